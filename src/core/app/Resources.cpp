@@ -1,0 +1,20 @@
+#include "core/app/Resources.h"
+
+#include <gio/gio.h>
+
+extern "C" GResource* mirl_get_resource(void);
+
+namespace mirl {
+
+std::optional<std::string> resourceBytes(std::string_view path) {
+    std::string full = "/app/quorvel/mirl/" + std::string(path);
+    GBytes* bytes = g_resource_lookup_data(mirl_get_resource(), full.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    if (!bytes) return std::nullopt;
+    gsize size = 0;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+    std::string out(data, size);
+    g_bytes_unref(bytes);
+    return out;
+}
+
+}  // namespace mirl

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <filesystem>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <sys/types.h>
+
+namespace mirl {
+
+// A failed file operation; the message says what failed and why ("No space left on device").
+class FileError : public std::runtime_error {
+public:
+    FileError(const std::string& message, int code) : std::runtime_error(message), code_(code) {}
+    int code() const { return code_; }
+
+private:
+    int code_;
+};
+
+// Writes `bytes` to a temporary file in the destination's folder, created with `mode` from the
+// start, flushes it and renames it over the destination: a reader sees the old file or the
+// whole new one, and the contents are never readable with wider permissions. Throws FileError;
+// on failure the destination is untouched and the temporary file is removed.
+void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, mode_t mode = 0600);
+
+// Reads a whole file; throws FileError (code ENOENT when it does not exist).
+std::string readFile(const std::filesystem::path& path);
+
+// Creates the folder and its parents; the folder itself gets `mode` even when it existed.
+void makeDirectory(const std::filesystem::path& path, mode_t mode = 0700);
+
+// Copies a file that cannot be read aside as `prefix` + a new UUID + `suffix` in the same folder
+// and returns the copy's path.
+std::filesystem::path setAside(const std::filesystem::path& path, std::string_view prefix, std::string_view suffix);
+
+}  // namespace mirl

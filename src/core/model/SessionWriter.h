@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+#include <string_view>
+
+namespace mirl {
+
+// Makes sure the newest requested session state wins: every save reserves a revision when it
+// captures its state, and a write whose revision has been overtaken is dropped instead of
+// overwriting newer data. Writes are atomic and leave the file readable by its owner only.
+class SessionWriter {
+public:
+    // Reserves the next revision; called on the main thread right after capturing a snapshot.
+    std::int64_t nextRevision();
+
+    // Writes the encoded document unless a newer revision was reserved meanwhile. Returns
+    // false when skipped as stale (nothing on disk changes); throws FileError on failure.
+    bool write(std::string_view bytes, const std::filesystem::path& destination, std::int64_t revision);
+
+private:
+    // Lock order: commitLock_, then lock_. nextRevision() takes only lock_, so a reservation
+    // never waits for a write in progress.
+    std::mutex lock_;
+    std::mutex commitLock_;
+    std::int64_t revision_ = 0;
+};
+
+}  // namespace mirl

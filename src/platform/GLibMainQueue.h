@@ -1,0 +1,33 @@
+#pragma once
+
+#include <glib.h>
+
+#include <mutex>
+#include <unordered_map>
+
+#include "core/app/MainQueue.h"
+
+namespace mirl {
+
+// The main queue on the default GLib main context.
+class GLibMainQueue final : public MainQueue {
+public:
+    GLibMainQueue() = default;
+    ~GLibMainQueue() override;
+
+    TaskID post(std::function<void()> task) override;
+    TaskID postAfter(std::chrono::nanoseconds delay, std::function<void()> task) override;
+    void cancel(TaskID task) override;
+
+private:
+    struct Task;
+    TaskID attach(GSource* source, std::function<void()> task);
+    static gboolean dispatch(gpointer data);
+    static void destroy(gpointer data);
+
+    std::mutex mutex_;
+    TaskID nextID_ = 1;
+    std::unordered_map<TaskID, GSource*> sources_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "platform/GLibMainQueue.h"
+#include "support/MainLoop.h"
+
+using namespace mirl;
+using namespace std::chrono_literals;
+
+TEST(GLibMainQueue, RunsPostedTasksOnTheMainLoopInOrder) {
+    GLibMainQueue queue;
+    std::vector<int> ran;
+    queue.post([&] { ran.push_back(1); });
+    auto cancelled = queue.post([&] { ran.push_back(99); });
+    queue.post([&] { ran.push_back(2); });
+    queue.cancel(cancelled);
+    EXPECT_TRUE(ran.empty());  // nothing runs until the loop does
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<int>{1, 2}));
+    queue.cancel(cancelled);  // already gone: ignored
+}
+
+TEST(GLibMainQueue, HandsWorkFromOtherThreadsToTheMainThread) {
+    GLibMainQueue queue;
+    auto mainThread = std::this_thread::get_id();
+    std::atomic<int> done{0};
+    std::vector<std::thread> threads;
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 100; ++k)
+                queue.post([&] {
+                    EXPECT_EQ(std::this_thread::get_id(), mainThread);
+                    ++done;
+                });
+        });
+    for (auto& t : threads) t.join();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return done == 800; }));
+}
+
+TEST(GLibMainQueue, DelayedTasksRunAfterImmediateOnes) {
+    GLibMainQueue queue;
+    std::vector<std::string> ran;
+    queue.postAfter(1ms, [&] { ran.push_back("later"); });
+    auto cancelled = queue.postAfter(1ms, [&] { ran.push_back("cancelled"); });
+    queue.post([&] { ran.push_back("now"); });
+    queue.cancel(cancelled);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return ran.size() == 2; }));
+    EXPECT_EQ(ran, (std::vector<std::string>{"now", "later"}));
+}

@@ -1,0 +1,25 @@
+#include "support/LoopbackServer.h"
+
+#include <stdexcept>
+
+namespace mirl::test {
+
+void LoopbackServer::start() {
+    // One request per connection: a kept-alive connection would hold stop() for seconds.
+    server.set_keep_alive_max_count(1);
+    port_ = server.bind_to_any_port("127.0.0.1");
+    if (port_ <= 0) throw std::runtime_error("couldn’t bind a loopback port");
+    // The socket is already listening, so requests queue until the thread accepts them.
+    thread_ = std::thread([this] { server.listen_after_bind(); });
+}
+
+LoopbackServer::~LoopbackServer() {
+    server.stop();
+    if (thread_.joinable()) thread_.join();
+}
+
+std::string LoopbackServer::url(const std::string& path) const {
+    return "http://127.0.0.1:" + std::to_string(port_) + path;
+}
+
+}  // namespace mirl::test
