@@ -241,6 +241,23 @@ std::optional<E> enumFromText(const EnumText<E> (&table)[N], std::string_view te
     return std::nullopt;
 }
 
+// Reads an enumeration from its text value; a text that names no case is a wrong form.
+template <class E, std::size_t N>
+void fromJsonEnum(const JsonIn& in, const EnumText<E> (&table)[N], E& out) {
+    if (!in.value().is_string()) in.failWrongForm();
+    auto value = enumFromText(table, in.value().template get_ref<const std::string&>());
+    if (!value) in.failWrongForm();
+    out = *value;
+}
+
+// Every case of a table, in its order.
+template <class E, std::size_t N>
+std::vector<E> enumCases(const EnumText<E> (&table)[N]) {
+    std::vector<E> out;
+    for (const auto& entry : table) out.push_back(entry.value);
+    return out;
+}
+
 // Decodes a document with a record's fromJson; any failure is a JsonError.
 template <class T>
 T decodeDocument(std::string_view text) {
