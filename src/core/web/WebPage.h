@@ -2,9 +2,129 @@
 
 #include <sigc++/signal.h>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <string>
+#include <vector>
+
+#include "core/model/Json.h"
 
 namespace mirl {
+
+// Keys held while a navigation was asked for, named as the browser's commands name them:
+// `command` is the primary modifier (Control here), `option` is Alt, `control` the secondary
+// modifier (Super).
+struct ModifierKeys {
+    bool command = false;
+    bool option = false;
+    bool shift = false;
+    bool control = false;
+    bool operator==(const ModifierKeys&) const = default;
+};
+
+enum class NavigationType { linkActivated, formSubmitted, backForward, reload, formResubmitted, other };
+
+// Where a navigation would load: the page's main frame, one of its sub-frames, or a new
+// window the page asks for.
+enum class NavigationTarget { mainFrame, subFrame, newWindow };
+
+// One navigation the engine asks the browser about, before anything loads.
+struct NavigationAction {
+    // The request's address as the engine gives it; none when the request has no URL.
+    std::optional<std::string> address;
+    // The HTTP method; none when the engine does not say.
+    std::optional<std::string> method;
+    NavigationType type = NavigationType::other;
+    ModifierKeys modifiers;
+    NavigationTarget target = NavigationTarget::mainFrame;
+    bool shouldPerformDownload = false;
+    // The user asked for it (a click, a key) rather than a script or a timer.
+    bool userInitiated = false;
+};
+
+enum class NavigationPolicy { cancel, allow, download };
+
+// What the browser sets for the document a navigation brings, decided with its policy.
+struct WebpagePreferences {
+    // Page scripts run; the browser's own scripts always do.
+    bool allowsContentJavaScript = true;
+};
+
+// Identifies one main-frame navigation of a page from its start to its end; each page
+// counts its own. Zero is no navigation.
+using NavigationHandle = std::uint64_t;
+
+struct NavigationError {
+    enum class Kind {
+        cancelled,                  // replaced by another load, stopped, or cancelled by the policy
+        interruptedByPolicyChange,  // the response became a download
+        pluginHandledLoad,
+        other,
+    };
+    Kind kind = Kind::other;
+    // The engine's description, as the user reads it.
+    std::string message;
+};
+
+// One entry of a page's back/forward list. The same entry is the same object for as long
+// as it stays in the list, so entries are compared by identity, never by address.
+class HistoryItem {
+public:
+    virtual ~HistoryItem() = default;
+    virtual std::string address() const = 0;
+    virtual std::string title() const = 0;
+};
+using HistoryItemRef = std::shared_ptr<HistoryItem>;
+
+struct BackForwardList {
+    std::vector<HistoryItemRef> back;     // nearest first
+    HistoryItemRef current;               // none before the first load
+    std::vector<HistoryItemRef> forward;  // nearest first
+};
+
+// A page's whole back/forward list with its current entry, kept opaque: handed back to a
+// page unchanged to restore it.
+class SessionState {
+public:
+    virtual ~SessionState() = default;
+};
+
+// Scripts the browser runs either see the page's own globals (`page`) or run apart from
+// them, sharing only the document (`client`).
+enum class ScriptWorld { page, client };
+
+struct RgbaColor {
+    double red = 0, green = 0, blue = 0, alpha = 1;
+    bool operator==(const RgbaColor&) const = default;
+};
+
+// A script's answer: its value as JSON, or the engine's error text.
+struct ScriptResult {
+    std::optional<Json> value;
+    std::optional<std::string> error;
+};
+using ScriptCallback = std::function<void(const ScriptResult&)>;
+
+// What a page asks of the tab that owns it: the navigation policy, and the tab's own view
+// of back and forward, which reaches beyond the page's list into the tab that opened it.
+class WebPageDelegate {
+public:
+    virtual ~WebPageDelegate() = default;
+    // Answers once, before the call returns; may change `preferences` for the navigation.
+    virtual NavigationPolicy decideNavigationPolicy(const NavigationAction& action,
+                                                    WebpagePreferences& preferences) = 0;
+    // Back (true) or forward destinations, nearest first.
+    virtual std::vector<HistoryItemRef> historyItems(bool backward) = 0;
+    virtual std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef& item) = 0;
+    virtual bool hasOpenerTrail() const = 0;
+    virtual bool hasOpenerReturnItem() const = 0;
+    // The pointer left the page.
+    virtual void pointerLeftPage() = 0;
+    // The page took the keyboard focus.
+    virtual void pageFocused() = 0;
+};
 
 // One tab's page as the web engine shows it. The model drives it through these calls and
 // follows it through the signals; the engine's own types stay behind this port.
@@ -12,29 +132,125 @@ class WebPage {
 public:
     virtual ~WebPage() = default;
 
-    virtual void load(const std::string& address) = 0;
-    virtual void reload() = 0;
+    // The delegate is not owned; the owner clears it before it goes away.
+    virtual void setDelegate(WebPageDelegate* delegate) = 0;
+
+    // Loads an address with the default cache policy and a 60 second timeout.
+    virtual NavigationHandle load(const std::string& address) = 0;
+    virtual NavigationHandle reload() = 0;
+    // Reloads without the caches.
+    virtual NavigationHandle reloadFromOrigin() = 0;
     virtual void stop() = 0;
 
+    // Through the delegate when there is one (its destinations, nearest first), else the
+    // page's own list. None when there is nowhere to go.
+    virtual std::optional<NavigationHandle> goBack() = 0;
+    virtual std::optional<NavigationHandle> goForward() = 0;
+    // The page's own list, or, with a delegate, an opener trail or return item as well.
+    virtual bool canGoBack() const = 0;
+    virtual bool canGoForward() const = 0;
+    virtual BackForwardList backForwardList() const = 0;
+    // Goes to an entry of this page's own list; none when the entry is not in it.
+    virtual std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef& item) = 0;
+
+    // None before anything loaded.
+    virtual std::shared_ptr<SessionState> sessionState() const = 0;
+    // Puts a saved list into the page without loading anything.
+    virtual void setSessionState(const SessionState& state) = 0;
+    // Puts a saved list into the page and loads its current entry; none when the list has
+    // no current entry.
+    virtual std::optional<NavigationHandle> restoreSessionState(const SessionState& state) = 0;
+
     virtual std::string title() const = 0;
+    // The committed address, or the address being loaded; empty before the first load.
     virtual std::string address() const = 0;
     // 0 to 1 while loading.
     virtual double progress() const = 0;
     virtual bool isLoading() const = 0;
+    // Every part of the page came over a verified secure connection.
+    virtual bool hasOnlySecureContent() const = 0;
+    virtual bool isInElementFullscreen() const = 0;
+    // The colour the page declares for its surroundings, if any.
+    virtual std::optional<RgbaColor> themeColor() const = 0;
+    virtual std::optional<RgbaColor> underPageBackgroundColor() const = 0;
+
+    virtual void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) = 0;
+    // Runs `body` as an async function with `arguments` (a JSON object) as its named parameters.
+    virtual void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld world,
+                                 ScriptCallback done) = 0;
+
+    // None while the engine's own agent is used.
+    virtual std::optional<std::string> customUserAgent() const = 0;
+    virtual void setCustomUserAgent(const std::optional<std::string>& agent) = 0;
+    virtual double pageZoom() const = 0;
+    virtual void setPageZoom(double zoom) = 0;
+    virtual void setJavaScriptCanOpenWindowsAutomatically(bool allowed) = 0;
+    virtual void setDeveloperExtrasEnabled(bool enabled) = 0;
+
+    // Pauses every media element of the page without waiting.
+    virtual void pauseAllMedia() = 0;
+    // Asks the page whether it may close (it may ask the user to stay); `closeRequested`
+    // fires when it agrees.
+    virtual void tryClose() = 0;
+    // Ends the page's content process; reported through `webProcessTerminated`.
+    virtual void terminateWebProcess() = 0;
 
     sigc::signal<void()>& titleChanged() { return titleChanged_; }
     sigc::signal<void()>& addressChanged() { return addressChanged_; }
+    sigc::signal<void()>& loadingChanged() { return loadingChanged_; }
     sigc::signal<void()>& progressChanged() { return progressChanged_; }
-    // A load ended: committed and complete, or failed (the text says why).
-    sigc::signal<void()>& loadFinished() { return loadFinished_; }
-    sigc::signal<void(const std::string&)>& loadFailed() { return loadFailed_; }
+    sigc::signal<void()>& backForwardChanged() { return backForwardChanged_; }
+    sigc::signal<void()>& secureChanged() { return secureChanged_; }
+    sigc::signal<void()>& fullscreenChanged() { return fullscreenChanged_; }
+    sigc::signal<void()>& colorChanged() { return colorChanged_; }
+
+    // Main-frame navigation events, in the order start, (redirect), commit, finish; or start
+    // and a failure, before or after the commit.
+    sigc::signal<void(NavigationHandle)>& navigationStarted() { return navigationStarted_; }
+    sigc::signal<void(NavigationHandle)>& navigationCommitted() { return navigationCommitted_; }
+    sigc::signal<void(NavigationHandle)>& navigationFinished() { return navigationFinished_; }
+    sigc::signal<void(NavigationHandle, const NavigationError&)>& navigationFailed() {
+        return navigationFailed_;
+    }
+    sigc::signal<void()>& webProcessTerminated() { return webProcessTerminated_; }
+    sigc::signal<void()>& closeRequested() { return closeRequested_; }
 
 protected:
     sigc::signal<void()> titleChanged_;
     sigc::signal<void()> addressChanged_;
+    sigc::signal<void()> loadingChanged_;
     sigc::signal<void()> progressChanged_;
-    sigc::signal<void()> loadFinished_;
-    sigc::signal<void(const std::string&)> loadFailed_;
+    sigc::signal<void()> backForwardChanged_;
+    sigc::signal<void()> secureChanged_;
+    sigc::signal<void()> fullscreenChanged_;
+    sigc::signal<void()> colorChanged_;
+    sigc::signal<void(NavigationHandle)> navigationStarted_;
+    sigc::signal<void(NavigationHandle)> navigationCommitted_;
+    sigc::signal<void(NavigationHandle)> navigationFinished_;
+    sigc::signal<void(NavigationHandle, const NavigationError&)> navigationFailed_;
+    sigc::signal<void()> webProcessTerminated_;
+    sigc::signal<void()> closeRequested_;
+};
+
+// A profile's website data (cookies, storage, caches): kept on disk under the profile's id,
+// or in memory only for a private profile.
+class WebsiteDataStore {
+public:
+    virtual ~WebsiteDataStore() = default;
+    virtual bool isPersistent() const = 0;
+};
+
+struct WebPageConfiguration {
+    std::shared_ptr<WebsiteDataStore> dataStore;
+};
+
+// Makes the pages of tabs and the data stores of profiles.
+class WebPageFactory {
+public:
+    virtual ~WebPageFactory() = default;
+    virtual std::unique_ptr<WebPage> makePage(const WebPageConfiguration& configuration) = 0;
+    // `identifier` names the persistent store (a profile id); none makes a store in memory.
+    virtual std::shared_ptr<WebsiteDataStore> makeDataStore(const std::optional<std::string>& identifier) = 0;
 };
 
 }  // namespace mirl

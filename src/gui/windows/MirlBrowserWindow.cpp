@@ -6,7 +6,7 @@ MirlBrowserWindow::MirlBrowserWindow() : page_(std::make_unique<WebKitPage>()) {
     set_title("mirl");
     set_default_size(1200, 800);
     set_child(*Glib::wrap(page_->widget()));
-    page_->loadFinished().connect(sigc::mem_fun(*this, &MirlBrowserWindow::updateTitle));
+    page_->navigationFinished().connect([this](NavigationHandle) { updateTitle(); });
     page_->titleChanged().connect(sigc::mem_fun(*this, &MirlBrowserWindow::updateTitle));
 }
 

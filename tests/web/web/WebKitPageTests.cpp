@@ -7,56 +7,302 @@
 
 using namespace mirl;
 
+namespace {
+
+// Records what the page asks and answers with a fixed policy and preferences.
+class RecordingDelegate final : public WebPageDelegate {
+public:
+    NavigationPolicy decideNavigationPolicy(const NavigationAction& action,
+                                            WebpagePreferences& preferences) override {
+        actions.push_back(action);
+        preferences.allowsContentJavaScript = javaScript;
+        return policy;
+    }
+    std::vector<HistoryItemRef> historyItems(bool) override { return {}; }
+    std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef&) override { return std::nullopt; }
+    bool hasOpenerTrail() const override { return openerTrail; }
+    bool hasOpenerReturnItem() const override { return false; }
+    void pointerLeftPage() override {}
+    void pageFocused() override {}
+
+    std::vector<NavigationAction> actions;
+    NavigationPolicy policy = NavigationPolicy::allow;
+    bool javaScript = true;
+    bool openerTrail = false;
+};
+
+std::string pageNamed(const std::string& title, const std::string& body = "") {
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+}  // namespace
+
 class WebKitPageTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 
     void SetUp() override {
+        for (const char* name : {"one", "two", "three"}) {
+            std::string title = name;
+            server.server.Get("/" + title, [title](const httplib::Request&, httplib::Response& res) {
+                res.set_content(pageNamed(title), "text/html");
+            });
+        }
         server.server.Get("/", [](const httplib::Request&, httplib::Response& res) {
-            res.set_content("<html><head><title>loopback page</title></head><body>hello</body></html>",
-                            "text/html");
+            res.set_content(pageNamed("loopback page", "hello"), "text/html");
+        });
+        server.server.Get("/framed", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(
+                pageNamed("framed", "<iframe src='/one'></iframe><iframe src='data:text/html,hi'></iframe>"),
+                "text/html");
+        });
+        server.server.Get("/agent", [](const httplib::Request& req, httplib::Response& res) {
+            res.set_content(pageNamed(req.get_header_value("User-Agent")), "text/html");
+        });
+        server.server.Get("/scripted", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(pageNamed("static", "<script>document.title = 'scripted'</script>"), "text/html");
         });
         server.start();
         window = gtk_window_new();
         gtk_window_set_child(GTK_WINDOW(window), page.widget());
         gtk_window_present(GTK_WINDOW(window));
+        page.navigationFinished().connect([this](NavigationHandle handle) { finished.push_back(handle); });
     }
 
     void TearDown() override { gtk_window_destroy(GTK_WINDOW(window)); }
 
+    // Loads and waits for the finish of that very navigation.
+    void loadAndWait(WebKitPage& target, const std::string& path) {
+        std::vector<NavigationHandle> done;
+        auto connection = target.navigationFinished().connect([&](NavigationHandle h) { done.push_back(h); });
+        NavigationHandle handle = target.load(server.url(path));
+        ASSERT_TRUE(test::runMainLoopUntil([&] {
+            return std::find(done.begin(), done.end(), handle) != done.end();
+        })) << path;
+        connection.disconnect();
+    }
+
+    bool waitForFinishCount(std::size_t count) {
+        return test::runMainLoopUntil([&] { return finished.size() >= count; });
+    }
+
     test::LoopbackServer server;
     WebKitPage page;
     GtkWidget* window = nullptr;
+    std::vector<NavigationHandle> finished;
 };
 
 TEST_F(WebKitPageTest, LoadsAPageAndReportsTitleAddressAndProgress) {
-    int finished = 0;
     std::vector<double> progress;
     bool titleAnnounced = false;
-    page.loadFinished().connect([&] { ++finished; });
+    std::vector<NavigationHandle> started, committed;
     page.progressChanged().connect([&] { progress.push_back(page.progress()); });
     page.titleChanged().connect([&] { titleAnnounced = true; });
+    page.navigationStarted().connect([&](NavigationHandle h) { started.push_back(h); });
+    page.navigationCommitted().connect([&](NavigationHandle h) { committed.push_back(h); });
 
-    page.load(server.url("/"));
+    NavigationHandle handle = page.load(server.url("/"));
     // The title may be announced just after the load finishes.
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return finished > 0 && titleAnnounced; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !finished.empty() && titleAnnounced; }));
     EXPECT_EQ(page.title(), "loopback page");
-    EXPECT_TRUE(titleAnnounced);
     EXPECT_EQ(page.address(), server.url("/"));
     EXPECT_FALSE(page.isLoading());
     ASSERT_FALSE(progress.empty());
     EXPECT_EQ(progress.back(), 1.0);
+    // One navigation, known by the handle the load gave, from start to finish.
+    EXPECT_EQ(started, std::vector<NavigationHandle>{handle});
+    EXPECT_EQ(committed, std::vector<NavigationHandle>{handle});
+    EXPECT_EQ(finished, std::vector<NavigationHandle>{handle});
+    EXPECT_FALSE(page.hasOnlySecureContent());  // plain http
 }
 
-TEST_F(WebKitPageTest, ReportsAFailedLoad) {
-    std::string failure;
-    int finished = 0;
-    page.loadFailed().connect([&](const std::string& reason) { failure = reason; });
-    page.loadFinished().connect([&] { ++finished; });
+TEST_F(WebKitPageTest, ReportsFailuresByKind) {
+    std::vector<std::pair<NavigationHandle, NavigationError>> failures;
+    page.navigationFailed().connect(
+        [&](NavigationHandle h, const NavigationError& error) { failures.emplace_back(h, error); });
     // A port that nothing listens on: the server is stopped after learning its port.
     std::string dead = server.url("/");
     server.server.stop();
-    page.load(dead);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !failure.empty(); }));
-    EXPECT_EQ(finished, 0);
+    NavigationHandle handle = page.load(dead);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !failures.empty(); }));
+    EXPECT_TRUE(finished.empty());
+    EXPECT_EQ(failures[0].first, handle);
+    EXPECT_EQ(failures[0].second.kind, NavigationError::Kind::other);
+    EXPECT_FALSE(failures[0].second.message.empty());
+}
+
+TEST_F(WebKitPageTest, AReplacedLoadFailsAsCancelledUnderItsOwnHandle) {
+    server.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        res.set_content(pageNamed("slow"), "text/html");
+    });
+    std::vector<std::pair<NavigationHandle, NavigationError::Kind>> failures;
+    page.navigationFailed().connect(
+        [&](NavigationHandle h, const NavigationError& error) { failures.emplace_back(h, error.kind); });
+    std::vector<NavigationHandle> started;
+    page.navigationStarted().connect([&](NavigationHandle h) { started.push_back(h); });
+    NavigationHandle slow = page.load(server.url("/slow"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !started.empty(); }));
+    NavigationHandle fast = page.load(server.url("/one"));
+    ASSERT_TRUE(waitForFinishCount(1));
+    EXPECT_EQ(finished, std::vector<NavigationHandle>{fast});
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(failures[0].first, slow);
+    EXPECT_EQ(failures[0].second, NavigationError::Kind::cancelled);
+}
+
+TEST_F(WebKitPageTest, MovesBackAndForwardThroughItsList) {
+    loadAndWait(page, "/one");
+    loadAndWait(page, "/two");
+    loadAndWait(page, "/three");
+    auto list = page.backForwardList();
+    ASSERT_EQ(list.back.size(), 2u);
+    EXPECT_EQ(list.back[0]->address(), server.url("/two"));  // nearest first
+    EXPECT_EQ(list.back[1]->address(), server.url("/one"));
+    EXPECT_TRUE(list.forward.empty());
+    // The same entry is the same object each time it is asked for.
+    EXPECT_EQ(page.backForwardList().back[0], list.back[0]);
+
+    auto back = page.goToHistoryItem(list.back[1]);
+    ASSERT_TRUE(back);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !finished.empty() && finished.back() == *back; }));
+    EXPECT_EQ(page.address(), server.url("/one"));
+    list = page.backForwardList();
+    ASSERT_EQ(list.forward.size(), 2u);
+    EXPECT_EQ(list.forward[0]->address(), server.url("/two"));
+    EXPECT_TRUE(page.canGoForward());
+    EXPECT_FALSE(page.canGoBack());
+
+    auto forward = page.goForward();
+    ASSERT_TRUE(forward);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return finished.back() == *forward; }));
+    EXPECT_EQ(page.address(), server.url("/two"));
+
+    // An entry of another page's list is not this page's to go to.
+    WebKitPage other;
+    gtk_window_set_child(GTK_WINDOW(gtk_window_new()), other.widget());
+    loadAndWait(other, "/three");
+    EXPECT_FALSE(page.goToHistoryItem(other.backForwardList().current));
+}
+
+TEST_F(WebKitPageTest, ADelegateDecidesBackAndForward) {
+    RecordingDelegate delegate;
+    page.setDelegate(&delegate);
+    EXPECT_FALSE(page.canGoBack());
+    delegate.openerTrail = true;
+    EXPECT_TRUE(page.canGoBack());
+    // With a delegate and no destinations there is nowhere to go, whatever the own list holds.
+    EXPECT_FALSE(page.goBack());
+    page.setDelegate(nullptr);
+}
+
+TEST_F(WebKitPageTest, SessionStateRestoresThePageAndItsListInAnotherPage) {
+    loadAndWait(page, "/one");
+    loadAndWait(page, "/two");
+    auto state = page.sessionState();
+    ASSERT_TRUE(state);
+
+    WebKitPage restored;
+    GtkWidget* otherWindow = gtk_window_new();
+    gtk_window_set_child(GTK_WINDOW(otherWindow), restored.widget());
+    std::vector<NavigationHandle> done;
+    restored.navigationFinished().connect([&](NavigationHandle h) { done.push_back(h); });
+    auto handle = restored.restoreSessionState(*state);
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !done.empty(); }));
+    EXPECT_EQ(done.back(), *handle);
+    EXPECT_EQ(restored.address(), server.url("/two"));
+    auto list = restored.backForwardList();
+    ASSERT_EQ(list.back.size(), 1u);
+    EXPECT_EQ(list.back[0]->address(), server.url("/one"));
+    gtk_window_destroy(GTK_WINDOW(otherWindow));
+}
+
+TEST_F(WebKitPageTest, ReportsTheEndOfItsWebProcessAndLoadsAgainAfterwards) {
+    loadAndWait(page, "/one");
+    int terminated = 0;
+    page.webProcessTerminated().connect([&] { ++terminated; });
+    page.terminateWebProcess();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return terminated > 0; }));
+    loadAndWait(page, "/two");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "two"; }));
+}
+
+TEST_F(WebKitPageTest, TellsTheDelegateWhichFrameANavigationTargets) {
+    RecordingDelegate delegate;
+    page.setDelegate(&delegate);
+    loadAndWait(page, "/framed");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return delegate.actions.size() >= 3; }));
+    page.setDelegate(nullptr);
+    std::map<std::string, NavigationTarget> targets;
+    for (const auto& action : delegate.actions) targets[action.address.value_or("")] = action.target;
+    EXPECT_EQ(targets[server.url("/framed")], NavigationTarget::mainFrame);
+    EXPECT_EQ(targets[server.url("/one")], NavigationTarget::subFrame);
+    EXPECT_EQ(targets["data:text/html,hi"], NavigationTarget::subFrame);
+}
+
+TEST_F(WebKitPageTest, AMainFrameNavigationOfThePageReachesTheDelegateAsTheMainFrames) {
+    RecordingDelegate delegate;
+    page.setDelegate(&delegate);
+    loadAndWait(page, "/one");
+    delegate.actions.clear();
+    // A script navigation, not started by the browser nor by the user.
+    page.evaluateScript("location.href = '/two'", ScriptWorld::page, nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "two" && !page.isLoading(); }));
+    page.setDelegate(nullptr);
+    bool seenAsMain = false;
+    for (const auto& action : delegate.actions)
+        if (action.address == server.url("/two") && action.target == NavigationTarget::mainFrame)
+            seenAsMain = true;
+    EXPECT_TRUE(seenAsMain);
+}
+
+TEST_F(WebKitPageTest, ACancelledNavigationLoadsNothing) {
+    RecordingDelegate delegate;
+    delegate.policy = NavigationPolicy::cancel;
+    page.setDelegate(&delegate);
+    page.load(server.url("/one"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !delegate.actions.empty() && !page.isLoading(); }));
+    page.setDelegate(nullptr);
+    EXPECT_TRUE(finished.empty());
+    EXPECT_NE(page.title(), "one");
+}
+
+TEST_F(WebKitPageTest, PageScriptsOffLeavesTheBrowsersOwnScriptsRunning) {
+    RecordingDelegate delegate;
+    delegate.javaScript = false;
+    page.setDelegate(&delegate);
+    loadAndWait(page, "/scripted");
+    page.setDelegate(nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !page.title().empty(); }));
+    EXPECT_EQ(page.title(), "static");
+    std::optional<ScriptResult> result;
+    page.evaluateScript("1 + 2", ScriptWorld::client, [&](const ScriptResult& r) { result = r; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->value);
+    EXPECT_EQ(*result->value, 3);
+}
+
+TEST_F(WebKitPageTest, RunsScriptsAndSendsItsCustomUserAgent) {
+    page.setCustomUserAgent("Mozilla/5.0 (X11; mirl test) AppleWebKit/605.1.15");
+    EXPECT_EQ(page.customUserAgent(), "Mozilla/5.0 (X11; mirl test) AppleWebKit/605.1.15");
+    loadAndWait(page, "/agent");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !page.title().empty(); }));
+    EXPECT_EQ(page.title(), "Mozilla/5.0 (X11; mirl test) AppleWebKit/605.1.15");
+
+    std::optional<ScriptResult> result;
+    page.callAsyncScript("return x * y;", Json{{"x", 6}, {"y", 7}}, ScriptWorld::client,
+                         [&](const ScriptResult& r) { result = r; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->value);
+    EXPECT_EQ(*result->value, 42);
+
+    result.reset();
+    page.evaluateScript("throw new Error('nope')", ScriptWorld::page,
+                        [&](const ScriptResult& r) { result = r; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return result.has_value(); }));
+    EXPECT_TRUE(result->error);
+
+    page.setCustomUserAgent(std::nullopt);
+    EXPECT_FALSE(page.customUserAgent());
 }
