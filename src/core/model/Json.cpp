@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "core/model/Base64.h"
+#include "core/model/Text.h"
 
 namespace mirl {
 
@@ -25,37 +26,6 @@ std::string componentJoin(std::string_view component, std::string_view rest) {
     if (rest.empty()) return std::string(component);
     if (rest.front() == '[') return std::string(component) + std::string(rest);
     return std::string(component) + "." + std::string(rest);
-}
-
-// Length of the valid UTF-8 sequence at text[i], or 0 when it is not valid.
-std::size_t utf8SequenceLength(std::string_view text, std::size_t i) {
-    auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-    unsigned char c = byte(i);
-    if (c < 0x80) return 1;
-    std::size_t length;
-    std::uint32_t code;
-    if ((c & 0xE0) == 0xC0) {
-        length = 2;
-        code = c & 0x1F;
-    } else if ((c & 0xF0) == 0xE0) {
-        length = 3;
-        code = c & 0x0F;
-    } else if ((c & 0xF8) == 0xF0) {
-        length = 4;
-        code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (i + length > text.size()) return 0;
-    for (std::size_t k = 1; k < length; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80) return 0;
-        code = code << 6 | (byte(i + k) & 0x3F);
-    }
-    // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
-    if ((length == 2 && code < 0x80) || (length == 3 && code < 0x800) || (length == 4 && code < 0x10000) ||
-        code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
-        return 0;
-    return length;
 }
 
 void writeString(std::string& out, std::string_view text) {

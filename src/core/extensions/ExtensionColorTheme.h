@@ -1,0 +1,21 @@
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "core/model/Json.h"
+#include "core/profiles/ProfileColor.h"
+
+namespace mirl {
+
+// The colours of a theme extension, by the manifest's colour names ("frame", "toolbar"...).
+struct ExtensionColorTheme {
+    std::map<std::string, ProfileColor> colors;
+
+    bool operator==(const ExtensionColorTheme&) const = default;
+};
+
+Json toJson(const ExtensionColorTheme& value);
+void fromJson(const JsonIn& in, ExtensionColorTheme& out);
+
+}  // namespace mirl

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "core/model/Json.h"
+#include "core/model/Uuid.h"
+
+namespace mirl {
+
+// A bookmark folder of a profile; a bookmark names it by `folderID`.
+struct BookmarkFolder {
+    Uuid id = Uuid::make();
+    std::string name;
+
+    bool operator==(const BookmarkFolder&) const = default;
+};
+
+Json toJson(const BookmarkFolder& value);
+void fromJson(const JsonIn& in, BookmarkFolder& out);
+
+}  // namespace mirl

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "core/model/Date.h"
+
+namespace mirl {
+
+// The span of recent time whose browsing data is cleared. Raw values are the sheet's labels.
+enum class ClearingTimeframe { hour, day, week, month, all };
+
+const char* toString(ClearingTimeframe timeframe);  // "last hour", "last 24 hours"...
+// Exact and case-sensitive; none for any other text.
+std::optional<ClearingTimeframe> clearingTimeframeFromString(std::string_view text);
+const std::vector<ClearingTimeframe>& allClearingTimeframes();
+
+// The earliest moment whose data is removed: `now` less the span (a month is 28 days), or
+// 1 January 1970 00:00:00 UTC for all time.
+Date startDate(ClearingTimeframe timeframe, Date now);
+
+// An order to clear browsing data; not stored. The sheet starts with the last hour's history.
+struct ClearingRequest {
+    ClearingTimeframe timeframe = ClearingTimeframe::hour;
+    bool history = true;
+    bool cookies = false;
+    bool cache = false;
+    bool downloads = false;
+
+    bool operator==(const ClearingRequest&) const = default;
+};
+
+}  // namespace mirl

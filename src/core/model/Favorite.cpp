@@ -1,0 +1,64 @@
+#include "core/model/Favorite.h"
+
+#include "core/model/FiniteNumber.h"
+#include "core/model/Url.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr double evenSplit = 0.5;
+
+}  // namespace
+
+std::optional<Favorite> makeFavorite(std::string title, std::string address, std::optional<Uuid> folderID,
+                                     std::optional<SavedBookmarkSplit> split) {
+    Favorite favorite;
+    favorite.title = std::move(title);
+    favorite.address = std::move(address);
+    favorite.folderID = folderID;
+    if (split) favorite.split = makeBookmarkSplit(std::move(split->address), split->fraction);
+    if (!isStorableFavorite(favorite)) return std::nullopt;
+    return favorite;
+}
+
+SavedBookmarkSplit makeBookmarkSplit(std::string address, double fraction) {
+    return SavedBookmarkSplit{std::move(address), finiteOr(fraction, evenSplit)};
+}
+
+bool isStorableFavorite(const Favorite& favorite) {
+    if (addressCarriesUserInfo(favorite.address)) return false;
+    return !favorite.split || !addressCarriesUserInfo(favorite.split->address);
+}
+
+Json toJson(const SavedBookmarkSplit& value) {
+    Json o = Json::object();
+    putMember(o, "address", value.address);
+    putMember(o, "fraction", finiteOr(value.fraction, evenSplit));
+    return o;
+}
+
+void fromJson(const JsonIn& in, SavedBookmarkSplit& out) {
+    out.address = in.get<std::string>("address");
+    out.fraction = in.get<double>("fraction");
+}
+
+Json toJson(const Favorite& value) {
+    Json o = Json::object();
+    putMember(o, "id", value.id);
+    putMember(o, "title", value.title);
+    putMember(o, "address", value.address);
+    putOptional(o, "folderID", value.folderID);
+    putOptional(o, "split", value.split);
+    return o;
+}
+
+void fromJson(const JsonIn& in, Favorite& out) {
+    out.id = in.get<Uuid>("id");
+    out.title = in.get<std::string>("title");
+    out.address = in.get<std::string>("address");
+    out.folderID = in.getOptional<Uuid>("folderID");
+    out.split = in.getOptional<SavedBookmarkSplit>("split");
+}
+
+}  // namespace mirl

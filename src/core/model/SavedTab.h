@@ -1,0 +1,42 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/model/BrowserPage.h"
+#include "core/model/Json.h"
+#include "core/model/Uuid.h"
+
+namespace mirl {
+
+// A tab as kept in the session: an open tab, a pin, a group member or a closed tab. Built
+// with nothing but defaults it is a fresh start-page tab.
+struct SavedTab {
+    Uuid id = Uuid::make();
+    std::string title = "start page";
+    // Absent when the tab has no address. An address that names a user or a password is
+    // never written.
+    std::optional<std::string> address;
+    bool pinned = false;
+    BrowserPage page = BrowserPage::web;
+    std::optional<std::string> pinnedTitle;
+    std::optional<std::string> pinnedIcon;
+    // "row": the pin sits in the pinned row; anything else or absent: the pin grid.
+    std::optional<std::string> pinPresentation;
+    // The pin's home address; written only when it names no user or password.
+    std::optional<std::string> pinnedAddress;
+    std::optional<Uuid> pinnedShortcutID;
+    std::optional<std::string> customTitle;
+    std::optional<Uuid> groupID;
+    std::optional<Uuid> groupMemberID;
+    std::optional<std::string> customIcon;
+
+    bool isPinnedRow() const { return pinPresentation && *pinPresentation == "row"; }
+
+    bool operator==(const SavedTab&) const = default;
+};
+
+Json toJson(const SavedTab& value);
+void fromJson(const JsonIn& in, SavedTab& out);
+
+}  // namespace mirl

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/model/Json.h"
+#include "core/model/Uuid.h"
+#include "core/model/WindowWorkspace.h"
+
+namespace mirl {
+
+// One browser window as kept in the session.
+struct SavedWindow {
+    Uuid id = Uuid::make();
+    // The profile the window shows.
+    Uuid selectedProfile;
+    // One workspace per profile the window has shown, keyed by profile id. Written as the
+    // alternating [id, workspace, ...] array; a repeated id keeps the later workspace.
+    std::map<Uuid, WindowWorkspace> workspaces;
+    // The frame in screen points, "{{x, y}, {w, h}}" (see FrameText.h); absent: centred.
+    std::optional<std::string> frame;
+    bool sidebarVisible = true;
+
+    bool operator==(const SavedWindow&) const = default;
+};
+
+Json toJson(const SavedWindow& value);
+void fromJson(const JsonIn& in, SavedWindow& out);
+
+}  // namespace mirl

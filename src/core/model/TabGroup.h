@@ -1,0 +1,30 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/model/Json.h"
+#include "core/model/SavedTab.h"
+#include "core/model/Uuid.h"
+
+namespace mirl {
+
+// A tab group of a window workspace, or one pinned to a profile.
+struct TabGroup {
+    Uuid id = Uuid::make();
+    std::string name = "untitled group";
+    std::string icon = "\U0001F4C1";
+    // Colour index, as for a profile's tint.
+    std::int64_t color = 2;
+    bool collapsed = false;
+    // Saved member entries; a tab that stands for one names it in `groupMemberID`.
+    std::optional<std::vector<SavedTab>> savedTabs;
+
+    bool operator==(const TabGroup&) const = default;
+};
+
+Json toJson(const TabGroup& value);
+void fromJson(const JsonIn& in, TabGroup& out);
+
+}  // namespace mirl

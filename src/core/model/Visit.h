@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/model/Date.h"
+#include "core/model/Json.h"
+#include "core/model/Uuid.h"
+
+namespace mirl {
+
+// One history entry of a profile.
+struct Visit {
+    Uuid id = Uuid::make();
+    std::string title;
+    std::string address;
+    Date date = Date::fromSystemTime(std::chrono::system_clock::now());
+    // Number of visits the entry stands for.
+    std::int64_t count = 1;
+    // The browsing session in which the entry was recorded.
+    std::optional<Uuid> sessionID;
+
+    bool operator==(const Visit&) const = default;
+};
+
+// A new entry for a visit now, or none when the address names a user or a password: such an
+// address never enters the history.
+std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
+                               std::optional<Uuid> sessionID = std::nullopt, std::int64_t count = 1);
+
+// Whether the entry may be stored: its address carries no user information. Entries that fail
+// are left out when a profile is written.
+bool isStorableVisit(const Visit& visit);
+
+Json toJson(const Visit& value);
+void fromJson(const JsonIn& in, Visit& out);
+
+}  // namespace mirl

@@ -1,0 +1,34 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/model/Json.h"
+
+namespace mirl {
+
+// The choice for links that open another application. Stored by its raw value; `inherit`
+// counts as no choice.
+enum class ExternalAppLinkPolicy { inherit, ask, allow, block };
+
+const char* toString(ExternalAppLinkPolicy policy);
+std::optional<ExternalAppLinkPolicy> externalAppLinkPolicyFromString(std::string_view text);
+const std::vector<ExternalAppLinkPolicy>& allExternalAppLinkPolicies();
+
+// One remembered application, kept under its application key ("bundle:..." or "path:...").
+struct ExternalAppLinkPreference {
+    std::string name;
+    std::string applicationPath;
+    ExternalAppLinkPolicy policy = ExternalAppLinkPolicy::ask;
+
+    bool operator==(const ExternalAppLinkPreference&) const = default;
+};
+
+Json toJson(ExternalAppLinkPolicy value);
+void fromJson(const JsonIn& in, ExternalAppLinkPolicy& out);
+Json toJson(const ExternalAppLinkPreference& value);
+void fromJson(const JsonIn& in, ExternalAppLinkPreference& out);
+
+}  // namespace mirl
