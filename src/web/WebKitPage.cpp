@@ -3,6 +3,8 @@
 #include <cstring>
 #include <utility>
 
+#include "web/WebKitAdapter.h"
+
 namespace mirl {
 
 namespace {
@@ -203,6 +205,7 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration) : cancellable_
     webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
     // The browser has its own back and forward swipe.
     webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
+    WebKitAdapter::configureWebGPU(settings);
     // Video may start by itself; sound waits for the user.
     WebKitWebsitePolicies* policies =
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
@@ -448,8 +451,7 @@ void WebKitPage::setJavaScriptCanOpenWindowsAutomatically(bool allowed) {
 }
 
 void WebKitPage::setDeveloperExtrasEnabled(bool enabled) {
-    if (!enabled) webkit_web_inspector_close(webkit_web_view_get_inspector(view()));
-    webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view()), enabled);
+    WebKitAdapter::setDeveloperExtrasEnabled(enabled, view());
 }
 
 void WebKitPage::pauseAllMedia() {
@@ -508,7 +510,7 @@ gboolean WebKitPage::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decisi
         action.method = method;
     action.type = navigationType(webkit_navigation_action_get_navigation_type(engineAction));
     action.modifiers = modifierKeys(webkit_navigation_action_get_modifiers(engineAction));
-    action.userInitiated = webkit_navigation_action_is_user_gesture(engineAction);
+    action.userInitiated = WebKitAdapter::isUserInitiated(engineAction);
     action.shouldPerformDownload = false;
 
     if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/web/InspectorMode.h"
+#include "core/web/WebPage.h"
+
+namespace mirl::WebKitAdapter {
+
+// The engine features the browser switches, by the keys it knows them under, with whether
+// each is on by default. Only keys that the running engine offers are present.
+struct Feature {
+    WebKitFeature* feature;
+    bool enabledByDefault;
+};
+const std::map<std::string, Feature>& featureTable();
+
+// WebGPU and its HDR output on; a feature already on is left alone, none is switched off.
+void configureWebGPU(WebKitSettings* settings);
+
+// Switching off closes an open inspector first.
+void setDeveloperExtrasEnabled(bool enabled, WebKitWebView* view);
+// False when the page can't be inspected.
+bool showInspector(WebKitWebView* view, InspectorMode mode, bool inElementFullscreen = false);
+void placeInspector(WebKitWebView* view, InspectorMode mode, bool inElementFullscreen = false);
+// Docking needs a page out of element full screen whose host is in a window, at least 500
+// points wide and with three quarters of its height at least 250 points.
+bool canAttachInspector(WebKitWebView* view, bool inElementFullscreen = false);
+void closeInspector(WebKitWebView* view);
+WebKitWebView* inspectorWebView(WebKitWebView* view);
+bool isInspectorAttached(WebKitWebView* view);
+
+// The engine offers no top content inset here: the host lays the page out below its own.
+bool setTopContentInset(double inset, WebKitWebView* view);
+std::optional<double> topContentInset(WebKitWebView* view);
+
+// The colour the page declares for its surroundings, else its background.
+RgbaColor sampledTopColor(WebKitWebView* view);
+
+// Whether the user started the navigation: the engine's gesture flag, else a link activation.
+bool isUserInitiated(WebKitNavigationAction* action);
+
+}  // namespace mirl::WebKitAdapter
