@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "core/web/InspectorMode.h"
+#include "core/web/UserAgentMode.h"
 #include "core/web/WebPage.h"
 
 namespace mirl::WebKitAdapter {
