@@ -154,6 +154,60 @@ struct BrowserPreferences {
     // Scripting clients may run JavaScript in pages; unset reads as false.
     std::optional<bool> allowsScriptJavaScript;
 
+    // The value a feature uses: the field's own value, or the fallback of an unset field. For
+    // the fields without one (the password picker, pointer capture, the alternate search, the
+    // download folder, the AI providers, models, efforts and accounts, chat sync, the
+    // app-wide link choices, the first-run flag) the reading feature decides.
+    bool effectiveHaptics() const { return haptics.value_or(true); }
+    bool effectiveShowLinkPreview() const { return showLinkPreview.value_or(true); }
+    bool effectiveAutofillPasswords() const { return autofillPasswords.value_or(true); }
+    bool effectiveWeatherUsesCurrentLocation() const { return weatherUsesCurrentLocation.value_or(false); }
+    bool effectiveRemoteSites() const { return remoteSites.value_or(false); }
+    bool effectiveDeveloperMenu() const { return developerMenu.value_or(false); }
+    bool effectiveCapitalizeMenus() const { return capitalizeMenus.value_or(true); }
+    bool effectiveSearchableContextMenus() const { return searchableContextMenus.value_or(true); }
+    bool effectiveNewTabsAtTop() const { return newTabsAtTop.value_or(true); }
+    std::int64_t effectiveDownloadCacheDays() const { return downloadCacheDays.value_or(7); }
+    InspectorMode effectiveInspectorMode() const { return inspectorMode.value_or(InspectorMode::inline_); }
+    UserAgentMode effectiveUserAgentMode() const { return userAgentMode.value_or(UserAgentMode::automatic); }
+    std::string effectiveCustomUserAgent() const { return customUserAgent.value_or(std::string()); }
+    std::string effectiveWeatherProvider() const {
+        return weatherProvider.value_or(std::string("automatic"));
+    }
+    bool effectiveRestoreSession() const { return restoreSession.value_or(true); }
+    bool effectiveWarnBeforeQuitting() const { return warnBeforeQuitting.value_or(false); }
+    bool effectiveWarnBeforeClosingOtherProfiles() const {
+        return warnBeforeClosingOtherProfiles.value_or(true);
+    }
+    bool effectiveSleepIdleTabs() const { return sleepIdleTabs.value_or(false); }
+    bool effectiveSidebarOnlyChrome() const { return sidebarOnlyChrome.value_or(true); }
+    bool effectiveInsetCollapsedPage() const { return insetCollapsedPage.value_or(true); }
+    bool effectiveAsksBeforeDownloading() const { return asksBeforeDownloading.value_or(true); }
+    std::string effectivePinnedLayout() const { return pinnedLayout.value_or(std::string("grid")); }
+    bool effectiveResizeTransition() const { return resizeTransition.value_or(true); }
+    bool effectiveTintWonderbar() const { return tintWonderbar.value_or(false); }
+    std::int64_t effectiveTabSleepMinutes() const { return tabSleepMinutes.value_or(30); }
+    std::string effectiveCustomNewTabURL() const { return customNewTabURL.value_or(std::string()); }
+    SearchEngine effectiveSearchEngine() const { return searchEngine.value_or(SearchEngine::google); }
+    std::string effectiveCustomSearchTemplate() const { return customSearchTemplate.value_or(std::string()); }
+    SuggestionProvider effectiveSuggestionProvider() const {
+        return suggestionProvider.value_or(SuggestionProvider::google);
+    }
+    bool effectiveAiFeaturesEnabled() const { return aiFeaturesEnabled.value_or(true); }
+    bool effectiveRequireSideChatPassword() const { return requireSideChatPassword.value_or(false); }
+    bool effectivePowerSaver() const { return powerSaver.value_or(false); }
+    std::int64_t effectivePowerSaverThreshold() const { return powerSaverThreshold.value_or(0); }
+    bool effectiveGameMode() const { return gameMode.value_or(false); }
+    PerformanceIndicatorVisibility effectivePerformanceIndicatorVisibility() const {
+        return performanceIndicatorVisibility.value_or(PerformanceIndicatorVisibility::whenActive);
+    }
+    bool effectiveTracksScreenTime() const { return tracksScreenTime.value_or(false); }
+    bool effectiveLinkTabGroups() const { return linkTabGroups.value_or(false); }
+    bool effectiveWebNotifications() const { return webNotifications.value_or(true); }
+    bool effectiveAllowsScriptJavaScript() const { return allowsScriptJavaScript.value_or(false); }
+    // Of all texts only "list" selects the list layout of pinned tabs.
+    bool usesPinnedList() const { return pinnedLayout && *pinnedLayout == "list"; }
+
     // The 66 member names in declaration (and coding) order.
     static const std::vector<std::string_view>& codingKeys();
     // Whether a text is one of those names; members by any other name are never read.

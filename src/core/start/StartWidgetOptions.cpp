@@ -14,7 +14,6 @@ Json toJson(const StartWidgetOptions& value) {
 }
 
 void fromJson(const JsonIn& in, StartWidgetOptions& out) {
-    in.requireObject();
     out.clock24Hour = in.getOptional<bool>("clock24Hour");
     out.clockSeconds = in.getOptional<bool>("clockSeconds");
     out.itemLimit = in.getOptional<std::int64_t>("itemLimit");

@@ -619,3 +619,34 @@ TEST(SessionDocument, ALargeSessionSurvivesARoundTrip) {
         EXPECT_EQ(decodeSnapshot(second), decoded) << seed;
     }
 }
+
+TEST(SessionDocument, UnsetPreferencesReadAsTheirFallbacks) {
+    BrowserPreferences prefs;
+    EXPECT_TRUE(prefs.effectiveHaptics());
+    EXPECT_TRUE(prefs.effectiveRestoreSession());
+    EXPECT_FALSE(prefs.effectiveWarnBeforeQuitting());
+    EXPECT_TRUE(prefs.effectiveAiFeaturesEnabled());
+    EXPECT_TRUE(prefs.effectiveSidebarOnlyChrome());
+    EXPECT_EQ(prefs.effectiveDownloadCacheDays(), 7);
+    EXPECT_EQ(prefs.effectiveTabSleepMinutes(), 30);
+    EXPECT_EQ(prefs.effectivePowerSaverThreshold(), 0);
+    EXPECT_EQ(prefs.effectiveWeatherProvider(), "automatic");
+    EXPECT_EQ(prefs.effectiveInspectorMode(), InspectorMode::inline_);
+    EXPECT_EQ(prefs.effectiveSearchEngine(), SearchEngine::google);
+    EXPECT_EQ(prefs.effectivePerformanceIndicatorVisibility(), PerformanceIndicatorVisibility::whenActive);
+
+    // Only an explicit value changes what the feature does.
+    prefs.haptics = false;
+    prefs.warnBeforeQuitting = true;
+    EXPECT_FALSE(prefs.effectiveHaptics());
+    EXPECT_TRUE(prefs.effectiveWarnBeforeQuitting());
+
+    for (auto [layout, list] : {std::pair<std::optional<std::string>, bool>{std::nullopt, false},
+                                {"grid", false},
+                                {"List", false},
+                                {"", false},
+                                {"list", true}}) {
+        prefs.pinnedLayout = layout;
+        EXPECT_EQ(prefs.usesPinnedList(), list) << layout.value_or("unset");
+    }
+}
