@@ -16,6 +16,15 @@ std::vector<T> kept(const std::vector<T>& values, Keep keep) {
 
 }  // namespace
 
+void Profile::limitPinGrid() {
+    if (!pinShortcuts) return;
+    int gridPins = 0;
+    for (auto& pin : *pinShortcuts) {
+        if (pin.pinPresentation == "row") continue;
+        if (++gridPins > 15) pin.pinPresentation = "row";
+    }
+}
+
 Json toJson(const Profile& value) {
     Json o = Json::object();
     putMember(o, "id", value.id);

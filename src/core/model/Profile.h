@@ -54,6 +54,9 @@ struct Profile {
     // True: the profile refuses cookies; absent or false: cookies are allowed.
     std::optional<bool> blocksCookies;
 
+    // The pin grid holds at most 15 pins: every grid pin after the 15th moves to the pinned row.
+    void limitPinGrid();
+
     bool operator==(const Profile&) const = default;
 };
 

@@ -8,11 +8,15 @@ namespace mirl {
 
 // A published property: a value that views read and observe. Every assignment announces
 // itself, like a property whose setter always notifies; `setIfChanged` skips equal values.
+// A property that belongs to an observable object also fires the owner's objectWillChange
+// just before the new value is stored.
 template <class T>
 class Published {
 public:
     Published() = default;
     explicit Published(T value) : value_(std::move(value)) {}
+    Published(sigc::signal<void()>& objectWillChange, T value)
+        : value_(std::move(value)), objectWillChange_(&objectWillChange) {}
 
     Published(const Published&) = delete;
     Published& operator=(const Published&) = delete;
@@ -22,6 +26,7 @@ public:
     const T* operator->() const { return &value_; }
 
     void set(T value) {
+        if (objectWillChange_) objectWillChange_->emit();
         value_ = std::move(value);
         changed_.emit();
     }
@@ -41,6 +46,7 @@ public:
     // Changes the value in place, then announces it once.
     template <class F>
     void modify(F&& change) {
+        if (objectWillChange_) objectWillChange_->emit();
         std::forward<F>(change)(value_);
         changed_.emit();
     }
@@ -49,6 +55,7 @@ public:
 
 private:
     T value_{};
+    sigc::signal<void()>* objectWillChange_ = nullptr;
     sigc::signal<void()> changed_;
 };
 

@@ -14,6 +14,11 @@ std::int64_t SessionWriter::nextRevision() {
     return ++revision_;
 }
 
+std::int64_t SessionWriter::currentRevision() {
+    std::lock_guard guard(lock_);
+    return revision_;
+}
+
 bool SessionWriter::write(std::string_view bytes, const std::filesystem::path& destination, std::int64_t revision) {
     std::lock_guard commit(commitLock_);
     std::int64_t current;

@@ -14,6 +14,8 @@ class SessionWriter {
 public:
     // Reserves the next revision; called on the main thread right after capturing a snapshot.
     std::int64_t nextRevision();
+    // The newest reserved revision.
+    std::int64_t currentRevision();
 
     // Writes the encoded document unless a newer revision was reserved meanwhile. Returns
     // false when skipped as stale (nothing on disk changes); throws FileError on failure.

@@ -1,0 +1,40 @@
+#include "core/model/ProfileRuntime.h"
+
+#include "core/model/BrowserApplication.h"
+#include "core/model/Profile.h"
+#include "core/web/WebsiteDataStore.h"
+
+namespace mirl {
+
+ProfileRuntime::ProfileRuntime(const Profile& profile, BrowserApplication& application)
+    : dataStore_(profile.privateMode ? application.environment().dataStores.nonPersistentStore()
+                                     : application.environment().dataStores.persistentStore(profile.id)) {
+    applyCookiePolicy(profile);
+}
+
+ProfileRuntime::~ProfileRuntime() = default;
+
+std::shared_ptr<BrowserTab> ProfileRuntime::tab(const Uuid& id) const {
+    auto it = tabs_.find(id);
+    return it == tabs_.end() ? nullptr : it->second;
+}
+
+void ProfileRuntime::insertTab(const Uuid& id, std::shared_ptr<BrowserTab> tab) {
+    tabs_.insert_or_assign(id, std::move(tab));
+    ++tabsRevision_;
+}
+
+std::shared_ptr<BrowserTab> ProfileRuntime::removeTab(const Uuid& id) {
+    auto it = tabs_.find(id);
+    if (it == tabs_.end()) return nullptr;
+    auto tab = std::move(it->second);
+    tabs_.erase(it);
+    ++tabsRevision_;
+    return tab;
+}
+
+void ProfileRuntime::applyCookiePolicy(const Profile& profile) {
+    dataStore_->setBlocksCookies(profile.blocksCookies.value_or(false));
+}
+
+}  // namespace mirl

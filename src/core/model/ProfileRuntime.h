@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+
+#include "core/model/Uuid.h"
+
+namespace mirl {
+
+class BrowserApplication;
+class BrowserTab;
+class WebsiteDataStore;
+struct Profile;
+
+// The live state of a profile that every window showing it shares: its website data store
+// and its live tabs of all windows. One per profile id, owned by the application.
+class ProfileRuntime {
+public:
+    // Picks the profile's data store (non-persistent for a private profile, else the one named
+    // by the profile id) and puts the profile's cookie policy in force before returning, so
+    // no first load can set a cookie that the profile refuses.
+    ProfileRuntime(const Profile& profile, BrowserApplication& application);
+    ~ProfileRuntime();
+
+    ProfileRuntime(const ProfileRuntime&) = delete;
+    ProfileRuntime& operator=(const ProfileRuntime&) = delete;
+
+    const std::shared_ptr<WebsiteDataStore>& dataStore() const { return dataStore_; }
+
+    // Increased by one on every insertion into and every removal from `tabs`.
+    std::uint64_t tabsRevision() const { return tabsRevision_; }
+    // The profile's live tabs of all windows; a tab's own window id says which window holds it.
+    const std::map<Uuid, std::shared_ptr<BrowserTab>>& tabs() const { return tabs_; }
+    std::shared_ptr<BrowserTab> tab(const Uuid& id) const;
+
+    void insertTab(const Uuid& id, std::shared_ptr<BrowserTab> tab);
+    // Removes and returns the tab registered under `id`; none when there is none.
+    std::shared_ptr<BrowserTab> removeTab(const Uuid& id);
+
+    void applyCookiePolicy(const Profile& profile);
+
+private:
+    std::shared_ptr<WebsiteDataStore> dataStore_;
+    std::uint64_t tabsRevision_ = 0;
+    std::map<Uuid, std::shared_ptr<BrowserTab>> tabs_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "core/model/BrowserApplication.h"
+#include "support/FakeWebsiteDataStores.h"
+#include "support/ManualBackgroundQueue.h"
+#include "support/ManualMainQueue.h"
+#include "support/MemoryKeychain.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/TempDir.h"
+
+namespace mirl::test {
+
+// Every platform service of the model as a fake, with a temporary folder standing in for the
+// user's data, caches and settings folders.
+struct TestEnvironment {
+    TempDir home;
+    ManualClock clock;
+    ManualMainQueue mainQueue{clock};
+    ManualBackgroundQueue background;
+    MemoryKeychain keychain;
+    MemoryUserDefaults defaults;
+    FakeWebsiteDataStores dataStores;
+
+    BrowserEnvironment environment() {
+        return BrowserEnvironment{mainQueue, clock,      background, keychain, defaults, dataStores,
+                                  AppPaths(home / "data", home / "cache", home / "config")};
+    }
+    std::filesystem::path dataDirectory() const { return home / "data" / "mirl"; }
+};
+
+}  // namespace mirl::test
