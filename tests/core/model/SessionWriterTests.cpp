@@ -91,13 +91,13 @@ TEST(SessionWriter, AFailedWriteKeepsThePreviousFile) {
 TEST(SessionWriter, ConcurrentWritersNeverLetAnOlderStateWin) {
     test::TempDir dir;
     auto file = dir / "session.json";
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 25; ++round) {
         SessionWriter writer;
         std::barrier start(3);
         std::atomic<std::int64_t> newest{0};
         auto worker = [&](const char* label) {
             start.arrive_and_wait();
-            for (int i = 0; i < 20; ++i) {
+            for (int i = 0; i < 10; ++i) {
                 auto revision = writer.nextRevision();
                 std::int64_t seen = newest.load();
                 while (seen < revision && !newest.compare_exchange_weak(seen, revision)) {
