@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <atomic>
 #include <barrier>
@@ -74,16 +77,21 @@ TEST(SessionWriter, AFailedWriteLeavesNoStateBehind) {
 
 TEST(SessionWriter, AFailedWriteKeepsThePreviousFile) {
     test::TempDir dir;
-    auto folder = dir / "data";
-    std::filesystem::create_directory(folder);
-    auto file = folder / "session.json";
+    auto file = dir / "session.json";
     SessionWriter writer;
     ASSERT_TRUE(writer.write("kept", file, writer.nextRevision()));
-    if (::geteuid() == 0) GTEST_SKIP() << "root writes into read-only folders";
-    ::chmod(folder.c_str(), 0500);
-    EXPECT_THROW(writer.write("lost", file, writer.nextRevision()), FileError);
-    ::chmod(folder.c_str(), 0700);
+    // A file-size limit makes the write itself fail (as a full disk would), even for root.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit tight = old;
+    tight.rlim_cur = 8;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &tight), 0);
+    EXPECT_THROW(writer.write("far more than eight bytes", file, writer.nextRevision()), FileError);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, previousHandler);
     EXPECT_EQ(readFile(file), "kept");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);  // no temporary left
 }
 
 // A background write that reserved earlier but reaches the commit lock after a newer immediate
