@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <string>
 #include <vector>
 
 #include "core/web/WebsiteDataStore.h"
@@ -20,7 +21,8 @@ private:
     bool blocks_ = false;
 };
 
-// Persistent stores are found again by identifier, as the engine's are.
+// Persistent stores are found again by identifier, as the engine's are. Removals finish at
+// once unless `storeRemovalFailures` asks the next removals of a store to fail.
 class FakeWebsiteDataStores final : public WebsiteDataStores {
 public:
     std::shared_ptr<WebsiteDataStore> persistentStore(const Uuid& identifier) override {
@@ -31,14 +33,27 @@ public:
     std::shared_ptr<WebsiteDataStore> nonPersistentStore() override {
         return std::make_shared<FakeWebsiteDataStore>(std::nullopt);
     }
-    void removeStore(const Uuid& identifier, std::function<void()> done) override {
+    void removeAllWebsiteData(const Uuid& identifier, std::function<void()> done) override {
+        dataRemoved.push_back(identifier);
+        done();
+    }
+    void removeStore(const Uuid& identifier, std::function<void(std::optional<std::string>)> done) override {
+        ++storeRemovalAttempts;
+        if (storeRemovalFailures > 0) {
+            --storeRemovalFailures;
+            done("the store is in use");
+            return;
+        }
         persistent.erase(identifier);
         removed.push_back(identifier);
-        done();
+        done(std::nullopt);
     }
 
     std::map<Uuid, std::shared_ptr<WebsiteDataStore>> persistent;
+    std::vector<Uuid> dataRemoved;
     std::vector<Uuid> removed;
+    int storeRemovalFailures = 0;
+    int storeRemovalAttempts = 0;
 };
 
 }  // namespace mirl::test

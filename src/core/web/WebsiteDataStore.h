@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/model/Uuid.h"
 
@@ -30,10 +31,15 @@ public:
 
     virtual std::shared_ptr<WebsiteDataStore> persistentStore(const Uuid& identifier) = 0;
     virtual std::shared_ptr<WebsiteDataStore> nonPersistentStore() = 0;
-    // Removes every kind of website data of the persistent store with this identifier, and the
-    // store's folders; `done` runs on the main thread when it is finished. Never fails: a store
-    // that holds nothing finishes at once.
-    virtual void removeStore(const Uuid& identifier, std::function<void()> done) = 0;
+    // Removes every kind of website data that the persistent store with this identifier holds;
+    // `done` runs on the main thread when it is finished. Never fails: a store that holds
+    // nothing finishes at once.
+    virtual void removeAllWebsiteData(const Uuid& identifier, std::function<void()> done) = 0;
+    // Removes the persistent store with this identifier itself (its folders); `done` runs on
+    // the main thread with none on success, else the reason it failed. A store that does not
+    // exist is removed already.
+    virtual void removeStore(const Uuid& identifier,
+                             std::function<void(std::optional<std::string> failure)> done) = 0;
 };
 
 }  // namespace mirl
