@@ -177,14 +177,6 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data) {
 
 }  // namespace
 
-// ---- the data store ----
-
-WebKitDataStore::WebKitDataStore(WebKitNetworkSession* session) : session_(session) {}
-
-WebKitDataStore::~WebKitDataStore() { g_object_unref(session_); }
-
-bool WebKitDataStore::isPersistent() const { return !webkit_network_session_is_ephemeral(session_); }
-
 // ---- the page ----
 
 struct WebKitPage::HeldDecision {

@@ -8,24 +8,9 @@
 
 #include "core/web/WebPage.h"
 #include "web/MirlWebView.h"
+#include "web/WebKitDataStore.h"
 
 namespace mirl {
-
-// A profile's website data on WebKitGTK: a network session kept under the data and cache
-// folders of the profile's id, or an ephemeral one.
-class WebKitDataStore final : public WebsiteDataStore {
-public:
-    explicit WebKitDataStore(WebKitNetworkSession* session);  // takes the reference
-    ~WebKitDataStore() override;
-    WebKitDataStore(const WebKitDataStore&) = delete;
-    WebKitDataStore& operator=(const WebKitDataStore&) = delete;
-
-    bool isPersistent() const override;
-    WebKitNetworkSession* session() const { return session_; }
-
-private:
-    WebKitNetworkSession* session_;
-};
 
 // The name of the script world in which the browser's own scripts run apart from the page's.
 inline constexpr const char* clientScriptWorldName = "mirl";

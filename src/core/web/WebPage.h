@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/model/Json.h"
+#include "core/web/WebsiteDataStore.h"
 
 namespace mirl {
 
@@ -230,14 +231,6 @@ protected:
     sigc::signal<void(NavigationHandle, const NavigationError&)> navigationFailed_;
     sigc::signal<void()> webProcessTerminated_;
     sigc::signal<void()> closeRequested_;
-};
-
-// A profile's website data (cookies, storage, caches): kept on disk under the profile's id,
-// or in memory only for a private profile.
-class WebsiteDataStore {
-public:
-    virtual ~WebsiteDataStore() = default;
-    virtual bool isPersistent() const = 0;
 };
 
 struct WebPageConfiguration {

@@ -1,0 +1,91 @@
+#include "web/WebKitDataStore.h"
+
+#include <system_error>
+
+#include "core/model/AtomicFile.h"
+
+namespace mirl {
+
+WebKitDataStore::WebKitDataStore(WebKitNetworkSession* session, std::optional<Uuid> identifier)
+    : session_(session), identifier_(identifier) {}
+
+WebKitDataStore::~WebKitDataStore() { g_object_unref(session_); }
+
+bool WebKitDataStore::isPersistent() const { return !webkit_network_session_is_ephemeral(session_); }
+
+void WebKitDataStore::setBlocksCookies(bool blocks) {
+    // "Allowed" keeps the engine's default, which refuses third-party cookies; the request
+    // reaches the network process before any load the profile starts afterwards.
+    webkit_cookie_manager_set_accept_policy(
+        webkit_network_session_get_cookie_manager(session_),
+        blocks ? WEBKIT_COOKIE_POLICY_ACCEPT_NEVER : WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
+    blocksCookies_ = blocks;
+}
+
+WebKitDataStores::WebKitDataStores(std::filesystem::path dataDirectory, std::filesystem::path cachesDirectory)
+    : dataDirectory_(std::move(dataDirectory)), cachesDirectory_(std::move(cachesDirectory)) {}
+
+std::filesystem::path WebKitDataStores::dataFolder(const Uuid& identifier) const {
+    return dataDirectory_ / "WebsiteData" / identifier.toString();
+}
+
+std::filesystem::path WebKitDataStores::cacheFolder(const Uuid& identifier) const {
+    return cachesDirectory_ / "mirl" / "WebsiteData" / identifier.toString();
+}
+
+std::shared_ptr<WebKitDataStore> WebKitDataStores::store(const Uuid& identifier) {
+    if (auto existing = live_[identifier].lock()) return existing;
+    try {
+        makeDirectory(dataFolder(identifier), 0700);
+    } catch (const FileError&) {
+        // The engine tries to make the folder itself; the store works either way.
+    }
+    std::string data = dataFolder(identifier).string(), cache = cacheFolder(identifier).string();
+    WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());
+    // The session keeps cookies in memory unless it is given a file.
+    std::string cookies = (dataFolder(identifier) / "cookies.sqlite").string();
+    webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+                                                 cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    auto made = std::make_shared<WebKitDataStore>(session, identifier);
+    live_[identifier] = made;
+    return made;
+}
+
+std::shared_ptr<WebsiteDataStore> WebKitDataStores::persistentStore(const Uuid& identifier) {
+    return store(identifier);
+}
+
+std::shared_ptr<WebsiteDataStore> WebKitDataStores::nonPersistentStore() {
+    return std::make_shared<WebKitDataStore>(webkit_network_session_new_ephemeral());
+}
+
+namespace {
+
+struct Removal {
+    std::shared_ptr<WebKitDataStore> store;
+    std::filesystem::path dataFolder;
+    std::filesystem::path cacheFolder;
+    std::function<void()> done;
+};
+
+void finishRemoval(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Removal> removal(static_cast<Removal*>(data));
+    // A failed clear still ends with the folders gone, which is what removal promises.
+    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(removal->dataFolder, ignored);
+    std::filesystem::remove_all(removal->cacheFolder, ignored);
+    if (removal->done) removal->done();
+}
+
+}  // namespace
+
+void WebKitDataStores::removeStore(const Uuid& identifier, std::function<void()> done) {
+    auto* removal =
+        new Removal{store(identifier), dataFolder(identifier), cacheFolder(identifier), std::move(done)};
+    WebKitWebsiteDataManager* manager =
+        webkit_network_session_get_website_data_manager(removal->store->session());
+    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, finishRemoval, removal);
+}
+
+}  // namespace mirl

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+
+#include "core/web/WebsiteDataStore.h"
+
+namespace mirl {
+
+// A profile's website data on WebKitGTK: a network session over the profile's own folders,
+// or an ephemeral one that keeps nothing beyond its life.
+class WebKitDataStore final : public WebsiteDataStore {
+public:
+    // Takes the reference of `session`.
+    explicit WebKitDataStore(WebKitNetworkSession* session, std::optional<Uuid> identifier = std::nullopt);
+    ~WebKitDataStore() override;
+    WebKitDataStore(const WebKitDataStore&) = delete;
+    WebKitDataStore& operator=(const WebKitDataStore&) = delete;
+
+    bool isPersistent() const override;
+    std::optional<Uuid> identifier() const override { return identifier_; }
+    void setBlocksCookies(bool blocks) override;
+    bool blocksCookies() const override { return blocksCookies_; }
+
+    WebKitNetworkSession* session() const { return session_; }
+
+private:
+    WebKitNetworkSession* session_;
+    std::optional<Uuid> identifier_;
+    bool blocksCookies_ = false;
+};
+
+// The stores of all profiles. A persistent store keeps its data under
+// "<data>/WebsiteData/<identifier>" and its caches under "<caches>/mirl/WebsiteData/<identifier>";
+// while a store of an identifier is alive, asking again gives that very store, so two sessions
+// never share one folder.
+class WebKitDataStores final : public WebsiteDataStores {
+public:
+    // `dataDirectory` is the program's data folder, `cachesDirectory` the user's caches folder.
+    WebKitDataStores(std::filesystem::path dataDirectory, std::filesystem::path cachesDirectory);
+
+    std::shared_ptr<WebsiteDataStore> persistentStore(const Uuid& identifier) override;
+    std::shared_ptr<WebsiteDataStore> nonPersistentStore() override;
+    void removeStore(const Uuid& identifier, std::function<void()> done) override;
+
+    std::filesystem::path dataFolder(const Uuid& identifier) const;
+    std::filesystem::path cacheFolder(const Uuid& identifier) const;
+
+private:
+    std::shared_ptr<WebKitDataStore> store(const Uuid& identifier);
+
+    std::filesystem::path dataDirectory_;
+    std::filesystem::path cachesDirectory_;
+    std::map<Uuid, std::weak_ptr<WebKitDataStore>> live_;
+};
+
+}  // namespace mirl

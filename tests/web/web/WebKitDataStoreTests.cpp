@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/TempDir.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+
+using namespace mirl;
+
+namespace {
+
+// The names of the cookies a store holds for an address, read through the engine.
+std::vector<std::string> cookieNames(WebsiteDataStore& store, const std::string& address) {
+    struct Read {
+        bool done = false;
+        std::vector<std::string> names;
+    } read;
+    auto* session = static_cast<WebKitDataStore&>(store).session();
+    webkit_cookie_manager_get_cookies(
+        webkit_network_session_get_cookie_manager(session), address.c_str(), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            auto* read = static_cast<Read*>(data);
+            GList* cookies =
+                webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            for (GList* item = cookies; item; item = item->next) {
+                read->names.push_back(soup_cookie_get_name(static_cast<SoupCookie*>(item->data)));
+                soup_cookie_free(static_cast<SoupCookie*>(item->data));
+            }
+            g_list_free(cookies);
+            read->done = true;
+        },
+        &read);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return read.done; }));
+    return read.names;
+}
+
+}  // namespace
+
+class WebKitDataStoreTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
+
+    void SetUp() override {
+        server.server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Set-Cookie", "visit=1; Max-Age=3600; Path=/");
+            res.set_content("<html><head><title>cookie</title></head><body>hi</body></html>", "text/html");
+        });
+        server.start();
+    }
+
+    // Loads the loopback page in a page of `store` and waits for the load to finish.
+    void visit(const std::shared_ptr<WebsiteDataStore>& store) {
+        WebKitPage page(WebPageConfiguration{store});
+        bool finished = false;
+        page.navigationFinished().connect([&](NavigationHandle) { finished = true; });
+        page.load(server.url("/"));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return finished; }));
+    }
+
+    test::TempDir folder;
+    test::LoopbackServer server;
+};
+
+TEST_F(WebKitDataStoreTest, TheCookiePolicyHoldsFromTheFirstLoad) {
+    WebKitDataStores stores(folder / "data", folder / "caches");
+    for (bool blocks : {true, false}) {
+        auto store = stores.persistentStore(Uuid::make());
+        store->setBlocksCookies(blocks);
+        EXPECT_EQ(store->blocksCookies(), blocks);
+        visit(store);
+        auto names = cookieNames(*store, server.url("/"));
+        EXPECT_EQ(names.size(), blocks ? 0u : 1u) << "blocks " << blocks;
+    }
+}
+
+TEST_F(WebKitDataStoreTest, APersistentStoreIsFoundAgainByItsIdentifier) {
+    auto id = Uuid::make();
+    {
+        WebKitDataStores stores(folder / "data", folder / "caches");
+        auto store = stores.persistentStore(id);
+        EXPECT_TRUE(store->isPersistent());
+        EXPECT_EQ(store->identifier(), id);
+        EXPECT_EQ(stores.persistentStore(id), store);  // one session per folder while alive
+        visit(store);
+        EXPECT_TRUE(std::filesystem::exists(stores.dataFolder(id)));
+    }
+    // As after a restart: a new set of stores over the same folders.
+    WebKitDataStores again(folder / "data", folder / "caches");
+    auto store = again.persistentStore(id);
+    EXPECT_EQ(cookieNames(*store, server.url("/")), std::vector<std::string>{"visit"});
+    EXPECT_TRUE(cookieNames(*again.persistentStore(Uuid::make()), server.url("/")).empty());
+}
+
+TEST_F(WebKitDataStoreTest, APrivateStoreKeepsNothingBeyondItsLife) {
+    WebKitDataStores stores(folder / "data", folder / "caches");
+    auto first = stores.nonPersistentStore();
+    EXPECT_FALSE(first->isPersistent());
+    EXPECT_FALSE(first->identifier());
+    visit(first);
+    EXPECT_EQ(cookieNames(*first, server.url("/")).size(), 1u);
+    first.reset();
+    EXPECT_TRUE(cookieNames(*stores.nonPersistentStore(), server.url("/")).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "data" / "WebsiteData"));
+}
+
+TEST_F(WebKitDataStoreTest, RemovingAStoreRemovesItsDataAndFolders) {
+    WebKitDataStores stores(folder / "data", folder / "caches");
+    auto id = Uuid::make();
+    visit(stores.persistentStore(id));
+    ASSERT_TRUE(std::filesystem::exists(stores.dataFolder(id)));
+    bool done = false;
+    stores.removeStore(id, [&] { done = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
+    EXPECT_FALSE(std::filesystem::exists(stores.dataFolder(id)));
+    EXPECT_FALSE(std::filesystem::exists(stores.cacheFolder(id)));
+
+    // A store that never held anything finishes too.
+    done = false;
+    stores.removeStore(Uuid::make(), [&] { done = true; });
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return done; }));
+}
