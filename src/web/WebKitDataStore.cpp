@@ -61,31 +61,49 @@ std::shared_ptr<WebsiteDataStore> WebKitDataStores::nonPersistentStore() {
 
 namespace {
 
-struct Removal {
+struct Clearing {
     std::shared_ptr<WebKitDataStore> store;
-    std::filesystem::path dataFolder;
-    std::filesystem::path cacheFolder;
     std::function<void()> done;
 };
 
-void finishRemoval(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Removal> removal(static_cast<Removal*>(data));
-    // A failed clear still ends with the folders gone, which is what removal promises.
+void finishClearing(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<Clearing> clearing(static_cast<Clearing*>(data));
+    // The port promises no failure: what could not be cleared goes with the store's folders.
     webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-    std::error_code ignored;
-    std::filesystem::remove_all(removal->dataFolder, ignored);
-    std::filesystem::remove_all(removal->cacheFolder, ignored);
-    if (removal->done) removal->done();
+    clearing->store.reset();
+    if (clearing->done) clearing->done();
 }
 
 }  // namespace
 
-void WebKitDataStores::removeStore(const Uuid& identifier, std::function<void()> done) {
-    auto* removal =
-        new Removal{store(identifier), dataFolder(identifier), cacheFolder(identifier), std::move(done)};
+void WebKitDataStores::removeAllWebsiteData(const Uuid& identifier, std::function<void()> done) {
+    auto live = live_[identifier].lock();
+    if (!live && !std::filesystem::exists(dataFolder(identifier)) &&
+        !std::filesystem::exists(cacheFolder(identifier))) {
+        if (done) done();
+        return;
+    }
+    auto* clearing = new Clearing{live ? live : store(identifier), std::move(done)};
     WebKitWebsiteDataManager* manager =
-        webkit_network_session_get_website_data_manager(removal->store->session());
-    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, finishRemoval, removal);
+        webkit_network_session_get_website_data_manager(clearing->store->session());
+    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, finishClearing, clearing);
+}
+
+void WebKitDataStores::removeStore(const Uuid& identifier,
+                                   std::function<void(std::optional<std::string> failure)> done) {
+    // A session still working in the folders would write them again.
+    if (!live_[identifier].expired()) {
+        if (done) done("the website data store is in use");
+        return;
+    }
+    live_.erase(identifier);
+    std::optional<std::string> failure;
+    for (const auto& folder : {dataFolder(identifier), cacheFolder(identifier)}) {
+        std::error_code error;
+        std::filesystem::remove_all(folder, error);
+        if (error && !failure) failure = error.message();
+    }
+    if (done) done(failure);
 }
 
 }  // namespace mirl

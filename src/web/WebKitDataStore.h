@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/web/WebsiteDataStore.h"
 
@@ -45,7 +46,10 @@ public:
 
     std::shared_ptr<WebsiteDataStore> persistentStore(const Uuid& identifier) override;
     std::shared_ptr<WebsiteDataStore> nonPersistentStore() override;
-    void removeStore(const Uuid& identifier, std::function<void()> done) override;
+    void removeAllWebsiteData(const Uuid& identifier, std::function<void()> done) override;
+    // Fails while a store of the identifier is still alive.
+    void removeStore(const Uuid& identifier,
+                     std::function<void(std::optional<std::string> failure)> done) override;
 
     std::filesystem::path dataFolder(const Uuid& identifier) const;
     std::filesystem::path cacheFolder(const Uuid& identifier) const;

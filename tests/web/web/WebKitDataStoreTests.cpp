@@ -105,19 +105,39 @@ TEST_F(WebKitDataStoreTest, APrivateStoreKeepsNothingBeyondItsLife) {
     EXPECT_FALSE(std::filesystem::exists(folder / "data" / "WebsiteData"));
 }
 
-TEST_F(WebKitDataStoreTest, RemovingAStoreRemovesItsDataAndFolders) {
+TEST_F(WebKitDataStoreTest, ClearingAndRemovingAStore) {
     WebKitDataStores stores(folder / "data", folder / "caches");
     auto id = Uuid::make();
-    visit(stores.persistentStore(id));
-    ASSERT_TRUE(std::filesystem::exists(stores.dataFolder(id)));
-    bool done = false;
-    stores.removeStore(id, [&] { done = true; });
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
+    auto store = stores.persistentStore(id);
+    visit(store);
+    ASSERT_EQ(cookieNames(*store, server.url("/")).size(), 1u);
+
+    bool cleared = false;
+    stores.removeAllWebsiteData(id, [&] { cleared = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return cleared; }));
+    EXPECT_TRUE(cookieNames(*store, server.url("/")).empty());
+
+    std::optional<std::optional<std::string>> removal;
+    stores.removeStore(id, [&](std::optional<std::string> failure) { removal = failure; });
+    ASSERT_TRUE(removal);
+    EXPECT_TRUE(*removal) << "a store in use is not removed";
+    EXPECT_TRUE(std::filesystem::exists(stores.dataFolder(id)));
+
+    store.reset();
+    removal.reset();
+    stores.removeStore(id, [&](std::optional<std::string> failure) { removal = failure; });
+    ASSERT_TRUE(removal);
+    EXPECT_FALSE(*removal);
     EXPECT_FALSE(std::filesystem::exists(stores.dataFolder(id)));
     EXPECT_FALSE(std::filesystem::exists(stores.cacheFolder(id)));
 
-    // A store that never held anything finishes too.
-    done = false;
-    stores.removeStore(Uuid::make(), [&] { done = true; });
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return done; }));
+    // A store that never held anything is cleared and removed at once.
+    auto never = Uuid::make();
+    cleared = false;
+    stores.removeAllWebsiteData(never, [&] { cleared = true; });
+    EXPECT_TRUE(cleared);
+    EXPECT_FALSE(std::filesystem::exists(stores.dataFolder(never)));
+    removal.reset();
+    stores.removeStore(never, [&](std::optional<std::string> failure) { removal = failure; });
+    EXPECT_TRUE(removal && !*removal);
 }
