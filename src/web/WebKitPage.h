@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include <deque>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -118,6 +119,25 @@ private:
     bool insecureContent_ = false;
     bool fullscreen_ = false;
     std::optional<std::string> customUserAgent_;
+};
+
+}  // namespace mirl
+
+namespace mirl {
+
+// Makes WebKitGTK pages and the network sessions behind profiles' website data: a persistent
+// store keeps its data under "<data>/WebsiteData/<identifier>" and its cache under
+// "<caches>/mirl/WebsiteData/<identifier>".
+class WebKitPageFactory final : public WebPageFactory {
+public:
+    WebKitPageFactory(std::filesystem::path dataDirectory, std::filesystem::path cachesDirectory);
+
+    std::unique_ptr<WebPage> makePage(const WebPageConfiguration& configuration) override;
+    std::shared_ptr<WebsiteDataStore> makeDataStore(const std::optional<std::string>& identifier) override;
+
+private:
+    std::filesystem::path dataDirectory_;
+    std::filesystem::path cachesDirectory_;
 };
 
 }  // namespace mirl

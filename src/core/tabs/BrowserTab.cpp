@@ -1,0 +1,676 @@
+#include "core/tabs/BrowserTab.h"
+
+#include <algorithm>
+
+#include "core/model/AddressRules.h"
+#include "core/model/Text.h"
+#include "core/privacy/SiteOriginKey.h"
+#include "core/tabs/NavigationFailure.h"
+#include "core/tabs/NavigationPolicy.h"
+#include "core/web/UserAgents.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr auto openerRestoreApproval = std::chrono::seconds(2);
+constexpr auto sleepScrollDelay = std::chrono::milliseconds(100);
+
+bool schemeIs(const Url& url, std::string_view lowerCase) {
+    return url.scheme() && asciiLowercased(*url.scheme()) == lowerCase;
+}
+
+// A pinned tab's home address is kept only as a web address that names no user or password.
+std::optional<std::string> savableAddress(const std::optional<std::string>& text) {
+    if (!text) return std::nullopt;
+    auto url = Url::parse(*text);
+    if (!url || !(schemeIs(*url, "http") || schemeIs(*url, "https")) || url->hasUserInfo())
+        return std::nullopt;
+    return url->absoluteString();
+}
+
+// Whether the page may be unloaded and restored exactly: a complete document with nothing
+// the user is in the middle of. Answers the scroll position, or nothing.
+constexpr const char* unloadCheckScript = R"JS((() => {
+  if (document.readyState !== 'complete' || document.pointerLockElement || document.fullscreenElement) return null;
+  const blockers = 'input,textarea,select,[contenteditable],audio,video,iframe,frame,embed,object,canvas';
+  let count = 0;
+  const roots = [document];
+  while (roots.length) {
+    const root = roots.pop();
+    for (const element of root.querySelectorAll('*')) {
+      if (++count > 5000) return null;
+      if (element.matches(blockers) || element.localName.includes('-')) return null;
+      if (element.shadowRoot) roots.push(element.shadowRoot);
+    }
+  }
+  return {x: window.scrollX, y: window.scrollY};
+})())JS";
+
+}  // namespace
+
+std::chrono::seconds tabSleepInterval(const std::optional<std::int64_t>& tabSleepMinutes, bool powerSaver) {
+    std::int64_t minutes = 30;
+    if (tabSleepMinutes) {
+        for (std::int64_t allowed : {5, 10, 15, 30, 60, 120, 240})
+            if (*tabSleepMinutes == allowed) minutes = allowed;
+    }
+    std::chrono::seconds interval = std::chrono::minutes(minutes);
+    if (powerSaver) interval = std::min<std::chrono::seconds>(interval, std::chrono::seconds(300));
+    return interval;
+}
+
+BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& store, Clock& clock,
+                       MainQueue& queue)
+    : id(saved.id),
+      profileID(profileID_),
+      windowID(store.windowID()),
+      store_(&store),
+      clock_(clock),
+      queue_(queue),
+      self_(this, [](BrowserTab*) {}) {
+    lastActivated = clock_.now();
+    std::string savedTitle = saved.title;
+    if (!saved.address && saved.page == BrowserPage::web &&
+        (savedTitle == "New Tab" || savedTitle == "new tab"))
+        savedTitle = "start page";
+    title = savedTitle;
+    if (saved.address) url = Url::parse(*saved.address);
+    page = saved.page;
+    pinned = saved.pinned;
+    pinnedTitle = saved.pinnedTitle;
+    pinnedIcon = saved.pinnedIcon;
+    pinPresentation = saved.pinPresentation;
+    customIcon = saved.customIcon;
+    customTitle = saved.customTitle;
+    pinnedShortcutID = saved.pinnedShortcutID;
+    groupID = saved.groupID;
+    groupMemberID = saved.groupMemberID;
+    pinnedAddress = saved.pinnedAddress ? saved.pinnedAddress : (saved.pinned ? saved.address : std::nullopt);
+}
+
+BrowserTab::~BrowserTab() {
+    // Delayed work holding the handle finds the tab gone.
+    self_.reset();
+    for (auto& connection : observations_) connection.disconnect();
+    if (existingWebView_) existingWebView_->setDelegate(nullptr);
+}
+
+// ---- the page ----
+
+WebPage* BrowserTab::webView() {
+    if (isDisposed) return disposedWebView_.lock().get();
+    if (existingWebView_) return existingWebView_.get();
+    if (!store_) return nullptr;
+    WebPageConfiguration configuration;
+    configuration.dataStore = store_->dataStore(profileID);
+    existingWebView_ = std::shared_ptr<WebPage>(store_->pageFactory().makePage(configuration));
+    existingWebView_->setDelegate(this);
+    existingWebView_->setJavaScriptCanOpenWindowsAutomatically(false);
+    existingWebView_->setDeveloperExtrasEnabled(store_->preferences().developerMenu.value_or(false));
+    observeWebView();
+    return existingWebView_.get();
+}
+
+void BrowserTab::observeWebView() {
+    WebPage& view = *existingWebView_;
+    // The connections end with the page: a released page reports nothing more to the tab.
+    observations_ = {
+        view.titleChanged().connect([this] {
+            if (page != BrowserPage::web || !existingWebView_) return;
+            std::string pageTitle = existingWebView_->title();
+            if (!pageTitle.empty()) title = pageTitle;
+            updateSavedTab();
+        }),
+        view.addressChanged().connect([this] {
+            if (page != BrowserPage::web || requestedURL || !existingWebView_) return;
+            auto address = pageURL();
+            if (!address) return;
+            setURL(address);
+            updateSavedTab();
+        }),
+        view.loadingChanged().connect([this] { loading = existingWebView_->isLoading(); }),
+        view.progressChanged().connect([this] { progress = existingWebView_->progress(); }),
+        view.secureChanged().connect([this] { secure = existingWebView_->hasOnlySecureContent(); }),
+        view.fullscreenChanged().connect(
+            [this] { inElementFullscreen = existingWebView_->isInElementFullscreen(); }),
+        view.backForwardChanged().connect([this] { refreshBackForward(); }),
+        view.navigationStarted().connect([this](NavigationHandle n) { navigationStarted(n); }),
+        view.navigationCommitted().connect([this](NavigationHandle n) { navigationCommitted(n); }),
+        view.navigationFinished().connect([this](NavigationHandle n) { navigationFinished(n); }),
+        view.navigationFailed().connect(
+            [this](NavigationHandle n, const NavigationError& error) { navigationFailed(n, error); }),
+        view.webProcessTerminated().connect([this] { webProcessTerminated(); }),
+    };
+}
+
+void BrowserTab::releaseWebView() {
+    clearHoveredLink();
+    for (auto& connection : observations_) connection.disconnect();
+    observations_.clear();
+    if (!existingWebView_) return;
+    auto view = std::move(existingWebView_);
+    existingWebView_.reset();
+    activeNavigation = 0;
+    requestedURL.reset();
+    view->stop();
+    view->setDelegate(nullptr);
+    view->pauseAllMedia();
+    // Whoever still holds the page (a host that shows it) lets it go; the tab never uses it again.
+}
+
+std::optional<Url> BrowserTab::pageURL() const {
+    if (!existingWebView_) return std::nullopt;
+    std::string address = existingWebView_->address();
+    if (address.empty()) return std::nullopt;
+    return Url::parse(address);
+}
+
+// ---- loading ----
+
+void BrowserTab::setURL(std::optional<Url> value) {
+    auto previous = url.get();
+    url = std::move(value);
+    urlDidChange(previous);
+}
+
+void BrowserTab::urlDidChange(const std::optional<Url>& previous) {
+    if (previous == url.get()) return;
+    pageRevision = Uuid::make();
+    refreshBackForward();
+}
+
+void BrowserTab::load(const Url& target, bool reload) {
+    if (isDisposed) return;
+    if (!schemeIs(target, "https") && !schemeIs(target, "http") && !schemeIs(target, "webkit-extension"))
+        return;
+    reloadRequested = reload;
+    approvedOpenerRestore.reset();
+    confirmedOpenerCloseNavigationID.reset();
+    navigationID = Uuid::make();
+    clearHoveredLink();
+    loaded = true;
+    sleeping = false;
+    sleepState.reset();
+    sleepScrollPosition.reset();
+    sleepRestoreURL.reset();
+    restoringFromSleep = false;
+    page = BrowserPage::web;
+    refreshNavigationState();
+    setURL(target);
+    title = target.host() ? *target.host() : "start page";
+    navigationError = std::nullopt;
+    readerArticle = std::nullopt;
+    WebPage* view = webView();
+    requestedURL = target;
+    authenticationNavigationURL = target;
+    if (!view) return;
+    view->stop();
+    view->pauseAllMedia();
+    applySiteSettings(target);
+    activeNavigation = view->load(target.absoluteString());
+    updateSavedTab();
+}
+
+void BrowserTab::reload() {
+    if (!isLiveWebPage()) return;
+    reloadRequested = true;
+    if (requestedURL) {
+        load(*requestedURL, true);
+        return;
+    }
+    if (loaded && !navigationError.get()) {
+        if (existingWebView_) activeNavigation = existingWebView_->reload();
+        return;
+    }
+    if (url.get()) {
+        load(*url.get(), true);
+        return;
+    }
+    if (existingWebView_) activeNavigation = existingWebView_->reload();
+}
+
+void BrowserTab::reloadFromOrigin() {
+    if (!isLiveWebPage()) return;
+    WebPage* view = webView();
+    if (!view) return;
+    reloadRequested = true;
+    activeNavigation = view->reloadFromOrigin();
+}
+
+bool BrowserTab::isLiveWebPage() const {
+    return !isDisposed && page == BrowserPage::web && url.get().has_value();
+}
+
+void BrowserTab::refreshBackForward() {
+    canGoBack = !historyItems(true).empty();
+    canGoForward = !historyItems(false).empty();
+}
+
+// The activity policies of the web views follow the resource monitor, which is not here yet.
+void BrowserTab::refreshNavigationState() { refreshBackForward(); }
+
+void BrowserTab::updateSavedTab() {
+    if (store_) store_->updateSavedTab(*this);
+}
+
+// ---- lifecycle ----
+
+void BrowserTab::activate() {
+    if (isDisposed) return;
+    lastActivated = clock_.now();
+    if (sleeping && page == BrowserPage::web && sleepState) {
+        sleeping = false;
+        auto state = std::move(sleepState);
+        sleepState.reset();
+        loaded = true;
+        restoringFromSleep = true;
+        WebPage* view = webView();
+        if (!view) return;
+        if (url.get()) applySiteSettings(*url.get());
+        activeNavigation = view->restoreSessionState(*state).value_or(0);
+        return;
+    }
+    if (loaded || page != BrowserPage::web) return;
+    if (url.get()) load(*url.get(), false);
+}
+
+void BrowserTab::dispose() {
+    if (isDisposed) return;
+    isDisposed = true;
+    pendingOpenerReturn.reset();
+    confirmedOpenerCloseNavigationID.reset();
+    approvedOpenerRestore.reset();
+    openerTrail.reset();
+    openerReturnTrail.reset();
+    openerReturnItem.reset();
+    openerBoundaryItem.reset();
+    disposedWebView_ = existingWebView_;
+    readerArticle = std::nullopt;
+    pendingLoginUsername.reset();
+    sleepState.reset();
+    sleepScrollPosition.reset();
+    releaseWebView();
+}
+
+SavedTab BrowserTab::savedTab() const {
+    SavedTab saved;
+    saved.id = id;
+    saved.title = title;
+    // An address that names a user or a password is never kept.
+    if (url.get() && !url.get()->hasUserInfo()) saved.address = url.get()->absoluteString();
+    saved.pinned = pinned;
+    saved.page = page;
+    saved.pinnedTitle = pinnedTitle;
+    saved.pinnedIcon = pinnedIcon;
+    saved.pinPresentation = pinPresentation;
+    saved.pinnedAddress = savableAddress(pinnedAddress);
+    saved.pinnedShortcutID = pinnedShortcutID;
+    saved.customTitle = customTitle;
+    saved.groupID = groupID;
+    saved.groupMemberID = groupMemberID;
+    saved.customIcon = customIcon;
+    return saved;
+}
+
+std::string BrowserTab::displayTitle() const {
+    if (pinned && pinnedTitle.get()) return *pinnedTitle.get();
+    if (customTitle.get()) return *customTitle.get();
+    return title;
+}
+
+bool BrowserTab::isSettledOnURL() const {
+    if (page != BrowserPage::web || url.get() || loading || navigationError.get()) return false;
+    return !existingWebView_ || existingWebView_->address().empty();
+}
+
+void BrowserTab::clearHoveredLink() {
+    hoveredLinkFrame.reset();
+    if (hoveredLink.get()) hoveredLink = std::nullopt;
+}
+
+// ---- sleep ----
+
+bool BrowserTab::canUnload(std::chrono::seconds idleInterval, bool sleepEnabled) const {
+    if (!store_ || !existingWebView_ || !sleepEnabled) return false;
+    if (store_->profile(profileID).privateMode || store_->isSelectedTab(*this)) return false;
+    if (page != BrowserPage::web || !loaded || sleeping || !sleepEligibleNavigation) return false;
+    if (clock_.now().secondsSince(lastActivated) < static_cast<double>(idleInterval.count())) return false;
+    if (loading || existingWebView_->isLoading() || navigationError.get() || readerArticle.get() || pinned)
+        return false;
+    if (existingWebView_->isInElementFullscreen()) return false;
+    auto address = pageURL();
+    if (!url.get() || address != url.get()) return false;
+    return existingWebView_->sessionState() != nullptr;
+}
+
+void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled) {
+    if (!canUnload(idleInterval, sleepEnabled)) return;
+    std::weak_ptr<WebPage> view = existingWebView_;
+    Uuid navigation = navigationID;
+    Date activated = lastActivated;
+    existingWebView_->evaluateScript(
+        unloadCheckScript, ScriptWorld::client,
+        [handle = weakHandle(), view, navigation, activated, idleInterval,
+         sleepEnabled](const ScriptResult& result) {
+            auto tab = handle.lock();
+            if (!tab || !result.value || !result.value->is_object()) return;
+            const Json& position = *result.value;
+            if (!position.contains("x") || !position.contains("y") || !position["x"].is_number() ||
+                !position["y"].is_number())
+                return;
+            if (view.lock() != tab->existingWebView_ || tab->navigationID != navigation ||
+                tab->lastActivated != activated || !tab->canUnload(idleInterval, sleepEnabled))
+                return;
+            auto state = tab->existingWebView_->sessionState();
+            if (!state) return;
+            tab->sleepState = std::move(state);
+            tab->sleepScrollPosition =
+                ScrollPosition{position["x"].get<double>(), position["y"].get<double>()};
+            tab->sleepRestoreURL = tab->url.get();
+            tab->releaseWebView();
+            tab->loaded = false;
+            tab->sleeping = true;
+        });
+}
+
+// ---- site settings ----
+
+void BrowserTab::applySiteSettings(const Url& target) {
+    if (!store_ || !existingWebView_) return;
+    auto key = siteOriginKey(target);
+    if (!key) return;
+    Profile profile = store_->profile(profileID);
+    const BrowserPreferences& preferences = store_->preferences();
+    SiteSettings settings;
+    settings.userAgent = preferences.userAgentMode.value_or(UserAgentMode::automatic);
+    settings.customUserAgent = preferences.customUserAgent;
+    if (profile.siteSettings)
+        if (auto it = profile.siteSettings->find(*key); it != profile.siteSettings->end())
+            settings = it->second;
+    WebPage& view = *existingWebView_;
+    view.setJavaScriptCanOpenWindowsAutomatically(settings.automaticPopups.value_or(false));
+    if (view.pageZoom() != settings.zoom) view.setPageZoom(settings.zoom);
+    std::string base = defaultUserAgent.value_or(WebKitAdapter::builtInBaseUserAgent);
+    auto agent = WebKitAdapter::userAgent(settings.userAgent, base, settings.customUserAgent);
+    if (view.customUserAgent() != agent) view.setCustomUserAgent(agent);
+}
+
+// ---- what the page asks ----
+
+NavigationPolicy BrowserTab::decideNavigationPolicy(const NavigationAction& action,
+                                                    WebpagePreferences& preferences) {
+    // Site JavaScript for the document this navigation brings.
+    if (store_ && action.address)
+        if (auto target = Url::parse(*action.address))
+            if (auto key = siteOriginKey(*target)) {
+                Profile profile = store_->profile(profileID);
+                if (profile.siteSettings)
+                    if (auto it = profile.siteSettings->find(*key); it != profile.siteSettings->end())
+                        preferences.allowsContentJavaScript = it->second.javascript;
+            }
+
+    NavigationContext context;
+    context.ownsPage = existingWebView_ && page == BrowserPage::web;
+    context.hasWindow = store_ != nullptr;
+    context.linkTabGroups = store_ && store_->preferences().linkTabGroups.value_or(false);
+    if (existingWebView_ && !existingWebView_->address().empty())
+        context.pageAddress = existingWebView_->address();
+    context.restoringOpenerHistory = restoringOpenerHistory;
+    context.hasOpenerReturnTrail = openerReturnTrail != nullptr;
+    if (pendingLoginUsername) context.pendingLoginOrigin = pendingLoginUsername->origin;
+
+    NavigationDecision decision = decideNavigation(action, context);
+    switch (decision.followUp) {
+        case NavigationDecision::FollowUp::openExternally:
+            // After the answer: the page's question is settled before anything else opens.
+            queue_.post([handle = weakHandle(), target = decision.target, action] {
+                if (auto tab = handle.lock(); tab && tab->store_)
+                    tab->store_->openExternally(target, *tab, action);
+            });
+            return decision.policy;
+        case NavigationDecision::FollowUp::openLink:
+            queue_.post(
+                [handle = weakHandle(), target = decision.target, disposition = decision.disposition] {
+                    if (auto tab = handle.lock(); tab && tab->store_)
+                        tab->store_->openLink(target, disposition, tab->profileID, *tab);
+                });
+            return decision.policy;
+        case NavigationDecision::FollowUp::none:
+            break;
+    }
+    if (!decision.mainFrame) return decision.policy;
+
+    if (decision.reloadRequested) reloadRequested = *decision.reloadRequested;
+    if (decision.leavesOpenerReturnPath) {
+        openerReturnTrail.reset();
+        openerReturnItem.reset();
+        openerBoundaryItem.reset();
+        refreshBackForward();
+    }
+    auto target = Url::parse(decision.target);
+    authenticationNavigationURL = target;
+    sleepEligibleNavigation = decision.sleepEligible;
+    if (decision.clearsPendingLogin) pendingLoginUsername.reset();
+    setURL(target);
+    if (target) applySiteSettings(*target);
+    return decision.policy;
+}
+
+// ---- navigation progress ----
+
+void BrowserTab::navigationStarted(NavigationHandle navigation) {
+    if (!existingWebView_ || page != BrowserPage::web) return;
+    if (requestedURL && activeNavigation && navigation != activeNavigation) return;
+    reloadRequested = false;
+    activeNavigation = navigation;
+    approvedOpenerRestore.reset();
+    confirmedOpenerCloseNavigationID.reset();
+    clearHoveredLink();
+    navigationID = Uuid::make();
+    navigationError = std::nullopt;
+    readerArticle = std::nullopt;
+}
+
+void BrowserTab::navigationCommitted(NavigationHandle navigation) {
+    if (!existingWebView_ || page != BrowserPage::web) return;
+    if (activeNavigation && navigation != activeNavigation) return;
+    authenticationNavigationURL.reset();
+    requestedURL.reset();
+    auto address = pageURL();
+    if (!address) return;
+    setURL(address);
+    updateSavedTab();
+}
+
+void BrowserTab::navigationFinished(NavigationHandle navigation) {
+    if (!existingWebView_ || page != BrowserPage::web) return;
+    if (activeNavigation && navigation != activeNavigation) return;
+    requestedURL.reset();
+    setURL(pageURL());
+    std::string pageTitle(trimmedWhitespaceAndNewlines(existingWebView_->title()));
+    title = pageTitle.empty() ? displayAddress(url.get()) : pageTitle;
+    updateSavedTab();
+    if (!restoringFromSleep && store_) store_->recordVisit(*this);
+    if (!restoringFromSleep && !defaultUserAgent && !existingWebView_->customUserAgent())
+        probeDefaultUserAgent();
+    if (sleepScrollPosition) {
+        if (pageURL() == sleepRestoreURL) {
+            auto position = *sleepScrollPosition;
+            sleepScrollPosition.reset();
+            sleepRestoreURL.reset();
+            restoringFromSleep = false;
+            restoreSleepScroll(position, navigationID);
+        }
+    } else {
+        restoringFromSleep = false;
+    }
+}
+
+void BrowserTab::navigationFailed(NavigationHandle navigation, const NavigationError& error) {
+    if (!existingWebView_ || page != BrowserPage::web) return;
+    if (activeNavigation && navigation != activeNavigation) return;
+    reloadRequested = false;
+    authenticationNavigationURL.reset();
+    if (isIgnorableNavigationError(error)) return;
+    loading = false;
+    navigationError = error.message;
+}
+
+void BrowserTab::webProcessTerminated() {
+    if (!existingWebView_ || page != BrowserPage::web) return;
+    loading = false;
+    navigationError = std::string(webProcessTerminatedMessage);
+}
+
+void BrowserTab::probeDefaultUserAgent() {
+    std::weak_ptr<WebPage> view = existingWebView_;
+    // The browser's own world: a page can't answer for the engine there.
+    existingWebView_->evaluateScript(
+        "navigator.userAgent", ScriptWorld::client,
+        [handle = weakHandle(), view](const ScriptResult& result) {
+            auto tab = handle.lock();
+            if (!tab || !tab->existingWebView_ || view.lock() != tab->existingWebView_) return;
+            tab->defaultUserAgent.reset();
+            if (result.value && result.value->is_string() &&
+                WebKitAdapter::isPlausibleEngineUserAgent(result.value->get<std::string>()))
+                tab->defaultUserAgent = result.value->get<std::string>();
+        });
+}
+
+void BrowserTab::restoreSleepScroll(ScrollPosition position, Uuid navigation) {
+    std::weak_ptr<WebPage> view = existingWebView_;
+    queue_.postAfter(sleepScrollDelay, [handle = weakHandle(), view, position, navigation] {
+        auto tab = handle.lock();
+        auto page = view.lock();
+        if (!tab || !page || page != tab->existingWebView_ || tab->navigationID != navigation) return;
+        page->callAsyncScript("window.scrollTo(x, y)", Json{{"x", position.x}, {"y", position.y}},
+                              ScriptWorld::client, nullptr);
+    });
+}
+
+// ---- back, forward and the opener ----
+
+std::vector<HistoryItemRef> BrowserTab::historyItems(bool backward) {
+    if (isDisposed || page != BrowserPage::web || !url.get() || !existingWebView_) return {};
+    return historyDestinations(backward, existingWebView_->backForwardList(), openerTrail.get(),
+                               openerBoundaryItem, openerReturnItem);
+}
+
+std::optional<NavigationHandle> BrowserTab::goToHistoryItem(const HistoryItemRef& item) {
+    if (isDisposed || closeRequested || page != BrowserPage::web || !url.get() || !store_ ||
+        !store_->contains(*this) || !existingWebView_)
+        return std::nullopt;
+    WebPage& view = *existingWebView_;
+    if (item && item == openerReturnItem && openerReturnTrail) {
+        auto returning = openerReturnTrail;
+        openerTrail = OpenerNavigationTrail::capture(view.sessionState(), view.backForwardList(), openerTrail,
+                                                     nullptr, nullptr, std::nullopt);
+        openerReturnTrail = returning->returning;
+        openerReturnItem = returning->returning ? returning->returning->entries.front() : nullptr;
+        openerBoundaryItem.reset();
+        return restoreHistory(*returning->state, view, 0, returning->returnBoundaryOffset.value_or(0));
+    }
+    if (openerTrail) {
+        if (auto location = openerTrail->locate(item)) {
+            // Find the shared trail object that the chain holds at that place.
+            OpenerTrailRef found = openerTrail;
+            while (found && found.get() != location->trail) found = found->previous;
+            if (location->index == 0 && found && returnTarget(*found, *this)) {
+                pendingOpenerReturn = found;
+                store_->requestCloseTab(*this);
+                return std::nullopt;
+            }
+            return restoreOpenerHistory(found, location->index);
+        }
+    }
+    auto list = view.backForwardList();
+    bool inList = std::find(list.back.begin(), list.back.end(), item) != list.back.end() ||
+                  std::find(list.forward.begin(), list.forward.end(), item) != list.forward.end();
+    if (!inList) return std::nullopt;
+    return view.goToHistoryItem(item);
+}
+
+std::optional<NavigationHandle> BrowserTab::restoreOpenerHistory(const OpenerTrailRef& trail,
+                                                                 std::size_t index) {
+    if (isDisposed || !existingWebView_ || !trail) return std::nullopt;
+    WebPage& view = *existingWebView_;
+    auto list = view.backForwardList();
+    openerReturnTrail = OpenerNavigationTrail::capture(view.sessionState(), list, nullptr, openerReturnTrail,
+                                                       openerBoundaryItem, std::nullopt);
+    openerReturnItem = list.current;
+    openerTrail = trail->previous;
+    return restoreHistory(*trail->state, view, index, 0);
+}
+
+std::optional<NavigationHandle> BrowserTab::restoreHistory(const SessionState& state, WebPage& view,
+                                                           std::size_t index, int boundaryOffset) {
+    restoringOpenerHistory = true;
+    view.setSessionState(state);
+    auto list = view.backForwardList();
+    auto entries = trailEntries(list);
+    if (openerReturnTrail) openerBoundaryItem = boundaryItemAt(list, boundaryOffset);
+    if (index >= entries.size()) {
+        restoringOpenerHistory = false;
+        refreshBackForward();
+        return std::nullopt;
+    }
+    // The current entry of the restored list is not loaded yet: going to it loads it.
+    auto navigation = entries[index] == list.current ? view.restoreSessionState(state)
+                                                     : view.goToHistoryItem(entries[index]);
+    if (navigation) activeNavigation = *navigation;
+    queue_.post([handle = weakHandle()] {
+        if (auto tab = handle.lock()) {
+            tab->restoringOpenerHistory = false;
+            tab->refreshBackForward();
+        }
+    });
+    return navigation;
+}
+
+void BrowserTab::adoptOpenerTrail(BrowserTab& opener) {
+    if (opener.profileID != profileID || !opener.existingWebView_) return;
+    WebPage& view = *opener.existingWebView_;
+    openerTrail = OpenerNavigationTrail::capture(
+        view.sessionState(), view.backForwardList(), opener.openerTrail, nullptr, nullptr,
+        OpenerNavigationTrail::Source{opener.weakHandle(), opener.existingWebView_, opener.navigationID,
+                                      opener.pageRevision});
+    refreshBackForward();
+}
+
+void BrowserTab::approveOpenerRestore(const std::optional<Uuid>& navigation) {
+    if (!navigation || *navigation != navigationID) return;
+    auto expiry =
+        clock_.monotonic() + std::chrono::duration_cast<std::chrono::nanoseconds>(openerRestoreApproval);
+    approvedOpenerRestore = std::make_pair(*navigation, expiry);
+    queue_.postAfter(openerRestoreApproval, [handle = weakHandle(), expiry] {
+        auto tab = handle.lock();
+        if (tab && tab->approvedOpenerRestore && tab->approvedOpenerRestore->second == expiry)
+            tab->approvedOpenerRestore.reset();
+    });
+}
+
+BrowserTab* BrowserTab::returnTarget(const OpenerNavigationTrail& trail, const BrowserTab& closing) {
+    if (!trail.source) return nullptr;
+    auto source = trail.source->tab.lock();
+    if (!source || source.get() == &closing) return nullptr;
+    if (source->isDisposed || source->closeRequested) return nullptr;
+    if (source->profileID != closing.profileID || source->page != BrowserPage::web) return nullptr;
+    if (source->navigationID != trail.source->navigationID ||
+        source->pageRevision != trail.source->pageRevision)
+        return nullptr;
+    TabHost* sourceWindow = source->store_;
+    if (!sourceWindow || !closing.store_ || sourceWindow->application() != closing.store_->application())
+        return nullptr;
+    if (!sourceWindow->contains(*source) || sourceWindow->selectedProfileID() != source->profileID)
+        return nullptr;
+    auto view = trail.source->view.lock();
+    if (!view || view != source->existingWebView_ || view->isLoading()) return nullptr;
+    if (!source->url.get() || source->url.get()->absoluteString() != trail.sourceURL ||
+        view->address() != trail.sourceURL)
+        return nullptr;
+    if (!trail.matchesList(view->backForwardList())) return nullptr;
+    return source.get();
+}
+
+}  // namespace mirl

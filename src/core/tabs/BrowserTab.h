@@ -1,0 +1,194 @@
+#pragma once
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/app/Clock.h"
+#include "core/app/MainQueue.h"
+#include "core/model/BrowserPage.h"
+#include "core/model/Date.h"
+#include "core/model/Published.h"
+#include "core/model/SavedTab.h"
+#include "core/model/Url.h"
+#include "core/model/Uuid.h"
+#include "core/tabs/OpenerNavigationTrail.h"
+#include "core/tabs/TabHost.h"
+#include "core/web/WebPage.h"
+
+namespace mirl {
+
+// One tab of one profile in one window. It owns its page (made on first use through the
+// window's page factory, released when the tab sleeps or is disposed), keeps the page state
+// the browser shows, decides its page's navigations and follows their progress.
+class BrowserTab final : public WebPageDelegate {
+public:
+    struct PendingLoginUsername {
+        std::string origin;
+        std::string username;
+        Date date;
+    };
+    struct ScrollPosition {
+        double x = 0;
+        double y = 0;
+    };
+
+    // Builds a tab from its saved record; makes no page and loads nothing.
+    BrowserTab(const SavedTab& saved, const Uuid& profileID, TabHost& store, Clock& clock, MainQueue& queue);
+    ~BrowserTab() override;
+    BrowserTab(const BrowserTab&) = delete;
+    BrowserTab& operator=(const BrowserTab&) = delete;
+
+    // A weak handle that expires with the tab, for trails and delayed work.
+    std::weak_ptr<BrowserTab> weakHandle() const { return self_; }
+
+    const Uuid id;
+    const Uuid profileID;
+    const Uuid windowID;
+    // The owning window; none once it has detached the tab.
+    TabHost* store() const { return store_; }
+    void detachStore() { store_ = nullptr; }
+
+    // ---- the page ----
+    // The tab's page, made on first use; a disposed tab answers the page it had (none when
+    // that is gone). None when the tab has no window to make one in.
+    WebPage* webView();
+    const std::shared_ptr<WebPage>& existingWebView() const { return existingWebView_; }
+    void releaseWebView();
+
+    // ---- loading ----
+    // Only https, http and webkit-extension addresses load; others are ignored.
+    void load(const Url& url, bool reload = false);
+    void reload();
+    void reloadFromOrigin();
+    bool isLiveWebPage() const;
+    void refreshBackForward();
+    void refreshNavigationState();
+
+    // ---- lifecycle ----
+    void activate();
+    void dispose();
+    SavedTab savedTab() const;
+    std::string displayTitle() const;
+    bool isSettledOnURL() const;
+    void clearHoveredLink();
+
+    // ---- sleep ----
+    // Whether the tab may sleep now after `idleInterval` without use: a loaded, idle web page
+    // in the background of a regular profile, with nothing the user would lose.
+    bool canUnload(std::chrono::seconds idleInterval, bool sleepEnabled) const;
+    // Asks the page whether it can be restored exactly and, if the tab is still as it was,
+    // releases its page and keeps what waking needs.
+    void unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled);
+
+    // ---- site settings ----
+    void applySiteSettings(const Url& url);
+
+    // ---- back, forward and the opener ----
+    std::vector<HistoryItemRef> historyItems(bool backward) override;
+    std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef& item) override;
+    std::optional<NavigationHandle> restoreOpenerHistory(const OpenerTrailRef& trail, std::size_t index);
+    void adoptOpenerTrail(BrowserTab& opener);
+    void approveOpenerRestore(const std::optional<Uuid>& navigationID);
+    // The tab a trail returns to when `closing` closes, when that tab still shows exactly the
+    // captured page; none otherwise.
+    static BrowserTab* returnTarget(const OpenerNavigationTrail& trail, const BrowserTab& closing);
+
+    // ---- what the page asks ----
+    NavigationPolicy decideNavigationPolicy(const NavigationAction& action,
+                                            WebpagePreferences& preferences) override;
+    bool hasOpenerTrail() const override { return openerTrail != nullptr; }
+    bool hasOpenerReturnItem() const override { return openerReturnItem != nullptr; }
+    void pointerLeftPage() override { clearHoveredLink(); }
+    void pageFocused() override {}
+
+    // ---- published state ----
+    Published<bool> isDisposed;
+    Published<bool> sleeping;
+    Published<std::string> title;
+    Published<std::optional<Url>> url;
+    Published<BrowserPage> page;
+    Published<bool> loading;
+    Published<double> progress;
+    Published<bool> canGoBack;
+    Published<bool> canGoForward;
+    Published<bool> secure;
+    Published<bool> inElementFullscreen;
+    Published<std::optional<std::string>> hoveredLink;
+    Published<std::optional<std::string>> navigationError;
+    Published<std::optional<std::string>> readerArticle;
+    Published<bool> pinned;
+    Published<std::optional<std::string>> pinnedTitle;
+    Published<std::optional<std::string>> pinnedIcon;
+    Published<std::optional<std::string>> pinPresentation;
+    Published<std::optional<std::string>> customIcon;
+    Published<std::optional<std::string>> customTitle;
+
+    // ---- bookkeeping ----
+    std::optional<std::string> pinnedAddress;
+    std::optional<Uuid> pinnedShortcutID;
+    std::optional<Uuid> groupID;
+    std::optional<Uuid> groupMemberID;
+    Uuid pageRevision = Uuid::make();
+    Uuid navigationID = Uuid::make();
+    std::optional<Url> requestedURL;
+    std::optional<Url> authenticationNavigationURL;
+    NavigationHandle activeNavigation = 0;
+    Date lastActivated;
+    std::optional<std::string> hoveredLinkFrame;
+    std::optional<PendingLoginUsername> pendingLoginUsername;
+    std::optional<std::string> defaultUserAgent;
+    bool closeRequested = false;
+    bool reloadRequested = false;
+    bool loaded = false;
+
+    std::shared_ptr<SessionState> sleepState;
+    std::optional<ScrollPosition> sleepScrollPosition;
+    std::optional<Url> sleepRestoreURL;
+    bool restoringFromSleep = false;
+    bool sleepEligibleNavigation = false;
+
+    OpenerTrailRef openerTrail;
+    OpenerTrailRef pendingOpenerReturn;
+    std::optional<Uuid> confirmedOpenerCloseNavigationID;
+    // The navigation id and the expiry on the monotonic clock.
+    std::optional<std::pair<Uuid, std::chrono::nanoseconds>> approvedOpenerRestore;
+    OpenerTrailRef openerReturnTrail;
+    HistoryItemRef openerReturnItem;
+    HistoryItemRef openerBoundaryItem;
+    bool restoringOpenerHistory = false;
+
+private:
+    void setURL(std::optional<Url> value);
+    void urlDidChange(const std::optional<Url>& previous);
+    void observeWebView();
+    void updateSavedTab();
+    std::optional<NavigationHandle> restoreHistory(const SessionState& state, WebPage& view,
+                                                   std::size_t index, int boundaryOffset);
+    std::optional<Url> pageURL() const;
+
+    void navigationStarted(NavigationHandle navigation);
+    void navigationCommitted(NavigationHandle navigation);
+    void navigationFinished(NavigationHandle navigation);
+    void navigationFailed(NavigationHandle navigation, const NavigationError& error);
+    void webProcessTerminated();
+    void probeDefaultUserAgent();
+    void restoreSleepScroll(ScrollPosition position, Uuid navigation);
+
+    TabHost* store_;
+    Clock& clock_;
+    MainQueue& queue_;
+    std::shared_ptr<BrowserTab> self_;
+    std::shared_ptr<WebPage> existingWebView_;
+    std::weak_ptr<WebPage> disposedWebView_;
+    std::vector<sigc::connection> observations_;
+};
+
+// The idle time after which a background tab sleeps: `tabSleepMinutes` when it is one of 5,
+// 10, 15, 30, 60, 120 or 240, else 30 minutes; at most 5 minutes while the power saver is on.
+std::chrono::seconds tabSleepInterval(const std::optional<std::int64_t>& tabSleepMinutes, bool powerSaver);
+
+}  // namespace mirl

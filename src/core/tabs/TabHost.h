@@ -1,0 +1,51 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/model/BrowserPreferences.h"
+#include "core/model/Profile.h"
+#include "core/model/Uuid.h"
+#include "core/tabs/LinkDisposition.h"
+#include "core/web/WebPage.h"
+
+namespace mirl {
+
+class BrowserTab;
+
+// What a tab asks of the window that owns it (the window state) and, through it, of the
+// application: its profile, preferences and website data, and the window operations that a
+// page's navigations lead to. The window detaches its tabs before it goes away.
+class TabHost {
+public:
+    virtual ~TabHost() = default;
+
+    virtual Uuid windowID() const = 0;
+    // Two windows of one application answer the same object.
+    virtual const void* application() const = 0;
+    // The profile as this window sees it.
+    virtual Profile profile(const Uuid& profileID) const = 0;
+    virtual Uuid selectedProfileID() const = 0;
+    virtual const BrowserPreferences& preferences() const = 0;
+
+    virtual WebPageFactory& pageFactory() = 0;
+    // The profile's website data, made with its runtime on first use.
+    virtual std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) = 0;
+
+    // The tab is listed among this window's live tabs and not disposed.
+    virtual bool contains(const BrowserTab& tab) const = 0;
+    virtual bool isSelectedTab(const BrowserTab& tab) const = 0;
+    // Copies the tab's saved record into the workspace (when it changed) and schedules a save.
+    virtual void updateSavedTab(BrowserTab& tab) = 0;
+    // Adds the tab's page to its profile's history when the rules allow it.
+    virtual void recordVisit(BrowserTab& tab) = 0;
+    virtual void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
+                          BrowserTab& opener) = 0;
+    // An address in a scheme the tab does not load, for the links that open other applications.
+    virtual void openExternally(const std::string& address, BrowserTab& tab,
+                                const NavigationAction& action) = 0;
+    virtual void requestCloseTab(BrowserTab& tab) = 0;
+};
+
+}  // namespace mirl

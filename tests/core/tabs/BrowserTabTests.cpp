@@ -1,0 +1,538 @@
+#include <gtest/gtest.h>
+
+#include "core/tabs/BrowserTab.h"
+#include "core/tabs/NavigationFailure.h"
+#include "core/web/UserAgents.h"
+#include "support/FakeTabHost.h"
+#include "support/FakeWebPage.h"
+#include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
+
+using namespace mirl;
+using namespace std::chrono_literals;
+
+class BrowserTabTest : public ::testing::Test {
+protected:
+    BrowserTabTest() : queue(clock), host(factory, clock) {
+        Profile profile;
+        profileID = profile.id;
+        host.profiles[profileID] = profile;
+        host.selectedProfile = profileID;
+    }
+
+    std::unique_ptr<BrowserTab> makeTab(SavedTab saved = {}, std::optional<Uuid> profile = std::nullopt) {
+        auto tab = std::make_unique<BrowserTab>(saved, profile.value_or(profileID), host, clock, queue);
+        host.members.insert(tab.get());
+        return tab;
+    }
+
+    test::FakeWebPage& pageOf(BrowserTab& tab) {
+        return static_cast<test::FakeWebPage&>(*tab.existingWebView());
+    }
+
+    // Loads an address and plays the whole navigation with `title`.
+    void loadAndFinish(BrowserTab& tab, const std::string& address, const std::string& title) {
+        tab.load(*Url::parse(address));
+        auto& page = pageOf(tab);
+        page.finishLoad(tab.activeNavigation, address, title);
+    }
+
+    test::ManualClock clock;
+    test::ManualMainQueue queue;
+    test::FakePageFactory factory;
+    test::FakeTabHost host;
+    Uuid profileID;
+};
+
+TEST_F(BrowserTabTest, IsBuiltFromItsSavedRecordWithoutAPage) {
+    struct Case {
+        const char* name;
+        SavedTab saved;
+        std::string title;
+    };
+    SavedTab newTab;
+    newTab.title = "New Tab";
+    SavedTab lowerNewTab;
+    lowerNewTab.title = "new tab";
+    SavedTab other;
+    other.title = "my notes";
+    SavedTab historyPage;
+    historyPage.title = "New Tab";
+    historyPage.page = BrowserPage::history;
+    SavedTab withAddress;
+    withAddress.title = "New Tab";
+    withAddress.address = "https://a.test/";
+    const Case cases[] = {
+        {"an empty web tab titled New Tab", newTab, "start page"},
+        {"titled new tab", lowerNewTab, "start page"},
+        {"another title", other, "my notes"},
+        {"a built-in page", historyPage, "New Tab"},
+        {"a tab with an address", withAddress, "New Tab"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(makeTab(c.saved)->title.get(), c.title) << c.name;
+
+    SavedTab pin;
+    pin.pinned = true;
+    pin.address = "https://pin.test/";
+    auto pinned = makeTab(pin);
+    EXPECT_EQ(pinned->pinnedAddress, "https://pin.test/");
+    EXPECT_FALSE(pinned->existingWebView());
+    EXPECT_TRUE(factory.made.empty());
+    SavedTab unpinned;
+    unpinned.address = "https://pin.test/";
+    EXPECT_FALSE(makeTab(unpinned)->pinnedAddress);
+}
+
+TEST_F(BrowserTabTest, SavedRecordNeverKeepsCredentialsAndDisplayTitleFollowsThePin) {
+    SavedTab saved;
+    saved.address = "https://user:secret@a.test/";
+    saved.pinned = true;
+    saved.pinnedAddress = "ftp://files.test/";
+    saved.customTitle = "custom";
+    auto tab = makeTab(saved);
+    EXPECT_FALSE(tab->savedTab().address);
+    EXPECT_FALSE(tab->savedTab().pinnedAddress);
+    EXPECT_EQ(tab->displayTitle(), "custom");
+    tab->pinnedTitle = "pin";
+    EXPECT_EQ(tab->displayTitle(), "pin");
+    tab->pinned = false;
+    EXPECT_EQ(tab->displayTitle(), "custom");
+
+    SavedTab plain;
+    plain.address = "https://a.test/path";
+    plain.pinnedAddress = "https://name@pin.test/";
+    EXPECT_EQ(makeTab(plain)->savedTab().address, "https://a.test/path");
+    EXPECT_FALSE(makeTab(plain)->savedTab().pinnedAddress);
+}
+
+TEST_F(BrowserTabTest, LoadsOnlyWebAndExtensionAddresses) {
+    auto tab = makeTab();
+    for (const char* address : {"ftp://a.test/", "file:///etc/hosts", "about:blank", "data:text/html,x"}) {
+        tab->load(*Url::parse(address));
+        EXPECT_FALSE(tab->url.get()) << address;
+        EXPECT_EQ(tab->title.get(), "start page") << address;
+    }
+    EXPECT_TRUE(factory.made.empty());
+
+    tab->load(*Url::parse("https://www.a.test/page"));
+    EXPECT_EQ(tab->title.get(), "www.a.test");
+    EXPECT_EQ(tab->requestedURL->absoluteString(), "https://www.a.test/page");
+    ASSERT_EQ(factory.made.size(), 1u);
+    EXPECT_EQ(pageOf(*tab).loads, std::vector<std::string>{"https://www.a.test/page"});
+    EXPECT_EQ(host.saved[tab->id].address, "https://www.a.test/page");
+    EXPECT_TRUE(tab->loaded);
+
+    tab->load(*Url::parse("webkit-extension://abcdef/popup.html"));
+    EXPECT_EQ(tab->title.get(), "abcdef");
+}
+
+TEST_F(BrowserTabTest, PageRevisionChangesWithTheAddressOnly) {
+    auto tab = makeTab();
+    tab->load(*Url::parse("https://a.test/"));
+    Uuid revision = tab->pageRevision;
+    tab->load(*Url::parse("https://a.test/"));
+    EXPECT_EQ(tab->pageRevision, revision);
+    Uuid navigation = tab->navigationID;
+    tab->load(*Url::parse("https://b.test/"));
+    EXPECT_NE(tab->pageRevision, revision);
+    EXPECT_NE(tab->navigationID, navigation);
+}
+
+TEST_F(BrowserTabTest, FollowsANavigationAndRecordsTheVisitOnlyAtTheFinish) {
+    auto tab = makeTab();
+    tab->load(*Url::parse("https://a.test/"));
+    auto& page = pageOf(*tab);
+    NavigationHandle handle = tab->activeNavigation;
+    page.currentAddress = "https://a.test/";
+    page.emitStarted(handle);
+    page.emitCommitted(handle);
+    EXPECT_FALSE(tab->requestedURL);
+    EXPECT_EQ(host.visitRequests, 0);
+    // An address change without a finish records nothing either.
+    page.currentAddress = "https://a.test/#top";
+    page.emitAddress();
+    EXPECT_EQ(tab->url.get()->absoluteString(), "https://a.test/#top");
+    EXPECT_EQ(host.visitRequests, 0);
+
+    page.pageTitle = "  The A page \n";
+    page.emitFinished(handle);
+    EXPECT_EQ(tab->title.get(), "The A page");
+    ASSERT_EQ(host.profiles[profileID].history.size(), 1u);
+    EXPECT_EQ(host.profiles[profileID].history[0].title, "The A page");
+    EXPECT_EQ(host.profiles[profileID].history[0].sessionID, host.sessionID);
+    EXPECT_EQ(host.saved[tab->id].title, "The A page");
+}
+
+TEST_F(BrowserTabTest, APageWithoutATitleIsNamedByItsAddress) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://www.a.test/docs?q=1", " ");
+    EXPECT_EQ(tab->title.get(), "a.test/docs?q=1");
+    // An empty title reported later keeps the one the tab has.
+    pageOf(*tab).pageTitle = "";
+    pageOf(*tab).emitTitle();
+    EXPECT_EQ(tab->title.get(), "a.test/docs?q=1");
+}
+
+TEST_F(BrowserTabTest, APrivateProfileAndAnAddressWithCredentialsAddNoVisit) {
+    Profile secret;
+    secret.privateMode = true;
+    host.profiles[secret.id] = secret;
+    auto privateTab = makeTab({}, secret.id);
+    loadAndFinish(*privateTab, "https://a.test/", "a");
+    EXPECT_TRUE(host.profiles[secret.id].history.empty());
+    EXPECT_FALSE(host.stores[secret.id]->isPersistent());
+
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://user:pw@a.test/", "a");
+    EXPECT_TRUE(host.profiles[profileID].history.empty());
+    EXPECT_FALSE(host.saved[tab->id].address);
+}
+
+TEST_F(BrowserTabTest, ReportsFailuresExceptReplacedLoads) {
+    auto tab = makeTab();
+    tab->load(*Url::parse("https://a.test/"));
+    auto& page = pageOf(*tab);
+    NavigationHandle handle = tab->activeNavigation;
+    page.emitStarted(handle);
+    tab->reloadRequested = true;
+    page.emitFailed(handle, {NavigationError::Kind::cancelled, "cancelled"});
+    EXPECT_FALSE(tab->navigationError.get());
+    EXPECT_FALSE(tab->reloadRequested);
+    EXPECT_FALSE(tab->authenticationNavigationURL);
+
+    // A failure of a navigation the tab no longer follows changes nothing.
+    page.emitFailed(handle + 50, {NavigationError::Kind::other, "old"});
+    EXPECT_FALSE(tab->navigationError.get());
+
+    tab->loading = true;
+    page.emitFailed(handle, {NavigationError::Kind::other, "Could not resolve host"});
+    EXPECT_EQ(tab->navigationError.get(), "Could not resolve host");
+    EXPECT_FALSE(tab->loading);
+    EXPECT_EQ(tab->url.get()->absoluteString(), "https://a.test/");
+
+    // A reload after a failure loads the address again rather than the error page.
+    tab->requestedURL.reset();
+    int loadsBefore = static_cast<int>(page.loads.size());
+    tab->reload();
+    EXPECT_EQ(static_cast<int>(page.loads.size()), loadsBefore + 1);
+    EXPECT_EQ(page.reloads, 0);
+}
+
+TEST_F(BrowserTabTest, TheEndOfTheWebProcessIsReportedAndAReloadClearsIt) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    auto& page = pageOf(*tab);
+    page.terminateWebProcess();
+    EXPECT_EQ(tab->navigationError.get(), webProcessTerminatedMessage);
+    tab->reload();
+    ASSERT_EQ(page.loads.size(), 2u);
+    page.emitStarted(tab->activeNavigation);
+    EXPECT_FALSE(tab->navigationError.get());
+
+    // Not while the tab shows a built-in page.
+    tab->page = BrowserPage::history;
+    page.terminateWebProcess();
+    EXPECT_FALSE(tab->navigationError.get());
+}
+
+TEST_F(BrowserTabTest, ReloadPrefersAPendingLoad) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    auto& page = pageOf(*tab);
+    tab->reload();
+    EXPECT_EQ(page.reloads, 1);
+    tab->load(*Url::parse("https://b.test/"));
+    tab->reload();
+    EXPECT_EQ(page.loads.back(), "https://b.test/");
+    EXPECT_EQ(page.reloads, 1);
+    tab->page = BrowserPage::history;
+    tab->reload();
+    EXPECT_EQ(page.reloads, 1);
+}
+
+TEST_F(BrowserTabTest, CallbacksOfAReleasedPageChangeNothing) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    // Keep the released page alive to play its late events.
+    std::shared_ptr<WebPage> released = tab->existingWebView();
+    auto& old = static_cast<test::FakeWebPage&>(*released);
+    tab->releaseWebView();
+    EXPECT_FALSE(tab->existingWebView());
+    EXPECT_EQ(old.delegate, nullptr);
+    old.pageTitle = "late";
+    old.emitTitle();
+    old.terminateWebProcess();
+    old.finishLoad(999, "https://evil.test/", "late");
+    EXPECT_EQ(tab->title.get(), "a");
+    EXPECT_FALSE(tab->navigationError.get());
+    EXPECT_EQ(host.profiles[profileID].history.size(), 1u);
+}
+
+TEST_F(BrowserTabTest, LearnsTheEnginesAgentOnlyInItsShape) {
+    // A custom mode without a usable value leaves the engine's own agent, which the tab then learns.
+    host.prefs.userAgentMode = UserAgentMode::custom;
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    auto& page = pageOf(*tab);
+    EXPECT_FALSE(page.agent);
+    ASSERT_EQ(page.scripts.size(), 1u);
+    EXPECT_EQ(page.scripts[0].source, "navigator.userAgent");
+    EXPECT_EQ(page.scripts[0].world, ScriptWorld::client);
+    page.scripts[0].done(
+        {Json("Mozilla/5.0 (X11) AppleWebKit/605.1.15 (KHTML, like Gecko)\r\nCookie: x"), {}});
+    EXPECT_FALSE(tab->defaultUserAgent);
+
+    loadAndFinish(*tab, "https://b.test/", "b");
+    ASSERT_EQ(page.scripts.size(), 2u);
+    std::string engine =
+        "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 "
+        "Safari/605.1.15";
+    page.scripts[1].done({Json(engine), {}});
+    EXPECT_EQ(tab->defaultUserAgent, engine);
+    // Once learned it is not asked again, and the automatic agent is built from it.
+    loadAndFinish(*tab, "https://c.test/", "c");
+    EXPECT_EQ(page.scripts.size(), 2u);
+    host.prefs.userAgentMode = UserAgentMode::automatic;
+    tab->applySiteSettings(*Url::parse("https://c.test/"));
+    EXPECT_EQ(page.agent, engine);
+}
+
+TEST_F(BrowserTabTest, AppliesSiteSettingsOnlyWhenTheyChange) {
+    SiteSettings firefox;
+    firefox.userAgent = UserAgentMode::firefoxWindows;
+    firefox.zoom = 1.5;
+    firefox.automaticPopups = true;
+    host.profiles[profileID].siteSettings = std::map<std::string, SiteSettings>{{"https://ff.test", firefox}};
+    auto tab = makeTab();
+    tab->load(*Url::parse("https://ff.test/"));
+    auto& page = pageOf(*tab);
+    EXPECT_EQ(page.agent, "Mozilla/5.0 (Windows NT 10.0; Win64; x64; rv:140.0) Gecko/20100101 Firefox/140.0");
+    EXPECT_EQ(page.zoom, 1.5);
+    EXPECT_TRUE(page.popups);
+    int agentWrites = page.agentWrites, zoomWrites = page.zoomWrites;
+    tab->applySiteSettings(*Url::parse("https://ff.test/other"));
+    EXPECT_EQ(page.agentWrites, agentWrites);
+    EXPECT_EQ(page.zoomWrites, zoomWrites);
+
+    // A site without settings: zoom 1, no pop-ups, the application's mode.
+    tab->applySiteSettings(*Url::parse("https://plain.test/"));
+    EXPECT_EQ(page.zoom, 1);
+    EXPECT_FALSE(page.popups);
+    EXPECT_EQ(*page.agent,
+              std::string(WebKitAdapter::builtInBaseUserAgent) + " Version/18.0 Safari/605.1.15");
+}
+
+TEST_F(BrowserTabTest, PageNavigationsFollowThePolicyAndKeepTheTabInStep) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    auto& page = pageOf(*tab);
+    NavigationAction link;
+    link.address = "https://b.test/";
+    link.type = NavigationType::linkActivated;
+    link.modifiers.command = true;
+    WebpagePreferences preferences;
+    EXPECT_EQ(tab->decideNavigationPolicy(link, preferences), NavigationPolicy::cancel);
+    EXPECT_TRUE(host.openedLinks.empty());  // after the answer
+    queue.runUntilIdle();
+    ASSERT_EQ(host.openedLinks.size(), 1u);
+    EXPECT_EQ(host.openedLinks[0].second, LinkDisposition::backgroundTab);
+
+    NavigationAction mail;
+    mail.address = "mailto:someone@a.test";
+    EXPECT_EQ(tab->decideNavigationPolicy(mail, preferences), NavigationPolicy::cancel);
+    queue.runUntilIdle();
+    EXPECT_EQ(host.external, std::vector<std::string>{"mailto:someone@a.test"});
+
+    NavigationAction frame;
+    frame.address = "https://ads.test/";
+    frame.target = NavigationTarget::subFrame;
+    EXPECT_EQ(tab->decideNavigationPolicy(frame, preferences), NavigationPolicy::allow);
+    EXPECT_EQ(tab->url.get()->absoluteString(), "https://a.test/");
+
+    SiteSettings quiet;
+    quiet.javascript = false;
+    host.profiles[profileID].siteSettings = std::map<std::string, SiteSettings>{{"https://c.test", quiet}};
+    NavigationAction plain;
+    plain.address = "https://c.test/";
+    plain.type = NavigationType::linkActivated;
+    EXPECT_EQ(tab->decideNavigationPolicy(plain, preferences), NavigationPolicy::allow);
+    EXPECT_FALSE(preferences.allowsContentJavaScript);
+    EXPECT_EQ(tab->url.get()->absoluteString(), "https://c.test/");
+    EXPECT_TRUE(tab->sleepEligibleNavigation);
+    EXPECT_EQ(page.loads.size(), 1u);
+
+    // A page the tab released is refused.
+    tab->releaseWebView();
+    EXPECT_EQ(tab->decideNavigationPolicy(plain, preferences), NavigationPolicy::cancel);
+}
+
+TEST_F(BrowserTabTest, SleepsAfterTheIdleIntervalAndWakesWithItsPageAndList) {
+    host.prefs.sleepIdleTabs = true;
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/one", "one");
+    loadAndFinish(*tab, "https://a.test/two", "two");
+    auto interval = tabSleepInterval(host.prefs.tabSleepMinutes, false);
+    EXPECT_EQ(interval, 30min);
+
+    clock.advance(29min);
+    EXPECT_FALSE(tab->canUnload(interval, true));
+    clock.advance(1min);
+    EXPECT_TRUE(tab->canUnload(interval, true));
+    EXPECT_FALSE(tab->canUnload(interval, false));
+    host.selected = tab.get();
+    EXPECT_FALSE(tab->canUnload(interval, true));
+    host.selected = nullptr;
+
+    auto& page = pageOf(*tab);
+    auto list = page.list;
+    tab->unloadIfEligible(interval, true);
+    ASSERT_FALSE(page.scripts.empty());
+    page.scripts.back().done({Json{{"x", 0}, {"y", 640}}, {}});
+    EXPECT_TRUE(tab->sleeping);
+    EXPECT_FALSE(tab->loaded);
+    EXPECT_FALSE(tab->existingWebView());
+    EXPECT_EQ(tab->title.get(), "two");  // the sidebar still shows it
+
+    tab->activate();
+    EXPECT_FALSE(tab->sleeping);
+    EXPECT_TRUE(tab->loaded);
+    EXPECT_TRUE(tab->restoringFromSleep);
+    ASSERT_EQ(factory.made.size(), 2u);
+    auto& woken = pageOf(*tab);
+    EXPECT_EQ(woken.restores, 1);
+    EXPECT_EQ(woken.list.current->address(), list.current->address());
+    ASSERT_EQ(woken.list.back.size(), 1u);
+
+    // The restored page finishes: no visit, and the page scrolls back a little later.
+    std::size_t visits = host.profiles[profileID].history.size();
+    woken.currentAddress = "https://a.test/two";
+    woken.emitStarted(tab->activeNavigation);
+    woken.emitCommitted(tab->activeNavigation);
+    woken.emitFinished(tab->activeNavigation);
+    EXPECT_EQ(host.profiles[profileID].history.size(), visits);
+    EXPECT_FALSE(tab->restoringFromSleep);
+    EXPECT_TRUE(woken.asyncScripts.empty());
+    queue.advance(99ms);
+    EXPECT_TRUE(woken.asyncScripts.empty());
+    queue.advance(1ms);
+    ASSERT_EQ(woken.asyncScripts.size(), 1u);
+    EXPECT_EQ(woken.asyncScripts[0].second["y"], 640);
+}
+
+TEST_F(BrowserTabTest, APageThatCantBeRestoredExactlyStaysAwake) {
+    host.prefs.sleepIdleTabs = true;
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/form", "form");
+    clock.advance(31min);
+    tab->unloadIfEligible(30min, true);
+    auto& page = pageOf(*tab);
+    page.scripts.back().done({Json(), {}});
+    EXPECT_FALSE(tab->sleeping);
+    EXPECT_TRUE(tab->existingWebView());
+
+    // Used again while the page answered: not unloaded either.
+    tab->unloadIfEligible(30min, true);
+    tab->activate();
+    page.scripts.back().done({Json{{"x", 0}, {"y", 0}}, {}});
+    EXPECT_FALSE(tab->sleeping);
+}
+
+TEST_F(BrowserTabTest, SleepIntervalFollowsThePreferenceAndThePowerSaver) {
+    const std::tuple<std::optional<std::int64_t>, bool, std::chrono::seconds> cases[] = {
+        {std::nullopt, false, 30min},
+        {5, false, 5min},
+        {240, false, 240min},
+        {7, false, 30min},
+        {60, true, 5min},
+        {5, true, 5min},
+        {std::nullopt, true, 5min},
+    };
+    for (const auto& [minutes, saver, interval] : cases)
+        EXPECT_EQ(tabSleepInterval(minutes, saver), interval) << minutes.value_or(-1) << saver;
+}
+
+TEST_F(BrowserTabTest, ActivationLoadsARestoredTabOnceAndDisposalIsFinal) {
+    SavedTab saved;
+    saved.address = "https://a.test/";
+    auto tab = makeTab(saved);
+    EXPECT_TRUE(factory.made.empty());
+    clock.advance(10s);
+    tab->activate();
+    EXPECT_EQ(tab->lastActivated, clock.now());
+    ASSERT_EQ(factory.made.size(), 1u);
+    tab->activate();
+    EXPECT_EQ(pageOf(*tab).loads.size(), 1u);
+
+    WebPage* page = tab->webView();
+    tab->dispose();
+    EXPECT_TRUE(tab->isDisposed);
+    EXPECT_FALSE(tab->existingWebView());
+    tab->load(*Url::parse("https://b.test/"));
+    tab->activate();
+    tab->dispose();
+    EXPECT_EQ(tab->url.get()->absoluteString(), "https://a.test/");
+    EXPECT_EQ(factory.made.size(), 1u);
+    // The page it had is gone with the release; no other is made.
+    EXPECT_NE(tab->webView(), page);
+    EXPECT_EQ(factory.made.size(), 1u);
+}
+
+TEST_F(BrowserTabTest, ANewTabGoesBackIntoItsOpener) {
+    auto opener = makeTab();
+    loadAndFinish(*opener, "https://a.test/one", "one");
+    loadAndFinish(*opener, "https://a.test/two", "two");
+    auto child = makeTab();
+    loadAndFinish(*child, "https://b.test/", "b");
+    EXPECT_FALSE(child->canGoBack);
+    child->adoptOpenerTrail(*opener);
+    EXPECT_TRUE(child->canGoBack);
+    auto back = child->historyItems(true);
+    ASSERT_EQ(back.size(), 2u);
+    EXPECT_EQ(back[0]->address(), "https://a.test/two");
+
+    // Going back to the page that opened it, while the opener still shows it, closes the tab.
+    EXPECT_FALSE(child->goToHistoryItem(back[0]));
+    EXPECT_EQ(host.closeRequests, std::vector<BrowserTab*>{child.get()});
+    ASSERT_TRUE(child->pendingOpenerReturn);
+    EXPECT_EQ(BrowserTab::returnTarget(*child->pendingOpenerReturn, *child), opener.get());
+
+    // Once the opener moved on the tab takes over the captured history instead.
+    opener->navigationID = Uuid::make();
+    EXPECT_EQ(BrowserTab::returnTarget(*child->pendingOpenerReturn, *child), nullptr);
+    child->pendingOpenerReturn.reset();
+    auto navigation = child->goToHistoryItem(back[0]);
+    ASSERT_TRUE(navigation);
+    EXPECT_TRUE(child->openerReturnTrail);
+    EXPECT_EQ(child->openerReturnItem->address(), "https://b.test/");
+    auto& page = pageOf(*child);
+    EXPECT_EQ(page.list.current->address(), "https://a.test/two");
+    EXPECT_EQ(child->historyItems(false).size(), 1u);
+    EXPECT_TRUE(child->restoringOpenerHistory);
+    queue.runUntilIdle();
+    EXPECT_FALSE(child->restoringOpenerHistory);
+
+    // No trail across profiles.
+    Profile other;
+    host.profiles[other.id] = other;
+    auto stranger = makeTab({}, other.id);
+    loadAndFinish(*stranger, "https://c.test/", "c");
+    stranger->adoptOpenerTrail(*opener);
+    EXPECT_FALSE(stranger->openerTrail);
+}
+
+TEST_F(BrowserTabTest, AnOpenerRestoreApprovalLastsTwoSeconds) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    tab->approveOpenerRestore(Uuid::make());
+    EXPECT_FALSE(tab->approvedOpenerRestore);
+    tab->approveOpenerRestore(tab->navigationID);
+    ASSERT_TRUE(tab->approvedOpenerRestore);
+    queue.advance(1s);
+    tab->approveOpenerRestore(tab->navigationID);
+    auto second = tab->approvedOpenerRestore;
+    queue.advance(1s);
+    // The first approval's clearing leaves the newer one alone.
+    EXPECT_EQ(tab->approvedOpenerRestore, second);
+    queue.advance(1s);
+    EXPECT_FALSE(tab->approvedOpenerRestore);
+}

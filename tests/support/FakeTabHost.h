@@ -1,0 +1,71 @@
+#pragma once
+
+#include <map>
+#include <set>
+
+#include "core/app/Clock.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabHost.h"
+#include "core/tabs/VisitRecording.h"
+
+namespace mirl::test {
+
+// A window for tabs under test: profiles, preferences and a page factory it is given, and a
+// record of what the tabs asked of it. Visits follow the window's real rule.
+class FakeTabHost final : public TabHost {
+public:
+    FakeTabHost(WebPageFactory& factory, Clock& clock) : factory_(factory), clock_(clock) {}
+
+    Uuid windowID() const override { return id; }
+    const void* application() const override { return applicationIdentity; }
+    Profile profile(const Uuid& profileID) const override {
+        auto it = profiles.find(profileID);
+        return it != profiles.end() ? it->second : Profile{};
+    }
+    Uuid selectedProfileID() const override { return selectedProfile; }
+    const BrowserPreferences& preferences() const override { return prefs; }
+    WebPageFactory& pageFactory() override { return factory_; }
+    std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) override {
+        auto& store = stores[profileID];
+        if (!store)
+            store = factory_.makeDataStore(
+                profile(profileID).privateMode ? std::nullopt : std::optional(profileID.toString()));
+        return store;
+    }
+    bool contains(const BrowserTab& tab) const override { return !tab.isDisposed && members.count(&tab); }
+    bool isSelectedTab(const BrowserTab& tab) const override { return selected == &tab; }
+    void updateSavedTab(BrowserTab& tab) override { saved[tab.id] = tab.savedTab(); }
+    void recordVisit(BrowserTab& tab) override {
+        ++visitRequests;
+        mirl::recordVisit(profiles[tab.profileID], tab.title, tab.url.get(), clock_.now(), sessionID);
+    }
+    void openLink(const std::string& address, LinkDisposition disposition, const Uuid&,
+                  BrowserTab&) override {
+        openedLinks.emplace_back(address, disposition);
+    }
+    void openExternally(const std::string& address, BrowserTab&, const NavigationAction&) override {
+        external.push_back(address);
+    }
+    void requestCloseTab(BrowserTab& tab) override { closeRequests.push_back(&tab); }
+
+    Uuid id = Uuid::make();
+    const void* applicationIdentity = this;
+    std::map<Uuid, Profile> profiles;
+    Uuid selectedProfile;
+    BrowserPreferences prefs;
+    std::map<Uuid, std::shared_ptr<WebsiteDataStore>> stores;
+    std::set<const BrowserTab*> members;
+    const BrowserTab* selected = nullptr;
+    std::map<Uuid, SavedTab> saved;
+    int visitRequests = 0;
+    Uuid sessionID = Uuid::make();
+    std::vector<std::pair<std::string, LinkDisposition>> openedLinks;
+    std::vector<std::string> external;
+    std::vector<BrowserTab*> closeRequests;
+
+private:
+    WebPageFactory& factory_;
+    Clock& clock_;
+};
+
+}  // namespace mirl::test

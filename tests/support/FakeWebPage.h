@@ -1,0 +1,170 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/tabs/TabHost.h"
+#include "core/web/WebPage.h"
+
+namespace mirl::test {
+
+// A page that loads nothing: it records what it is asked and lets the test play the engine's
+// part (navigation events, script answers, its back/forward list).
+class FakeWebPage final : public WebPage {
+public:
+    struct Entry final : HistoryItem {
+        explicit Entry(std::string a) : address_(std::move(a)) {}
+        std::string address() const override { return address_; }
+        std::string title() const override { return address_; }
+        std::string address_;
+    };
+    struct State final : SessionState {
+        BackForwardList list;
+    };
+    struct Script {
+        std::string source;
+        ScriptWorld world;
+        ScriptCallback done;
+    };
+
+    void setDelegate(WebPageDelegate* d) override { delegate = d; }
+    NavigationHandle load(const std::string& a) override {
+        loads.push_back(a);
+        pendingAddress = a;
+        return ++lastHandle;
+    }
+    NavigationHandle reload() override {
+        ++reloads;
+        return ++lastHandle;
+    }
+    NavigationHandle reloadFromOrigin() override { return reload(); }
+    void stop() override { ++stops; }
+    std::optional<NavigationHandle> goBack() override { return std::nullopt; }
+    std::optional<NavigationHandle> goForward() override { return std::nullopt; }
+    bool canGoBack() const override { return !list.back.empty(); }
+    bool canGoForward() const override { return !list.forward.empty(); }
+    BackForwardList backForwardList() const override { return list; }
+    std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef& item) override {
+        wentTo.push_back(item);
+        return ++lastHandle;
+    }
+    std::shared_ptr<SessionState> sessionState() const override {
+        if (!list.current) return nullptr;
+        auto state = std::make_shared<State>();
+        state->list = list;
+        return state;
+    }
+    void setSessionState(const SessionState& state) override { list = static_cast<const State&>(state).list; }
+    std::optional<NavigationHandle> restoreSessionState(const SessionState& state) override {
+        setSessionState(state);
+        ++restores;
+        if (!list.current) return std::nullopt;
+        pendingAddress = list.current->address();
+        return ++lastHandle;
+    }
+    std::string title() const override { return pageTitle; }
+    std::string address() const override { return currentAddress; }
+    double progress() const override { return pageProgress; }
+    bool isLoading() const override { return pageLoading; }
+    bool hasOnlySecureContent() const override { return false; }
+    bool isInElementFullscreen() const override { return false; }
+    std::optional<RgbaColor> themeColor() const override { return std::nullopt; }
+    std::optional<RgbaColor> underPageBackgroundColor() const override { return std::nullopt; }
+    void evaluateScript(const std::string& s, ScriptWorld w, ScriptCallback done) override {
+        scripts.push_back({s, w, std::move(done)});
+    }
+    void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld w,
+                         ScriptCallback done) override {
+        asyncScripts.push_back({body, arguments});
+        (void)w;
+        (void)done;
+    }
+    std::optional<std::string> customUserAgent() const override { return agent; }
+    void setCustomUserAgent(const std::optional<std::string>& a) override {
+        agent = a;
+        ++agentWrites;
+    }
+    double pageZoom() const override { return zoom; }
+    void setPageZoom(double z) override {
+        zoom = z;
+        ++zoomWrites;
+    }
+    void setJavaScriptCanOpenWindowsAutomatically(bool allowed) override { popups = allowed; }
+    void setDeveloperExtrasEnabled(bool enabled) override { developerExtras = enabled; }
+    void pauseAllMedia() override {}
+    void tryClose() override {}
+    void terminateWebProcess() override { webProcessTerminated_.emit(); }
+
+    // Plays a whole load of `address` with `title`: the policy question, start, commit, finish.
+    void finishLoad(NavigationHandle handle, const std::string& address, const std::string& title) {
+        if (delegate) {
+            NavigationAction action;
+            action.address = address;
+            WebpagePreferences preferences;
+            if (delegate->decideNavigationPolicy(action, preferences) != NavigationPolicy::allow) return;
+        }
+        currentAddress = address;
+        navigationStarted_.emit(handle);
+        auto entry = std::make_shared<Entry>(address);
+        if (list.current) list.back.insert(list.back.begin(), list.current);
+        list.current = entry;
+        list.forward.clear();
+        navigationCommitted_.emit(handle);
+        pageTitle = title;
+        navigationFinished_.emit(handle);
+    }
+    void emitStarted(NavigationHandle h) { navigationStarted_.emit(h); }
+    void emitCommitted(NavigationHandle h) { navigationCommitted_.emit(h); }
+    void emitFinished(NavigationHandle h) { navigationFinished_.emit(h); }
+    void emitFailed(NavigationHandle h, NavigationError e) { navigationFailed_.emit(h, e); }
+    void emitTitle() { titleChanged_.emit(); }
+    void emitAddress() { addressChanged_.emit(); }
+
+    WebPageDelegate* delegate = nullptr;
+    std::vector<std::string> loads;
+    std::string pendingAddress;
+    NavigationHandle lastHandle = 100;
+    int reloads = 0;
+    int stops = 0;
+    int restores = 0;
+    std::vector<HistoryItemRef> wentTo;
+    BackForwardList list;
+    std::string pageTitle;
+    std::string currentAddress;
+    double pageProgress = 0;
+    bool pageLoading = false;
+    std::vector<Script> scripts;
+    std::vector<std::pair<std::string, Json>> asyncScripts;
+    std::optional<std::string> agent;
+    int agentWrites = 0;
+    double zoom = 1;
+    int zoomWrites = 0;
+    bool popups = false;
+    bool developerExtras = false;
+};
+
+class FakeDataStore final : public WebsiteDataStore {
+public:
+    explicit FakeDataStore(bool persistent) : persistent_(persistent) {}
+    bool isPersistent() const override { return persistent_; }
+
+private:
+    bool persistent_;
+};
+
+class FakePageFactory final : public WebPageFactory {
+public:
+    std::unique_ptr<WebPage> makePage(const WebPageConfiguration&) override {
+        auto page = std::make_unique<FakeWebPage>();
+        made.push_back(page.get());
+        return page;
+    }
+    std::shared_ptr<WebsiteDataStore> makeDataStore(const std::optional<std::string>& identifier) override {
+        return std::make_shared<FakeDataStore>(identifier.has_value());
+    }
+    std::vector<FakeWebPage*> made;  // pages may be gone; compare, don't use, after a release
+};
+
+}  // namespace mirl::test
