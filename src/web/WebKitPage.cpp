@@ -340,7 +340,9 @@ std::optional<NavigationHandle> WebKitPage::goToHistoryItem(const HistoryItemRef
     auto* wanted = dynamic_cast<WebKitHistoryItem*>(item.get());
     if (!wanted) return std::nullopt;
     auto list = backForwardList();
-    bool inList = false;
+    // The current entry counts: after a restored list it is not loaded yet.
+    bool inList =
+        list.current && static_cast<WebKitHistoryItem*>(list.current.get())->item() == wanted->item();
     for (const auto* side : {&list.back, &list.forward})
         for (const auto& entry : *side)
             if (static_cast<WebKitHistoryItem*>(entry.get())->item() == wanted->item()) inList = true;

@@ -616,8 +616,7 @@ std::optional<NavigationHandle> BrowserTab::restoreHistory(const SessionState& s
         return std::nullopt;
     }
     // The current entry of the restored list is not loaded yet: going to it loads it.
-    auto navigation = entries[index] == list.current ? view.restoreSessionState(state)
-                                                     : view.goToHistoryItem(entries[index]);
+    auto navigation = view.goToHistoryItem(entries[index]);
     if (navigation) activeNavigation = *navigation;
     queue_.post([handle = weakHandle()] {
         if (auto tab = handle.lock()) {

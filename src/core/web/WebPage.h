@@ -151,7 +151,8 @@ public:
     virtual bool canGoBack() const = 0;
     virtual bool canGoForward() const = 0;
     virtual BackForwardList backForwardList() const = 0;
-    // Goes to an entry of this page's own list; none when the entry is not in it.
+    // Goes to an entry of this page's own list, the current one included (which loads it
+    // again); none when the entry is not in the list.
     virtual std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef& item) = 0;
 
     // None before anything loaded.
