@@ -648,24 +648,9 @@ void WebKitPage::onClose(WebKitWebView*, gpointer data) {
     static_cast<WebKitPage*>(data)->closeRequested_.emit();
 }
 
-}  // namespace mirl
-
-namespace mirl {
-
-WebKitPageFactory::WebKitPageFactory(std::filesystem::path dataDirectory,
-                                     std::filesystem::path cachesDirectory)
-    : dataDirectory_(std::move(dataDirectory)), cachesDirectory_(std::move(cachesDirectory)) {}
 
 std::unique_ptr<WebPage> WebKitPageFactory::makePage(const WebPageConfiguration& configuration) {
     return std::make_unique<WebKitPage>(configuration);
-}
-
-std::shared_ptr<WebsiteDataStore> WebKitPageFactory::makeDataStore(
-    const std::optional<std::string>& identifier) {
-    if (!identifier) return std::make_shared<WebKitDataStore>(webkit_network_session_new_ephemeral());
-    std::string data = (dataDirectory_ / "WebsiteData" / *identifier).string();
-    std::string cache = (cachesDirectory_ / "mirl" / "WebsiteData" / *identifier).string();
-    return std::make_shared<WebKitDataStore>(webkit_network_session_new(data.c_str(), cache.c_str()));
 }
 
 }  // namespace mirl

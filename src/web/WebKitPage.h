@@ -3,7 +3,6 @@
 #include <webkit/webkit.h>
 
 #include <deque>
-#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -121,23 +120,11 @@ private:
     std::optional<std::string> customUserAgent_;
 };
 
-}  // namespace mirl
 
-namespace mirl {
-
-// Makes WebKitGTK pages and the network sessions behind profiles' website data: a persistent
-// store keeps its data under "<data>/WebsiteData/<identifier>" and its cache under
-// "<caches>/mirl/WebsiteData/<identifier>".
+// Makes WebKitGTK pages.
 class WebKitPageFactory final : public WebPageFactory {
 public:
-    WebKitPageFactory(std::filesystem::path dataDirectory, std::filesystem::path cachesDirectory);
-
     std::unique_ptr<WebPage> makePage(const WebPageConfiguration& configuration) override;
-    std::shared_ptr<WebsiteDataStore> makeDataStore(const std::optional<std::string>& identifier) override;
-
-private:
-    std::filesystem::path dataDirectory_;
-    std::filesystem::path cachesDirectory_;
 };
 
 }  // namespace mirl

@@ -7,6 +7,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabHost.h"
 #include "core/tabs/VisitRecording.h"
+#include "core/web/WebsiteDataStore.h"
 
 namespace mirl::test {
 
@@ -14,7 +15,8 @@ namespace mirl::test {
 // record of what the tabs asked of it. Visits follow the window's real rule.
 class FakeTabHost final : public TabHost {
 public:
-    FakeTabHost(WebPageFactory& factory, Clock& clock) : factory_(factory), clock_(clock) {}
+    FakeTabHost(WebPageFactory& factory, WebsiteDataStores& stores, Clock& clock)
+        : factory_(factory), dataStores_(stores), clock_(clock) {}
 
     Uuid windowID() const override { return id; }
     const void* application() const override { return applicationIdentity; }
@@ -28,8 +30,8 @@ public:
     std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) override {
         auto& store = stores[profileID];
         if (!store)
-            store = factory_.makeDataStore(
-                profile(profileID).privateMode ? std::nullopt : std::optional(profileID.toString()));
+            store = profile(profileID).privateMode ? dataStores_.nonPersistentStore()
+                                                   : dataStores_.persistentStore(profileID);
         return store;
     }
     bool contains(const BrowserTab& tab) const override { return !tab.isDisposed && members.count(&tab); }
@@ -65,6 +67,7 @@ public:
 
 private:
     WebPageFactory& factory_;
+    WebsiteDataStores& dataStores_;
     Clock& clock_;
 };
 

@@ -145,24 +145,12 @@ public:
     bool developerExtras = false;
 };
 
-class FakeDataStore final : public WebsiteDataStore {
-public:
-    explicit FakeDataStore(bool persistent) : persistent_(persistent) {}
-    bool isPersistent() const override { return persistent_; }
-
-private:
-    bool persistent_;
-};
-
 class FakePageFactory final : public WebPageFactory {
 public:
     std::unique_ptr<WebPage> makePage(const WebPageConfiguration&) override {
         auto page = std::make_unique<FakeWebPage>();
         made.push_back(page.get());
         return page;
-    }
-    std::shared_ptr<WebsiteDataStore> makeDataStore(const std::optional<std::string>& identifier) override {
-        return std::make_shared<FakeDataStore>(identifier.has_value());
     }
     std::vector<FakeWebPage*> made;  // pages may be gone; compare, don't use, after a release
 };

@@ -238,13 +238,11 @@ struct WebPageConfiguration {
     std::shared_ptr<WebsiteDataStore> dataStore;
 };
 
-// Makes the pages of tabs and the data stores of profiles.
+// Makes the pages of tabs.
 class WebPageFactory {
 public:
     virtual ~WebPageFactory() = default;
     virtual std::unique_ptr<WebPage> makePage(const WebPageConfiguration& configuration) = 0;
-    // `identifier` names the persistent store (a profile id); none makes a store in memory.
-    virtual std::shared_ptr<WebsiteDataStore> makeDataStore(const std::optional<std::string>& identifier) = 0;
 };
 
 }  // namespace mirl

@@ -5,6 +5,7 @@
 #include "core/web/UserAgents.h"
 #include "support/FakeTabHost.h"
 #include "support/FakeWebPage.h"
+#include "support/FakeWebsiteDataStores.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 
@@ -13,7 +14,7 @@ using namespace std::chrono_literals;
 
 class BrowserTabTest : public ::testing::Test {
 protected:
-    BrowserTabTest() : queue(clock), host(factory, clock) {
+    BrowserTabTest() : queue(clock), host(factory, stores, clock) {
         Profile profile;
         profileID = profile.id;
         host.profiles[profileID] = profile;
@@ -40,6 +41,7 @@ protected:
     test::ManualClock clock;
     test::ManualMainQueue queue;
     test::FakePageFactory factory;
+    test::FakeWebsiteDataStores stores;
     test::FakeTabHost host;
     Uuid profileID;
 };

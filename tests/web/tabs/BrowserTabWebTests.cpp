@@ -18,7 +18,7 @@ class BrowserTabWebTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 
-    BrowserTabWebTest() : factory(folder / "data", folder / "caches"), host(factory, clock) {
+    BrowserTabWebTest() : stores(folder / "data", folder / "caches"), host(factory, stores, clock) {
         Profile profile;
         profileID = profile.id;
         host.profiles[profileID] = profile;
@@ -69,6 +69,7 @@ protected:
     SystemClock clock;
     GLibMainQueue queue;
     WebKitPageFactory factory;
+    WebKitDataStores stores;
     test::FakeTabHost host;
     Uuid profileID;
     test::LoopbackServer server;
