@@ -11,6 +11,9 @@ void LoopbackServer::start() {
     if (port_ <= 0) throw std::runtime_error("couldn’t bind a loopback port");
     // The socket is already listening, so requests queue until the thread accepts them.
     thread_ = std::thread([this] { server.listen_after_bind(); });
+    // stop() does nothing until the server runs, so a server stopped before its thread got
+    // that far would block the destructor in accept() for good.
+    while (!server.is_running()) std::this_thread::yield();
 }
 
 LoopbackServer::~LoopbackServer() {

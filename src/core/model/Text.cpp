@@ -76,18 +76,67 @@ bool isWhitespaceOrNewline(char32_t c) {
 }
 
 std::string_view trimmedWhitespaceAndNewlines(std::string_view text) {
+    // Only the ends are looked at: the address bar trims on every keystroke, whatever was pasted.
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t next = start;
         if (!isWhitespaceOrNewline(nextScalar(text, next))) break;
         start = next;
     }
-    std::size_t end = start;
-    for (std::size_t i = start; i < text.size();) {
-        bool space = isWhitespaceOrNewline(nextScalar(text, i));
-        if (!space) end = i;
+    std::size_t end = text.size();
+    while (end > start) {
+        // Back to the first byte of the last character: at most three continuation bytes.
+        std::size_t last = end - 1;
+        while (last > start && end - last < 4 && (static_cast<unsigned char>(text[last]) & 0xC0) == 0x80)
+            --last;
+        std::size_t next = last;
+        char32_t c = nextScalar(text, next);
+        if (next != end) {
+            // The bytes before `end` are not one character: the last byte stands alone.
+            last = end - 1;
+            next = last;
+            c = nextScalar(text, next);
+            if (next != end) break;
+        }
+        if (!isWhitespaceOrNewline(c)) break;
+        end = last;
     }
     return text.substr(start, end - start);
+}
+
+bool containsWhitespaceOrNewline(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) return true;
+            ++i;
+        } else if (isWhitespaceOrNewline(nextScalar(text, i))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::vector<std::string> whitespaceSeparatedWords(std::string_view text) {
+    std::vector<std::string> words;
+    std::size_t wordStart = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        if (!isWhitespaceOrNewline(nextScalar(text, i))) continue;
+        if (start > wordStart) words.emplace_back(text.substr(wordStart, start - wordStart));
+        wordStart = i;
+    }
+    if (text.size() > wordStart) words.emplace_back(text.substr(wordStart));
+    return words;
+}
+
+bool isValidUtf8(std::string_view text) {
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t length = utf8SequenceLength(text, i);
+        if (length == 0) return false;
+        i += length;
+    }
+    return true;
 }
 
 namespace {
@@ -134,6 +183,14 @@ std::string asciiLowercased(std::string_view text) {
     for (char& c : out)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return out;
+}
+
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+    if (text.size() < prefix.size()) return false;
+    auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+    for (std::size_t i = 0; i < prefix.size(); ++i)
+        if (lower(text[i]) != lower(prefix[i])) return false;
+    return true;
 }
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace mirl {
 
@@ -25,11 +26,21 @@ bool isWhitespaceOrNewline(char32_t scalar);
 // The text without white space and line breaks at either end.
 std::string_view trimmedWhitespaceAndNewlines(std::string_view text);
 
+// Whether any character of the text is white space or a line break.
+bool containsWhitespaceOrNewline(std::string_view text);
+
+// The words of a text: cut at every white-space character (isWhitespaceOrNewline), empty
+// pieces dropped.
+std::vector<std::string> whitespaceSeparatedWords(std::string_view text);
+
+bool isValidUtf8(std::string_view text);
+
 // The first `count` user-perceived characters: a base character keeps the combining marks,
 // joiners and modifiers that follow it, so a cut never splits one.
 std::string prefixCharacters(std::string_view text, std::size_t count);
 
 // ASCII letters lower-cased; every other byte unchanged.
 std::string asciiLowercased(std::string_view text);
+bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
 }  // namespace mirl

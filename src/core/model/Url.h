@@ -6,10 +6,11 @@
 
 namespace mirl {
 
-// An address parsed strictly by the generic URI syntax: a text with a space, a character
-// outside that syntax or a broken percent escape does not parse. Components are kept as
-// written (no case folding, no percent decoding); the text itself is the absolute string.
-// Relative references parse too and have no scheme.
+// An address parsed strictly by the generic URI syntax of RFC 3986 (uriparser checks it): a
+// text with a space, a character outside that syntax, a broken percent escape or a port above
+// 65535 does not parse. Components are kept as written (no case folding, no percent
+// decoding); the text itself is the absolute string. Relative references parse too and have
+// no scheme.
 class Url {
 public:
     static std::optional<Url> parse(std::string_view text);
@@ -34,6 +35,15 @@ public:
 
     bool hasUserInfo() const { return user_.has_value() || password_.has_value(); }
 
+    // The same address with another scheme; `scheme` must be a valid scheme ("http").
+    Url withScheme(std::string_view scheme) const;
+    Url withoutQueryAndFragment() const;
+    // The address with `text` inserted at `offset` (a position in the absolute string). When the
+    // offset lies in the path, query or fragment and `text` holds only unreserved characters
+    // and percent escapes, the result is valid by construction and needs no new parse;
+    // otherwise the combined text is parsed.
+    std::optional<Url> inserting(std::size_t offset, std::string_view text) const;
+
     bool operator==(const Url& other) const { return text_ == other.text_; }
 
 private:
@@ -46,7 +56,19 @@ private:
     std::string path_;
     std::optional<std::string> query_;
     std::optional<std::string> fragment_;
+    bool hasAuthority_ = false;
 };
+
+// Percent-encoding with the RFC 3986 unreserved characters (A-Z a-z 0-9 - . _ ~) kept and every
+// other byte of the UTF-8 text written as "%XX" (upper-case hex): a space is %20, "+" %2B, "&"
+// %26. Bytes that are not valid UTF-8 are encoded as U+FFFD.
+std::string percentEncodeUnreserved(std::string_view text);
+// The encoding of a query item's name or value: also keeps the characters that may stand in a
+// query as they are ("/", "?", ":", "@" and "!$'()*,;"), but encodes the item separators "&"
+// and "=" and "+", which servers read as a space.
+std::string percentEncodeQueryItem(std::string_view text);
+// Decodes "%XX" escapes; none when an escape is malformed or the result is not valid UTF-8.
+std::optional<std::string> percentDecoded(std::string_view text);
 
 // Whether an address text names a user or a password ("https://name:secret@host/"). Also
 // answers for texts that do not parse, by looking at the authority, so a credential in a

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/model/Json.h"
+#include "core/model/Url.h"
 
 namespace mirl {
 
@@ -37,8 +38,24 @@ struct SearchRedirect {
     Shortcut shortcut = Shortcut::commandReturn;
     std::string customTemplate = "https://www.google.com/search?q={query}";
 
+    // The provider's results page for `query`: none for a blank query, an AI provider or an
+    // unusable custom template. `enabled` and `shortcut` play no part.
+    std::optional<Url> searchURL(std::string_view query) const;
+    // Whether the record can produce a URL (AI providers always can: they need no template).
+    static bool isValidCustomTemplate(const SearchRedirect& redirect);
+    // The single template expansion of the program, shared with the search engines: the
+    // template must be an https URL with a host and no user information, holding "{query}"
+    // once outside the scheme, user information and host. The template is trimmed and "\."
+    // read as "."; the trimmed query is percent-encoded into the placeholder.
+    static std::optional<Url> expandTemplate(std::string_view customTemplate, std::string_view query);
+
     bool operator==(const SearchRedirect&) const = default;
 };
+
+// "automatic", "Perplexity", …, "custom…".
+const char* title(SearchRedirect::Provider provider);
+// The providers offered by the settings pane: every case but googleAIOverview.
+const std::vector<SearchRedirect::Provider>& searchRedirectProviderChoices();
 
 const char* toString(SearchRedirect::Provider provider);
 std::optional<SearchRedirect::Provider> searchRedirectProviderFromString(std::string_view text);

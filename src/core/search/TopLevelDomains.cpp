@@ -1,0 +1,222 @@
+#include "core/search/TopLevelDomains.h"
+
+#include <system_error>
+
+#include "core/app/Resources.h"
+#include "core/model/AtomicFile.h"
+#include "core/model/Text.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr double fetchTimeout = 8;
+
+// Lines cut at every line break (LF, CR, CR LF, VT, FF, NEL, LS, PS), empty ones dropped.
+std::vector<std::string_view> nonEmptyLines(std::string_view text) {
+    std::vector<std::string_view> lines;
+    std::size_t lineStart = 0;
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t start = i;
+        char32_t c = nextScalar(text, i);
+        bool lineBreak =
+            c == '\n' || c == '\r' || c == 0x0B || c == 0x0C || c == 0x85 || c == 0x2028 || c == 0x2029;
+        if (!lineBreak) continue;
+        if (start > lineStart) lines.push_back(text.substr(lineStart, start - lineStart));
+        lineStart = i;
+    }
+    if (text.size() > lineStart) lines.push_back(text.substr(lineStart));
+    return lines;
+}
+
+bool isVersionLine(std::string_view line) {
+    constexpr std::string_view prefix = "# Version ";
+    if (!line.starts_with(prefix)) return false;
+    std::string_view rest = line.substr(prefix.size());
+    // The first non-empty piece before a comma is the ten-digit version.
+    std::size_t start = rest.find_first_not_of(',');
+    if (start == std::string_view::npos) return false;
+    std::size_t end = rest.find(',', start);
+    std::string_view version =
+        rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    if (version.size() != 10) return false;
+    for (char c : version)
+        if (c < '0' || c > '9') return false;
+    return true;
+}
+
+bool isLabel(std::string_view label) {
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (char c : label)
+        if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-')) return false;
+    return true;
+}
+
+}  // namespace
+
+const TopLevelDomains::DomainSet& knownTopLevelDomains() {
+    static const TopLevelDomains::DomainSet known = [] {
+        TopLevelDomains::DomainSet set;
+        std::string text = resourceBytes("top-level-domains.txt").value_or("");
+        // The file starts with lines of "#" that say where the list comes from.
+        std::string labels;
+        for (std::string_view line : nonEmptyLines(text))
+            if (!line.starts_with("#")) labels.append(line).append("\n");
+        for (auto& word : whitespaceSeparatedWords(labels)) set.insert(std::move(word));
+        return set;
+    }();
+    return known;
+}
+
+TopLevelDomains& TopLevelDomains::shared() {
+    // Never destroyed: it lives as long as the program, and its loop may hold the main queue.
+    static auto* instance = new TopLevelDomains;
+    return *instance;
+}
+
+TopLevelDomains::TopLevelDomains(Fetch fetch)
+    : fetch_(std::move(fetch)),
+      domains_(std::shared_ptr<const DomainSet>(&knownTopLevelDomains(), [](const DomainSet*) {})) {}
+
+TopLevelDomains::~TopLevelDomains() {
+    alive_.reset();
+    if (queue_ && timer_) queue_->cancel(*timer_);
+    if (download_) download_->cancel();
+}
+
+std::shared_ptr<const TopLevelDomains::DomainSet> TopLevelDomains::domains() const {
+    std::lock_guard guard(domainsLock_);
+    return domains_;
+}
+
+bool TopLevelDomains::contains(std::string_view label) const {
+    std::lock_guard guard(domainsLock_);
+    return domains_->find(label) != domains_->end();
+}
+
+void TopLevelDomains::replaceDomains(DomainSet domains) {
+    {
+        std::lock_guard guard(domainsLock_);
+        if (*domains_ == domains) return;
+        domains_ = std::make_shared<const DomainSet>(std::move(domains));
+    }
+    changes_.emit();
+}
+
+void TopLevelDomains::refresh(const std::filesystem::path& directory, MainQueue& queue, const Clock& clock) {
+    if (started_) return;
+    started_ = true;
+    directory_ = directory;
+    queue_ = &queue;
+    clock_ = &clock;
+    std::weak_ptr<bool> alive = alive_;
+    timer_ = queue.post([this, alive] {
+        if (alive.lock()) step();
+    });
+}
+
+void TopLevelDomains::step() {
+    std::weak_ptr<bool> alive = alive_;
+    refreshIfNeeded(directory_, clock_->now(), [this, alive] {
+        if (!alive.lock()) return;
+        timer_ = queue_->postAfter(refreshInterval, [this, alive] {
+            if (alive.lock()) step();
+        });
+    });
+}
+
+void TopLevelDomains::refreshIfNeeded(const std::filesystem::path& directory, Date now,
+                                      std::function<void()> done) {
+    std::filesystem::path file = directory / snapshotFileName;
+    if (loadedFile_ != file) load(file, now);
+    if (refreshing_ || (updated_ && now.secondsSince(*updated_) < refreshAge)) {
+        done();
+        return;
+    }
+    refreshing_ = true;
+    std::weak_ptr<bool> alive = alive_;
+    auto adopt = [this, alive, file, now, done = std::move(done)](AssetResult result) {
+        if (!alive.lock()) return;  // the bytes of a cancelled refresh are dropped
+        refreshing_ = false;
+        download_.reset();
+        if (result.succeeded()) {
+            if (auto set = parse(result.value())) {
+                replaceDomains(std::move(*set));
+                updated_ = now;
+                save(file, Snapshot{now, result.value()});
+            }
+        }
+        done();
+    };
+    Url url = Url::parse(listAddress).value();
+    if (fetch_)
+        fetch_(url, std::move(adopt));
+    else if (queue_)
+        download_ =
+            data(url, static_cast<std::int64_t>(listLimit), fetchTimeout, false, *queue_, std::move(adopt));
+    else
+        adopt(AssetResult::failure(
+            std::make_exception_ptr(std::logic_error("no download without a main queue"))));
+}
+
+void TopLevelDomains::load(const std::filesystem::path& file, Date now) {
+    loadedFile_ = file;
+    updated_.reset();
+    std::error_code error;
+    auto size = std::filesystem::file_size(file, error);
+    if (error || size > snapshotLimit) return;
+    try {
+        std::string bytes = readFile(file);
+        if (bytes.size() > snapshotLimit) return;
+        auto snapshot = decodeDocument<Snapshot>(bytes);
+        if (snapshot.updated > now) return;
+        auto set = parse(snapshot.text);
+        if (!set) return;
+        replaceDomains(std::move(*set));
+        updated_ = snapshot.updated;
+    } catch (const std::exception&) {
+        // An unreadable or undecodable snapshot is ignored; the next download replaces it.
+    }
+}
+
+void TopLevelDomains::save(const std::filesystem::path& file, const Snapshot& snapshot) {
+    try {
+        writeFileAtomically(file, writeJson(toJson(snapshot)), 0600);
+    } catch (const std::exception&) {
+        // The list stays in use; the next start downloads it again.
+    }
+}
+
+std::optional<TopLevelDomains::DomainSet> TopLevelDomains::parse(std::string_view bytes) {
+    if (bytes.size() > listLimit || !isValidUtf8(bytes)) return std::nullopt;
+    auto lines = nonEmptyLines(bytes);
+    if (lines.empty() || !isVersionLine(lines.front())) return std::nullopt;
+    DomainSet set;
+    std::size_t labelLines = 0;
+    for (std::size_t i = 1; i < lines.size(); ++i) {
+        if (lines[i].starts_with("#")) continue;
+        std::string label = asciiLowercased(lines[i]);
+        if (!isLabel(label)) return std::nullopt;
+        set.insert(std::move(label));
+        ++labelLines;
+    }
+    if (set.size() < 1000 || set.size() != labelLines) return std::nullopt;
+    for (std::string_view required : {"com", "org", "net", "edu", "uk", "de"})
+        if (!set.contains(required)) return std::nullopt;
+    return set;
+}
+
+Json toJson(const TopLevelDomains::Snapshot& value) {
+    Json o = Json::object();
+    putMember(o, "updated", value.updated);
+    putMember(o, "text", value.text);
+    return o;
+}
+
+void fromJson(const JsonIn& in, TopLevelDomains::Snapshot& out) {
+    in.requireObject();
+    out.updated = in.get<Date>("updated");
+    out.text = in.get<std::string>("text");
+}
+
+}  // namespace mirl

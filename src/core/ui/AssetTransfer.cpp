@@ -1,0 +1,316 @@
+#include "core/ui/AssetTransfer.h"
+
+#include <curl/curl.h>
+
+#include <cmath>
+#include <thread>
+
+#include "core/model/AddressRules.h"
+#include "core/model/Text.h"
+#include "core/privacy/SiteOriginKey.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr std::int64_t largestLimit = 256'000'000;
+// The whole of one request, redirects aside, however steadily the bytes come.
+constexpr long resourceTimeoutMilliseconds = 120'000;
+
+std::exception_ptr urlError(URLError::Code code, const std::string& message) {
+    return std::make_exception_ptr(URLError(code, message));
+}
+
+std::exception_ptr curlError(CURLcode code, const char* detail) {
+    using Code = URLError::Code;
+    switch (code) {
+        case CURLE_OPERATION_TIMEDOUT:
+            return urlError(Code::timedOut, "The request timed out.");
+        case CURLE_COULDNT_RESOLVE_HOST:
+        case CURLE_COULDNT_RESOLVE_PROXY:
+            return urlError(Code::cannotFindHost, "A server with the specified hostname could not be found.");
+        case CURLE_COULDNT_CONNECT:
+            return urlError(Code::cannotConnectToHost, "Could not connect to the server.");
+        case CURLE_SSL_CONNECT_ERROR:
+        case CURLE_PEER_FAILED_VERIFICATION:
+        case CURLE_SSL_CERTPROBLEM:
+        case CURLE_SSL_CIPHER:
+        case CURLE_SSL_CACERT_BADFILE:
+            return urlError(
+                Code::secureConnectionFailed,
+                "An SSL error has occurred and a secure connection to the server cannot be made.");
+        case CURLE_SEND_ERROR:
+        case CURLE_RECV_ERROR:
+        case CURLE_GOT_NOTHING:
+        case CURLE_PARTIAL_FILE:
+            return urlError(Code::networkConnectionLost, "The network connection was lost.");
+        case CURLE_UNSUPPORTED_PROTOCOL:
+        case CURLE_URL_MALFORMAT:
+            return urlError(Code::unsupportedURL, "unsupported URL");
+        case CURLE_WEIRD_SERVER_REPLY:
+            return urlError(Code::badServerResponse, "bad server response");
+        default:
+            return urlError(Code::unknown, detail && *detail ? detail : curl_easy_strerror(code));
+    }
+}
+
+void initialiseCurl() {
+    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    (void)initialised;
+}
+
+struct CurlHandle {
+    CURL* easy = curl_easy_init();
+    ~CurlHandle() {
+        if (easy) curl_easy_cleanup(easy);
+    }
+};
+
+// What one request of a transfer (the first, or one after a redirect) learns from curl.
+struct Hop {
+    AssetTransfer* transfer;
+    CURL* easy;
+    const Url& url;
+    std::optional<std::string> location;
+    bool accepted = false;
+    std::optional<Url> redirect;
+};
+
+// The absolute address of a Location header, resolved against the address that answered.
+std::optional<Url> resolveLocation(const Url& base, const std::string& location) {
+    CURLU* handle = curl_url();
+    if (!handle) return std::nullopt;
+    std::optional<Url> resolved;
+    char* text = nullptr;
+    if (curl_url_set(handle, CURLUPART_URL, base.absoluteString().c_str(), 0) == CURLUE_OK &&
+        curl_url_set(handle, CURLUPART_URL, location.c_str(), 0) == CURLUE_OK &&
+        curl_url_get(handle, CURLUPART_URL, &text, 0) == CURLUE_OK)
+        resolved = Url::parse(text);
+    curl_free(text);
+    curl_url_cleanup(handle);
+    return resolved;
+}
+
+std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& hop = *static_cast<Hop*>(context);
+    std::size_t length = size * count;
+    std::string_view line(data, length);
+    if (line.starts_with("HTTP/")) {
+        hop.location.reset();  // a new response head
+        return length;
+    }
+    if (startsWithIgnoringAsciiCase(line, "location:")) {
+        hop.location = std::string(trimmedWhitespaceAndNewlines(line.substr(9)));
+        return length;
+    }
+    if (line != "\r\n" && line != "\n") return length;
+
+    // The end of one response head.
+    long status = 0;
+    curl_easy_getinfo(hop.easy, CURLINFO_RESPONSE_CODE, &status);
+    if (status >= 100 && status < 200) return length;  // an interim answer; the real one follows
+    if (status >= 300 && status < 400 && hop.location) {
+        auto next = resolveLocation(hop.url, *hop.location);
+        if (hop.transfer->redirectRequest(next)) {
+            hop.redirect = std::move(next);
+            return 0;  // stops this request; the transfer goes on at the new address
+        }
+    }
+    curl_off_t declared = -1;
+    curl_easy_getinfo(hop.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    AssetTransfer::Response response;
+    response.status = status;
+    if (auto host = hop.url.host()) response.host = std::string(*host);
+    response.declaredLength = declared;
+    if (!hop.transfer->accept(response)) return 0;
+    hop.accepted = true;
+    return length;
+}
+
+std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
+    auto& hop = *static_cast<Hop*>(context);
+    std::size_t length = size * count;
+    hop.transfer->append(std::string_view(data, length));
+    return hop.transfer->isFinished() ? 0 : length;
+}
+
+int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<Hop*>(context)->transfer->isFinished() ? 1 : 0;
+}
+
+}  // namespace
+
+AssetHTTPError::AssetHTTPError(std::int64_t status, std::string host)
+    : std::runtime_error(status == 404 || status == 204
+                             ? host + " did not provide a compatible package (HTTP " +
+                                   std::to_string(status) + ")."
+                             : host + " returned HTTP " + std::to_string(status) +
+                                   ". Try again after checking your connection."),
+      status_(status),
+      host_(std::move(host)) {}
+
+AssetTransfer::AssetTransfer(MainQueue& queue, std::int64_t limit, bool allowHTTP,
+                             std::optional<Url> originalURL, bool allowsRedirects)
+    : queue_(queue),
+      allowHTTP_(allowHTTP),
+      originalURL_(std::move(originalURL)),
+      allowsRedirects_(allowsRedirects) {
+    body_.limit = limit;
+}
+
+bool AssetTransfer::start(double timeout, Completion completion) {
+    std::unique_lock guard(lock_);
+    if (!result_ && originalURL_) {
+        continuation_ = std::move(completion);
+        guard.unlock();
+        std::thread([self = shared_from_this(), timeout] { self->run(timeout); }).detach();
+        return true;
+    }
+    if (!result_) result_ = AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL"));
+    AssetResult outcome = *result_;
+    guard.unlock();
+    queue_.post([completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
+    return false;
+}
+
+void AssetTransfer::finish(AssetResult outcome) {
+    Completion completion;
+    {
+        std::lock_guard guard(lock_);
+        if (result_) return;
+        result_ = outcome;
+        completion = std::move(continuation_);
+        continuation_ = nullptr;
+    }
+    // A running request sees the stored result at its next callback and stops there.
+    if (completion)
+        queue_.post(
+            [completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
+}
+
+void AssetTransfer::cancel() {
+    finish(AssetResult::failure(urlError(URLError::Code::cancelled, "cancelled")));
+}
+
+bool AssetTransfer::accept(const Response& response) {
+    std::exception_ptr failure;
+    {
+        std::lock_guard guard(lock_);
+        if (result_) return false;
+        if (response.status != 200)
+            failure =
+                std::make_exception_ptr(AssetHTTPError(response.status, response.host.value_or("server")));
+        else if (response.declaredLength > body_.limit)
+            failure = std::make_exception_ptr(FileReadTooLargeError());
+        else if (response.declaredLength > 0)
+            body_.data.reserve(static_cast<std::size_t>(response.declaredLength));
+    }
+    if (!failure) return true;
+    finish(AssetResult::failure(failure));
+    return false;
+}
+
+void AssetTransfer::append(std::string_view bytes) {
+    {
+        std::lock_guard guard(lock_);
+        if (result_) return;
+        auto room = static_cast<std::uint64_t>(body_.limit - static_cast<std::int64_t>(body_.data.size()));
+        if (bytes.size() <= room) {
+            body_.data.append(bytes);
+            return;
+        }
+    }
+    finish(AssetResult::failure(std::make_exception_ptr(FileReadTooLargeError())));
+}
+
+bool AssetTransfer::redirectRequest(const std::optional<Url>& url) {
+    std::lock_guard guard(lock_);
+    ++redirects_;
+    if (!allowsRedirects_) return false;
+    if (!url || result_ || redirects_ > maximumRedirects) return false;
+    if (!url->host() || url->hasUserInfo()) return false;
+    if (originalURL_ && originalURL_->scheme() == "http")
+        return allowHTTP_ && url->scheme() == "http" && isLocalNetworkHost(url->host()) &&
+               siteOriginKey(*url) == siteOriginKey(*originalURL_);
+    return url->scheme() == "https";
+}
+
+bool AssetTransfer::isFinished() const {
+    std::lock_guard guard(lock_);
+    return result_.has_value();
+}
+
+std::int64_t AssetTransfer::redirects() const {
+    std::lock_guard guard(lock_);
+    return redirects_;
+}
+
+void AssetTransfer::run(double timeout) {
+    initialiseCurl();
+    Url url = *originalURL_;
+    for (;;) {
+        if (isFinished()) return;
+        CurlHandle handle;
+        if (!handle.easy) {
+            finish(AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
+            return;
+        }
+        CURL* easy = handle.easy;
+        Hop hop{this, easy, url, std::nullopt, false, std::nullopt};
+        char detail[CURL_ERROR_SIZE] = {};
+        auto idleSeconds = static_cast<long>(std::max(1.0, std::ceil(timeout)));
+        curl_easy_setopt(easy, CURLOPT_URL, url.absoluteString().c_str());
+        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // each redirect is decided here
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, timeout * 1000)));
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, resourceTimeoutMilliseconds);
+        curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirl");
+        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
+        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);
+        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &hop);
+        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
+        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+        CURLcode code = curl_easy_perform(easy);
+
+        if (hop.redirect) {
+            url = std::move(*hop.redirect);
+            continue;
+        }
+        if (code != CURLE_OK) {
+            finish(AssetResult::failure(curlError(code, detail)));  // nothing when already finished
+            return;
+        }
+        if (!hop.accepted) {
+            finish(AssetResult::failure(urlError(URLError::Code::badServerResponse, "bad server response")));
+            return;
+        }
+        std::string body;
+        {
+            std::lock_guard guard(lock_);
+            body = std::move(body_.data);
+        }
+        finish(AssetResult::success(std::move(body)));
+        return;
+    }
+}
+
+std::shared_ptr<AssetTransfer> data(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,
+                                    MainQueue& queue, AssetTransfer::Completion completion) {
+    auto transfer = std::make_shared<AssetTransfer>(queue, limit, allowHTTP, url, true);
+    bool schemeAccepted =
+        url.scheme() == "https" || (allowHTTP && url.scheme() == "http" && isLocalNetworkHost(url.host()));
+    if (!schemeAccepted || !url.host() || url.hasUserInfo() || limit < 0 || limit > largestLimit)
+        transfer->finish(AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL")));
+    transfer->start(timeout, std::move(completion));
+    return transfer;
+}
+
+}  // namespace mirl

@@ -1,0 +1,151 @@
+#pragma once
+
+#include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/app/MainQueue.h"
+#include "core/model/Url.h"
+
+namespace mirl {
+
+// A transfer that failed before or outside HTTP: a refused address, a time-out, a network
+// failure, or the caller's cancellation.
+class URLError : public std::runtime_error {
+public:
+    enum class Code {
+        unsupportedURL,
+        badServerResponse,
+        cancelled,
+        timedOut,
+        cannotFindHost,
+        cannotConnectToHost,
+        secureConnectionFailed,
+        networkConnectionLost,
+        unknown,
+    };
+    URLError(Code code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    Code code() const { return code_; }
+
+private:
+    Code code_;
+};
+
+// An answer whose status is not 200 (a refused redirect included).
+class AssetHTTPError : public std::runtime_error {
+public:
+    AssetHTTPError(std::int64_t status, std::string host);
+    std::int64_t status() const { return status_; }
+    const std::string& host() const { return host_; }
+
+private:
+    std::int64_t status_;
+    std::string host_;
+};
+
+// A body larger than the transfer's limit, declared or received. Callers tell it apart by type.
+class FileReadTooLargeError : public std::runtime_error {
+public:
+    FileReadTooLargeError() : std::runtime_error("The file couldn’t be opened because it is too large.") {}
+};
+
+// What a transfer ends with: the body, or the error it failed with.
+class AssetResult {
+public:
+    static AssetResult success(std::string body) { return AssetResult(std::move(body), nullptr); }
+    static AssetResult failure(std::exception_ptr error) { return AssetResult({}, std::move(error)); }
+
+    bool succeeded() const { return !error_; }
+    // The body; throws the error of a failed transfer.
+    const std::string& value() const {
+        if (error_) std::rethrow_exception(error_);
+        return body_;
+    }
+    const std::exception_ptr& error() const { return error_; }
+
+private:
+    AssetResult(std::string body, std::exception_ptr error)
+        : body_(std::move(body)), error_(std::move(error)) {}
+    std::string body_;
+    std::exception_ptr error_;
+};
+
+// One GET of a small resource into memory, run on a background thread. The answer must be
+// status 200; the body may not pass `limit` bytes (checked against the declared length and
+// every run received); at most five redirects are followed, never from https to http and never
+// to an address with user information; the caller's completion runs exactly once on the main
+// queue, also when the transfer is cancelled. Only http and https are ever spoken.
+class AssetTransfer : public std::enable_shared_from_this<AssetTransfer> {
+public:
+    using Completion = std::function<void(AssetResult)>;
+
+    // The head of an answer, as the response check sees it.
+    struct Response {
+        std::int64_t status = 0;
+        // The host of the answer's URL; none when it has none.
+        std::optional<std::string> host;
+        // The declared Content-Length, -1 when none was declared.
+        std::int64_t declaredLength = -1;
+    };
+
+    static constexpr std::int64_t maximumRedirects = 5;
+
+    AssetTransfer(MainQueue& queue, std::int64_t limit, bool allowHTTP, std::optional<Url> originalURL,
+                  bool allowsRedirects);
+    AssetTransfer(const AssetTransfer&) = delete;
+    AssetTransfer& operator=(const AssetTransfer&) = delete;
+
+    // Attaches the completion and starts the request for `originalURL` with `timeout` seconds
+    // of allowed idleness; false when the transfer had already finished, in which case the
+    // completion gets the stored outcome and no request is made.
+    bool start(double timeout, Completion completion);
+    // The first call stores the outcome and hands it to the completion; later calls do nothing.
+    void finish(AssetResult outcome);
+    // Finishes with a cancellation error; the request stops soon after.
+    void cancel();
+
+    // The response check: false (and the transfer finished with the error) for a status other
+    // than 200 or a declared length above the limit.
+    bool accept(const Response& response);
+    // Adds a run of body bytes, or finishes with the size error when they don't fit.
+    void append(std::string_view bytes);
+    // Whether to follow a redirect to `url` (none when the proposed address doesn't parse).
+    bool redirectRequest(const std::optional<Url>& url);
+
+    bool isFinished() const;
+    std::int64_t redirects() const;
+
+private:
+    struct Body {
+        std::int64_t limit = 0;
+        std::string data;
+    };
+
+    void run(double timeout);
+
+    MainQueue& queue_;
+    mutable std::mutex lock_;
+    Body body_;
+    std::optional<AssetResult> result_;
+    Completion continuation_;
+    std::int64_t redirects_ = 0;
+    const bool allowHTTP_;
+    const std::optional<Url> originalURL_;
+    const bool allowsRedirects_;
+};
+
+// The shared download of a small asset: https only (plain http only when `allowHTTP` is set and
+// the host is on the local network), a host and no user information, a limit of 0 to
+// 256,000,000 bytes, else it fails with URLError unsupportedURL without a request. No cookies,
+// cache or credentials are used. `completion` runs on `queue` with the body or the error;
+// cancel() on the returned transfer ends it with a cancellation error.
+std::shared_ptr<AssetTransfer> data(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,
+                                    MainQueue& queue, AssetTransfer::Completion completion);
+
+}  // namespace mirl
