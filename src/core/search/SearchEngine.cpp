@@ -67,6 +67,12 @@ std::optional<Url> searchURL(SearchEngine engine, std::string_view query,
     return SearchRedirect::expandTemplate(info(engine).queryTemplate, query);
 }
 
+std::optional<std::string_view> customSearchTemplateProblem(SearchEngine engine,
+                                                            std::optional<std::string_view> customTemplate) {
+    if (engine != SearchEngine::custom || searchURL(engine, "mirl", customTemplate)) return std::nullopt;
+    return customSearchTemplateHint;
+}
+
 const std::vector<SearchEngine>& searchEngineChoices() {
     static const std::vector<SearchEngine> choices = [] {
         std::vector<SearchEngine> all = allSearchEngines();

@@ -42,6 +42,16 @@ std::string queryTemplate(SearchEngine engine, std::optional<std::string_view> c
 // template. The custom template is read only by `custom`.
 std::optional<Url> searchURL(SearchEngine engine, std::string_view query,
                              std::optional<std::string_view> customTemplate);
+// The settings pane's placeholder for the custom template field, and the hint it shows while
+// the custom engine's template yields no URL.
+constexpr std::string_view customSearchTemplatePlaceholder = "HTTPS search URL with {query}";
+constexpr std::string_view customSearchTemplateHint =
+    "include one {query} placeholder in the path or query of an HTTPS URL";
+// The hint to show under the custom template field, or none: only the custom engine is checked,
+// by asking for the results page of "mirl".
+std::optional<std::string_view> customSearchTemplateProblem(SearchEngine engine,
+                                                            std::optional<std::string_view> customTemplate);
+
 // The engines offered by the default-engine pickers: every case but googleAIOverview.
 const std::vector<SearchEngine>& searchEngineChoices();
 

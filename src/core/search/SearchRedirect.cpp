@@ -1,5 +1,7 @@
 #include "core/search/SearchRedirect.h"
 
+#include <stdexcept>
+
 #include "core/model/Text.h"
 #include "core/search/SearchEngine.h"
 
@@ -160,6 +162,12 @@ std::optional<Url> SearchRedirect::searchURL(std::string_view query) const {
     auto templateText = providerTemplate(*this);
     if (!templateText) return std::nullopt;
     return expandTemplate(*templateText, query);
+}
+
+std::optional<Url> SearchRedirect::submissionURL(std::string_view query) const {
+    if (trimmedWhitespaceAndNewlines(query).empty()) return std::nullopt;
+    if (auto url = searchURL(query)) return url;
+    throw std::runtime_error(std::string(unusableTemplateError));
 }
 
 bool SearchRedirect::isValidCustomTemplate(const SearchRedirect& redirect) {

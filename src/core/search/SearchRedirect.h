@@ -49,6 +49,18 @@ struct SearchRedirect {
     // read as "."; the trimmed query is percent-encoded into the placeholder.
     static std::optional<Url> expandTemplate(std::string_view customTemplate, std::string_view query);
 
+    // The window's error for a non-blank query that a modified Return cannot turn into a URL.
+    static constexpr std::string_view unusableTemplateError =
+        "use an HTTPS search URL with one {query} placeholder";
+    // The settings pane's hint under a custom template that isValidCustomTemplate refuses.
+    static constexpr std::string_view customTemplateHint =
+        "use an https url with one {query} placeholder in its path or query";
+
+    // What the alternate search does with submitted text: nothing for blank text, else the
+    // results page; throws std::runtime_error with unusableTemplateError when there is none.
+    // (AI providers answer in the side chat instead; callers check the provider first.)
+    std::optional<Url> submissionURL(std::string_view query) const;
+
     bool operator==(const SearchRedirect&) const = default;
 };
 

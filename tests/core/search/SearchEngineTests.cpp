@@ -70,6 +70,16 @@ TEST(SearchEngine, CustomEngineUsesTheUsersTemplate) {
     EXPECT_FALSE(searchURL(SearchEngine::custom, "cats", "http://find.example/?q={query}"));
 }
 
+TEST(SearchEngine, SettingsHintAppearsOnlyForAnUnusableCustomTemplate) {
+    const std::string_view hint = "include one {query} placeholder in the path or query of an HTTPS URL";
+    EXPECT_EQ(customSearchTemplateProblem(SearchEngine::custom, std::nullopt), hint);
+    EXPECT_EQ(customSearchTemplateProblem(SearchEngine::custom, "https://x.example/"), hint);
+    EXPECT_EQ(customSearchTemplateProblem(SearchEngine::custom, "https://x.example/?q={query}"),
+              std::nullopt);
+    EXPECT_EQ(customSearchTemplateProblem(SearchEngine::bing, std::nullopt), std::nullopt);
+    EXPECT_EQ(customSearchTemplatePlaceholder, "HTTPS search URL with {query}");
+}
+
 TEST(SearchEngine, OffersEveryEngineButGoogleAIOverview) {
     const std::vector<SearchEngine> expected = {
         SearchEngine::google, SearchEngine::bing,      SearchEngine::duckduckgo, SearchEngine::ecosia,

@@ -107,6 +107,20 @@ TEST(SearchRedirect, AIProvidersAndBuiltInServicesAreAlwaysValid) {
     EXPECT_FALSE(SearchRedirect::isValidCustomTemplate(custom("")));
 }
 
+TEST(SearchRedirect, SubmissionIgnoresBlankTextAndReportsAnUnusableTemplate) {
+    EXPECT_FALSE(custom("").submissionURL("  \n"));
+    EXPECT_EQ(urlText(custom("https://find.example/?q={query}").submissionURL("cats")),
+              "https://find.example/?q=cats");
+    try {
+        custom("http://find.example/?q={query}").submissionURL("cats");
+        FAIL() << "an http template gave a URL";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "use an HTTPS search URL with one {query} placeholder");
+    }
+    EXPECT_EQ(SearchRedirect::customTemplateHint,
+              "use an https url with one {query} placeholder in its path or query");
+}
+
 TEST(SearchRedirect, OffersFourteenProvidersWithoutGoogleAIOverview) {
     const auto& choices = searchRedirectProviderChoices();
     EXPECT_EQ(choices.size(), 14u);
