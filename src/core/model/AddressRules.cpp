@@ -149,7 +149,9 @@ std::optional<Url> resolveAddressInput(std::string_view text, SearchEngine engin
     std::string_view input = trimmedWhitespaceAndNewlines(text);
     if (input.empty()) return std::nullopt;
 
-    if (auto url = Url::parse(input)) {
+    // Only text that starts with a scheme can be a built-in page or an explicit web address.
+    bool schemeLike = startsWithSchemeLikePrefix(input);
+    if (auto url = schemeLike ? Url::parse(input) : std::nullopt) {
         if (browserPageFromInternalURL(*url)) return url;
         if (isHttpScheme(url->scheme()) && url->host()) return url;
     }
@@ -162,8 +164,7 @@ std::optional<Url> resolveAddressInput(std::string_view text, SearchEngine engin
         if (auto httpsURL = Url::parse(withScheme)) {
             if (isLocalNetworkHost(httpsURL->host()) && !httpsURL->hasUserInfo())
                 return httpsURL->withScheme("http");
-            if ((!startsWithSchemeLikePrefix(input) || startsWithDottedHostAndPort(input)) &&
-                isValidWebAddress(*httpsURL))
+            if ((!schemeLike || startsWithDottedHostAndPort(input)) && isValidWebAddress(*httpsURL))
                 return httpsURL;
         }
     }
