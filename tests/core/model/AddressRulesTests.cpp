@@ -3,7 +3,10 @@
 #include <random>
 
 #include "core/model/AddressRules.h"
+#include "core/model/AtomicFile.h"
 #include "core/model/Text.h"
+#include "core/search/TopLevelDomains.h"
+#include "support/TempDir.h"
 
 namespace mirl {
 namespace {
@@ -90,6 +93,28 @@ TEST(ResolveAddressInput, SearchesWithTheChosenEngine) {
     EXPECT_EQ(resolved("cats", SearchEngine::custom, "http://find.example/?q={query}"), std::nullopt);
     // …but addresses still resolve.
     EXPECT_EQ(resolved("example.com", SearchEngine::custom, std::nullopt), "https://example.com");
+}
+
+TEST(ResolveAddressInput, FollowsTheKnownTopLevelDomainsAsTheyChange) {
+    // The shared set is the program's: add a label through a saved list, then put the built-in
+    // labels back the same way.
+    auto listOf = [](const std::string& extra) {
+        std::string text = "# Version 2024060100";
+        for (const auto& label : knownTopLevelDomains()) text += "\n" + label;
+        return text + extra;
+    };
+    auto adopt = [](const std::string& text) {
+        test::TempDir folder;
+        Date now = Date::fromUnixSeconds(1'700'000'000);
+        writeFileAtomically(folder / "iana-tlds.json",
+                            writeJson(toJson(TopLevelDomains::Snapshot{now, text})));
+        TopLevelDomains::shared().load(folder / "iana-tlds.json", now);
+    };
+    EXPECT_EQ(resolved("shop.example.newtld"), search("shop.example.newtld"));
+    adopt(listOf("\nNEWTLD"));
+    EXPECT_EQ(resolved("shop.example.newtld"), "https://shop.example.newtld");
+    adopt(listOf(""));
+    EXPECT_EQ(resolved("shop.example.newtld"), search("shop.example.newtld"));
 }
 
 TEST(ResolveAddressInput, SurvivesHostileText) {
