@@ -16,6 +16,8 @@ public:
 
     // The user's data folder itself (the weather cache keeps its own folder there).
     const std::filesystem::path& dataHome() const { return dataHome_; }
+    // The user's caches folder itself; nothing is created.
+    const std::filesystem::path& cacheHome() const { return cacheHome_; }
     // "<data>/mirl", created with mode 0700.
     std::filesystem::path dataDirectory() const;
     // The user's caches folder, created when missing.

@@ -1,9 +1,33 @@
 #include "core/model/BrowserApplication.h"
 
+#include <algorithm>
+
+#include "core/ai/AIAccounts.h"
+#include "core/ai/ChatArchive.h"
+#include "core/ai/SideChatAccess.h"
 #include "core/app/BackgroundQueue.h"
+#include "core/app/Clock.h"
+#include "core/downloads/DownloadManager.h"
+#include "core/extensions/ExtensionManager.h"
 #include "core/model/AtomicFile.h"
 #include "core/model/BrowserWindowState.h"
+#include "core/model/PendingProfileDeletions.h"
 #include "core/model/ProfileRuntime.h"
+#include "core/model/SessionBackups.h"
+#include "core/model/SessionLoad.h"
+#include "core/monitor/ResourceMonitor.h"
+#include "core/onboarding/LegalAcceptance.h"
+#include "core/passwords/PasswordVault.h"
+#include "core/privacy/ContentBlocker.h"
+#include "core/sidebar/TabPreviewCache.h"
+#include "core/sites/FaviconService.h"
+#include "core/sites/PopularSites.h"
+#include "core/start/StartTimerService.h"
+#include "core/start/WeatherLocationMonitor.h"
+#include "core/start/WeatherService.h"
+#include "core/sync/ICloudSync.h"
+#include "core/web/WebNotifications.h"
+#include "core/web/WebsiteDataStore.h"
 #include "core/windows/WindowCoordinator.h"
 
 namespace mirl {
@@ -13,34 +37,274 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto saveDelay = 300ms;
+// Waits before the second, third and fourth attempt to remove a profile's data store.
+constexpr std::chrono::milliseconds storeRemovalRetries[] = {100ms, 300ms, 1000ms};
+
+const char* const keepOneProfileText = "Keep at least one regular profile in mirl.";
+const char* const waitForDataOperationText =
+    "Wait for this profile’s data operation to finish before deleting it.";
+const char* const cleanupPendingText = "Profile data cleanup is pending: ";
+
+// What an exception says, for the texts that report it.
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+// The platform's text for a save that has nothing to write.
+FileError nothingToWrite() { return FileError("The file couldn’t be saved.", 0); }
+
+// Calls `f` with the application while it exists.
+template <class F>
+auto whileAlive(std::weak_ptr<BrowserApplication*> weak, F f) {
+    return [weak = std::move(weak), f = std::move(f)](auto&&... args) {
+        if (auto self = weak.lock(); self && *self) f(**self, std::forward<decltype(args)>(args)...);
+    };
+}
 
 }  // namespace
 
-std::vector<Profile> makeDefaultProfiles() {
-    Profile personal;
-    personal.name = "personal";
-    personal.emoji = "\U0001F331";
-    personal.tint = 0;
-    personal.blockerEnabled = true;
-    Profile school;
-    school.name = "school";
-    school.emoji = "\U0001F4DD";
-    school.tint = 1;
-    school.blockerEnabled = true;
-    return {personal, school};
+std::optional<std::filesystem::path> weatherCacheURL(const AppPaths& paths) {
+    if (paths.cacheHome().empty()) return std::nullopt;
+    return paths.cacheHome() / "app.quorvel.mirl" / "weather-v1.json";
 }
+
+BrowserApplication::Options::Options() = default;
+BrowserApplication::Options::~Options() = default;
+BrowserApplication::Options::Options(Options&&) noexcept = default;
+BrowserApplication::Options& BrowserApplication::Options::operator=(Options&&) noexcept = default;
+
+BrowserApplication::BrowserApplication(BrowserEnvironment environment)
+    : BrowserApplication(std::move(environment), Options{}) {}
 
 BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options options)
     : environment_(std::move(environment)),
-      directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl") {
-    makeDirectory(directory_, 0700);
-    if (profiles->empty()) profiles = makeDefaultProfiles();
+      directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
+      terms_(options.terms),
+      blocker_(std::make_unique<ContentBlocker>()),
+      downloads_(std::make_unique<DownloadManager>()),
+      weather_(std::make_unique<WeatherService>(weatherCacheURL(environment_.paths))),
+      chatArchive_(std::move(options.chatArchive)),
+      chatGPTAccount_(std::move(options.chatGPTAccount)),
+      claudeAccount_(std::move(options.claudeAccount)),
+      favicons_(options.favicons ? std::move(options.favicons)
+                                 : std::make_unique<FaviconService>(directory_ / "Favicons")),
+      sites_(std::make_unique<PopularSites>()),
+      tabPreviews_(std::make_unique<TabPreviewCache>()) {
+    loadSession(!options.directory.has_value());
+
+    downloads_->setup(directory_);
+    downloads_->pruneExpiredTransfers(preferences().effectiveDownloadCacheDays(), environment_.clock.now());
+    downloads_->cacheRetentionDays = [weak = weakHandle()]() -> std::int64_t {
+        auto self = weak.lock();
+        return self && *self ? (*self)->preferences().effectiveDownloadCacheDays() : 7;
+    };
+    downloads_->startMaintenance();
+    startTimers();
+
+    auto forward = [this] { objectWillChange.emit(); };
+    observers_.push_back(blocker_->objectWillChange.connect(forward));
+    observers_.push_back(downloads_->objectWillChange.connect(forward));
+    observers_.push_back(weather_->objectWillChange.connect(forward));
+    observers_.push_back(sites_->objectWillChange.connect(forward));
+    observers_.push_back(tabPreviews_->objectWillChange.connect(forward));
+
+    // Runs once the code that made the application (the window coordinator) has finished.
+    environment_.mainQueue.post(whileAlive(
+        weakHandle(), [waits = options.waitsForTerms](BrowserApplication& self) { self.startUp(waits); }));
 }
 
 BrowserApplication::~BrowserApplication() {
-    if (saveTask_) environment_.mainQueue.cancel(*saveTask_);
     *alive_ = nullptr;
+    if (saveTask_) environment_.mainQueue.cancel(*saveTask_);
+    for (auto& observer : observers_) observer.disconnect();
 }
+
+void BrowserApplication::loadSession(bool defaultDirectory) {
+    LoadedSession session = readSession(directory_, defaultDirectory);
+    repairSession(session);
+    pendingProfileDeletions = std::move(session.pendingProfileDeletions);
+    restoredWindows = std::move(session.restoredWindows);
+    onboardingVisible = session.onboardingVisible;
+    profiles = std::move(session.profiles);
+    setPreferences(std::move(session.preferences));
+    if (session.error) error = session.error;
+}
+
+// ---- start-up ----
+
+void BrowserApplication::startUp(bool waitsForTerms) {
+    auto afterTerms = whileAlive(weakHandle(), [waitsForTerms](BrowserApplication& self, bool accepted) {
+        if (!accepted) return;
+        self.finishPendingDeletions(whileAlive(self.weakHandle(), [waitsForTerms](BrowserApplication& self) {
+            auto becomeReady = whileAlive(self.weakHandle(), [waitsForTerms](BrowserApplication& self) {
+                self.ready = true;
+                // Copied: restoring a window's tabs may open or close windows.
+                auto open = self.windows.get();
+                for (const auto& window : open) self.restoreTabs(*window);
+                if (waitsForTerms) self.startServices();
+            });
+            if (waitsForTerms)
+                self.blocker().start(becomeReady);
+            else
+                becomeReady();
+        }));
+    });
+    if (waitsForTerms && terms_)
+        terms_->waitUntilAccepted(afterTerms);
+    else
+        afterTerms(true);
+}
+
+void BrowserApplication::finishPendingDeletions(std::function<void()> next) {
+    if (pendingProfileDeletions.empty()) {
+        next();
+        return;
+    }
+    try {
+        // The session must stop naming the profiles before their data goes.
+        saveSessionNow();
+    } catch (...) {
+        error = cleanupPendingText + describe(std::current_exception());
+        next();
+        return;
+    }
+    finishPendingDeletion({pendingProfileDeletions.begin(), pendingProfileDeletions.end()}, 0,
+                          std::move(next));
+}
+
+void BrowserApplication::finishPendingDeletion(std::vector<Uuid> ids, std::size_t index,
+                                               std::function<void()> next) {
+    if (index == ids.size()) {
+        next();
+        return;
+    }
+    Uuid id = ids[index];
+    removeProfileData(id, whileAlive(weakHandle(), [ids = std::move(ids), index, next](
+                                                       BrowserApplication& self, std::exception_ptr failure) {
+                          if (failure) {
+                              // The failed id and the rest stay journaled for the next launch.
+                              self.error = cleanupPendingText + describe(failure);
+                              next();
+                              return;
+                          }
+                          self.finishPendingDeletion(ids, index + 1, next);
+                      }));
+}
+
+void BrowserApplication::startServices() {
+    auto& monitor = makeResourceMonitor();
+    observers_.push_back(monitor.objectWillChange.connect([this] { objectWillChange.emit(); }));
+
+    auto afterSync = whileAlive(weakHandle(), [](BrowserApplication& self) {
+        // Idle-tab sleeping and the domain list come with the tab and address tasks.
+        self.sites().load(
+            self.directory(), self.preferences().effectiveRemoteSites(),
+            whileAlive(self.weakHandle(), [](BrowserApplication& self) {
+                const auto& p = self.preferences();
+                if (p.effectiveWeatherUsesCurrentLocation()) {
+                    auto& location = self.weatherLocation();
+                    switch (location.authorization) {
+                        case LocationAuthorization::notDetermined:
+                            location.fail(
+                                "enable current location in weather settings to allow location "
+                                "access");
+                            break;
+                        case LocationAuthorization::authorizedAlways:
+                            location.requestLocation();
+                            break;
+                        case LocationAuthorization::denied:
+                            location.fail("allow location access in Settings to see local weather");
+                            break;
+                    }
+                } else if (!p.weatherCity.empty()) {
+                    self.weather().refresh(p.weatherCity, p.fahrenheit, p.effectiveWeatherProvider(),
+                                           nullptr);
+                }
+            }));
+    });
+    auto& sync = cloudSync();
+    if (sync.enabled.get()) {
+        sync.startRefreshing();
+        sync.start(false, afterSync);
+    } else {
+        afterSync();
+    }
+}
+
+// ---- services ----
+
+ResourceMonitor& BrowserApplication::makeResourceMonitor() {
+    if (!resourceMonitor_) resourceMonitor_ = std::make_unique<ResourceMonitor>(weakHandle());
+    return *resourceMonitor_;
+}
+
+WeatherLocationMonitor& BrowserApplication::weatherLocation() {
+    if (!weatherLocation_) weatherLocation_ = std::make_unique<WeatherLocationMonitor>(weakHandle());
+    return *weatherLocation_;
+}
+
+ChatArchive& BrowserApplication::chatArchive() {
+    if (!chatArchive_) chatArchive_ = std::make_unique<ChatArchive>(directory_);
+    return *chatArchive_;
+}
+
+SideChatAccess& BrowserApplication::sideChatAccess() {
+    if (!sideChatAccess_)
+        sideChatAccess_ = std::make_unique<SideChatAccess>(
+            whileAlive(weakHandle(), [](BrowserApplication& self) { self.sideChatDidLock(); }));
+    return *sideChatAccess_;
+}
+
+ICloudSync& BrowserApplication::cloudSync() {
+    if (!cloudSync_) cloudSync_ = std::make_unique<ICloudSync>(weakHandle());
+    return *cloudSync_;
+}
+
+WebNotifications& BrowserApplication::notifications() {
+    if (!notifications_) notifications_ = std::make_unique<WebNotifications>(weakHandle());
+    return *notifications_;
+}
+
+StartTimerService& BrowserApplication::startTimers() {
+    if (!startTimers_) {
+        std::set<Uuid> regular;
+        for (const auto& p : profiles.get())
+            if (!p.privateMode) regular.insert(p.id);
+        // No countdown finishes before the timer task lands, and the sound comes with it.
+        startTimers_ =
+            std::make_unique<StartTimerService>(directory_ / "start-timers.json", regular, true, nullptr);
+    }
+    return *startTimers_;
+}
+
+ChatGPTAccount& BrowserApplication::chatGPTAccount() {
+    if (!chatGPTAccount_)
+        chatGPTAccount_ = std::make_unique<ChatGPTAccount>(true, environment_.defaults, "primary");
+    return *chatGPTAccount_;
+}
+
+ChatGPTAccounts& BrowserApplication::chatGPTAccounts() {
+    if (!chatGPTAccounts_)
+        chatGPTAccounts_ = std::make_unique<ChatGPTAccounts>(chatGPTAccount(), environment_.defaults);
+    return *chatGPTAccounts_;
+}
+
+ClaudeAccount& BrowserApplication::claudeAccount() {
+    if (!claudeAccount_) claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults);
+    return *claudeAccount_;
+}
+
+void BrowserApplication::removeWebsiteData(const Uuid& identifier, std::function<void()> done) {
+    environment_.dataStores.removeAllWebsiteData(identifier, std::move(done));
+}
+
+// ---- preferences ----
 
 void BrowserApplication::setPreferences(BrowserPreferences preferences) {
     BrowserPreferences old = preferences_.get();
@@ -48,7 +312,15 @@ void BrowserApplication::setPreferences(BrowserPreferences preferences) {
     preferencesDidChange(old);
 }
 
-void BrowserApplication::preferencesDidChange(const BrowserPreferences&) {}
+void BrowserApplication::preferencesDidChange(const BrowserPreferences& old) {
+    const auto& now = preferences();
+    if (old.powerSaver == now.powerSaver && old.powerSaverThreshold == now.powerSaverThreshold &&
+        old.gameMode == now.gameMode)
+        return;
+    if (resourceMonitor_) resourceMonitor_->refreshPowerState();
+}
+
+// ---- profiles ----
 
 const Profile* BrowserApplication::profile(const Uuid& profileID) const {
     for (const auto& p : profiles.get())
@@ -60,9 +332,19 @@ ProfileRuntime* BrowserApplication::runtime(const Uuid& profileID) {
     if (auto it = runtimes_.find(profileID); it != runtimes_.end()) return it->second.get();
     const Profile* p = profile(profileID);
     if (!p) return nullptr;
-    auto made = std::make_unique<ProfileRuntime>(*p, *this);
-    auto* runtime = made.get();
-    runtimes_.emplace(profileID, std::move(made));
+    auto* runtime =
+        runtimes_.emplace(profileID, std::make_unique<ProfileRuntime>(*p, *this)).first->second.get();
+    // The extensions load after the caller has the runtime; deletion cancels a load not begun.
+    runtime->extensionRestoration =
+        environment_.mainQueue.post(whileAlive(weakHandle(), [profileID](BrowserApplication& self) {
+            auto it = self.runtimes_.find(profileID);
+            if (it == self.runtimes_.end()) return;
+            it->second->extensions().restoreExtensions(
+                whileAlive(self.weakHandle(), [profileID](BrowserApplication& self) {
+                    if (auto it = self.runtimes_.find(profileID); it != self.runtimes_.end())
+                        it->second->extensionRestoration.reset();
+                }));
+        }));
     return runtime;
 }
 
@@ -76,30 +358,215 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
     copy.limitPinGrid();
     copy.tabs.clear();
     copy.selectedTab.reset();
+    // The history suggestions of the windows follow the history once the address bar keeps them.
     profiles.modify([&](std::vector<Profile>& all) { all[index] = std::move(copy); });
     scheduleSave();
+}
+
+void BrowserApplication::moveProfile(const Uuid& profileID, const Uuid& referenceID, bool after) {
+    if (profileID == referenceID || !profile(profileID) || !profile(referenceID)) return;
+    auto order = profiles.get();
+    auto moving =
+        std::find_if(order.begin(), order.end(), [&](const Profile& p) { return p.id == profileID; });
+    Profile moved = std::move(*moving);
+    order.erase(moving);
+    auto reference =
+        std::find_if(order.begin(), order.end(), [&](const Profile& p) { return p.id == referenceID; });
+    if (after) ++reference;
+    order.insert(reference, std::move(moved));
+    bool same = std::equal(order.begin(), order.end(), profiles->begin(), profiles->end(),
+                           [](const Profile& a, const Profile& b) { return a.id == b.id; });
+    if (same) return;
+    profiles = std::move(order);
+    scheduleSave();
+}
+
+void BrowserApplication::forgetProfileEverywhere(const Uuid& profileID) {
+    auto& timers = startTimers();
+    if (timers.records->count(profileID)) timers.records.modify([&](auto& all) { all.erase(profileID); });
+    timers.privateProfiles.erase(profileID);
+    timers.save();
+    timers.rescheduleTicker();
+    tabPreviews_->removeEntries(profileID);
+    runtimes_.erase(profileID);
+    profiles.modify(
+        [&](auto& all) { std::erase_if(all, [&](const Profile& p) { return p.id == profileID; }); });
+}
+
+void BrowserApplication::removePrivateProfile(const Uuid& profileID) {
+    const Profile* p = profile(profileID);
+    if (!p || !p->privateMode) return;
+    favicons_->forgetPrivateProfile(profileID);
+    downloads_->removeDownloads(profileID);
+    forgetProfileEverywhere(profileID);
+    scheduleSave();
+}
+
+// ---- deleting profiles ----
+
+bool BrowserApplication::canDeleteProfile(const Uuid& profileID) const {
+    const Profile* p = profile(profileID);
+    if (!p || p->privateMode) return false;
+    auto regular =
+        std::count_if(profiles->begin(), profiles->end(), [](const Profile& q) { return !q.privateMode; });
+    return regular >= 2 && !pendingProfileDeletions.count(profileID) && !busyProfileIDs->count(profileID);
+}
+
+void BrowserApplication::writePendingProfileDeletions(const std::set<Uuid>& ids) {
+    mirl::writePendingProfileDeletions(pendingProfileDeletionsFile(directory_), ids);
+}
+
+void BrowserApplication::deleteProfile(const Uuid& profileID, Completion done) {
+    if (busyProfileIDs->count(profileID) || erasing_.count(profileID)) {
+        done(std::make_exception_ptr(ProfileImport::Failure(waitForDataOperationText)));
+        return;
+    }
+    // A deletion whose erase did not finish is retried rather than refused: the profile has
+    // already left the model, only its data is left to erase.
+    if (pendingProfileDeletions.count(profileID) && !profile(profileID)) {
+        removeProfileData(profileID, std::move(done));
+        return;
+    }
+    if (!canDeleteProfile(profileID)) {
+        done(std::make_exception_ptr(ProfileImport::Failure(keepOneProfileText)));
+        return;
+    }
+    try {
+        auto pending = pendingProfileDeletions;
+        pending.insert(profileID);
+        writePendingProfileDeletions(pending);
+        pendingProfileDeletions = std::move(pending);
+    } catch (...) {
+        done(std::current_exception());
+        return;
+    }
+    erasing_.insert(profileID);
+    auto finish = [this, profileID, done, weak = weakHandle()](std::exception_ptr failure) {
+        if (auto self = weak.lock(); self && *self) erasing_.erase(profileID);
+        done(failure);
+    };
+
+    if (auto it = runtimes_.find(profileID); it != runtimes_.end()) {
+        if (it->second->extensionRestoration)
+            environment_.mainQueue.cancel(*it->second->extensionRestoration);
+        it->second->extensionRestoration.reset();
+        it->second->extensions().dispose();
+    }
+    // Windows leave a deleted profile's workspace out of what they save; dropping it from the
+    // window state comes with the window's own profile operations.
+    downloads_->removeDownloads(profileID);
+    downloads_->save();
+    notifications().forgetProfile(profileID);
+    forgetProfileEverywhere(profileID);
+    removeProfileFromSavedWindows(restoredWindows, profileID);
+
+    try {
+        saveSessionNow();
+    } catch (...) {
+        finish(std::current_exception());
+        return;
+    }
+    environment_.mainQueue.post(whileAlive(weakHandle(), [profileID, finish](BrowserApplication& self) {
+        self.eraseProfileData(profileID, finish);
+    }));
+}
+
+void BrowserApplication::removeProfileData(const Uuid& profileID, Completion done) {
+    if (!erasing_.insert(profileID).second) {
+        done(std::make_exception_ptr(ProfileImport::Failure(waitForDataOperationText)));
+        return;
+    }
+    eraseProfileData(profileID, [this, profileID, done, weak = weakHandle()](std::exception_ptr failure) {
+        if (auto self = weak.lock(); self && *self) erasing_.erase(profileID);
+        done(failure);
+    });
+}
+
+void BrowserApplication::eraseProfileData(const Uuid& profileID, Completion done) {
+    try {
+        // Saved chats go with the rest of the profile's data, so a deletion interrupted before
+        // they were removed still removes them.
+        chatArchive().deleteChats(profileID);
+        PasswordVault::deleteAll(environment_.keychain, profileID);
+    } catch (...) {
+        done(std::current_exception());
+        return;
+    }
+    removeWebsiteData(
+        profileID, whileAlive(weakHandle(), [profileID, done](BrowserApplication& self) {
+            try {
+                removeProfileFromSessionBackups(self.directory(), profileID);
+                auto folder = self.directory() / "Extensions" / profileID.toString();
+                std::error_code error;
+                std::filesystem::remove_all(folder, error);
+                if (error)
+                    throw FileError("couldn’t delete “" + folder.string() + "”: " + error.message(),
+                                    error.value());
+            } catch (...) {
+                done(std::current_exception());
+                return;
+            }
+            self.removeStoreWithRetries(profileID, 0, [&self, profileID, done](std::exception_ptr failure) {
+                if (failure) return done(failure);
+                try {
+                    auto pending = self.pendingProfileDeletions;
+                    pending.erase(profileID);
+                    self.writePendingProfileDeletions(pending);
+                    self.pendingProfileDeletions = std::move(pending);
+                } catch (...) {
+                    return done(std::current_exception());
+                }
+                done(nullptr);
+            });
+        }));
+}
+
+void BrowserApplication::removeStoreWithRetries(const Uuid& profileID, int attempt, Completion done) {
+    environment_.dataStores.removeStore(
+        profileID, whileAlive(weakHandle(), [profileID, attempt, done](BrowserApplication& self,
+                                                                       std::optional<std::string> failure) {
+            if (!failure) return done(nullptr);
+            if (attempt >= static_cast<int>(std::size(storeRemovalRetries)))
+                return done(std::make_exception_ptr(std::runtime_error(*failure)));
+            self.environment_.mainQueue.postAfter(
+                storeRemovalRetries[attempt],
+                whileAlive(self.weakHandle(), [profileID, attempt, done](BrowserApplication& self) {
+                    self.removeStoreWithRetries(profileID, attempt + 1, done);
+                }));
+        }));
+}
+
+// ---- windows ----
+
+void BrowserApplication::restoreTabs(BrowserWindowState&) {
+    // The window state makes the live tabs of its profile once it holds live tabs.
 }
 
 const std::vector<std::shared_ptr<BrowserWindowState>>& BrowserApplication::makeInitialWindows() {
     if (!windows->empty()) return windows.get();
     std::vector<SavedWindow> saved;
-    if (preferences().restoreSession.value_or(true)) saved = restoredWindows;
+    if (preferences().effectiveRestoreSession()) saved = restoredWindows;
     for (const auto& window : saved) {
         didCreateWindow = true;
         auto state = std::make_shared<BrowserWindowState>(*this, window, std::nullopt);
         windows.modify([&](auto& all) { all.push_back(state); });
+        if (ready.get()) restoreTabs(*state);
     }
     if (saved.empty()) openWindow(std::nullopt, std::nullopt, true);
     return windows.get();
 }
 
 std::shared_ptr<BrowserWindowState> BrowserApplication::openWindow(std::optional<Uuid> profileID,
-                                                                   std::optional<SavedWindow> restoring, bool) {
+                                                                   std::optional<SavedWindow> restoring,
+                                                                   bool activate) {
     didCreateWindow = true;
     auto state = std::make_shared<BrowserWindowState>(*this, std::move(restoring), profileID);
     windows.modify([&](auto& all) { all.push_back(state); });
+    if (activate && ready.get()) restoreTabs(*state);
     return state;
 }
+
+// ---- saving ----
 
 std::optional<BrowserSnapshot> BrowserApplication::makeSnapshot() const {
     BrowserSnapshot snapshot;
@@ -113,7 +580,7 @@ std::optional<BrowserSnapshot> BrowserApplication::makeSnapshot() const {
     } else {
         saved = restoredWindows;
     }
-    snapshot.version = 2;
+    snapshot.version = BrowserSnapshot::currentVersion;
     snapshot.selectedProfile = saved.empty() ? snapshot.profiles.front().id : saved.front().selectedProfile;
     snapshot.preferences = preferences();
     snapshot.windows = std::move(saved);
@@ -122,46 +589,91 @@ std::optional<BrowserSnapshot> BrowserApplication::makeSnapshot() const {
 
 void BrowserApplication::scheduleSave() {
     if (saveTask_) return;
-    std::weak_ptr<BrowserApplication*> weak = alive_;
-    saveTask_ = environment_.mainQueue.postAfter(saveDelay, [weak] {
-        if (auto self = weak.lock(); self && *self) (*self)->runDebouncedSave();
-    });
+    saveTask_ = environment_.mainQueue.postAfter(
+        saveDelay, whileAlive(weakHandle(), [](BrowserApplication& self) { self.runDebouncedSave(); }));
+}
+
+void BrowserApplication::cancelPendingSave() {
+    if (!saveTask_) return;
+    environment_.mainQueue.cancel(*saveTask_);
+    saveTask_.reset();
 }
 
 void BrowserApplication::runDebouncedSave() {
     saveTask_.reset();
     auto snapshot = makeSnapshot();
     if (!snapshot) return;
+    cloudSync().noteLocalChanges(*snapshot);
     auto revision = sessionWriter->nextRevision();
-    std::weak_ptr<BrowserApplication*> weak = alive_;
-    // Encoding and writing run off the main thread; only the result comes back.
+    // Encoding and writing run off the main thread; only the outcome comes back.
     environment_.background.run([snapshot = std::move(*snapshot), revision, writer = sessionWriter,
-                                 file = sessionFile(), queue = &environment_.mainQueue, weak] {
+                                 file = sessionFile(), queue = &environment_.mainQueue, weak = weakHandle()] {
         std::optional<std::string> failure;
         try {
-            writer->write(writeJson(toJson(snapshot)), file, revision);
+            writer->write(encodeSnapshot(snapshot), file, revision);
         } catch (const std::exception& e) {
             failure = e.what();
         }
-        if (!failure) return;
-        queue->post([weak, writer, revision, failure] {
-            auto self = weak.lock();
+        queue->post(whileAlive(weak, [writer, revision, failure](BrowserApplication& self) {
             // A newer save will write the file; only the newest failure is worth reporting.
-            if (self && *self && writer->currentRevision() == revision) (*self)->reportSaveFailure(*failure);
-        });
+            if (failure && writer->currentRevision() == revision) self.reportSaveFailure(*failure);
+            self.downloads().save();
+        }));
     });
 }
 
+bool BrowserApplication::writeSnapshot(const BrowserSnapshot& snapshot) {
+    auto revision = sessionWriter->nextRevision();
+    return sessionWriter->write(encodeSnapshot(snapshot), sessionFile(), revision);
+}
+
 void BrowserApplication::saveSessionNow() {
-    if (saveTask_) {
-        environment_.mainQueue.cancel(*saveTask_);
-        saveTask_.reset();
-    }
+    cancelPendingSave();
     auto snapshot = makeSnapshot();
-    if (!snapshot) throw FileError("The file couldn’t be saved.", 0);
+    if (!snapshot) throw nothingToWrite();
     if (windows->empty()) snapshot->windows = restoredWindows;
     auto revision = sessionWriter->nextRevision();
-    sessionWriter->write(writeJson(toJson(*snapshot)), sessionFile(), revision);
+    cloudSync().noteLocalChanges(*snapshot);
+    sessionWriter->write(encodeSnapshot(*snapshot), sessionFile(), revision);
+}
+
+void BrowserApplication::writeSessionWithoutSync() {
+    cancelPendingSave();
+    auto snapshot = makeSnapshot();
+    if (!snapshot) throw nothingToWrite();
+    writeSnapshot(*snapshot);
+}
+
+void BrowserApplication::saveSessionThenSync() {
+    cancelPendingSave();
+    auto snapshot = makeSnapshot();
+    if (!snapshot) throw nothingToWrite();
+    auto bytes = encodeSnapshot(*snapshot);
+    auto revision = sessionWriter->nextRevision();
+    sessionWriter->write(bytes, sessionFile(), revision);
+    cloudSync().noteLocalChanges(*snapshot);
+}
+
+void BrowserApplication::saveAllNow() {
+    if (resourceMonitor_ && resourceMonitor_->hasApplication()) {
+        try {
+            writeFileAtomically(directory_ / "browsing-time.json",
+                                writeJson(toJson(resourceMonitor_->records.get())), 0600);
+        } catch (const std::exception&) {
+            // Browsing time is a convenience; a failure to keep it does not stop the save.
+        }
+    }
+    cancelPendingSave();
+    auto snapshot = makeSnapshot();
+    if (!snapshot) return;
+    cloudSync().noteLocalChanges(*snapshot);
+    auto revision = sessionWriter->nextRevision();
+    try {
+        sessionWriter->write(encodeSnapshot(*snapshot), sessionFile(), revision);
+    } catch (const std::exception& e) {
+        reportSaveFailure(e.what());
+    }
+    downloads_->save();
 }
 
 void BrowserApplication::reportSaveFailure(const std::string& description) {
@@ -170,6 +682,37 @@ void BrowserApplication::reportSaveFailure(const std::string& description) {
     BrowserWindowState* target = coordinator ? coordinator->focused() : nullptr;
     if (!target && !windows->empty()) target = windows->front().get();
     if (target) target->error = text;
+}
+
+// ---- AI switches ----
+
+void BrowserApplication::setAIFeaturesEnabled(bool on) {
+    auto changed = preferences();
+    changed.aiFeaturesEnabled = on;
+    setPreferences(changed);
+    if (!on) {
+        const auto& search = preferences().alternateSearch;
+        if (search && isAIAlternateSearch(search->provider)) {
+            auto off = preferences();
+            off.alternateSearch->enabled = false;
+            setPreferences(off);
+        }
+        // Side chats and AI answers of the tabs are closed and cleared once tabs hold them.
+    }
+    scheduleSave();
+}
+
+void BrowserApplication::setRequireSideChatPassword(bool required) {
+    auto changed = preferences();
+    changed.requireSideChatPassword = required;
+    setPreferences(changed);
+    sideChatAccess().lock();
+    scheduleSave();
+}
+
+void BrowserApplication::sideChatDidLock() {
+    if (!preferences().effectiveRequireSideChatPassword()) return;
+    // Running side chats of the tabs stop here once tabs hold them.
 }
 
 }  // namespace mirl

@@ -1,14 +1,17 @@
 #pragma once
 
+#include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
 #include <cstdint>
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@
 #include "core/model/Profile.h"
 #include "core/model/Published.h"
 #include "core/model/SavedWindow.h"
+#include "core/model/SessionLoad.h"
 #include "core/model/SessionWriter.h"
 #include "core/model/Uuid.h"
 
@@ -26,10 +30,27 @@ namespace mirl {
 
 class BackgroundQueue;
 class BrowserWindowState;
+class ChatArchive;
+class ChatGPTAccount;
+class ChatGPTAccounts;
+class ClaudeAccount;
 class Clock;
+class ContentBlocker;
+class DownloadManager;
+class FaviconService;
+class ICloudSync;
 class Keychain;
+class LegalAcceptance;
+class PopularSites;
 class ProfileRuntime;
+class ResourceMonitor;
+class SideChatAccess;
+class StartTimerService;
+class TabPreviewCache;
 class UserDefaults;
+class WeatherLocationMonitor;
+class WeatherService;
+class WebNotifications;
 class WebsiteDataStores;
 class WindowCoordinator;
 
@@ -44,24 +65,56 @@ struct BrowserEnvironment {
     AppPaths paths;
 };
 
+// A refused profile operation, with the text the profile editor shows.
+struct ProfileImport {
+    class Failure : public std::runtime_error {
+    public:
+        using std::runtime_error::runtime_error;
+    };
+};
+
+// The end of an asynchronous operation: none on success, else what it threw.
+using Completion = std::function<void(std::exception_ptr)>;
+
 // The one application-wide model: profiles, preferences, the window states, one runtime per
-// profile and the services every window shares. Lives on the main thread for the whole run.
+// profile and the services every window shares. Made once at launch and kept for the whole
+// run, on the main thread. Construction loads the session; the start-up that needs accepted
+// terms, finished profile deletions and the content blocker runs right after it.
 class BrowserApplication {
 public:
     struct Options {
+        Options();
+        ~Options();
+        Options(Options&&) noexcept;
+        Options& operator=(Options&&) noexcept;
+
         // The data folder; none means "mirl" in the user's data folder.
         std::optional<std::filesystem::path> directory;
+        // Start-up waits for the terms, then starts the content blocker and the services.
+        // False skips all three.
+        bool waitsForTerms = true;
+        // The terms gate; none means there is nothing to accept.
+        LegalAcceptance* terms = nullptr;
+        // Used instead of what the application would make.
+        std::unique_ptr<ChatGPTAccount> chatGPTAccount;
+        std::unique_ptr<ClaudeAccount> claudeAccount;
+        std::unique_ptr<FaviconService> favicons;
+        std::unique_ptr<ChatArchive> chatArchive;
     };
 
-    explicit BrowserApplication(BrowserEnvironment environment, Options options = {});
+    explicit BrowserApplication(BrowserEnvironment environment);
+    BrowserApplication(BrowserEnvironment environment, Options options);
     ~BrowserApplication();
 
     BrowserApplication(const BrowserApplication&) = delete;
     BrowserApplication& operator=(const BrowserApplication&) = delete;
 
     const BrowserEnvironment& environment() const { return environment_; }
+    // Expires with the application; services that point back to it hold this.
+    std::weak_ptr<BrowserApplication*> weakHandle() const { return alive_; }
 
-    // Fires before any published property of the application changes.
+    // Fires before any published property of the application changes, and when one of the
+    // content blocker, downloads, weather, popular sites or tab previews announces a change.
     sigc::signal<void()> objectWillChange;
 
     Published<std::vector<Profile>> profiles{objectWillChange, {}};
@@ -69,6 +122,7 @@ public:
     Published<bool> onboardingVisible{objectWillChange, false};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
     Published<std::vector<std::shared_ptr<BrowserWindowState>>> windows{objectWillChange, {}};
+    // Profiles with a browsing-data operation running; deleting them and quitting wait.
     Published<std::set<Uuid>> busyProfileIDs{objectWillChange, {}};
 
     // The application-wide settings. Replace the whole record through setPreferences, which runs
@@ -84,6 +138,33 @@ public:
     // Held weakly: the coordinator registers itself and clears the pointer when it goes.
     WindowCoordinator* coordinator = nullptr;
 
+    // ---- services ----
+
+    ContentBlocker& blocker() { return *blocker_; }
+    DownloadManager& downloads() { return *downloads_; }
+    WeatherService& weather() { return *weather_; }
+    FaviconService& favicons() { return *favicons_; }
+    PopularSites& sites() { return *sites_; }
+    TabPreviewCache& tabPreviews() { return *tabPreviews_; }
+    // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
+    ResourceMonitor* resourceMonitor() { return resourceMonitor_.get(); }
+    ResourceMonitor& makeResourceMonitor();
+
+    // Made on first use and kept for the run.
+    WeatherLocationMonitor& weatherLocation();
+    ChatArchive& chatArchive();
+    SideChatAccess& sideChatAccess();
+    ICloudSync& cloudSync();
+    WebNotifications& notifications();
+    StartTimerService& startTimers();
+    ChatGPTAccount& chatGPTAccount();
+    ChatGPTAccounts& chatGPTAccounts();
+    ClaudeAccount& claudeAccount();
+
+    // Removes every kind of website data of the persistent store with this identifier; `done`
+    // runs when it is finished. Never fails.
+    void removeWebsiteData(const Uuid& identifier, std::function<void()> done);
+
     // ---- profiles and runtimes ----
 
     // The profile's runtime, made on first use; none for an id that names no profile.
@@ -96,12 +177,30 @@ public:
     // tab layout (it lives in the windows), stores the record and schedules a save. An unknown
     // id does nothing.
     void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change);
+    // Moves a profile before or after another one; unknown ids and no-op moves do nothing.
+    void moveProfile(const Uuid& profileID, const Uuid& referenceID, bool after);
+    // Discards a private profile once no window holds it; regular profiles are never removed here.
+    void removePrivateProfile(const Uuid& profileID);
+
+    // ---- deleting profiles ----
+
+    std::set<Uuid> pendingProfileDeletions;
+
+    // A regular profile that is not the last regular one, not busy and not being deleted.
+    bool canDeleteProfile(const Uuid& profileID) const;
+    // Deletes a regular profile: it is journaled, leaves the model and the session at once, and
+    // its data is erased; `done` gets the refusal (ProfileImport::Failure) or the failure. An
+    // erase that does not finish stays journaled and is finished by a retry or the next launch.
+    void deleteProfile(const Uuid& profileID, Completion done);
+    // Erases what a deleted profile left behind, then takes it out of the journal.
+    void removeProfileData(const Uuid& profileID, Completion done);
+    // Writes the journal; does not change pendingProfileDeletions. Throws FileError.
+    void writePendingProfileDeletions(const std::set<Uuid>& ids);
 
     // ---- windows ----
 
     std::vector<SavedWindow> restoredWindows;
     bool didCreateWindow = false;
-    std::set<Uuid> pendingProfileDeletions;
 
     // The first windows of a launch: the saved windows again (unless restoring is switched
     // off), or one new window.
@@ -118,8 +217,14 @@ public:
     // Coalesces changes for 0.3 seconds, then encodes and writes off the main thread.
     void scheduleSave();
     bool savePending() const { return saveTask_.has_value(); }
-    // Writes at once on the main thread; throws the encoder's or the file system's error.
+    // Write at once on the main thread and throw the encoder's or the file system's error.
+    // saveSessionNow keeps the windows read at launch while no window is open.
     void saveSessionNow();
+    void writeSessionWithoutSync();
+    void saveSessionThenSync();
+    // Writes browsing time, the session and the download records at once, reporting failures;
+    // for quitting and for work that needs the data on disk.
+    void saveAllNow();
     // Reports a failed save in the application and in the focused (else first) window.
     void reportSaveFailure(const std::string& description);
 
@@ -127,21 +232,63 @@ public:
     // Shared with the background writes, which may finish after the application is gone.
     const std::shared_ptr<SessionWriter> sessionWriter = std::make_shared<SessionWriter>();
 
+    // ---- AI switches ----
+
+    // On only records the preference; off also disables an AI alternate search.
+    void setAIFeaturesEnabled(bool on);
+    // Records the preference and locks the side chat.
+    void setRequireSideChatPassword(bool required);
+
 private:
     void preferencesDidChange(const BrowserPreferences& old);
+    void loadSession(bool defaultDirectory);
+    void startUp(bool waitsForTerms);
+    void finishPendingDeletions(std::function<void()> next);
+    void finishPendingDeletion(std::vector<Uuid> ids, std::size_t index, std::function<void()> next);
+    void startServices();
     void runDebouncedSave();
+    void cancelPendingSave();
+    // Takes the next revision and writes on the main thread; true when written.
+    bool writeSnapshot(const BrowserSnapshot& snapshot);
+    void forgetProfileEverywhere(const Uuid& profileID);
+    void eraseProfileData(const Uuid& profileID, Completion done);
+    void removeStoreWithRetries(const Uuid& profileID, int attempt, Completion done);
+    void restoreTabs(BrowserWindowState& window);
+    void sideChatDidLock();
 
     BrowserEnvironment environment_;
     std::filesystem::path directory_;
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
+    LegalAcceptance* terms_;
+
+    std::unique_ptr<ContentBlocker> blocker_;
+    std::unique_ptr<DownloadManager> downloads_;
+    std::unique_ptr<WeatherService> weather_;
+    std::unique_ptr<WeatherLocationMonitor> weatherLocation_;
+    std::unique_ptr<ResourceMonitor> resourceMonitor_;
+    std::unique_ptr<ChatArchive> chatArchive_;
+    std::unique_ptr<SideChatAccess> sideChatAccess_;
+    std::unique_ptr<ICloudSync> cloudSync_;
+    std::unique_ptr<WebNotifications> notifications_;
+    std::unique_ptr<StartTimerService> startTimers_;
+    std::unique_ptr<ChatGPTAccount> chatGPTAccount_;
+    std::unique_ptr<ChatGPTAccounts> chatGPTAccounts_;
+    std::unique_ptr<ClaudeAccount> claudeAccount_;
+    std::unique_ptr<FaviconService> favicons_;
+    std::unique_ptr<PopularSites> sites_;
+    std::unique_ptr<TabPreviewCache> tabPreviews_;
+
     std::map<Uuid, std::unique_ptr<ProfileRuntime>> runtimes_;
     std::optional<MainQueue::TaskID> saveTask_;
+    // Profiles whose data is being erased right now; a second erase waits for the first.
+    std::set<Uuid> erasing_;
+    std::vector<sigc::connection> observers_;
     // Lets work that was queued for later find out that the application has gone.
     std::shared_ptr<BrowserApplication*> alive_ = std::make_shared<BrowserApplication*>(this);
 };
 
-// The two profiles a new installation starts with.
-std::vector<Profile> makeDefaultProfiles();
+// "app.quorvel.mirl/weather-v1.json" in the user's caches folder.
+std::optional<std::filesystem::path> weatherCacheURL(const AppPaths& paths);
 
 }  // namespace mirl

@@ -1,5 +1,6 @@
 #include "core/model/ProfileRuntime.h"
 
+#include "core/extensions/ExtensionManager.h"
 #include "core/model/BrowserApplication.h"
 #include "core/model/Profile.h"
 #include "core/web/WebsiteDataStore.h"
@@ -8,7 +9,8 @@ namespace mirl {
 
 ProfileRuntime::ProfileRuntime(const Profile& profile, BrowserApplication& application)
     : dataStore_(profile.privateMode ? application.environment().dataStores.nonPersistentStore()
-                                     : application.environment().dataStores.persistentStore(profile.id)) {
+                                     : application.environment().dataStores.persistentStore(profile.id)),
+      extensions_(std::make_unique<ExtensionManager>(profile.id, dataStore_, application.weakHandle())) {
     applyCookiePolicy(profile);
 }
 

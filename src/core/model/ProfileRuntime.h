@@ -3,13 +3,16 @@
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 
+#include "core/app/MainQueue.h"
 #include "core/model/Uuid.h"
 
 namespace mirl {
 
 class BrowserApplication;
 class BrowserTab;
+class ExtensionManager;
 class WebsiteDataStore;
 struct Profile;
 
@@ -27,6 +30,10 @@ public:
     ProfileRuntime& operator=(const ProfileRuntime&) = delete;
 
     const std::shared_ptr<WebsiteDataStore>& dataStore() const { return dataStore_; }
+    // The profile's extensions, made with the runtime.
+    ExtensionManager& extensions() { return *extensions_; }
+    // The load of the profile's extensions, set by the application; none once finished.
+    std::optional<MainQueue::TaskID> extensionRestoration;
 
     // Increased by one on every insertion into and every removal from `tabs`.
     std::uint64_t tabsRevision() const { return tabsRevision_; }
@@ -42,6 +49,7 @@ public:
 
 private:
     std::shared_ptr<WebsiteDataStore> dataStore_;
+    std::unique_ptr<ExtensionManager> extensions_;
     std::uint64_t tabsRevision_ = 0;
     std::map<Uuid, std::shared_ptr<BrowserTab>> tabs_;
 };

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <string>
+
+#include "core/model/Json.h"
+#include "core/model/Uuid.h"
+
+namespace mirl {
+
+// Time spent on one host by one profile on one day ("2026-03-07").
+struct BrowsingTimeRecord {
+    std::string day;
+    Uuid profileID;
+    std::string host;
+    double seconds = 0;
+
+    bool operator==(const BrowsingTimeRecord&) const = default;
+};
+
+Json toJson(const BrowsingTimeRecord& value);
+void fromJson(const JsonIn& in, BrowsingTimeRecord& out);
+
+}  // namespace mirl

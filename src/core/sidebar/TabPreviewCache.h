@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <map>
+#include <set>
+#include <vector>
+
+#include "core/model/Published.h"
+#include "core/model/Uuid.h"
+
+namespace mirl {
+
+// Snapshots of tabs for hover cards and the tab switcher. Deliberately minimal until the
+// preview task lands: entries know their profile, and no snapshots are taken yet.
+class TabPreviewCache {
+public:
+    struct Entry {
+        Uuid profileID;
+        bool operator==(const Entry&) const = default;
+    };
+
+    sigc::signal<void()> objectWillChange;
+    Published<std::map<Uuid, Entry>> entries{objectWillChange, {}};
+    std::vector<Uuid> order;
+    std::set<Uuid> pending;
+    int capacity = 12;
+
+    // Drops every preview of the profile's tabs.
+    void removeEntries(const Uuid& profileID);
+};
+
+}  // namespace mirl

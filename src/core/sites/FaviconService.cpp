@@ -1,0 +1,7 @@
+#include "core/sites/FaviconService.h"
+
+namespace mirl {
+
+void FaviconService::forgetPrivateProfile(const Uuid&) {}
+
+}  // namespace mirl

@@ -1,0 +1,59 @@
+#include "core/start/StartTimerService.h"
+
+#include "core/model/AtomicFile.h"
+
+namespace mirl {
+
+namespace {
+
+// The file is an array alternating a profile id and that profile's record.
+std::map<Uuid, Json> readRecords(const std::filesystem::path& file) {
+    std::map<Uuid, Json> records;
+    try {
+        Json document = parseJson(readFile(file));
+        if (!document.is_array() || document.size() % 2 != 0) return {};
+        for (std::size_t i = 0; i < document.size(); i += 2) {
+            const Json& key = document[i];
+            const Json& record = document[i + 1];
+            auto id = key.is_string() ? Uuid::fromString(key.get<std::string>()) : std::nullopt;
+            if (!id || !record.is_object() || !record.contains("countdown") ||
+                !record["countdown"].is_object() || !record.contains("stopwatch") ||
+                !record["stopwatch"].is_object())
+                return {};
+            records.insert_or_assign(*id, record);
+        }
+    } catch (const std::exception&) {
+        return {};
+    }
+    return records;
+}
+
+}  // namespace
+
+StartTimerService::StartTimerService(std::filesystem::path file, const std::set<Uuid>& profileIDs,
+                                     bool automatic, std::function<void()> onFinish)
+    : file_(std::move(file)), automatic_(automatic), onFinish_(std::move(onFinish)) {
+    auto read = readRecords(file_);
+    std::erase_if(read, [&](const auto& entry) { return profileIDs.count(entry.first) == 0; });
+    records = std::move(read);
+    rescheduleTicker();
+}
+
+void StartTimerService::save() {
+    Json document = Json::array();
+    for (const auto& [id, record] : records.get()) {
+        if (privateProfiles.count(id)) continue;
+        document.push_back(toJson(id));
+        document.push_back(record);
+    }
+    try {
+        writeFileAtomically(file_, writeJson(document), 0600);
+        if (saveError.get()) saveError = std::nullopt;
+    } catch (const std::exception&) {
+        saveError = "timers couldn’t be saved on this computer";
+    }
+}
+
+void StartTimerService::rescheduleTicker() {}
+
+}  // namespace mirl
