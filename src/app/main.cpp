@@ -1,9 +1,21 @@
+#include <glib-unix.h>
 #include <gtkmm/application.h>
 
+#include <csignal>
+
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "core/model/BrowserApplication.h"
+#include "core/onboarding/LegalAcceptance.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "platform/FileUserDefaults.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/SecretKeychain.h"
+#include "platform/SystemClock.h"
+#include "platform/ThreadBackgroundQueue.h"
+#include "web/WebKitDataStore.h"
 
 namespace {
 
@@ -13,8 +25,26 @@ bool isWebAddress(const std::string& uri) { return uri.rfind("http://", 0) == 0 
 
 int main(int argc, char* argv[]) {
     auto app = Gtk::Application::create("app.quorvel.mirl", Gio::Application::Flags::HANDLES_OPEN);
-    std::vector<std::unique_ptr<mirl::MirlBrowserWindow>> windows;
 
+    // The platform services of the model, alive for the whole run.
+    auto paths = mirl::AppPaths::fromEnvironment();
+    mirl::GLibMainQueue mainQueue;
+    mirl::SystemClock clock;
+    mirl::ThreadBackgroundQueue background;
+    mirl::SecretKeychain keychain;
+    mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
+    mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.cachesDirectory());
+    // The terms documents and their window come with the onboarding; until then there is
+    // nothing to accept.
+    mirl::LegalAcceptance terms(true);
+
+    mirl::BrowserApplication::Options options;
+    options.terms = &terms;
+    auto model = std::make_unique<mirl::BrowserApplication>(
+        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, paths},
+        std::move(options));
+
+    std::vector<std::unique_ptr<mirl::MirlBrowserWindow>> windows;
     auto newWindow = [&]() -> mirl::MirlBrowserWindow& {
         auto& window = *windows.emplace_back(std::make_unique<mirl::MirlBrowserWindow>());
         app->add_window(window);
@@ -40,5 +70,20 @@ int main(int argc, char* argv[]) {
         }
     });
 
-    return app->run(argc, argv);
+    // Quitting writes the session, browsing time and download records synchronously; a logout
+    // or an interrupt quits the same way.
+    app->signal_shutdown().connect([&] { model->saveAllNow(); });
+    for (int signal : {SIGTERM, SIGINT, SIGHUP})
+        g_unix_signal_add(
+            signal,
+            [](gpointer data) -> gboolean {
+                static_cast<Gtk::Application*>(data)->quit();
+                return G_SOURCE_CONTINUE;
+            },
+            app.get());
+
+    int status = app->run(argc, argv);
+    windows.clear();
+    model.reset();
+    return status;
 }
