@@ -26,11 +26,12 @@ TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOther
     bool finished = false;
     app.deleteProfile(gone, [&](std::exception_ptr error) {
         finished = true;
-        if (error) try {
-                std::rethrow_exception(error);
-            } catch (const std::exception& e) {
-                failure = e.what();
-            }
+        if (!error) return;
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
     });
     env.mainQueue.runUntilIdle();
     ASSERT_TRUE(finished);
