@@ -26,6 +26,7 @@
 #include "core/start/WeatherLocationMonitor.h"
 #include "core/start/WeatherService.h"
 #include "core/sync/ICloudSync.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/web/WebNotifications.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/WindowCoordinator.h"
@@ -37,6 +38,9 @@ using namespace std::chrono_literals;
 namespace {
 
 constexpr auto saveDelay = 300ms;
+constexpr auto sleepPassPeriod = 60s;
+// At most this many tabs are asked per sleeping pass, one after another.
+constexpr std::size_t sleepProbesPerPass = 8;
 // Waits before the second, third and fourth attempt to remove a profile's data store.
 constexpr std::chrono::milliseconds storeRemovalRetries[] = {100ms, 300ms, 1000ms};
 
@@ -62,7 +66,7 @@ FileError nothingToWrite() { return FileError("The file couldn’t be saved.", 0
 // Calls `f` with the application while it exists.
 template <class F>
 auto whileAlive(std::weak_ptr<BrowserApplication*> weak, F f) {
-    return [weak = std::move(weak), f = std::move(f)](auto&&... args) {
+    return [weak = std::move(weak), f = std::move(f)](auto&&... args) mutable {
         if (auto self = weak.lock(); self && *self) f(**self, std::forward<decltype(args)>(args)...);
     };
 }
@@ -121,6 +125,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
 
 BrowserApplication::~BrowserApplication() {
     *alive_ = nullptr;
+    if (sleepingTask_) environment_.mainQueue.cancel(*sleepingTask_);
     if (saveTask_) environment_.mainQueue.cancel(*saveTask_);
     for (auto& observer : observers_) observer.disconnect();
 }
@@ -202,7 +207,8 @@ void BrowserApplication::startServices() {
     observers_.push_back(monitor.objectWillChange.connect([this] { objectWillChange.emit(); }));
 
     auto afterSync = whileAlive(weakHandle(), [](BrowserApplication& self) {
-        // Idle-tab sleeping and the domain list come with the tab and address tasks.
+        self.startTabSleeping();
+        // The known top-level domains refresh themselves when the address bar first needs them.
         self.sites().load(
             self.directory(), self.preferences().effectiveRemoteSites(),
             whileAlive(self.weakHandle(), [](BrowserApplication& self) {
@@ -682,6 +688,63 @@ void BrowserApplication::reportSaveFailure(const std::string& description) {
     BrowserWindowState* target = coordinator ? coordinator->focused() : nullptr;
     if (!target && !windows->empty()) target = windows->front().get();
     if (target) target->error = text;
+}
+
+// ---- idle tab sleeping ----
+
+void BrowserApplication::startTabSleeping() {
+    if (sleepingTask_) environment_.mainQueue.cancel(*sleepingTask_);
+    sleepingTask_ = environment_.mainQueue.postAfter(
+        sleepPassPeriod, whileAlive(weakHandle(), [](BrowserApplication& self) {
+            self.sleepingTask_.reset();
+            self.runSleepPass(whileAlive(self.weakHandle(), [](BrowserApplication& self) {
+                if (!self.sleepingTask_) self.startTabSleeping();
+            }));
+        }));
+}
+
+std::chrono::seconds BrowserApplication::sleepIdleInterval() {
+    return tabSleepInterval(preferences().tabSleepMinutes, makeResourceMonitor().saverEnabled.get());
+}
+
+void BrowserApplication::runSleepPass(std::function<void()> done) {
+    if (preferences().sleepIdleTabs != true && !makeResourceMonitor().saverEnabled.get()) return done();
+
+    auto interval = sleepIdleInterval();
+    std::vector<BrowserTab*> candidates;
+    for (const auto& [profileID, runtime] : runtimes_)
+        for (const auto& [tabID, tab] : runtime->tabs())
+            if (tab->canUnload(interval, true)) candidates.push_back(tab.get());
+    if (candidates.empty()) {
+        sleepProbeAfter.reset();
+        return done();
+    }
+    std::stable_sort(candidates.begin(), candidates.end(), [](const BrowserTab* a, const BrowserTab* b) {
+        return a->lastActivated < b->lastActivated;
+    });
+    // Each pass goes on after the tab probed last, so tabs that refuse are not asked first again.
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < candidates.size(); ++i)
+        if (sleepProbeAfter == candidates[i]->id) start = (i + 1) % candidates.size();
+    std::vector<std::weak_ptr<BrowserTab>> handles;
+    for (auto* tab : candidates) handles.push_back(tab->weakHandle());
+    probeSleepCandidates(std::move(handles), start, 0, std::move(done));
+}
+
+void BrowserApplication::probeSleepCandidates(std::vector<std::weak_ptr<BrowserTab>> candidates,
+                                              std::size_t start, std::size_t probed,
+                                              std::function<void()> done) {
+    if (probed >= std::min(sleepProbesPerPass, candidates.size())) return done();
+    auto tab = candidates[(start + probed) % candidates.size()].lock();
+    if (!tab) return probeSleepCandidates(std::move(candidates), start, probed + 1, std::move(done));
+    sleepProbeAfter = tab->id;
+    tab->unloadIfEligible(sleepIdleInterval(), true,
+                          whileAlive(weakHandle(), [candidates = std::move(candidates), start, probed, done](
+                                                       BrowserApplication& self, bool slept) mutable {
+                              if (slept) return done();
+                              self.probeSleepCandidates(std::move(candidates), start, probed + 1,
+                                                        std::move(done));
+                          }));
 }
 
 // ---- AI switches ----

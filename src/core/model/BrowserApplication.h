@@ -3,6 +3,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include <chrono>
 #include <cstdint>
 #include <exception>
 #include <filesystem>
@@ -29,6 +30,7 @@
 namespace mirl {
 
 class BackgroundQueue;
+class BrowserTab;
 class BrowserWindowState;
 class ChatArchive;
 class ChatGPTAccount;
@@ -232,6 +234,16 @@ public:
     // Shared with the background writes, which may finish after the application is gone.
     const std::shared_ptr<SessionWriter> sessionWriter = std::make_shared<SessionWriter>();
 
+    // ---- idle tab sleeping ----
+
+    // Starts the loop that, once a minute, puts at most one idle background tab to sleep.
+    void startTabSleeping();
+    // One pass of that loop; `done` runs when it is over. Sleeping is on with the preference
+    // or while the power saver is in force, which also shortens the idle time.
+    void runSleepPass(std::function<void()> done);
+    // The tab probed last; the next pass starts after it.
+    std::optional<Uuid> sleepProbeAfter;
+
     // ---- AI switches ----
 
     // On only records the preference; off also disables an AI alternate search.
@@ -254,6 +266,9 @@ private:
     void eraseProfileData(const Uuid& profileID, Completion done);
     void removeStoreWithRetries(const Uuid& profileID, int attempt, Completion done);
     void restoreTabs(BrowserWindowState& window);
+    std::chrono::seconds sleepIdleInterval();
+    void probeSleepCandidates(std::vector<std::weak_ptr<BrowserTab>> candidates, std::size_t start,
+                              std::size_t probed, std::function<void()> done);
     void sideChatDidLock();
 
     BrowserEnvironment environment_;
@@ -281,6 +296,7 @@ private:
 
     std::map<Uuid, std::unique_ptr<ProfileRuntime>> runtimes_;
     std::optional<MainQueue::TaskID> saveTask_;
+    std::optional<MainQueue::TaskID> sleepingTask_;
     // Profiles whose data is being erased right now; a second erase waits for the first.
     std::set<Uuid> erasing_;
     std::vector<sigc::connection> observers_;

@@ -344,26 +344,30 @@ bool BrowserTab::canUnload(std::chrono::seconds idleInterval, bool sleepEnabled)
     return existingWebView_->sessionState() != nullptr;
 }
 
-void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled) {
-    if (!canUnload(idleInterval, sleepEnabled)) return;
+void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled,
+                                  std::function<void(bool slept)> done) {
+    auto answer = [done = std::move(done)](bool slept) {
+        if (done) done(slept);
+    };
+    if (!canUnload(idleInterval, sleepEnabled)) return answer(false);
     std::weak_ptr<WebPage> view = existingWebView_;
     Uuid navigation = navigationID;
     Date activated = lastActivated;
     existingWebView_->evaluateScript(
         unloadCheckScript, ScriptWorld::client,
-        [handle = weakHandle(), view, navigation, activated, idleInterval,
-         sleepEnabled](const ScriptResult& result) {
+        [handle = weakHandle(), view, navigation, activated, idleInterval, sleepEnabled,
+         answer](const ScriptResult& result) {
             auto tab = handle.lock();
-            if (!tab || !result.value || !result.value->is_object()) return;
+            if (!tab || !result.value || !result.value->is_object()) return answer(false);
             const Json& position = *result.value;
             if (!position.contains("x") || !position.contains("y") || !position["x"].is_number() ||
                 !position["y"].is_number())
-                return;
+                return answer(false);
             if (view.lock() != tab->existingWebView_ || tab->navigationID != navigation ||
                 tab->lastActivated != activated || !tab->canUnload(idleInterval, sleepEnabled))
-                return;
+                return answer(false);
             auto state = tab->existingWebView_->sessionState();
-            if (!state) return;
+            if (!state) return answer(false);
             tab->sleepState = std::move(state);
             tab->sleepScrollPosition =
                 ScrollPosition{position["x"].get<double>(), position["y"].get<double>()};
@@ -371,6 +375,7 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             tab->releaseWebView();
             tab->loaded = false;
             tab->sleeping = true;
+            answer(true);
         });
 }
 

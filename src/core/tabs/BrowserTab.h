@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -81,8 +82,10 @@ public:
     // in the background of a regular profile, with nothing the user would lose.
     bool canUnload(std::chrono::seconds idleInterval, bool sleepEnabled) const;
     // Asks the page whether it can be restored exactly and, if the tab is still as it was,
-    // releases its page and keeps what waking needs.
-    void unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled);
+    // releases its page and keeps what waking needs. `done`, when given, learns whether the
+    // tab went to sleep.
+    void unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled,
+                          std::function<void(bool slept)> done = {});
 
     // ---- site settings ----
     void applySiteSettings(const Url& url);
