@@ -97,10 +97,9 @@ void makeDirectory(const std::filesystem::path& path, mode_t mode) {
 
 std::filesystem::path setAside(const std::filesystem::path& path, std::string_view prefix, std::string_view suffix) {
     auto copy = path.parent_path() / (std::string(prefix) + Uuid::make().toString() + std::string(suffix));
-    std::error_code error;
-    std::filesystem::copy_file(path, copy, error);
-    if (error) fail("copy", path, error.value());
-    ::chmod(copy.c_str(), 0600);
+    // Written like every user-data file, so the copy is never readable by others, not even
+    // for a moment.
+    writeFileAtomically(copy, readFile(path), 0600);
     return copy;
 }
 

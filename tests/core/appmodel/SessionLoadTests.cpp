@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "SessionFixtures.h"
 #include "core/model/PendingProfileDeletions.h"
@@ -125,6 +126,8 @@ TEST(SessionLoad, AnUnreadableSessionIsCopiedAsideAndReported) {
     for (const auto& c : cases) {
         Launch launch;
         launch.writeSession(c.text);
+        // The copy is private to its owner even when the session was not.
+        ::chmod((launch.env.dataDirectory() / "session.json").c_str(), 0644);
         auto app = launch.start();
         auto copies = filesStartingWith(launch.env.dataDirectory(), "session-unreadable-");
         ASSERT_EQ(copies.size(), 1u) << c.what;
