@@ -49,6 +49,7 @@ public:
         external.push_back(address);
     }
     void requestCloseTab(BrowserTab& tab) override { closeRequests.push_back(&tab); }
+    void closeTab(BrowserTab& tab) override { closes.push_back(&tab); }
 
     Uuid id = Uuid::make();
     const void* applicationIdentity = this;
@@ -64,6 +65,7 @@ public:
     std::vector<std::pair<std::string, LinkDisposition>> openedLinks;
     std::vector<std::string> external;
     std::vector<BrowserTab*> closeRequests;
+    std::vector<BrowserTab*> closes;
 
 private:
     WebPageFactory& factory_;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/model/BrowserApplication.h"
+#include "support/FakeWebPage.h"
 #include "support/FakeWebsiteDataStores.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
@@ -20,10 +21,11 @@ struct TestEnvironment {
     MemoryKeychain keychain;
     MemoryUserDefaults defaults;
     FakeWebsiteDataStores dataStores;
+    FakePageFactory pages;
 
     BrowserEnvironment environment() {
-        return BrowserEnvironment{mainQueue, clock,      background, keychain, defaults, dataStores,
-                                  AppPaths(home / "data", home / "cache", home / "config")};
+        return BrowserEnvironment{mainQueue, clock,    background, keychain,
+                                  defaults,  dataStores, pages,    AppPaths(home / "data", home / "cache", home / "config")};
     }
     std::filesystem::path dataDirectory() const { return home / "data" / "mirl"; }
 };

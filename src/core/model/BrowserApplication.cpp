@@ -348,7 +348,7 @@ ProfileRuntime* BrowserApplication::runtime(const Uuid& profileID) {
             it->second->extensions().restoreExtensions(
                 whileAlive(self.weakHandle(), [profileID](BrowserApplication& self) {
                     if (auto it = self.runtimes_.find(profileID); it != self.runtimes_.end())
-                        it->second->extensionRestoration.reset();
+                        it->second->finishExtensionRestoration();
                 }));
         }));
     return runtime;
@@ -388,6 +388,8 @@ void BrowserApplication::moveProfile(const Uuid& profileID, const Uuid& referenc
 }
 
 void BrowserApplication::forgetProfileEverywhere(const Uuid& profileID) {
+    // Every window lets go of the profile while its runtime and record still exist.
+    for (const auto& window : windows.get()) window->forgetProfile(profileID);
     auto& timers = startTimers();
     if (timers.records->count(profileID)) timers.records.modify([&](auto& all) { all.erase(profileID); });
     timers.privateProfiles.erase(profileID);
@@ -458,8 +460,6 @@ void BrowserApplication::deleteProfile(const Uuid& profileID, Completion done) {
         it->second->extensionRestoration.reset();
         it->second->extensions().dispose();
     }
-    // Windows leave a deleted profile's workspace out of what they save; dropping it from the
-    // window state comes with the window's own profile operations.
     downloads_->removeDownloads(profileID);
     downloads_->save();
     notifications().forgetProfile(profileID);
@@ -544,8 +544,8 @@ void BrowserApplication::removeStoreWithRetries(const Uuid& profileID, int attem
 
 // ---- windows ----
 
-void BrowserApplication::restoreTabs(BrowserWindowState&) {
-    // The window state makes the live tabs of its profile once it holds live tabs.
+void BrowserApplication::restoreTabs(BrowserWindowState& window) {
+    window.restoreProfileTabs(window.selectedProfileID.get());
 }
 
 const std::vector<std::shared_ptr<BrowserWindowState>>& BrowserApplication::makeInitialWindows() {

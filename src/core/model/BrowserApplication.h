@@ -53,6 +53,7 @@ class UserDefaults;
 class WeatherLocationMonitor;
 class WeatherService;
 class WebNotifications;
+class WebPageFactory;
 class WebsiteDataStores;
 class WindowCoordinator;
 
@@ -64,6 +65,8 @@ struct BrowserEnvironment {
     Keychain& keychain;
     UserDefaults& defaults;
     WebsiteDataStores& dataStores;
+    // Makes the pages of the tabs.
+    WebPageFactory& pageFactory;
     AppPaths paths;
 };
 

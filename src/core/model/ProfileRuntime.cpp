@@ -3,6 +3,7 @@
 #include "core/extensions/ExtensionManager.h"
 #include "core/model/BrowserApplication.h"
 #include "core/model/Profile.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {
@@ -11,6 +12,7 @@ ProfileRuntime::ProfileRuntime(const Profile& profile, BrowserApplication& appli
     : dataStore_(profile.privateMode ? application.environment().dataStores.nonPersistentStore()
                                      : application.environment().dataStores.persistentStore(profile.id)),
       extensions_(std::make_unique<ExtensionManager>(profile.id, dataStore_, application.weakHandle())) {
+    // In force before the runtime is handed out: the engine applies it before any later load.
     applyCookiePolicy(profile);
 }
 
@@ -37,6 +39,21 @@ std::shared_ptr<BrowserTab> ProfileRuntime::removeTab(const Uuid& id) {
 
 void ProfileRuntime::applyCookiePolicy(const Profile& profile) {
     dataStore_->setBlocksCookies(profile.blocksCookies.value_or(false));
+}
+
+void ProfileRuntime::finishExtensionRestoration() {
+    extensionRestoration.reset();
+    auto waiting = std::move(afterRestoration_);
+    afterRestoration_.clear();
+    for (auto& next : waiting) next();
+}
+
+void ProfileRuntime::afterExtensionRestoration(std::function<void()> next) {
+    if (extensionRestoration) {
+        afterRestoration_.push_back(std::move(next));
+        return;
+    }
+    next();
 }
 
 }  // namespace mirl

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "core/app/MainQueue.h"
 #include "core/model/Uuid.h"
@@ -16,8 +18,9 @@ class ExtensionManager;
 class WebsiteDataStore;
 struct Profile;
 
-// The live state of a profile that every window showing it shares: its website data store
-// and its live tabs of all windows. One per profile id, owned by the application.
+// The live state of a profile that every window showing it shares: its website data store,
+// its live tabs of all windows and its extensions. One per profile id, owned by the
+// application; used and released on the main thread.
 class ProfileRuntime {
 public:
     // Picks the profile's data store (non-persistent for a private profile, else the one named
@@ -34,6 +37,11 @@ public:
     ExtensionManager& extensions() { return *extensions_; }
     // The load of the profile's extensions, set by the application; none once finished.
     std::optional<MainQueue::TaskID> extensionRestoration;
+    // Ends the load of the extensions and runs what waited for it.
+    void finishExtensionRestoration();
+    // Runs `next` once the extensions are loaded: at once when no load is pending, else when
+    // it finishes. A load that is cancelled never runs it.
+    void afterExtensionRestoration(std::function<void()> next);
 
     // Increased by one on every insertion into and every removal from `tabs`.
     std::uint64_t tabsRevision() const { return tabsRevision_; }
@@ -52,6 +60,7 @@ private:
     std::unique_ptr<ExtensionManager> extensions_;
     std::uint64_t tabsRevision_ = 0;
     std::map<Uuid, std::shared_ptr<BrowserTab>> tabs_;
+    std::vector<std::function<void()>> afterRestoration_;
 };
 
 }  // namespace mirl

@@ -103,7 +103,8 @@ WebPage* BrowserTab::webView() {
     if (existingWebView_) return existingWebView_.get();
     if (!store_) return nullptr;
     WebPageConfiguration configuration;
-    configuration.dataStore = store_->dataStore(profileID);
+    if (pageConfiguration) configuration = *pageConfiguration;
+    if (!configuration.dataStore) configuration.dataStore = store_->dataStore(profileID);
     existingWebView_ = std::shared_ptr<WebPage>(store_->pageFactory().makePage(configuration));
     existingWebView_->setDelegate(this);
     existingWebView_->setJavaScriptCanOpenWindowsAutomatically(false);
@@ -141,6 +142,13 @@ void BrowserTab::observeWebView() {
         view.navigationFailed().connect(
             [this](NavigationHandle n, const NavigationError& error) { navigationFailed(n, error); }),
         view.webProcessTerminated().connect([this] { webProcessTerminated(); }),
+        // The page let a close request go ahead, or closed itself; the tab goes once the page's
+        // own call is over.
+        view.closeRequested().connect([this] {
+            queue_.post([handle = weakHandle()] {
+                if (auto tab = handle.lock(); tab && tab->store_) tab->store_->closeTab(*tab);
+            });
+        }),
     };
 }
 
@@ -252,6 +260,19 @@ void BrowserTab::refreshNavigationState() { refreshBackForward(); }
 
 void BrowserTab::updateSavedTab() {
     if (store_) store_->updateSavedTab(*this);
+}
+
+void BrowserTab::showBuiltInPage(BrowserPage builtIn) {
+    if (existingWebView_) existingWebView_->stop();
+    requestedURL.reset();
+    setURL(std::nullopt);
+    page = builtIn;
+    refreshNavigationState();
+    title = mirl::title(builtIn);
+    navigationID = Uuid::make();
+    loading = false;
+    navigationError = std::nullopt;
+    readerArticle = std::nullopt;
 }
 
 // ---- lifecycle ----
@@ -377,6 +398,13 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             tab->sleeping = true;
             answer(true);
         });
+}
+
+// ---- AI ----
+
+ChatSession& BrowserTab::chatGPTSearch() {
+    if (!chatGPTSearch_) chatGPTSearch_ = std::make_unique<ChatSession>();
+    return *chatGPTSearch_;
 }
 
 // ---- site settings ----

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sigc++/signal.h>
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -8,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/ai/ChatSession.h"
 #include "core/app/Clock.h"
 #include "core/app/MainQueue.h"
 #include "core/model/BrowserPage.h"
@@ -69,6 +72,10 @@ public:
     void refreshBackForward();
     void refreshNavigationState();
 
+    // Replaces the tab's content by one of the browser's own pages: the page stops loading and
+    // the tab keeps no address.
+    void showBuiltInPage(BrowserPage builtIn);
+
     // ---- lifecycle ----
     void activate();
     void dispose();
@@ -86,6 +93,11 @@ public:
     // tab went to sleep.
     void unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled,
                           std::function<void(bool slept)> done = {});
+
+    // ---- AI ----
+    // The tab's AI search chat, made on first use; `existingChatGPTSearch` never makes one.
+    ChatSession& chatGPTSearch();
+    ChatSession* existingChatGPTSearch() const { return chatGPTSearch_.get(); }
 
     // ---- site settings ----
     void applySiteSettings(const Url& url);
@@ -109,28 +121,42 @@ public:
     void pageFocused() override {}
 
     // ---- published state ----
-    Published<bool> isDisposed;
-    Published<bool> sleeping;
-    Published<std::string> title;
-    Published<std::optional<Url>> url;
-    Published<BrowserPage> page;
-    Published<bool> loading;
-    Published<double> progress;
-    Published<bool> canGoBack;
-    Published<bool> canGoForward;
-    Published<bool> secure;
-    Published<bool> inElementFullscreen;
-    Published<std::optional<std::string>> hoveredLink;
-    Published<std::optional<std::string>> navigationError;
-    Published<std::optional<std::string>> readerArticle;
-    Published<bool> pinned;
-    Published<std::optional<std::string>> pinnedTitle;
-    Published<std::optional<std::string>> pinnedIcon;
-    Published<std::optional<std::string>> pinPresentation;
-    Published<std::optional<std::string>> customIcon;
-    Published<std::optional<std::string>> customTitle;
+    // Fires before any published property of the tab changes.
+    sigc::signal<void()> objectWillChange;
+    Published<bool> isDisposed{objectWillChange, {}};
+    Published<bool> sleeping{objectWillChange, {}};
+    Published<std::string> title{objectWillChange, {}};
+    Published<std::optional<Url>> url{objectWillChange, {}};
+    Published<BrowserPage> page{objectWillChange, {}};
+    Published<bool> loading{objectWillChange, {}};
+    Published<double> progress{objectWillChange, {}};
+    Published<bool> canGoBack{objectWillChange, {}};
+    Published<bool> canGoForward{objectWillChange, {}};
+    Published<bool> secure{objectWillChange, {}};
+    Published<bool> inElementFullscreen{objectWillChange, {}};
+    Published<std::optional<std::string>> hoveredLink{objectWillChange, {}};
+    Published<std::optional<std::string>> navigationError{objectWillChange, {}};
+    Published<std::optional<std::string>> readerArticle{objectWillChange, {}};
+    Published<bool> pinned{objectWillChange, {}};
+    Published<std::optional<std::string>> pinnedTitle{objectWillChange, {}};
+    Published<std::optional<std::string>> pinnedIcon{objectWillChange, {}};
+    Published<std::optional<std::string>> pinPresentation{objectWillChange, {}};
+    Published<std::optional<std::string>> customIcon{objectWillChange, {}};
+    Published<std::optional<std::string>> customTitle{objectWillChange, {}};
+    // The tab's side chat is open.
+    Published<bool> sideChatVisible{objectWillChange, false};
 
     // ---- bookkeeping ----
+    // A login the user approved for filling, waiting to be used.
+    struct ApprovedPasswordFill {
+        std::string username;
+        std::string password;
+        Date date;
+    };
+    std::optional<ApprovedPasswordFill> approvedPasswordFill;
+    // The configuration the tab's page is made with, when a page or an extension asked for a
+    // tab of its own kind (a pop-up, an extension page); none gives the profile's usual page.
+    std::shared_ptr<const WebPageConfiguration> pageConfiguration;
     std::optional<std::string> pinnedAddress;
     std::optional<Uuid> pinnedShortcutID;
     std::optional<Uuid> groupID;
@@ -188,6 +214,7 @@ private:
     std::shared_ptr<WebPage> existingWebView_;
     std::weak_ptr<WebPage> disposedWebView_;
     std::vector<sigc::connection> observations_;
+    std::unique_ptr<ChatSession> chatGPTSearch_;
 };
 
 // The idle time after which a background tab sleeps: `tabSleepMinutes` when it is one of 5,

@@ -46,6 +46,8 @@ public:
     virtual void openExternally(const std::string& address, BrowserTab& tab,
                                 const NavigationAction& action) = 0;
     virtual void requestCloseTab(BrowserTab& tab) = 0;
+    // The page agreed to close (or closed itself): the tab goes.
+    virtual void closeTab(BrowserTab& tab) = 0;
 };
 
 }  // namespace mirl

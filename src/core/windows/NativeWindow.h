@@ -5,15 +5,37 @@
 
 namespace mirl {
 
+class WebPage;
+
 // A browser window on screen, as its model sees it.
 class NativeWindow {
 public:
+    struct Size {
+        double width = 0;
+        double height = 0;
+    };
+
     virtual ~NativeWindow() = default;
 
     virtual std::string title() const = 0;
     virtual void setTitle(const std::string& title) = 0;
     // The frame as "{{x, y}, {width, height}}", the form the session file keeps.
     virtual std::string frameText() const = 0;
+
+    // Asks the window to close as the close button does; its owner runs the model's teardown.
+    virtual void performClose() = 0;
+    virtual bool isKeyWindow() const = 0;
+    // A dialog is attached to the window.
+    virtual bool hasAttachedSheet() const = 0;
+    // The size of the content area, whose top-left corner is the origin of the model's
+    // pointer positions; none before the window has content.
+    virtual std::optional<Size> contentSize() const = 0;
+
+    // Whether the page is shown in this window, and whether the keyboard focus is on it or on
+    // something inside it.
+    virtual bool showsPage(const WebPage& page) const = 0;
+    virtual bool pageHasFocus(const WebPage& page) const = 0;
+    virtual void focusPage(WebPage& page) = 0;
 };
 
 }  // namespace mirl

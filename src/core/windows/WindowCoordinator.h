@@ -1,5 +1,11 @@
 #pragma once
 
+#include <optional>
+#include <string>
+
+#include "core/model/Url.h"
+#include "core/model/Uuid.h"
+
 namespace mirl {
 
 class BrowserWindowState;
@@ -14,6 +20,13 @@ public:
     virtual BrowserWindowState* focused() const = 0;
     // Shows the state's native window (making it when needed) and brings it forward.
     virtual void showWindow(BrowserWindowState& window) = 0;
+    // Makes a window for the profile (none: the active window's), restores the profile's tabs,
+    // loads `url` into its selected tab, shows it and schedules a save. While the onboarding
+    // shows and a window exists, answers that first window instead.
+    virtual BrowserWindowState* newWindow(std::optional<Uuid> profileID, std::optional<Url> url, bool popup) = 0;
+    // Opens the settings window on a pane ("general", "extensions", "profiles"...) or brings
+    // it forward.
+    virtual void showSettings(BrowserWindowState& window, const std::string& pane) = 0;
 };
 
 }  // namespace mirl

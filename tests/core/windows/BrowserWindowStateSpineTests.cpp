@@ -3,22 +3,14 @@
 #include "core/model/BrowserApplication.h"
 #include "core/model/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
+#include "support/FakeNativeWindow.h"
 #include "support/TestEnvironment.h"
 
 using namespace mirl;
 
 namespace {
 
-struct FakeNativeWindow final : NativeWindow {
-    std::string title() const override { return text; }
-    void setTitle(const std::string& t) override {
-        text = t;
-        ++titleSets;
-    }
-    std::string frameText() const override { return "{{10, 20}, {800, 600}}"; }
-    std::string text;
-    int titleSets = 0;
-};
+using test::FakeNativeWindow;
 
 SavedTab tabTitled(std::string title) {
     SavedTab tab;

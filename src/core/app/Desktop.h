@@ -1,0 +1,28 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+namespace mirl {
+
+// What the desktop tells every window model: the application losing focus, a window taking
+// it, the user session or the screens going away, and the user's motion setting. The
+// interface layer feeds it; there is one per process, as there is one desktop.
+class Desktop {
+public:
+    // The kinds of window whose focus the window models care about.
+    enum class WindowKind { browser, settings, other };
+
+    static Desktop& shared();
+
+    sigc::signal<void()> applicationDidResignActive;
+    // The native window that became key (compared by identity) and its kind.
+    sigc::signal<void(const void* window, WindowKind kind)> windowDidBecomeKey;
+    sigc::signal<void()> sessionDidResignActive;
+    sigc::signal<void()> screensDidSleep;
+
+    // The user asked for less motion: transitions are not animated.
+    bool reduceMotion = false;
+    bool applicationActive = true;
+};
+
+}  // namespace mirl

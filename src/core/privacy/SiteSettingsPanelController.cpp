@@ -1,0 +1,14 @@
+#include "core/privacy/SiteSettingsPanelController.h"
+
+#include "core/model/BrowserWindowState.h"
+
+namespace mirl {
+
+void SiteSettingsPanelController::close() {
+    if (window_.siteSettingsVisible.get()) window_.siteSettingsVisible = false;
+    if (window_.siteSettingsTrigger == SiteSettingsSource::sidebar && !window_.sidebarVisible.get())
+        window_.hoveredSidebar = false;
+    window_.siteSettingsTrigger.reset();
+}
+
+}  // namespace mirl

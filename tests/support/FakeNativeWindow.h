@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/windows/NativeWindow.h"
+
+namespace mirl::test {
+
+// A native window that records what the model asks of it.
+class FakeNativeWindow final : public NativeWindow {
+public:
+    std::string title() const override { return text; }
+    void setTitle(const std::string& t) override {
+        text = t;
+        ++titleSets;
+    }
+    std::string frameText() const override { return "{{10, 20}, {800, 600}}"; }
+    void performClose() override { ++closes; }
+    bool isKeyWindow() const override { return key; }
+    bool hasAttachedSheet() const override { return sheet; }
+    std::optional<Size> contentSize() const override { return size; }
+    bool showsPage(const WebPage& page) const override { return shown == &page; }
+    bool pageHasFocus(const WebPage& page) const override { return focused == &page; }
+    void focusPage(WebPage& page) override {
+        focused = &page;
+        ++focusRequests;
+    }
+
+    std::string text;
+    int titleSets = 0;
+    int closes = 0;
+    bool key = true;
+    bool sheet = false;
+    std::optional<Size> size = Size{1000, 700};
+    const WebPage* shown = nullptr;
+    const WebPage* focused = nullptr;
+    int focusRequests = 0;
+};
+
+}  // namespace mirl::test

@@ -1,0 +1,46 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/model/BrowserApplication.h"
+#include "core/model/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
+
+namespace mirl::test {
+
+// A window owner without windows: new windows are window states of the application with their
+// profile's tabs, and every request is recorded.
+class FakeWindowCoordinator final : public WindowCoordinator {
+public:
+    explicit FakeWindowCoordinator(BrowserApplication& application) : application_(application) {
+        application_.coordinator = this;
+    }
+    ~FakeWindowCoordinator() override { application_.coordinator = nullptr; }
+
+    BrowserWindowState* focused() const override { return focusedWindow; }
+    void showWindow(BrowserWindowState& window) override { shown.push_back(&window); }
+    BrowserWindowState* newWindow(std::optional<Uuid> profileID, std::optional<Url> url, bool popup) override {
+        auto window = application_.openWindow(profileID, std::nullopt, false);
+        window->isPopupWindow = popup;
+        window->restoreProfileTabs(window->selectedProfileID.get());
+        if (url)
+            if (auto tab = window->selectedTab()) tab->load(*url, false);
+        shown.push_back(window.get());
+        return window.get();
+    }
+    void showSettings(BrowserWindowState& window, const std::string& pane) override {
+        settings.emplace_back(&window, pane);
+    }
+
+    BrowserWindowState* focusedWindow = nullptr;
+    std::vector<BrowserWindowState*> shown;
+    std::vector<std::pair<BrowserWindowState*, std::string>> settings;
+
+private:
+    BrowserApplication& application_;
+};
+
+}  // namespace mirl::test
