@@ -17,6 +17,12 @@
 #include "support/FakeWindowCoordinator.h"
 #include "support/TestEnvironment.h"
 
+namespace mirl {
+
+inline void PrintTo(const Uuid& id, std::ostream* out) { *out << id.toString(); }
+
+}  // namespace mirl
+
 namespace mirl::test {
 
 inline SavedTab savedPage(const std::string& address, const std::string& title = "page") {
@@ -51,7 +57,8 @@ protected:
     std::vector<std::shared_ptr<BrowserTab>> showPages(int count) {
         std::vector<SavedTab> saved;
         for (int i = 0; i < count; ++i)
-            saved.push_back(savedPage("https://example.com/" + std::to_string(i), "page " + std::to_string(i)));
+            saved.push_back(
+                savedPage("https://example.com/" + std::to_string(i), "page " + std::to_string(i)));
         return showTabs(saved);
     }
 

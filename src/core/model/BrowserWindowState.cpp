@@ -89,7 +89,8 @@ std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabU
 }
 
 std::optional<Uuid> successorAfterClose(const std::vector<SavedTab>& remaining, std::size_t closedIndex,
-                                        const std::optional<Uuid>& opener, const std::optional<Uuid>& splitSuccessor,
+                                        const std::optional<Uuid>& opener,
+                                        const std::optional<Uuid>& splitSuccessor,
                                         const std::optional<Uuid>& recentSuccessor) {
     if (opener) return opener;
     if (splitSuccessor) return splitSuccessor;
@@ -126,8 +127,8 @@ std::vector<Uuid> sidebarTopLevelOrder(const std::vector<SavedTab>& tabs, const 
 
 // ---- construction and teardown ----
 
-BrowserWindowState::BrowserWindowState(BrowserApplication& application, std::optional<SavedWindow> savedWindow,
-                                       std::optional<Uuid> profileID)
+BrowserWindowState::BrowserWindowState(BrowserApplication& application,
+                                       std::optional<SavedWindow> savedWindow, std::optional<Uuid> profileID)
     : id(savedWindow ? savedWindow->id : Uuid::make()),
       feedback(application.environment().mainQueue),
       application(application),
@@ -251,8 +252,8 @@ ExtensionWindow& BrowserWindowState::extensionWindow(const Uuid& profileID) {
 
 // ---- live tabs ----
 
-std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(const SavedTab& saved, const Uuid& profileID,
-                                                        std::shared_ptr<const WebPageConfiguration> configuration) {
+std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(
+    const SavedTab& saved, const Uuid& profileID, std::shared_ptr<const WebPageConfiguration> configuration) {
     ProfileRuntime* runtime = application.runtime(profileID);
     // An extension's own page is made with that extension's configuration.
     std::shared_ptr<const WebPageConfiguration> extensionConfiguration;
@@ -267,7 +268,8 @@ std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(const SavedTab& saved, c
             }
 
     auto& environment = application.environment();
-    auto tab = std::make_shared<BrowserTab>(saved, profileID, *host_, environment.clock, environment.mainQueue);
+    auto tab =
+        std::make_shared<BrowserTab>(saved, profileID, *host_, environment.clock, environment.mainQueue);
     tab->pageConfiguration = configuration ? configuration : extensionConfiguration;
     if (runtime) runtime->insertTab(tab->id, tab);
     registerPinShortcut(*tab);
@@ -299,15 +301,16 @@ void BrowserWindowState::restoreTab(const std::vector<SavedTab>& saved, const Uu
         tab->sleeping = true;
     }
     Profile view = profile(profileID);
-    bool selectionKnown = view.selectedTab && std::any_of(view.tabs.begin(), view.tabs.end(), [&](const SavedTab& t) {
-                              return t.id == *view.selectedTab;
-                          });
+    bool selectionKnown =
+        view.selectedTab && std::any_of(view.tabs.begin(), view.tabs.end(),
+                                        [&](const SavedTab& t) { return t.id == *view.selectedTab; });
     if (!selectionKnown)
         updateProfile(profileID, [](Profile& p) {
             p.selectedTab = p.tabs.empty() ? std::nullopt : std::optional<Uuid>(p.tabs.front().id);
         });
     if (profile(profileID).tabs.empty())
-        openTab(std::nullopt, profileID, false, std::move(configuration), profileID == selectedProfileID.get());
+        openTab(std::nullopt, profileID, false, std::move(configuration),
+                profileID == selectedProfileID.get());
     if (auto selected = selectedTab()) selected->activate();
 }
 
@@ -363,7 +366,8 @@ void BrowserWindowState::showOmnibar(bool createsTab, std::optional<std::string>
         } else {
             query = current.absoluteString();
             for (std::string_view prefix : {"https://", "http://"})
-                if (query.size() >= prefix.size() && asciiLowercased(query.substr(0, prefix.size())) == prefix) {
+                if (query.size() >= prefix.size() &&
+                    asciiLowercased(query.substr(0, prefix.size())) == prefix) {
                     query.erase(0, prefix.size());
                     break;
                 }
@@ -373,7 +377,9 @@ void BrowserWindowState::showOmnibar(bool createsTab, std::optional<std::string>
     omnibarVisible = true;
 }
 
-void BrowserWindowState::setOmnibarQuery(const std::string& query) { omnibarEditing.query.setIfChanged(query); }
+void BrowserWindowState::setOmnibarQuery(const std::string& query) {
+    omnibarEditing.query.setIfChanged(query);
+}
 
 // ---- profile view and updates ----
 
@@ -409,7 +415,7 @@ void BrowserWindowState::updateProfile(const Uuid& profileID, const std::functio
     workspace.tabs = view.tabs;
     workspace.selectedTab = view.selectedTab;
     workspaces.insert_or_assign(profileID, std::move(workspace));
-    application.updateProfile(profileID, [&](Profile& stored) { stored = view; });
+    application.updateProfile(profileID, [&](Profile& stored) { stored = std::move(view); });
     updateWindowTitle();
     scheduleChangeNotification();
 }
@@ -430,7 +436,8 @@ void BrowserWindowState::scheduleChangeNotification() {
 void BrowserWindowState::updateWindowTitle() {
     if (!nativeWindow_) return;
     std::string tabTitle;
-    if (auto it = workspaces.find(selectedProfileID.get()); it != workspaces.end() && it->second.selectedTab) {
+    if (auto it = workspaces.find(selectedProfileID.get());
+        it != workspaces.end() && it->second.selectedTab) {
         const Uuid& selected = *it->second.selectedTab;
         if (auto live = liveTab(selectedProfileID.get(), selected)) {
             tabTitle = live->displayTitle();
@@ -451,7 +458,9 @@ std::optional<SavedWindow> BrowserWindowState::savedWindow() const {
     for (const auto& p : application.profiles.get())
         if (!p.privateMode) kept.push_back(p.id);
     if (kept.empty()) return std::nullopt;
-    auto isKept = [&](const Uuid& profileID) { return std::find(kept.begin(), kept.end(), profileID) != kept.end(); };
+    auto isKept = [&](const Uuid& profileID) {
+        return std::find(kept.begin(), kept.end(), profileID) != kept.end();
+    };
     SavedWindow saved;
     saved.id = id;
     saved.selectedProfile = isKept(selectedProfileID.get()) ? selectedProfileID.get() : kept.front();
@@ -467,7 +476,8 @@ std::vector<BrowserWindowState::RecentlyClosedTab> BrowserWindowState::recentlyC
     if (profile(selectedProfileID.get()).privateMode) return out;
     auto found = closedTabs.find(selectedProfileID.get());
     if (found == closedTabs.end()) return out;
-    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it) out.push_back({it->saved.id, it->saved});
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+        out.push_back({it->saved.id, it->saved});
     return out;
 }
 
@@ -478,8 +488,9 @@ std::map<Uuid, std::vector<SavedTab>> BrowserWindowState::otherProfileTabs() con
         std::vector<SavedTab> holding;
         for (const auto& saved : workspace.tabs) {
             auto live = liveTab(profileID, saved.id);
-            bool counts = live && !live->isDisposed.get() ? !live->isSettledOnURL()
-                                                          : saved.page != BrowserPage::web || saved.address.has_value();
+            bool counts = live && !live->isDisposed.get()
+                              ? !live->isSettledOnURL()
+                              : saved.page != BrowserPage::web || saved.address.has_value();
             if (counts) holding.push_back(saved);
         }
         if (!holding.empty()) out.emplace(profileID, std::move(holding));
@@ -581,7 +592,8 @@ void BrowserWindowState::clearPointerLockOffer() {
 
 void BrowserWindowState::selectProfile(const Uuid& profileID, bool animated) {
     if (!application.profile(profileID)) return;
-    if (profileID == selectedProfileID.get() && profileSwipeDistance.get() == 0 && profileResistance.get() == 0)
+    if (profileID == selectedProfileID.get() && profileSwipeDistance.get() == 0 &&
+        profileResistance.get() == 0)
         return;
     switchProfile(profileID, animated);
 }
@@ -603,7 +615,8 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
         // A swipe towards the target already covered part of the way.
         double covered = 0;
         if (current && profileSwipeDistance.get() != 0) {
-            std::ptrdiff_t next = static_cast<std::ptrdiff_t>(*current) + (profileSwipeDistance.get() > 0 ? 1 : -1);
+            std::ptrdiff_t next =
+                static_cast<std::ptrdiff_t>(*current) + (profileSwipeDistance.get() > 0 ? 1 : -1);
             if (next >= 0 && next < static_cast<std::ptrdiff_t>(all.size()) && all[next].id == target)
                 covered = profileSwipeDistance.get();
         }
@@ -649,8 +662,8 @@ void BrowserWindowState::restoreProfileTabs(const Uuid& profileID,
     if (!runtime) return;
     runtime->extensions().controller().didOpenWindow(extensionWindow(profileID));
     auto saved = profile(profileID).tabs;
-    bool showsExtensionPage =
-        std::any_of(saved.begin(), saved.end(), [](const SavedTab& tab) { return hasExtensionScheme(tab.address); });
+    bool showsExtensionPage = std::any_of(
+        saved.begin(), saved.end(), [](const SavedTab& tab) { return hasExtensionScheme(tab.address); });
     if (!showsExtensionPage) {
         restoreTab(saved, profileID, std::move(configuration));
         return;
