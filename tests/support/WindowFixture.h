@@ -37,6 +37,8 @@ inline SavedTab savedPage(const std::string& address, const std::string& title =
 class WindowTest : public ::testing::Test {
 protected:
     WindowTest() : app(env.environment()), coordinator(app) {
+        // A first run shows the onboarding; these windows are past it.
+        app.onboardingVisible = false;
         first = app.profiles.get()[0].id;
         second = app.profiles.get()[1].id;
         window = app.openWindow(std::nullopt, std::nullopt, false);

@@ -11,7 +11,7 @@ using ProfileRuntimes = test::WindowTest;
 TEST_F(ProfileRuntimes, OneRuntimePerProfileWithOneExtensionLoad) {
     auto* runtime = app.runtime(first);
     EXPECT_EQ(app.runtime(first), runtime);
-    EXPECT_TRUE(runtime->extensionRestorationStarted());
+    EXPECT_TRUE(runtime->extensionRestoration);
     int finished = 0;
     runtime->afterExtensionRestoration([&] { ++finished; });
     EXPECT_EQ(finished, 0);
