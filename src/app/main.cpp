@@ -2,7 +2,6 @@
 #include <gtkmm/application.h>
 
 #include <csignal>
-
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,10 +15,13 @@
 #include "platform/SystemClock.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
 
 namespace {
 
-bool isWebAddress(const std::string& uri) { return uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0; }
+bool isWebAddress(const std::string& uri) {
+    return uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
+}
 
 }  // namespace
 
@@ -34,6 +36,7 @@ int main(int argc, char* argv[]) {
     mirl::SecretKeychain keychain;
     mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
     mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.cachesDirectory());
+    mirl::WebKitPageFactory pages;
     // The terms documents and their window come with the onboarding; until then there is
     // nothing to accept.
     mirl::LegalAcceptance terms(true);
@@ -41,7 +44,7 @@ int main(int argc, char* argv[]) {
     mirl::BrowserApplication::Options options;
     options.terms = &terms;
     auto model = std::make_unique<mirl::BrowserApplication>(
-        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, paths},
+        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, pages, paths},
         std::move(options));
 
     std::vector<std::unique_ptr<mirl::MirlBrowserWindow>> windows;

@@ -14,7 +14,7 @@ TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOther
     SecretKeychain keychain;
     BrowserApplication app(
         BrowserEnvironment{env.mainQueue, env.clock, env.background, keychain, env.defaults, env.dataStores,
-                           AppPaths(env.home / "data", env.home / "cache", env.home / "config")});
+                           env.pages, AppPaths(env.home / "data", env.home / "cache", env.home / "config")});
     env.mainQueue.runUntilIdle();
     auto gone = app.profiles.get()[0].id;
     auto kept = app.profiles.get()[1].id;
