@@ -20,9 +20,9 @@ public:
 
     Uuid windowID() const override { return id; }
     const void* application() const override { return applicationIdentity; }
-    Profile profile(const Uuid& profileID) const override {
+    const Profile& profile(const Uuid& profileID) const override {
         auto it = profiles.find(profileID);
-        return it != profiles.end() ? it->second : Profile{};
+        return it != profiles.end() ? it->second : unknownProfile;
     }
     Uuid selectedProfileID() const override { return selectedProfile; }
     const BrowserPreferences& preferences() const override { return prefs; }
@@ -54,6 +54,7 @@ public:
     Uuid id = Uuid::make();
     const void* applicationIdentity = this;
     std::map<Uuid, Profile> profiles;
+    Profile unknownProfile;
     Uuid selectedProfile;
     BrowserPreferences prefs;
     std::map<Uuid, std::shared_ptr<WebsiteDataStore>> stores;

@@ -28,7 +28,7 @@ public:
 
     Uuid windowID() const override { return window.id; }
     const void* application() const override { return &window.application; }
-    Profile profile(const Uuid& profileID) const override { return window.profile(profileID); }
+    const Profile& profile(const Uuid& profileID) const override { return window.storedProfile(profileID); }
     Uuid selectedProfileID() const override { return window.selectedProfileID.get(); }
     const BrowserPreferences& preferences() const override { return window.application.preferences(); }
     WebPageFactory& pageFactory() override { return window.application.environment().pageFactory; }
@@ -300,15 +300,13 @@ void BrowserWindowState::restoreTab(const std::vector<SavedTab>& saved, const Uu
         tab->sleepState = std::move(state);
         tab->sleeping = true;
     }
-    Profile view = profile(profileID);
-    bool selectionKnown =
-        view.selectedTab && std::any_of(view.tabs.begin(), view.tabs.end(),
-                                        [&](const SavedTab& t) { return t.id == *view.selectedTab; });
+    const auto& workspace = workspaces[profileID];
+    bool selectionKnown = workspace.selectedTab && workspaceHolds(profileID, *workspace.selectedTab);
     if (!selectionKnown)
         updateProfile(profileID, [](Profile& p) {
             p.selectedTab = p.tabs.empty() ? std::nullopt : std::optional<Uuid>(p.tabs.front().id);
         });
-    if (profile(profileID).tabs.empty())
+    if (workspaces[profileID].tabs.empty())
         openTab(std::nullopt, profileID, false, std::move(configuration),
                 profileID == selectedProfileID.get());
     if (auto selected = selectedTab()) selected->activate();
@@ -382,6 +380,11 @@ void BrowserWindowState::setOmnibarQuery(const std::string& query) {
 }
 
 // ---- profile view and updates ----
+
+const Profile& BrowserWindowState::storedProfile(const Uuid& profileID) const {
+    const Profile* stored = application.profile(profileID);
+    return stored ? *stored : application.profiles->front();
+}
 
 Profile BrowserWindowState::profile(const Uuid& profileID) const {
     const Profile* stored = application.profile(profileID);
@@ -473,7 +476,7 @@ std::optional<SavedWindow> BrowserWindowState::savedWindow() const {
 
 std::vector<BrowserWindowState::RecentlyClosedTab> BrowserWindowState::recentlyClosedTabs() const {
     std::vector<RecentlyClosedTab> out;
-    if (profile(selectedProfileID.get()).privateMode) return out;
+    if (storedProfile(selectedProfileID.get()).privateMode) return out;
     auto found = closedTabs.find(selectedProfileID.get());
     if (found == closedTabs.end()) return out;
     for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
@@ -519,14 +522,14 @@ void BrowserWindowState::sidebarVisibilityDidChange(bool previous) {
 
 double BrowserWindowState::topBarHeight() const {
     if (sidebarPresented.get()) return 0;
-    return application.preferences().sidebarOnlyChrome.value_or(true) ? 0 : topBarHeightWithoutSidebar;
+    return application.preferences().effectiveSidebarOnlyChrome() ? 0 : topBarHeightWithoutSidebar;
 }
 
 double BrowserWindowState::pageInset() const {
     if (sidebarPresented.get()) return pageInsetSize;
     const auto& preferences = application.preferences();
-    if (!preferences.sidebarOnlyChrome.value_or(true)) return 0;
-    if (!preferences.insetCollapsedPage.value_or(true)) return 0;
+    if (!preferences.effectiveSidebarOnlyChrome()) return 0;
+    if (!preferences.effectiveInsetCollapsedPage()) return 0;
     return pageInsetSize;
 }
 

@@ -253,7 +253,8 @@ public:
     void selectTab(BrowserTab& tab);
     // Opens `url` (none: the new-tab page, or a reused blank tab) in a tab of the profile
     // (none: the selected one).
-    std::shared_ptr<BrowserTab> openTab(std::optional<Url> url = std::nullopt, std::optional<Uuid> profileID = std::nullopt,
+    std::shared_ptr<BrowserTab> openTab(std::optional<Url> url = std::nullopt,
+                                        std::optional<Uuid> profileID = std::nullopt,
                                         bool showsOmnibar = false,
                                         std::shared_ptr<const WebPageConfiguration> configuration = nullptr,
                                         bool activate = true);
@@ -312,7 +313,8 @@ public:
     // The groups shown for the selected profile: its pinned groups, then this window's own.
     std::vector<TabGroup> currentGroups() const;
     Uuid createGroup(BrowserTab& tab);
-    void updateGroup(const Uuid& groupID, std::optional<Uuid> profileID, const std::function<void(TabGroup&)>& change);
+    void updateGroup(const Uuid& groupID, std::optional<Uuid> profileID,
+                     const std::function<void(TabGroup&)>& change);
     void expandGroup(const Uuid& groupID, std::optional<Uuid> profileID);
     void moveTab(BrowserTab& tab, std::optional<Uuid> groupID);
     void syncGroupMember(BrowserTab& tab);
@@ -328,6 +330,9 @@ public:
 private:
     class Host;
 
+    // The application's record of a profile (the first profile for an unknown id), for reading
+    // what is not tab layout without copying the whole profile.
+    const Profile& storedProfile(const Uuid& profileID) const;
     void selectedProfileDidChange();
     void switchProfile(const Uuid& profileID, bool animated);
     std::shared_ptr<BrowserTab> liveTab(const Uuid& profileID, const Uuid& tabID) const;
@@ -359,7 +364,8 @@ std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabU
 // other half of a split, the most recently selected live tab, the tab now at the closed tab's
 // position, the last tab, none. `closedIndex` is where the closed tab stood.
 std::optional<Uuid> successorAfterClose(const std::vector<SavedTab>& remaining, std::size_t closedIndex,
-                                        const std::optional<Uuid>& opener, const std::optional<Uuid>& splitSuccessor,
+                                        const std::optional<Uuid>& opener,
+                                        const std::optional<Uuid>& splitSuccessor,
                                         const std::optional<Uuid>& recentSuccessor);
 
 // Appends a closed tab and keeps only the newest `BrowserWindowState::closedTabLimit`.

@@ -23,7 +23,8 @@ void BrowserWindowState::dismissOmnibar() {
     omnibarFocusID = Uuid::make();
 }
 
-std::optional<Url> BrowserWindowState::url(std::string_view input, const std::optional<Url>& currentURL) const {
+std::optional<Url> BrowserWindowState::url(std::string_view input,
+                                           const std::optional<Url>& currentURL) const {
     const auto& preferences = application.preferences();
     return resolveAddressInput(input, currentURL, preferences.effectiveSearchEngine(),
                                preferences.customSearchTemplate);
@@ -43,7 +44,8 @@ void BrowserWindowState::openAddress(const std::string& text, bool newTab) {
     bool pinMatched = false;
     if (barOpen) {
         auto mine = comparableAddress(*address);
-        for (const auto& pin : selectedProfile().pinShortcuts.value_or(std::vector<SavedTab>{})) {
+        for (const auto& pin :
+             storedProfile(selectedProfileID.get()).pinShortcuts.value_or(std::vector<SavedTab>{})) {
             const auto& pinAddress = pin.pinnedAddress ? pin.pinnedAddress : pin.address;
             if (!pinAddress) continue;
             auto pinURL = Url::parse(*pinAddress);
@@ -83,8 +85,8 @@ void BrowserWindowState::showPage(BrowserPage page, bool newTab) {
         case BrowserPage::extensions:
         case BrowserPage::profiles:
             if (application.coordinator)
-                application.coordinator->showSettings(*this,
-                                                      page == BrowserPage::settings ? "general" : toString(page));
+                application.coordinator->showSettings(
+                    *this, page == BrowserPage::settings ? "general" : toString(page));
             return;
         case BrowserPage::ask:
             if (!application.preferences().effectiveAiFeaturesEnabled()) return;
@@ -147,7 +149,7 @@ void BrowserWindowState::openAlternateSearch(const std::string& query) {
         if (provider == Provider::claude) override = AIProvider::claude;
         if (provider == Provider::appleIntelligence)
             override = preferences.aiProvider == AIProvider::privateCloud ? AIProvider::privateCloud
-                                                                           : AIProvider::onDevice;
+                                                                          : AIProvider::onDevice;
         if (auto tab = selectedTab()) tab->chatGPTSearch().startQuestion(question, override);
         return;
     }
@@ -155,7 +157,8 @@ void BrowserWindowState::openAlternateSearch(const std::string& query) {
         openAddress(address->absoluteString(), false);
         return;
     }
-    if (!trimmedWhitespaceAndNewlines(query).empty()) error = std::string("use an HTTPS search URL with one {query} placeholder");
+    if (!trimmedWhitespaceAndNewlines(query).empty())
+        error = std::string("use an HTTPS search URL with one {query} placeholder");
 }
 
 void BrowserWindowState::focusPage() {

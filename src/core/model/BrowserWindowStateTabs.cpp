@@ -101,8 +101,10 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     }
 
     std::shared_ptr<BrowserTab> previous;
-    if (auto workspace = workspaces.find(tab.profileID); workspace != workspaces.end() && workspace->second.selectedTab)
-        if (auto* runtime = application.runtime(tab.profileID)) previous = runtime->tab(*workspace->second.selectedTab);
+    if (auto workspace = workspaces.find(tab.profileID);
+        workspace != workspaces.end() && workspace->second.selectedTab)
+        if (auto* runtime = application.runtime(tab.profileID))
+            previous = runtime->tab(*workspace->second.selectedTab);
     // Stamps the tabs being left, before the selection moves.
     if (!previous || previous->id != tab.id) touchSplitTabs(application.environment().clock.now());
 
@@ -112,14 +114,14 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     updateProfile(tab.profileID, [&](Profile& p) { p.selectedTab = tab.id; });
     if (tab.groupID) expandGroup(*tab.groupID, tab.profileID);
     tab.activate();
-    if (auto* controller = controllerOf(application, tab.profileID)) controller->didActivateTab(tab, previous.get());
+    if (auto* controller = controllerOf(application, tab.profileID))
+        controller->didActivateTab(tab, previous.get());
     scheduleSave();
 }
 
-std::shared_ptr<BrowserTab> BrowserWindowState::openTab(std::optional<Url> url, std::optional<Uuid> profileID,
-                                                        bool showsOmnibar,
-                                                        std::shared_ptr<const WebPageConfiguration> configuration,
-                                                        bool activate) {
+std::shared_ptr<BrowserTab> BrowserWindowState::openTab(
+    std::optional<Url> url, std::optional<Uuid> profileID, bool showsOmnibar,
+    std::shared_ptr<const WebPageConfiguration> configuration, bool activate) {
     Uuid target = profileID.value_or(selectedProfileID.get());
     if (activate && target != selectedProfileID.get()) selectProfile(target, false);
     auto newTab = newTabAddress(application.preferences().customNewTabURL);
@@ -158,7 +160,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openTab(std::optional<Url> url, 
     }
 
     auto tab = makeTab(record, target, configuration);
-    bool atTop = application.preferences().newTabsAtTop.value_or(true);
+    bool atTop = application.preferences().effectiveNewTabsAtTop();
     updateProfile(target, [&](Profile& p) {
         if (atTop)
             p.tabs.insert(p.tabs.begin(), record);
@@ -181,7 +183,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openTab(std::optional<Url> url, 
 }
 
 void BrowserWindowState::openPage(BrowserPage page) {
-    if (page == BrowserPage::ask && !application.preferences().aiFeaturesEnabled.value_or(true)) return;
+    if (page == BrowserPage::ask && !application.preferences().effectiveAiFeaturesEnabled()) return;
     if (page == BrowserPage::settings || page == BrowserPage::extensions || page == BrowserPage::profiles) {
         const char* pane = page == BrowserPage::settings ? "general" : toString(page);
         if (application.coordinator) application.coordinator->showSettings(*this, pane);
@@ -269,14 +271,17 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
         endSplit();
     }
     if (editingTabIconID.get() == tabID) editingTabIconID = std::nullopt;
-    if (selectedSidebarTabIDs->count(tabID)) selectedSidebarTabIDs.modify([&](auto& ids) { ids.erase(tabID); });
+    if (selectedSidebarTabIDs->count(tabID))
+        selectedSidebarTabIDs.modify([&](auto& ids) { ids.erase(tabID); });
     syncGroupMember(tab);
     if (profileID == selectedProfileID.get()) {
         auto workspace = workspaces.find(profileID);
-        if (workspace != workspaces.end() && workspace->second.selectedTab == tabID) closeOmnibarForClosedTab();
+        if (workspace != workspaces.end() && workspace->second.selectedTab == tabID)
+            closeOmnibarForClosedTab();
     }
     if (auto offer = pointerLockOffer.get(); offer && offer->tabID == tabID) clearPointerLockOffer();
-    if (wasSelected || (passwordFillOffer.get() && passwordFillOffer.get()->tabID == tabID)) cancelPasswordFill(true);
+    if (wasSelected || (passwordFillOffer.get() && passwordFillOffer.get()->tabID == tabID))
+        cancelPasswordFill(true);
 
     // The last, untouched blank tab closes the window instead; the window's teardown takes it.
     if (tab.isSettledOnURL() && profileID == selectedProfileID.get() && nativeWindow_ &&
@@ -351,11 +356,10 @@ void BrowserWindowState::restoreClosedTab(ClosedTab closed) {
     copy.id = Uuid::make();
     auto open = tabs();
     if (copy.pinnedShortcutID) {
-        auto shortcuts = profile(profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+        auto shortcuts = storedProfile(profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
         bool exists = indexOf(shortcuts, *copy.pinnedShortcutID).has_value();
-        bool shown = std::any_of(open.begin(), open.end(), [&](const auto& t) {
-            return t->pinnedShortcutID == copy.pinnedShortcutID;
-        });
+        bool shown = std::any_of(open.begin(), open.end(),
+                                 [&](const auto& t) { return t->pinnedShortcutID == copy.pinnedShortcutID; });
         if (!exists || shown) {
             copy.pinned = false;
             copy.pinnedShortcutID.reset();
@@ -426,7 +430,8 @@ void BrowserWindowState::recordVisit(BrowserTab& tab) {
 
 void BrowserWindowState::togglePinned(BrowserTab& tab) {
     if (owner(tab) != this || tab.isDisposed.get()) return;
-    if (const auto& split = browserSplit.get(); split && (split->left == tab.id || split->right == tab.id)) endSplit();
+    if (const auto& split = browserSplit.get(); split && (split->left == tab.id || split->right == tab.id))
+        endSplit();
     if (tab.pinned.get()) {
         unpinTab(tab);
     } else {
@@ -468,7 +473,8 @@ void BrowserWindowState::moveTab(const Uuid& movedID, const Uuid& targetID, bool
         std::optional<Uuid> hidden;
         if (browserSplit.get()) hidden = browserSplit.get()->right;
         auto order = sidebarTopLevelOrder(workspace.tabs, currentGroups(), workspace.sidebarOrder, hidden);
-        bool bothTopLevel = std::count(order.begin(), order.end(), movedID) && std::count(order.begin(), order.end(), targetID);
+        bool bothTopLevel = std::count(order.begin(), order.end(), movedID) &&
+                            std::count(order.begin(), order.end(), targetID);
         if (bothTopLevel) {
             std::erase(order, movedID);
             auto at = std::find(order.begin(), order.end(), targetID);
@@ -498,7 +504,7 @@ void BrowserWindowState::selectAdjacentTab(int offset) {
 
 std::shared_ptr<BrowserTab> BrowserWindowState::workspaceTab(BrowserTab& tab) {
     if (workspaceHolds(tab.profileID, tab.id) || !tab.pinnedShortcutID) return shared(*this, tab);
-    auto shortcuts = profile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+    auto shortcuts = storedProfile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
     auto position = indexOf(shortcuts, *tab.pinnedShortcutID);
     if (!position) return shared(*this, tab);
     SavedTab copy = shortcuts[*position];
@@ -510,7 +516,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::workspaceTab(BrowserTab& tab) {
 
 void BrowserWindowState::registerPinShortcut(BrowserTab& tab) {
     if (!tab.pinned.get()) return;
-    auto shortcuts = profile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+    auto shortcuts = storedProfile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
     if (tab.pinnedShortcutID)
         if (auto position = indexOf(shortcuts, *tab.pinnedShortcutID)) {
             const SavedTab& shortcut = shortcuts[*position];
@@ -522,14 +528,17 @@ void BrowserWindowState::registerPinShortcut(BrowserTab& tab) {
                 tab.pinnedAddress = tab.savedTab().address;
             return;
         }
-    auto grid = std::count_if(shortcuts.begin(), shortcuts.end(), [](const SavedTab& s) { return !s.isPinnedRow(); });
-    if (tab.pinPresentation.get() != std::optional<std::string>("row") && static_cast<std::size_t>(grid) >= pinGridLimit)
+    auto grid =
+        std::count_if(shortcuts.begin(), shortcuts.end(), [](const SavedTab& s) { return !s.isPinnedRow(); });
+    if (tab.pinPresentation.get() != std::optional<std::string>("row") &&
+        static_cast<std::size_t>(grid) >= pinGridLimit)
         tab.pinPresentation = std::string("row");
     Uuid shortcutID = Uuid::make();
     tab.pinnedShortcutID = shortcutID;
     tab.groupID.reset();
     // A home address never names a user or a password.
-    if (!tab.pinnedAddress && !(tab.url.get() && tab.url.get()->hasUserInfo())) tab.pinnedAddress = addressOf(tab.url.get());
+    if (!tab.pinnedAddress && !(tab.url.get() && tab.url.get()->hasUserInfo()))
+        tab.pinnedAddress = addressOf(tab.url.get());
     SavedTab shortcut = tab.savedTab();
     shortcut.id = shortcutID;
     shortcut.pinnedShortcutID.reset();
@@ -546,11 +555,12 @@ void BrowserWindowState::registerPinShortcut(BrowserTab& tab) {
 
 void BrowserWindowState::syncPinShortcut(BrowserTab& tab) {
     if (!tab.pinned.get() || !tab.pinnedShortcutID) return;
-    auto shortcuts = profile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+    auto shortcuts = storedProfile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
     auto position = indexOf(shortcuts, *tab.pinnedShortcutID);
     if (!position) return;
     const SavedTab shortcut = shortcuts[*position];
-    if (!tab.pinnedAddress) tab.pinnedAddress = shortcut.pinnedAddress ? shortcut.pinnedAddress : shortcut.address;
+    if (!tab.pinnedAddress)
+        tab.pinnedAddress = shortcut.pinnedAddress ? shortcut.pinnedAddress : shortcut.address;
     SavedTab saved = tab.savedTab();
     SavedTab updated = shortcut;
     updated.pinnedTitle = saved.pinnedTitle;
@@ -580,7 +590,8 @@ void BrowserWindowState::syncPinShortcut(BrowserTab& tab) {
             other->pinnedIcon = updated.pinnedIcon;
             other->pinPresentation = updated.pinPresentation;
             other->pinnedAddress = updated.pinnedAddress;
-            if (auto workspace = window->workspaces.find(tab.profileID); workspace != window->workspaces.end())
+            if (auto workspace = window->workspaces.find(tab.profileID);
+                workspace != window->workspaces.end())
                 for (auto& record : workspace->second.tabs)
                     if (record.id == other->id) record = other->savedTab();
         }
@@ -594,7 +605,8 @@ void BrowserWindowState::unpinTab(BrowserTab& tab) {
     const Uuid shortcutID = *tab.pinnedShortcutID;
     const Uuid profileID = tab.profileID;
     updateProfile(profileID, [&](Profile& p) {
-        if (p.pinShortcuts) std::erase_if(*p.pinShortcuts, [&](const SavedTab& s) { return s.id == shortcutID; });
+        if (p.pinShortcuts)
+            std::erase_if(*p.pinShortcuts, [&](const SavedTab& s) { return s.id == shortcutID; });
     });
     auto* runtime = application.runtime(profileID);
     for (auto* window : allWindows(*this)) {
@@ -609,8 +621,8 @@ void BrowserWindowState::unpinTab(BrowserTab& tab) {
                 other->pinned = false;
                 other->pinnedShortcutID.reset();
                 window->updateSavedTab(*other);
-                runtime->extensions().controller().didChangeTabProperties(WebExtensionController::pinnedProperty,
-                                                                          *other);
+                runtime->extensions().controller().didChangeTabProperties(
+                    WebExtensionController::pinnedProperty, *other);
             }
         }
         if (auto preview = window->pinPreviews.find(shortcutID);
@@ -646,7 +658,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openLink(const Url& url, LinkDis
 void BrowserWindowState::attachToOpener(BrowserTab& tab, BrowserTab& opener) {
     if (&tab == &opener || opener.isDisposed.get() || opener.profileID != tab.profileID) return;
     tab.adoptOpenerTrail(opener);
-    if (application.preferences().linkTabGroups != true) return;
+    if (!application.preferences().effectiveLinkTabGroups()) return;
     if (selectedProfileID.get() != tab.profileID) return;
     // A link opened into a new window never joins a group.
     if (owner(opener) != this) return;
@@ -665,7 +677,8 @@ void BrowserWindowState::attachToOpener(BrowserTab& tab, BrowserTab& opener) {
 // ---- tab groups ----
 
 std::vector<TabGroup> BrowserWindowState::currentGroups() const {
-    std::vector<TabGroup> out = profile(selectedProfileID.get()).pinnedGroups.value_or(std::vector<TabGroup>{});
+    std::vector<TabGroup> out =
+        storedProfile(selectedProfileID.get()).pinnedGroups.value_or(std::vector<TabGroup>{});
     std::set<Uuid> pinned;
     for (const auto& group : out) pinned.insert(group.id);
     if (auto workspace = workspaces.find(selectedProfileID.get());
@@ -681,7 +694,8 @@ Uuid BrowserWindowState::createGroup(BrowserTab& tab) {
     if (workspace == workspaces.end()) return group.id;
     std::optional<Uuid> hidden;
     if (browserSplit.get()) hidden = browserSplit.get()->right;
-    auto orderable = sidebarTopLevelOrder(workspace->second.tabs, currentGroups(), workspace->second.sidebarOrder, hidden);
+    auto orderable =
+        sidebarTopLevelOrder(workspace->second.tabs, currentGroups(), workspace->second.sidebarOrder, hidden);
     if (!workspace->second.groups) workspace->second.groups.emplace();
     workspace->second.groups->push_back(group);
     if (!workspace->second.sidebarOrder) workspace->second.sidebarOrder = orderable;
@@ -696,7 +710,7 @@ Uuid BrowserWindowState::createGroup(BrowserTab& tab) {
 void BrowserWindowState::updateGroup(const Uuid& groupID, std::optional<Uuid> profileID,
                                      const std::function<void(TabGroup&)>& change) {
     const Uuid target = profileID.value_or(selectedProfileID.get());
-    auto pinned = profile(target).pinnedGroups.value_or(std::vector<TabGroup>{});
+    auto pinned = storedProfile(target).pinnedGroups.value_or(std::vector<TabGroup>{});
     for (const auto& group : pinned) {
         if (group.id != groupID) continue;
         TabGroup changed = group;
@@ -735,7 +749,8 @@ void BrowserWindowState::expandGroup(const Uuid& groupID, std::optional<Uuid> pr
 void BrowserWindowState::moveTab(BrowserTab& tab, std::optional<Uuid> groupID) {
     auto open = tabs();
     bool inWindow = std::any_of(open.begin(), open.end(), [&](const auto& t) { return t.get() == &tab; });
-    if (owner(tab) != this || tab.profileID != selectedProfileID.get() || tab.pinned.get() || !inWindow) return;
+    if (owner(tab) != this || tab.profileID != selectedProfileID.get() || tab.pinned.get() || !inWindow)
+        return;
     auto groups = currentGroups();
     const TabGroup* target = nullptr;
     for (const auto& group : groups)
@@ -743,7 +758,9 @@ void BrowserWindowState::moveTab(BrowserTab& tab, std::optional<Uuid> groupID) {
     if (groupID && !target) return;
     const bool changes = tab.groupID != groupID;
     if (changes)
-        if (const auto& split = browserSplit.get(); split && (split->left == tab.id || split->right == tab.id)) endSplit();
+        if (const auto& split = browserSplit.get();
+            split && (split->left == tab.id || split->right == tab.id))
+            endSplit();
     std::shared_ptr<BrowserTab> anchor;
     if (groupID) {
         auto unpinned = unpinnedTabs();
@@ -768,13 +785,15 @@ void BrowserWindowState::moveTab(BrowserTab& tab, std::optional<Uuid> groupID) {
 void BrowserWindowState::syncGroupMember(BrowserTab& tab) {
     if (!tab.groupID || !tab.groupMemberID) return;
     if (!workspaceHolds(tab.profileID, tab.id)) return;
-    auto pinned = profile(tab.profileID).pinnedGroups.value_or(std::vector<TabGroup>{});
-    auto group = std::find_if(pinned.begin(), pinned.end(), [&](const TabGroup& g) { return g.id == *tab.groupID; });
+    auto pinned = storedProfile(tab.profileID).pinnedGroups.value_or(std::vector<TabGroup>{});
+    auto group =
+        std::find_if(pinned.begin(), pinned.end(), [&](const TabGroup& g) { return g.id == *tab.groupID; });
     if (group == pinned.end()) return;
     auto members = group->savedTabs.value_or(std::vector<SavedTab>{});
     auto entry = indexOf(members, *tab.groupMemberID);
     if (!tab.pinnedAddress && entry)
-        tab.pinnedAddress = members[*entry].pinnedAddress ? members[*entry].pinnedAddress : members[*entry].address;
+        tab.pinnedAddress =
+            members[*entry].pinnedAddress ? members[*entry].pinnedAddress : members[*entry].address;
     SavedTab member = tab.savedTab();
     member.id = *tab.groupMemberID;
     member.groupMemberID.reset();
@@ -800,7 +819,8 @@ void BrowserWindowState::detachFromPinnedGroup(BrowserTab& tab) {
     if (!tab.groupID || !tab.groupMemberID) return;
     const Uuid memberID = *tab.groupMemberID;
     updateGroup(*tab.groupID, tab.profileID, [&](TabGroup& group) {
-        if (group.savedTabs) std::erase_if(*group.savedTabs, [&](const SavedTab& s) { return s.id == memberID; });
+        if (group.savedTabs)
+            std::erase_if(*group.savedTabs, [&](const SavedTab& s) { return s.id == memberID; });
     });
     auto* runtime = application.runtime(tab.profileID);
     for (auto* window : allWindows(*this)) {
@@ -831,7 +851,8 @@ std::shared_ptr<BrowserTab> BrowserWindowState::liveTab(BrowserTab& tab) {
         if (t.get() == &tab) return t;
     if (tab.profileID != selectedProfileID.get() || !tab.groupMemberID) return shared(*this, tab);
     auto groups = currentGroups();
-    auto group = std::find_if(groups.begin(), groups.end(), [&](const TabGroup& g) { return g.id == tab.groupID; });
+    auto group =
+        std::find_if(groups.begin(), groups.end(), [&](const TabGroup& g) { return g.id == tab.groupID; });
     if (group == groups.end() || !group->savedTabs) return shared(*this, tab);
     auto entry = indexOf(*group->savedTabs, *tab.groupMemberID);
     if (!entry) return shared(*this, tab);

@@ -413,7 +413,7 @@ void BrowserTab::applySiteSettings(const Url& target) {
     if (!store_ || !existingWebView_) return;
     auto key = siteOriginKey(target);
     if (!key) return;
-    Profile profile = store_->profile(profileID);
+    const Profile& profile = store_->profile(profileID);
     const BrowserPreferences& preferences = store_->preferences();
     SiteSettings settings;
     settings.userAgent = preferences.userAgentMode.value_or(UserAgentMode::automatic);
@@ -437,7 +437,7 @@ NavigationPolicy BrowserTab::decideNavigationPolicy(const NavigationAction& acti
     if (store_ && action.address)
         if (auto target = Url::parse(*action.address))
             if (auto key = siteOriginKey(*target)) {
-                Profile profile = store_->profile(profileID);
+                const Profile& profile = store_->profile(profileID);
                 if (profile.siteSettings)
                     if (auto it = profile.siteSettings->find(*key); it != profile.siteSettings->end())
                         preferences.allowsContentJavaScript = it->second.javascript;

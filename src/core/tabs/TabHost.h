@@ -24,8 +24,9 @@ public:
     virtual Uuid windowID() const = 0;
     // Two windows of one application answer the same object.
     virtual const void* application() const = 0;
-    // The profile as this window sees it.
-    virtual Profile profile(const Uuid& profileID) const = 0;
+    // The profile's record (settings, history, pins); its tab layout is the window's business.
+    // Read, not copied: a profile's history can be long and navigations ask often.
+    virtual const Profile& profile(const Uuid& profileID) const = 0;
     virtual Uuid selectedProfileID() const = 0;
     virtual const BrowserPreferences& preferences() const = 0;
 
