@@ -214,6 +214,9 @@ public:
     // application is ready, restores the live tabs of its selected profile.
     std::shared_ptr<BrowserWindowState> openWindow(std::optional<Uuid> profileID,
                                                    std::optional<SavedWindow> restoring, bool activate);
+    // Brings the live tabs and previews of every window in line with the profiles' pin
+    // shortcuts and pinned groups after sync replaced the profiles. Schedules no save.
+    void reconcileWindowsWithProfiles();
 
     // ---- saving ----
 
