@@ -13,7 +13,6 @@
 #include "core/privacy/SiteSettingsPanelController.h"
 #include "core/sidebar/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/tabs/VisitRecording.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/NativeWindow.h"
@@ -212,6 +211,9 @@ void BrowserWindowState::selectedProfileDidChange() {
 void BrowserWindowState::windowWillClose() {
     cancelSideChatOpening();
     restoredInteractionStates.clear();
+    // A closed window's closed tabs can never be reopened; dropping them keeps a private
+    // profile's pages from outliving the window.
+    closedTabs.clear();
     sidebarEntryCache.reset();
     cancelPasswordFill(true);
     passwordOffer = std::nullopt;

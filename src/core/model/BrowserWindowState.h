@@ -100,7 +100,8 @@ public:
     // members, by member id.
     std::map<Uuid, std::shared_ptr<BrowserTab>> pinPreviews;
     std::map<Uuid, std::shared_ptr<BrowserTab>> groupPreviews;
-    // The sidebar's cached top-level order; cleared whenever the layout may have changed.
+    // The sidebar's cached layout: the tab list fills it, and operations that may change the
+    // layout clear it.
     std::optional<std::vector<Uuid>> sidebarEntryCache;
     Published<std::optional<BookmarkDraft>> bookmarkDraft{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingTabIconID{objectWillChange, std::nullopt};
@@ -340,7 +341,6 @@ private:
     void closeOmnibarForClosedTab();
     void restoreClosedTab(ClosedTab closed);
     void replaceWithPage(BrowserPage page, bool newTab);
-    void applyPasswordFocusEvent(const void* window, int kind);
     void disposeTab(BrowserTab& tab, ProfileRuntime& runtime);
 
     std::unique_ptr<Host> host_;

@@ -264,3 +264,24 @@ TEST_F(OpenerReturn, APopUpWindowClosesWithItsOnlyTab) {
     EXPECT_EQ(coordinator.shown, std::vector<BrowserWindowState*>{window.get()});
     popup->setNativeWindow(nullptr);
 }
+
+TEST_F(Closing, APrivateProfilesClosedTabsGoWithTheProfileOrTheWindow) {
+    Profile secret;
+    secret.privateMode = true;
+    app.profiles.modify([&](auto& all) { all.push_back(secret); });
+    showPages(1);
+    for (int i = 0; i < 2; ++i) {
+        auto tab = window->openTab(Url::parse("https://hidden.example/"), secret.id, false, nullptr, false);
+        window->openTab(Url::parse("https://other.example/"), secret.id, false, nullptr, false);
+        window->closeTab(*tab);
+        ASSERT_EQ(window->closedTabs[secret.id].size(), 1u);
+        if (i == 0) {
+            app.removePrivateProfile(secret.id);
+            EXPECT_FALSE(window->closedTabs.count(secret.id));
+            app.profiles.modify([&](auto& all) { all.push_back(secret); });
+        } else {
+            window->windowWillClose();
+            EXPECT_TRUE(window->closedTabs.empty());
+        }
+    }
+}
