@@ -7,6 +7,7 @@
 
 #include "core/model/BrowserApplication.h"
 #include "core/model/BrowserWindowState.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/windows/WindowCoordinator.h"
 
 namespace mirl::test {
@@ -34,10 +35,12 @@ public:
     void showSettings(BrowserWindowState& window, const std::string& pane) override {
         settings.emplace_back(&window, pane);
     }
+    void forgetClosedWindows(const Uuid& profileID) override { forgottenProfiles.push_back(profileID); }
 
     BrowserWindowState* focusedWindow = nullptr;
     std::vector<BrowserWindowState*> shown;
     std::vector<std::pair<BrowserWindowState*, std::string>> settings;
+    std::vector<Uuid> forgottenProfiles;
 
 private:
     BrowserApplication& application_;

@@ -460,6 +460,7 @@ void BrowserApplication::deleteProfile(const Uuid& profileID, Completion done) {
         it->second->extensionRestoration.reset();
         it->second->extensions().dispose();
     }
+    if (coordinator) coordinator->forgetClosedWindows(profileID);
     downloads_->removeDownloads(profileID);
     downloads_->save();
     notifications().forgetProfile(profileID);

@@ -27,6 +27,8 @@ public:
     // Opens the settings window on a pane ("general", "extensions", "profiles"...) or brings
     // it forward.
     virtual void showSettings(BrowserWindowState& window, const std::string& pane) = 0;
+    // Drops the recently closed windows (and their tabs) of a deleted profile.
+    virtual void forgetClosedWindows(const Uuid& profileID) = 0;
 };
 
 }  // namespace mirl

@@ -4,6 +4,7 @@
 #include "core/ai/ChatArchive.h"
 #include "core/model/PendingProfileDeletions.h"
 #include "core/passwords/PasswordVault.h"
+#include "support/FakeWindowCoordinator.h"
 
 using namespace mirl;
 using namespace mirl::test::fixtures;
@@ -107,6 +108,7 @@ TEST_F(Deletion, RemovesTheProfileAndEverythingItLeftBehind) {
     only.selectedProfile = uuid(2);
     only.workspaces[uuid(2)] = {};
     app->restoredWindows = {only, both};
+    test::FakeWindowCoordinator coordinator(*app);
 
     auto outcome = remove(uuid(2));
     ASSERT_TRUE(outcome.finished);
@@ -125,6 +127,7 @@ TEST_F(Deletion, RemovesTheProfileAndEverythingItLeftBehind) {
     EXPECT_FALSE(std::filesystem::exists(env.dataDirectory() / "Extensions" / id(2)));
     EXPECT_EQ(env.dataStores.removed, std::vector<Uuid>{uuid(2)});
     EXPECT_EQ(archive->attempts, 1);
+    EXPECT_EQ(coordinator.forgottenProfiles, std::vector<Uuid>{uuid(2)});
 }
 
 TEST_F(Deletion, ABusyProfileIsRefusedWithItsReasonAndNothingChanges) {
