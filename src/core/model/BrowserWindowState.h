@@ -338,7 +338,6 @@ private:
     void switchProfile(const Uuid& profileID, bool animated);
     std::shared_ptr<BrowserTab> liveTab(const Uuid& profileID, const Uuid& tabID) const;
     bool workspaceHolds(const Uuid& profileID, const Uuid& tabID) const;
-    void closeOmnibarForClosedTab();
     void restoreClosedTab(ClosedTab closed);
     void replaceWithPage(BrowserPage page, bool newTab);
     void disposeTab(BrowserTab& tab, ProfileRuntime& runtime);

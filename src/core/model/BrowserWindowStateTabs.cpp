@@ -226,15 +226,6 @@ void BrowserWindowState::setPreferences(BrowserPreferences preferences) {
 
 // ---- closing and reopening ----
 
-void BrowserWindowState::closeOmnibarForClosedTab() {
-    omnibarVisible = false;
-    omnibarCreatesTab = false;
-    omnibarBufferedInput = false;
-    setOmnibarQuery("");
-    omnibarOriginalURL.reset();
-    omnibarFocusID = Uuid::make();
-}
-
 void BrowserWindowState::closeTab(BrowserTab& tab) {
     if (!contains(tab)) return;
     // The runtime's reference goes during the close; this one keeps the tab until the end.
@@ -277,7 +268,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
     if (profileID == selectedProfileID.get()) {
         auto workspace = workspaces.find(profileID);
         if (workspace != workspaces.end() && workspace->second.selectedTab == tabID)
-            closeOmnibarForClosedTab();
+            dismissOmnibar();
     }
     if (auto offer = pointerLockOffer.get(); offer && offer->tabID == tabID) clearPointerLockOffer();
     if (wasSelected || (passwordFillOffer.get() && passwordFillOffer.get()->tabID == tabID))
