@@ -8,6 +8,7 @@
 
 #include "core/model/BrowserApplication.h"
 #include "core/onboarding/LegalAcceptance.h"
+#include "core/search/TopLevelDomains.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/GLibMainQueue.h"
@@ -43,6 +44,7 @@ int main(int argc, char* argv[]) {
 
     mirl::BrowserApplication::Options options;
     options.terms = &terms;
+    options.topLevelDomains = &mirl::TopLevelDomains::shared();
     auto model = std::make_unique<mirl::BrowserApplication>(
         mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, pages, paths},
         std::move(options));

@@ -19,6 +19,7 @@
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/privacy/ContentBlocker.h"
+#include "core/search/TopLevelDomains.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sites/FaviconService.h"
 #include "core/sites/PopularSites.h"
@@ -90,6 +91,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     : environment_(std::move(environment)),
       directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
       terms_(options.terms),
+      topLevelDomains_(options.topLevelDomains),
       blocker_(std::make_unique<ContentBlocker>()),
       downloads_(std::make_unique<DownloadManager>()),
       weather_(std::make_unique<WeatherService>(weatherCacheURL(environment_.paths))),
@@ -208,7 +210,9 @@ void BrowserApplication::startServices() {
 
     auto afterSync = whileAlive(weakHandle(), [](BrowserApplication& self) {
         self.startTabSleeping();
-        // The known top-level domains refresh themselves when the address bar first needs them.
+        if (self.topLevelDomains_)
+            self.topLevelDomains_->refresh(self.directory(), self.environment_.mainQueue,
+                                           self.environment_.clock);
         self.sites().load(
             self.directory(), self.preferences().effectiveRemoteSites(),
             whileAlive(self.weakHandle(), [](BrowserApplication& self) {

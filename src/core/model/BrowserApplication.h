@@ -49,6 +49,7 @@ class ResourceMonitor;
 class SideChatAccess;
 class StartTimerService;
 class TabPreviewCache;
+class TopLevelDomains;
 class UserDefaults;
 class WeatherLocationMonitor;
 class WeatherService;
@@ -100,6 +101,8 @@ public:
         bool waitsForTerms = true;
         // The terms gate; none means there is nothing to accept.
         LegalAcceptance* terms = nullptr;
+        // The known top-level domains, refreshed by the start-up; none refreshes nothing.
+        TopLevelDomains* topLevelDomains = nullptr;
         // Used instead of what the application would make.
         std::unique_ptr<ChatGPTAccount> chatGPTAccount;
         std::unique_ptr<ClaudeAccount> claudeAccount;
@@ -282,6 +285,7 @@ private:
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
     LegalAcceptance* terms_;
+    TopLevelDomains* topLevelDomains_;
 
     std::unique_ptr<ContentBlocker> blocker_;
     std::unique_ptr<DownloadManager> downloads_;

@@ -5,6 +5,7 @@
 #include "core/monitor/ResourceMonitor.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/passwords/PasswordVault.h"
+#include "core/search/TopLevelDomains.h"
 #include "core/start/WeatherLocationMonitor.h"
 #include "core/start/WeatherService.h"
 #include "core/sync/ICloudSync.h"
@@ -133,4 +134,17 @@ TEST(StartUp, SyncThatIsOffIsMadeButNotStarted) {
     launch.env.mainQueue.runUntilIdle();
     EXPECT_FALSE(app->cloudSync().enabled.get());
     EXPECT_TRUE(app->cloudSync().status.get());
+}
+
+TEST(StartUp, StartsTheRefreshOfTheKnownTopLevelDomains) {
+    Launch launch;
+    std::vector<std::string> requested;
+    TopLevelDomains domains(
+        [&](const Url& url, AssetTransfer::Completion) { requested.push_back(url.absoluteString()); });
+    BrowserApplication::Options options;
+    options.topLevelDomains = &domains;
+    auto app = launch.start(std::move(options));
+    launch.env.mainQueue.runUntilIdle();
+    EXPECT_TRUE(domains.refreshing());
+    EXPECT_EQ(requested, std::vector<std::string>{std::string(TopLevelDomains::listAddress)});
 }
