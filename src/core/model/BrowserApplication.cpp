@@ -286,7 +286,7 @@ StartTimerService& BrowserApplication::startTimers() {
         std::set<Uuid> regular;
         for (const auto& p : profiles.get())
             if (!p.privateMode) regular.insert(p.id);
-        // No countdown finishes before the timer task lands, and the sound comes with it.
+        // Countdowns do not run yet, so nothing finishes; the finishing sound comes with them.
         startTimers_ =
             std::make_unique<StartTimerService>(directory_ / "start-timers.json", regular, true, nullptr);
     }
