@@ -363,13 +363,15 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
     auto it = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == profileID; });
     if (it == list.end()) return;
     auto index = static_cast<std::size_t>(it - list.begin());
-    Profile copy = *it;
-    change(copy);
-    copy.limitPinGrid();
-    copy.tabs.clear();
-    copy.selectedTab.reset();
+    // Changed in place: a profile may carry 50,000 visits, and a visit is recorded per page load.
+    profiles.modify([&](std::vector<Profile>& all) {
+        Profile& stored = all[index];
+        change(stored);
+        stored.limitPinGrid();
+        stored.tabs.clear();
+        stored.selectedTab.reset();
+    });
     // The history suggestions of the windows follow the history once the address bar keeps them.
-    profiles.modify([&](std::vector<Profile>& all) { all[index] = std::move(copy); });
     scheduleSave();
 }
 

@@ -410,17 +410,24 @@ std::vector<Profile> BrowserWindowState::profiles() const {
 
 void BrowserWindowState::updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) {
     if (!application.profile(profileID)) return;
-    Profile view = profile(profileID);
-    change(view);
-    WindowWorkspace workspace;
+    // The change sees the stored record joined with this window's tab layout; the layout then
+    // goes back to the workspace and the rest stays in the application's record, uncopied.
+    std::vector<SavedTab> tabs;
+    std::optional<Uuid> selectedTab;
     if (auto it = workspaces.find(profileID); it != workspaces.end()) {
-        workspace.sidebarOrder = it->second.sidebarOrder;
-        workspace.groups = it->second.groups;
+        tabs = it->second.tabs;
+        selectedTab = it->second.selectedTab;
     }
-    workspace.tabs = view.tabs;
-    workspace.selectedTab = view.selectedTab;
-    workspaces.insert_or_assign(profileID, std::move(workspace));
-    application.updateProfile(profileID, [&](Profile& stored) { stored = std::move(view); });
+    application.updateProfile(profileID, [&](Profile& stored) {
+        stored.tabs = std::move(tabs);
+        stored.selectedTab = selectedTab;
+        change(stored);
+        tabs = std::move(stored.tabs);
+        selectedTab = stored.selectedTab;
+    });
+    WindowWorkspace& workspace = workspaces[profileID];
+    workspace.tabs = std::move(tabs);
+    workspace.selectedTab = selectedTab;
     updateWindowTitle();
     scheduleChangeNotification();
 }
