@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/AddressRules.h"
+#include "core/omnibar/AddressRules.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/BrowserApplication.h"
+#include "core/app/BrowserApplication.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/search/TopLevelDomains.h"
 #include "gui/windows/MirlBrowserWindow.h"

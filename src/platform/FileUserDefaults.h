@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/app/UserDefaults.h"
+#include "core/base/UserDefaults.h"
 
 namespace mirl {
 

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_map>
 
-#include "core/app/MainQueue.h"
+#include "core/base/MainQueue.h"
 
 namespace mirl {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/app/Keychain.h"
+#include "core/base/Keychain.h"
 
 namespace mirl {
 

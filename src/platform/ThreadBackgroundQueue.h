@@ -2,7 +2,7 @@
 
 #include <glib.h>
 
-#include "core/app/BackgroundQueue.h"
+#include "core/base/BackgroundQueue.h"
 
 namespace mirl {
 

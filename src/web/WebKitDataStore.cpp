@@ -2,7 +2,7 @@
 
 #include <system_error>
 
-#include "core/model/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 
 namespace mirl {
 

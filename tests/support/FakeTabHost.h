@@ -3,7 +3,7 @@
 #include <map>
 #include <set>
 
-#include "core/app/Clock.h"
+#include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabHost.h"
 #include "core/tabs/VisitRecording.h"

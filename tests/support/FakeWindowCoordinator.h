@@ -5,8 +5,8 @@
 #include <utility>
 #include <vector>
 
-#include "core/model/BrowserApplication.h"
-#include "core/model/BrowserWindowState.h"
+#include "core/app/BrowserApplication.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/WindowCoordinator.h"
 

@@ -4,7 +4,7 @@
 #include <functional>
 #include <mutex>
 
-#include "core/app/BackgroundQueue.h"
+#include "core/base/BackgroundQueue.h"
 
 namespace mirl::test {
 

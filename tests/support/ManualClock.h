@@ -2,7 +2,7 @@
 
 #include <mutex>
 
-#include "core/app/Clock.h"
+#include "core/base/Clock.h"
 
 namespace mirl::test {
 

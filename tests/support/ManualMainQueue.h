@@ -4,7 +4,7 @@
 #include <mutex>
 #include <tuple>
 
-#include "core/app/MainQueue.h"
+#include "core/base/MainQueue.h"
 #include "support/ManualClock.h"
 
 namespace mirl::test {

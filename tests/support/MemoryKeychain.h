@@ -3,7 +3,7 @@
 #include <map>
 #include <utility>
 
-#include "core/app/Keychain.h"
+#include "core/base/Keychain.h"
 
 namespace mirl::test {
 

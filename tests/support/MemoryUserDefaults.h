@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/app/UserDefaults.h"
+#include "core/base/UserDefaults.h"
 
 namespace mirl::test {
 

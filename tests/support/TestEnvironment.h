@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/BrowserApplication.h"
+#include "core/app/BrowserApplication.h"
 #include "support/FakeWebPage.h"
 #include "support/FakeWebsiteDataStores.h"
 #include "support/ManualBackgroundQueue.h"

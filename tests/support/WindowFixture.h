@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "core/app/Desktop.h"
+#include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
-#include "core/model/BrowserApplication.h"
-#include "core/model/BrowserWindowState.h"
-#include "core/model/ProfileRuntime.h"
+#include "core/app/BrowserApplication.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "support/FakeNativeWindow.h"
 #include "support/FakeWebPage.h"

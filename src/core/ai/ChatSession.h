@@ -5,8 +5,8 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Published.h"
-#include "core/model/Uuid.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
 #include "core/search/SearchEngine.h"
 
 namespace mirl {

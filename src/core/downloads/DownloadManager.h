@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
-#include "core/model/Published.h"
-#include "core/model/Uuid.h"
+#include "core/base/Date.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 #include "core/profiles/ProfileColor.h"
 
 namespace mirl {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

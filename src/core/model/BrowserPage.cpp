@@ -1,6 +1,6 @@
 #include "core/model/BrowserPage.h"
 
-#include "core/model/Text.h"
+#include "core/base/Text.h"
 
 namespace mirl {
 

@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Json.h"
-#include "core/model/Url.h"
+#include "core/base/Json.h"
+#include "core/base/Url.h"
 
 namespace mirl {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/model/FiniteNumber.h"
+#include "core/base/FiniteNumber.h"
 
 namespace mirl {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 #include "core/monitor/PerformanceIndicatorVisibility.h"
 #include "core/search/ExternalAppLinkPreference.h"
 #include "core/search/SearchEngine.h"

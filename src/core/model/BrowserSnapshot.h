@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/model/BrowserPreferences.h"
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 #include "core/model/Profile.h"
 #include "core/model/SavedWindow.h"
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

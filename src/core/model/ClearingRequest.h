@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Date.h"
+#include "core/base/Date.h"
 
 namespace mirl {
 

@@ -1,7 +1,7 @@
 #include "core/model/Favorite.h"
 
-#include "core/model/FiniteNumber.h"
-#include "core/model/Url.h"
+#include "core/base/FiniteNumber.h"
+#include "core/base/Url.h"
 
 namespace mirl {
 

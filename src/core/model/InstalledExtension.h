@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "core/extensions/ExtensionColorTheme.h"
-#include "core/model/Json.h"
-#include "core/model/Uuid.h"
+#include "core/base/Json.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

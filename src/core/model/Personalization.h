@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 #include "core/profiles/ProfileColor.h"
 #include "core/start/StartChecklistItem.h"
 #include "core/start/StartWidgetOptions.h"

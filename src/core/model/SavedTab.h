@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/model/BrowserPage.h"
-#include "core/model/Json.h"
-#include "core/model/Uuid.h"
+#include "core/base/Json.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Json.h"
-#include "core/model/Uuid.h"
+#include "core/base/Json.h"
+#include "core/base/Uuid.h"
 #include "core/model/WindowWorkspace.h"
 
 namespace mirl {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 #include "core/search/ExternalAppLinkPreference.h"
 #include "core/web/UserAgentMode.h"
 

@@ -4,9 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 #include "core/model/SavedTab.h"
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -1,6 +1,6 @@
 #include "core/model/Visit.h"
 
-#include "core/model/Url.h"
+#include "core/base/Url.h"
 
 namespace mirl {
 

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Date.h"
-#include "core/model/Json.h"
-#include "core/model/Uuid.h"
+#include "core/base/Date.h"
+#include "core/base/Json.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -3,10 +3,10 @@
 #include <optional>
 #include <vector>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 #include "core/model/SavedTab.h"
 #include "core/model/TabGroup.h"
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

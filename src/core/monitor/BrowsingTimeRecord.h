@@ -2,8 +2,8 @@
 
 #include <string>
 
-#include "core/model/Json.h"
-#include "core/model/Uuid.h"
+#include "core/base/Json.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -1,7 +1,7 @@
 #include "core/monitor/ResourceMonitor.h"
 
-#include "core/model/AtomicFile.h"
-#include "core/model/BrowserApplication.h"
+#include "core/base/AtomicFile.h"
+#include "core/app/BrowserApplication.h"
 
 namespace mirl {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/model/Published.h"
+#include "core/base/Published.h"
 #include "core/monitor/BrowsingTimeRecord.h"
 
 namespace mirl {

@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "core/model/Published.h"
+#include "core/base/Published.h"
 
 namespace mirl {
 

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/model/Published.h"
+#include "core/base/Published.h"
 
 namespace mirl {
 

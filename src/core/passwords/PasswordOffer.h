@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -1,6 +1,6 @@
 #include "core/passwords/PasswordVault.h"
 
-#include "core/app/Keychain.h"
+#include "core/base/Keychain.h"
 
 namespace mirl::PasswordVault {
 

@@ -4,7 +4,7 @@
 
 #include <functional>
 
-#include "core/model/Published.h"
+#include "core/base/Published.h"
 
 namespace mirl {
 

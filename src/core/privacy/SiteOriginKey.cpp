@@ -1,6 +1,6 @@
 #include "core/privacy/SiteOriginKey.h"
 
-#include "core/model/Text.h"
+#include "core/base/Text.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Url.h"
+#include "core/base/Url.h"
 
 namespace mirl {
 

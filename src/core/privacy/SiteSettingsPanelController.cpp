@@ -1,6 +1,6 @@
 #include "core/privacy/SiteSettingsPanelController.h"
 
-#include "core/model/BrowserWindowState.h"
+#include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 

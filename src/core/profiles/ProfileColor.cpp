@@ -1,6 +1,6 @@
 #include "core/profiles/ProfileColor.h"
 
-#include "core/model/FiniteNumber.h"
+#include "core/base/FiniteNumber.h"
 
 namespace mirl {
 

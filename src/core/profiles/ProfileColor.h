@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 

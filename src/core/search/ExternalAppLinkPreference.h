@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/model/Text.h"
+#include "core/base/Text.h"
 #include "core/search/SearchEngine.h"
 
 namespace mirl {

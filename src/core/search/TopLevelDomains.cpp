@@ -2,9 +2,9 @@
 
 #include <system_error>
 
-#include "core/app/Resources.h"
-#include "core/model/AtomicFile.h"
-#include "core/model/Text.h"
+#include "core/base/Resources.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Text.h"
 
 namespace mirl {
 

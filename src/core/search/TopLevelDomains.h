@@ -11,11 +11,11 @@
 #include <string_view>
 #include <unordered_set>
 
-#include "core/app/Clock.h"
-#include "core/app/MainQueue.h"
-#include "core/model/Date.h"
-#include "core/model/Json.h"
-#include "core/model/Url.h"
+#include "core/base/Clock.h"
+#include "core/base/MainQueue.h"
+#include "core/base/Date.h"
+#include "core/base/Json.h"
+#include "core/base/Url.h"
 #include "core/ui/AssetTransfer.h"
 
 namespace mirl {

@@ -6,8 +6,8 @@
 #include <set>
 #include <vector>
 
-#include "core/model/Published.h"
-#include "core/model/Uuid.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -1,6 +1,6 @@
 #include "core/sidebar/TabSwitcher.h"
 
-#include "core/model/BrowserWindowState.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/tabs/BrowserTab.h"
 
 namespace mirl {

@@ -2,8 +2,8 @@
 
 #include <optional>
 
-#include "core/model/Published.h"
-#include "core/model/Uuid.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

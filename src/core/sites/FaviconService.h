@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

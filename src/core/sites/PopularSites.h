@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Published.h"
+#include "core/base/Published.h"
 
 namespace mirl {
 

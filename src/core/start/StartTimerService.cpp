@@ -1,6 +1,6 @@
 #include "core/start/StartTimerService.h"
 
-#include "core/model/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 
 namespace mirl {
 

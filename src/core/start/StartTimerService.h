@@ -9,9 +9,9 @@
 #include <set>
 #include <string>
 
-#include "core/model/Json.h"
-#include "core/model/Published.h"
-#include "core/model/Uuid.h"
+#include "core/base/Json.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -1,6 +1,6 @@
 #include "core/start/StartWidgetKind.h"
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 

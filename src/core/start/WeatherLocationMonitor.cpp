@@ -1,6 +1,6 @@
 #include "core/start/WeatherLocationMonitor.h"
 
-#include "core/model/BrowserApplication.h"
+#include "core/app/BrowserApplication.h"
 #include "core/start/WeatherService.h"
 
 namespace mirl {

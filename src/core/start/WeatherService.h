@@ -8,8 +8,8 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Date.h"
-#include "core/model/Published.h"
+#include "core/base/Date.h"
+#include "core/base/Published.h"
 
 namespace mirl {
 

@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Published.h"
+#include "core/base/Published.h"
 
 namespace mirl {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "core/model/AddressRules.h"
-#include "core/model/Text.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/base/Text.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"

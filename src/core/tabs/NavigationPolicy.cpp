@@ -1,8 +1,8 @@
 #include "core/tabs/NavigationPolicy.h"
 
-#include "core/model/AddressRules.h"
-#include "core/model/Text.h"
-#include "core/model/Url.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/base/Text.h"
+#include "core/base/Url.h"
 
 namespace mirl {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {

@@ -6,7 +6,7 @@
 
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 #include "core/tabs/LinkDisposition.h"
 #include "core/web/WebPage.h"
 

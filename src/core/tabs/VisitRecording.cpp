@@ -1,6 +1,6 @@
 #include "core/tabs/VisitRecording.h"
 
-#include "core/model/Text.h"
+#include "core/base/Text.h"
 #include "core/model/Visit.h"
 
 namespace mirl {

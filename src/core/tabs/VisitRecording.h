@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Date.h"
+#include "core/base/Date.h"
 #include "core/model/Profile.h"
-#include "core/model/Url.h"
-#include "core/model/Uuid.h"
+#include "core/base/Url.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <thread>
 
-#include "core/model/AddressRules.h"
-#include "core/model/Text.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/base/Text.h"
 #include "core/privacy/SiteOriginKey.h"
 
 namespace mirl {

@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "core/app/MainQueue.h"
-#include "core/model/Url.h"
+#include "core/base/MainQueue.h"
+#include "core/base/Url.h"
 
 namespace mirl {
 

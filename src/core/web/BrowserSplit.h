@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

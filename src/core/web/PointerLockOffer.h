@@ -3,7 +3,7 @@
 #include <functional>
 #include <utility>
 
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

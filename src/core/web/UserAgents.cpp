@@ -2,7 +2,7 @@
 
 #include <regex>
 
-#include "core/model/Text.h"
+#include "core/base/Text.h"
 
 namespace mirl::WebKitAdapter {
 

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Date.h"
-#include "core/model/Uuid.h"
+#include "core/base/Date.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

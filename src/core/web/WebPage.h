@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/model/Json.h"
+#include "core/base/Json.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {

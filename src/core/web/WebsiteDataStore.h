@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

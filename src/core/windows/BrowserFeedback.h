@@ -4,9 +4,9 @@
 #include <optional>
 #include <string>
 
-#include "core/app/MainQueue.h"
-#include "core/model/Published.h"
-#include "core/model/Uuid.h"
+#include "core/base/MainQueue.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "core/model/Url.h"
-#include "core/model/Uuid.h"
+#include "core/base/Url.h"
+#include "core/base/Uuid.h"
 
 namespace mirl {
 

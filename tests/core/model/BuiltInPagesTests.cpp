@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/model/AboutLinks.h"
+#include "core/ui/AboutLinks.h"
 #include "core/model/BrowserPage.h"
 
 using namespace mirl;

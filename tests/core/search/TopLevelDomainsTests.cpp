@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
-#include "core/model/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 #include "core/search/TopLevelDomains.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/model/AddressRules.h"
+#include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/NavigationPolicy.h"
 

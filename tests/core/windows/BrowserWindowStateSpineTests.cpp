@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/model/BrowserApplication.h"
-#include "core/model/BrowserWindowState.h"
+#include "core/app/BrowserApplication.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 #include "support/FakeNativeWindow.h"
 #include "support/TestEnvironment.h"

@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "core/model/AtomicFile.h"
+#include "core/base/AtomicFile.h"
 #include "platform/FileUserDefaults.h"
 #include "support/TempDir.h"
 

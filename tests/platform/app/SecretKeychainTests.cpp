@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/model/Uuid.h"
+#include "core/base/Uuid.h"
 #include "platform/SecretKeychain.h"
 
 using namespace mirl;

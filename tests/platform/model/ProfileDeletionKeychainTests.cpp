@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "core/model/AtomicFile.h"
-#include "core/model/BrowserApplication.h"
+#include "core/base/AtomicFile.h"
+#include "core/app/BrowserApplication.h"
 #include "core/passwords/PasswordVault.h"
 #include "platform/SecretKeychain.h"
 #include "support/TestEnvironment.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
-#include "core/model/ContentRules.h"
+#include "core/privacy/ContentRules.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
 

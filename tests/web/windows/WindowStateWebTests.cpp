@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "core/model/BrowserApplication.h"
-#include "core/model/BrowserWindowState.h"
-#include "core/model/ProfileRuntime.h"
+#include "core/app/BrowserApplication.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"

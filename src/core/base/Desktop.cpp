@@ -1,0 +1,10 @@
+#include "core/base/Desktop.h"
+
+namespace mirl {
+
+Desktop& Desktop::shared() {
+    static Desktop desktop;
+    return desktop;
+}
+
+}  // namespace mirl

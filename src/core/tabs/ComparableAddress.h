@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/base/Url.h"
+
+namespace mirl {
+
+// The form in which two addresses name the same page: scheme and host lower-cased, an empty
+// path as "/", the scheme's default port (443 for https, 80 for anything else) left out.
+// User information, the path's case, the query and the fragment count as written.
+std::optional<std::string> comparableAddress(const Url& url);
+
+// Whether `url` shows the pinned page: false for a missing or unparsable pinned address, true
+// when neither has a comparable form.
+bool isOnPinnedPage(const std::optional<std::string>& pinnedAddress, const Url& url);
+
+}  // namespace mirl

@@ -1,0 +1,761 @@
+#include "core/windows/BrowserWindowState.h"
+
+#include <algorithm>
+
+#include "core/base/Clock.h"
+#include "core/base/Desktop.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/app/BrowserApplication.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/base/Text.h"
+#include "core/passwords/AuthenticationContext.h"
+#include "core/privacy/SiteSettingsPanelController.h"
+#include "core/sidebar/TabSwitcher.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/web/PointerLockOffer.h"
+#include "core/web/WebsiteDataStore.h"
+#include "core/windows/NativeWindow.h"
+
+namespace mirl {
+
+// What the window's tabs ask of it. A separate object, so that the tab port's names do not
+// clash with the window's own fields.
+class BrowserWindowState::Host final : public TabHost {
+public:
+    explicit Host(BrowserWindowState& window) : window(window) {}
+
+    Uuid windowID() const override { return window.id; }
+    const void* application() const override { return &window.application; }
+    const Profile& profile(const Uuid& profileID) const override { return window.storedProfile(profileID); }
+    Uuid selectedProfileID() const override { return window.selectedProfileID.get(); }
+    const BrowserPreferences& preferences() const override { return window.application.preferences(); }
+    WebPageFactory& pageFactory() override { return window.application.environment().pageFactory; }
+    std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) override {
+        if (auto* runtime = window.application.runtime(profileID)) return runtime->dataStore();
+        // A profile that is gone keeps nothing.
+        return window.application.environment().dataStores.nonPersistentStore();
+    }
+    bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
+    bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
+    void updateSavedTab(BrowserTab& tab) override { window.updateSavedTab(tab); }
+    void recordVisit(BrowserTab& tab) override { window.recordVisit(tab); }
+    void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
+                  BrowserTab& opener) override {
+        if (auto url = Url::parse(address)) window.openLink(*url, disposition, profileID, &opener);
+    }
+    // Links that open other applications come with their own policy; until then they open
+    // nothing.
+    void openExternally(const std::string&, BrowserTab&, const NavigationAction&) override {}
+    void requestCloseTab(BrowserTab& tab) override { window.requestCloseTab(tab); }
+    void closeTab(BrowserTab& tab) override { window.closeTab(tab); }
+
+    BrowserWindowState& window;
+};
+
+namespace {
+
+std::string trimmed(std::string_view text) { return std::string(trimmedWhitespaceAndNewlines(text)); }
+
+// What a saved tab shows as its title: the pin's title, else the user's title, else the page's.
+std::string displayTitle(const SavedTab& tab) {
+    if (tab.pinned && tab.pinnedTitle) return *tab.pinnedTitle;
+    if (tab.customTitle) return *tab.customTitle;
+    return tab.title;
+}
+
+double seconds(std::chrono::nanoseconds time) { return std::chrono::duration<double>(time).count(); }
+
+bool hasExtensionScheme(const std::optional<std::string>& address) {
+    if (!address) return false;
+    auto url = Url::parse(*address);
+    return url && url->scheme() == std::string("webkit-extension");
+}
+
+}  // namespace
+
+std::string windowTitle(const std::string& tabTitle) {
+    auto text = trimmed(tabTitle);
+    return text.empty() ? "mirl" : text + " \u2014 mirl";
+}
+
+std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabURL) {
+    if (!customNewTabURL) return std::nullopt;
+    auto url = Url::parse(trimmed(*customNewTabURL));
+    if (!url || !url->host() || url->hasUserInfo()) return std::nullopt;
+    if (url->scheme() != std::string("https") && url->scheme() != std::string("http")) return std::nullopt;
+    return url;
+}
+
+std::optional<Uuid> successorAfterClose(const std::vector<SavedTab>& remaining, std::size_t closedIndex,
+                                        const std::optional<Uuid>& opener,
+                                        const std::optional<Uuid>& splitSuccessor,
+                                        const std::optional<Uuid>& recentSuccessor) {
+    if (opener) return opener;
+    if (splitSuccessor) return splitSuccessor;
+    if (recentSuccessor) return recentSuccessor;
+    if (remaining.empty()) return std::nullopt;
+    return remaining[std::min(closedIndex, remaining.size() - 1)].id;
+}
+
+void recordClosedTab(std::vector<BrowserWindowState::ClosedTab>& list, BrowserWindowState::ClosedTab closed) {
+    list.push_back(std::move(closed));
+    if (list.size() > BrowserWindowState::closedTabLimit)
+        list.erase(list.begin(), list.end() - BrowserWindowState::closedTabLimit);
+}
+
+std::vector<Uuid> sidebarTopLevelOrder(const std::vector<SavedTab>& tabs, const std::vector<TabGroup>& groups,
+                                       const std::optional<std::vector<Uuid>>& sidebarOrder,
+                                       const std::optional<Uuid>& hiddenTab) {
+    std::set<Uuid> groupIDs;
+    for (const auto& group : groups) groupIDs.insert(group.id);
+    std::vector<Uuid> known;
+    for (const auto& group : groups)
+        if (!group.savedTabs) known.push_back(group.id);
+    for (const auto& tab : tabs)
+        if (!tab.pinned && (!tab.groupID || !groupIDs.count(*tab.groupID)) && tab.id != hiddenTab)
+            known.push_back(tab.id);
+    std::set<Uuid> knownSet(known.begin(), known.end()), placed;
+    std::vector<Uuid> order;
+    for (const auto& id : sidebarOrder.value_or(std::vector<Uuid>{}))
+        if (knownSet.count(id) && placed.insert(id).second) order.push_back(id);
+    for (const auto& id : known)
+        if (placed.insert(id).second) order.push_back(id);
+    return order;
+}
+
+// ---- construction and teardown ----
+
+BrowserWindowState::BrowserWindowState(BrowserApplication& application,
+                                       std::optional<SavedWindow> savedWindow, std::optional<Uuid> profileID)
+    : id(savedWindow ? savedWindow->id : Uuid::make()),
+      feedback(application.environment().mainQueue),
+      application(application),
+      host_(std::make_unique<Host>(*this)),
+      sitePanel_(std::make_unique<SiteSettingsPanelController>(*this)) {
+    if (savedWindow) {
+        workspaces = savedWindow->workspaces;
+        savedFrame = savedWindow->frame;
+    }
+
+    selectedProfileID.changed().connect([this] { selectedProfileDidChange(); });
+    // The change handling of the sidebar setting needs the value it replaced.
+    auto shownSidebar = std::make_shared<bool>(true);
+    sidebarVisible.changed().connect([this, shownSidebar] {
+        bool previous = *shownSidebar;
+        *shownSidebar = sidebarVisible.get();
+        sidebarVisibilityDidChange(previous);
+    });
+    draggedTabID.changed().connect([this] {
+        if (!draggedTabID.get() && pinDropPreview.get()) pinDropPreview = std::nullopt;
+    });
+
+    const auto& all = application.profiles.get();
+    selectedProfileID = profileID ? *profileID : savedWindow ? savedWindow->selectedProfile : all.front().id;
+    if (!application.profile(selectedProfileID.get())) selectedProfileID = all.front().id;
+    sidebarVisible = savedWindow ? savedWindow->sidebarVisible : true;
+    sidebarPresented = sidebarVisible.get();
+
+    auto& desktop = Desktop::shared();
+    cancellables_ = {
+        application.objectWillChange.connect([this] { scheduleChangeNotification(); }),
+        desktop.applicationDidResignActive.connect([this] {
+            // The device-owner prompt itself takes the focus; that must not end its own fill.
+            if (passwordAuthentication) return;
+            if (auto tab = selectedTab()) tab->approvedPasswordFill.reset();
+            cancelPasswordFill(false);
+        }),
+        desktop.windowDidBecomeKey.connect([this](const void* window, Desktop::WindowKind kind) {
+            if (window && window == nativeWindow_) return;
+            if (kind == Desktop::WindowKind::browser || kind == Desktop::WindowKind::settings)
+                cancelPasswordFill(true);
+        }),
+        desktop.sessionDidResignActive.connect([this] { cancelPasswordFill(true); }),
+        desktop.screensDidSleep.connect([this] { cancelPasswordFill(true); }),
+    };
+}
+
+BrowserWindowState::~BrowserWindowState() {
+    *alive_ = nullptr;
+    for (auto& connection : cancellables_) connection.disconnect();
+    for (auto& [tabID, connection] : tabObservers) connection.disconnect();
+    // Tabs that outlive the window (still listed in a runtime) must not reach back into it.
+    // The application may be going away too, so its runtimes are not asked.
+    for (const auto& handle : madeTabs_)
+        if (auto tab = handle.lock()) tab->detachStore();
+    for (auto* previews : {&pinPreviews, &groupPreviews})
+        for (auto& [key, tab] : *previews) tab->detachStore();
+}
+
+BrowserWindowState* BrowserWindowState::owner(const BrowserTab& tab) {
+    auto* host = dynamic_cast<Host*>(tab.store());
+    return host ? &host->window : nullptr;
+}
+
+void BrowserWindowState::setNativeWindow(NativeWindow* window) {
+    nativeWindow_ = window;
+    updateWindowTitle();
+}
+
+TabSwitcher& BrowserWindowState::tabSwitcher() {
+    if (!tabSwitcher_) tabSwitcher_ = std::make_unique<TabSwitcher>(*this);
+    return *tabSwitcher_;
+}
+
+void BrowserWindowState::selectedProfileDidChange() {
+    if (editingTabIconID.get()) editingTabIconID = std::nullopt;
+    if (bookmarkDraft.get()) bookmarkDraft = std::nullopt;
+    updateWindowTitle();
+}
+
+void BrowserWindowState::windowWillClose() {
+    cancelSideChatOpening();
+    restoredInteractionStates.clear();
+    // A closed window's closed tabs can never be reopened; dropping them keeps a private
+    // profile's pages from outliving the window.
+    closedTabs.clear();
+    sidebarEntryCache.reset();
+    cancelPasswordFill(true);
+    passwordOffer = std::nullopt;
+    for (auto& [key, tab] : pinPreviews) tab->dispose();
+    pinPreviews.clear();
+    tabHover.dismiss();
+    sitePanel().close();
+    tabSwitcher().finish(false);
+    feedback.dismiss();
+    clearPointerLockOffer();
+    for (const auto& [profileID, workspace] : workspaces) {
+        // A profile without a runtime has no live tabs anywhere.
+        auto found = application.runtimes().find(profileID);
+        if (found == application.runtimes().end()) continue;
+        ProfileRuntime& runtime = *found->second;
+        std::vector<std::shared_ptr<BrowserTab>> mine;
+        for (const auto& [tabID, tab] : runtime.tabs())
+            if (tab->windowID == id) mine.push_back(tab);
+        for (const auto& tab : mine) {
+            runtime.extensions().controller().didCloseTab(*tab, true);
+            tab->dispose();
+            runtime.removeTab(tab->id);
+        }
+        if (auto adapter = adapters.find(profileID); adapter != adapters.end())
+            runtime.extensions().controller().didCloseWindow(*adapter->second);
+    }
+    for (auto& [key, tab] : groupPreviews) tab->dispose();
+    groupPreviews.clear();
+    for (auto& [tabID, connection] : tabObservers) connection.disconnect();
+    tabObservers.clear();
+}
+
+ExtensionWindow& BrowserWindowState::extensionWindow(const Uuid& profileID) {
+    auto& adapter = adapters[profileID];
+    if (!adapter) adapter = std::make_unique<ExtensionWindow>(profileID, alive_);
+    return *adapter;
+}
+
+// ---- live tabs ----
+
+std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(
+    const SavedTab& saved, const Uuid& profileID, std::shared_ptr<const WebPageConfiguration> configuration) {
+    ProfileRuntime* runtime = application.runtime(profileID);
+    // An extension's own page is made with that extension's configuration.
+    std::shared_ptr<const WebPageConfiguration> extensionConfiguration;
+    if (runtime && saved.address)
+        if (auto url = Url::parse(*saved.address); url && url->scheme() == std::string("webkit-extension"))
+            for (const auto& [extensionID, context] : runtime->extensions().contexts.get()) {
+                auto base = Url::parse(context.baseURL);
+                if (base && base->host() == url->host()) {
+                    extensionConfiguration = context.configuration;
+                    break;
+                }
+            }
+
+    auto& environment = application.environment();
+    auto tab =
+        std::make_shared<BrowserTab>(saved, profileID, *host_, environment.clock, environment.mainQueue);
+    tab->pageConfiguration = configuration ? configuration : extensionConfiguration;
+    if (runtime) runtime->insertTab(tab->id, tab);
+    registerPinShortcut(*tab);
+    // Only the selected tab's changes re-render the window.
+    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    BrowserTab* observed = tab.get();
+    tabObservers[tab->id].disconnect();
+    tabObservers[tab->id] = tab->objectWillChange.connect([weak, observed] {
+        auto self = weak.lock();
+        if (self && *self && (*self)->selectedTab().get() == observed) (*self)->scheduleChangeNotification();
+    });
+    std::erase_if(madeTabs_, [](const std::weak_ptr<BrowserTab>& handle) { return handle.expired(); });
+    madeTabs_.push_back(tab->weakHandle());
+    if (runtime) runtime->extensions().controller().didOpenTab(*tab);
+    return tab;
+}
+
+void BrowserWindowState::restoreTab(const std::vector<SavedTab>& saved, const Uuid& profileID,
+                                    std::shared_ptr<const WebPageConfiguration> configuration) {
+    for (const auto& record : saved) {
+        auto tab = makeTab(record, profileID);
+        if (record.page != BrowserPage::web) continue;
+        auto stored = restoredInteractionStates.find(record.id);
+        if (stored == restoredInteractionStates.end()) continue;
+        auto state = std::move(stored->second);
+        restoredInteractionStates.erase(stored);
+        if (!state) continue;
+        tab->sleepState = std::move(state);
+        tab->sleeping = true;
+    }
+    const auto& workspace = workspaces[profileID];
+    bool selectionKnown = workspace.selectedTab && workspaceHolds(profileID, *workspace.selectedTab);
+    if (!selectionKnown)
+        updateProfile(profileID, [](Profile& p) {
+            p.selectedTab = p.tabs.empty() ? std::nullopt : std::optional<Uuid>(p.tabs.front().id);
+        });
+    if (workspaces[profileID].tabs.empty())
+        openTab(std::nullopt, profileID, false, std::move(configuration),
+                profileID == selectedProfileID.get());
+    if (auto selected = selectedTab()) selected->activate();
+}
+
+bool BrowserWindowState::contains(const BrowserTab& tab) const {
+    if (tab.isDisposed.get() || tab.windowID != id) return false;
+    auto found = application.runtimes().find(tab.profileID);
+    if (found == application.runtimes().end()) return false;
+    return found->second->tab(tab.id).get() == &tab;
+}
+
+std::shared_ptr<BrowserTab> BrowserWindowState::liveTab(const Uuid& profileID, const Uuid& tabID) const {
+    auto found = application.runtimes().find(profileID);
+    if (found == application.runtimes().end()) return nullptr;
+    return found->second->tab(tabID);
+}
+
+bool BrowserWindowState::workspaceHolds(const Uuid& profileID, const Uuid& tabID) const {
+    auto workspace = workspaces.find(profileID);
+    if (workspace == workspaces.end()) return false;
+    const auto& list = workspace->second.tabs;
+    return std::any_of(list.begin(), list.end(), [&](const SavedTab& t) { return t.id == tabID; });
+}
+
+void BrowserWindowState::disposeTab(BrowserTab& tab, ProfileRuntime& runtime) {
+    tab.dispose();
+    if (auto observer = tabObservers.find(tab.id); observer != tabObservers.end()) {
+        observer->second.disconnect();
+        tabObservers.erase(observer);
+    }
+    runtime.removeTab(tab.id);
+}
+
+// ---- address bar opening ----
+
+void BrowserWindowState::showOmnibar(bool createsTab, std::optional<std::string> text) {
+    if (application.onboardingVisible.get()) return;
+    feedback.dismiss();
+    clearPointerLockOffer();
+    omnibarFocusID = Uuid::make();
+    // Typed text that the command parser reads as empty input is no input; the palette's
+    // commands and scopes come with the command palette.
+    omnibarBufferedInput = text && !trimmedWhitespaceAndNewlines(*text).empty();
+    omnibarCreatesTab = createsTab;
+    auto selected = selectedTab();
+    omnibarOriginalURL = text || !selected ? std::nullopt : selected->url.get();
+    std::string query;
+    if (text) {
+        query = *text;
+    } else if (selected && selected->url.get()) {
+        const Url& current = *selected->url.get();
+        if (auto words = googleSearchQuery(current)) {
+            query = *words;
+        } else {
+            query = current.absoluteString();
+            for (std::string_view prefix : {"https://", "http://"})
+                if (query.size() >= prefix.size() &&
+                    asciiLowercased(query.substr(0, prefix.size())) == prefix) {
+                    query.erase(0, prefix.size());
+                    break;
+                }
+        }
+    }
+    setOmnibarQuery(query);
+    omnibarVisible = true;
+}
+
+void BrowserWindowState::setOmnibarQuery(const std::string& query) {
+    omnibarEditing.query.setIfChanged(query);
+}
+
+// ---- profile view and updates ----
+
+const Profile& BrowserWindowState::storedProfile(const Uuid& profileID) const {
+    const Profile* stored = application.profile(profileID);
+    return stored ? *stored : application.profiles->front();
+}
+
+Profile BrowserWindowState::profile(const Uuid& profileID) const {
+    const Profile* stored = application.profile(profileID);
+    Profile view = stored ? *stored : application.profiles->front();
+    auto it = workspaces.find(profileID);
+    if (it == workspaces.end()) {
+        view.tabs.clear();
+        view.selectedTab.reset();
+    } else {
+        view.tabs = it->second.tabs;
+        view.selectedTab = it->second.selectedTab;
+    }
+    return view;
+}
+
+std::vector<Profile> BrowserWindowState::profiles() const {
+    std::vector<Profile> out;
+    for (const auto& p : application.profiles.get()) out.push_back(profile(p.id));
+    return out;
+}
+
+void BrowserWindowState::updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) {
+    if (!application.profile(profileID)) return;
+    // The change sees the stored record joined with this window's tab layout; the layout then
+    // goes back to the workspace and the rest stays in the application's record, uncopied.
+    std::vector<SavedTab> tabs;
+    std::optional<Uuid> selectedTab;
+    if (auto it = workspaces.find(profileID); it != workspaces.end()) {
+        tabs = it->second.tabs;
+        selectedTab = it->second.selectedTab;
+    }
+    application.updateProfile(profileID, [&](Profile& stored) {
+        stored.tabs = std::move(tabs);
+        stored.selectedTab = selectedTab;
+        change(stored);
+        tabs = std::move(stored.tabs);
+        selectedTab = stored.selectedTab;
+    });
+    WindowWorkspace& workspace = workspaces[profileID];
+    workspace.tabs = std::move(tabs);
+    workspace.selectedTab = selectedTab;
+    updateWindowTitle();
+    scheduleChangeNotification();
+}
+
+void BrowserWindowState::scheduleChangeNotification() {
+    if (notificationPending_) return;
+    notificationPending_ = true;
+    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    application.environment().mainQueue.post([weak] {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        (*self)->notificationPending_ = false;
+        (*self)->updateWindowTitle();
+        (*self)->objectWillChange.emit();
+    });
+}
+
+void BrowserWindowState::updateWindowTitle() {
+    if (!nativeWindow_) return;
+    std::string tabTitle;
+    if (auto it = workspaces.find(selectedProfileID.get());
+        it != workspaces.end() && it->second.selectedTab) {
+        const Uuid& selected = *it->second.selectedTab;
+        if (auto live = liveTab(selectedProfileID.get(), selected)) {
+            tabTitle = live->displayTitle();
+        } else {
+            for (const auto& tab : it->second.tabs)
+                if (tab.id == selected) {
+                    tabTitle = displayTitle(tab);
+                    break;
+                }
+        }
+    }
+    auto title = windowTitle(tabTitle);
+    if (nativeWindow_->title() != title) nativeWindow_->setTitle(title);
+}
+
+std::optional<SavedWindow> BrowserWindowState::savedWindow() const {
+    std::vector<Uuid> kept;
+    for (const auto& p : application.profiles.get())
+        if (!p.privateMode) kept.push_back(p.id);
+    if (kept.empty()) return std::nullopt;
+    auto isKept = [&](const Uuid& profileID) {
+        return std::find(kept.begin(), kept.end(), profileID) != kept.end();
+    };
+    SavedWindow saved;
+    saved.id = id;
+    saved.selectedProfile = isKept(selectedProfileID.get()) ? selectedProfileID.get() : kept.front();
+    for (const auto& [profileID, workspace] : workspaces)
+        if (isKept(profileID)) saved.workspaces.emplace(profileID, workspace);
+    saved.frame = nativeWindow_ ? std::optional<std::string>(nativeWindow_->frameText()) : savedFrame;
+    saved.sidebarVisible = sidebarVisible.get();
+    return saved;
+}
+
+std::vector<BrowserWindowState::RecentlyClosedTab> BrowserWindowState::recentlyClosedTabs() const {
+    std::vector<RecentlyClosedTab> out;
+    if (storedProfile(selectedProfileID.get()).privateMode) return out;
+    auto found = closedTabs.find(selectedProfileID.get());
+    if (found == closedTabs.end()) return out;
+    for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
+        out.push_back({it->saved.id, it->saved});
+    return out;
+}
+
+std::map<Uuid, std::vector<SavedTab>> BrowserWindowState::otherProfileTabs() const {
+    std::map<Uuid, std::vector<SavedTab>> out;
+    for (const auto& [profileID, workspace] : workspaces) {
+        if (profileID == selectedProfileID.get()) continue;
+        std::vector<SavedTab> holding;
+        for (const auto& saved : workspace.tabs) {
+            auto live = liveTab(profileID, saved.id);
+            bool counts = live && !live->isDisposed.get()
+                              ? !live->isSettledOnURL()
+                              : saved.page != BrowserPage::web || saved.address.has_value();
+            if (counts) holding.push_back(saved);
+        }
+        if (!holding.empty()) out.emplace(profileID, std::move(holding));
+    }
+    return out;
+}
+
+ProfileRuntime* BrowserWindowState::currentRuntime() { return application.runtime(selectedProfileID.get()); }
+
+std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::unpinnedTabs() const {
+    auto all = tabs();
+    std::erase_if(all, [](const std::shared_ptr<BrowserTab>& tab) { return tab->pinned.get(); });
+    return all;
+}
+
+// ---- sidebar and page geometry ----
+
+void BrowserWindowState::sidebarVisibilityDidChange(bool previous) {
+    if (sidebarVisible.get() == previous) return;
+    hoveredSidebar = false;
+    if (sidebarPresented.get() == sidebarVisible.get()) return;
+    sidebarPresented = sidebarVisible.get();
+    double now = seconds(application.environment().clock.monotonic());
+    sidebarRevealReadyAt = sidebarVisible.get() ? now : now + revealDelaySeconds;
+}
+
+double BrowserWindowState::topBarHeight() const {
+    if (sidebarPresented.get()) return 0;
+    return application.preferences().effectiveSidebarOnlyChrome() ? 0 : topBarHeightWithoutSidebar;
+}
+
+double BrowserWindowState::pageInset() const {
+    if (sidebarPresented.get()) return pageInsetSize;
+    const auto& preferences = application.preferences();
+    if (!preferences.effectiveSidebarOnlyChrome()) return 0;
+    if (!preferences.effectiveInsetCollapsedPage()) return 0;
+    return pageInsetSize;
+}
+
+double BrowserWindowState::pageLeadingInset() const {
+    return sidebarPresented.get() ? application.preferences().sidebarWidth : pageInset();
+}
+
+bool BrowserWindowState::revealSidebarOnHover(Point point, double time) {
+    if (sidebarVisible.get()) return false;
+    if (time < sidebarRevealReadyAt) return false;
+    if (!(point.x >= 0 && point.x < hoverEdgeWidth)) return false;
+    if (!nativeWindow_) return false;
+    auto size = nativeWindow_->contentSize();
+    if (!size || point.y < 0 || point.y >= size->height || point.x >= size->width) return false;
+    hoveredSidebar = true;
+    return true;
+}
+
+void BrowserWindowState::showTray() {
+    sidebarVisible = true;
+    trayToggleID = Uuid::make();
+}
+
+void BrowserWindowState::toggleExtensions() {
+    if (!extensionsVisible.get()) sidebarVisible = true;
+    extensionsVisible = !extensionsVisible.get();
+}
+
+void BrowserWindowState::setSideChatVisible(bool visible) {
+    auto tab = selectedTab();
+    if (!tab || tab->sideChatVisible.get() == visible) return;
+    // The window's layout depends on the selected tab's side chat.
+    objectWillChange.emit();
+    tab->sideChatVisible = visible;
+}
+
+// ---- password fill and pointer lock ----
+
+std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>>
+BrowserWindowState::beginPasswordAuthentication() {
+    if (passwordAuthentication) return std::nullopt;
+    cancelPasswordFill(true);
+    passwordAuthentication = std::make_shared<AuthenticationContext>();
+    return std::make_pair(passwordFillGeneration, passwordAuthentication);
+}
+
+void BrowserWindowState::cancelPasswordFill(bool) {
+    // The desktop has no system password picker to dismiss; the flag stays for the callers.
+    passwordFillGeneration = Uuid::make();
+    if (auto context = std::move(passwordAuthentication)) context->invalidate();
+    passwordAuthentication.reset();
+    if (passwordFillOffer.get()) passwordFillOffer = std::nullopt;
+}
+
+void BrowserWindowState::clearPointerLockOffer() {
+    auto offer = pointerLockOffer.get();
+    if (!offer) return;
+    pointerLockOffer = nullptr;
+    offer->finish(false);
+}
+
+// ---- profiles in the window ----
+
+void BrowserWindowState::selectProfile(const Uuid& profileID, bool animated) {
+    if (!application.profile(profileID)) return;
+    if (profileID == selectedProfileID.get() && profileSwipeDistance.get() == 0 &&
+        profileResistance.get() == 0)
+        return;
+    switchProfile(profileID, animated);
+}
+
+void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
+    const bool reduceMotion = Desktop::shared().reduceMotion;
+    profileTransitionBounces = animated && !reduceMotion;
+    const auto& all = application.profiles.get();
+    auto indexOf = [&](const Uuid& profileID) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].id == profileID) return i;
+        return std::nullopt;
+    };
+    std::size_t targetIndex = indexOf(target).value_or(0);
+    auto current = indexOf(selectedProfileID.get());
+    int direction = current ? (*current < targetIndex ? 1 : -1) : (targetIndex != 0 ? 1 : -1);
+    if (target != selectedProfileID.get() && !reduceMotion) {
+        profileTransitionOrigin = profile(selectedProfileID.get());
+        // A swipe towards the target already covered part of the way.
+        double covered = 0;
+        if (current && profileSwipeDistance.get() != 0) {
+            std::ptrdiff_t next =
+                static_cast<std::ptrdiff_t>(*current) + (profileSwipeDistance.get() > 0 ? 1 : -1);
+            if (next >= 0 && next < static_cast<std::ptrdiff_t>(all.size()) && all[next].id == target)
+                covered = profileSwipeDistance.get();
+        }
+        profileTransitionStart = direction * application.preferences().sidebarWidth - covered;
+        profileTransitionID = Uuid::make();
+    }
+    profileSwipeDistance = 0;
+    profileResistance = 0;
+    if (target == selectedProfileID.get()) return;
+
+    cancelSideChatOpening();
+    touchSplitTabs(application.environment().clock.now());
+    endSplit();
+    cancelPasswordFill(true);
+    tabHover.dismiss();
+    profileDirection = direction;
+    feedback.dismiss();
+    clearPointerLockOffer();
+    selectedSidebarTabIDs = std::set<Uuid>{};
+    sidebarSelectionAnchor.reset();
+    editingGroupID = std::nullopt;
+    selectedProfileID = target;
+    omnibarVisible = false;
+    passwordOffer = std::nullopt;
+    passwordFillOffer = std::nullopt;
+    siteSettingsVisible = false;
+    findVisible = false;
+    translationText = std::nullopt;
+    restoreProfileTabs(target);
+    if (auto* runtime = application.runtime(target))
+        runtime->extensions().controller().didFocusWindow(extensionWindow(target));
+    scheduleSave();
+}
+
+void BrowserWindowState::restoreProfileTabs(const Uuid& profileID,
+                                            std::shared_ptr<const WebPageConfiguration> configuration) {
+    if (restoredProfiles.count(profileID)) {
+        if (auto selected = selectedTab()) selected->activate();
+        return;
+    }
+    restoredProfiles.insert(profileID);
+    ProfileRuntime* runtime = application.runtime(profileID);
+    if (!runtime) return;
+    runtime->extensions().controller().didOpenWindow(extensionWindow(profileID));
+    auto saved = profile(profileID).tabs;
+    bool showsExtensionPage = std::any_of(
+        saved.begin(), saved.end(), [](const SavedTab& tab) { return hasExtensionScheme(tab.address); });
+    if (!showsExtensionPage) {
+        restoreTab(saved, profileID, std::move(configuration));
+        return;
+    }
+    // Extension pages need their extension loaded first.
+    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    application.environment().mainQueue.post([weak, profileID, saved, configuration] {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        BrowserWindowState& window = **self;
+        auto found = window.application.runtimes().find(profileID);
+        if (found == window.application.runtimes().end()) return;
+        found->second->afterExtensionRestoration([weak, profileID, saved, configuration] {
+            auto alive = weak.lock();
+            // A profile forgotten in the meantime gets no tabs.
+            if (alive && *alive && (*alive)->restoredProfiles.count(profileID))
+                (*alive)->restoreTab(saved, profileID, configuration);
+        });
+    });
+}
+
+void BrowserWindowState::forgetProfile(const Uuid& profileID) {
+    if (selectedProfileID.get() == profileID)
+        for (const auto& p : application.profiles.get())
+            if (p.id != profileID && !p.privateMode) {
+                selectProfile(p.id, false);
+                break;
+            }
+    if (editingProfileID.get() == profileID) editingProfileID = std::nullopt;
+    sidebarEntryCache.reset();
+    for (auto* previews : {&groupPreviews, &pinPreviews})
+        for (auto it = previews->begin(); it != previews->end();) {
+            if (it->second->profileID != profileID) {
+                ++it;
+                continue;
+            }
+            it->second->dispose();
+            it = previews->erase(it);
+        }
+    cancelPasswordFill(true);
+    if (passwordOffer.get() && passwordOffer.get()->profileID == profileID) passwordOffer = std::nullopt;
+    if (auto found = application.runtimes().find(profileID); found != application.runtimes().end()) {
+        ProfileRuntime& runtime = *found->second;
+        std::vector<std::shared_ptr<BrowserTab>> mine;
+        for (const auto& [tabID, tab] : runtime.tabs())
+            if (tab->windowID == id) mine.push_back(tab);
+        for (const auto& tab : mine) {
+            restoredInteractionStates.erase(tab->id);
+            disposeTab(*tab, runtime);
+        }
+    }
+    workspaces.erase(profileID);
+    restoredProfiles.erase(profileID);
+    closedTabs.erase(profileID);
+    recentTabIDs.erase(profileID);
+    adapters.erase(profileID);
+}
+
+// ---- split view and side chat ----
+
+void BrowserWindowState::touchSplitTabs(Date date) {
+    if (auto selected = selectedTab()) selected->lastActivated = date;
+    if (const auto& split = browserSplit.get())
+        for (const auto& tabID : {split->left, split->right})
+            if (auto tab = liveTab(selectedProfileID.get(), tabID)) tab->lastActivated = date;
+}
+
+void BrowserWindowState::endSplit() {
+    if (!browserSplit.get()) return;
+    Date now = application.environment().clock.now();
+    for (const auto& tabID : {browserSplit.get()->left, browserSplit.get()->right})
+        if (auto tab = liveTab(selectedProfileID.get(), tabID)) tab->lastActivated = now;
+    browserSplit = std::nullopt;
+    sidebarEntryCache.reset();
+}
+
+void BrowserWindowState::cancelSideChatOpening() {
+    if (!sideChatOpeningTask) return;
+    application.environment().mainQueue.cancel(*sideChatOpeningTask);
+    sideChatOpeningTask.reset();
+}
+
+}  // namespace mirl

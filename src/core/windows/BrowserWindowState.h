@@ -1,0 +1,380 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <cstddef>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/base/MainQueue.h"
+#include "core/library/BookmarkDraft.h"
+#include "core/model/BrowserPage.h"
+#include "core/model/BrowserPreferences.h"
+#include "core/model/Profile.h"
+#include "core/base/Published.h"
+#include "core/model/SavedWindow.h"
+#include "core/base/Url.h"
+#include "core/base/Uuid.h"
+#include "core/omnibar/WonderbarEditingState.h"
+#include "core/passwords/PasswordOffer.h"
+#include "core/sidebar/PinDropPreview.h"
+#include "core/sidebar/TabHoverController.h"
+#include "core/tabs/LinkDisposition.h"
+#include "core/tabs/TabHost.h"
+#include "core/web/BrowserSplit.h"
+#include "core/web/WebPage.h"
+#include "core/windows/BrowserFeedback.h"
+
+namespace mirl {
+
+class AuthenticationContext;
+class BrowserApplication;
+class BrowserTab;
+class ExtensionWindow;
+class NativeWindow;
+class PointerLockOffer;
+class ProfileRuntime;
+class SiteSettingsPanelController;
+class TabSwitcher;
+
+// Which control opened the site settings panel.
+enum class SiteSettingsSource { toolbar, sidebar };
+
+// The observable model of one browser window: a workspace (tabs, groups, selection) per profile
+// it has shown, and every tab operation of the window. Live tabs are reached by id through the
+// profiles' runtimes. Lives on the main thread.
+class BrowserWindowState {
+public:
+    // A tab closed in this window, kept for reopening: its record and its page's history.
+    struct ClosedTab {
+        SavedTab saved;
+        std::shared_ptr<SessionState> interactionState;
+    };
+    // A closed tab as menus and suggestions list it.
+    struct RecentlyClosedTab {
+        Uuid id;
+        SavedTab saved;
+        bool operator==(const RecentlyClosedTab&) const = default;
+    };
+    struct Point {
+        double x = 0;
+        double y = 0;
+    };
+
+    // At most this many closed tabs are kept per profile.
+    static constexpr std::size_t closedTabLimit = 20;
+    // The sidebar's geometry and the pause after hiding it during which the pointer can't
+    // reveal it.
+    static constexpr double topBarHeightWithoutSidebar = 32;
+    static constexpr double pageInsetSize = 8;
+    static constexpr double hoverEdgeWidth = 8;
+    static constexpr double revealDelaySeconds = 0.3;
+
+    // Builds the state from a saved window or fresh; the shown profile is `profileID`, else the
+    // saved window's, else the application's first, and falls back to the first profile when
+    // the chosen one does not exist.
+    BrowserWindowState(BrowserApplication& application, std::optional<SavedWindow> savedWindow,
+                       std::optional<Uuid> profileID);
+    ~BrowserWindowState();
+
+    BrowserWindowState(const BrowserWindowState&) = delete;
+    BrowserWindowState& operator=(const BrowserWindowState&) = delete;
+
+    // Fires before any published property of the window changes, and for the coalesced
+    // announcement of changes of the application and the selected tab.
+    sigc::signal<void()> objectWillChange;
+
+    // ---- fields ----
+
+    const Uuid id;
+    BrowserFeedback feedback;
+    TabHoverController tabHover;
+    bool previewRefreshPending = false;
+    // Preview tabs of pins the workspace does not hold, by pin id; previews of pinned-group
+    // members, by member id.
+    std::map<Uuid, std::shared_ptr<BrowserTab>> pinPreviews;
+    std::map<Uuid, std::shared_ptr<BrowserTab>> groupPreviews;
+    // The sidebar's cached layout: the tab list fills it, and operations that may change the
+    // layout clear it.
+    std::optional<std::vector<Uuid>> sidebarEntryCache;
+    Published<std::optional<BookmarkDraft>> bookmarkDraft{objectWillChange, std::nullopt};
+    Published<std::optional<Uuid>> editingTabIconID{objectWillChange, std::nullopt};
+    Published<std::set<Uuid>> selectedSidebarTabIDs{objectWillChange, {}};
+    std::optional<Uuid> sidebarSelectionAnchor;
+    Published<std::optional<Uuid>> editingGroupID{objectWillChange, std::nullopt};
+    Published<std::optional<Uuid>> draggedFolderID{objectWillChange, std::nullopt};
+    BrowserApplication& application;
+    std::map<Uuid, WindowWorkspace> workspaces;
+    // Page histories waiting for their tabs: filled when a closed window is reopened, taken
+    // when the profile's tabs are made.
+    std::map<Uuid, std::shared_ptr<SessionState>> restoredInteractionStates;
+    std::optional<std::string> savedFrame;
+    bool isPopupWindow = false;
+    Published<Uuid> selectedProfileID{objectWillChange, Uuid::make()};
+    Published<std::optional<BrowserSplit>> browserSplit{objectWillChange, std::nullopt};
+    // The pending opening of the side chat.
+    std::optional<MainQueue::TaskID> sideChatOpeningTask;
+    Published<double> sideChatWidth{objectWillChange, 380};
+    Published<Uuid> sideChatFocusID{objectWillChange, Uuid::make()};
+    Published<Uuid> omnibarFocusID{objectWillChange, Uuid::make()};
+    Published<bool> omnibarVisible{objectWillChange, false};
+    Published<bool> omnibarCreatesTab{objectWillChange, false};
+    WonderbarEditingState omnibarEditing;
+    bool omnibarBufferedInput = false;
+    std::optional<Url> omnibarOriginalURL;
+    Published<std::optional<Uuid>> draggedTabID{objectWillChange, std::nullopt};
+    Published<std::optional<PinDropPreview>> pinDropPreview{objectWillChange, std::nullopt};
+    Published<bool> hoveredSidebar{objectWillChange, false};
+    Published<int> profileDirection{objectWillChange, 0};
+    Published<double> profileResistance{objectWillChange, 0};
+    Published<double> profileSwipeDistance{objectWillChange, 0};
+    Published<std::optional<Profile>> profileTransitionOrigin{objectWillChange, std::nullopt};
+    Published<double> profileTransitionStart{objectWillChange, 0};
+    Published<bool> profileTransitionBounces{objectWillChange, false};
+    Published<Uuid> profileTransitionID{objectWillChange, Uuid::make()};
+    Published<double> traySwipeDistance{objectWillChange, 0};
+    Published<Uuid> trayToggleID{objectWillChange, Uuid::make()};
+    Published<bool> extensionsVisible{objectWillChange, false};
+    Published<std::optional<std::string>> translationText{objectWillChange, std::nullopt};
+    Published<std::optional<std::string>> sourceText{objectWillChange, std::nullopt};
+    Published<std::optional<Uuid>> editingProfileID{objectWillChange, std::nullopt};
+    Published<bool> siteSettingsVisible{objectWillChange, false};
+    std::optional<SiteSettingsSource> siteSettingsTrigger;
+    Published<double> chromeControlsCenterY{objectWillChange, 16};
+    Published<bool> fullscreenControlsVisible{objectWillChange, false};
+    Published<bool> isFullscreen{objectWillChange, false};
+    Published<bool> sidebarVisible{objectWillChange, true};
+    Published<bool> sidebarPresented{objectWillChange, true};
+    // Seconds on the monotonic clock before which the pointer can't reveal the sidebar.
+    double sidebarRevealReadyAt = 0;
+    Published<bool> findVisible{objectWillChange, false};
+    Published<Uuid> findFocusID{objectWillChange, Uuid::make()};
+    Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
+    Published<std::shared_ptr<PointerLockOffer>> pointerLockOffer{objectWillChange, nullptr};
+    Published<std::optional<PasswordOffer>> passwordOffer{objectWillChange, std::nullopt};
+    Published<std::optional<PasswordFillOffer>> passwordFillOffer{objectWillChange, std::nullopt};
+    Uuid passwordFillGeneration = Uuid::make();
+    std::shared_ptr<AuthenticationContext> passwordAuthentication;
+    std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
+    // Profiles whose live tabs this window has made.
+    std::set<Uuid> restoredProfiles;
+    // Per profile, the tabs in the order they were selected, the latest last.
+    std::map<Uuid, std::vector<Uuid>> recentTabIDs;
+    // Per profile, the closed tabs, oldest first.
+    std::map<Uuid, std::vector<ClosedTab>> closedTabs;
+    std::map<Uuid, sigc::connection> tabObservers;
+    Published<std::optional<Uuid>> draggedGroupTargetID{objectWillChange, std::nullopt};
+
+    SiteSettingsPanelController& sitePanel() { return *sitePanel_; }
+    // Made on first use.
+    TabSwitcher& tabSwitcher();
+
+    // Set by the window owner while a native window shows this state; held weakly.
+    NativeWindow* nativeWindow() const { return nativeWindow_; }
+    void setNativeWindow(NativeWindow* window);
+
+    // The window state that shows a tab; none once the tab has been detached.
+    static BrowserWindowState* owner(const BrowserTab& tab);
+
+    // ---- construction, teardown, live tabs ----
+
+    // Tears the window down when its native window closes: every live and preview tab of the
+    // window is disposed and leaves its runtime; the workspaces stay.
+    void windowWillClose();
+    // The adapter that presents this window to the extensions of a profile.
+    ExtensionWindow& extensionWindow(const Uuid& profileID);
+    // Switches to a profile of the window; the profile already shown does nothing unless a
+    // swipe left the sidebar moved.
+    void selectProfile(const Uuid& profileID, bool animated);
+    // Makes a live tab for a saved record and registers it in the profile's runtime.
+    std::shared_ptr<BrowserTab> makeTab(const SavedTab& saved, const Uuid& profileID,
+                                        std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
+    // Makes the live tabs of a profile's workspace the first time the window shows it.
+    void restoreTab(const std::vector<SavedTab>& saved, const Uuid& profileID,
+                    std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
+    // The tab is not disposed, belongs to this window and is the one registered under its id.
+    bool contains(const BrowserTab& tab) const;
+    // Opens the address bar, on `text` when given, else on the selected tab's address.
+    void showOmnibar(bool createsTab, std::optional<std::string> text = std::nullopt);
+    void setOmnibarQuery(const std::string& query);
+
+    // ---- profile view and updates ----
+
+    // The profile as this window sees it: the application's record (the first profile when no
+    // profile has the id) with the tabs and selection of this window's workspace for the id.
+    Profile profile(const Uuid& profileID) const;
+    std::vector<Profile> profiles() const;
+    // The one write path of a profile's data from a window: the tab layout goes to this
+    // window's workspace, everything else to the application's record.
+    void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change);
+    // One change announcement per main-queue turn, whatever the number of changes.
+    void scheduleChangeNotification();
+    void updateWindowTitle();
+    // The record written for this window; none when there is no regular profile.
+    std::optional<SavedWindow> savedWindow() const;
+    // The selected profile's closed tabs, newest first; none for a private profile.
+    std::vector<RecentlyClosedTab> recentlyClosedTabs() const;
+    // What the window holds in its other profiles, for the warning before it closes.
+    std::map<Uuid, std::vector<SavedTab>> otherProfileTabs() const;
+    ProfileRuntime* currentRuntime();
+    std::vector<std::shared_ptr<BrowserTab>> unpinnedTabs() const;
+
+    // ---- sidebar and page geometry ----
+
+    void sidebarVisibilityDidChange(bool previous);
+    double topBarHeight() const;
+    double pageInset() const;
+    double pageLeadingInset() const;
+    // Reveals the hidden sidebar when the pointer (in content coordinates) reaches the left
+    // edge; `time` is seconds on the monotonic clock.
+    bool revealSidebarOnHover(Point point, double time);
+    void showTray();
+    void toggleExtensions();
+    void setSideChatVisible(bool visible);
+
+    // ---- password fill and pointer lock ----
+
+    // The generation and a fresh context for a device-owner check; none while one runs.
+    std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>> beginPasswordAuthentication();
+    void cancelPasswordFill(bool dismissPicker);
+    void clearPointerLockOffer();
+
+    // ---- selection and opening ----
+
+    // The live tabs of the selected profile in this window, in workspace order.
+    std::vector<std::shared_ptr<BrowserTab>> tabs() const;
+    std::shared_ptr<BrowserTab> selectedTab() const;
+    Profile selectedProfile() const;
+    void selectTab(BrowserTab& tab);
+    // Opens `url` (none: the new-tab page, or a reused blank tab) in a tab of the profile
+    // (none: the selected one).
+    std::shared_ptr<BrowserTab> openTab(std::optional<Url> url = std::nullopt,
+                                        std::optional<Uuid> profileID = std::nullopt,
+                                        bool showsOmnibar = false,
+                                        std::shared_ptr<const WebPageConfiguration> configuration = nullptr,
+                                        bool activate = true);
+    void openPage(BrowserPage page);
+    // Lets the page confirm before the tab closes.
+    void requestCloseTab(BrowserTab& tab);
+    void scheduleSave();
+    BrowserPreferences preferences() const;
+    void setPreferences(BrowserPreferences preferences);
+
+    // ---- showing and forgetting profiles ----
+
+    void restoreProfileTabs(const Uuid& profileID,
+                            std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
+    void forgetProfile(const Uuid& profileID);
+
+    // ---- closing and reopening ----
+
+    void closeTab(BrowserTab& tab);
+    void reopenLastClosedTab();
+    bool reopenClosedTab(const Uuid& tabID);
+
+    // ---- address bar ----
+
+    void dismissOmnibar();
+    void focusPage();
+    std::optional<Url> url(std::string_view input, const std::optional<Url>& currentURL) const;
+    std::optional<Url> searchURL(std::string_view query) const;
+    void openAddress(const std::string& text, bool newTab);
+    void showPage(BrowserPage page, bool newTab);
+    void openAlternateSearch(const std::string& query);
+
+    // ---- tab records, pinning and order ----
+
+    void updateSavedTab(BrowserTab& tab);
+    void recordVisit(BrowserTab& tab);
+    void togglePinned(BrowserTab& tab);
+    void moveTab(const Uuid& movedID, const Uuid& targetID, bool after);
+    void selectAdjacentTab(int offset);
+
+    // ---- pins ----
+
+    std::shared_ptr<BrowserTab> workspaceTab(BrowserTab& tab);
+    void registerPinShortcut(BrowserTab& tab);
+    void syncPinShortcut(BrowserTab& tab);
+    void unpinTab(BrowserTab& tab);
+
+    // ---- links ----
+
+    std::shared_ptr<BrowserTab> openLink(const Url& url, LinkDisposition disposition, const Uuid& profileID,
+                                         BrowserTab* opener);
+    void attachToOpener(BrowserTab& tab, BrowserTab& opener);
+
+    // ---- tab groups ----
+
+    // The groups shown for the selected profile: its pinned groups, then this window's own.
+    std::vector<TabGroup> currentGroups() const;
+    Uuid createGroup(BrowserTab& tab);
+    void updateGroup(const Uuid& groupID, std::optional<Uuid> profileID,
+                     const std::function<void(TabGroup&)>& change);
+    void expandGroup(const Uuid& groupID, std::optional<Uuid> profileID);
+    void moveTab(BrowserTab& tab, std::optional<Uuid> groupID);
+    void syncGroupMember(BrowserTab& tab);
+    void detachFromPinnedGroup(BrowserTab& tab);
+    std::shared_ptr<BrowserTab> liveTab(BrowserTab& tab);
+
+    // ---- split view and side chat ----
+
+    void endSplit();
+    void touchSplitTabs(Date date);
+    void cancelSideChatOpening();
+
+private:
+    class Host;
+
+    // The application's record of a profile (the first profile for an unknown id), for reading
+    // what is not tab layout without copying the whole profile.
+    const Profile& storedProfile(const Uuid& profileID) const;
+    void selectedProfileDidChange();
+    void switchProfile(const Uuid& profileID, bool animated);
+    std::shared_ptr<BrowserTab> liveTab(const Uuid& profileID, const Uuid& tabID) const;
+    bool workspaceHolds(const Uuid& profileID, const Uuid& tabID) const;
+    void restoreClosedTab(ClosedTab closed);
+    void replaceWithPage(BrowserPage page, bool newTab);
+    void disposeTab(BrowserTab& tab, ProfileRuntime& runtime);
+
+    std::unique_ptr<Host> host_;
+    std::unique_ptr<SiteSettingsPanelController> sitePanel_;
+    std::unique_ptr<TabSwitcher> tabSwitcher_;
+    std::vector<std::weak_ptr<BrowserTab>> madeTabs_;
+    NativeWindow* nativeWindow_ = nullptr;
+    bool notificationPending_ = false;
+    std::vector<sigc::connection> cancellables_;
+    std::shared_ptr<BrowserWindowState*> alive_ = std::make_shared<BrowserWindowState*>(this);
+};
+
+// The window title for a tab title: the trimmed title and " — mirl", or "mirl" alone.
+std::string windowTitle(const std::string& tabTitle);
+
+// The address new tabs open: `customNewTabURL` trimmed, when it is an http or https address
+// (scheme as written) with a host and no user part; none shows the start page.
+std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabURL);
+
+// The tab selected after a close, by the order of preference: the opener in this window, the
+// other half of a split, the most recently selected live tab, the tab now at the closed tab's
+// position, the last tab, none. `closedIndex` is where the closed tab stood.
+std::optional<Uuid> successorAfterClose(const std::vector<SavedTab>& remaining, std::size_t closedIndex,
+                                        const std::optional<Uuid>& opener,
+                                        const std::optional<Uuid>& splitSuccessor,
+                                        const std::optional<Uuid>& recentSuccessor);
+
+// Appends a closed tab and keeps only the newest `BrowserWindowState::closedTabLimit`.
+void recordClosedTab(std::vector<BrowserWindowState::ClosedTab>& list, BrowserWindowState::ClosedTab closed);
+
+// The sidebar's top-level entries in display order: this window's own groups and the ungrouped
+// unpinned tabs, ordered by `sidebarOrder` first and then in their own order. Pinned groups
+// (those listing their members) are never placed by the order.
+std::vector<Uuid> sidebarTopLevelOrder(const std::vector<SavedTab>& tabs, const std::vector<TabGroup>& groups,
+                                       const std::optional<std::vector<Uuid>>& sidebarOrder,
+                                       const std::optional<Uuid>& hiddenTab = std::nullopt);
+
+}  // namespace mirl

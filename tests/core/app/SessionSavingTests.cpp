@@ -1,0 +1,145 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "SessionFixtures.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/monitor/ResourceMonitor.h"
+
+using namespace mirl;
+using namespace mirl::test::fixtures;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct Saving : ::testing::Test {
+    Launch launch;
+    std::unique_ptr<BrowserApplication> app = launch.start();
+    test::TestEnvironment& env = launch.env;
+
+    Uuid firstProfile() { return app->profiles.get()[0].id; }
+    void rename(const std::string& name) {
+        app->updateProfile(firstProfile(), [&](Profile& p) { p.name = name; });
+    }
+    BrowserSnapshot onDisk() { return decodeSnapshot(launch.sessionText()); }
+    // Runs the debounced save through its background write and back.
+    void finishSaves() {
+        env.mainQueue.advance(300ms);
+        env.background.runAll();
+        env.mainQueue.runUntilIdle();
+    }
+};
+
+}  // namespace
+
+TEST_F(Saving, AnImmediateSaveCancelsTheWaitingOne) {
+    rename("debounced");
+    EXPECT_TRUE(app->savePending());
+    rename("quit");
+    app->saveAllNow();
+    EXPECT_FALSE(app->savePending());
+    finishSaves();
+    EXPECT_EQ(env.background.pendingCount(), 0u);
+    EXPECT_EQ(onDisk().profiles[0].name, "quit");
+}
+
+TEST_F(Saving, ASaveRequestedWhileAWriteRunsWritesAgainAfterIt) {
+    rename("first");
+    env.mainQueue.advance(300ms);  // the first write waits on the background queue
+    rename("second");
+    EXPECT_TRUE(app->savePending());
+    env.background.runAll();
+    env.mainQueue.runUntilIdle();
+    EXPECT_EQ(onDisk().profiles[0].name, "first");
+    finishSaves();
+    EXPECT_EQ(onDisk().profiles[0].name, "second");
+}
+
+TEST_F(Saving, BeforeAnyWindowTheWindowsReadAtLaunchAreWrittenBack) {
+    SavedWindow saved;
+    saved.selectedProfile = app->profiles.get()[1].id;
+    app->restoredWindows = {saved};
+    app->saveAllNow();
+    auto snapshot = onDisk();
+    EXPECT_EQ(snapshot.version, 2);
+    ASSERT_TRUE(snapshot.windows);
+    ASSERT_EQ(snapshot.windows->size(), 1u);
+    EXPECT_EQ((*snapshot.windows)[0].id, saved.id);
+    EXPECT_EQ(snapshot.selectedProfile, saved.selectedProfile);
+}
+
+TEST_F(Saving, AfterTheLastWindowClosesOnlyTheStartUpSaveKeepsTheWindowsReadAtLaunch) {
+    SavedWindow saved;
+    saved.selectedProfile = firstProfile();
+    app->restoredWindows = {saved};
+    auto window = app->openWindow(std::nullopt, std::nullopt, false);
+    app->windows.modify([](auto& all) { all.clear(); });
+
+    rename("closed");
+    finishSaves();
+    EXPECT_TRUE(onDisk().windows->empty());
+
+    app->saveSessionNow();
+    ASSERT_EQ(onDisk().windows->size(), 1u);
+    EXPECT_EQ((*onDisk().windows)[0].id, saved.id);
+}
+
+TEST_F(Saving, TheSessionIsPrivateToItsOwnerWhateverTheOldFileAllowed) {
+    app->saveSessionNow();
+    ::chmod((env.dataDirectory() / "session.json").c_str(), 0644);
+    rename("again");
+    finishSaves();
+    EXPECT_EQ(permissionsOf(env.dataDirectory() / "session.json"),
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(Saving, WithOnlyPrivateProfilesNothingIsWritten) {
+    app->profiles.modify([](auto& all) {
+        for (auto& p : all) p.privateMode = true;
+    });
+    app->scheduleSave();
+    finishSaves();
+    app->saveAllNow();
+    EXPECT_FALSE(std::filesystem::exists(env.dataDirectory() / "session.json"));
+    for (auto save : {&BrowserApplication::saveSessionNow, &BrowserApplication::writeSessionWithoutSync,
+                      &BrowserApplication::saveSessionThenSync}) {
+        try {
+            (app.get()->*save)();
+            ADD_FAILURE() << "a save with nothing to write went through";
+        } catch (const std::exception& e) {
+            EXPECT_STREQ(e.what(), "The file couldn’t be saved.");
+        }
+    }
+}
+
+TEST_F(Saving, AFailedSaveIsReportedOnlyInTheApplicationWhenNoWindowIsOpen) {
+    std::filesystem::remove_all(env.dataDirectory());
+    app->saveAllNow();
+    ASSERT_TRUE(app->error.get());
+    EXPECT_EQ(app->error.get()->rfind("The session couldn’t be saved: ", 0), 0u);
+}
+
+TEST_F(Saving, BrowsingTimeIsWrittenOnlyByTheFullSaveAndOnlyWithAMonitor) {
+    auto file = env.dataDirectory() / "browsing-time.json";
+    app->saveAllNow();
+    EXPECT_FALSE(std::filesystem::exists(file));
+    EXPECT_TRUE(std::filesystem::exists(env.dataDirectory() / "session.json"));
+
+    auto& monitor = app->makeResourceMonitor();
+    monitor.records = {BrowsingTimeRecord{"2026-03-07", firstProfile(), "example.com", 12.5}};
+    app->saveAllNow();
+    EXPECT_EQ(readFile(file), R"([{"day":"2026-03-07","profileID":")" + firstProfile().toString() +
+                                  R"(","host":"example.com","seconds":12.5}])");
+    EXPECT_EQ(permissionsOf(file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(Saving, AWindowStateTakesOverFromTheWindowsReadAtLaunch) {
+    SavedWindow saved;
+    saved.selectedProfile = firstProfile();
+    app->restoredWindows = {saved};
+    auto window = app->openWindow(app->profiles.get()[1].id, std::nullopt, false);
+    EXPECT_TRUE(app->didCreateWindow);
+    auto snapshot = app->makeSnapshot();
+    ASSERT_EQ(snapshot->windows->size(), 1u);
+    EXPECT_EQ((*snapshot->windows)[0].id, window->id);
+    EXPECT_EQ(snapshot->selectedProfile, app->profiles.get()[1].id);
+}

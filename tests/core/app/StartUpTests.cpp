@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include "SessionFixtures.h"
+#include "core/session/PendingProfileDeletions.h"
+#include "core/monitor/ResourceMonitor.h"
+#include "core/onboarding/LegalAcceptance.h"
+#include "core/passwords/PasswordVault.h"
+#include "core/search/TopLevelDomains.h"
+#include "core/start/WeatherLocationMonitor.h"
+#include "core/start/WeatherService.h"
+#include "core/sync/ICloudSync.h"
+
+using namespace mirl;
+using namespace mirl::test::fixtures;
+
+TEST(StartUp, RunsOnlyAfterTheCodeThatMadeTheApplication) {
+    Launch launch;
+    auto app = launch.start();
+    EXPECT_FALSE(app->ready.get());
+    EXPECT_FALSE(app->resourceMonitor());
+    launch.env.mainQueue.runUntilIdle();
+    EXPECT_TRUE(app->ready.get());
+    EXPECT_TRUE(app->resourceMonitor());
+}
+
+TEST(StartUp, WaitsForTheTermsAndStopsWhenTheyAreDeclined) {
+    for (bool accepted : {true, false}) {
+        Launch launch;
+        LegalAcceptance terms(false);
+        BrowserApplication::Options options;
+        options.terms = &terms;
+        auto app = launch.start(std::move(options));
+        launch.env.mainQueue.runUntilIdle();
+        EXPECT_FALSE(app->ready.get());
+        if (accepted)
+            terms.accept();
+        else
+            terms.decline();
+        launch.env.mainQueue.runUntilIdle();
+        EXPECT_EQ(app->ready.get(), accepted);
+        EXPECT_EQ(app->resourceMonitor() != nullptr, accepted);
+    }
+}
+
+TEST(StartUp, WithoutTheTermsWaitThereAreNoServices) {
+    Launch launch;
+    BrowserApplication::Options options;
+    options.waitsForTerms = false;
+    auto app = launch.start(std::move(options));
+    launch.env.mainQueue.runUntilIdle();
+    EXPECT_TRUE(app->ready.get());
+    EXPECT_FALSE(app->resourceMonitor());
+}
+
+TEST(StartUp, ADeletionLeftUnfinishedIsFinishedAfterTheSessionStopsNamingTheProfile) {
+    Launch launch;
+    // The program ended right after journaling: the session still lists the profile.
+    launch.writeJournal("[\"" + id(2) + "\"]");
+    launch.writeSession(snapshot(2, profile(id(1), "home") + "," + profile(id(2), "gone"), id(1)));
+    makeDirectory(launch.env.dataDirectory() / "Extensions" / id(2), 0700);
+    launch.env.keychain.items[{PasswordVault::service(uuid(2)), "someone"}] = "secret";
+    launch.env.keychain.items[{PasswordVault::service(uuid(1)), "someone"}] = "kept";
+
+    auto app = launch.start();
+    EXPECT_EQ(app->profiles->size(), 1u);
+    launch.env.mainQueue.runUntilIdle();
+
+    EXPECT_EQ(launch.sessionText().find(id(2)), std::string::npos);
+    EXPECT_TRUE(app->pendingProfileDeletions.empty());
+    EXPECT_EQ(readFile(launch.env.dataDirectory() / "pending-profile-deletions.json"), "[]");
+    EXPECT_EQ(launch.env.keychain.items.size(), 1u);
+    EXPECT_FALSE(std::filesystem::exists(launch.env.dataDirectory() / "Extensions" / id(2)));
+    EXPECT_EQ(launch.env.dataStores.removed, std::vector<Uuid>{uuid(2)});
+    EXPECT_EQ(launch.env.dataStores.dataRemoved, std::vector<Uuid>{uuid(2)});
+    EXPECT_FALSE(app->error.get());
+    EXPECT_TRUE(app->ready.get());
+}
+
+TEST(StartUp, ACleanupThatFailsIsReportedAndTriedAgainAtTheNextLaunch) {
+    Launch launch;
+    launch.writeJournal("[\"" + id(2) + "\"]");
+    launch.writeSession(snapshot(2, profile(id(1), "home"), id(1)));
+    launch.env.keychain.failing = true;
+    auto app = launch.start();
+    launch.env.mainQueue.runUntilIdle();
+    ASSERT_TRUE(app->error.get());
+    EXPECT_EQ(*app->error.get(),
+              "Profile data cleanup is pending: the keychain couldn’t remove items: test failure");
+    EXPECT_TRUE(app->ready.get());
+    EXPECT_TRUE(app->resourceMonitor());
+    EXPECT_EQ(readPendingProfileDeletions(launch.env.dataDirectory() / "pending-profile-deletions.json"),
+              std::set<Uuid>{uuid(2)});
+
+    app.reset();
+    launch.env.keychain.failing = false;
+    auto next = launch.start();
+    launch.env.mainQueue.runUntilIdle();
+    EXPECT_FALSE(next->error.get());
+    EXPECT_TRUE(next->pendingProfileDeletions.empty());
+}
+
+TEST(StartUp, TheWeatherFollowsItsPreferences) {
+    struct Case {
+        const char* preferences;
+        std::optional<WeatherService::Request> request;
+        std::optional<std::string> error;
+    };
+    const Case cases[] = {
+        {R"(,"weatherUsesCurrentLocation":true,"weatherCity":"Oslo")", std::nullopt,
+         "enable current location in weather settings to allow location access"},
+        {"", std::nullopt, std::nullopt},
+        {R"(,"weatherCity":"Oslo","fahrenheit":false)", WeatherService::Request{"Oslo", false, "automatic"},
+         std::nullopt},
+        {R"(,"weatherCity":"Oslo","weatherProvider":"open-meteo")",
+         WeatherService::Request{"Oslo", true, "open-meteo"}, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        Launch launch;
+        // The fixture's own weatherCity and fahrenheit come first; later duplicates win.
+        std::string prefs = preferences(c.preferences);
+        launch.writeSession(snapshot(2, profile(id(1), "home"), id(1), prefs));
+        auto app = launch.start();
+        launch.env.mainQueue.runUntilIdle();
+        ASSERT_FALSE(app->error.get()) << *app->error.get();
+        EXPECT_EQ(app->weather().lastRequest(), c.request) << c.preferences;
+        EXPECT_EQ(app->weather().error.get(), c.error) << c.preferences;
+        EXPECT_FALSE(app->weather().loading.get());
+    }
+}
+
+TEST(StartUp, SyncThatIsOffIsMadeButNotStarted) {
+    Launch launch;
+    auto app = launch.start();
+    launch.env.mainQueue.runUntilIdle();
+    EXPECT_FALSE(app->cloudSync().enabled.get());
+    EXPECT_TRUE(app->cloudSync().status.get());
+}
+
+TEST(StartUp, StartsTheRefreshOfTheKnownTopLevelDomains) {
+    Launch launch;
+    std::vector<std::string> requested;
+    TopLevelDomains domains(
+        [&](const Url& url, AssetTransfer::Completion) { requested.push_back(url.absoluteString()); });
+    BrowserApplication::Options options;
+    options.topLevelDomains = &domains;
+    auto app = launch.start(std::move(options));
+    launch.env.mainQueue.runUntilIdle();
+    EXPECT_TRUE(domains.refreshing());
+    EXPECT_EQ(requested, std::vector<std::string>{std::string(TopLevelDomains::listAddress)});
+}

@@ -1,0 +1,141 @@
+#include <gtest/gtest.h>
+
+#include "SessionFixtures.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/monitor/ResourceMonitor.h"
+#include "core/tabs/BrowserTab.h"
+#include "support/FakeTabHost.h"
+#include "support/FakeWebPage.h"
+
+using namespace mirl;
+using namespace mirl::test::fixtures;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Live tabs of one profile in a window of their own, each showing a loaded page, the first
+// the longest unused.
+struct Sleeping : ::testing::Test {
+    Launch launch;
+    std::unique_ptr<BrowserApplication> app = launch.start();
+    test::TestEnvironment& env = launch.env;
+    test::FakePageFactory factory;
+    test::FakeTabHost host{factory, env.dataStores, env.clock};
+    std::vector<std::shared_ptr<BrowserTab>> tabs;
+    std::map<const BrowserTab*, std::size_t> answered;
+
+    void SetUp() override { env.mainQueue.runUntilIdle(); }
+    // The runtimes hold the tabs, which point at the window: both go before it.
+    void TearDown() override {
+        tabs.clear();
+        app.reset();
+    }
+
+    void makeTabs(int count, double idleSeconds) {
+        auto profileID = app->profiles.get()[0].id;
+        host.profiles[profileID] = *app->profile(profileID);
+        for (int i = 0; i < count; ++i) {
+            auto tab = std::make_shared<BrowserTab>(SavedTab{}, profileID, host, env.clock, env.mainQueue);
+            host.members.insert(tab.get());
+            std::string address = "https://site" + std::to_string(i) + ".test/";
+            tab->load(*Url::parse(address));
+            pageOf(*tab).finishLoad(tab->activeNavigation, address, "page");
+            tab->lastActivated = env.clock.now().addingSeconds(-idleSeconds + i);
+            app->runtime(profileID)->insertTab(tab->id, tab);
+            tabs.push_back(tab);
+        }
+    }
+    test::FakeWebPage& pageOf(BrowserTab& tab) {
+        return static_cast<test::FakeWebPage&>(*tab.existingWebView());
+    }
+    void sleepOn() {
+        auto p = app->preferences();
+        p.sleepIdleTabs = true;
+        app->setPreferences(p);
+    }
+    int indexOf(const BrowserTab* tab) {
+        for (std::size_t i = 0; i < tabs.size(); ++i)
+            if (tabs[i].get() == tab) return static_cast<int>(i);
+        return -1;
+    }
+    // Runs a pass, answering each page check (refusing unless `accept`), and returns the
+    // tabs asked, in order.
+    std::vector<int> pass(bool accept = false) {
+        std::vector<int> asked;
+        bool finished = false;
+        app->runSleepPass([&] { finished = true; });
+        while (!finished) {
+            bool answeredOne = false;
+            for (auto& tab : tabs) {
+                if (!tab->existingWebView()) continue;
+                auto& scripts = pageOf(*tab).scripts;
+                if (scripts.size() <= answered[tab.get()]) continue;
+                answered[tab.get()] = scripts.size();
+                asked.push_back(indexOf(tab.get()));
+                // A tab that sleeps releases its page, and the page's scripts with it.
+                auto done = scripts.back().done;
+                done({accept ? Json{{"x", 0}, {"y", 0}} : Json(), {}});
+                answeredOne = true;
+                break;
+            }
+            if (!answeredOne) break;
+        }
+        EXPECT_TRUE(finished);
+        return asked;
+    }
+};
+
+}  // namespace
+
+TEST_F(Sleeping, NoTabSleepsUnlessItIsSwitchedOnOrThePowerSaverIsInForce) {
+    makeTabs(3, 3 * 3600);
+    EXPECT_TRUE(pass().empty());
+    EXPECT_TRUE(app->resourceMonitor());  // the pass looks at the power saver
+}
+
+TEST_F(Sleeping, ThePowerSaverSleepsTabsAfterFiveMinutesWhateverThePreference) {
+    auto p = app->preferences();
+    p.sleepIdleTabs = false;
+    p.tabSleepMinutes = 240;
+    app->setPreferences(p);
+    makeTabs(1, 301);
+    app->makeResourceMonitor().saverEnabled = true;
+    EXPECT_EQ(pass(true), std::vector<int>{0});
+    EXPECT_TRUE(tabs[0]->sleeping.get());
+}
+
+TEST_F(Sleeping, TabsIdleForLessThanTheIntervalAreLeftAlone) {
+    sleepOn();
+    makeTabs(2, 29 * 60);
+    EXPECT_TRUE(pass().empty());
+    EXPECT_FALSE(app->sleepProbeAfter);
+}
+
+TEST_F(Sleeping, PassesWalkThroughTheCandidatesOldestFirstAndGoOnWhereTheLastStopped) {
+    sleepOn();
+    makeTabs(10, 3600);
+    EXPECT_EQ(pass(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
+    EXPECT_EQ(app->sleepProbeAfter, tabs[7]->id);
+    EXPECT_EQ(pass(), (std::vector<int>{8, 9, 0, 1, 2, 3, 4, 5}));
+}
+
+TEST_F(Sleeping, APassEndsWithTheFirstTabThatSleeps) {
+    sleepOn();
+    makeTabs(4, 3600);
+    EXPECT_EQ(pass(true), std::vector<int>{0});
+    EXPECT_TRUE(tabs[0]->sleeping.get());
+    EXPECT_FALSE(tabs[1]->sleeping.get());
+}
+
+TEST_F(Sleeping, TheLoopRunsOnceAMinuteAfterStartUp) {
+    sleepOn();
+    makeTabs(1, 3600);
+    env.mainQueue.advance(59s);
+    EXPECT_TRUE(pageOf(*tabs[0]).scripts.empty());
+    env.mainQueue.advance(1s);
+    ASSERT_EQ(pageOf(*tabs[0]).scripts.size(), 1u);
+    auto done = pageOf(*tabs[0]).scripts.back().done;
+    done({Json(), {}});
+    env.mainQueue.advance(60s);
+    EXPECT_EQ(pageOf(*tabs[0]).scripts.size(), 2u);
+}

@@ -1,0 +1,57 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "core/base/AtomicFile.h"
+#include "support/TempDir.h"
+
+using namespace mirl;
+
+TEST(AtomicFile, CreatesWithTheRequestedModeAndReplacesWhole) {
+    test::TempDir dir;
+    auto file = dir / "a.json";
+    struct Case {
+        mode_t mode;
+        const char* bytes;
+    };
+    for (const Case& c : {Case{0600, "one"}, Case{0644, "two, longer"}, Case{0600, ""}}) {
+        writeFileAtomically(file, c.bytes, c.mode);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, c.mode);
+        EXPECT_EQ(readFile(file), c.bytes);
+    }
+}
+
+TEST(AtomicFile, ReadingAMissingFileSaysSo) {
+    test::TempDir dir;
+    try {
+        readFile(dir / "missing");
+        FAIL();
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), ENOENT);
+    }
+}
+
+TEST(AtomicFile, SetAsideKeepsACopyBesideTheOriginal) {
+    test::TempDir dir;
+    auto file = dir / "session.json";
+    writeFileAtomically(file, "{broken", 0600);
+    auto copy = setAside(file, "session-unreadable-", ".json");
+    EXPECT_EQ(copy.parent_path(), dir.path());
+    auto name = copy.filename().string();
+    EXPECT_EQ(name.rfind("session-unreadable-", 0), 0u);
+    EXPECT_EQ(name.size(), std::string("session-unreadable-").size() + 36 + 5);
+    EXPECT_EQ(readFile(copy), "{broken");
+    EXPECT_EQ(readFile(file), "{broken");
+}
+
+TEST(AtomicFile, MakeDirectoryTightensAnExistingFolder) {
+    test::TempDir dir;
+    auto folder = dir / "x" / "mirl";
+    std::filesystem::create_directories(folder);
+    ::chmod(folder.c_str(), 0755);
+    makeDirectory(folder, 0700);
+    struct stat info {};
+    ASSERT_EQ(::stat(folder.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+}

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/base/Base64.h"
+#include "core/base/Json.h"
+
+using namespace mirl;
+
+namespace {
+
+struct Sample {
+    Uuid id;
+    std::string name;
+    std::optional<std::string> emoji;
+    double fraction = 0.5;
+    Date date;
+    std::optional<Bytes> icon;
+    std::vector<std::int64_t> counts;
+    std::map<Uuid, std::string> notes;
+};
+
+Json toJson(const Sample& s) {
+    Json o = Json::object();
+    putMember(o, "id", s.id);
+    putMember(o, "name", s.name);
+    putOptional(o, "emoji", s.emoji);
+    putMember(o, "fraction", s.fraction);
+    putMember(o, "date", s.date);
+    putOptional(o, "icon", s.icon);
+    putMember(o, "counts", s.counts);
+    putMember(o, "notes", s.notes);
+    return o;
+}
+
+void fromJson(const JsonIn& in, Sample& s) {
+    s.id = in.get<Uuid>("id");
+    s.name = in.get<std::string>("name");
+    s.emoji = in.getOptional<std::string>("emoji");
+    s.fraction = in.get<double>("fraction");
+    s.date = in.get<Date>("date");
+    s.icon = in.getOptional<Bytes>("icon");
+    s.counts = in.get<std::vector<std::int64_t>>("counts");
+    s.notes = in.get<std::map<Uuid, std::string>>("notes");
+}
+
+struct Outer {
+    std::vector<Sample> samples;
+};
+
+void fromJson(const JsonIn& in, Outer& o) { o.samples = in.get<std::vector<Sample>>("samples"); }
+
+const char* kID = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+
+}  // namespace
+
+TEST(Json, WritesTheCoderForm) {
+    Sample s;
+    s.id = *Uuid::fromString("0f8fad5b-d9cb-469f-a165-70867728950e");
+    s.name = "a/b \"q\" \x01 é";
+    s.fraction = 220.0;
+    s.date = Date{0};
+    s.icon = Bytes{"\x89PNG"};
+    s.counts = {1, -2};
+    s.notes = {{s.id, "n"}};
+    EXPECT_EQ(writeJson(toJson(s)),
+              std::string(R"({"id":")") + kID +
+                  R"(","name":"a\/b \"q\" \u0001 é","fraction":220,"date":0,"icon":"iVBORw==","counts":[1,-2],)"
+                  R"("notes":[")" + kID + R"(","n"]})");
+}
+
+TEST(Json, FormatsDoublesShortestAndWholeWithoutFraction) {
+    struct Case {
+        double value;
+        const char* text;
+    };
+    const Case cases[] = {
+        {220.0, "220"},         {0.5, "0.5"},           {-1.25, "-1.25"},       {0.1, "0.1"},
+        {1.0 / 3.0, "0.3333333333333333"},               {787654321.123456, "787654321.123456"},
+        {0.0001, "0.0001"},     {0.00001, "1e-05"},     {1.5e-7, "1.5e-07"},    {1e15, "1000000000000000"},
+        {1e17, "1e+17"},        {0.0, "0"},             {123456789012.0, "123456789012"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(formatDouble(c.value), c.text) << c.value;
+        EXPECT_EQ(std::stod(formatDouble(c.value)), c.value) << c.value;
+    }
+}
+
+TEST(Json, NonFiniteNumbersAreRefusedWithTheMemberNamed) {
+    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
+        Outer o;
+        Json root = Json::object();
+        Sample s;
+        s.fraction = bad;
+        try {
+            putMember(root, "samples", std::vector<Sample>{Sample{}, s});
+            FAIL() << "wrote " << bad;
+        } catch (const JsonWriteError& e) {
+            EXPECT_EQ(e.path(), "samples[1].fraction");
+            EXPECT_NE(std::string(e.what()).find("“samples[1].fraction”"), std::string::npos) << e.what();
+        }
+    }
+    // A raw value that slipped into a document is caught by the writer too.
+    Json raw = Json::object();
+    raw["width"] = std::nan("");
+    EXPECT_THROW(writeJson(raw), JsonError);
+}
+
+TEST(Json, ReadsRoundTrip) {
+    Sample s;
+    s.id = Uuid::make();
+    s.name = "ünïcode ✓ / \\ \n";
+    s.emoji = "🙂";
+    s.fraction = 0.1 + 0.2;
+    s.date = Date{788000000.123456};
+    s.icon = Bytes{std::string("\0\1\2\xFF", 4)};
+    s.counts = {std::numeric_limits<std::int64_t>::min(), 0, std::numeric_limits<std::int64_t>::max()};
+    s.notes = {{Uuid::make(), "x"}, {Uuid::make(), "y"}};
+    auto text = writeJson(toJson(s));
+    auto back = decodeDocument<Sample>(text);
+    EXPECT_EQ(back.id, s.id);
+    EXPECT_EQ(back.name, s.name);
+    EXPECT_EQ(back.emoji, s.emoji);
+    EXPECT_EQ(back.fraction, s.fraction);
+    EXPECT_EQ(back.date, s.date);
+    EXPECT_EQ(back.icon, s.icon);
+    EXPECT_EQ(back.counts, s.counts);
+    EXPECT_EQ(back.notes, s.notes);
+    EXPECT_EQ(writeJson(toJson(back)), text);
+}
+
+TEST(Json, DecodingErrorsNameTheMember) {
+    std::string id = kID;
+    std::string good = R"({"id":")" + id + R"(","name":"n","fraction":1,"date":0,"counts":[],"notes":[]})";
+    struct Case {
+        std::string document;
+        const char* member;  // quoted in the message; nullptr: decodes
+    };
+    auto with = [&](const std::string& from, const std::string& to) {
+        std::string d = good;
+        d.replace(d.find(from), from.size(), to);
+        return R"({"samples":[)" + good + "," + d + "]}";
+    };
+    const Case cases[] = {
+        {with(R"("name":"n",)", ""), "samples[1].name"},                      // missing
+        {with(R"("name":"n")", R"("name":null)"), "samples[1].name"},          // null required
+        {with(R"("name":"n")", R"("name":5)"), "samples[1].name"},             // wrong form
+        {with(R"("fraction":1)", R"("fraction":"1")"), "samples[1].fraction"},
+        {with(R"("counts":[])", R"("counts":[1.5])"), "samples[1].counts[0]"},  // fraction in an Int
+        {with(R"("counts":[])", R"("counts":[1,null])"), "samples[1].counts[1]"},
+        {with(R"("counts":[])", R"("counts":[9223372036854775808])"), "samples[1].counts[0]"},
+        {with(id, "not-a-uuid"), "samples[1].id"},
+        {with(R"("notes":[])", R"("notes":[")" + id + R"("])"), "samples[1].notes"},  // odd array
+        {with(R"("notes":[])", R"("notes":["x","y"])"), "samples[1].notes[0]"},
+        {with(R"("date":0)", R"("date":0,"icon":"***")"), "samples[1].icon"},
+        {with(R"("date":0)", R"("date":0,"icon":null,"emoji":null,"extra":{"a":[1]})"), nullptr},
+        {with(R"("counts":[])", R"("counts":[3.0])"), nullptr},  // a whole number with a fraction
+        {with(id, "0f8fad5b-d9cb-469f-a165-70867728950e"), nullptr},
+    };
+    for (const auto& c : cases) {
+        if (!c.member) {
+            EXPECT_NO_THROW(decodeDocument<Outer>(c.document)) << c.document;
+            continue;
+        }
+        try {
+            decodeDocument<Outer>(c.document);
+            ADD_FAILURE() << "decoded " << c.document;
+        } catch (const JsonError& e) {
+            EXPECT_NE(std::string(e.what()).find(std::string("“") + c.member + "”"), std::string::npos)
+                << e.what() << " for " << c.document;
+        }
+    }
+}
+
+TEST(Json, OptionalMembersReadAsAbsentWhenMissingOrNull) {
+    std::string base = R"({"id":")" + std::string(kID) + R"(","name":"n","fraction":1,"date":0,"counts":[],"notes":[])";
+    EXPECT_FALSE(decodeDocument<Sample>(base + "}").emoji);
+    EXPECT_FALSE(decodeDocument<Sample>(base + R"(,"emoji":null})").emoji);
+    EXPECT_EQ(decodeDocument<Sample>(base + R"(,"emoji":"x"})").emoji, "x");
+    // Written back, an absent optional is left out entirely.
+    EXPECT_EQ(writeJson(toJson(decodeDocument<Sample>(base + R"(,"emoji":null})"))).find("emoji"),
+              std::string::npos);
+}
+
+TEST(Json, DuplicateUuidKeysKeepTheLaterValue) {
+    std::string doc = R"({"id":")" + std::string(kID) + R"(","name":"n","fraction":1,"date":0,"counts":[],"notes":[")" +
+                      kID + R"(","first",")" + kID + R"(","second"]})";
+    auto s = decodeDocument<Sample>(doc);
+    ASSERT_EQ(s.notes.size(), 1u);
+    EXPECT_EQ(s.notes.begin()->second, "second");
+}
+
+TEST(Json, BrokenTextIsAnError) {
+    for (const char* text : {"", "{", "{\"a\":}", "[1,]", "\xFF", "{\"a\":\"\xC3\x28\"}"})
+        EXPECT_THROW(parseJson(text), JsonError) << text;
+}
+
+TEST(Json, InvalidUtf8IsNeverWritten) {
+    Json j = std::string("ok \xC3\x28 \xED\xA0\x80 end");
+    auto text = writeJson(j);
+    EXPECT_NO_THROW(parseJson(text));
+    EXPECT_EQ(text, "\"ok \xEF\xBF\xBD( \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end\"");
+}
+
+TEST(Dates, CountFromTheYear2001) {
+    EXPECT_EQ(Date{0}.unixSeconds(), 978307200.0);
+    EXPECT_EQ(Date::fromUnixSeconds(0).secondsSinceReferenceDate, -978307200.0);
+    // 2026-12-16 00:00:00 UTC
+    EXPECT_EQ(Date::fromUnixSeconds(1797379200).secondsSinceReferenceDate, 819072000.0);
+    auto now = std::chrono::system_clock::now();
+    auto back = Date::fromSystemTime(now).systemTime();
+    EXPECT_LT(std::chrono::abs(back - now), std::chrono::microseconds(2));
+}
+
+TEST(Uuids, ParseEitherCaseAndWriteUpperCase) {
+    struct Case {
+        const char* text;
+        const char* expected;  // nullptr: refused
+    };
+    const Case cases[] = {
+        {"0f8fad5b-d9cb-469f-a165-70867728950e", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
+        {"0F8FAD5B-D9CB-469F-A165-70867728950E", "0F8FAD5B-D9CB-469F-A165-70867728950E"},
+        {"00000000-0000-0000-0000-000000000000", "00000000-0000-0000-0000-000000000000"},
+        {"0F8FAD5BD9CB469FA16570867728950E", nullptr},
+        {"0F8FAD5B-D9CB-469F-A165-70867728950", nullptr},
+        {"0F8FAD5B-D9CB-469F-A165-70867728950EE", nullptr},
+        {"0F8FAD5B-D9CB-469F-A165_70867728950E", nullptr},
+        {"0G8FAD5B-D9CB-469F-A165-70867728950E", nullptr},
+        {"{0F8FAD5B-D9CB-469F-A165-70867728950E}", nullptr},
+        {"", nullptr},
+    };
+    for (const auto& c : cases) {
+        auto id = Uuid::fromString(c.text);
+        if (!c.expected) {
+            EXPECT_FALSE(id) << c.text;
+            continue;
+        }
+        ASSERT_TRUE(id) << c.text;
+        EXPECT_EQ(id->toString(), c.expected);
+    }
+    auto a = Uuid::make(), b = Uuid::make();
+    EXPECT_NE(a, b);
+    EXPECT_EQ(a.toString()[14], '4');
+    EXPECT_EQ(Uuid::fromString(a.toString()), a);
+}
+
+TEST(Base64, PaddedStandardAlphabet) {
+    struct Case {
+        std::string bytes;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"foob", "Zm9vYg=="},
+        {std::string("\xFB\xFF", 2), "+/8="},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(base64Encode(c.bytes), c.text);
+        EXPECT_EQ(base64Decode(c.text), c.bytes);
+    }
+    for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", "Zm 9", "Zm-_", "=Zm9"})
+        EXPECT_FALSE(base64Decode(bad)) << bad;
+}

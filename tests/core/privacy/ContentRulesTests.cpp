@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include "core/privacy/ContentRules.h"
+#include "core/base/Json.h"
+
+using namespace mirl;
+
+TEST(ContentRules, ReadsBlockedDomainsFromAFilterList) {
+    struct Case {
+        const char* list;
+        std::vector<std::string> domains;
+    };
+    const Case cases[] = {
+        {"||ads.example.com^", {"ads.example.com"}},
+        {"||ADS.Example.com^", {"ads.example.com"}},
+        {"||example.com^$image\n||example.com/path^\n## comment\n! title\n||localhost^\n||a..b.com^\n||x.y^",
+         {}},
+        {"@@||example.com^\n||example.com^\n||cdn.example.com^\n||badexample.com^", {"badexample.com"}},
+        {"@@||a.example.com^\n||example.com^\n||a.example.com^\n||b.a.example.com^", {"example.com"}},
+        {"  ||spaced.example.com^\t\r\n\t||tabbed.example.com^  ",
+         {"spaced.example.com", "tabbed.example.com"}},
+        {"||ads.c.com^\r||ads.b.com^\v||ads.b.com^\f||d.com^\u2028||e.com^\u2029||f.com^\u0085||g.com^",
+         {"ads.b.com", "ads.c.com", "d.com", "e.com", "f.com", "g.com"}},
+        {"||-x.com^\n||1.2.3.4^\n||ok-1.example.io^\n||x.c0m^\n||x_y.com^\n||^\n@@||^", {"ok-1.example.io"}},
+        {"", {}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(blockedDomains(c.list), c.domains) << c.list;
+}
+
+TEST(ContentRules, ExceptionsFreeTheDomainAndItsSubdomainsOnly) {
+    const std::set<std::string, std::less<>> exceptions = {"a.example.com", "other.org"};
+    EXPECT_FALSE(isOutsideExceptions("a.example.com", exceptions));
+    EXPECT_FALSE(isOutsideExceptions("x.a.example.com", exceptions));
+    EXPECT_TRUE(isOutsideExceptions("example.com", exceptions));
+    EXPECT_TRUE(isOutsideExceptions("xa.example.com", exceptions));
+    EXPECT_TRUE(isOutsideExceptions("brother.org", exceptions));
+}
+
+TEST(ContentRules, WritesOneBlockRulePerDomain) {
+    EXPECT_EQ(makeContentRuleJSON({}), "[]");
+    EXPECT_EQ(
+        makeContentRuleJSON({"example.com"}),
+        R"([{"trigger":{"url-filter":"^https?:\/\/([^\/]+\\.)?example\\.com[:\/]","resource-type":["image",)"
+        R"("style-sheet","script","font","raw","svg-document","media","popup"]},"action":{"type":"block"}}])");
+    auto text = makeContentRuleJSON({"example.com", "ads.example.org"});
+    Json rules = parseJson(text);
+    ASSERT_EQ(rules.size(), 2u);
+    EXPECT_EQ(rules[0]["trigger"]["url-filter"], "^https?://([^/]+\\.)?example\\.com[:/]");
+    EXPECT_EQ(rules[1]["trigger"]["url-filter"], "^https?://([^/]+\\.)?ads\\.example\\.org[:/]");
+    EXPECT_EQ(rules[0]["trigger"]["resource-type"],
+              Json::parse(R"(["image","style-sheet","script","font","raw","svg-document","media","popup"])"));
+    EXPECT_EQ(rules[1]["action"], Json::parse(R"({"type":"block"})"));
+    EXPECT_EQ(rules[0].size(), 2u);
+}
