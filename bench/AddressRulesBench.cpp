@@ -56,9 +56,10 @@ std::vector<std::string> typedCorpus() {
 
 void BM_ResolveAddressInput(benchmark::State& state) {
     const auto corpus = typedCorpus();
+    const TopLevelDomains domains([](const Url&, AssetTransfer::Completion) {});
     std::size_t next = 0;
     for (auto _ : state) {
-        auto url = resolveAddressInput(corpus[next], SearchEngine::google, std::nullopt);
+        auto url = resolveAddressInput(corpus[next], SearchEngine::google, std::nullopt, domains);
         benchmark::DoNotOptimize(url);
         if (++next == corpus.size()) next = 0;
     }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/search/TopLevelDomains.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -38,15 +39,17 @@ int main(int argc, char* argv[]) {
     mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
     mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.cachesDirectory());
     mirl::WebKitPageFactory pages;
+    mirl::TopLevelDomains topLevelDomains;
+    mirl::Desktop desktop;
     // The terms documents and their window come with the onboarding; until then there is
     // nothing to accept.
     mirl::LegalAcceptance terms(true);
 
     mirl::BrowserApplication::Options options;
     options.terms = &terms;
-    options.topLevelDomains = &mirl::TopLevelDomains::shared();
     auto model = std::make_unique<mirl::BrowserApplication>(
-        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, pages, paths},
+        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, pages,
+                                 topLevelDomains, desktop, paths},
         std::move(options));
 
     std::vector<std::unique_ptr<mirl::MirlBrowserWindow>> windows;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/search/TopLevelDomains.h"
 #include "support/FakeWebPage.h"
 #include "support/FakeWebsiteDataStores.h"
 #include "support/ManualBackgroundQueue.h"
@@ -22,10 +24,17 @@ struct TestEnvironment {
     MemoryUserDefaults defaults;
     FakeWebsiteDataStores dataStores;
     FakePageFactory pages;
+    Desktop desktop;
+    // The built-in list; downloads of a newer one are recorded, never made.
+    std::vector<std::string> topLevelDomainRequests;
+    TopLevelDomains topLevelDomains{[this](const Url& url, AssetTransfer::Completion) {
+        topLevelDomainRequests.push_back(url.absoluteString());
+    }};
 
     BrowserEnvironment environment() {
-        return BrowserEnvironment{mainQueue, clock,    background, keychain,
-                                  defaults,  dataStores, pages,    AppPaths(home / "data", home / "cache", home / "config")};
+        return BrowserEnvironment{mainQueue, clock,           background, keychain,
+                                  defaults,  dataStores,      pages,      topLevelDomains,
+                                  desktop,   AppPaths(home / "data", home / "cache", home / "config")};
     }
     std::filesystem::path dataDirectory() const { return home / "data" / "mirl"; }
 };

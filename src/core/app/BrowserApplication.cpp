@@ -91,7 +91,6 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     : environment_(std::move(environment)),
       directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
       terms_(options.terms),
-      topLevelDomains_(options.topLevelDomains),
       blocker_(std::make_unique<ContentBlocker>()),
       downloads_(std::make_unique<DownloadManager>()),
       weather_(std::make_unique<WeatherService>(weatherCacheURL(environment_.paths))),
@@ -210,9 +209,8 @@ void BrowserApplication::startServices() {
 
     auto afterSync = whileAlive(weakHandle(), [](BrowserApplication& self) {
         self.startTabSleeping();
-        if (self.topLevelDomains_)
-            self.topLevelDomains_->refresh(self.directory(), self.environment_.mainQueue,
-                                           self.environment_.clock);
+        self.environment_.topLevelDomains.refresh(self.directory(), self.environment_.mainQueue,
+                                                  self.environment_.clock);
         self.sites().load(
             self.directory(), self.preferences().effectiveRemoteSites(),
             whileAlive(self.weakHandle(), [](BrowserApplication& self) {

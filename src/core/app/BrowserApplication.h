@@ -38,6 +38,7 @@ class ChatGPTAccounts;
 class ClaudeAccount;
 class Clock;
 class ContentBlocker;
+class Desktop;
 class DownloadManager;
 class FaviconService;
 class ICloudSync;
@@ -68,6 +69,10 @@ struct BrowserEnvironment {
     WebsiteDataStores& dataStores;
     // Makes the pages of the tabs.
     WebPageFactory& pageFactory;
+    // The known top-level domains, which the start-up keeps fresh.
+    TopLevelDomains& topLevelDomains;
+    // What the desktop tells the windows: focus, sleep, reduced motion.
+    Desktop& desktop;
     AppPaths paths;
 };
 
@@ -101,8 +106,6 @@ public:
         bool waitsForTerms = true;
         // The terms gate; none means there is nothing to accept.
         LegalAcceptance* terms = nullptr;
-        // The known top-level domains, refreshed by the start-up; none refreshes nothing.
-        TopLevelDomains* topLevelDomains = nullptr;
         // Used instead of what the application would make.
         std::unique_ptr<ChatGPTAccount> chatGPTAccount;
         std::unique_ptr<ClaudeAccount> claudeAccount;
@@ -285,7 +288,6 @@ private:
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
     LegalAcceptance* terms_;
-    TopLevelDomains* topLevelDomains_;
 
     std::unique_ptr<ContentBlocker> blocker_;
     std::unique_ptr<DownloadManager> downloads_;

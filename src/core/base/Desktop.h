@@ -6,13 +6,11 @@ namespace mirl {
 
 // What the desktop tells every window model: the application losing focus, a window taking
 // it, the user session or the screens going away, and the user's motion setting. The
-// interface layer feeds it; there is one per process, as there is one desktop.
+// interface layer feeds it; the application's environment holds the one the windows follow.
 class Desktop {
 public:
     // The kinds of window whose focus the window models care about.
     enum class WindowKind { browser, settings, other };
-
-    static Desktop& shared();
 
     sigc::signal<void()> applicationDidResignActive;
     // The native window that became key (compared by identity) and its kind.

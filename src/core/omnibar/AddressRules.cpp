@@ -145,7 +145,8 @@ bool schemeIs(const Url& url, std::string_view scheme) { return url.scheme() && 
 }  // namespace
 
 std::optional<Url> resolveAddressInput(std::string_view text, SearchEngine engine,
-                                       std::optional<std::string_view> customTemplate) {
+                                       std::optional<std::string_view> customTemplate,
+                                       const TopLevelDomains& domains) {
     std::string_view input = trimmedWhitespaceAndNewlines(text);
     if (input.empty()) return std::nullopt;
 
@@ -164,7 +165,7 @@ std::optional<Url> resolveAddressInput(std::string_view text, SearchEngine engin
         if (auto httpsURL = Url::parse(withScheme)) {
             if (isLocalNetworkHost(httpsURL->host()) && !httpsURL->hasUserInfo())
                 return httpsURL->withScheme("http");
-            if ((!schemeLike || startsWithDottedHostAndPort(input)) && isValidWebAddress(*httpsURL))
+            if ((!schemeLike || startsWithDottedHostAndPort(input)) && isValidWebAddress(*httpsURL, domains))
                 return httpsURL;
         }
     }
@@ -173,10 +174,11 @@ std::optional<Url> resolveAddressInput(std::string_view text, SearchEngine engin
 }
 
 std::optional<Url> resolveAddressInput(std::string_view text, const std::optional<Url>& currentURL,
-                                       SearchEngine engine, std::optional<std::string_view> customTemplate) {
+                                       SearchEngine engine, std::optional<std::string_view> customTemplate,
+                                       const TopLevelDomains& domains) {
     std::string_view input = trimmedWhitespaceAndNewlines(text);
     if (!currentURL || (!schemeIs(*currentURL, "http") && !schemeIs(*currentURL, "https")))
-        return resolveAddressInput(input, engine, customTemplate);
+        return resolveAddressInput(input, engine, customTemplate, domains);
 
     std::string_view current = currentURL->absoluteString();
     if (startsWithIgnoringAsciiCase(current, "https://"))
@@ -189,9 +191,9 @@ std::optional<Url> resolveAddressInput(std::string_view text, const std::optiona
         return currentURL;
 
     if (input.find("://") != std::string_view::npos)
-        return resolveAddressInput(input, engine, customTemplate);
+        return resolveAddressInput(input, engine, customTemplate, domains);
 
-    auto candidate = resolveAddressInput(input, engine, customTemplate);
+    auto candidate = resolveAddressInput(input, engine, customTemplate, domains);
     if (!candidate) return std::nullopt;
     // Editing the path of a plain-http page keeps it on http.
     if (candidate->host() == currentURL->host() && candidate->port() == currentURL->port() &&
@@ -210,7 +212,7 @@ bool isLocalNetworkHost(std::optional<std::string_view> host) {
     return isPrivateIPv4(name);
 }
 
-bool isValidWebAddress(const Url& url) {
+bool isValidWebAddress(const Url& url, const TopLevelDomains& domains) {
     if (!isHttpScheme(url.scheme()) || url.hasUserInfo() || !url.host()) return false;
     Lowercased lowered(*url.host());
     std::string_view host = lowered.view();
@@ -227,10 +229,12 @@ bool isValidWebAddress(const Url& url) {
         return isHostLabel(label);
     });
     if (!wellFormed || labels < 2) return false;
-    return TopLevelDomains::shared().contains(last);
+    return domains.contains(last);
 }
 
-bool isValidWebAddress(const std::optional<Url>& url) { return url && isValidWebAddress(*url); }
+bool isValidWebAddress(const std::optional<Url>& url, const TopLevelDomains& domains) {
+    return url && isValidWebAddress(*url, domains);
+}
 
 std::optional<std::string> hostFromTypedAddress(std::string_view text) {
     std::string lowered = asciiLowercased(trimmedWhitespaceAndNewlines(text));

@@ -9,20 +9,23 @@
 
 namespace mirl {
 
+class TopLevelDomains;
+
 // The browser's rules for addresses: typed text to a URL (web address, local-network address,
 // built-in page or search) and URLs to address-bar text. Pure functions; failures are none.
-// Only isValidWebAddress (and so resolveAddressInput) reads outside state: the known
-// top-level domains.
+// Whether a host is a web host depends on the known top-level domains, which callers pass in.
 
 // Typed text (address bar, pin editor, scripting) to the URL it means: a built-in page, an
 // http(s) URL given with its scheme, "http://" for local-network hosts, "https://" for an
 // acceptable web address, else a search with `engine` (none when that gives no URL).
 std::optional<Url> resolveAddressInput(std::string_view text, SearchEngine engine,
-                                       std::optional<std::string_view> customTemplate);
+                                       std::optional<std::string_view> customTemplate,
+                                       const TopLevelDomains& domains);
 // The same for an address bar opened on `currentURL`: unchanged text gives the page itself,
 // and an edit of a plain-http page's address on the same host and port stays on http.
 std::optional<Url> resolveAddressInput(std::string_view text, const std::optional<Url>& currentURL,
-                                       SearchEngine engine, std::optional<std::string_view> customTemplate);
+                                       SearchEngine engine, std::optional<std::string_view> customTemplate,
+                                       const TopLevelDomains& domains);
 
 // localhost, *.localhost, *.local, ::1, 0.0.0.0 and the private IPv4 ranges 10/8, 127/8,
 // 172.16/12 and 192.168/16, in any letter case, brackets and outer dots ignored.
@@ -31,8 +34,8 @@ bool isLocalNetworkHost(std::optional<std::string_view> host);
 // An http(s) URL without user information whose host is local, an IP literal, or a domain name
 // of letters, digits and hyphens (labels of 1 to 63 bytes, at most 253 bytes, two labels or
 // more) ending in a known top-level domain.
-bool isValidWebAddress(const Url& url);
-bool isValidWebAddress(const std::optional<Url>& url);
+bool isValidWebAddress(const Url& url, const TopLevelDomains& domains);
+bool isValidWebAddress(const std::optional<Url>& url, const TopLevelDomains& domains);
 
 // The bare host that typed text names ("HTTPS://WWW.Example.COM" gives "example.com"), or none
 // when the text is more than a host.

@@ -68,12 +68,6 @@ const TopLevelDomains::DomainSet& knownTopLevelDomains() {
     return known;
 }
 
-TopLevelDomains& TopLevelDomains::shared() {
-    // Never destroyed: it lives as long as the program, and its loop may hold the main queue.
-    static auto* instance = new TopLevelDomains;
-    return *instance;
-}
-
 TopLevelDomains::TopLevelDomains(Fetch fetch)
     : fetch_(std::move(fetch)),
       domains_(std::shared_ptr<const DomainSet>(&knownTopLevelDomains(), [](const DomainSet*) {})) {}

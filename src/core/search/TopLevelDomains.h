@@ -49,9 +49,6 @@ public:
     static constexpr double refreshAge = 604'800;  // seconds: a week
     static constexpr std::chrono::hours refreshInterval{1};
 
-    // The program's instance, made on first use.
-    static TopLevelDomains& shared();
-
     // Starts from the built-in list. Without `fetch` the list is downloaded with data():
     // at most 100,000 bytes, 8 seconds, https only.
     explicit TopLevelDomains(Fetch fetch = {});

@@ -156,7 +156,7 @@ BrowserWindowState::BrowserWindowState(BrowserApplication& application,
     sidebarVisible = savedWindow ? savedWindow->sidebarVisible : true;
     sidebarPresented = sidebarVisible.get();
 
-    auto& desktop = Desktop::shared();
+    auto& desktop = application.environment().desktop;
     cancellables_ = {
         application.objectWillChange.connect([this] { scheduleChangeNotification(); }),
         desktop.applicationDidResignActive.connect([this] {
@@ -611,7 +611,7 @@ void BrowserWindowState::selectProfile(const Uuid& profileID, bool animated) {
 }
 
 void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
-    const bool reduceMotion = Desktop::shared().reduceMotion;
+    const bool reduceMotion = application.environment().desktop.reduceMotion;
     profileTransitionBounces = animated && !reduceMotion;
     const auto& all = application.profiles.get();
     auto indexOf = [&](const Uuid& profileID) -> std::optional<std::size_t> {

@@ -27,7 +27,7 @@ std::optional<Url> BrowserWindowState::url(std::string_view input,
                                            const std::optional<Url>& currentURL) const {
     const auto& preferences = application.preferences();
     return resolveAddressInput(input, currentURL, preferences.effectiveSearchEngine(),
-                               preferences.customSearchTemplate);
+                               preferences.customSearchTemplate, application.environment().topLevelDomains);
 }
 
 std::optional<Url> BrowserWindowState::searchURL(std::string_view query) const {

@@ -138,13 +138,8 @@ TEST(StartUp, SyncThatIsOffIsMadeButNotStarted) {
 
 TEST(StartUp, StartsTheRefreshOfTheKnownTopLevelDomains) {
     Launch launch;
-    std::vector<std::string> requested;
-    TopLevelDomains domains(
-        [&](const Url& url, AssetTransfer::Completion) { requested.push_back(url.absoluteString()); });
-    BrowserApplication::Options options;
-    options.topLevelDomains = &domains;
-    auto app = launch.start(std::move(options));
+    auto app = launch.start();
     launch.env.mainQueue.runUntilIdle();
-    EXPECT_TRUE(domains.refreshing());
-    EXPECT_EQ(requested, std::vector<std::string>{std::string(TopLevelDomains::listAddress)});
+    EXPECT_TRUE(launch.env.topLevelDomains.refreshing());
+    EXPECT_EQ(launch.env.topLevelDomainRequests, std::vector<std::string>{std::string(TopLevelDomains::listAddress)});
 }

@@ -11,9 +11,16 @@
 namespace mirl {
 namespace {
 
+// The built-in list; tests that change the list use their own.
+const TopLevelDomains& builtIn() {
+    static const TopLevelDomains domains([](const Url&, AssetTransfer::Completion) {});
+    return domains;
+}
+
 std::optional<std::string> resolved(std::string_view text, SearchEngine engine = SearchEngine::google,
-                                    std::optional<std::string_view> customTemplate = std::nullopt) {
-    auto url = resolveAddressInput(text, engine, customTemplate);
+                                    std::optional<std::string_view> customTemplate = std::nullopt,
+                                    const TopLevelDomains& domains = builtIn()) {
+    auto url = resolveAddressInput(text, engine, customTemplate, domains);
     if (!url) return std::nullopt;
     return url->absoluteString();
 }
@@ -96,25 +103,28 @@ TEST(ResolveAddressInput, SearchesWithTheChosenEngine) {
 }
 
 TEST(ResolveAddressInput, FollowsTheKnownTopLevelDomainsAsTheyChange) {
-    // The shared set is the program's: add a label through a saved list, then put the built-in
-    // labels back the same way.
+    // Add a label through a saved list, then take it away the same way.
+    TopLevelDomains domains([](const Url&, AssetTransfer::Completion) {});
     auto listOf = [](const std::string& extra) {
         std::string text = "# Version 2024060100";
         for (const auto& label : knownTopLevelDomains()) text += "\n" + label;
         return text + extra;
     };
-    auto adopt = [](const std::string& text) {
+    auto adopt = [&](const std::string& text) {
         test::TempDir folder;
         Date now = Date::fromUnixSeconds(1'700'000'000);
         writeFileAtomically(folder / "iana-tlds.json",
                             writeJson(toJson(TopLevelDomains::Snapshot{now, text})));
-        TopLevelDomains::shared().load(folder / "iana-tlds.json", now);
+        domains.load(folder / "iana-tlds.json", now);
     };
-    EXPECT_EQ(resolved("shop.example.newtld"), search("shop.example.newtld"));
+    auto resolvedNow = [&](std::string_view text) {
+        return resolved(text, SearchEngine::google, std::nullopt, domains);
+    };
+    EXPECT_EQ(resolvedNow("shop.example.newtld"), search("shop.example.newtld"));
     adopt(listOf("\nNEWTLD"));
-    EXPECT_EQ(resolved("shop.example.newtld"), "https://shop.example.newtld");
+    EXPECT_EQ(resolvedNow("shop.example.newtld"), "https://shop.example.newtld");
     adopt(listOf(""));
-    EXPECT_EQ(resolved("shop.example.newtld"), search("shop.example.newtld"));
+    EXPECT_EQ(resolvedNow("shop.example.newtld"), search("shop.example.newtld"));
 }
 
 TEST(ResolveAddressInput, SurvivesHostileText) {
@@ -140,7 +150,7 @@ TEST(ResolveAddressInput, SurvivesHostileText) {
         "\\\\server\\share",
     };
     for (const auto& input : inputs) {
-        auto url = resolveAddressInput(input, SearchEngine::google, std::nullopt);
+        auto url = resolveAddressInput(input, SearchEngine::google, std::nullopt, builtIn());
         ASSERT_TRUE(url) << input.substr(0, 40);
         EXPECT_TRUE(url->scheme() == "https" || url->scheme() == "http")
             << url->absoluteString().substr(0, 80);
@@ -161,7 +171,7 @@ TEST(ResolveAddressInput, SurvivesHostileText) {
             else
                 text += pieces[random() % std::size(pieces)];
         }
-        auto url = resolveAddressInput(text, SearchEngine::google, std::nullopt);
+        auto url = resolveAddressInput(text, SearchEngine::google, std::nullopt, builtIn());
         if (!url) {
             EXPECT_TRUE(trimmedWhitespaceAndNewlines(text).empty()) << text;
             continue;
@@ -196,11 +206,11 @@ TEST(ResolveAddressInput, KeepsTheCurrentPageAndItsPlainHttp) {
         {"http://example.com/a", "   ", std::nullopt},
     };
     for (const auto& c : cases) {
-        auto url = resolveAddressInput(c.input, Url::parse(c.current), SearchEngine::google, std::nullopt);
+        auto url = resolveAddressInput(c.input, Url::parse(c.current), SearchEngine::google, std::nullopt, builtIn());
         EXPECT_EQ(url ? std::optional(url->absoluteString()) : std::nullopt, c.expected)
             << c.current << " | " << c.input;
     }
-    EXPECT_EQ(resolveAddressInput("example.com", std::nullopt, SearchEngine::google, std::nullopt)
+    EXPECT_EQ(resolveAddressInput("example.com", std::nullopt, SearchEngine::google, std::nullopt, builtIn())
                   ->absoluteString(),
               "https://example.com");
 }
@@ -270,8 +280,8 @@ TEST(IsValidWebAddress, AcceptsWellFormedHostsWithAKnownTopLevelDomain) {
         {"https://192.168.0.1:8443", true},
         {"https://xn--80ak6aa92e.xn--p1ai", true},
     };
-    for (const auto& c : cases) EXPECT_EQ(isValidWebAddress(Url::parse(c.url)), c.expected) << c.url;
-    EXPECT_FALSE(isValidWebAddress(std::nullopt));
+    for (const auto& c : cases) EXPECT_EQ(isValidWebAddress(Url::parse(c.url), builtIn()), c.expected) << c.url;
+    EXPECT_FALSE(isValidWebAddress(std::nullopt, builtIn()));
 }
 
 TEST(HostFromTypedAddress, TakesABareHostOutOfTypedText) {

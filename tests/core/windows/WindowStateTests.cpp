@@ -101,7 +101,7 @@ TEST_F(WindowState, OnePasswordAuthenticationAtATime) {
     EXPECT_FALSE(window->beginPasswordAuthentication());
 
     // The screens sleeping end the running check; a new one may start.
-    Desktop::shared().screensDidSleep.emit();
+    env.desktop.screensDidSleep.emit();
     EXPECT_FALSE(begun->second->isValid());
     EXPECT_FALSE(window->passwordAuthentication);
     EXPECT_NE(window->passwordFillGeneration, begun->first);
@@ -127,7 +127,7 @@ TEST_F(WindowState, FocusMovingElsewhereCancelsAPasswordFill) {
     for (const auto& c : cases) {
         window->passwordFillOffer = offer;
         auto generation = window->passwordFillGeneration;
-        Desktop::shared().windowDidBecomeKey.emit(c.window, c.kind);
+        env.desktop.windowDidBecomeKey.emit(c.window, c.kind);
         EXPECT_EQ(!window->passwordFillOffer.get(), c.cancels) << static_cast<int>(c.kind);
         EXPECT_EQ(window->passwordFillGeneration != generation, c.cancels);
     }
@@ -137,13 +137,13 @@ TEST_F(WindowState, LosingTheApplicationFocusSparesARunningAuthentication) {
     auto tab = showPages(1)[0];
     tab->approvedPasswordFill = BrowserTab::ApprovedPasswordFill{"me", "secret", env.clock.now()};
     auto begun = window->beginPasswordAuthentication();
-    Desktop::shared().applicationDidResignActive.emit();
+    env.desktop.applicationDidResignActive.emit();
     EXPECT_TRUE(begun->second->isValid());
     EXPECT_TRUE(tab->approvedPasswordFill);
 
     window->cancelPasswordFill(true);
     window->passwordFillOffer = PasswordFillOffer{};
-    Desktop::shared().applicationDidResignActive.emit();
+    env.desktop.applicationDidResignActive.emit();
     EXPECT_FALSE(tab->approvedPasswordFill);
     EXPECT_FALSE(window->passwordFillOffer.get());
 }
@@ -345,10 +345,10 @@ TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
     // The profile shown for the first time gets its tabs.
     EXPECT_EQ(window->tabs().size(), 1u);
 
-    Desktop::shared().reduceMotion = true;
+    env.desktop.reduceMotion = true;
     auto transition = window->profileTransitionID.get();
     window->selectProfile(first, true);
-    Desktop::shared().reduceMotion = false;
+    env.desktop.reduceMotion = false;
     EXPECT_EQ(window->profileDirection.get(), -1);
     EXPECT_FALSE(window->profileTransitionBounces.get());
     EXPECT_EQ(window->profileTransitionID.get(), transition);

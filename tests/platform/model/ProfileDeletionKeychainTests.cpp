@@ -14,7 +14,8 @@ TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOther
     SecretKeychain keychain;
     BrowserApplication app(
         BrowserEnvironment{env.mainQueue, env.clock, env.background, keychain, env.defaults, env.dataStores,
-                           env.pages, AppPaths(env.home / "data", env.home / "cache", env.home / "config")});
+                           env.pages, env.topLevelDomains, env.desktop,
+                           AppPaths(env.home / "data", env.home / "cache", env.home / "config")});
     env.mainQueue.runUntilIdle();
     auto gone = app.profiles.get()[0].id;
     auto kept = app.profiles.get()[1].id;

@@ -12,6 +12,8 @@
 #include "support/ManualBackgroundQueue.h"
 #include "support/MemoryKeychain.h"
 #include "support/MemoryUserDefaults.h"
+#include "core/base/Desktop.h"
+#include "core/search/TopLevelDomains.h"
 #include "support/TempDir.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
@@ -26,7 +28,7 @@ protected:
 
     WindowStateWebTest()
         : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages,
+          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
                                  AppPaths(folder / "data", folder / "cache", folder / "config")}) {
         app.onboardingVisible = false;
         profileID = app.profiles.get()[0].id;
@@ -72,6 +74,8 @@ protected:
     test::MemoryUserDefaults defaults;
     WebKitDataStores stores;
     WebKitPageFactory pages;
+    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
+    Desktop desktop;
     BrowserApplication app;
     Uuid profileID;
     test::LoopbackServer server;
