@@ -37,6 +37,13 @@ struct TestEnvironment {
                                   desktop,   AppPaths(home / "data", home / "cache", home / "config")};
     }
     std::filesystem::path dataDirectory() const { return home / "data" / "mirl"; }
+
+    // Runs the main queue and the background jobs until neither has work left (timers that
+    // are not due yet stay waiting).
+    void settle() {
+        do mainQueue.runUntilIdle();
+        while (background.runAll() > 0);
+    }
 };
 
 }  // namespace mirl::test

@@ -6,4 +6,13 @@ void ChatArchive::deleteChat(const Uuid&) {}
 
 void ChatArchive::deleteChats(const Uuid&) {}
 
+void ChatArchive::eraseProfileData(const Uuid& profileID, Completion done) {
+    try {
+        deleteChats(profileID);
+    } catch (...) {
+        return done(std::current_exception());
+    }
+    done(nullptr);
+}
+
 }  // namespace mirl

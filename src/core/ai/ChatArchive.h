@@ -2,13 +2,14 @@
 
 #include <filesystem>
 
+#include "core/profiles/ProfileDataOwner.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
 
 // The saved chats, sealed in "chats-v1.encrypted" of the data folder. Deliberately minimal
 // until the chat task lands: no chat is saved yet, so deleting finds nothing to remove.
-class ChatArchive {
+class ChatArchive : public ProfileDataOwner {
 public:
     explicit ChatArchive(std::filesystem::path directory) : directory_(std::move(directory)) {}
     virtual ~ChatArchive() = default;
@@ -17,6 +18,8 @@ public:
     // failed write is thrown.
     virtual void deleteChat(const Uuid& id);
     virtual void deleteChats(const Uuid& profileID);
+    // A deleted profile's saved chats go with the rest of its data.
+    void eraseProfileData(const Uuid& profileID, Completion done) override;
 
     const std::filesystem::path& directory() const { return directory_; }
 

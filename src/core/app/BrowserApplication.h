@@ -1,97 +1,57 @@
 #pragma once
 
 #include <sigc++/connection.h>
-#include <sigc++/signal.h>
 
-#include <chrono>
-#include <cstdint>
-#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
-#include "core/base/AppPaths.h"
-#include "core/base/MainQueue.h"
+#include "core/base/Lifetime.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/BrowserSnapshot.h"
-#include "core/model/Profile.h"
-#include "core/base/Published.h"
 #include "core/model/SavedWindow.h"
-#include "core/session/SessionLoad.h"
-#include "core/session/SessionWriter.h"
-#include "core/base/Uuid.h"
+#include "core/profiles/ProfileDeletion.h"
+#include "core/windows/ApplicationState.h"
 
 namespace mirl {
 
-class BackgroundQueue;
-class BrowserTab;
-class BrowserWindowState;
 class ChatArchive;
 class ChatGPTAccount;
 class ChatGPTAccounts;
 class ClaudeAccount;
-class Clock;
 class ContentBlocker;
-class Desktop;
 class DownloadManager;
 class FaviconService;
 class ICloudSync;
-class Keychain;
+class IdleTabSleeping;
 class LegalAcceptance;
+class PasswordVault;
 class PopularSites;
-class ProfileRuntime;
+class ProfileRuntimes;
 class ResourceMonitor;
+class SessionSaver;
+class SessionWriter;
 class SideChatAccess;
 class StartTimerService;
 class TabPreviewCache;
-class TopLevelDomains;
-class UserDefaults;
 class WeatherLocationMonitor;
 class WeatherService;
 class WebNotifications;
-class WebPageFactory;
-class WebsiteDataStores;
-class WindowCoordinator;
-
-// The platform services the model runs on; tests hand in fakes.
-struct BrowserEnvironment {
-    MainQueue& mainQueue;
-    Clock& clock;
-    BackgroundQueue& background;
-    Keychain& keychain;
-    UserDefaults& defaults;
-    WebsiteDataStores& dataStores;
-    // Makes the pages of the tabs.
-    WebPageFactory& pageFactory;
-    // The known top-level domains, which the start-up keeps fresh.
-    TopLevelDomains& topLevelDomains;
-    // What the desktop tells the windows: focus, sleep, reduced motion.
-    Desktop& desktop;
-    AppPaths paths;
-};
-
-// A refused profile operation, with the text the profile editor shows.
-struct ProfileImport {
-    class Failure : public std::runtime_error {
-    public:
-        using std::runtime_error::runtime_error;
-    };
-};
-
-// The end of an asynchronous operation: none on success, else what it threw.
-using Completion = std::function<void(std::exception_ptr)>;
 
 // The one application-wide model: profiles, preferences, the window states, one runtime per
 // profile and the services every window shares. Made once at launch and kept for the whole
-// run, on the main thread. Construction loads the session; the start-up that needs accepted
-// terms, finished profile deletions and the content blocker runs right after it.
-class BrowserApplication {
+// run, on the main thread. It composes the areas that do the work (session saving, profile
+// runtimes and deletion, idle-tab sleeping) and forwards to them. Construction loads the
+// session; the start-up that needs accepted terms, finished profile deletions and the content
+// blocker runs right after it.
+class BrowserApplication final : public ApplicationState {
 public:
     struct Options {
         Options();
@@ -115,39 +75,27 @@ public:
 
     explicit BrowserApplication(BrowserEnvironment environment);
     BrowserApplication(BrowserEnvironment environment, Options options);
-    ~BrowserApplication();
+    ~BrowserApplication() override;
 
     BrowserApplication(const BrowserApplication&) = delete;
     BrowserApplication& operator=(const BrowserApplication&) = delete;
 
-    const BrowserEnvironment& environment() const { return environment_; }
-    // Expires with the application; services that point back to it hold this.
-    std::weak_ptr<BrowserApplication*> weakHandle() const { return alive_; }
+    const BrowserEnvironment& environment() const override { return environment_; }
 
-    // Fires before any published property of the application changes, and when one of the
-    // content blocker, downloads, weather, popular sites or tab previews announces a change.
-    sigc::signal<void()> objectWillChange;
-
-    Published<std::vector<Profile>> profiles{objectWillChange, {}};
     Published<bool> ready{objectWillChange, false};
-    Published<bool> onboardingVisible{objectWillChange, false};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
-    Published<std::vector<std::shared_ptr<BrowserWindowState>>> windows{objectWillChange, {}};
     // Profiles with a browsing-data operation running; deleting them and quitting wait.
     Published<std::set<Uuid>> busyProfileIDs{objectWillChange, {}};
 
     // The application-wide settings. Replace the whole record through setPreferences, which runs
     // the preferences reaction with the previous record.
-    const BrowserPreferences& preferences() const { return preferences_.get(); }
+    const BrowserPreferences& preferences() const override { return preferences_.get(); }
     sigc::signal<void()>& preferencesChanged() { return preferences_.changed(); }
-    void setPreferences(BrowserPreferences preferences);
+    void setPreferences(BrowserPreferences preferences) override;
 
     bool profileImportInProgress = false;
     const std::filesystem::path& directory() const { return directory_; }
-    const Uuid& browsingSessionID() const { return browsingSessionID_; }
-
-    // Held weakly: the coordinator registers itself and clears the pointer when it goes.
-    WindowCoordinator* coordinator = nullptr;
+    const Uuid& browsingSessionID() const override { return browsingSessionID_; }
 
     // ---- services ----
 
@@ -157,6 +105,7 @@ public:
     FaviconService& favicons() { return *favicons_; }
     PopularSites& sites() { return *sites_; }
     TabPreviewCache& tabPreviews() { return *tabPreviews_; }
+    PasswordVault& passwords() { return *passwords_; }
     // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
     ResourceMonitor* resourceMonitor() { return resourceMonitor_.get(); }
     ResourceMonitor& makeResourceMonitor();
@@ -178,16 +127,10 @@ public:
 
     // ---- profiles and runtimes ----
 
-    // The profile's runtime, made on first use; none for an id that names no profile.
-    ProfileRuntime* runtime(const Uuid& profileID);
-    // The runtimes made so far; reading never makes one.
-    const std::map<Uuid, std::unique_ptr<ProfileRuntime>>& runtimes() const { return runtimes_; }
-    const Profile* profile(const Uuid& profileID) const;
+    ProfileRuntime* runtime(const Uuid& profileID) override;
+    const std::map<Uuid, std::unique_ptr<ProfileRuntime>>& runtimes() const override;
 
-    // Applies `change` to a copy of the stored profile, keeps at most 15 grid pins, empties the
-    // tab layout (it lives in the windows), stores the record and schedules a save. An unknown
-    // id does nothing.
-    void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change);
+    void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) override;
     // Moves a profile before or after another one; unknown ids and no-op moves do nothing.
     void moveProfile(const Uuid& profileID, const Uuid& referenceID, bool after);
     // Discards a private profile once no window holds it; regular profiles are never removed here.
@@ -195,9 +138,9 @@ public:
 
     // ---- deleting profiles ----
 
-    std::set<Uuid> pendingProfileDeletions;
+    // Deletions begun and not yet fully erased; mirrors "pending-profile-deletions.json".
+    std::set<Uuid>& pendingProfileDeletions();
 
-    // A regular profile that is not the last regular one, not busy and not being deleted.
     bool canDeleteProfile(const Uuid& profileID) const;
     // Deletes a regular profile: it is journaled, leaves the model and the session at once, and
     // its data is erased; `done` gets the refusal (ProfileImport::Failure) or the failure. An
@@ -229,8 +172,8 @@ public:
     // The snapshot that a save writes; none when no regular profile exists.
     std::optional<BrowserSnapshot> makeSnapshot() const;
     // Coalesces changes for 0.3 seconds, then encodes and writes off the main thread.
-    void scheduleSave();
-    bool savePending() const { return saveTask_.has_value(); }
+    void scheduleSave() override;
+    bool savePending() const;
     // Write at once on the main thread and throw the encoder's or the file system's error.
     // saveSessionNow keeps the windows read at launch while no window is open.
     void saveSessionNow();
@@ -243,8 +186,7 @@ public:
     void reportSaveFailure(const std::string& description);
 
     std::filesystem::path sessionFile() const { return directory_ / "session.json"; }
-    // Shared with the background writes, which may finish after the application is gone.
-    const std::shared_ptr<SessionWriter> sessionWriter = std::make_shared<SessionWriter>();
+    SessionWriter& sessionWriter();
 
     // ---- idle tab sleeping ----
 
@@ -254,7 +196,7 @@ public:
     // or while the power saver is in force, which also shortens the idle time.
     void runSleepPass(std::function<void()> done);
     // The tab probed last; the next pass starts after it.
-    std::optional<Uuid> sleepProbeAfter;
+    const std::optional<Uuid>& sleepProbeAfter() const;
 
     // ---- AI switches ----
 
@@ -270,17 +212,11 @@ private:
     void finishPendingDeletions(std::function<void()> next);
     void finishPendingDeletion(std::vector<Uuid> ids, std::size_t index, std::function<void()> next);
     void startServices();
-    void runDebouncedSave();
-    void cancelPendingSave();
-    // Takes the next revision and writes on the main thread; true when written.
-    bool writeSnapshot(const BrowserSnapshot& snapshot);
-    void forgetProfileEverywhere(const Uuid& profileID);
-    void eraseProfileData(const Uuid& profileID, Completion done);
-    void removeStoreWithRetries(const Uuid& profileID, int attempt, Completion done);
     void restoreTabs(BrowserWindowState& window);
-    std::chrono::seconds sleepIdleInterval();
-    void probeSleepCandidates(std::vector<std::weak_ptr<BrowserTab>> candidates, std::size_t start,
-                              std::size_t probed, std::function<void()> done);
+    // The services that keep something per profile, in the order they forget and erase it.
+    std::vector<ProfileDataOwner*> profileDataOwners();
+    // Lets every window and service forget the profile, then drops its runtime and record.
+    void forgetProfileEverywhere(const Uuid& profileID);
     void sideChatDidLock();
 
     BrowserEnvironment environment_;
@@ -305,15 +241,14 @@ private:
     std::unique_ptr<FaviconService> favicons_;
     std::unique_ptr<PopularSites> sites_;
     std::unique_ptr<TabPreviewCache> tabPreviews_;
+    std::unique_ptr<PasswordVault> passwords_;
 
-    std::map<Uuid, std::unique_ptr<ProfileRuntime>> runtimes_;
-    std::optional<MainQueue::TaskID> saveTask_;
-    std::optional<MainQueue::TaskID> sleepingTask_;
-    // Profiles whose data is being erased right now; a second erase waits for the first.
-    std::set<Uuid> erasing_;
+    std::unique_ptr<ProfileRuntimes> runtimes_;
+    std::unique_ptr<ProfileDeletion> deletion_;
+    std::unique_ptr<SessionSaver> saver_;
+    std::unique_ptr<IdleTabSleeping> sleeping_;
     std::vector<sigc::connection> observers_;
-    // Lets work that was queued for later find out that the application has gone.
-    std::shared_ptr<BrowserApplication*> alive_ = std::make_shared<BrowserApplication*>(this);
+    Lifetime<BrowserApplication> lifetime_{this};
 };
 
 // "app.quorvel.mirl/weather-v1.json" in the user's caches folder.

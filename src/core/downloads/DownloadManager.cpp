@@ -19,6 +19,11 @@ void DownloadManager::removeDownloads(const Uuid& profileID) {
     });
 }
 
+void DownloadManager::forgetProfile(const Uuid& profileID) {
+    removeDownloads(profileID);
+    save();
+}
+
 void DownloadManager::save() {}
 
 }  // namespace mirl

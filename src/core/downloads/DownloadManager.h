@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/profiles/ProfileDataOwner.h"
 #include "core/base/Date.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
@@ -27,7 +28,7 @@ struct DownloadItem {
 // The owner of every download. Deliberately minimal until the download task lands: it keeps
 // the folder and the retention setting and answers the calls of the application model, but
 // starts no transfers, so it never has records to write.
-class DownloadManager {
+class DownloadManager : public ProfileDataOwner {
 public:
     sigc::signal<void()> objectWillChange;
     Published<std::vector<DownloadItem>> items{objectWillChange, {}};
@@ -44,6 +45,8 @@ public:
     void startMaintenance();
     // Cancels and forgets the downloads of a profile.
     void removeDownloads(const Uuid& profileID);
+    // Removes the profile's downloads and writes the records.
+    void forgetProfile(const Uuid& profileID) override;
     // Writes the records of the non-private downloads; failures stay inside the manager.
     void save();
 

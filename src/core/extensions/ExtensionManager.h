@@ -15,7 +15,6 @@
 
 namespace mirl {
 
-class BrowserApplication;
 class BrowserTab;
 class BrowserWindowState;
 
@@ -113,9 +112,8 @@ private:
 // contexts and can be disposed; it has no extensions to load yet.
 class ExtensionManager {
 public:
-    ExtensionManager(const Uuid& profileID, std::shared_ptr<WebsiteDataStore> dataStore,
-                     std::weak_ptr<BrowserApplication*> application)
-        : profileID(profileID), dataStore_(std::move(dataStore)), application_(std::move(application)) {}
+    ExtensionManager(const Uuid& profileID, std::shared_ptr<WebsiteDataStore> dataStore)
+        : profileID(profileID), dataStore_(std::move(dataStore)) {}
 
     const Uuid profileID;
     WebExtensionController& controller() { return controller_; }
@@ -131,7 +129,6 @@ public:
 
 private:
     std::shared_ptr<WebsiteDataStore> dataStore_;
-    std::weak_ptr<BrowserApplication*> application_;
     WebExtensionController controller_;
     bool disposed_ = false;
 };

@@ -1,31 +1,21 @@
 #include "core/monitor/ResourceMonitor.h"
 
 #include "core/base/AtomicFile.h"
-#include "core/app/BrowserApplication.h"
+#include "core/model/BrowserPreferences.h"
 
 namespace mirl {
 
-ResourceMonitor::ResourceMonitor(std::weak_ptr<BrowserApplication*> application)
-    : application_(std::move(application)) {
-    auto owner = application_.lock();
-    if (!owner || !*owner) return;
+ResourceMonitor::ResourceMonitor(const std::filesystem::path& recordsFile, Preferences preferences)
+    : preferences_(std::move(preferences)) {
     try {
-        records = decodeDocument<std::vector<BrowsingTimeRecord>>(
-            readFile((*owner)->directory() / "browsing-time.json"));
+        records = decodeDocument<std::vector<BrowsingTimeRecord>>(readFile(recordsFile));
     } catch (const std::exception&) {
         // No records yet, or a file that cannot be read: recording starts afresh.
     }
 }
 
-bool ResourceMonitor::hasApplication() const {
-    auto owner = application_.lock();
-    return owner && *owner;
-}
-
 void ResourceMonitor::refreshPowerState() {
-    auto owner = application_.lock();
-    if (!owner || !*owner) return;
-    const auto& preferences = (*owner)->preferences();
+    const auto& preferences = preferences_();
     std::int64_t threshold = preferences.powerSaverThreshold.value_or(0);
     bool lowCharge =
         !charging.get() && batteryPercent.get() && threshold > 0 && *batteryPercent.get() <= threshold;

@@ -3,7 +3,8 @@
 #include <sigc++/signal.h>
 
 #include <cstdint>
-#include <memory>
+#include <filesystem>
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -12,15 +13,18 @@
 
 namespace mirl {
 
-class BrowserApplication;
+struct BrowserPreferences;
 
 // Power and activity state and the browsing-time records. Deliberately minimal until the
 // monitor task brings the power-source layer and the activity policies: it reads no power
 // source yet, and keeps the records it loaded.
 class ResourceMonitor {
 public:
-    // Loads "browsing-time.json" of the application's data folder.
-    explicit ResourceMonitor(std::weak_ptr<BrowserApplication*> application);
+    // The preferences in force, read whenever the power-saver rule is applied.
+    using Preferences = std::function<const BrowserPreferences&()>;
+
+    // Loads the browsing-time records of `recordsFile` ("browsing-time.json").
+    ResourceMonitor(const std::filesystem::path& recordsFile, Preferences preferences);
 
     sigc::signal<void()> objectWillChange;
     Published<std::optional<std::int64_t>> batteryPercent{objectWillChange, std::nullopt};
@@ -31,15 +35,11 @@ public:
     Published<bool> saverEnabled{objectWillChange, false};
     Published<std::vector<BrowsingTimeRecord>> records{objectWillChange, {}};
 
-    // Held weakly: every operation does nothing once the application is gone.
-    const std::weak_ptr<BrowserApplication*>& application() const { return application_; }
-    bool hasApplication() const;
-
     // Reads the power state again and re-applies the power-saver rule.
     void refreshPowerState();
 
 private:
-    std::weak_ptr<BrowserApplication*> application_;
+    Preferences preferences_;
 };
 
 }  // namespace mirl

@@ -1,17 +1,15 @@
 #include "core/profiles/ProfileRuntime.h"
 
 #include "core/extensions/ExtensionManager.h"
-#include "core/app/BrowserApplication.h"
 #include "core/model/Profile.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {
 
-ProfileRuntime::ProfileRuntime(const Profile& profile, BrowserApplication& application)
-    : dataStore_(profile.privateMode ? application.environment().dataStores.nonPersistentStore()
-                                     : application.environment().dataStores.persistentStore(profile.id)),
-      extensions_(std::make_unique<ExtensionManager>(profile.id, dataStore_, application.weakHandle())) {
+ProfileRuntime::ProfileRuntime(const Profile& profile, WebsiteDataStores& dataStores)
+    : dataStore_(profile.privateMode ? dataStores.nonPersistentStore() : dataStores.persistentStore(profile.id)),
+      extensions_(std::make_unique<ExtensionManager>(profile.id, dataStore_)) {
     // In force before the runtime is handed out: the engine applies it before any later load.
     applyCookiePolicy(profile);
 }

@@ -12,10 +12,10 @@
 
 namespace mirl {
 
-class BrowserApplication;
 class BrowserTab;
 class ExtensionManager;
 class WebsiteDataStore;
+class WebsiteDataStores;
 struct Profile;
 
 // The live state of a profile that every window showing it shares: its website data store,
@@ -26,7 +26,7 @@ public:
     // Picks the profile's data store (non-persistent for a private profile, else the one named
     // by the profile id) and puts the profile's cookie policy in force before returning, so
     // no first load can set a cookie that the profile refuses.
-    ProfileRuntime(const Profile& profile, BrowserApplication& application);
+    ProfileRuntime(const Profile& profile, WebsiteDataStores& dataStores);
     ~ProfileRuntime();
 
     ProfileRuntime(const ProfileRuntime&) = delete;
@@ -35,7 +35,7 @@ public:
     const std::shared_ptr<WebsiteDataStore>& dataStore() const { return dataStore_; }
     // The profile's extensions, made with the runtime.
     ExtensionManager& extensions() { return *extensions_; }
-    // The load of the profile's extensions, set by the application; none once finished.
+    // The load of the profile's extensions, set by whoever made the runtime; none once finished.
     std::optional<MainQueue::TaskID> extensionRestoration;
     // Ends the load of the extensions and runs what waited for it.
     void finishExtensionRestoration();

@@ -174,6 +174,8 @@ void repairSession(LoadedSession& session) {
     const auto& pending = session.pendingProfileDeletions;
     std::erase_if(session.profiles, [&](const Profile& p) { return pending.count(p.id) > 0; });
     for (const auto& id : pending) removeProfileFromSavedWindows(session.restoredWindows, id);
+    // A window with no workspace has nothing to show, whatever emptied it.
+    std::erase_if(session.restoredWindows, [](const SavedWindow& w) { return w.workspaces.empty(); });
     if (session.profiles.empty()) session.profiles = makeDefaultProfiles();
     for (auto& profile : session.profiles) {
         profile.limitPinGrid();

@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "core/profiles/ProfileDataOwner.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
 
@@ -13,7 +14,7 @@ namespace mirl {
 
 // Snapshots of tabs for hover cards and the tab switcher. Deliberately minimal until the
 // preview task lands: entries know their profile, and no snapshots are taken yet.
-class TabPreviewCache {
+class TabPreviewCache : public ProfileDataOwner {
 public:
     struct Entry {
         Uuid profileID;
@@ -28,6 +29,7 @@ public:
 
     // Drops every preview of the profile's tabs.
     void removeEntries(const Uuid& profileID);
+    void forgetProfile(const Uuid& profileID) override { removeEntries(profileID); }
 };
 
 }  // namespace mirl

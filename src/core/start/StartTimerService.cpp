@@ -56,4 +56,11 @@ void StartTimerService::save() {
 
 void StartTimerService::rescheduleTicker() {}
 
+void StartTimerService::forgetProfile(const Uuid& profileID) {
+    if (records->count(profileID)) records.modify([&](auto& all) { all.erase(profileID); });
+    privateProfiles.erase(profileID);
+    save();
+    rescheduleTicker();
+}
+
 }  // namespace mirl

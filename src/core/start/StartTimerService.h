@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "core/profiles/ProfileDataOwner.h"
 #include "core/base/Json.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
@@ -18,7 +19,7 @@ namespace mirl {
 // The countdown and stopwatch of every profile's start page, kept in "start-timers.json".
 // Deliberately minimal until the timer task lands: a profile's record (its "countdown" and
 // "stopwatch") is kept as read and written back unchanged; nothing ticks yet.
-class StartTimerService {
+class StartTimerService : public ProfileDataOwner {
 public:
     // Reads the file at once and keeps the records of the given profiles; an unreadable file
     // leaves the records empty. Never fails.
@@ -35,6 +36,8 @@ public:
     void save();
     // Wakes at the earliest countdown deadline when ticking automatically.
     void rescheduleTicker();
+    // Drops the profile's record and writes the rest.
+    void forgetProfile(const Uuid& profileID) override;
 
     const std::filesystem::path& file() const { return file_; }
     bool automatic() const { return automatic_; }

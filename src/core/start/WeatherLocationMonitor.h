@@ -1,11 +1,10 @@
 #pragma once
 
-#include <memory>
 #include <string>
 
 namespace mirl {
 
-class BrowserApplication;
+class WeatherService;
 
 // Whether the weather may use the current location.
 enum class LocationAuthorization { notDetermined, denied, authorizedAlways };
@@ -14,8 +13,7 @@ enum class LocationAuthorization { notDetermined, denied, authorizedAlways };
 // brings the location layer: access has not been granted, so nothing is ever located.
 class WeatherLocationMonitor {
 public:
-    explicit WeatherLocationMonitor(std::weak_ptr<BrowserApplication*> application)
-        : application_(std::move(application)) {}
+    explicit WeatherLocationMonitor(WeatherService& weather) : weather_(weather) {}
 
     LocationAuthorization authorization = LocationAuthorization::notDetermined;
 
@@ -26,7 +24,7 @@ public:
     bool waiting() const { return waiting_; }
 
 private:
-    std::weak_ptr<BrowserApplication*> application_;
+    WeatherService& weather_;
     bool waiting_ = false;
 };
 

@@ -11,16 +11,12 @@
 
 namespace mirl {
 
-class BrowserApplication;
 struct BrowserSnapshot;
 
 // Sync of profiles, preferences and open tabs across computers. Deliberately minimal: the
 // other platform's sync service has no counterpart here yet, so sync stays off and says so.
 class ICloudSync {
 public:
-    explicit ICloudSync(std::weak_ptr<BrowserApplication*> application)
-        : application_(std::move(application)) {}
-
     sigc::signal<void()> objectWillChange;
     Published<bool> enabled{objectWillChange, false};
     Published<std::optional<std::string>> status{
@@ -32,9 +28,6 @@ public:
     void start(bool userInitiated, std::function<void()> done);
     // Starts the periodic refresh unless it runs already.
     void startRefreshing();
-
-private:
-    std::weak_ptr<BrowserApplication*> application_;
 };
 
 }  // namespace mirl

@@ -6,7 +6,7 @@
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/omnibar/AddressRules.h"
-#include "core/app/BrowserApplication.h"
+#include "core/windows/ApplicationState.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/base/Text.h"
 #include "core/passwords/AuthenticationContext.h"
@@ -126,7 +126,7 @@ std::vector<Uuid> sidebarTopLevelOrder(const std::vector<SavedTab>& tabs, const 
 
 // ---- construction and teardown ----
 
-BrowserWindowState::BrowserWindowState(BrowserApplication& application,
+BrowserWindowState::BrowserWindowState(ApplicationState& application,
                                        std::optional<SavedWindow> savedWindow, std::optional<Uuid> profileID)
     : id(savedWindow ? savedWindow->id : Uuid::make()),
       feedback(application.environment().mainQueue),

@@ -34,7 +34,7 @@
 namespace mirl {
 
 class AuthenticationContext;
-class BrowserApplication;
+class ApplicationState;
 class BrowserTab;
 class ExtensionWindow;
 class NativeWindow;
@@ -79,7 +79,7 @@ public:
     // Builds the state from a saved window or fresh; the shown profile is `profileID`, else the
     // saved window's, else the application's first, and falls back to the first profile when
     // the chosen one does not exist.
-    BrowserWindowState(BrowserApplication& application, std::optional<SavedWindow> savedWindow,
+    BrowserWindowState(ApplicationState& application, std::optional<SavedWindow> savedWindow,
                        std::optional<Uuid> profileID);
     ~BrowserWindowState();
 
@@ -109,7 +109,7 @@ public:
     std::optional<Uuid> sidebarSelectionAnchor;
     Published<std::optional<Uuid>> editingGroupID{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> draggedFolderID{objectWillChange, std::nullopt};
-    BrowserApplication& application;
+    ApplicationState& application;
     std::map<Uuid, WindowWorkspace> workspaces;
     // Page histories waiting for their tabs: filled when a closed window is reopened, taken
     // when the profile's tabs are made.

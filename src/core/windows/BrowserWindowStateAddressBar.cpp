@@ -3,7 +3,7 @@
 
 #include "core/ai/ChatSession.h"
 #include "core/omnibar/AddressRules.h"
-#include "core/app/BrowserApplication.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/tabs/ComparableAddress.h"
 #include "core/base/Text.h"

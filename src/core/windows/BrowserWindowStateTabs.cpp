@@ -5,7 +5,7 @@
 
 #include "core/base/Clock.h"
 #include "core/extensions/ExtensionManager.h"
-#include "core/app/BrowserApplication.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/base/Text.h"
@@ -32,7 +32,7 @@ std::optional<std::size_t> indexOf(const std::vector<SavedTab>& tabs, const Uuid
     return std::nullopt;
 }
 
-WebExtensionController* controllerOf(BrowserApplication& application, const Uuid& profileID) {
+WebExtensionController* controllerOf(ApplicationState& application, const Uuid& profileID) {
     auto* runtime = application.runtime(profileID);
     return runtime ? &runtime->extensions().controller() : nullptr;
 }

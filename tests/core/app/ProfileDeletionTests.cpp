@@ -58,13 +58,13 @@ struct Deletion : ::testing::Test {
         archive = made.get();
         options.chatArchive = std::move(made);
         app = launch.start(std::move(options));
-        env.mainQueue.runUntilIdle();
+        env.settle();
     }
 
     Outcome remove(const Uuid& profileID) {
         Outcome outcome;
         app->deleteProfile(profileID, record(outcome));
-        env.mainQueue.runUntilIdle();
+        env.settle();
         return outcome;
     }
     std::string journal() { return readFile(env.dataDirectory() / "pending-profile-deletions.json"); }
@@ -86,9 +86,9 @@ TEST(ProfileDeletionRules, OnlyARegularProfileBesideAnotherRegularOneCanBeDelete
     app->busyProfileIDs = {personal};
     EXPECT_FALSE(app->canDeleteProfile(personal));
     app->busyProfileIDs = std::set<Uuid>{};
-    app->pendingProfileDeletions = {personal};
+    app->pendingProfileDeletions() = {personal};
     EXPECT_FALSE(app->canDeleteProfile(personal));
-    app->pendingProfileDeletions = {};
+    app->pendingProfileDeletions() = {};
     app->profiles.modify(
         [&](auto& all) { std::erase_if(all, [&](const Profile& p) { return p.id == school; }); });
     EXPECT_FALSE(app->canDeleteProfile(personal));  // the last regular one, beside a private one
@@ -177,7 +177,7 @@ TEST_F(Deletion, TheDataStoreIsRemovedAgainAfterShortWaits) {
     env.dataStores.storeRemovalFailures = 2;
     Outcome outcome;
     app->deleteProfile(uuid(2), record(outcome));
-    env.mainQueue.runUntilIdle();
+    env.settle();
     EXPECT_FALSE(outcome.finished);
     env.mainQueue.advance(99ms);
     EXPECT_EQ(env.dataStores.storeRemovalAttempts, 1);
@@ -195,11 +195,12 @@ TEST_F(Deletion, AStoreThatCannotBeRemovedLeavesTheProfileJournaled) {
     env.dataStores.storeRemovalFailures = 4;
     Outcome outcome;
     app->deleteProfile(uuid(2), record(outcome));
+    env.settle();
     env.mainQueue.advance(1400ms);
     EXPECT_EQ(env.dataStores.storeRemovalAttempts, 4);
     ASSERT_TRUE(outcome.finished);
     EXPECT_EQ(outcome.failure, "the store is in use");
-    EXPECT_EQ(app->pendingProfileDeletions, std::set<Uuid>{uuid(2)});
+    EXPECT_EQ(app->pendingProfileDeletions(), std::set<Uuid>{uuid(2)});
     EXPECT_EQ(readPendingProfileDeletions(env.dataDirectory() / "pending-profile-deletions.json"),
               std::set<Uuid>{uuid(2)});
 }
@@ -211,12 +212,12 @@ TEST_F(Deletion, ADeletionThatFailsPartWayIsFinishedByARetryOrTheNextLaunch) {
     // The profile has left the model and the session; only its data is still to go.
     EXPECT_FALSE(app->profile(uuid(2)));
     EXPECT_EQ(launch.sessionText().find(id(2)), std::string::npos);
-    EXPECT_EQ(app->pendingProfileDeletions, std::set<Uuid>{uuid(2)});
+    EXPECT_EQ(app->pendingProfileDeletions(), std::set<Uuid>{uuid(2)});
 
     archive->failing = false;
     auto retry = remove(uuid(2));
     EXPECT_FALSE(retry.failure) << *retry.failure;
-    EXPECT_TRUE(app->pendingProfileDeletions.empty());
+    EXPECT_TRUE(app->pendingProfileDeletions().empty());
     EXPECT_EQ(journal(), "[]");
 }
 
@@ -224,7 +225,7 @@ TEST_F(Deletion, ASecondRequestWhileTheFirstRunsWaitsForIt) {
     env.dataStores.storeRemovalFailures = 1;
     Outcome first, second;
     app->deleteProfile(uuid(2), record(first));
-    env.mainQueue.runUntilIdle();
+    env.settle();
     app->deleteProfile(uuid(2), record(second));
     EXPECT_EQ(second.failure, "Wait for this profile’s data operation to finish before deleting it.");
     env.mainQueue.advance(100ms);

@@ -169,7 +169,6 @@ TEST_F(Model, ServicesMadeOnFirstUseStayTheSame) {
     EXPECT_EQ(&app->cloudSync(), &app->cloudSync());
     EXPECT_EQ(&app->weatherLocation(), &app->weatherLocation());
     EXPECT_EQ(&app->notifications(), &app->notifications());
-    EXPECT_EQ(app->notifications().application().lock(), app->weakHandle().lock());
 }
 
 TEST(ModelServices, AnAccountHandedInIsUsedInsteadOfMakingOne) {

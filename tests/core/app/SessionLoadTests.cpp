@@ -167,7 +167,7 @@ TEST(SessionLoad, ABadJournalIsSetAsideWithoutCostingTheSession) {
     launch.writeSession(snapshot(2, profile(id(1), "home") + "," + profile(id(2), "work"), id(1)));
     auto app = launch.start();
     EXPECT_EQ(names(app->profiles.get()), (std::vector<std::string>{"home", "work"}));
-    EXPECT_TRUE(app->pendingProfileDeletions.empty());
+    EXPECT_TRUE(app->pendingProfileDeletions().empty());
     auto copies = filesStartingWith(launch.env.dataDirectory(), "pending-profile-deletions-unreadable-");
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(readFile(copies[0]), journal);
@@ -196,11 +196,25 @@ TEST(SessionLoad, ProfilesPendingDeletionAndTheirWorkspacesAreDropped) {
                  id(1), preferences(), onlyDeleted + "," + selectsDeleted));
     auto app = launch.start();
     EXPECT_EQ(names(app->profiles.get()), (std::vector<std::string>{"home", "work"}));
-    EXPECT_EQ(app->pendingProfileDeletions, std::set<Uuid>{uuid(2)});
+    EXPECT_EQ(app->pendingProfileDeletions(), std::set<Uuid>{uuid(2)});
     ASSERT_EQ(app->restoredWindows.size(), 1u);
     EXPECT_EQ(app->restoredWindows[0].id, uuid(91));
     EXPECT_EQ(app->restoredWindows[0].workspaces.size(), 2u);
     EXPECT_EQ(app->restoredWindows[0].selectedProfile, uuid(1));  // the remaining id whose text sorts first
+}
+
+TEST(SessionLoad, AWindowWithoutWorkspacesIsDroppedWhateverTheJournalSays) {
+    const char* journals[] = {"[]", nullptr, "[\"00000000-0000-0000-0000-000000000009\"]"};
+    for (const char* journal : journals) {
+        Launch launch;
+        if (journal) launch.writeJournal(journal);
+        launch.writeSession(snapshot(2, profile(id(1), "home"), id(1), preferences(),
+                                     window(id(90), id(1), "") + "," +
+                                         window(id(91), id(1), "\"" + id(1) + "\"," + workspace(""))));
+        auto app = launch.start();
+        ASSERT_EQ(app->restoredWindows.size(), 1u) << (journal ? journal : "no journal");
+        EXPECT_EQ(app->restoredWindows[0].id, uuid(91));
+    }
 }
 
 TEST(SessionLoad, PinnedTabsOfWindowsBecomePinShortcutsOnce) {

@@ -63,10 +63,10 @@ TEST(StartUp, ADeletionLeftUnfinishedIsFinishedAfterTheSessionStopsNamingTheProf
 
     auto app = launch.start();
     EXPECT_EQ(app->profiles->size(), 1u);
-    launch.env.mainQueue.runUntilIdle();
+    launch.env.settle();
 
     EXPECT_EQ(launch.sessionText().find(id(2)), std::string::npos);
-    EXPECT_TRUE(app->pendingProfileDeletions.empty());
+    EXPECT_TRUE(app->pendingProfileDeletions().empty());
     EXPECT_EQ(readFile(launch.env.dataDirectory() / "pending-profile-deletions.json"), "[]");
     EXPECT_EQ(launch.env.keychain.items.size(), 1u);
     EXPECT_FALSE(std::filesystem::exists(launch.env.dataDirectory() / "Extensions" / id(2)));
@@ -82,7 +82,7 @@ TEST(StartUp, ACleanupThatFailsIsReportedAndTriedAgainAtTheNextLaunch) {
     launch.writeSession(snapshot(2, profile(id(1), "home"), id(1)));
     launch.env.keychain.failing = true;
     auto app = launch.start();
-    launch.env.mainQueue.runUntilIdle();
+    launch.env.settle();
     ASSERT_TRUE(app->error.get());
     EXPECT_EQ(*app->error.get(),
               "Profile data cleanup is pending: the keychain couldn’t remove items: test failure");
@@ -94,9 +94,9 @@ TEST(StartUp, ACleanupThatFailsIsReportedAndTriedAgainAtTheNextLaunch) {
     app.reset();
     launch.env.keychain.failing = false;
     auto next = launch.start();
-    launch.env.mainQueue.runUntilIdle();
+    launch.env.settle();
     EXPECT_FALSE(next->error.get());
-    EXPECT_TRUE(next->pendingProfileDeletions.empty());
+    EXPECT_TRUE(next->pendingProfileDeletions().empty());
 }
 
 TEST(StartUp, TheWeatherFollowsItsPreferences) {

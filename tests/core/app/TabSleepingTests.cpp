@@ -108,14 +108,14 @@ TEST_F(Sleeping, TabsIdleForLessThanTheIntervalAreLeftAlone) {
     sleepOn();
     makeTabs(2, 29 * 60);
     EXPECT_TRUE(pass().empty());
-    EXPECT_FALSE(app->sleepProbeAfter);
+    EXPECT_FALSE(app->sleepProbeAfter());
 }
 
 TEST_F(Sleeping, PassesWalkThroughTheCandidatesOldestFirstAndGoOnWhereTheLastStopped) {
     sleepOn();
     makeTabs(10, 3600);
     EXPECT_EQ(pass(), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7}));
-    EXPECT_EQ(app->sleepProbeAfter, tabs[7]->id);
+    EXPECT_EQ(app->sleepProbeAfter(), tabs[7]->id);
     EXPECT_EQ(pass(), (std::vector<int>{8, 9, 0, 1, 2, 3, 4, 5}));
 }
 

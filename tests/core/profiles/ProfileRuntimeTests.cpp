@@ -6,9 +6,9 @@
 using namespace mirl;
 using test::savedPage;
 
-using ProfileRuntimes = test::WindowTest;
+using ProfileRuntimesTest = test::WindowTest;
 
-TEST_F(ProfileRuntimes, OneRuntimePerProfileWithOneExtensionLoad) {
+TEST_F(ProfileRuntimesTest, OneRuntimePerProfileWithOneExtensionLoad) {
     auto* runtime = app.runtime(first);
     EXPECT_EQ(app.runtime(first), runtime);
     EXPECT_TRUE(runtime->extensionRestoration);
@@ -22,7 +22,7 @@ TEST_F(ProfileRuntimes, OneRuntimePerProfileWithOneExtensionLoad) {
     EXPECT_FALSE(app.runtime(Uuid::make()));
 }
 
-TEST_F(ProfileRuntimes, TheCookiePolicyIsInForceWhenTheRuntimeIsHandedOut) {
+TEST_F(ProfileRuntimesTest, TheCookiePolicyIsInForceWhenTheRuntimeIsHandedOut) {
     struct Case {
         std::optional<bool> blocksCookies;
         bool privateMode;
@@ -49,7 +49,7 @@ TEST_F(ProfileRuntimes, TheCookiePolicyIsInForceWhenTheRuntimeIsHandedOut) {
     }
 }
 
-TEST_F(ProfileRuntimes, TabPagesUseTheirProfilesStore) {
+TEST_F(ProfileRuntimesTest, TabPagesUseTheirProfilesStore) {
     auto tab = showPages(1)[0];
     EXPECT_EQ(tab->store()->dataStore(first), runtime(first).dataStore());
 }

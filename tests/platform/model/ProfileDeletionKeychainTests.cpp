@@ -16,7 +16,7 @@ TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOther
         BrowserEnvironment{env.mainQueue, env.clock, env.background, keychain, env.defaults, env.dataStores,
                            env.pages, env.topLevelDomains, env.desktop,
                            AppPaths(env.home / "data", env.home / "cache", env.home / "config")});
-    env.mainQueue.runUntilIdle();
+    env.settle();
     auto gone = app.profiles.get()[0].id;
     auto kept = app.profiles.get()[1].id;
     keychain.save(PasswordVault::service(gone), "alice@example.com", "one");
@@ -34,7 +34,7 @@ TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOther
             failure = e.what();
         }
     });
-    env.mainQueue.runUntilIdle();
+    env.settle();
     ASSERT_TRUE(finished);
     EXPECT_FALSE(failure) << *failure;
     EXPECT_TRUE(keychain.accounts(PasswordVault::service(gone)).empty());

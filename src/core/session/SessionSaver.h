@@ -1,0 +1,68 @@
+#pragma once
+
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
+
+namespace mirl {
+
+class BackgroundQueue;
+class SessionWriter;
+struct BrowserSnapshot;
+
+// Writes "session.json": changes are coalesced for 0.3 seconds and written off the main
+// thread, or written at once when the caller needs the file on disk. Every write goes
+// through the same writer, so an older state never overwrites a newer one.
+class SessionSaver {
+public:
+    // What the saver asks of the application.
+    struct Hooks {
+        // The state to write; none when there is nothing to write (no regular profile).
+        std::function<std::optional<BrowserSnapshot>()> snapshot;
+        // Tells sync what is about to be (or was) written.
+        std::function<void(const BrowserSnapshot&)> noteLocalChanges;
+        // A debounced write failed and no newer one is on its way.
+        std::function<void(const std::string&)> reportFailure;
+        // A debounced write finished, failed or not.
+        std::function<void()> didSave;
+    };
+    // When sync hears of a write made at once.
+    enum class SyncNotice { beforeWriting, afterWriting, none };
+
+    static constexpr std::chrono::milliseconds saveDelay{300};
+
+    SessionSaver(std::filesystem::path file, MainQueue& mainQueue, BackgroundQueue& background, Hooks hooks);
+    ~SessionSaver();
+    SessionSaver(const SessionSaver&) = delete;
+    SessionSaver& operator=(const SessionSaver&) = delete;
+
+    const std::filesystem::path& file() const { return file_; }
+    // Shared with the background writes, which may finish after the saver is gone.
+    const std::shared_ptr<SessionWriter>& writer() const { return writer_; }
+
+    void scheduleSave();
+    bool savePending() const { return saveTask_.has_value(); }
+    void cancelPendingSave();
+    // Writes `snapshot` at once on the main thread, ending any pending save first. Returns
+    // false when a newer write overtook it; throws the encoder's or the file system's error.
+    bool writeNow(const BrowserSnapshot& snapshot, SyncNotice notice);
+
+private:
+    void runDebouncedSave();
+
+    std::filesystem::path file_;
+    MainQueue& mainQueue_;
+    BackgroundQueue& background_;
+    Hooks hooks_;
+    std::shared_ptr<SessionWriter> writer_;
+    std::optional<MainQueue::TaskID> saveTask_;
+    Lifetime<SessionSaver> lifetime_{this};
+};
+
+}  // namespace mirl

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "core/base/AppPaths.h"
+#include "core/base/Published.h"
+#include "core/base/Uuid.h"
+#include "core/model/Profile.h"
+
+namespace mirl {
+
+class BackgroundQueue;
+class BrowserWindowState;
+class Clock;
+class Desktop;
+class Keychain;
+class MainQueue;
+class ProfileRuntime;
+class TopLevelDomains;
+class UserDefaults;
+class WebPageFactory;
+class WebsiteDataStores;
+class WindowCoordinator;
+struct BrowserPreferences;
+
+// The platform services the model runs on; tests hand in fakes.
+struct BrowserEnvironment {
+    MainQueue& mainQueue;
+    Clock& clock;
+    BackgroundQueue& background;
+    Keychain& keychain;
+    UserDefaults& defaults;
+    WebsiteDataStores& dataStores;
+    // Makes the pages of the tabs.
+    WebPageFactory& pageFactory;
+    // The known top-level domains, which the start-up keeps fresh.
+    TopLevelDomains& topLevelDomains;
+    // What the desktop tells the windows: focus, sleep, reduced motion.
+    Desktop& desktop;
+    AppPaths paths;
+};
+
+// The application as its windows see it: the profiles and their runtimes, the preferences, the
+// other windows and the session save. The application implements it; windows never reach the
+// services that the application composes around this state.
+class ApplicationState {
+public:
+    virtual ~ApplicationState() = default;
+
+    // Fires before any published property of the application changes, and when one of its
+    // services announces a change.
+    sigc::signal<void()> objectWillChange;
+
+    Published<std::vector<Profile>> profiles{objectWillChange, {}};
+    Published<bool> onboardingVisible{objectWillChange, false};
+    Published<std::vector<std::shared_ptr<BrowserWindowState>>> windows{objectWillChange, {}};
+
+    // Held weakly: the coordinator registers itself and clears the pointer when it goes.
+    WindowCoordinator* coordinator = nullptr;
+
+    // The stored record of a profile; none for an unknown id.
+    const Profile* profile(const Uuid& profileID) const;
+
+    virtual const BrowserEnvironment& environment() const = 0;
+    virtual const BrowserPreferences& preferences() const = 0;
+    virtual void setPreferences(BrowserPreferences preferences) = 0;
+    virtual const Uuid& browsingSessionID() const = 0;
+
+    // The profile's runtime, made on first use; none for an id that names no profile.
+    virtual ProfileRuntime* runtime(const Uuid& profileID) = 0;
+    // The runtimes made so far; reading never makes one.
+    virtual const std::map<Uuid, std::unique_ptr<ProfileRuntime>>& runtimes() const = 0;
+
+    // Applies `change` to the stored profile, keeps at most 15 grid pins, empties the tab layout
+    // (it lives in the windows) and schedules a save. An unknown id does nothing.
+    virtual void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) = 0;
+    // Coalesces changes, then writes the session off the main thread.
+    virtual void scheduleSave() = 0;
+};
+
+}  // namespace mirl
