@@ -1,14 +1,13 @@
 #include "core/privacy/SiteSettingsPanelController.h"
 
-#include "core/windows/BrowserWindowState.h"
+#include "core/sidebar/SidebarPresentation.h"
 
 namespace mirl {
 
 void SiteSettingsPanelController::close() {
-    if (window_.siteSettingsVisible.get()) window_.siteSettingsVisible = false;
-    if (window_.siteSettingsTrigger == SiteSettingsSource::sidebar && !window_.sidebarVisible.get())
-        window_.hoveredSidebar = false;
-    window_.siteSettingsTrigger.reset();
+    if (visible.get()) visible = false;
+    if (trigger == SiteSettingsSource::sidebar && !sidebar_.sidebarVisible.get()) sidebar_.hoveredSidebar = false;
+    trigger.reset();
 }
 
 }  // namespace mirl

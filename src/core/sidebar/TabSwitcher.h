@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include "core/base/Published.h"
@@ -7,13 +8,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
-
 // The Control-Tab switcher of a window. Deliberately minimal: the overlay and its key
 // handling come with the sidebar's previews.
 class TabSwitcher {
 public:
-    explicit TabSwitcher(BrowserWindowState& store) : store_(store) {}
+    // Selects the window's tab with this id, if the window still shows it.
+    using SelectTab = std::function<void(const Uuid&)>;
+
+    explicit TabSwitcher(SelectTab selectTab) : selectTab_(std::move(selectTab)) {}
 
     Published<bool> visible;
     std::optional<Uuid> selection;
@@ -22,7 +24,7 @@ public:
     void finish(bool commit);
 
 private:
-    BrowserWindowState& store_;
+    SelectTab selectTab_;
 };
 
 }  // namespace mirl

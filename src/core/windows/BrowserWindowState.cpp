@@ -87,23 +87,6 @@ std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabU
     return url;
 }
 
-std::optional<Uuid> successorAfterClose(const std::vector<SavedTab>& remaining, std::size_t closedIndex,
-                                        const std::optional<Uuid>& opener,
-                                        const std::optional<Uuid>& splitSuccessor,
-                                        const std::optional<Uuid>& recentSuccessor) {
-    if (opener) return opener;
-    if (splitSuccessor) return splitSuccessor;
-    if (recentSuccessor) return recentSuccessor;
-    if (remaining.empty()) return std::nullopt;
-    return remaining[std::min(closedIndex, remaining.size() - 1)].id;
-}
-
-void recordClosedTab(std::vector<BrowserWindowState::ClosedTab>& list, BrowserWindowState::ClosedTab closed) {
-    list.push_back(std::move(closed));
-    if (list.size() > BrowserWindowState::closedTabLimit)
-        list.erase(list.begin(), list.end() - BrowserWindowState::closedTabLimit);
-}
-
 std::vector<Uuid> sidebarTopLevelOrder(const std::vector<SavedTab>& tabs, const std::vector<TabGroup>& groups,
                                        const std::optional<std::vector<Uuid>>& sidebarOrder,
                                        const std::optional<Uuid>& hiddenTab) {
@@ -131,8 +114,12 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     : id(savedWindow ? savedWindow->id : Uuid::make()),
       feedback(application.environment().mainQueue),
       application(application),
-      host_(std::make_unique<Host>(*this)),
-      sitePanel_(std::make_unique<SiteSettingsPanelController>(*this)) {
+      host_(std::make_unique<Host>(*this)) {
+    // The areas' changes are the window's changes.
+    for (auto* area : {&omnibar.objectWillChange, &sidebar.objectWillChange, &passwords.objectWillChange,
+                       &sitePanelController.objectWillChange})
+        cancellables_.push_back(area->connect([this] { objectWillChange.emit(); }));
+
     if (savedWindow) {
         workspaces = savedWindow->workspaces;
         savedFrame = savedWindow->frame;
@@ -157,7 +144,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     sidebarPresented = sidebarVisible.get();
 
     auto& desktop = application.environment().desktop;
-    cancellables_ = {
+    cancellables_.insert(cancellables_.end(), {
         application.objectWillChange.connect([this] { scheduleChangeNotification(); }),
         desktop.applicationDidResignActive.connect([this] {
             // The device-owner prompt itself takes the focus; that must not end its own fill.
@@ -172,7 +159,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         }),
         desktop.sessionDidResignActive.connect([this] { cancelPasswordFill(true); }),
         desktop.screensDidSleep.connect([this] { cancelPasswordFill(true); }),
-    };
+    });
 }
 
 BrowserWindowState::~BrowserWindowState() {
@@ -198,7 +185,11 @@ void BrowserWindowState::setNativeWindow(NativeWindow* window) {
 }
 
 TabSwitcher& BrowserWindowState::tabSwitcher() {
-    if (!tabSwitcher_) tabSwitcher_ = std::make_unique<TabSwitcher>(*this);
+    if (!tabSwitcher_)
+        tabSwitcher_ = std::make_unique<TabSwitcher>([this](const Uuid& tabID) {
+            for (const auto& tab : tabs())
+                if (tab->id == tabID) return selectTab(*tab);
+        });
     return *tabSwitcher_;
 }
 
@@ -328,10 +319,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::liveTab(const Uuid& profileID, c
 }
 
 bool BrowserWindowState::workspaceHolds(const Uuid& profileID, const Uuid& tabID) const {
-    auto workspace = workspaces.find(profileID);
-    if (workspace == workspaces.end()) return false;
-    const auto& list = workspace->second.tabs;
-    return std::any_of(list.begin(), list.end(), [&](const SavedTab& t) { return t.id == tabID; });
+    return tabStrip.holds(profileID, tabID);
 }
 
 void BrowserWindowState::disposeTab(BrowserTab& tab, ProfileRuntime& runtime) {
@@ -349,37 +337,11 @@ void BrowserWindowState::showOmnibar(bool createsTab, std::optional<std::string>
     if (application.onboardingVisible.get()) return;
     feedback.dismiss();
     clearPointerLockOffer();
-    omnibarFocusID = Uuid::make();
-    // Typed text that the command parser reads as empty input is no input; the palette's
-    // commands and scopes come with the command palette.
-    omnibarBufferedInput = text && !trimmedWhitespaceAndNewlines(*text).empty();
-    omnibarCreatesTab = createsTab;
     auto selected = selectedTab();
-    omnibarOriginalURL = text || !selected ? std::nullopt : selected->url.get();
-    std::string query;
-    if (text) {
-        query = *text;
-    } else if (selected && selected->url.get()) {
-        const Url& current = *selected->url.get();
-        if (auto words = googleSearchQuery(current)) {
-            query = *words;
-        } else {
-            query = current.absoluteString();
-            for (std::string_view prefix : {"https://", "http://"})
-                if (query.size() >= prefix.size() &&
-                    asciiLowercased(query.substr(0, prefix.size())) == prefix) {
-                    query.erase(0, prefix.size());
-                    break;
-                }
-        }
-    }
-    setOmnibarQuery(query);
-    omnibarVisible = true;
+    omnibar.open(createsTab, text, selected ? selected->url.get() : std::nullopt);
 }
 
-void BrowserWindowState::setOmnibarQuery(const std::string& query) {
-    omnibarEditing.query.setIfChanged(query);
-}
+void BrowserWindowState::setOmnibarQuery(const std::string& query) { omnibar.setQuery(query); }
 
 // ---- profile view and updates ----
 
@@ -425,9 +387,7 @@ void BrowserWindowState::updateProfile(const Uuid& profileID, const std::functio
         tabs = std::move(stored.tabs);
         selectedTab = stored.selectedTab;
     });
-    WindowWorkspace& workspace = workspaces[profileID];
-    workspace.tabs = std::move(tabs);
-    workspace.selectedTab = selectedTab;
+    tabStrip.setLayout(profileID, std::move(tabs), selectedTab);
     updateWindowTitle();
     scheduleChangeNotification();
 }
@@ -521,51 +481,27 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::unpinnedTabs() cons
 // ---- sidebar and page geometry ----
 
 void BrowserWindowState::sidebarVisibilityDidChange(bool previous) {
-    if (sidebarVisible.get() == previous) return;
-    hoveredSidebar = false;
-    if (sidebarPresented.get() == sidebarVisible.get()) return;
-    sidebarPresented = sidebarVisible.get();
-    double now = seconds(application.environment().clock.monotonic());
-    sidebarRevealReadyAt = sidebarVisible.get() ? now : now + revealDelaySeconds;
+    sidebar.visibilityDidChange(previous, seconds(application.environment().clock.monotonic()));
 }
 
-double BrowserWindowState::topBarHeight() const {
-    if (sidebarPresented.get()) return 0;
-    return application.preferences().effectiveSidebarOnlyChrome() ? 0 : topBarHeightWithoutSidebar;
-}
+double BrowserWindowState::topBarHeight() const { return sidebar.topBarHeight(application.preferences()); }
 
-double BrowserWindowState::pageInset() const {
-    if (sidebarPresented.get()) return pageInsetSize;
-    const auto& preferences = application.preferences();
-    if (!preferences.effectiveSidebarOnlyChrome()) return 0;
-    if (!preferences.effectiveInsetCollapsedPage()) return 0;
-    return pageInsetSize;
-}
+double BrowserWindowState::pageInset() const { return sidebar.pageInset(application.preferences()); }
 
 double BrowserWindowState::pageLeadingInset() const {
-    return sidebarPresented.get() ? application.preferences().sidebarWidth : pageInset();
+    return sidebar.pageLeadingInset(application.preferences());
 }
 
 bool BrowserWindowState::revealSidebarOnHover(Point point, double time) {
-    if (sidebarVisible.get()) return false;
-    if (time < sidebarRevealReadyAt) return false;
-    if (!(point.x >= 0 && point.x < hoverEdgeWidth)) return false;
     if (!nativeWindow_) return false;
-    auto size = nativeWindow_->contentSize();
-    if (!size || point.y < 0 || point.y >= size->height || point.x >= size->width) return false;
-    hoveredSidebar = true;
-    return true;
+    std::optional<SidebarPresentation::Size> size;
+    if (auto content = nativeWindow_->contentSize()) size = SidebarPresentation::Size{content->width, content->height};
+    return sidebar.revealOnHover(point, time, size);
 }
 
-void BrowserWindowState::showTray() {
-    sidebarVisible = true;
-    trayToggleID = Uuid::make();
-}
+void BrowserWindowState::showTray() { sidebar.showTray(); }
 
-void BrowserWindowState::toggleExtensions() {
-    if (!extensionsVisible.get()) sidebarVisible = true;
-    extensionsVisible = !extensionsVisible.get();
-}
+void BrowserWindowState::toggleExtensions() { sidebar.toggleExtensions(); }
 
 void BrowserWindowState::setSideChatVisible(bool visible) {
     auto tab = selectedTab();
@@ -579,18 +515,12 @@ void BrowserWindowState::setSideChatVisible(bool visible) {
 
 std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>>
 BrowserWindowState::beginPasswordAuthentication() {
-    if (passwordAuthentication) return std::nullopt;
-    cancelPasswordFill(true);
-    passwordAuthentication = std::make_shared<AuthenticationContext>();
-    return std::make_pair(passwordFillGeneration, passwordAuthentication);
+    return passwords.beginAuthentication();
 }
 
 void BrowserWindowState::cancelPasswordFill(bool) {
     // The desktop has no system password picker to dismiss; the flag stays for the callers.
-    passwordFillGeneration = Uuid::make();
-    if (auto context = std::move(passwordAuthentication)) context->invalidate();
-    passwordAuthentication.reset();
-    if (passwordFillOffer.get()) passwordFillOffer = std::nullopt;
+    passwords.cancelFill();
 }
 
 void BrowserWindowState::clearPointerLockOffer() {
@@ -727,10 +657,8 @@ void BrowserWindowState::forgetProfile(const Uuid& profileID) {
             disposeTab(*tab, runtime);
         }
     }
-    workspaces.erase(profileID);
+    tabStrip.forget(profileID);
     restoredProfiles.erase(profileID);
-    closedTabs.erase(profileID);
-    recentTabIDs.erase(profileID);
     adapters.erase(profileID);
 }
 

@@ -21,12 +21,15 @@
 #include "core/model/SavedWindow.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
-#include "core/omnibar/WonderbarEditingState.h"
-#include "core/passwords/PasswordOffer.h"
+#include "core/omnibar/OmnibarState.h"
+#include "core/passwords/PasswordFillState.h"
+#include "core/privacy/SiteSettingsPanelController.h"
 #include "core/sidebar/PinDropPreview.h"
+#include "core/sidebar/SidebarPresentation.h"
 #include "core/sidebar/TabHoverController.h"
 #include "core/tabs/LinkDisposition.h"
 #include "core/tabs/TabHost.h"
+#include "core/tabs/TabStrip.h"
 #include "core/web/BrowserSplit.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserFeedback.h"
@@ -40,41 +43,29 @@ class ExtensionWindow;
 class NativeWindow;
 class PointerLockOffer;
 class ProfileRuntime;
-class SiteSettingsPanelController;
 class TabSwitcher;
 
-// Which control opened the site settings panel.
-enum class SiteSettingsSource { toolbar, sidebar };
-
-// The observable model of one browser window: a workspace (tabs, groups, selection) per profile
-// it has shown, and every tab operation of the window. Live tabs are reached by id through the
+// The observable model of one browser window. Its state lives in area objects that it owns
+// (the tab strip, the address bar, the sidebar's presentation, the password offers, the site
+// panel); the window keeps their members under its own names, runs the tab operations across
+// them and announces every change as its own. Live tabs are reached by id through the
 // profiles' runtimes. Lives on the main thread.
 class BrowserWindowState {
 public:
-    // A tab closed in this window, kept for reopening: its record and its page's history.
-    struct ClosedTab {
-        SavedTab saved;
-        std::shared_ptr<SessionState> interactionState;
-    };
+    using ClosedTab = mirl::ClosedTab;
     // A closed tab as menus and suggestions list it.
     struct RecentlyClosedTab {
         Uuid id;
         SavedTab saved;
         bool operator==(const RecentlyClosedTab&) const = default;
     };
-    struct Point {
-        double x = 0;
-        double y = 0;
-    };
+    using Point = SidebarPresentation::Point;
 
-    // At most this many closed tabs are kept per profile.
-    static constexpr std::size_t closedTabLimit = 20;
-    // The sidebar's geometry and the pause after hiding it during which the pointer can't
-    // reveal it.
-    static constexpr double topBarHeightWithoutSidebar = 32;
-    static constexpr double pageInsetSize = 8;
-    static constexpr double hoverEdgeWidth = 8;
-    static constexpr double revealDelaySeconds = 0.3;
+    static constexpr std::size_t closedTabLimit = TabStrip::closedTabLimit;
+    static constexpr double topBarHeightWithoutSidebar = SidebarPresentation::topBarHeightWithoutSidebar;
+    static constexpr double pageInsetSize = SidebarPresentation::pageInsetSize;
+    static constexpr double hoverEdgeWidth = SidebarPresentation::hoverEdgeWidth;
+    static constexpr double revealDelaySeconds = SidebarPresentation::revealDelaySeconds;
 
     // Builds the state from a saved window or fresh; the shown profile is `profileID`, else the
     // saved window's, else the application's first, and falls back to the first profile when
@@ -89,6 +80,14 @@ public:
     // Fires before any published property of the window changes, and for the coalesced
     // announcement of changes of the application and the selected tab.
     sigc::signal<void()> objectWillChange;
+
+    // ---- areas ----
+
+    TabStrip tabStrip;
+    OmnibarState omnibar;
+    SidebarPresentation sidebar;
+    PasswordFillState passwords;
+    SiteSettingsPanelController sitePanelController{sidebar};
 
     // ---- fields ----
 
@@ -110,7 +109,7 @@ public:
     Published<std::optional<Uuid>> editingGroupID{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> draggedFolderID{objectWillChange, std::nullopt};
     ApplicationState& application;
-    std::map<Uuid, WindowWorkspace> workspaces;
+    std::map<Uuid, WindowWorkspace>& workspaces = tabStrip.workspaces;
     // Page histories waiting for their tabs: filled when a closed window is reopened, taken
     // when the profile's tabs are made.
     std::map<Uuid, std::shared_ptr<SessionState>> restoredInteractionStates;
@@ -122,15 +121,15 @@ public:
     std::optional<MainQueue::TaskID> sideChatOpeningTask;
     Published<double> sideChatWidth{objectWillChange, 380};
     Published<Uuid> sideChatFocusID{objectWillChange, Uuid::make()};
-    Published<Uuid> omnibarFocusID{objectWillChange, Uuid::make()};
-    Published<bool> omnibarVisible{objectWillChange, false};
-    Published<bool> omnibarCreatesTab{objectWillChange, false};
-    WonderbarEditingState omnibarEditing;
-    bool omnibarBufferedInput = false;
-    std::optional<Url> omnibarOriginalURL;
+    Published<Uuid>& omnibarFocusID = omnibar.focusID;
+    Published<bool>& omnibarVisible = omnibar.visible;
+    Published<bool>& omnibarCreatesTab = omnibar.createsTab;
+    WonderbarEditingState& omnibarEditing = omnibar.editing;
+    bool& omnibarBufferedInput = omnibar.bufferedInput;
+    std::optional<Url>& omnibarOriginalURL = omnibar.originalURL;
     Published<std::optional<Uuid>> draggedTabID{objectWillChange, std::nullopt};
     Published<std::optional<PinDropPreview>> pinDropPreview{objectWillChange, std::nullopt};
-    Published<bool> hoveredSidebar{objectWillChange, false};
+    Published<bool>& hoveredSidebar = sidebar.hoveredSidebar;
     Published<int> profileDirection{objectWillChange, 0};
     Published<double> profileResistance{objectWillChange, 0};
     Published<double> profileSwipeDistance{objectWillChange, 0};
@@ -139,39 +138,36 @@ public:
     Published<bool> profileTransitionBounces{objectWillChange, false};
     Published<Uuid> profileTransitionID{objectWillChange, Uuid::make()};
     Published<double> traySwipeDistance{objectWillChange, 0};
-    Published<Uuid> trayToggleID{objectWillChange, Uuid::make()};
-    Published<bool> extensionsVisible{objectWillChange, false};
+    Published<Uuid>& trayToggleID = sidebar.trayToggleID;
+    Published<bool>& extensionsVisible = sidebar.extensionsVisible;
     Published<std::optional<std::string>> translationText{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> sourceText{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingProfileID{objectWillChange, std::nullopt};
-    Published<bool> siteSettingsVisible{objectWillChange, false};
-    std::optional<SiteSettingsSource> siteSettingsTrigger;
+    Published<bool>& siteSettingsVisible = sitePanelController.visible;
+    std::optional<SiteSettingsSource>& siteSettingsTrigger = sitePanelController.trigger;
     Published<double> chromeControlsCenterY{objectWillChange, 16};
     Published<bool> fullscreenControlsVisible{objectWillChange, false};
     Published<bool> isFullscreen{objectWillChange, false};
-    Published<bool> sidebarVisible{objectWillChange, true};
-    Published<bool> sidebarPresented{objectWillChange, true};
-    // Seconds on the monotonic clock before which the pointer can't reveal the sidebar.
-    double sidebarRevealReadyAt = 0;
+    Published<bool>& sidebarVisible = sidebar.sidebarVisible;
+    Published<bool>& sidebarPresented = sidebar.sidebarPresented;
+    double& sidebarRevealReadyAt = sidebar.sidebarRevealReadyAt;
     Published<bool> findVisible{objectWillChange, false};
     Published<Uuid> findFocusID{objectWillChange, Uuid::make()};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
     Published<std::shared_ptr<PointerLockOffer>> pointerLockOffer{objectWillChange, nullptr};
-    Published<std::optional<PasswordOffer>> passwordOffer{objectWillChange, std::nullopt};
-    Published<std::optional<PasswordFillOffer>> passwordFillOffer{objectWillChange, std::nullopt};
-    Uuid passwordFillGeneration = Uuid::make();
-    std::shared_ptr<AuthenticationContext> passwordAuthentication;
+    Published<std::optional<PasswordOffer>>& passwordOffer = passwords.passwordOffer;
+    Published<std::optional<PasswordFillOffer>>& passwordFillOffer = passwords.passwordFillOffer;
+    Uuid& passwordFillGeneration = passwords.passwordFillGeneration;
+    std::shared_ptr<AuthenticationContext>& passwordAuthentication = passwords.passwordAuthentication;
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
-    // Per profile, the tabs in the order they were selected, the latest last.
-    std::map<Uuid, std::vector<Uuid>> recentTabIDs;
-    // Per profile, the closed tabs, oldest first.
-    std::map<Uuid, std::vector<ClosedTab>> closedTabs;
+    std::map<Uuid, std::vector<Uuid>>& recentTabIDs = tabStrip.recentTabIDs;
+    std::map<Uuid, std::vector<ClosedTab>>& closedTabs = tabStrip.closedTabs;
     std::map<Uuid, sigc::connection> tabObservers;
     Published<std::optional<Uuid>> draggedGroupTargetID{objectWillChange, std::nullopt};
 
-    SiteSettingsPanelController& sitePanel() { return *sitePanel_; }
+    SiteSettingsPanelController& sitePanel() { return sitePanelController; }
     // Made on first use.
     TabSwitcher& tabSwitcher();
 
@@ -343,7 +339,6 @@ private:
     void disposeTab(BrowserTab& tab, ProfileRuntime& runtime);
 
     std::unique_ptr<Host> host_;
-    std::unique_ptr<SiteSettingsPanelController> sitePanel_;
     std::unique_ptr<TabSwitcher> tabSwitcher_;
     std::vector<std::weak_ptr<BrowserTab>> madeTabs_;
     NativeWindow* nativeWindow_ = nullptr;
@@ -358,17 +353,6 @@ std::string windowTitle(const std::string& tabTitle);
 // The address new tabs open: `customNewTabURL` trimmed, when it is an http or https address
 // (scheme as written) with a host and no user part; none shows the start page.
 std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabURL);
-
-// The tab selected after a close, by the order of preference: the opener in this window, the
-// other half of a split, the most recently selected live tab, the tab now at the closed tab's
-// position, the last tab, none. `closedIndex` is where the closed tab stood.
-std::optional<Uuid> successorAfterClose(const std::vector<SavedTab>& remaining, std::size_t closedIndex,
-                                        const std::optional<Uuid>& opener,
-                                        const std::optional<Uuid>& splitSuccessor,
-                                        const std::optional<Uuid>& recentSuccessor);
-
-// Appends a closed tab and keeps only the newest `BrowserWindowState::closedTabLimit`.
-void recordClosedTab(std::vector<BrowserWindowState::ClosedTab>& list, BrowserWindowState::ClosedTab closed);
 
 // The sidebar's top-level entries in display order: this window's own groups and the ungrouped
 // unpinned tabs, ordered by `sidebarOrder` first and then in their own order. Pinned groups

@@ -14,14 +14,7 @@
 
 namespace mirl {
 
-void BrowserWindowState::dismissOmnibar() {
-    omnibarVisible = false;
-    omnibarCreatesTab = false;
-    omnibarBufferedInput = false;
-    setOmnibarQuery("");
-    omnibarOriginalURL.reset();
-    omnibarFocusID = Uuid::make();
-}
+void BrowserWindowState::dismissOmnibar() { omnibar.dismiss(); }
 
 std::optional<Url> BrowserWindowState::url(std::string_view input,
                                            const std::optional<Url>& currentURL) const {

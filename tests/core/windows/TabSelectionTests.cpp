@@ -253,3 +253,24 @@ TEST_F(TabSelection, ManyChangesMakeOneSave) {
     EXPECT_EQ(env.background.runAll(), 1u);
     EXPECT_TRUE(std::filesystem::exists(file));
 }
+
+TEST_F(TabSelection, TabOperationsPublishTypedListChanges) {
+    auto tabs = showPages(3);
+    using Kind = TabListChange::Kind;
+    std::vector<TabListChange> seen;
+    connections.push_back(window->tabStrip.changes.connect([&](const TabListChange& c) { seen.push_back(c); }));
+
+    // New tabs go first by default.
+    auto opened = window->openTab(Url::parse("https://example.com/new"), std::nullopt, false, nullptr, true);
+    EXPECT_EQ(seen, (std::vector<TabListChange>{{Kind::inserted, first, 0, 0}, {Kind::selected, first}}));
+
+    seen.clear();
+    window->moveTab(opened->id, tabs[2]->id, true);
+    EXPECT_EQ(seen, (std::vector<TabListChange>{{Kind::moved, first, 0, 3}}));
+
+    seen.clear();
+    window->closeTab(*tabs[1]);
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.front(), (TabListChange{Kind::removed, first, 1, 1}));
+    EXPECT_EQ(workspaceIDs(first), (std::vector<Uuid>{tabs[0]->id, tabs[2]->id, opened->id}));
+}
