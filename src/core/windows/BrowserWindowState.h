@@ -25,6 +25,7 @@
 #include "core/passwords/PasswordFillState.h"
 #include "core/privacy/SiteSettingsPanelController.h"
 #include "core/sidebar/PinDropPreview.h"
+#include "core/sidebar/SidebarOrder.h"
 #include "core/sidebar/SidebarPresentation.h"
 #include "core/sidebar/TabHoverController.h"
 #include "core/tabs/LinkDisposition.h"
@@ -353,12 +354,5 @@ std::string windowTitle(const std::string& tabTitle);
 // The address new tabs open: `customNewTabURL` trimmed, when it is an http or https address
 // (scheme as written) with a host and no user part; none shows the start page.
 std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabURL);
-
-// The sidebar's top-level entries in display order: this window's own groups and the ungrouped
-// unpinned tabs, ordered by `sidebarOrder` first and then in their own order. Pinned groups
-// (those listing their members) are never placed by the order.
-std::vector<Uuid> sidebarTopLevelOrder(const std::vector<SavedTab>& tabs, const std::vector<TabGroup>& groups,
-                                       const std::optional<std::vector<Uuid>>& sidebarOrder,
-                                       const std::optional<Uuid>& hiddenTab = std::nullopt);
 
 }  // namespace mirl

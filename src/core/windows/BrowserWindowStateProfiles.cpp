@@ -1,0 +1,158 @@
+// A window's profiles: switching between them, making a profile's tabs the first time the
+// window shows it, and letting go of a deleted or closed profile.
+
+#include <algorithm>
+
+#include "core/base/Clock.h"
+#include "core/base/Desktop.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+namespace {
+
+bool hasExtensionScheme(const std::optional<std::string>& address) {
+    if (!address) return false;
+    auto url = Url::parse(*address);
+    return url && url->scheme() == std::string("webkit-extension");
+}
+
+}  // namespace
+
+// ---- profiles in the window ----
+
+void BrowserWindowState::selectProfile(const Uuid& profileID, bool animated) {
+    if (!application.profile(profileID)) return;
+    if (profileID == selectedProfileID.get() && profileSwipeDistance.get() == 0 &&
+        profileResistance.get() == 0)
+        return;
+    switchProfile(profileID, animated);
+}
+
+void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
+    const bool reduceMotion = application.environment().desktop.reduceMotion;
+    profileTransitionBounces = animated && !reduceMotion;
+    const auto& all = application.profiles.get();
+    auto indexOf = [&](const Uuid& profileID) -> std::optional<std::size_t> {
+        for (std::size_t i = 0; i < all.size(); ++i)
+            if (all[i].id == profileID) return i;
+        return std::nullopt;
+    };
+    std::size_t targetIndex = indexOf(target).value_or(0);
+    auto current = indexOf(selectedProfileID.get());
+    int direction = current ? (*current < targetIndex ? 1 : -1) : (targetIndex != 0 ? 1 : -1);
+    if (target != selectedProfileID.get() && !reduceMotion) {
+        profileTransitionOrigin = profile(selectedProfileID.get());
+        // A swipe towards the target already covered part of the way.
+        double covered = 0;
+        if (current && profileSwipeDistance.get() != 0) {
+            std::ptrdiff_t next =
+                static_cast<std::ptrdiff_t>(*current) + (profileSwipeDistance.get() > 0 ? 1 : -1);
+            if (next >= 0 && next < static_cast<std::ptrdiff_t>(all.size()) && all[next].id == target)
+                covered = profileSwipeDistance.get();
+        }
+        profileTransitionStart = direction * application.preferences().sidebarWidth - covered;
+        profileTransitionID = Uuid::make();
+    }
+    profileSwipeDistance = 0;
+    profileResistance = 0;
+    if (target == selectedProfileID.get()) return;
+
+    cancelSideChatOpening();
+    touchSplitTabs(application.environment().clock.now());
+    endSplit();
+    cancelPasswordFill(true);
+    tabHover.dismiss();
+    profileDirection = direction;
+    feedback.dismiss();
+    clearPointerLockOffer();
+    selectedSidebarTabIDs = std::set<Uuid>{};
+    sidebarSelectionAnchor.reset();
+    editingGroupID = std::nullopt;
+    selectedProfileID = target;
+    omnibarVisible = false;
+    passwordOffer = std::nullopt;
+    passwordFillOffer = std::nullopt;
+    siteSettingsVisible = false;
+    findVisible = false;
+    translationText = std::nullopt;
+    restoreProfileTabs(target);
+    if (auto* runtime = application.runtime(target))
+        runtime->extensions().controller().didFocusWindow(extensionWindow(target));
+    scheduleSave();
+}
+
+void BrowserWindowState::restoreProfileTabs(const Uuid& profileID,
+                                            std::shared_ptr<const WebPageConfiguration> configuration) {
+    if (restoredProfiles.count(profileID)) {
+        if (auto selected = selectedTab()) selected->activate();
+        return;
+    }
+    restoredProfiles.insert(profileID);
+    ProfileRuntime* runtime = application.runtime(profileID);
+    if (!runtime) return;
+    runtime->extensions().controller().didOpenWindow(extensionWindow(profileID));
+    auto saved = profile(profileID).tabs;
+    bool showsExtensionPage = std::any_of(
+        saved.begin(), saved.end(), [](const SavedTab& tab) { return hasExtensionScheme(tab.address); });
+    if (!showsExtensionPage) {
+        restoreTab(saved, profileID, std::move(configuration));
+        return;
+    }
+    // Extension pages need their extension loaded first.
+    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    application.environment().mainQueue.post([weak, profileID, saved, configuration] {
+        auto self = weak.lock();
+        if (!self || !*self) return;
+        BrowserWindowState& window = **self;
+        auto found = window.application.runtimes().find(profileID);
+        if (found == window.application.runtimes().end()) return;
+        found->second->afterExtensionRestoration([weak, profileID, saved, configuration] {
+            auto alive = weak.lock();
+            // A profile forgotten in the meantime gets no tabs.
+            if (alive && *alive && (*alive)->restoredProfiles.count(profileID))
+                (*alive)->restoreTab(saved, profileID, configuration);
+        });
+    });
+}
+
+void BrowserWindowState::forgetProfile(const Uuid& profileID) {
+    if (selectedProfileID.get() == profileID)
+        for (const auto& p : application.profiles.get())
+            if (p.id != profileID && !p.privateMode) {
+                selectProfile(p.id, false);
+                break;
+            }
+    if (editingProfileID.get() == profileID) editingProfileID = std::nullopt;
+    sidebarEntryCache.reset();
+    for (auto* previews : {&groupPreviews, &pinPreviews})
+        for (auto it = previews->begin(); it != previews->end();) {
+            if (it->second->profileID != profileID) {
+                ++it;
+                continue;
+            }
+            it->second->dispose();
+            it = previews->erase(it);
+        }
+    cancelPasswordFill(true);
+    if (passwordOffer.get() && passwordOffer.get()->profileID == profileID) passwordOffer = std::nullopt;
+    if (auto found = application.runtimes().find(profileID); found != application.runtimes().end()) {
+        ProfileRuntime& runtime = *found->second;
+        std::vector<std::shared_ptr<BrowserTab>> mine;
+        for (const auto& [tabID, tab] : runtime.tabs())
+            if (tab->windowID == id) mine.push_back(tab);
+        for (const auto& tab : mine) {
+            restoredInteractionStates.erase(tab->id);
+            disposeTab(*tab, runtime);
+        }
+    }
+    tabStrip.forget(profileID);
+    restoredProfiles.erase(profileID);
+    adapters.erase(profileID);
+}
+
+}  // namespace mirl
