@@ -1,16 +1,22 @@
 #include <glib-unix.h>
+#include <glibmm/main.h>
 #include <gtkmm/application.h>
 
-#include <csignal>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app/BrowserApplication.h"
+#include "core/app/CommandLine.h"
 #include "core/base/Desktop.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/search/TopLevelDomains.h"
-#include "gui/windows/MirlBrowserWindow.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/windows/GtkWindowCoordinator.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SecretKeychain.h"
@@ -21,14 +27,30 @@
 
 namespace {
 
-bool isWebAddress(const std::string& uri) {
-    return uri.rfind("http://", 0) == 0 || uri.rfind("https://", 0) == 0;
+bool asksForHelp(int argc, char* argv[]) {
+    for (int i = 1; i < argc; ++i)
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) return true;
+    return false;
+}
+
+bool namesLocalFile(const std::string& argument, const std::string& folder) {
+    std::error_code error;
+    std::filesystem::path path(argument);
+    if (path.is_relative() && !folder.empty()) path = std::filesystem::path(folder) / path;
+    return std::filesystem::exists(path, error);
 }
 
 }  // namespace
 
 int main(int argc, char* argv[]) {
-    auto app = Gtk::Application::create("app.quorvel.mirl", Gio::Application::Flags::HANDLES_OPEN);
+    // Help needs no display, no bus and no folders.
+    if (asksForHelp(argc, argv)) {
+        std::cout << mirl::commandLineUsage();
+        return 0;
+    }
+
+    // Arguments reach the running instance as typed, with the folder they were typed in.
+    auto app = Gtk::Application::create("app.quorvel.mirl", Gio::Application::Flags::HANDLES_COMMAND_LINE);
 
     // The platform services of the model, alive for the whole run.
     auto paths = mirl::AppPaths::fromEnvironment();
@@ -51,32 +73,50 @@ int main(int argc, char* argv[]) {
         mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, pages,
                                  topLevelDomains, desktop, paths},
         std::move(options));
+    auto coordinator = std::make_unique<mirl::GtkWindowCoordinator>(app, *model);
 
-    std::vector<std::unique_ptr<mirl::MirlBrowserWindow>> windows;
-    auto newWindow = [&]() -> mirl::MirlBrowserWindow& {
-        auto& window = *windows.emplace_back(std::make_unique<mirl::MirlBrowserWindow>());
-        app->add_window(window);
-        return window;
+    // Until the window notices exist, what went wrong loading or saving goes to standard error.
+    auto reportError = [&] {
+        if (const auto& text = model->error.get()) std::cerr << "mirl: " << *text << "\n";
     };
+    reportError();
+    model->error.changed().connect(reportError);
 
-    app->signal_activate().connect([&] {
-        if (!windows.empty()) {
-            windows.back()->present();
-            return;
-        }
-        newWindow().present();
-    });
+    // Addresses wait until the windows' tabs are restored, then open as tabs of the active window.
+    std::vector<mirl::Url> pending;
+    auto openPending = [&] {
+        if (!model->ready.get() || pending.empty()) return;
+        auto addresses = std::move(pending);
+        pending.clear();
+        coordinator->open(addresses);
+    };
+    // After the start-up has restored the windows' tabs, which happens right after `ready` is set.
+    model->ready.changed().connect([&] { Glib::signal_idle().connect_once(openPending); });
 
-    // Addresses from the desktop: only web addresses open; the first into a new window when there is none.
-    app->signal_open().connect([&](const Gio::Application::type_vec_files& files, const Glib::ustring&) {
-        for (const auto& file : files) {
-            std::string uri = file->get_uri();
-            if (!isWebAddress(uri)) continue;
-            auto& window = windows.empty() ? newWindow() : *windows.back();
-            window.load(uri);
-            window.present();
-        }
-    });
+    app->signal_command_line().connect(
+        [&](const Glib::RefPtr<Gio::ApplicationCommandLine>& command) {
+            int count = 0;
+            char** arguments = command->get_arguments(count);
+            std::string folder = command->get_cwd();
+            int status = 0;
+            for (int i = 1; i < count; ++i) {
+                std::string argument = arguments[i];
+                auto request = mirl::commandLineRequest(argument, namesLocalFile(argument, folder),
+                                                        model->preferences(), topLevelDomains);
+                if (request.url) {
+                    pending.push_back(*request.url);
+                } else {
+                    command->printerr(*request.refusal + "\n");
+                    status = 1;
+                }
+            }
+            g_strfreev(arguments);
+            if (!coordinator->hasWindows()) coordinator->presentInitialWindows();
+            else if (auto* window = coordinator->focused()) coordinator->showWindow(*window);
+            openPending();
+            return status;
+        },
+        false);
 
     // Quitting writes the session, browsing time and download records synchronously; a logout
     // or an interrupt quits the same way.
@@ -91,7 +131,7 @@ int main(int argc, char* argv[]) {
             app.get());
 
     int status = app->run(argc, argv);
-    windows.clear();
+    coordinator.reset();
     model.reset();
     return status;
 }

@@ -1,21 +1,105 @@
 #include "gui/windows/MirlBrowserWindow.h"
 
+#include "core/model/FrameText.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "web/WebKitPage.h"
+
 namespace mirl {
 
-MirlBrowserWindow::MirlBrowserWindow() : page_(std::make_unique<WebKitPage>()) {
+namespace {
+
+constexpr int defaultWidth = 1200;
+constexpr int defaultHeight = 800;
+
+}  // namespace
+
+MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) {
     set_title("mirl");
-    set_default_size(1200, 800);
-    set_child(*Glib::wrap(page_->widget()));
-    page_->navigationFinished().connect([this](NavigationHandle) { updateTitle(); });
-    page_->titleChanged().connect(sigc::mem_fun(*this, &MirlBrowserWindow::updateTitle));
+    // The owner decides when the window object goes; closing only hides it.
+    set_hide_on_close(true);
+    int width = defaultWidth, height = defaultHeight;
+    if (state.savedFrame) {
+        auto frame = frameRectFromText(*state.savedFrame);
+        // A saved size too small to use is left for the default.
+        if (frame.width >= 200 && frame.height >= 200) {
+            width = static_cast<int>(frame.width);
+            height = static_cast<int>(frame.height);
+        }
+    }
+    set_default_size(width, height);
+    pageArea_.set_hexpand(true);
+    pageArea_.set_vexpand(true);
+    pageArea_.add_css_class("mirl-page-area");
+    set_child(pageArea_);
+
+    state_.setNativeWindow(this);
+    // The model announces changes once per main-queue turn; the page follows the selection.
+    observers_.push_back(state_.objectWillChange.connect([this] { showSelectedPage(); }));
+    observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { showSelectedPage(); }));
+    showSelectedPage();
 }
 
-void MirlBrowserWindow::load(const std::string& address) { page_->load(address); }
+MirlBrowserWindow::~MirlBrowserWindow() {
+    for (auto& observer : observers_) observer.disconnect();
+    if (shownWidget_) gtk_box_remove(pageArea_.gobj(), shownWidget_);
+    state_.setNativeWindow(nullptr);
+}
 
-void MirlBrowserWindow::updateTitle() {
-    if (page_->isLoading()) return;
-    auto title = page_->title();
-    set_title(title.empty() ? page_->address() : title);
+void MirlBrowserWindow::showSelectedPage() {
+    auto tab = state_.selectedTab();
+    WebPage* page = tab ? tab->webView() : nullptr;
+    auto* webkit = dynamic_cast<WebKitPage*>(page);
+    GtkWidget* widget = webkit ? webkit->widget() : nullptr;
+    if (widget == shownWidget_) return;
+    if (shownWidget_) gtk_box_remove(pageArea_.gobj(), shownWidget_);
+    shownWidget_ = widget;
+    shownPage_ = widget ? page : nullptr;
+    if (!widget) return;
+    // A web view moving from another window leaves it first.
+    if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_box_remove(GTK_BOX(parent), widget);
+    gtk_widget_set_hexpand(widget, true);
+    gtk_widget_set_vexpand(widget, true);
+    gtk_box_append(pageArea_.gobj(), widget);
+}
+
+std::string MirlBrowserWindow::title() const {
+    auto text = get_title();
+    return text;
+}
+
+void MirlBrowserWindow::setTitle(const std::string& title) { set_title(title); }
+
+std::string MirlBrowserWindow::frameText() const {
+    // The toolkit does not tell a window's position on every desktop; the size is what
+    // restores.
+    int width = get_width(), height = get_height();
+    if (width <= 0 || height <= 0) get_default_size(width, height);
+    return mirl::frameText(FrameRect{0, 0, static_cast<double>(width), static_cast<double>(height)});
+}
+
+void MirlBrowserWindow::performClose() { close(); }
+
+bool MirlBrowserWindow::isKeyWindow() const { return is_active(); }
+
+bool MirlBrowserWindow::hasAttachedSheet() const { return false; }
+
+std::optional<NativeWindow::Size> MirlBrowserWindow::contentSize() const {
+    int width = pageArea_.get_width(), height = pageArea_.get_height();
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return Size{static_cast<double>(width), static_cast<double>(height)};
+}
+
+bool MirlBrowserWindow::showsPage(const WebPage& page) const { return shownPage_ == &page; }
+
+bool MirlBrowserWindow::pageHasFocus(const WebPage& page) const {
+    if (!showsPage(page) || !shownWidget_) return false;
+    GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(const_cast<GtkApplicationWindow*>(gobj())));
+    return focus && (focus == shownWidget_ || gtk_widget_is_ancestor(focus, shownWidget_));
+}
+
+void MirlBrowserWindow::focusPage(WebPage& page) {
+    if (showsPage(page) && shownWidget_) gtk_widget_grab_focus(shownWidget_);
 }
 
 }  // namespace mirl

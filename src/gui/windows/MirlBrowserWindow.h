@@ -1,26 +1,53 @@
 #pragma once
 
 #include <gtkmm/applicationwindow.h>
+#include <gtkmm/box.h>
+#include <sigc++/connection.h>
 
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
-#include "web/WebKitPage.h"
+#include "core/windows/NativeWindow.h"
 
 namespace mirl {
 
-// A browser window showing one page.
-class MirlBrowserWindow : public Gtk::ApplicationWindow {
-public:
-    MirlBrowserWindow();
+class BrowserWindowState;
 
-    void load(const std::string& address);
-    WebKitPage& page() { return *page_; }
+// A browser window on screen for one window state: it shows the page of the selected tab and
+// answers what the model asks of its native window. The sidebar, the address bar and the
+// toolbar fill it in later; the page already comes from the tab's own web view, on its
+// profile's data store.
+class MirlBrowserWindow final : public Gtk::ApplicationWindow, public NativeWindow {
+public:
+    explicit MirlBrowserWindow(BrowserWindowState& state);
+    ~MirlBrowserWindow() override;
+
+    BrowserWindowState& state() { return state_; }
+
+    // Shows the selected tab's page, making its web view when the tab has none yet.
+    void showSelectedPage();
+
+    // ---- NativeWindow ----
+    std::string title() const override;
+    void setTitle(const std::string& title) override;
+    std::string frameText() const override;
+    void performClose() override;
+    bool isKeyWindow() const override;
+    bool hasAttachedSheet() const override;
+    std::optional<Size> contentSize() const override;
+    bool showsPage(const WebPage& page) const override;
+    bool pageHasFocus(const WebPage& page) const override;
+    void focusPage(WebPage& page) override;
 
 private:
-    void updateTitle();
-
-    std::unique_ptr<WebKitPage> page_;
+    BrowserWindowState& state_;
+    Gtk::Box pageArea_;
+    // The page shown, and the web view widget that shows it (owned by the page).
+    const WebPage* shownPage_ = nullptr;
+    GtkWidget* shownWidget_ = nullptr;
+    std::vector<sigc::connection> observers_;
 };
 
 }  // namespace mirl

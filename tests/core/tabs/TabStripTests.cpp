@@ -84,7 +84,9 @@ TEST(TabListChanges, TurnAnyListIntoAnyOther) {
         auto changes = tabListChanges(Uuid(), before, after);
         ASSERT_EQ(applied(before, changes, after), after) << "round " << round;
         // Moving one id is one move, whatever the distance.
-        if (before.size() > 2 && after == before) EXPECT_TRUE(changes.empty());
+        if (after == before) {
+            EXPECT_TRUE(changes.empty());
+        }
     }
 }
 

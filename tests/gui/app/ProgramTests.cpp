@@ -1,0 +1,226 @@
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <atomic>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/AtomicFile.h"
+#include "core/model/BrowserSnapshot.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/TempDir.h"
+
+using namespace mirl;
+
+namespace {
+
+// The real program, started on the test session's display and bus with its own data folders.
+// Its files and its end wake the test's main loop; nothing waits on a fixed delay.
+class Program {
+public:
+    Program(const test::TempDir& home, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{MIRL_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        char** env = g_get_environ();
+        env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_CACHE_HOME", (home / "cache").c_str(), TRUE);
+        GError* error = nullptr;
+        bool started = g_spawn_async(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                     &pid_, &error);
+        g_strfreev(env);
+        if (!started) {
+            ADD_FAILURE() << "mirl did not start: " << error->message;
+            g_error_free(error);
+            return;
+        }
+        g_child_watch_add(
+            pid_,
+            [](GPid, gint status, gpointer data) {
+                auto* self = static_cast<Program*>(data);
+                self->status_ = status;
+            },
+            this);
+    }
+    ~Program() {
+        if (pid_ && !status_) {
+            kill(pid_, SIGKILL);
+            test::runMainLoopUntil([&] { return status_.has_value(); }, 30);
+        }
+    }
+
+    bool quit() {
+        kill(pid_, SIGTERM);
+        return test::runMainLoopUntil([&] { return status_.has_value(); }, 60) &&
+               WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0;
+    }
+    bool running() const { return pid_ && !status_; }
+
+private:
+    GPid pid_ = 0;
+    std::optional<gint> status_;
+};
+
+// Wakes the main loop whenever something in the folder changes.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        GFile* file = g_file_new_for_path(folder.c_str());
+        monitor_ = g_file_monitor_directory(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
+        g_object_unref(file);
+    }
+    ~FolderWatch() { g_object_unref(monitor_); }
+
+private:
+    GFileMonitor* monitor_;
+};
+
+std::optional<BrowserSnapshot> readSession(const std::filesystem::path& file) {
+    try {
+        return decodeSnapshot(readFile(file));
+    } catch (const std::exception&) {
+        return std::nullopt;  // not written yet, or being replaced
+    }
+}
+
+// The web tabs of each saved window, as addresses.
+std::vector<std::vector<std::string>> windowAddresses(const BrowserSnapshot& session) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& window : session.windows.value_or(std::vector<SavedWindow>{})) {
+        auto& addresses = out.emplace_back();
+        for (const auto& [profileID, workspace] : window.workspaces)
+            for (const auto& tab : workspace.tabs)
+                if (tab.address) addresses.push_back(*tab.address);
+    }
+    return out;
+}
+
+bool visited(const BrowserSnapshot& session, const std::string& address) {
+    for (const auto& profile : session.profiles)
+        for (const auto& visit : profile.history)
+            if (visit.address == address) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST(Program, OpensAddressesAsTabsOfOneWindowAndRestoresThemAfterQuitting) {
+    test::TempDir home;
+    std::atomic<int> requests{0};
+    test::LoopbackServer server;
+    for (const char* name : {"one", "two"}) {
+        std::string title = name;
+        server.server.Get("/" + title, [title, &requests](const httplib::Request&, httplib::Response& res) {
+            ++requests;
+            g_main_context_wakeup(nullptr);
+            res.set_content("<html><head><title>" + title + "</title></head><body>" + title + "</body></html>",
+                            "text/html");
+        });
+    }
+    server.start();
+    const std::string one = server.url("/one"), two = server.url("/two");
+    const auto sessionFile = home / "data" / "mirl" / "session.json";
+    FolderWatch watch(home / "data" / "mirl");
+
+    {
+        Program mirl(home, {one, two});
+        bool loaded = test::runMainLoopUntil(
+            [&] {
+                auto session = readSession(sessionFile);
+                return session && windowAddresses(*session).size() == 1 && visited(*session, one) &&
+                       visited(*session, two);
+            },
+            120);
+        ASSERT_TRUE(loaded) << "the two pages were not opened and saved";
+        ASSERT_TRUE(mirl.quit()) << "mirl did not quit cleanly on SIGTERM";
+    }
+    auto first = readSession(sessionFile);
+    ASSERT_TRUE(first);
+    const std::string firstText = readFile(sessionFile);
+    auto addresses = windowAddresses(*first);
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(std::count(addresses[0].begin(), addresses[0].end(), one), 1);
+    EXPECT_EQ(std::count(addresses[0].begin(), addresses[0].end(), two), 1);
+
+    // The next start restores the window: its selected tab loads again, and quitting saves
+    // the same tabs.
+    int before = requests.load();
+    {
+        Program mirl(home, {});
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return requests.load() > before || !mirl.running(); }, 120))
+            << "the restored window loaded nothing";
+        ASSERT_TRUE(mirl.quit());
+    }
+    auto second = readSession(sessionFile);
+    ASSERT_TRUE(second);
+    ASSERT_TRUE(second->windows && first->windows);
+    ASSERT_EQ(second->windows->size(), 1u);
+    EXPECT_EQ((*second->windows)[0].id, (*first->windows)[0].id);
+    // Titles may differ: the selected tab was loading again when the program quit.
+    auto layout = [](const SavedWindow& window) {
+        std::vector<std::string> out;
+        for (const auto& [profileID, workspace] : window.workspaces) {
+            for (const auto& tab : workspace.tabs) out.push_back(tab.id.toString() + " " + tab.address.value_or(""));
+            out.push_back("selected " + (workspace.selectedTab ? workspace.selectedTab->toString() : ""));
+        }
+        return out;
+    };
+    EXPECT_EQ(layout((*second->windows)[0]), layout((*first->windows)[0]))
+        << "first:\n" << firstText << "\nthen:\n" << readFile(sessionFile);
+}
+
+TEST(Program, HelpNeedsNoDisplayAndMakesNoFolders) {
+    test::TempDir home;
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME='" +
+                          (home / "data").string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
+                          "' XDG_CACHE_HOME='" + (home / "cache").string() + "' '" MIRL_PROGRAM "' --help";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_TRUE(pipe);
+    std::string out;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    int status = pclose(pipe);
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_NE(out.find("Usage: mirl [ADDRESS…]"), std::string::npos) << out;
+    EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "--help made folders";
+}
+
+TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {
+    test::TempDir home;
+    std::atomic<int> pages{0};
+    test::LoopbackServer server;
+    server.server.Get("/page", [&](const httplib::Request&, httplib::Response& res) {
+        ++pages;
+        g_main_context_wakeup(nullptr);
+        res.set_content("<title>page</title>", "text/html");
+    });
+    server.start();
+    const auto sessionFile = home / "data" / "mirl" / "session.json";
+    FolderWatch watch(home / "data" / "mirl");
+    Program first(home, {});
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return readSession(sessionFile).has_value(); }, 120));
+
+    // Typed as a user would: no scheme, with a port.
+    std::string typed = "127.0.0.1:" + std::to_string(server.port()) + "/page";
+    {
+        Program second(home, {typed});
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return pages.load() > 0; }, 120))
+            << "the running mirl did not open the address";
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !second.running(); }, 60)) << "the second start stayed";
+    }
+    ASSERT_TRUE(first.quit());
+    auto session = readSession(sessionFile);
+    ASSERT_TRUE(session);
+    auto addresses = windowAddresses(*session);
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(std::count(addresses[0].begin(), addresses[0].end(), "http://" + typed), 1);
+}
