@@ -2,11 +2,13 @@
 #include <gtkmm/application.h>
 
 #include <csignal>
+#include <iostream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "core/app/BrowserApplication.h"
+#include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/search/TopLevelDomains.h"
@@ -32,11 +34,16 @@ int main(int argc, char* argv[]) {
 
     // The platform services of the model, alive for the whole run.
     auto paths = mirl::AppPaths::fromEnvironment();
+    if (auto failure = mirl::prepareFolders(paths)) {
+        mirl::printError(std::cerr, *failure);
+        return 1;
+    }
     mirl::GLibMainQueue mainQueue;
     mirl::SystemClock clock;
     mirl::ThreadBackgroundQueue background;
     mirl::SecretKeychain keychain;
     mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
+    if (defaults.loadError()) mirl::printError(std::cerr, *defaults.loadError());
     mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.cachesDirectory());
     mirl::WebKitPageFactory pages;
     mirl::TopLevelDomains topLevelDomains;
@@ -51,6 +58,7 @@ int main(int argc, char* argv[]) {
         mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, pages,
                                  topLevelDomains, desktop, paths},
         std::move(options));
+    auto errors = mirl::printErrors(*model, std::cerr);
 
     std::vector<std::unique_ptr<mirl::MirlBrowserWindow>> windows;
     auto newWindow = [&]() -> mirl::MirlBrowserWindow& {
@@ -92,6 +100,7 @@ int main(int argc, char* argv[]) {
 
     int status = app->run(argc, argv);
     windows.clear();
+    errors.disconnect();
     model.reset();
     return status;
 }
