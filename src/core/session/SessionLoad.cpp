@@ -53,7 +53,10 @@ void giveRepeatedIDsNewOnes(std::vector<Profile>& profiles) {
 // kept only the tab, so the shortcut is made from it.
 void makePinShortcuts(std::vector<SavedWindow>& windows, std::vector<Profile>& profiles) {
     for (auto& window : windows) {
-        for (auto& [profileID, workspace] : window.workspaces) {
+        for (auto& entry : window.workspaces) {
+            // Not a structured binding: clang 14 (the fuzz build) can't capture one.
+            const Uuid& profileID = entry.first;
+            auto& workspace = entry.second;
             auto profile = std::find_if(profiles.begin(), profiles.end(),
                                         [&](const Profile& p) { return p.id == profileID; });
             if (profile == profiles.end()) continue;
