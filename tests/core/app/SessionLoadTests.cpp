@@ -167,7 +167,7 @@ TEST(SessionLoad, ASessionThatCanBeNeitherReadNorCopiedIsNeverWrittenOver) {
         // The start-up save is refused, so no profile data goes while the file may still name it.
         launch.env.mainQueue.runUntilIdle();
         EXPECT_EQ(app->error.get(), "Profile data cleanup is pending: " + kept);
-        EXPECT_EQ(app->pendingProfileDeletions, std::set<Uuid>{uuid(2)});
+        EXPECT_EQ(app->pendingProfileDeletions(), std::set<Uuid>{uuid(2)});
         EXPECT_TRUE(launch.env.dataStores.removed.empty());
         EXPECT_TRUE(app->ready.get());
 
