@@ -1,8 +1,19 @@
 # The two commands of the README. Both install missing packages first.
+# `make test SANITIZE=1` runs the tests under AddressSanitizer and UndefinedBehaviorSanitizer in a
+# build folder of its own; `make fuzz` runs every fuzz target for FUZZ_SECONDS (not part of test).
+SANITIZE ?=
+ifeq ($(SANITIZE),1)
+BUILD ?= build-sanitize
+CONFIGURE_FLAGS = -DMIRL_SANITIZE=ON
+else
 BUILD ?= build
+CONFIGURE_FLAGS =
+endif
+FUZZ_BUILD ?= build-fuzz
+FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
 
-.PHONY: run test bench build configure clean
+.PHONY: run test bench build configure clean fuzz
 
 run: build
 	./$(BUILD)/mirl
@@ -20,7 +31,14 @@ build: configure
 
 configure:
 	@scripts/bootstrap
-	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja >/dev/null
+	@test -f $(BUILD)/build.ninja || cmake -S . -B $(BUILD) -G Ninja $(CONFIGURE_FLAGS) >/dev/null
+
+fuzz:
+	@scripts/bootstrap fuzz
+	@test -f $(FUZZ_BUILD)/build.ninja || CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja \
+		-DMIRL_FUZZ=ON -DMIRL_TESTS=OFF >/dev/null
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target mirl_fuzz
+	scripts/fuzz $(FUZZ_BUILD)/fuzz $(FUZZ_SECONDS)
 
 clean:
-	rm -rf $(BUILD)
+	rm -rf $(BUILD) $(FUZZ_BUILD)

@@ -11,6 +11,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/app/CommandLine.h"
+#include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/search/TopLevelDomains.h"
@@ -54,11 +55,16 @@ int main(int argc, char* argv[]) {
 
     // The platform services of the model, alive for the whole run.
     auto paths = mirl::AppPaths::fromEnvironment();
+    if (auto failure = mirl::prepareFolders(paths)) {
+        mirl::printError(std::cerr, *failure);
+        return 1;
+    }
     mirl::GLibMainQueue mainQueue;
     mirl::SystemClock clock;
     mirl::ThreadBackgroundQueue background;
     mirl::SecretKeychain keychain;
     mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
+    if (defaults.loadError()) mirl::printError(std::cerr, *defaults.loadError());
     mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.cachesDirectory());
     mirl::WebKitPageFactory pages;
     mirl::TopLevelDomains topLevelDomains;
@@ -76,11 +82,7 @@ int main(int argc, char* argv[]) {
     auto coordinator = std::make_unique<mirl::GtkWindowCoordinator>(app, *model);
 
     // Until the window notices exist, what went wrong loading or saving goes to standard error.
-    auto reportError = [&] {
-        if (const auto& text = model->error.get()) std::cerr << "mirl: " << *text << "\n";
-    };
-    reportError();
-    model->error.changed().connect(reportError);
+    auto errors = mirl::printErrors(*model, std::cerr);
 
     // Addresses wait until the windows' tabs are restored, then open as tabs of the active window.
     std::vector<mirl::Url> pending;
@@ -131,6 +133,7 @@ int main(int argc, char* argv[]) {
             app.get());
 
     int status = app->run(argc, argv);
+    errors.disconnect();
     coordinator.reset();
     model.reset();
     return status;

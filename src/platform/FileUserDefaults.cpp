@@ -7,26 +7,29 @@
 namespace mirl {
 
 FileUserDefaults::FileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
-    std::string text;
+    removeStaleTemporaries(file_.parent_path(), staleTemporaryAge);
     try {
-        text = readFile(file_);
-    } catch (const FileError& e) {
-        if (e.code() != ENOENT) loadError_ = std::string("The settings couldn’t be read: ") + e.what();
-        return;
-    }
-    try {
-        Json parsed = parseJson(text);
+        Json parsed = parseJson(readFile(file_));
         if (!parsed.is_object()) throw JsonError("The data couldn’t be read because it isn’t in the correct format.");
         values_ = std::move(parsed);
+    } catch (const FileError& e) {
+        if (e.code() != ENOENT) setAsideUnreadable(e.what());
     } catch (const JsonError& e) {
-        // Keep the damaged file for the user; the next change writes a fresh one.
-        std::string kept;
-        try {
-            kept = setAside(file_, "defaults-unreadable-", ".json").filename().string();
-        } catch (const FileError& copyError) {
-            kept = std::string("(the copy failed: ") + copyError.what() + ")";
-        }
-        loadError_ = std::string("The settings couldn’t be read. A backup was retained: ") + kept + ". " + e.what();
+        setAsideUnreadable(e.what());
+    }
+}
+
+void FileUserDefaults::setAsideUnreadable(const std::string& reason) {
+    // Moved, not copied: the next launch finds no damaged file, so it is kept once, and the
+    // move works even when the file can't be read.
+    try {
+        auto kept = moveAside(file_, "defaults-unreadable-", ".json");
+        loadError_ = "The settings couldn’t be read. A backup was retained: " + kept.filename().string() + ". " + reason;
+    } catch (const FileError& moveError) {
+        // Writing would replace the only copy of the user's settings.
+        keepsUnreadableFile_ = true;
+        loadError_ = "The settings couldn’t be read or set aside, so they were left unchanged and changes won’t be saved: " +
+                     reason + " (" + moveError.what() + ")";
     }
 }
 
@@ -50,6 +53,7 @@ void FileUserDefaults::remove(const std::string& key) {
 }
 
 void FileUserDefaults::save() {
+    if (keepsUnreadableFile_) return;
     makeDirectory(file_.parent_path(), 0700);
     writeFileAtomically(file_, writeJson(values_), 0600);
 }

@@ -9,7 +9,8 @@
 namespace mirl {
 
 // User defaults kept in "defaults.json" of the settings folder, rewritten atomically on every
-// change. A file that cannot be read is set aside and reported, never silently dropped.
+// change. A file that cannot be read is moved aside once and reported, never silently dropped;
+// one that can't be moved either is left alone and not written for the rest of the run.
 class FileUserDefaults final : public UserDefaults {
 public:
     explicit FileUserDefaults(std::filesystem::path file);
@@ -24,10 +25,12 @@ public:
 
 private:
     void save();
+    void setAsideUnreadable(const std::string& reason);
 
     std::filesystem::path file_;
     Json values_ = Json::object();
     std::optional<std::string> loadError_;
+    bool keepsUnreadableFile_ = false;
 };
 
 }  // namespace mirl

@@ -36,9 +36,12 @@ std::filesystem::path WebKitDataStores::cacheFolder(const Uuid& identifier) cons
 std::shared_ptr<WebKitDataStore> WebKitDataStores::store(const Uuid& identifier) {
     if (auto existing = live_[identifier].lock()) return existing;
     try {
+        // The engine would make them readable by everyone.
         makeDirectory(dataFolder(identifier), 0700);
+        makeDirectory(cachesDirectory_ / "mirl", 0700);
+        makeDirectory(cacheFolder(identifier), 0700);
     } catch (const FileError&) {
-        // The engine tries to make the folder itself; the store works either way.
+        // The engine tries to make the folders itself; the store works either way.
     }
     std::string data = dataFolder(identifier).string(), cache = cacheFolder(identifier).string();
     WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());

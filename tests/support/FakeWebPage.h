@@ -23,10 +23,23 @@ public:
     struct State final : SessionState {
         BackForwardList list;
     };
+    // The engine's answer to a script. Answering may release the page, and this record with
+    // it, while the callback still runs, so the callback is kept alive until it returns.
+    class Answer {
+    public:
+        explicit Answer(ScriptCallback callback) : callback_(std::make_shared<ScriptCallback>(std::move(callback))) {}
+        void operator()(const ScriptResult& result) const {
+            auto running = callback_;
+            if (*running) (*running)(result);
+        }
+
+    private:
+        std::shared_ptr<ScriptCallback> callback_;
+    };
     struct Script {
         std::string source;
         ScriptWorld world;
-        ScriptCallback done;
+        Answer done;
     };
 
     void setDelegate(WebPageDelegate* d) override { delegate = d; }
@@ -73,7 +86,7 @@ public:
     std::optional<RgbaColor> themeColor() const override { return std::nullopt; }
     std::optional<RgbaColor> underPageBackgroundColor() const override { return std::nullopt; }
     void evaluateScript(const std::string& s, ScriptWorld w, ScriptCallback done) override {
-        scripts.push_back({s, w, std::move(done)});
+        scripts.push_back({s, w, Answer(std::move(done))});
     }
     void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld w,
                          ScriptCallback done) override {

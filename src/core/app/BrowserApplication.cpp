@@ -166,6 +166,7 @@ void BrowserApplication::loadSession(bool defaultDirectory) {
     profiles = std::move(session.profiles);
     setPreferences(std::move(session.preferences));
     if (session.error) error = session.error;
+    if (session.writesRefused) sessionWriter().refuseWrites(*session.writesRefused);
 }
 
 // ---- start-up ----

@@ -45,6 +45,12 @@ std::filesystem::path AppPaths::cachesDirectory() const {
     return cacheHome_;
 }
 
+std::filesystem::path AppPaths::programCacheDirectory() const {
+    auto folder = cachesDirectory() / "mirl";
+    makeDirectory(folder, 0700);
+    return folder;
+}
+
 std::filesystem::path AppPaths::configDirectory() const {
     auto folder = configHome_ / "mirl";
     makeDirectory(folder, 0700);

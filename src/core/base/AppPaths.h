@@ -22,6 +22,8 @@ public:
     std::filesystem::path dataDirectory() const;
     // The user's caches folder, created when missing.
     std::filesystem::path cachesDirectory() const;
+    // "<caches>/mirl", the program's own caches (website data), created with mode 0700.
+    std::filesystem::path programCacheDirectory() const;
     // "<config>/mirl", created with mode 0700.
     std::filesystem::path configDirectory() const;
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <filesystem>
 #include <stdexcept>
 #include <string>
@@ -24,6 +25,14 @@ private:
 // on failure the destination is untouched and the temporary file is removed.
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, mode_t mode = 0600);
 
+// Removes what writeFileAtomically left in `folder` when the program stopped in the middle of a
+// write: temporary files of JSON files (".<name>.json.XXXXXX") last changed more than `age` ago
+// (a younger one may belong to a write in progress of another launch). Returns how many went;
+// never throws, as a leftover costs only space.
+std::size_t removeStaleTemporaries(const std::filesystem::path& folder, std::chrono::seconds age);
+// The age used at start-up: any write takes far less.
+inline constexpr std::chrono::minutes staleTemporaryAge{10};
+
 // Reads a whole file; throws FileError (code ENOENT when it does not exist).
 std::string readFile(const std::filesystem::path& path);
 
@@ -33,5 +42,9 @@ void makeDirectory(const std::filesystem::path& path, mode_t mode = 0700);
 // Copies a file that cannot be read aside as `prefix` + a new UUID + `suffix` in the same folder
 // and returns the copy's path.
 std::filesystem::path setAside(const std::filesystem::path& path, std::string_view prefix, std::string_view suffix);
+
+// Renames such a file to `prefix` + a new UUID + `suffix` in the same folder, which works even
+// when it can't be read, and sets it aside once instead of at every launch. Returns the new path.
+std::filesystem::path moveAside(const std::filesystem::path& path, std::string_view prefix, std::string_view suffix);
 
 }  // namespace mirl

@@ -1,6 +1,8 @@
 #include "core/session/SessionLoad.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 
 #include "core/ai/AIAvailability.h"
 #include "core/base/AtomicFile.h"
@@ -12,12 +14,31 @@ namespace mirl {
 namespace {
 
 const std::string unreadableSessionText = "The session couldn’t be restored. A backup was retained: ";
+const std::string keptSessionText =
+    "The saved session couldn’t be read or copied aside, so it was left unchanged and this session won’t "
+    "be saved: ";
 const std::string unreadableJournalText =
     "The list of profiles to delete couldn’t be read. A backup was retained: ";
 
 bool fileExists(const std::filesystem::path& path) {
     std::error_code ignored;
     return std::filesystem::exists(path, ignored);
+}
+
+// Only a file known to be absent has nothing to lose; one whose folder can't be searched may
+// well be there.
+bool mayExist(const std::filesystem::path& path) {
+    std::error_code error;
+    auto status = std::filesystem::symlink_status(path, error);
+    if (!error) return status.type() != std::filesystem::file_type::not_found;
+    return error.value() != ENOENT && error.value() != ENOTDIR;
+}
+
+// The reason alone ("Permission denied"), for texts that name the file themselves.
+std::string reasonOf(const std::exception& failure) {
+    if (auto* fileError = dynamic_cast<const FileError*>(&failure); fileError && fileError->code() > 0)
+        return std::strerror(fileError->code());
+    return failure.what();
 }
 
 // Profile ids must be unique (windows key their workspaces by them): a repeated id, which only a
@@ -32,7 +53,10 @@ void giveRepeatedIDsNewOnes(std::vector<Profile>& profiles) {
 // kept only the tab, so the shortcut is made from it.
 void makePinShortcuts(std::vector<SavedWindow>& windows, std::vector<Profile>& profiles) {
     for (auto& window : windows) {
-        for (auto& [profileID, workspace] : window.workspaces) {
+        for (auto& entry : window.workspaces) {
+            // Not a structured binding: clang 14 (the fuzz build) can't capture one.
+            const Uuid& profileID = entry.first;
+            auto& workspace = entry.second;
             auto profile = std::find_if(profiles.begin(), profiles.end(),
                                         [&](const Profile& p) { return p.id == profileID; });
             if (profile == profiles.end()) continue;
@@ -59,6 +83,8 @@ void makePinShortcuts(std::vector<SavedWindow>& windows, std::vector<Profile>& p
 // Steps that may throw; whatever they stored before a failure stays in `session`.
 void readInto(LoadedSession& session, const std::filesystem::path& directory, bool defaultDirectory) {
     makeDirectory(directory, 0700);
+    // Saves that a crash or a power cut interrupted leave their temporary files behind.
+    removeStaleTemporaries(directory, staleTemporaryAge);
 
     auto journal = pendingProfileDeletionsFile(directory);
     if (fileExists(journal)) {
@@ -149,11 +175,17 @@ LoadedSession readSession(const std::filesystem::path& directory, bool defaultDi
     try {
         readInto(session, directory, defaultDirectory);
     } catch (const std::exception& e) {
-        try {
-            setAside(directory / "session.json", "session-unreadable-", ".json");
-        } catch (const std::exception&) {
-        }
+        auto file = directory / "session.json";
         session.error = unreadableSessionText + e.what();
+        try {
+            setAside(file, "session-unreadable-", ".json");
+        } catch (const std::exception& copyFailure) {
+            if (mayExist(file)) {
+                std::string reason = reasonOf(e);
+                if (std::string copyReason = reasonOf(copyFailure); copyReason != reason) reason += "; " + copyReason;
+                session.error = session.writesRefused = keptSessionText + file.string() + ": " + reason;
+            }
+        }
     }
     return session;
 }

@@ -22,13 +22,18 @@ struct LoadedSession {
     std::vector<SavedWindow> restoredWindows;
     bool onboardingVisible = false;
     std::optional<std::string> error;
+    // Set when "session.json" could be neither read nor copied aside: it then holds the only
+    // copy of the user's windows, tabs and history, so nothing may write over it in this run.
+    // The text says why, as `error` does.
+    std::optional<std::string> writesRefused;
 };
 
 // Creates the data folder (0700) and reads "pending-profile-deletions.json" and "session.json"
 // from it. A version-1 session is copied aside as "session-v1-backup-<UUID>.json" and turned
 // into one saved window; pinned tabs of the windows become the profiles' pin shortcuts. A
 // session that cannot be read is copied aside as "session-unreadable-<UUID>.json" and reported
-// in `error`, keeping what was read before the failure. A journal that cannot be read is set
+// in `error`, keeping what was read before the failure; one that can't be copied either is
+// left as it is and this run's writes are refused (`writesRefused`). A journal that cannot be read is set
 // aside and reported too, and the session is read as usual. `defaultDirectory`: the folder is
 // the standard one, where a missing session means a first run (the onboarding shows).
 LoadedSession readSession(const std::filesystem::path& directory, bool defaultDirectory);

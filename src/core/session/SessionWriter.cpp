@@ -22,10 +22,13 @@ std::int64_t SessionWriter::currentRevision() {
 bool SessionWriter::write(std::string_view bytes, const std::filesystem::path& destination, std::int64_t revision) {
     std::lock_guard commit(commitLock_);
     std::int64_t current;
+    std::optional<std::string> refusal;
     {
         std::lock_guard guard(lock_);
         current = revision_;
+        refusal = refusal_;
     }
+    if (refusal) throw FileError(*refusal, EPERM);
     if (revision != current) return false;
     // The temporary file is created 0600, so the session never exists with wider permissions.
     writeFileAtomically(destination, bytes, 0600);
@@ -35,6 +38,11 @@ bool SessionWriter::write(std::string_view bytes, const std::filesystem::path& d
                         code);
     }
     return true;
+}
+
+void SessionWriter::refuseWrites(std::string reason) {
+    std::lock_guard guard(lock_);
+    refusal_ = std::move(reason);
 }
 
 }  // namespace mirl

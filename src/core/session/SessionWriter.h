@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace mirl {
@@ -21,12 +23,17 @@ public:
     // false when skipped as stale (nothing on disk changes); throws FileError on failure.
     bool write(std::string_view bytes, const std::filesystem::path& destination, std::int64_t revision);
 
+    // From now on every write throws FileError with `reason` and leaves the file alone: the
+    // file on disk holds data this run could not read, and is the only copy of it.
+    void refuseWrites(std::string reason);
+
 private:
     // Lock order: commitLock_, then lock_. nextRevision() takes only lock_, so a reservation
     // never waits for a write in progress.
     std::mutex lock_;
     std::mutex commitLock_;
     std::int64_t revision_ = 0;
+    std::optional<std::string> refusal_;
 };
 
 }  // namespace mirl

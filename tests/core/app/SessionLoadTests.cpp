@@ -4,9 +4,11 @@
 #include "SessionFixtures.h"
 #include "core/session/PendingProfileDeletions.h"
 #include "core/session/SessionLoad.h"
+#include "support/Unprivileged.h"
 
 using namespace mirl;
 using namespace mirl::test::fixtures;
+using namespace std::chrono_literals;
 
 namespace {
 
@@ -140,6 +142,79 @@ TEST(SessionLoad, AnUnreadableSessionIsCopiedAsideAndReported) {
         EXPECT_FALSE(app->onboardingVisible.get()) << c.what;
         EXPECT_EQ(launch.sessionText(), c.text) << c.what;  // nothing is overwritten before a save
     }
+}
+
+TEST(SessionLoad, ASessionThatCanBeNeitherReadNorCopiedIsNeverWrittenOver) {
+    Launch launch;
+    std::string text = snapshot(2, profile(id(1), "home"), id(1));
+    launch.writeSession(text);
+    // A profile deletion left unfinished makes the start-up save before anything else.
+    launch.writeJournal("[\"" + id(2) + "\"]");
+    auto file = launch.env.dataDirectory() / "session.json";
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+    struct stat before {};
+    ASSERT_EQ(::stat(file.c_str(), &before), 0);
+
+    test::runUnprivileged(launch.env.home.path(), [&] {
+        const std::string kept =
+            "The saved session couldn’t be read or copied aside, so it was left unchanged and this "
+            "session won’t be saved: " +
+            file.string() + ": Permission denied";
+        auto app = launch.start();
+        EXPECT_EQ(app->error.get(), kept);
+        EXPECT_TRUE(filesStartingWith(launch.env.dataDirectory(), "session-unreadable-").empty());
+
+        // The start-up save is refused, so no profile data goes while the file may still name it.
+        launch.env.mainQueue.runUntilIdle();
+        EXPECT_EQ(app->error.get(), "Profile data cleanup is pending: " + kept);
+        EXPECT_EQ(app->pendingProfileDeletions(), std::set<Uuid>{uuid(2)});
+        EXPECT_TRUE(launch.env.dataStores.removed.empty());
+        EXPECT_TRUE(app->ready.get());
+
+        app->updateProfile(app->profiles.get()[0].id, [](Profile& p) { p.name = "changed"; });
+        launch.env.mainQueue.advance(300ms);
+        launch.env.background.runAll();
+        launch.env.mainQueue.runUntilIdle();
+        EXPECT_EQ(app->error.get(), "The session couldn’t be saved: " + kept);
+        EXPECT_THROW(app->saveSessionNow(), FileError);
+        EXPECT_THROW(app->writeSessionWithoutSync(), FileError);
+        app->saveAllNow();
+        app.reset();
+
+        struct stat after {};
+        ASSERT_EQ(::stat(file.c_str(), &after), 0);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(after.st_mode & 07777, 0u);
+        EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+    });
+    ASSERT_EQ(::chmod(file.c_str(), 0600), 0);
+    EXPECT_EQ(launch.sessionText(), text);
+}
+
+TEST(SessionLoad, ASessionThatIsNotThereHasNothingToKeep) {
+    // A data folder that can't be made has no session in it: the run goes on and saves.
+    Launch launch;
+    writeFileAtomically(launch.env.home / "data", "a file where the folder should be", 0600);
+    auto app = launch.start();
+    EXPECT_TRUE(startsWith(app->error.get(), unreadablePrefix));
+    std::filesystem::remove(launch.env.home / "data");
+    makeDirectory(launch.env.dataDirectory());
+    app->saveAllNow();
+    EXPECT_EQ(app->error.get().value_or("").find("couldn’t be saved"), std::string::npos);
+    EXPECT_TRUE(std::filesystem::exists(launch.env.dataDirectory() / "session.json"));
+}
+
+TEST(SessionLoad, TemporariesOfAnInterruptedSaveGoAtTheNextLaunch) {
+    Launch launch;
+    std::string text = snapshot(2, profile(id(1), "home"), id(1));
+    launch.writeSession(text);
+    auto leftover = launch.env.dataDirectory() / ".session.json.k3J9sQ";
+    writeFileAtomically(leftover, text.substr(0, 20), 0600);
+    std::filesystem::last_write_time(leftover, std::filesystem::file_time_type::clock::now() - std::chrono::hours(2));
+    auto app = launch.start();
+    EXPECT_FALSE(std::filesystem::exists(leftover));
+    EXPECT_EQ(app->profiles.get()[0].name, "home");
 }
 
 TEST(SessionLoad, AnUnsupportedVersionSaysTheFileIsNotInTheCorrectFormat) {

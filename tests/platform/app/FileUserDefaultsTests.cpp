@@ -6,6 +6,7 @@
 #include "core/base/AtomicFile.h"
 #include "platform/FileUserDefaults.h"
 #include "support/TempDir.h"
+#include "support/Unprivileged.h"
 
 using namespace mirl;
 
@@ -41,25 +42,77 @@ TEST(FileUserDefaults, KeepsTypedValuesAcrossRuns) {
     EXPECT_FALSE(defaults.integer("mirl.scale"));
 }
 
-TEST(FileUserDefaults, ACorruptFileIsSetAsideAndReported) {
-    test::TempDir dir;
-    auto file = dir / "defaults.json";
+namespace {
+
+std::vector<std::filesystem::path> copiesIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> copies;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().rfind("defaults-unreadable-", 0) == 0) copies.push_back(entry.path());
+    return copies;
+}
+
+}  // namespace
+
+TEST(FileUserDefaults, ACorruptFileIsMovedAsideOnceAndReported) {
     for (const char* broken : {"{\"mirl.appearance\":", "[1,2]", "\xFF\xFE"}) {
+        test::TempDir dir;
+        auto file = dir / "defaults.json";
         writeFileAtomically(file, broken, 0600);
+        {
+            FileUserDefaults defaults(file);
+            ASSERT_TRUE(defaults.loadError()) << broken;
+            EXPECT_NE(defaults.loadError()->find("defaults-unreadable-"), std::string::npos);
+            EXPECT_FALSE(defaults.value("mirl.appearance"));
+        }
+        // Later launches start clean and make no more copies.
+        for (int launch = 0; launch < 2; ++launch) EXPECT_FALSE(FileUserDefaults(file).loadError()) << broken;
+        auto copies = copiesIn(dir.path());
+        ASSERT_EQ(copies.size(), 1u) << broken;
+        EXPECT_EQ(readFile(copies[0]), broken);
         FileUserDefaults defaults(file);
-        ASSERT_TRUE(defaults.loadError()) << broken;
-        EXPECT_NE(defaults.loadError()->find("defaults-unreadable-"), std::string::npos);
-        EXPECT_FALSE(defaults.value("mirl.appearance"));
-        // The damaged file is still there, beside its copy, until the next change.
-        EXPECT_EQ(readFile(file), broken);
         defaults.setString("mirl.appearance", "light");
         EXPECT_EQ(FileUserDefaults(file).string("mirl.appearance"), "light");
-        std::filesystem::remove(file);
     }
-    int copies = 0;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
-        if (entry.path().filename().string().rfind("defaults-unreadable-", 0) == 0) ++copies;
-    EXPECT_EQ(copies, 3);
+}
+
+TEST(FileUserDefaults, AFileThatCantBeReadIsMovedAsideAndOneThatCantBeMovedIsNeverWritten) {
+    test::TempDir dir;
+    auto folder = dir / "mirl";
+    makeDirectory(folder, 0700);
+    auto file = folder / "defaults.json";
+    writeFileAtomically(file, R"({"mirl.appearance":"dark"})", 0600);
+    ASSERT_EQ(::chmod(file.c_str(), 0), 0);
+
+    test::runUnprivileged(dir.path(), [&] {
+        // A folder that can't be changed: the file stays where it is, untouched.
+        ASSERT_EQ(::chmod(folder.c_str(), 0500), 0);
+        {
+            FileUserDefaults defaults(file);
+            ASSERT_TRUE(defaults.loadError());
+            EXPECT_NE(defaults.loadError()->find("left unchanged"), std::string::npos) << *defaults.loadError();
+            EXPECT_NE(defaults.loadError()->find("Permission denied"), std::string::npos) << *defaults.loadError();
+            defaults.setString("mirl.appearance", "light");
+            EXPECT_EQ(defaults.string("mirl.appearance"), "light");  // kept for this run
+        }
+        ASSERT_EQ(::chmod(folder.c_str(), 0700), 0);
+        struct stat info {};
+        ASSERT_EQ(::stat(file.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0u);
+
+        // A folder that can be changed: moved aside once, and the program goes on.
+        {
+            FileUserDefaults defaults(file);
+            ASSERT_TRUE(defaults.loadError());
+            EXPECT_NE(defaults.loadError()->find("A backup was retained: defaults-unreadable-"), std::string::npos);
+        }
+        EXPECT_FALSE(std::filesystem::exists(file));
+        EXPECT_FALSE(FileUserDefaults(file).loadError());
+        EXPECT_EQ(copiesIn(folder).size(), 1u);
+    });
+    auto copies = copiesIn(folder);
+    ASSERT_EQ(copies.size(), 1u);
+    ASSERT_EQ(::chmod(copies[0].c_str(), 0600), 0);
+    EXPECT_EQ(readFile(copies[0]), R"({"mirl.appearance":"dark"})");
 }
 
 TEST(FileUserDefaults, ANonFiniteNumberIsRefusedAndTheFileStaysWritable) {

@@ -111,6 +111,11 @@ TEST_F(WebKitDataStoreTest, ClearingAndRemovingAStore) {
     auto store = stores.persistentStore(id);
     visit(store);
     ASSERT_EQ(cookieNames(*store, server.url("/")).size(), 1u);
+    // What the pages leave behind is for the user's eyes only.
+    for (const auto& private_ : {stores.dataFolder(id), folder / "caches" / "mirl", stores.cacheFolder(id)})
+        EXPECT_EQ(std::filesystem::status(private_).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << private_;
 
     bool cleared = false;
     stores.removeAllWebsiteData(id, [&] { cleared = true; });

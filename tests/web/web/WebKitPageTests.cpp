@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "web/WebKitPage.h"
@@ -132,8 +136,23 @@ TEST_F(WebKitPageTest, ReportsFailuresByKind) {
 }
 
 TEST_F(WebKitPageTest, AReplacedLoadFailsAsCancelledUnderItsOwnHandle) {
-    server.server.Get("/slow", [](const httplib::Request&, httplib::Response& res) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+    // The slow page answers only once the test has seen what it waits for, however slow the
+    // machine; the gate opens at the latest when the test ends.
+    struct Gate {
+        std::mutex mutex;
+        std::condition_variable opened;
+        bool open = false;
+        void release() {
+            std::lock_guard guard(mutex);
+            open = true;
+            opened.notify_all();
+        }
+    };
+    auto gate = std::make_shared<Gate>();
+    std::unique_ptr<Gate, void (*)(Gate*)> releaseAtEnd(gate.get(), [](Gate* g) { g->release(); });
+    server.server.Get("/slow", [gate](const httplib::Request&, httplib::Response& res) {
+        std::unique_lock lock(gate->mutex);
+        gate->opened.wait(lock, [&] { return gate->open; });
         res.set_content(pageNamed("slow"), "text/html");
     });
     std::vector<std::pair<NavigationHandle, NavigationError::Kind>> failures;

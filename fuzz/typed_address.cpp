@@ -1,0 +1,35 @@
+// Text typed into the address bar, and addresses as `Url` reads them.
+#include "FuzzSupport.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/search/TopLevelDomains.h"
+
+using namespace mirl;
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    static TopLevelDomains domains([](const Url&, AssetTransfer::Completion) {});
+    auto text = fuzz::text(data, size);
+
+    if (auto url = Url::parse(text)) {
+        fuzz::require(url->absoluteString() == text);
+        (void)url->withoutQueryAndFragment();
+        if (url->scheme()) (void)url->withScheme("https");
+        (void)url->inserting(size / 2, "a%20");
+        (void)displayAddress(url);
+        (void)displayAddressWithoutQuery(url);
+        (void)secureOrigin(*url);
+        (void)googleSearchQuery(url);
+        (void)isValidWebAddress(*url, domains);
+    }
+    (void)percentDecoded(text);
+    (void)percentEncodeQueryItem(text);
+    (void)hostFromTypedAddress(text);
+    (void)containsNonLabelCharacter(text);
+    (void)isLocalNetworkHost(text);
+    for (auto engine : {SearchEngine::google, SearchEngine::custom}) {
+        auto resolved = resolveAddressInput(text, engine, "https://search.example/?q={query}", domains);
+        if (resolved) fuzz::require(Url::parse(resolved->absoluteString()).has_value());
+    }
+    auto current = Url::parse("http://192.168.1.1:8080/admin");
+    (void)resolveAddressInput(text, current, SearchEngine::duckduckgo, std::nullopt, domains);
+    return 0;
+}
