@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <string>
 
@@ -59,19 +60,25 @@ const char* loaderName(ImageFormat format) {
     return nullptr;
 }
 
-// The loader says the size before it allocates anything: an unusable frame stops it there,
-// and a large one is decoded straight to its thumbnail size.
+// What a loader reports while it decodes: the size before it allocates anything, so an
+// unusable frame stops it there, and the rows it has filled, so a file cut short is told
+// apart from a whole one.
+struct LoadProgress {
+    bool refused = false;
+    int top = std::numeric_limits<int>::max();
+    int bottom = 0;
+};
+
 void onSizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data) {
-    auto* refused = static_cast<bool*>(data);
-    PixelSize size{width, height};
-    if (!isUsableFrame(size)) {
-        *refused = true;
-        gdk_pixbuf_loader_set_size(loader, 0, 0);
-        return;
-    }
-    PixelSize thumbnail = thumbnailSize(size);
-    if (thumbnail != size)
-        gdk_pixbuf_loader_set_size(loader, static_cast<int>(thumbnail.width), static_cast<int>(thumbnail.height));
+    if (isUsableFrame(PixelSize{width, height})) return;
+    static_cast<LoadProgress*>(data)->refused = true;
+    gdk_pixbuf_loader_set_size(loader, 0, 0);
+}
+
+void onAreaUpdated(GdkPixbufLoader*, int, int y, int, int height, gpointer data) {
+    auto* progress = static_cast<LoadProgress*>(data);
+    progress->top = std::min(progress->top, y);
+    progress->bottom = std::max(progress->bottom, y + height);
 }
 
 std::optional<IconImage> imageOfPixbuf(GdkPixbuf* pixbuf) {
@@ -108,21 +115,22 @@ std::optional<IconImage> decodeRaster(std::string_view bytes, ImageFormat format
     GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(name, &rawError));
     std::unique_ptr<GError, ErrorFree> error(rawError);
     if (!loader) return std::nullopt;
-    bool refused = false;
-    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &refused);
+    LoadProgress progress;
+    g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &progress);
+    g_signal_connect(loader.get(), "area-updated", G_CALLBACK(onAreaUpdated), &progress);
     bool written =
         gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
     // Closing is needed in every case; a loader that failed reports it again here.
     bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
-    if (!written || !closed || refused) return std::nullopt;
+    if (!written || !closed || progress.refused) return std::nullopt;
     GdkPixbuf* decoded = gdk_pixbuf_loader_get_pixbuf(loader.get());
-    if (!decoded) return std::nullopt;
+    // A file cut short leaves rows the loader never filled.
+    if (!decoded || progress.top > 0 || progress.bottom < gdk_pixbuf_get_height(decoded)) return std::nullopt;
     GObjectPtr<GdkPixbuf> oriented(gdk_pixbuf_apply_embedded_orientation(decoded));
     if (!oriented) return std::nullopt;
     PixelSize size{gdk_pixbuf_get_width(oriented.get()), gdk_pixbuf_get_height(oriented.get())};
     PixelSize thumbnail = thumbnailSize(size);
     if (thumbnail != size) {
-        // Loaders of animations may ignore the requested size.
         oriented.reset(gdk_pixbuf_scale_simple(oriented.get(), static_cast<int>(thumbnail.width),
                                                static_cast<int>(thumbnail.height), GDK_INTERP_BILINEAR));
     }
@@ -205,7 +213,7 @@ std::optional<IconImage> decodeFavicon(std::string_view bytes) {
     std::optional<IconImage> thumbnail;
     if (format == ImageFormat::ico) {
         thumbnail = decodeIcoFrame(bytes);
-    } else if (isUsableFrame(declaredPixelSize(bytes))) {
+    } else if (isUsableFrame(declaredPixelSize(bytes)) && !isCutShortWebP(bytes)) {
         thumbnail = decodeRaster(bytes, format);
     }
     if (thumbnail) return rejectingBlank(std::move(*thumbnail));

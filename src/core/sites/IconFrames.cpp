@@ -143,6 +143,11 @@ std::optional<PixelSize> declaredPixelSize(std::string_view bytes) {
     return std::nullopt;
 }
 
+bool isCutShortWebP(std::string_view bytes) {
+    if (sniffImageFormat(bytes) != ImageFormat::webp) return false;
+    return bytes.size() - 8 < littleEndian32(bytes, 4);
+}
+
 std::optional<std::vector<std::optional<IcoFrame>>> readIcoDirectory(std::string_view bytes) {
     if (sniffImageFormat(bytes) != ImageFormat::ico) return std::nullopt;
     std::size_t count = std::min<std::size_t>(littleEndian16(bytes, 4), maximumIconFrames);

@@ -27,6 +27,10 @@ struct PixelSize {
 // header cut short.
 std::optional<PixelSize> declaredPixelSize(std::string_view bytes);
 
+// Whether a WebP file holds fewer bytes than its RIFF header declares: its decoder would show
+// the missing part in black rather than fail.
+bool isCutShortWebP(std::string_view bytes);
+
 // One image of an icon file: where its bytes lie and the pixel size they declare (a PNG frame's
 // own header, else the bitmap header, whose height counts the mask too).
 struct IcoFrame {
