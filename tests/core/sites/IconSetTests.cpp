@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/sites/ChromeControls.h"
 #include "core/sites/IconGlyphs.h"
 #include "core/sites/MirlIcon.h"
 #include "support/MemoryUserDefaults.h"
@@ -90,6 +91,33 @@ TEST(IconGlyphs, ABoundedCacheEmptiesWhenFull) {
     EXPECT_EQ(cache.size(), 1u);
     EXPECT_EQ(*cache.find("new"), 1);
     EXPECT_FALSE(cache.find("3"));
+}
+
+}  // namespace
+}  // namespace mirl
+
+namespace mirl {
+namespace {
+
+TEST(ChromeControls, PressFeedbackAndTheLoadingIndicator) {
+    struct Case {
+        bool pressed, enabled, reduceMotion;
+        double opacity, scale;
+    };
+    const Case cases[] = {
+        {true, true, false, 0.65, 0.96}, {true, true, true, 0.65, 1},   // reduced motion dims but doesn't shrink
+        {true, false, false, 1, 1},      {false, true, false, 1, 1},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(pressedOpacity(c.pressed, c.enabled), c.opacity);
+        EXPECT_EQ(pressedScale(c.pressed, c.enabled, c.reduceMotion), c.scale);
+    }
+    EXPECT_EQ(iconButtonOpacity(false), 0.25);
+    EXPECT_EQ(iconButtonOpacity(true), 1);
+    EXPECT_DOUBLE_EQ(loadingIndicatorAngle(Date{0}, false), -90);
+    EXPECT_DOUBLE_EQ(loadingIndicatorAngle(Date{0.425}, false), 90);
+    EXPECT_NEAR(loadingIndicatorAngle(Date{850.2125}, false), 0, 1e-6);  // whole turns later
+    EXPECT_DOUBLE_EQ(loadingIndicatorAngle(Date{0.425}, true), -90);
 }
 
 }  // namespace
