@@ -486,6 +486,8 @@ std::optional<BrowserSnapshot> BrowserApplication::makeSnapshot() const {
     return snapshot;
 }
 
+FaviconProvider* BrowserApplication::siteIcons() { return favicons_.get(); }
+
 void BrowserApplication::scheduleSave() { saver_->scheduleSave(); }
 
 bool BrowserApplication::savePending() const { return saver_->savePending(); }
