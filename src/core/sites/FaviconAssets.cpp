@@ -34,7 +34,8 @@ IconImageRef shared(std::optional<IconImage> image) {
 }  // namespace
 
 struct FaviconAssets::State {
-    State(std::filesystem::path directory, BackgroundQueue& background, MainQueue& mainQueue, const Clock& clock)
+    State(std::filesystem::path directory, BackgroundQueue& background, MainQueue& mainQueue,
+          const Clock& clock)
         : directory(std::move(directory)), worker(background), mainQueue(mainQueue), clock(clock) {}
 
     const std::filesystem::path directory;
@@ -70,7 +71,8 @@ struct FaviconAssets::State {
         return shared(decodeFavicon(bytes));
     }
 
-    void write(const std::shared_ptr<State>& self, const std::string& bytes, const std::filesystem::path& file) {
+    void write(const std::shared_ptr<State>& self, const std::string& bytes,
+               const std::filesystem::path& file) {
         if (bytes.size() > largestFileBytes) return;
         try {
             makeDirectory(directory, 0700);
@@ -113,8 +115,8 @@ struct FaviconAssets::State {
     }
 };
 
-FaviconAssets::FaviconAssets(std::filesystem::path directory, BackgroundQueue& background, MainQueue& mainQueue,
-                             const Clock& clock)
+FaviconAssets::FaviconAssets(std::filesystem::path directory, BackgroundQueue& background,
+                             MainQueue& mainQueue, const Clock& clock)
     : state_(std::make_shared<State>(std::move(directory), background, mainQueue, clock)) {}
 
 FaviconAssets::~FaviconAssets() { state_->alive = false; }

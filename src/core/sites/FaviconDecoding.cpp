@@ -118,8 +118,8 @@ std::optional<IconImage> decodeRaster(std::string_view bytes, ImageFormat format
     LoadProgress progress;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &progress);
     g_signal_connect(loader.get(), "area-updated", G_CALLBACK(onAreaUpdated), &progress);
-    bool written =
-        gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), nullptr);
+    bool written = gdk_pixbuf_loader_write(loader.get(), reinterpret_cast<const guchar*>(bytes.data()),
+                                           bytes.size(), nullptr);
     // Closing is needed in every case; a loader that failed reports it again here.
     bool closed = gdk_pixbuf_loader_close(loader.get(), nullptr);
     if (!written || !closed || progress.refused) return std::nullopt;
@@ -152,8 +152,8 @@ std::optional<IconImage> decodeIcoFrame(std::string_view bytes) {
 
 const icu::RegexPattern* compiledPattern(const char* pattern) {
     UErrorCode status = U_ZERO_ERROR;
-    icu::RegexPattern* compiled = icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern),
-                                                             UREGEX_CASE_INSENSITIVE, status);
+    icu::RegexPattern* compiled =
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), UREGEX_CASE_INSENSITIVE, status);
     if (U_FAILURE(status)) {
         delete compiled;
         return nullptr;
@@ -187,7 +187,8 @@ std::optional<IconImage> imageOfSurface(cairo_surface_t* surface) {
             std::uint32_t pixel = row[x];
             std::uint32_t a = pixel >> 24;
             auto straight = [a](std::uint32_t c) {
-                return static_cast<std::uint8_t>(a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
+                return static_cast<std::uint8_t>(
+                    a == 0 ? 0 : std::min<std::uint32_t>(255, (c * 255 + a / 2) / a));
             };
             out[x * 4 + 0] = straight((pixel >> 16) & 0xFF);
             out[x * 4 + 1] = straight((pixel >> 8) & 0xFF);
@@ -227,7 +228,8 @@ bool isRestrictedSVG(std::string_view bytes) {
         R"(<!DOCTYPE|<!ENTITY|<script|<foreignObject|@import|(?:href|src)\s*=\s*["'](?!#)|url\(\s*["']?(?!#))"
         R"(|\\|&#|attributeName\s*=\s*["']\s*(?:xlink:)?href)");
     if (!element || !refused) return false;
-    auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
+    auto text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(bytes.data(), static_cast<int32_t>(bytes.size())));
     return matches(element, text) && !matches(refused, text);
 }
 
@@ -250,12 +252,14 @@ std::optional<IconImage> renderSVG(std::string_view bytes) {
     if (!rsvg_handle_get_intrinsic_size_in_pixels(handle.get(), &width, &height)) {
         gboolean hasViewBox = FALSE;
         RsvgRectangle viewBox{};
-        rsvg_handle_get_intrinsic_dimensions(handle.get(), nullptr, nullptr, nullptr, nullptr, &hasViewBox, &viewBox);
+        rsvg_handle_get_intrinsic_dimensions(handle.get(), nullptr, nullptr, nullptr, nullptr, &hasViewBox,
+                                             &viewBox);
         if (!hasViewBox) return std::nullopt;
         width = viewBox.width;
         height = viewBox.height;
     }
-    if (!(width > 0 && width <= largestFrameSide && height > 0 && height <= largestFrameSide)) return std::nullopt;
+    if (!(width > 0 && width <= largestFrameSide && height > 0 && height <= largestFrameSide))
+        return std::nullopt;
 
     const double side = iconPixelSize;
     std::unique_ptr<cairo_surface_t, CairoSurfaceFree> surface(
@@ -263,7 +267,8 @@ std::optional<IconImage> renderSVG(std::string_view bytes) {
     if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS) return std::nullopt;
     std::unique_ptr<cairo_t, CairoFree> cairo(cairo_create(surface.get()));
     double scale = std::min(side / width, side / height);
-    RsvgRectangle viewport{(side - width * scale) / 2, (side - height * scale) / 2, width * scale, height * scale};
+    RsvgRectangle viewport{(side - width * scale) / 2, (side - height * scale) / 2, width * scale,
+                           height * scale};
     GError* renderError = nullptr;
     bool rendered = rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &renderError);
     std::unique_ptr<GError, ErrorFree> renderFailure(renderError);

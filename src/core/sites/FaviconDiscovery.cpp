@@ -35,7 +35,8 @@ bool isAllowedIconURL(const Url& candidate, const Url& page) {
 
 std::optional<std::string> iconData(const Url& dataURL) {
     std::string_view text = dataURL.absoluteString();
-    if (text.size() > FaviconDiscovery::largestDataURLBytes || !text.starts_with("data:")) return std::nullopt;
+    if (text.size() > FaviconDiscovery::largestDataURLBytes || !text.starts_with("data:"))
+        return std::nullopt;
     auto comma = text.find(',');
     if (comma == std::string_view::npos) return std::nullopt;
     std::string header = asciiLowercased(text.substr(5, comma - 5));
@@ -62,8 +63,8 @@ std::vector<Url> fixedIconURLs(std::string_view registrableDomain) {
     return urls;
 }
 
-FaviconDiscovery::FaviconDiscovery(Inputs inputs, FaviconAssets& assets, IconFetch fetch, MainQueue& mainQueue,
-                                   std::function<void(IconImageRef)> done)
+FaviconDiscovery::FaviconDiscovery(Inputs inputs, FaviconAssets& assets, IconFetch fetch,
+                                   MainQueue& mainQueue, std::function<void(IconImageRef)> done)
     : inputs_(std::move(inputs)),
       assets_(assets),
       fetch_(std::move(fetch)),
@@ -116,15 +117,15 @@ void FaviconDiscovery::afterStoredIcon() {
         if (auto root = rootURL("/favicon.ico")) {
             seen_.insert(root->absoluteString());
             fetch(*root, guarded([](FaviconDiscovery& self, AssetResult result) {
-                      if (!result.succeeded() || self.cancelled_) return self.afterRootFirst();
-                      std::string bytes = result.value();
-                      self.assets_.decode(bytes, self.guarded([bytes](FaviconDiscovery& self, IconImageRef image) {
-                                              if (image && !self.cancelled_)
-                                                  self.finish(std::move(image), bytes, false);
-                                              else
-                                                  self.afterRootFirst();
-                                          }));
-                  }));
+                if (!result.succeeded() || self.cancelled_) return self.afterRootFirst();
+                std::string bytes = result.value();
+                self.assets_.decode(bytes, self.guarded([bytes](FaviconDiscovery& self, IconImageRef image) {
+                    if (image && !self.cancelled_)
+                        self.finish(std::move(image), bytes, false);
+                    else
+                        self.afterRootFirst();
+                }));
+            }));
             return;
         }
     }
@@ -138,13 +139,13 @@ void FaviconDiscovery::afterRootFirst() {
     if (inputs_.discoverPage && inputs_.declared.empty() && readable) {
         if (auto home = Url::parse(inputs_.siteKey + "/")) {
             fetch(*home, guarded([home = *home](FaviconDiscovery& self, AssetResult result) {
-                      if (result.succeeded() && !self.cancelled_) {
-                          const std::string& html = result.value();
-                          if (html.size() <= largestHomePageBytes && isValidUtf8(html))
-                              self.inputs_.declared = iconLinks(html, home);
-                      }
-                      self.addCandidates();
-                  }));
+                if (result.succeeded() && !self.cancelled_) {
+                    const std::string& html = result.value();
+                    if (html.size() <= largestHomePageBytes && isValidUtf8(html))
+                        self.inputs_.declared = iconLinks(html, home);
+                }
+                self.addCandidates();
+            }));
             return;
         }
     }

@@ -52,7 +52,8 @@ public:
     // From memory, at once.
     virtual IconImageRef cachedIcon(const Url& page, const std::optional<Uuid>& profileID) const = 0;
     // From memory or, for a regular profile, the disk; never from the network.
-    virtual IconRequest storedIcon(const Url& page, const std::optional<Uuid>& profileID, IconCallback done) = 0;
+    virtual IconRequest storedIcon(const Url& page, const std::optional<Uuid>& profileID,
+                                   IconCallback done) = 0;
     // From every source, one request per site shared by all who ask.
     virtual IconRequest icon(const Url& page, const std::optional<Uuid>& profileID, const IconLookup& lookup,
                              IconCallback done) = 0;

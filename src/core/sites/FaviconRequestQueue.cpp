@@ -4,7 +4,8 @@
 
 namespace mirl {
 
-std::optional<Uuid> FaviconRequestQueue::acquire(std::function<void()> granted, std::function<void()> cancelled) {
+std::optional<Uuid> FaviconRequestQueue::acquire(std::function<void()> granted,
+                                                 std::function<void()> cancelled) {
     {
         std::lock_guard guard(lock_);
         if (active_ >= limit_) {

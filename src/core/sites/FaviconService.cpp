@@ -44,14 +44,15 @@ struct FaviconService::Task {
     std::vector<std::function<void(IconImageRef)>> continuations;
 };
 
-FaviconService::FaviconService(std::filesystem::path folder, MainQueue& mainQueue, BackgroundQueue& background,
-                               const Clock& clock, IconFetch fetch)
+FaviconService::FaviconService(std::filesystem::path folder, MainQueue& mainQueue,
+                               BackgroundQueue& background, const Clock& clock, IconFetch fetch)
     : mainQueue_(mainQueue), clock_(clock), assets_(std::move(folder), background, mainQueue, clock) {
     if (fetch) {
         fetch_ = std::move(fetch);
     } else {
         fetch_ = [&mainQueue](const Url& url, AssetTransfer::Completion done) -> std::function<void()> {
-            auto transfer = data(url, fetchLimit, fetchTimeout, url.scheme() == "http", mainQueue, std::move(done));
+            auto transfer =
+                data(url, fetchLimit, fetchTimeout, url.scheme() == "http", mainQueue, std::move(done));
             return [transfer] { transfer->cancel(); };
         };
     }
@@ -94,7 +95,8 @@ void FaviconService::deliver(const std::shared_ptr<Caller>& caller, IconImageRef
     });
 }
 
-IconRequest FaviconService::storedIcon(const Url& page, const std::optional<Uuid>& profileID, IconCallback done) {
+IconRequest FaviconService::storedIcon(const Url& page, const std::optional<Uuid>& profileID,
+                                       IconCallback done) {
     auto caller = std::make_shared<Caller>();
     caller->done = std::move(done);
     IconRequest request([caller] { caller->cancelled = true; });
@@ -112,22 +114,23 @@ IconRequest FaviconService::storedIcon(const Url& page, const std::optional<Uuid
         deliver(caller, nullptr);
         return request;
     }
-    assets_.load(assets_.iconFile(*siteKey), true, [weak = std::weak_ptr(alive_), caller](IconImageRef image) {
-        auto alive = weak.lock();
-        if (!alive || !*alive) return;
-        FaviconService& self = **alive;
-        if (auto current = self.memoryEntry(caller->key)) {
-            self.deliver(caller, current);
-            return;
-        }
-        if (image) self.remember(image, caller->key);
-        self.deliver(caller, image);
-    });
+    assets_.load(assets_.iconFile(*siteKey), true,
+                 [weak = std::weak_ptr(alive_), caller](IconImageRef image) {
+                     auto alive = weak.lock();
+                     if (!alive || !*alive) return;
+                     FaviconService& self = **alive;
+                     if (auto current = self.memoryEntry(caller->key)) {
+                         self.deliver(caller, current);
+                         return;
+                     }
+                     if (image) self.remember(image, caller->key);
+                     self.deliver(caller, image);
+                 });
     return request;
 }
 
-IconRequest FaviconService::icon(const Url& page, const std::optional<Uuid>& profileID, const IconLookup& lookup,
-                                 IconCallback done) {
+IconRequest FaviconService::icon(const Url& page, const std::optional<Uuid>& profileID,
+                                 const IconLookup& lookup, IconCallback done) {
     auto caller = std::make_shared<Caller>();
     caller->done = std::move(done);
     caller->lookup = lookup;
@@ -197,14 +200,15 @@ void FaviconService::startRequest(const std::shared_ptr<Caller>& caller) {
     inputs.preferRoot = lookup.preferRoot;
     inputs.declared = lookup.declared;
     inputs.discoverPage = lookup.discoverPage;
-    task->discovery = std::make_shared<FaviconDiscovery>(
-        std::move(inputs), assets_, weakQueuedFetch(), mainQueue_, [weak = std::weak_ptr(task)](IconImageRef image) {
-            auto task = weak.lock();
-            if (!task) return;
-            // Copied: a continuation may start another request.
-            auto continuations = std::move(task->continuations);
-            for (auto& next : continuations) next(image);
-        });
+    task->discovery =
+        std::make_shared<FaviconDiscovery>(std::move(inputs), assets_, weakQueuedFetch(), mainQueue_,
+                                           [weak = std::weak_ptr(task)](IconImageRef image) {
+                                               auto task = weak.lock();
+                                               if (!task) return;
+                                               // Copied: a continuation may start another request.
+                                               auto continuations = std::move(task->continuations);
+                                               for (auto& next : continuations) next(image);
+                                           });
     Uuid id = Uuid::make();
     // Whatever entry a replaced request left behind is superseded; it runs on for its own askers.
     pending_.insert_or_assign(caller->key, Pending{id, task, lookup.declared, lookup.discoverPage, {}});
@@ -225,19 +229,19 @@ void FaviconService::join(const std::shared_ptr<Caller>& caller, const Uuid& req
     caller->waiterID = Uuid::make();
     entry->second.waiters.insert(caller->waiterID);
     // The task is kept alive by whoever awaits it, even once its entry is gone.
-    entry->second.task->continuations.push_back(
-        [weak = std::weak_ptr(alive_), caller, requestID, owner, task = entry->second.task](IconImageRef image) {
-            auto alive = weak.lock();
-            if (!alive || !*alive) return;
-            FaviconService& self = **alive;
-            auto current = self.pending_.find(caller->key);
-            if (current != self.pending_.end() && current->second.id == requestID)
-                current->second.waiters.erase(caller->waiterID);
-            if (owner)
-                self.ownerFinished(caller, requestID, std::move(image));
-            else
-                self.sharerFinished(caller, requestID, std::move(image));
-        });
+    entry->second.task->continuations.push_back([weak = std::weak_ptr(alive_), caller, requestID, owner,
+                                                 task = entry->second.task](IconImageRef image) {
+        auto alive = weak.lock();
+        if (!alive || !*alive) return;
+        FaviconService& self = **alive;
+        auto current = self.pending_.find(caller->key);
+        if (current != self.pending_.end() && current->second.id == requestID)
+            current->second.waiters.erase(caller->waiterID);
+        if (owner)
+            self.ownerFinished(caller, requestID, std::move(image));
+        else
+            self.sharerFinished(caller, requestID, std::move(image));
+    });
 }
 
 void FaviconService::ownerFinished(const std::shared_ptr<Caller>& caller, const Uuid& requestID,
@@ -390,14 +394,15 @@ std::function<void()> FaviconService::queuedFetch(const Url& url, AssetTransfer:
         if (state->cancelTransfer) {
             state->cancelTransfer();
         } else if (state->waitID) {
-            if (auto alive = weak.lock(); alive && *alive) (*alive)->requestQueue_.cancelWaiter(*state->waitID);
+            if (auto alive = weak.lock(); alive && *alive)
+                (*alive)->requestQueue_.cancelWaiter(*state->waitID);
         }
     };
 }
 
 IconFetch FaviconService::weakQueuedFetch() {
-    return [weak = std::weak_ptr(alive_), &queue = mainQueue_](const Url& url,
-                                                               AssetTransfer::Completion done) -> std::function<void()> {
+    return [weak = std::weak_ptr(alive_), &queue = mainQueue_](
+               const Url& url, AssetTransfer::Completion done) -> std::function<void()> {
         auto alive = weak.lock();
         if (!alive || !*alive) {
             queue.post([done = std::move(done)] { done(AssetResult::failure(cancellation())); });

@@ -39,7 +39,8 @@ std::optional<PixelSize> pngSize(std::string_view bytes) {
 
 std::optional<PixelSize> gifSize(std::string_view bytes) {
     if (bytes.size() < 10) return std::nullopt;
-    return PixelSize{static_cast<long>(littleEndian16(bytes, 6)), static_cast<long>(littleEndian16(bytes, 8))};
+    return PixelSize{static_cast<long>(littleEndian16(bytes, 6)),
+                     static_cast<long>(littleEndian16(bytes, 8))};
 }
 
 // A device-independent bitmap header, as in a BMP file after its 14-byte file header or as an
@@ -80,10 +81,12 @@ std::optional<PixelSize> jpegSize(std::string_view bytes) {
         if (i + 2 > bytes.size()) return std::nullopt;
         std::uint32_t length = bigEndian16(bytes, i);
         if (length < 2) return std::nullopt;
-        bool startOfFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        bool startOfFrame =
+            marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
         if (startOfFrame) {
             if (i + 7 > bytes.size()) return std::nullopt;
-            return PixelSize{static_cast<long>(bigEndian16(bytes, i + 5)), static_cast<long>(bigEndian16(bytes, i + 3))};
+            return PixelSize{static_cast<long>(bigEndian16(bytes, i + 5)),
+                             static_cast<long>(bigEndian16(bytes, i + 3))};
         }
         i += length;
     }
@@ -102,7 +105,8 @@ std::optional<PixelSize> webpSize(std::string_view bytes) {
     if (chunk == "VP8L") {
         if (byteAt(bytes, 20) != 0x2F) return std::nullopt;
         std::uint32_t bits = littleEndian32(bytes, 21);
-        return PixelSize{static_cast<long>((bits & 0x3FFF) + 1), static_cast<long>(((bits >> 14) & 0x3FFF) + 1)};
+        return PixelSize{static_cast<long>((bits & 0x3FFF) + 1),
+                         static_cast<long>(((bits >> 14) & 0x3FFF) + 1)};
     }
     if (chunk == "VP8X")
         return PixelSize{static_cast<long>(littleEndian24(bytes, 24) + 1),
@@ -117,9 +121,11 @@ ImageFormat sniffImageFormat(std::string_view bytes) {
     if (bytes.starts_with("\xFF\xD8\xFF")) return ImageFormat::jpeg;
     if (bytes.starts_with("GIF87a") || bytes.starts_with("GIF89a")) return ImageFormat::gif;
     if (bytes.starts_with("BM")) return ImageFormat::bmp;
-    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP") return ImageFormat::webp;
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
+        return ImageFormat::webp;
     if (bytes.size() >= icoHeaderSize && byteAt(bytes, 0) == 0 && byteAt(bytes, 1) == 0 &&
-        (byteAt(bytes, 2) == 1 || byteAt(bytes, 2) == 2) && byteAt(bytes, 3) == 0 && littleEndian16(bytes, 4) > 0)
+        (byteAt(bytes, 2) == 1 || byteAt(bytes, 2) == 2) && byteAt(bytes, 3) == 0 &&
+        littleEndian16(bytes, 4) > 0)
         return ImageFormat::ico;
     return ImageFormat::unknown;
 }
@@ -189,7 +195,8 @@ std::string singleFrameIcon(std::string_view bytes, const IcoFrame& frame) {
 
 bool isUsableFrame(const std::optional<PixelSize>& size) {
     if (!size) return false;
-    if (size->width < 1 || size->width > largestFrameSide || size->height < 1 || size->height > largestFrameSide)
+    if (size->width < 1 || size->width > largestFrameSide || size->height < 1 ||
+        size->height > largestFrameSide)
         return false;
     return size->width * size->height <= largestFrameArea;
 }
@@ -211,9 +218,7 @@ std::optional<std::size_t> chooseIconFrame(const std::vector<std::optional<Pixel
 PixelSize thumbnailSize(PixelSize size) {
     long longer = std::max(size.width, size.height);
     if (longer <= iconPixelSize) return size;
-    auto scaled = [&](long side) {
-        return std::max(1L, (side * iconPixelSize + longer / 2) / longer);
-    };
+    auto scaled = [&](long side) { return std::max(1L, (side * iconPixelSize + longer / 2) / longer); };
     return PixelSize{scaled(size.width), scaled(size.height)};
 }
 

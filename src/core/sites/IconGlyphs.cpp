@@ -31,8 +31,8 @@ bool isTrimmedIcon(MirlIcon icon, double size) {
 }
 
 bool usesArrowAlternates(std::string_view glyph) {
-    for (MirlIcon icon : {MirlIcon::back, MirlIcon::forward, MirlIcon::up, MirlIcon::external, MirlIcon::expand,
-                          MirlIcon::collapse, MirlIcon::reload})
+    for (MirlIcon icon : {MirlIcon::back, MirlIcon::forward, MirlIcon::up, MirlIcon::external,
+                          MirlIcon::expand, MirlIcon::collapse, MirlIcon::reload})
         if (glyph == rawValue(icon)) return true;
     return false;
 }

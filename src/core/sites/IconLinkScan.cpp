@@ -45,7 +45,8 @@ std::string replacingAmpersandReferences(std::string_view value) {
 
 bool hasIconRelation(std::string_view rel) {
     for (const auto& word : whitespaceSeparatedWords(asciiLowercased(rel)))
-        if (word == "icon" || word == "apple-touch-icon" || word == "apple-touch-icon-precomposed") return true;
+        if (word == "icon" || word == "apple-touch-icon" || word == "apple-touch-icon-precomposed")
+            return true;
     return false;
 }
 
@@ -89,11 +90,13 @@ std::vector<Url> iconLinks(std::string_view html, const Url& baseURL) {
         compile(R"re(([a-zA-Z-]+)\s*=\s*(?:"([^"]*)"|'([^']*)'|([^\s>]+)))re", 0);
     std::vector<Url> links;
     if (!tagPattern || !attributePattern) return links;
-    auto text = icu::UnicodeString::fromUTF8(icu::StringPiece(html.data(), static_cast<int32_t>(html.size())));
+    auto text =
+        icu::UnicodeString::fromUTF8(icu::StringPiece(html.data(), static_cast<int32_t>(html.size())));
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::RegexMatcher> matcher(tagPattern->matcher(text, status));
     if (U_FAILURE(status)) return links;
-    for (int examined = 0; examined < largestTagCount && matcher->find(status) && U_SUCCESS(status); ++examined) {
+    for (int examined = 0; examined < largestTagCount && matcher->find(status) && U_SUCCESS(status);
+         ++examined) {
         int32_t start = matcher->start(status);
         int32_t end = matcher->end(status);
         if (auto link = iconLink(icu::UnicodeString(text, start, end - start), *attributePattern, baseURL))

@@ -16,8 +16,9 @@ namespace mirl {
 namespace {
 
 const std::set<std::string>& stopWords() {
-    static const std::set<std::string> words = {"a",    "an",   "the",   "for",    "my",    "me",      "of",      "with",
-                                                "and",  "icon", "icons", "emoji",  "emojis", "profile", "profiles"};
+    static const std::set<std::string> words = {"a",     "an",    "the",    "for",     "my",
+                                                "me",    "of",    "with",   "and",     "icon",
+                                                "icons", "emoji", "emojis", "profile", "profiles"};
     return words;
 }
 
@@ -36,28 +37,34 @@ const std::vector<ThemeRule>& themeRules() {
         {{"kiss", "heart"}, "love affection romance favorite favourite relationship"},
         {{"moon", "planet", "comet"}, "space astronomy cosmos celestial night sky"},
         {{"star", "sparkle"}, "favorite favourite bright shine sparkle special"},
-        {{"sun", "cloud", "rain", "snow", "fog", "tornado", "cyclone"}, "weather forecast climate outdoors sky"},
+        {{"sun", "cloud", "rain", "snow", "fog", "tornado", "cyclone"},
+         "weather forecast climate outdoors sky"},
         {{"tree", "herb", "leaf", "seedling", "blossom", "clover", "shamrock"},
          "plant nature garden gardening green grow growth botanical"},
         {{"monkey", "paw", "bear"}, "animal animals pet wildlife cute"},
-        {{"book", "memo", "pencil", "scroll"}, "school study student learning education writing reading notes"},
+        {{"book", "memo", "pencil", "scroll"},
+         "school study student learning education writing reading notes"},
         {{"computer", "phone", "robot"}, "technology tech digital device electronics"},
         {{"music", "speaker", "microphone"}, "music audio sound listening song podcast"},
         {{"camera", "television"}, "media video film movies entertainment creative"},
         {{"game", "alien monster"}, "gaming gamer games play arcade fun"},
         {{"airplane", "train", "bus", "automobile", "bicycle", "ship", "boat"},
          "travel transport transportation journey trip vehicle commute"},
-        {{"lock", "key", "shield", "fingerprint"}, "security privacy private safe protection password authentication"},
-        {{"circle", "square", "triangle", "rectangle", "lozenge"}, "shape geometric geometry minimal abstract design"},
-        {{"aries", "taurus", "gemini", "cancer", "leo", "virgo", "libra", "scorpius", "sagittarius", "capricorn",
-          "aquarius", "pisces", "ophiuchus"},
+        {{"lock", "key", "shield", "fingerprint"},
+         "security privacy private safe protection password authentication"},
+        {{"circle", "square", "triangle", "rectangle", "lozenge"},
+         "shape geometric geometry minimal abstract design"},
+        {{"aries", "taurus", "gemini", "cancer", "leo", "virgo", "libra", "scorpius", "sagittarius",
+          "capricorn", "aquarius", "pisces", "ophiuchus"},
          "zodiac astrology horoscope constellation birth sign"},
         {{"hand", "thumb", "finger"}, "gesture people person hands"},
         {{"battery"}, "power energy charging charge electric"},
         {{"beverage", "teapot", "milk", "wine", "cocktail"}, "drink drinks beverage break cafe kitchen"},
         {{"flag"}, "flag banner marker milestone signal"},
-        {{"clock", "hourglass", "calendar"}, "time timer schedule planning appointment reminder productivity"},
-        {{"quotation", "comma"}, "quote quotes quotation punctuation writing literature author excerpt dialogue"},
+        {{"clock", "hourglass", "calendar"},
+         "time timer schedule planning appointment reminder productivity"},
+        {{"quotation", "comma"},
+         "quote quotes quotation punctuation writing literature author excerpt dialogue"},
         {{"yang"}, "line lines bar bars stripe stripes minimal symbol abstract"},
     };
     return rules;
@@ -223,11 +230,13 @@ std::optional<int> Entry::score(std::string_view query) const {
             continue;
         }
         auto variants = singularVariants(token);
-        if (std::any_of(variants.begin(), variants.end(), [&](const auto& v) { return exactTokens.count(v) > 0; })) {
+        if (std::any_of(variants.begin(), variants.end(),
+                        [&](const auto& v) { return exactTokens.count(v) > 0; })) {
             total += 90;
             continue;
         }
-        if (std::any_of(vocabulary.begin(), vocabulary.end(), [&](const auto& w) { return w.starts_with(token); })) {
+        if (std::any_of(vocabulary.begin(), vocabulary.end(),
+                        [&](const auto& w) { return w.starts_with(token); })) {
             total += 60;
             continue;
         }

@@ -104,7 +104,8 @@ void fromJson(const JsonIn& in, PopularSites::Catalog& out) {
 
 std::optional<PopularSite> popularSite(const Json& record) {
     if (!record.is_object()) return std::nullopt;
-    if (isNonEmptyStringArray(record, "include_experiments") || isNonEmptyStringArray(record, "include_regions"))
+    if (isNonEmptyStringArray(record, "include_experiments") ||
+        isNonEmptyStringArray(record, "include_regions"))
         return std::nullopt;
     if (auto shortcut = record.find("search_shortcut");
         shortcut != record.end() && shortcut->is_boolean() && shortcut->get<bool>())
@@ -119,7 +120,8 @@ std::optional<PopularSite> popularSite(const Json& record) {
     return PopularSite{*title, *address};
 }
 
-PopularSites::PopularSites(const TopLevelDomains& domains, const Clock& clock, MainQueue& mainQueue, Fetch fetch)
+PopularSites::PopularSites(const TopLevelDomains& domains, const Clock& clock, MainQueue& mainQueue,
+                           Fetch fetch)
     : domains_(domains), clock_(clock), mainQueue_(mainQueue), fetch_(std::move(fetch)) {
     entries = builtInPopularSites();
 }
@@ -170,7 +172,8 @@ std::optional<PopularSites::Catalog> PopularSites::decodeCatalog(std::string_vie
     }
 }
 
-void PopularSites::refresh(const std::filesystem::path& directory, bool allowNetwork, std::function<void()> done) {
+void PopularSites::refresh(const std::filesystem::path& directory, bool allowNetwork,
+                           std::function<void()> done) {
     auto finish = [&done] {
         if (done) done();
     };

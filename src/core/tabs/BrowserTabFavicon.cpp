@@ -103,14 +103,15 @@ void BrowserTab::applyFaviconLinks(const Url& pageURL, const std::vector<Url>& l
     lookup.refresh = true;
     lookup.force = force;
     faviconTask_ = icons->icon(
-        pageURL, iconProfileID(),
-        lookup, [weak = weakHandle(), generation, navigation, view, hadView, pageURL](IconImageRef image) {
+        pageURL, iconProfileID(), lookup,
+        [weak = weakHandle(), generation, navigation, view, hadView, pageURL](IconImageRef image) {
             auto tab = weak.lock();
             if (!tab || tab->faviconGeneration_ != generation || tab->isDisposed) return;
             if (tab->navigationID != navigation || tab->url.get() != pageURL) return;
             // The answer belongs to this very page of this very web view.
             auto page = view.lock();
-            if (!hadView || !page || page != tab->existingWebView_ || page->address() != pageURL.absoluteString())
+            if (!hadView || !page || page != tab->existingWebView_ ||
+                page->address() != pageURL.absoluteString())
                 return;
             if (image) tab->favicon = image;
         });
@@ -125,7 +126,8 @@ void BrowserTab::queryDeclaredIcons(bool force) {
         declaredIconsQuery(), ScriptWorld::page,
         [weak = weakHandle(), pageURL, navigation, view, force](const ScriptResult& result) {
             auto tab = weak.lock();
-            if (!tab || tab->isDisposed || tab->navigationID != navigation || tab->url.get() != pageURL) return;
+            if (!tab || tab->isDisposed || tab->navigationID != navigation || tab->url.get() != pageURL)
+                return;
             auto page = view.lock();
             if (!page || page != tab->existingWebView_) return;
             std::vector<Url> links;
@@ -135,7 +137,8 @@ void BrowserTab::queryDeclaredIcons(bool force) {
                         links.clear();  // not a list of texts: as if it were empty
                         break;
                     }
-                    if (auto link = declaredIconURL(entry.get<std::string>(), pageURL)) links.push_back(*link);
+                    if (auto link = declaredIconURL(entry.get<std::string>(), pageURL))
+                        links.push_back(*link);
                 }
             }
             tab->applyFaviconLinks(pageURL, links, force);

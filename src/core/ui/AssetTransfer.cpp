@@ -8,8 +8,8 @@
 #include <thread>
 #include <vector>
 
-#include "core/omnibar/AddressRules.h"
 #include "core/base/Text.h"
+#include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
 
 namespace mirl {
@@ -239,8 +239,8 @@ private:
         hop->url = url;
         hop->timeout = timeout;
         if (!multi_ || !configure(*hop) || curl_multi_add_handle(multi_, hop->handle.easy) != CURLM_OK) {
-            transfer->finish(AssetResult::failure(
-                urlError(URLError::Code::unknown, "couldn’t start the download")));
+            transfer->finish(
+                AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
             return;
         }
         CURL* easy = hop->handle.easy;

@@ -44,7 +44,8 @@ IconButton::IconButton(MirlIcon icon, const std::string& label, double size, std
 
 void IconButton::setReduceMotion(bool reduce) { applyMirlButtonStyle(*this, reduce); }
 
-AddressSecurityButton::AddressSecurityButton(MirlIcon icon, std::function<void()> action, UserDefaults* defaults)
+AddressSecurityButton::AddressSecurityButton(MirlIcon icon, std::function<void()> action,
+                                             UserDefaults* defaults)
     : icon_(icon, 12, 220, false, defaults) {
     installIconStyles();
     face_.add_css_class("face");
@@ -65,14 +66,9 @@ AddressSecurityButton::AddressSecurityButton(MirlIcon icon, std::function<void()
     });
 }
 
-ChromeMoreIcon::ChromeMoreIcon(const Gdk::RGBA& color, UserDefaults* defaults) : color_(color), defaults_(defaults) {
-    installIconStyles();
-    hideFromAccessibility(*this);
-    set_can_target(false);
-    if (defaults_)
-        defaults_->changed().connect([this](const std::string& key) {
-            if (key == iconStyleKey) queue_draw();
-        });
+ChromeMoreIcon::ChromeMoreIcon(const Gdk::RGBA& color, UserDefaults* defaults)
+    : color_(color), defaults_(defaults) {
+    prepareIconView(*this, defaults_);
 }
 
 void ChromeMoreIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
@@ -85,8 +81,9 @@ void ChromeMoreIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     if (defaults_ && prefersSystemSymbols(*defaults_)) {
         // The set's ellipsis at 16 points, tinted by the colour.
         auto theme = Gtk::IconTheme::get_for_display(get_display());
-        auto paintable = theme->lookup_icon(std::string(symbolicIconName(MirlIcon::more)), 14, get_scale_factor(),
-                                            get_direction(), Gtk::IconLookupFlags::FORCE_SYMBOLIC);
+        auto paintable =
+            theme->lookup_icon(std::string(symbolicIconName(MirlIcon::more)), 14, get_scale_factor(),
+                               get_direction(), Gtk::IconLookupFlags::FORCE_SYMBOLIC);
         if (!paintable) return;
         GdkRGBA colors[4] = {*color_.gobj(), *color_.gobj(), *color_.gobj(), *color_.gobj()};
         graphene_point_t offset = GRAPHENE_POINT_INIT((get_width() - 14) / 2.0f, (get_height() - 14) / 2.0f);
@@ -97,7 +94,8 @@ void ChromeMoreIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
         gtk_snapshot_restore(snapshot->gobj());
         return;
     }
-    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
     cairo_translate(cr, (get_width() - 16) / 2.0, (get_height() - 16) / 2.0);
     cairo_set_source_rgba(cr, color_.get_red(), color_.get_green(), color_.get_blue(), color_.get_alpha());
@@ -117,7 +115,8 @@ ChromeLoadingIndicator::ChromeLoadingIndicator(bool reduceMotion) : reduceMotion
     setAccessibleLabel(*this, "loading");
     set_draw_func([this](const Cairo::RefPtr<Cairo::Context>& cr, int width, int height) {
         Gdk::RGBA color = get_style_context()->get_color();
-        double angle = loadingIndicatorAngle(Date::fromSystemTime(std::chrono::system_clock::now()), reduceMotion_);
+        double angle =
+            loadingIndicatorAngle(Date::fromSystemTime(std::chrono::system_clock::now()), reduceMotion_);
         double radius = std::min(width, height) / 2.0 - 0.7;
         cr->translate(width / 2.0, height / 2.0);
         cr->rotate(angle * std::numbers::pi / 180);

@@ -123,7 +123,8 @@ struct Canvas {
     Cairo::RefPtr<Cairo::ImageSurface> surface;
     cairo_t* cr = nullptr;
     Canvas(double width, double height, int scale) {
-        surface = Cairo::ImageSurface::create(Cairo::Surface::Format::A8, static_cast<int>(std::ceil(width * scale)),
+        surface = Cairo::ImageSurface::create(Cairo::Surface::Format::A8,
+                                              static_cast<int>(std::ceil(width * scale)),
                                               static_cast<int>(std::ceil(height * scale)));
         cr = cairo_create(surface->cobj());
         cairo_scale(cr, scale, scale);
@@ -135,7 +136,8 @@ struct Canvas {
 };
 
 std::filesystem::path fontFile() {
-    return AppPaths::fromEnvironment().cacheHome() / "mirl" / "fonts" / std::filesystem::path(iconFontResource).filename();
+    return AppPaths::fromEnvironment().cacheHome() / "mirl" / "fonts" /
+           std::filesystem::path(iconFontResource).filename();
 }
 
 }  // namespace
@@ -156,7 +158,8 @@ struct IconFont::Face {
     }
 
     bool setSizeAndWeight(double size, double weight) {
-        if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72) != 0) return false;
+        if (FT_Set_Char_Size(face, 0, static_cast<FT_F26Dot6>(std::lround(size * 64)), 72, 72) != 0)
+            return false;
         if (axes && weightAxis) {
             std::vector<FT_Fixed> coordinates(axes->num_axis);
             for (FT_UInt i = 0; i < axes->num_axis; ++i) coordinates[i] = axes->axis[i].def;
@@ -175,9 +178,11 @@ struct IconFont::Face {
         for (std::size_t i = 0; i < text.size();)
             if (FT_Get_Char_Index(face, nextScalar(text, i)) == 0) return std::nullopt;
         hb_buffer_t* buffer = hb_buffer_create();
-        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0, static_cast<int>(text.size()));
+        hb_buffer_add_utf8(buffer, text.data(), static_cast<int>(text.size()), 0,
+                           static_cast<int>(text.size()));
         hb_buffer_guess_segment_properties(buffer);
-        hb_feature_t stylisticSet{HB_TAG('s', 's', '1', '1'), 1, HB_FEATURE_GLOBAL_START, HB_FEATURE_GLOBAL_END};
+        hb_feature_t stylisticSet{HB_TAG('s', 's', '1', '1'), 1, HB_FEATURE_GLOBAL_START,
+                                  HB_FEATURE_GLOBAL_END};
         hb_shape(font, buffer, alternates ? &stylisticSet : nullptr, alternates ? 1 : 0);
         unsigned count = 0;
         hb_glyph_info_t* infos = hb_buffer_get_glyph_infos(buffer, &count);
@@ -198,7 +203,8 @@ struct IconFont::Face {
             FT_BBox box;
             FT_Outline_Get_CBox(&face->glyph->outline, &box);
             outline.empty = box.xMax <= box.xMin || box.yMax <= box.yMin;
-            outline.box = {units(box.xMin), units(box.yMin), units(box.xMax - box.xMin), units(box.yMax - box.yMin)};
+            outline.box = {units(box.xMin), units(box.yMin), units(box.xMax - box.xMin),
+                           units(box.yMax - box.yMin)};
             glyphs.emplace_back(std::move(outline), origin);
         }
         hb_buffer_destroy(buffer);
@@ -222,7 +228,8 @@ IconFont* IconFont::shared() {
             return nullptr;
         }
         auto face = std::make_unique<Face>();
-        if (FT_Init_FreeType(&face->library) != 0 || FT_New_Face(face->library, file.c_str(), 0, &face->face) != 0)
+        if (FT_Init_FreeType(&face->library) != 0 ||
+            FT_New_Face(face->library, file.c_str(), 0, &face->face) != 0)
             return nullptr;
         const char* postScript = FT_Get_Postscript_Name(face->face);
         std::string_view name = postScript ? postScript : "";
@@ -239,7 +246,8 @@ IconFont* IconFont::shared() {
     return font.get();
 }
 
-IconFont::IconFont(std::unique_ptr<Face> face, std::string family) : face_(std::move(face)), family_(std::move(family)) {}
+IconFont::IconFont(std::unique_ptr<Face> face, std::string family)
+    : face_(std::move(face)), family_(std::move(family)) {}
 
 IconFont::~IconFont() = default;
 
@@ -270,7 +278,8 @@ GlyphImageRef IconFont::draw(std::string_view glyph, double size, double weight,
             left = l, bottom = b, right = r, top = t;
             any = true;
         } else {
-            left = std::min(left, l), bottom = std::min(bottom, b), right = std::max(right, r), top = std::max(top, t);
+            left = std::min(left, l), bottom = std::min(bottom, b), right = std::max(right, r),
+            top = std::max(top, t);
         }
     }
     if (!any) return nullptr;
@@ -286,7 +295,8 @@ GlyphImageRef IconFont::draw(std::string_view glyph, double size, double weight,
     return std::make_shared<const GlyphImage>(GlyphImage{canvas.surface, canvasBox.width, canvasBox.height});
 }
 
-GlyphImageRef IconFont::composite(std::string_view glyph, double size, std::optional<double> weight, int scale) {
+GlyphImageRef IconFont::composite(std::string_view glyph, double size, std::optional<double> weight,
+                                  int scale) {
     bool info = glyph == rawValue(MirlIcon::info);
     double fontSize = size * (info ? 0.85 : 0.7);
     if (!isDrawableGlyphSize(fontSize) ||

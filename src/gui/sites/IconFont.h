@@ -41,7 +41,8 @@ public:
 private:
     struct Face;
     IconFont(std::unique_ptr<Face> face, std::string family);
-    GlyphImageRef draw(std::string_view glyph, double size, double weight, bool filled, bool trimmed, int scale);
+    GlyphImageRef draw(std::string_view glyph, double size, double weight, bool filled, bool trimmed,
+                       int scale);
     GlyphImageRef composite(std::string_view glyph, double size, std::optional<double> weight, int scale);
 
     std::unique_ptr<Face> face_;

@@ -5,6 +5,7 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <cmath>
 #include <numbers>
@@ -49,23 +50,30 @@ void installIconStyles() {
 }
 
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   label.c_str(), -1);
 }
 
 void hideFromAccessibility(Gtk::Widget& widget) {
     gtk_accessible_update_state(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_STATE_HIDDEN, TRUE, -1);
 }
 
+void prepareIconView(Gtk::Widget& widget, UserDefaults* defaults) {
+    installIconStyles();
+    hideFromAccessibility(widget);
+    widget.set_can_target(false);
+    if (defaults)
+        defaults->changed().connect(sigc::track_obj(
+            [&widget](const std::string& key) {
+                if (key == iconStyleKey) widget.queue_draw();
+            },
+            widget));
+}
+
 TarnveldIcon::TarnveldIcon(MirlIcon icon, double size, std::optional<double> weight, bool filled,
                            UserDefaults* defaults)
     : icon_(icon), size_(size), weight_(weight), filled_(filled), defaults_(defaults) {
-    installIconStyles();
-    hideFromAccessibility(*this);
-    set_can_target(false);
-    if (defaults_)
-        defaults_->changed().connect([this](const std::string& key) {
-            if (key == iconStyleKey) queue_draw();
-        });
+    prepareIconView(*this, defaults_);
 }
 
 bool TarnveldIcon::systemStyle() const { return defaults_ && prefersSystemSymbols(*defaults_); }
@@ -76,7 +84,9 @@ bool TarnveldIcon::showsGlyph() const {
            font->image(rawValue(icon_), size_, weight_, filled_, isTrimmedIcon(icon_, size_), 1) != nullptr;
 }
 
-Gtk::SizeRequestMode TarnveldIcon::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+Gtk::SizeRequestMode TarnveldIcon::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
 
 void TarnveldIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
                                  int& naturalBaseline) const {
@@ -92,7 +102,8 @@ void TarnveldIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     int scale = get_scale_factor();
     if (!systemStyle()) {
         if (auto* font = IconFont::shared()) {
-            if (auto image = font->image(rawValue(icon_), size_, weight_, filled_, isTrimmedIcon(icon_, size_), scale)) {
+            if (auto image = font->image(rawValue(icon_), size_, weight_, filled_,
+                                         isTrimmedIcon(icon_, size_), scale)) {
                 bool turned = icon_ == MirlIcon::disclosureDown || icon_ == MirlIcon::disclosureUp;
                 paintMask(snapshot->gobj(), *image, width, height, frame, frame, scale, color, turned);
                 return;
@@ -110,15 +121,13 @@ void TarnveldIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
                                                   static_cast<float>((height - point) / 2.0));
     gtk_snapshot_save(snapshot->gobj());
     gtk_snapshot_translate(snapshot->gobj(), &offset);
-    gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(paintable->gobj()), GDK_SNAPSHOT(snapshot->gobj()),
-                                             point, point, colors, 4);
+    gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(paintable->gobj()),
+                                             GDK_SNAPSHOT(snapshot->gobj()), point, point, colors, 4);
     gtk_snapshot_restore(snapshot->gobj());
 }
 
 EmojiIcon::EmojiIcon(std::string glyph, double size) : glyph_(std::move(glyph)), size_(size) {
-    installIconStyles();
-    hideFromAccessibility(*this);
-    set_can_target(false);
+    prepareIconView(*this, nullptr);
 }
 
 void EmojiIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,

@@ -16,6 +16,9 @@ void installIconStyles();
 // The label that assistive technologies read, which is also how tests find a control.
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 void hideFromAccessibility(Gtk::Widget& widget);
+// Prepares a widget that only draws an icon: styles installed, hidden from accessibility, not a
+// pointer target, and redrawn when "mirl.iconStyle" changes in `defaults` (when given).
+void prepareIconView(Gtk::Widget& widget, UserDefaults* defaults);
 
 // One icon of the set, (size + 2) points square and painted in the foreground colour: the font's
 // glyph, or the symbolic icon of the desktop's theme in the "system" icon style or when the font
@@ -33,8 +36,8 @@ public:
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
@@ -54,8 +57,8 @@ public:
     EmojiIcon(std::string glyph, double size);
 
 protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:

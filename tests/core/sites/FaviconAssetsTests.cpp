@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -16,7 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string fixture(const char* name) { return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name); }
+std::string fixture(const char* name) {
+    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
+}
 
 class FaviconAssetsTest : public ::testing::Test {
 protected:
@@ -27,7 +29,8 @@ protected:
         double unix = clock.now().unixSeconds() - seconds;
         timespec times[2];
         times[0].tv_sec = times[1].tv_sec = static_cast<time_t>(unix);
-        times[0].tv_nsec = times[1].tv_nsec = static_cast<long>((unix - static_cast<double>(times[0].tv_sec)) * 1e9);
+        times[0].tv_nsec = times[1].tv_nsec =
+            static_cast<long>((unix - static_cast<double>(times[0].tv_sec)) * 1e9);
         ASSERT_EQ(::utimensat(AT_FDCWD, file.c_str(), times, 0), 0);
     }
 
@@ -46,7 +49,8 @@ protected:
     std::size_t fileCount() const {
         std::size_t count = 0;
         std::error_code error;
-        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end; it.increment(error))
+        for (std::filesystem::directory_iterator it(folder, error), end; !error && it != end;
+             it.increment(error))
             ++count;
         return count;
     }

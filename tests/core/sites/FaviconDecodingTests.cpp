@@ -10,7 +10,9 @@
 namespace mirl {
 namespace {
 
-std::string fixture(const char* name) { return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name); }
+std::string fixture(const char* name) {
+    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
+}
 
 // The colour of one pixel as "r,g,b,a".
 std::string pixel(const IconImage& image, int x, int y) {
@@ -81,7 +83,8 @@ TEST(FaviconDecoding, RefusesBlankEmptyOversizedAndUnknownBytes) {
 
 TEST(FaviconDecoding, AFullyTransparentRasterImageIsNotTriedAsSVG) {
     // Bytes that are a blank PNG followed by SVG text: the blank PNG decides.
-    std::string bytes = fixture("transparent.png") + "<svg width='10' height='10'><rect width='10' height='10'/></svg>";
+    std::string bytes =
+        fixture("transparent.png") + "<svg width='10' height='10'><rect width='10' height='10'/></svg>";
     EXPECT_FALSE(decodeFavicon(bytes));
 }
 
@@ -97,14 +100,21 @@ TEST(FaviconDecoding, RendersOnlySVGThatRefersToNothingOutsideItself) {
          R"svg(<defs><linearGradient id="g"><stop offset="0" stop-color="red"/></linearGradient>)svg"
          R"svg(<circle id="dot" r="4" cx="8" cy="8"/></defs><use xlink:href="#dot" fill="url(#g)"/></svg>)svg",
          true},
-        {R"svg(<svg width="8" height="8"><script>alert(1)</script><rect width="8" height="8"/></svg>)svg", false},
-        {R"svg(<!DOCTYPE svg [<!ENTITY x "y">]><svg width="8" height="8"><rect width="8" height="8"/></svg>)svg", false},
-        {R"svg(<svg width="8" height="8"><image href="https://example.com/a.png" width="8" height="8"/></svg>)svg", false},
-        {R"svg(<svg width="8" height="8"><rect width="8" height="8" fill="url( 'https://x/y#z')"/></svg>)svg", false},
+        {R"svg(<svg width="8" height="8"><script>alert(1)</script><rect width="8" height="8"/></svg>)svg",
+         false},
+        {R"svg(<!DOCTYPE svg [<!ENTITY x "y">]><svg width="8" height="8"><rect width="8" height="8"/></svg>)svg",
+         false},
+        {R"svg(<svg width="8" height="8"><image href="https://example.com/a.png" width="8" height="8"/></svg>)svg",
+         false},
+        {R"svg(<svg width="8" height="8"><rect width="8" height="8" fill="url( 'https://x/y#z')"/></svg>)svg",
+         false},
         {R"svg(<svg width="8" height="8"><foreignObject/><rect width="8" height="8"/></svg>)svg", false},
-        {R"svg(<svg width="8" height="8"><style>@import "x.css";</style><rect width="8" height="8"/></svg>)svg", false},
-        {R"svg(<svg width="8" height="8"><style>rect{fill:\75 rl(x)}</style><rect width="8" height="8"/></svg>)svg", false},
-        {R"svg(<svg width="8" height="8"><rect width="8" height="8" style="fill:u&#114;l(x)"/></svg>)svg", false},
+        {R"svg(<svg width="8" height="8"><style>@import "x.css";</style><rect width="8" height="8"/></svg>)svg",
+         false},
+        {R"svg(<svg width="8" height="8"><style>rect{fill:\75 rl(x)}</style><rect width="8" height="8"/></svg>)svg",
+         false},
+        {R"svg(<svg width="8" height="8"><rect width="8" height="8" style="fill:u&#114;l(x)"/></svg>)svg",
+         false},
         {R"svg(<svg width="8" height="8"><a><set attributeName="href" to="x"/></a><rect width="8" height="8"/></svg>)svg",
          false},
         {R"svg(<svgx width="8" height="8"></svgx>)svg", false},
@@ -143,18 +153,21 @@ TEST(FaviconDecoding, AHostileSVGFetchesNothing) {
     server.start();
     std::string address = server.url("/x");
     const std::string hostile[] = {
-        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='8' height='8'>"
-        "<image xlink:href='" + address + ".png' width='8' height='8'/><image href='" + address +
+        "<svg xmlns='http://www.w3.org/2000/svg' xmlns:xlink='http://www.w3.org/1999/xlink' width='8' "
+        "height='8'>"
+        "<image xlink:href='" +
+            address + ".png' width='8' height='8'/><image href='" + address +
             "2.png' width='8' height='8'/></svg>",
         "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><rect width='8' height='8' fill='url(" +
             address + "#p)'/></svg>",
         "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><style>@import url(" + address +
             ".css); rect{fill:\\75 rl(" + address + "#q)}</style><rect width='8' height='8'/></svg>",
         "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><use href='" + address +
-            ".svg#a'/><filter id='f'><feImage href='" + address + ".png'/></filter>"
+            ".svg#a'/><filter id='f'><feImage href='" + address +
+            ".png'/></filter>"
             "<rect width='8' height='8' filter='url(#f)'/></svg>",
-        "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><a><set attributeName='href' to='" + address +
-            "'/></a><rect width='8' height='8'/></svg>",
+        "<svg xmlns='http://www.w3.org/2000/svg' width='8' height='8'><a><set attributeName='href' to='" +
+            address + "'/></a><rect width='8' height='8'/></svg>",
     };
     for (const auto& svg : hostile) {
         EXPECT_FALSE(decodeFavicon(svg)) << svg;

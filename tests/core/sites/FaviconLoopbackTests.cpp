@@ -21,7 +21,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string fixture(const char* name) { return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name); }
+std::string fixture(const char* name) {
+    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
+}
 
 // The real service and downloads against a server on 127.0.0.1, which counts what it is asked.
 class FaviconLoopbackTest : public ::testing::Test {
@@ -30,7 +32,8 @@ protected:
         background.runsAtOnce = true;
         server.server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
             ++homeRequests;
-            res.set_content(R"(<html><head><link rel="icon" href="/icons/site.png"></head></html>)", "text/html");
+            res.set_content(R"(<html><head><link rel="icon" href="/icons/site.png"></head></html>)",
+                            "text/html");
         });
         server.server.Get("/icons/site.png", [this](const httplib::Request&, httplib::Response& res) {
             ++iconRequests;
@@ -51,7 +54,8 @@ protected:
         return true;
     }
 
-    IconImageRef lookUp(const std::string& page, IconLookup lookup, std::optional<Uuid> profile = std::nullopt) {
+    IconImageRef lookUp(const std::string& page, IconLookup lookup,
+                        std::optional<Uuid> profile = std::nullopt) {
         bool arrived = false;
         IconImageRef image;
         service.icon(*Url::parse(page), profile, lookup, [&](IconImageRef found) {

@@ -16,7 +16,9 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string fixture(const char* name) { return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name); }
+std::string fixture(const char* name) {
+    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
+}
 
 Url url(const std::string& text) { return *Url::parse(text); }
 
@@ -140,8 +142,8 @@ TEST_F(FaviconServiceTest, TriesSourcesInOrderAndEachAddressOnce) {
         {"the root icon first, not again",
          "https://site.test/a",
          rootFirst(),
-         {"https://site.test/favicon.ico", "https://site.test/apple-touch-icon.png", "https://site.test/favicon.png",
-          "https://site.test/favicon.svg"}},
+         {"https://site.test/favicon.ico", "https://site.test/apple-touch-icon.png",
+          "https://site.test/favicon.png", "https://site.test/favicon.svg"}},
         {"fixed addresses of a subdomain between declared and well-known",
          "https://old.reddit.com/r/x",
          declared({"https://cdn.test/r.png"}),
@@ -175,10 +177,10 @@ TEST_F(FaviconServiceTest, ALocalDevelopmentServerIsAskedOverHTTP) {
     fetch.answer(R"(<link rel=icon href="/own.png"><link rel=icon href="http://localhost:9090/other.png">)"
                  R"(<link rel=icon href="http://127.0.0.1:8080/other-host.png">)");
     queue.runUntilIdle();
-    EXPECT_EQ(failAll(), (std::vector<std::string>{"http://localhost:8080/own.png", "http://localhost:8080/favicon.ico",
-                                                   "http://localhost:8080/apple-touch-icon.png",
-                                                   "http://localhost:8080/favicon.png",
-                                                   "http://localhost:8080/favicon.svg"}));
+    EXPECT_EQ(failAll(), (std::vector<std::string>{
+                             "http://localhost:8080/own.png", "http://localhost:8080/favicon.ico",
+                             "http://localhost:8080/apple-touch-icon.png",
+                             "http://localhost:8080/favicon.png", "http://localhost:8080/favicon.svg"}));
 }
 
 TEST_F(FaviconServiceTest, AHomePageOfMoreThan512000BytesIsNotScanned) {
@@ -325,8 +327,8 @@ TEST_F(FaviconServiceTest, RegularProfilesShareIconsAndPrivateOnesKeepOffTheDisk
 TEST_F(FaviconServiceTest, AForgottenPrivateProfileGetsNothingMore) {
     Uuid profile = Uuid::make();
     auto running = ask("https://site.test/", rootFirst(), profile);
-    auto done = ask("https://done.test/", declared({"data:image/png;base64," + base64Encode(fixture("blue.png"))}),
-                    profile);
+    auto done = ask("https://done.test/",
+                    declared({"data:image/png;base64," + base64Encode(fixture("blue.png"))}), profile);
     ASSERT_TRUE(done->image);
     service.forgetPrivateProfile(profile);
     EXPECT_TRUE(fetch.requests[0]->cancelled);
@@ -337,7 +339,8 @@ TEST_F(FaviconServiceTest, AForgottenPrivateProfileGetsNothingMore) {
 }
 
 TEST_F(FaviconServiceTest, AddressesWithoutASiteKeyHaveNoIcon) {
-    for (const char* page : {"https://user@site.test/", "file:///tmp/x.html", "mirl://history", "https:/no-host"}) {
+    for (const char* page :
+         {"https://user@site.test/", "file:///tmp/x.html", "mirl://history", "https:/no-host"}) {
         auto answer = ask(page, rootFirst());
         EXPECT_TRUE(answer->arrived) << page;
         EXPECT_FALSE(answer->image) << page;
@@ -362,7 +365,8 @@ TEST_F(FaviconServiceTest, WhenEveryAskerCancelsTheRequestEnds) {
 
 TEST_F(FaviconServiceTest, AtMostThreeFetchesRunAtOnce) {
     std::vector<std::shared_ptr<Answer>> answers;
-    for (int i = 0; i < 5; ++i) answers.push_back(ask("https://site" + std::to_string(i) + ".test/", rootFirst()));
+    for (int i = 0; i < 5; ++i)
+        answers.push_back(ask("https://site" + std::to_string(i) + ".test/", rootFirst()));
     EXPECT_EQ(fetch.requests.size(), 3u);
     EXPECT_EQ(service.requestQueue().waitingCount(), 2u);
     succeed();

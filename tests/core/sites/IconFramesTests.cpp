@@ -8,7 +8,9 @@
 namespace mirl {
 namespace {
 
-std::string fixture(const char* name) { return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name); }
+std::string fixture(const char* name) {
+    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
+}
 
 TEST(IconFrames, ReadsFormatsAndDeclaredSizesFromHeaders) {
     using namespace std::string_literals;
@@ -21,16 +23,18 @@ TEST(IconFrames, ReadsFormatsAndDeclaredSizesFromHeaders) {
         {fixture("wide.png"), ImageFormat::png, PixelSize{200, 100}},
         {"GIF89a\x10\x00\x20\x00"s, ImageFormat::gif, PixelSize{16, 32}},
         // BMP: file header, then a 40-byte header with a negative (top-down) height.
-        {"BM"s + std::string(12, '\0') + "\x28\0\0\0\x30\0\0\0\xF0\xFF\xFF\xFF"s, ImageFormat::bmp, PixelSize{48, 16}},
+        {"BM"s + std::string(12, '\0') + "\x28\0\0\0\x30\0\0\0\xF0\xFF\xFF\xFF"s, ImageFormat::bmp,
+         PixelSize{48, 16}},
         // JPEG: an APP0 segment, then a baseline frame of 640 × 480.
         {"\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xC0\x00\x0B\x08\x01\xE0\x02\x80"s, ImageFormat::jpeg,
          PixelSize{640, 480}},
-        {"\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xDA"s, ImageFormat::jpeg, std::nullopt},  // scan before any frame
+        {"\xFF\xD8\xFF\xE0\x00\x04\x00\x00\xFF\xDA"s, ImageFormat::jpeg,
+         std::nullopt},  // scan before any frame
         // WebP lossless: 14-bit sizes minus one.
         {"RIFF\0\0\0\0WEBPVP8L\0\0\0\0\x2F\x0F\xC0\x03\x00"s + std::string(8, '\0'), ImageFormat::webp,
          PixelSize{16, 16}},
-        {"RIFF\0\0\0\0WEBPVP8X\0\0\0\0\0\0\0\0\xFF\x00\x00\x7F\x00\x00"s + std::string(4, '\0'), ImageFormat::webp,
-         PixelSize{256, 128}},
+        {"RIFF\0\0\0\0WEBPVP8X\0\0\0\0\0\0\0\0\xFF\x00\x00\x7F\x00\x00"s + std::string(4, '\0'),
+         ImageFormat::webp, PixelSize{256, 128}},
         {fixture("three-sizes.ico"), ImageFormat::ico, std::nullopt},  // frames have their own sizes
         {"<svg xmlns='http://www.w3.org/2000/svg'/>", ImageFormat::unknown, std::nullopt},
         {"\x89PNG\r\n\x1a\n\0\0\0\x0DIHDR"s, ImageFormat::png, std::nullopt},  // cut short

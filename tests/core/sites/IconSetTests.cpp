@@ -45,7 +45,8 @@ TEST(IconGlyphs, WeightsCanvasesAndKeys) {
     EXPECT_EQ(automaticGlyphWeight(16), 100);
     EXPECT_EQ(automaticGlyphWeight(20), 164);
     EXPECT_EQ(automaticGlyphWeight(30), 300);
-    EXPECT_EQ(glyphImageKey("x", 16, automaticGlyphWeight(16), false, true), glyphImageKey("x", 16, 100, false, true));
+    EXPECT_EQ(glyphImageKey("x", 16, automaticGlyphWeight(16), false, true),
+              glyphImageKey("x", 16, 100, false, true));
     EXPECT_EQ(symbolImageKey("x", 16, std::nullopt), symbolImageKey("x", 16, 220));
     EXPECT_NE(symbolImageKey("x", 16, 150), symbolImageKey("x", 16, 220));
     EXPECT_EQ(glyphFontKey(12.5, 220, true), "12.5-220-true");
@@ -72,9 +73,9 @@ TEST(IconGlyphs, WeightsCanvasesAndKeys) {
 
 TEST(IconGlyphs, FillingDropsTheCountersOfAnOutline) {
     using Contour = std::vector<GlyphPoint>;
-    Contour outer{{0, 0}, {10, 0}, {10, 10}, {0, 10}};    // counter-clockwise, area 100
-    Contour counter{{2, 2}, {2, 8}, {8, 8}, {8, 2}};      // clockwise
-    Contour island{{3, 3}, {4, 3}, {4, 4}, {3, 4}};       // with the outer one
+    Contour outer{{0, 0}, {10, 0}, {10, 10}, {0, 10}};  // counter-clockwise, area 100
+    Contour counter{{2, 2}, {2, 8}, {8, 8}, {8, 2}};    // clockwise
+    Contour island{{3, 3}, {4, 3}, {4, 4}, {3, 4}};     // with the outer one
     EXPECT_EQ(solidContours({outer, counter, island}), (std::vector<std::size_t>{0, 2}));
     EXPECT_EQ(solidContours({counter, outer}), (std::vector<std::size_t>{1}));
     EXPECT_EQ(solidContours({outer}), (std::vector<std::size_t>{0}));
@@ -105,8 +106,10 @@ TEST(ChromeControls, PressFeedbackAndTheLoadingIndicator) {
         double opacity, scale;
     };
     const Case cases[] = {
-        {true, true, false, 0.65, 0.96}, {true, true, true, 0.65, 1},   // reduced motion dims but doesn't shrink
-        {true, false, false, 1, 1},      {false, true, false, 1, 1},
+        {true, true, false, 0.65, 0.96},
+        {true, true, true, 0.65, 1},  // reduced motion dims but doesn't shrink
+        {true, false, false, 1, 1},
+        {false, true, false, 1, 1},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(pressedOpacity(c.pressed, c.enabled), c.opacity);

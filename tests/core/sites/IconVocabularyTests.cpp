@@ -24,16 +24,16 @@ TEST(IconVocabulary, ScoresQueriesAsGiven) {
         {&blackStar, "", 0},
         {&blackStar, "   ", 0},
         {&blackStar, "the icon", std::nullopt},  // stop words only
-        {&blackStar, "star", 180},                // exact, and the name holds it
+        {&blackStar, "star", 180},               // exact, and the name holds it
         {&blackStar, "my star icon", 180},
-        {&blackStar, "black star", 500},          // both exact, and the whole name
-        {&blackStar, "bla", 210},                 // a prefix, and the name begins with it
+        {&blackStar, "black star", 500},  // both exact, and the whole name
+        {&blackStar, "bla", 210},         // a prefix, and the name begins with it
         {&blackStar, "Black STAR", 500},
-        {&star, "stars", 90},                     // a singular form; the name holds no "stars"
-        {&star, "ar", std::nullopt},              // too short to be found inside a word
-        {&star, "tar", 20 + 80},                  // inside "star", and inside the name
+        {&star, "stars", 90},         // a singular form; the name holds no "stars"
+        {&star, "ar", std::nullopt},  // too short to be found inside a word
+        {&star, "tar", 20 + 80},      // inside "star", and inside the name
         {&tarot, "tar", 60 + 150},
-        {&star, "star moon", std::nullopt},       // every word must match
+        {&star, "star moon", std::nullopt},  // every word must match
     };
     for (const auto& c : cases) EXPECT_EQ(c.entry->score(c.query), c.score) << c.query;
 }
@@ -45,9 +45,9 @@ TEST(IconVocabulary, GathersWordsFromRulesAndTheKeywordTable) {
     EXPECT_TRUE(has(grinning, "cheerful"));  // theme rule 2, a word begins with "grin"
     Entry joy("x", "face with tears of joy");
     EXPECT_TRUE(has(joy, "mood"));
-    EXPECT_TRUE(has(joy, "lol"));            // rule 5, "tears of joy" in a row
+    EXPECT_TRUE(has(joy, "lol"));  // rule 5, "tears of joy" in a row
     Entry starfish("x", "starfish");
-    EXPECT_FALSE(has(starfish, "shine"));    // "star" is not a word of the name
+    EXPECT_FALSE(has(starfish, "shine"));  // "star" is not a word of the name
     Entry circled("\u2460", "circled digit one");
     EXPECT_TRUE(has(circled, "1"));
     EXPECT_TRUE(has(circled, "badge"));

@@ -15,14 +15,16 @@ using namespace std::chrono_literals;
 class PopularSitesTest : public ::testing::Test {
 protected:
     std::unique_ptr<PopularSites> make() {
-        return std::make_unique<PopularSites>(domains, clock, queue, [this](const Url& url, AssetTransfer::Completion done) {
-            requests.push_back(url.absoluteString());
-            pending.push_back(std::move(done));
-        });
+        return std::make_unique<PopularSites>(domains, clock, queue,
+                                              [this](const Url& url, AssetTransfer::Completion done) {
+                                                  requests.push_back(url.absoluteString());
+                                                  pending.push_back(std::move(done));
+                                              });
     }
     void saveCatalog(double ageSeconds, std::vector<PopularSite> sites) {
-        writeFileAtomically(temp / "popular-sites.json",
-                            writeJson(toJson(PopularSites::Catalog{clock.now().addingSeconds(-ageSeconds), sites})));
+        writeFileAtomically(
+            temp / "popular-sites.json",
+            writeJson(toJson(PopularSites::Catalog{clock.now().addingSeconds(-ageSeconds), sites})));
     }
     static std::string list(const std::string& records) { return R"({"data":[)" + records + "]}"; }
 
@@ -49,7 +51,8 @@ TEST_F(PopularSitesTest, StartsWithTheBuiltInListAndAsksNothingWithoutPermission
 }
 
 TEST_F(PopularSitesTest, DownloadsOnlyWhenTheSavedListIsAWeekOld) {
-    const std::pair<double, bool> cases[] = {{6 * 86'400, false}, {604'799, false}, {604'800, true}, {-3600, false}};
+    const std::pair<double, bool> cases[] = {
+        {6 * 86'400, false}, {604'799, false}, {604'800, true}, {-3600, false}};
     for (const auto& [age, downloads] : cases) {
         requests.clear();
         saveCatalog(age, {{"Saved", "https://saved.test/"}});
@@ -73,7 +76,8 @@ TEST_F(PopularSitesTest, RecordsAreFilteredAndMergedByHost) {
         {R"({"url":"https://user@named.test/","title":"Named"})", false},
         {R"({"url":"https://r.test/","title":"R","include_regions":["DE"]})", false},
         {R"({"url":"https://r2.test/","title":"R2","include_regions":[]})", true},
-        {R"({"url":"https://r3.test/","title":"R3","include_regions":[1]})", true},  // not strings: as if absent
+        {R"({"url":"https://r3.test/","title":"R3","include_regions":[1]})",
+         true},  // not strings: as if absent
         {R"({"url":"https://e.test/","title":"E","include_experiments":["x"]})", false},
         {R"({"url":"https://s.test/","title":"S","search_shortcut":true})", false},
         {R"({"url":"https://s2.test/","title":"S2","search_shortcut":"true"})", true},
@@ -81,8 +85,7 @@ TEST_F(PopularSitesTest, RecordsAreFilteredAndMergedByHost) {
         {R"({"url":"https://untitled.test/"})", false},
         {R"({"url":42,"title":"Number"})", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(popularSite(parseJson(c.record)).has_value(), c.kept) << c.record;
+    for (const auto& c : cases) EXPECT_EQ(popularSite(parseJson(c.record)).has_value(), c.kept) << c.record;
 
     auto sites = make();
     sites->merge({{"Video", "https://www.youtube.com/watch"},  // a host already present

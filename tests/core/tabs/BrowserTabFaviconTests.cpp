@@ -15,7 +15,8 @@ using namespace mirl;
 namespace {
 
 IconImageRef makeIcon(int side) {
-    return std::make_shared<const IconImage>(IconImage{side, side, std::vector<std::uint8_t>(side * side * 4, 255)});
+    return std::make_shared<const IconImage>(
+        IconImage{side, side, std::vector<std::uint8_t>(side * side * 4, 255)});
 }
 
 // Icons by site key; stored icons arrive on the main queue, lookups when the test answers them.
@@ -49,7 +50,8 @@ public:
     }
     IconRequest icon(const Url& page, const std::optional<Uuid>& profile, const IconLookup& options,
                      IconCallback done) override {
-        auto lookup = std::make_shared<Lookup>(Lookup{page.absoluteString(), profile, options, std::move(done)});
+        auto lookup =
+            std::make_shared<Lookup>(Lookup{page.absoluteString(), profile, options, std::move(done)});
         lookups.push_back(lookup);
         return IconRequest([lookup] { lookup->cancelled = true; });
     }
@@ -83,7 +85,9 @@ protected:
         queue.runUntilIdle();
         return tab;
     }
-    test::FakeWebPage& pageOf(BrowserTab& tab) { return static_cast<test::FakeWebPage&>(*tab.existingWebView()); }
+    test::FakeWebPage& pageOf(BrowserTab& tab) {
+        return static_cast<test::FakeWebPage&>(*tab.existingWebView());
+    }
     void loadAndFinish(BrowserTab& tab, const std::string& address) {
         tab.load(*Url::parse(address));
         pageOf(tab).finishLoad(tab.activeNavigation, address, "page");
@@ -201,8 +205,9 @@ TEST_F(BrowserTabFaviconTest, PageReportsAreCheckedBeforeTheyAreUsed) {
         {"17 links", Json{{"url", "https://a.test/"}, {"links", manyLinks}}, true, 0},
         {"a long data link is dropped, a shorter one kept",
          Json{{"url", "https://a.test/"}, {"links", {data70k, data60k}}}, true, 1},
-        {"a valid report", Json{{"url", "https://a.test/"}, {"links", {"https://a.test/1.png", "https://a.test/2.png"}}},
-         true, 2},
+        {"a valid report",
+         Json{{"url", "https://a.test/"}, {"links", {"https://a.test/1.png", "https://a.test/2.png"}}}, true,
+         2},
     };
     for (const auto& c : cases) {
         tab->faviconLinks.clear();

@@ -1,5 +1,5 @@
-#include <gtest/gtest.h>
 #include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
 #include <gtkmm/init.h>
@@ -67,7 +67,8 @@ TEST_F(IconControlsTest, TheIconFontIsRegisteredAndDrawsTheSetsGlyphs) {
         auto& surface = image->mask;
         long sum = 0;
         for (int y = 0; y < surface->get_height(); ++y)
-            for (int x = 0; x < surface->get_width(); ++x) sum += surface->get_data()[y * surface->get_stride() + x];
+            for (int x = 0; x < surface->get_width(); ++x)
+                sum += surface->get_data()[y * surface->get_stride() + x];
         return sum;
     };
     auto hollow = font->image(rawValue(MirlIcon::favorite), 20, std::nullopt, false, false);
@@ -134,11 +135,12 @@ TEST_F(IconControlsTest, RendersTheControlsForALook) {
     Gtk::Box row(Gtk::Orientation::HORIZONTAL, 6);
     row.set_margin(12);
     std::vector<std::unique_ptr<Gtk::Widget>> controls;
-    for (MirlIcon icon : {MirlIcon::back, MirlIcon::forward, MirlIcon::reload, MirlIcon::plus, MirlIcon::close,
-                          MirlIcon::favorite, MirlIcon::check, MirlIcon::external, MirlIcon::expand,
-                          MirlIcon::collapse, MirlIcon::info, MirlIcon::disclosureDown, MirlIcon::share,
-                          MirlIcon::settings, MirlIcon::globe})
-        controls.push_back(std::make_unique<IconButton>(icon, std::string(systemSymbolName(icon)), 16, nullptr));
+    for (MirlIcon icon :
+         {MirlIcon::back, MirlIcon::forward, MirlIcon::reload, MirlIcon::plus, MirlIcon::close,
+          MirlIcon::favorite, MirlIcon::check, MirlIcon::external, MirlIcon::expand, MirlIcon::collapse,
+          MirlIcon::info, MirlIcon::disclosureDown, MirlIcon::share, MirlIcon::settings, MirlIcon::globe})
+        controls.push_back(
+            std::make_unique<IconButton>(icon, std::string(systemSymbolName(icon)), 16, nullptr));
     auto disabled = std::make_unique<IconButton>(MirlIcon::trash, "delete", 16, nullptr);
     disabled->set_sensitive(false);
     controls.push_back(std::move(disabled));
@@ -159,8 +161,8 @@ TEST_F(IconControlsTest, RendersTheControlsForALook) {
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     ASSERT_TRUE(node);
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
-    graphene_rect_t viewport = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(row.get_width()),
-                                                  static_cast<float>(row.get_height()));
+    graphene_rect_t viewport =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(row.get_width()), static_cast<float>(row.get_height()));
     GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
     test::TempDir temp;
     const char* folder = std::getenv("MIRL_SCREENSHOT_DIR");
