@@ -1,6 +1,7 @@
 # Checks the direction of includes between the layers and the folders of core:
 #   core/base includes no other folder of core; no folder of core includes core/app;
-#   core includes nothing of platform, web, gui or the toolkits; platform includes nothing of
+#   core includes nothing of platform, web, gui or the toolkits (gdk-pixbuf, which decodes images
+#   without a display, is not one of them); platform includes nothing of
 #   web or gui; web includes nothing of gui.
 # Run as: cmake -DSOURCE_DIR=<repository> -P check-layering.cmake
 cmake_minimum_required(VERSION 3.25)
@@ -15,7 +16,7 @@ foreach(source IN LISTS sources)
             set(refused "core/base uses no other folder of core")
         elseif(source MATCHES "^core/" AND NOT source MATCHES "^core/app/" AND header MATCHES "^core/app/")
             set(refused "only core/app includes core/app")
-        elseif(source MATCHES "^core/" AND header MATCHES "^(platform|web|webprocess|gui|app)/|^(gtk|gtkmm|gdk|webkit|jsc)")
+        elseif(source MATCHES "^core/" AND header MATCHES "^(platform|web|webprocess|gui|app)/|^(gtk|gtkmm|gdk/|gdkmm|webkit|jsc)")
             set(refused "core knows nothing of the platform, the web engine or the views")
         elseif(source MATCHES "^platform/" AND header MATCHES "^(web|webprocess|gui|app)/")
             set(refused "platform does not use web or gui")

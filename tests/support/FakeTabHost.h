@@ -48,11 +48,13 @@ public:
     void openExternally(const std::string& address, BrowserTab&, const NavigationAction&) override {
         external.push_back(address);
     }
+    FaviconProvider* favicons() override { return iconProvider; }
     void requestCloseTab(BrowserTab& tab) override { closeRequests.push_back(&tab); }
     void closeTab(BrowserTab& tab) override { closes.push_back(&tab); }
 
     Uuid id = Uuid::make();
     const void* applicationIdentity = this;
+    FaviconProvider* iconProvider = nullptr;
     std::map<Uuid, Profile> profiles;
     Profile unknownProfile;
     Uuid selectedProfile;

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/tabs/TabHost.h"
+#include "core/base/Resources.h"
 #include "core/web/WebPage.h"
 
 namespace mirl::test {
@@ -41,6 +42,16 @@ public:
         ScriptWorld world;
         Answer done;
     };
+
+    // The scripts run so far, without the query for declared icons that every finished load
+    // makes.
+    std::vector<Script*> scriptsBesidesIconQuery() {
+        static const std::string query = resourceBytes("scripts/favicon-links.js").value_or("");
+        std::vector<Script*> out;
+        for (auto& script : scripts)
+            if (script.source != query) out.push_back(&script);
+        return out;
+    }
 
     void setDelegate(WebPageDelegate* d) override { delegate = d; }
     NavigationHandle load(const std::string& a) override {

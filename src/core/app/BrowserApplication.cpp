@@ -79,8 +79,10 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       chatGPTAccount_(std::move(options.chatGPTAccount)),
       claudeAccount_(std::move(options.claudeAccount)),
       favicons_(options.favicons ? std::move(options.favicons)
-                                 : std::make_unique<FaviconService>(directory_ / "Favicons")),
-      sites_(std::make_unique<PopularSites>()),
+                                 : std::make_unique<FaviconService>(directory_ / "Favicons", environment_.mainQueue,
+                                                                    environment_.background, environment_.clock)),
+      sites_(std::make_unique<PopularSites>(environment_.topLevelDomains, environment_.clock,
+                                            environment_.mainQueue)),
       tabPreviews_(std::make_unique<TabPreviewCache>()),
       passwords_(std::make_unique<PasswordVault>(environment_.keychain, environment_.background,
                                                  environment_.mainQueue)),
@@ -230,29 +232,29 @@ void BrowserApplication::startServices() {
         self.startTabSleeping();
         self.environment_.topLevelDomains.refresh(self.directory(), self.environment_.mainQueue,
                                                   self.environment_.clock);
-        self.sites().load(self.directory(), self.preferences().effectiveRemoteSites(),
-                          self.lifetime_.guard([](BrowserApplication& self) {
-                              const auto& p = self.preferences();
-                              if (p.effectiveWeatherUsesCurrentLocation()) {
-                                  auto& location = self.weatherLocation();
-                                  switch (location.authorization) {
-                                      case LocationAuthorization::notDetermined:
-                                          location.fail(
-                                              "enable current location in weather settings to allow location "
-                                              "access");
-                                          break;
-                                      case LocationAuthorization::authorizedAlways:
-                                          location.requestLocation();
-                                          break;
-                                      case LocationAuthorization::denied:
-                                          location.fail("allow location access in Settings to see local weather");
-                                          break;
-                                  }
-                              } else if (!p.weatherCity.empty()) {
-                                  self.weather().refresh(p.weatherCity, p.fahrenheit,
-                                                         p.effectiveWeatherProvider(), nullptr);
-                              }
-                          }));
+        self.sites().refresh(self.directory(), self.preferences().effectiveRemoteSites(),
+                             self.lifetime_.guard([](BrowserApplication& self) {
+                                 const auto& p = self.preferences();
+                                 if (p.effectiveWeatherUsesCurrentLocation()) {
+                                     auto& location = self.weatherLocation();
+                                     switch (location.authorization) {
+                                         case LocationAuthorization::notDetermined:
+                                             location.fail(
+                                                 "enable current location in weather settings to allow location "
+                                                 "access");
+                                             break;
+                                         case LocationAuthorization::authorizedAlways:
+                                             location.requestLocation();
+                                             break;
+                                         case LocationAuthorization::denied:
+                                             location.fail("allow location access in Settings to see local weather");
+                                             break;
+                                     }
+                                 } else if (!p.weatherCity.empty()) {
+                                     self.weather().refresh(p.weatherCity, p.fahrenheit,
+                                                            p.effectiveWeatherProvider(), nullptr);
+                                 }
+                             }));
     });
     auto& sync = cloudSync();
     if (sync.enabled.get()) {
@@ -484,6 +486,8 @@ std::optional<BrowserSnapshot> BrowserApplication::makeSnapshot() const {
     snapshot.windows = std::move(saved);
     return snapshot;
 }
+
+FaviconProvider* BrowserApplication::siteIcons() { return favicons_.get(); }
 
 void BrowserApplication::scheduleSave() { saver_->scheduleSave(); }
 

@@ -87,11 +87,14 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
     groupID = saved.groupID;
     groupMemberID = saved.groupMemberID;
     pinnedAddress = saved.pinnedAddress ? saved.pinnedAddress : (saved.pinned ? saved.address : std::nullopt);
+    // A restored tab shows the icons it has, and looks nothing up until it navigates.
+    if (url.get()) prepareFavicon(*url.get(), false);
 }
 
 BrowserTab::~BrowserTab() {
     // Delayed work holding the handle finds the tab gone.
     self_.reset();
+    faviconTask_.cancel();
     for (auto& connection : observations_) connection.disconnect();
     if (existingWebView_) existingWebView_->setDelegate(nullptr);
 }
@@ -195,8 +198,10 @@ void BrowserTab::load(const Url& target, bool reload) {
     reloadRequested = reload;
     approvedOpenerRestore.reset();
     confirmedOpenerCloseNavigationID.reset();
+    faviconRefreshNavigation.reset();
     navigationID = Uuid::make();
     clearHoveredLink();
+    prepareFavicon(target, true);
     loaded = true;
     sleeping = false;
     sleepState.reset();
@@ -244,6 +249,8 @@ void BrowserTab::reloadFromOrigin() {
     if (!view) return;
     reloadRequested = true;
     activeNavigation = view->reloadFromOrigin();
+    // Its end fetches the declared icons again, even when they did not change.
+    if (activeNavigation) faviconRefreshNavigation = activeNavigation;
 }
 
 bool BrowserTab::isLiveWebPage() const {
@@ -299,6 +306,7 @@ void BrowserTab::activate() {
 void BrowserTab::dispose() {
     if (isDisposed) return;
     isDisposed = true;
+    cancelFaviconTask();
     pendingOpenerReturn.reset();
     confirmedOpenerCloseNavigationID.reset();
     approvedOpenerRestore.reset();
@@ -496,6 +504,7 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     if (!existingWebView_ || page != BrowserPage::web) return;
     if (requestedURL && activeNavigation && navigation != activeNavigation) return;
     reloadRequested = false;
+    if (faviconRefreshNavigation != navigation) faviconRefreshNavigation.reset();
     activeNavigation = navigation;
     approvedOpenerRestore.reset();
     confirmedOpenerCloseNavigationID.reset();
@@ -503,6 +512,8 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     navigationID = Uuid::make();
     navigationError = std::nullopt;
     readerArticle = std::nullopt;
+    faviconLinks.clear();
+    if (url.get()) prepareFavicon(*url.get(), true);
 }
 
 void BrowserTab::navigationCommitted(NavigationHandle navigation) {
@@ -513,6 +524,7 @@ void BrowserTab::navigationCommitted(NavigationHandle navigation) {
     auto address = pageURL();
     if (!address) return;
     setURL(address);
+    if (siteOriginKey(*address) != faviconOrigin) prepareFavicon(*address, true);
     updateSavedTab();
 }
 
@@ -527,6 +539,9 @@ void BrowserTab::navigationFinished(NavigationHandle navigation) {
     if (!restoringFromSleep && store_) store_->recordVisit(*this);
     if (!restoringFromSleep && !defaultUserAgent && !existingWebView_->customUserAgent())
         probeDefaultUserAgent();
+    bool refreshIcons = faviconRefreshNavigation == navigation;
+    faviconRefreshNavigation.reset();
+    if (url.get() && existingWebView_) queryDeclaredIcons(refreshIcons);
     if (sleepScrollPosition) {
         if (pageURL() == sleepRestoreURL) {
             auto position = *sleepScrollPosition;

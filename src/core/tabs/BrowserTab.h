@@ -17,6 +17,7 @@
 #include "core/base/Date.h"
 #include "core/base/Published.h"
 #include "core/model/SavedTab.h"
+#include "core/sites/FaviconProvider.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
 #include "core/tabs/OpenerNavigationTrail.h"
@@ -94,6 +95,21 @@ public:
     void unloadIfEligible(std::chrono::seconds idleInterval, bool sleepEnabled,
                           std::function<void(bool slept)> done = {});
 
+    // ---- site icon ----
+    // Shows at once what is known of the icon for `url`: the icon in memory, or the current one
+    // while the tab stays on the same site; then the stored one and, with `fetchIfMissing`, one
+    // looked up (the site's "/favicon.ico" first).
+    void prepareFavicon(const Url& url, bool fetchIfMissing);
+    // Looks the icon up with the page's declared links, unless they are none or the same as the
+    // last ones (`force` asks anyway); the answer is shown only while the tab still shows that
+    // navigation of that page.
+    void applyFaviconLinks(const Url& page, const std::vector<Url>& links, bool force);
+    // Asks the page for its declared icon links and applies them.
+    void queryDeclaredIcons(bool force);
+    // A report of the page's icon links ("mirlFavicon": its `url` and `links`), applied when it
+    // comes from the main frame of the page the tab shows; anything malformed is dropped.
+    void handleFaviconReport(const Json& body, bool mainFrame);
+
     // ---- AI ----
     // The tab's AI search chat, made on first use; `existingChatGPTSearch` never makes one.
     ChatSession& chatGPTSearch();
@@ -145,6 +161,8 @@ public:
     Published<std::optional<std::string>> customTitle{objectWillChange, {}};
     // The tab's side chat is open.
     Published<bool> sideChatVisible{objectWillChange, false};
+    // The site's icon; none while unknown.
+    Published<IconImageRef> favicon{objectWillChange, {}};
 
     // ---- bookkeeping ----
     // A login the user approved for filling, waiting to be used.
@@ -164,6 +182,11 @@ public:
     Uuid pageRevision = Uuid::make();
     Uuid navigationID = Uuid::make();
     std::optional<Url> requestedURL;
+    // The site key the icon belongs to, the declared links last used, and the reload from origin
+    // whose end fetches the declared icons again.
+    std::optional<std::string> faviconOrigin;
+    std::vector<Url> faviconLinks;
+    std::optional<NavigationHandle> faviconRefreshNavigation;
     std::optional<Url> authenticationNavigationURL;
     NavigationHandle activeNavigation = 0;
     Date lastActivated;
@@ -205,6 +228,9 @@ private:
     void navigationFailed(NavigationHandle navigation, const NavigationError& error);
     void webProcessTerminated();
     void probeDefaultUserAgent();
+    FaviconProvider* faviconProvider() const;
+    std::optional<Uuid> iconProfileID() const;
+    void cancelFaviconTask();
     void restoreSleepScroll(ScrollPosition position, Uuid navigation);
 
     TabHost* store_;
@@ -215,7 +241,15 @@ private:
     std::weak_ptr<WebPage> disposedWebView_;
     std::vector<sigc::connection> observations_;
     std::unique_ptr<ChatSession> chatGPTSearch_;
+    // The running icon request; a new preparation, new links or disposal cancel it, and the
+    // generation tells its later steps apart from a newer task's.
+    IconRequest faviconTask_;
+    std::uint64_t faviconGeneration_ = 0;
 };
+
+// One declared icon link as the tab may use it for `page`: at most 4096 characters (65536 for an
+// image data: address), a URL, and allowed for the page; else none.
+std::optional<Url> declaredIconURL(std::string_view link, const Url& page);
 
 // The idle time after which a background tab sleeps: `tabSleepMinutes` when it is one of 5,
 // 10, 15, 30, 60, 120 or 240, else 30 minutes; at most 5 minutes while the power saver is on.

@@ -13,6 +13,7 @@
 namespace mirl {
 
 class BrowserTab;
+class FaviconProvider;
 
 // What a tab asks of the window that owns it (the window state) and, through it, of the
 // application: its profile, preferences and website data, and the window operations that a
@@ -33,6 +34,9 @@ public:
     virtual WebPageFactory& pageFactory() = 0;
     // The profile's website data, made with its runtime on first use.
     virtual std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) = 0;
+
+    // Site icons; none where the window has no icon service.
+    virtual FaviconProvider* favicons() { return nullptr; }
 
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;

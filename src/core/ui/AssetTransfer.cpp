@@ -2,11 +2,14 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 #include <thread>
+#include <vector>
 
-#include "core/omnibar/AddressRules.h"
 #include "core/base/Text.h"
+#include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
 
 namespace mirl {
@@ -61,6 +64,9 @@ void initialiseCurl() {
 
 struct CurlHandle {
     CURL* easy = curl_easy_init();
+    CurlHandle() = default;
+    CurlHandle(const CurlHandle&) = delete;
+    CurlHandle& operator=(const CurlHandle&) = delete;
     ~CurlHandle() {
         if (easy) curl_easy_cleanup(easy);
     }
@@ -68,9 +74,11 @@ struct CurlHandle {
 
 // What one request of a transfer (the first, or one after a redirect) learns from curl.
 struct Hop {
-    AssetTransfer* transfer;
-    CURL* easy;
-    const Url& url;
+    std::shared_ptr<AssetTransfer> transfer;
+    Url url;
+    double timeout = 0;
+    CurlHandle handle;
+    char detail[CURL_ERROR_SIZE] = {};
     std::optional<std::string> location;
     bool accepted = false;
     std::optional<Url> redirect;
@@ -107,7 +115,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
 
     // The end of one response head.
     long status = 0;
-    curl_easy_getinfo(hop.easy, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(hop.handle.easy, CURLINFO_RESPONSE_CODE, &status);
     if (status >= 100 && status < 200) return length;  // an interim answer; the real one follows
     if (status >= 300 && status < 400 && hop.location) {
         auto next = resolveLocation(hop.url, *hop.location);
@@ -117,7 +125,7 @@ std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* cont
         }
     }
     curl_off_t declared = -1;
-    curl_easy_getinfo(hop.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
+    curl_easy_getinfo(hop.handle.easy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &declared);
     AssetTransfer::Response response;
     response.status = status;
     if (auto host = hop.url.host()) response.host = std::string(*host);
@@ -138,10 +146,167 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Hop*>(context)->transfer->isFinished() ? 1 : 0;
 }
 
+// Prepares the easy handle of one request; false when curl refuses an option.
+bool configure(Hop& hop) {
+    CURL* easy = hop.handle.easy;
+    if (!easy) return false;
+    auto idleSeconds = static_cast<long>(std::max(1.0, std::ceil(hop.timeout)));
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, hop.url.absoluteString().c_str()) == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // each redirect is decided here
+    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, hop.timeout * 1000)));
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, resourceTimeoutMilliseconds);
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirl");
+    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, hop.detail);
+    curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
+    curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);
+    curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
+    curl_easy_setopt(easy, CURLOPT_WRITEDATA, &hop);
+    curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
+    curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
+    curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
+    curl_easy_setopt(easy, CURLOPT_PRIVATE, &hop);
+    return ok;
+}
+
+// The program's one asset session: a worker thread that drives every running transfer at
+// once over one curl multi handle, with the table of running requests. Made on first use and
+// stopped when the program ends; a transfer still running then is dropped without a completion.
+class AssetSession {
+public:
+    AssetSession() : multi_(curl_multi_init()), worker_([this] { run(); }) {}
+
+    ~AssetSession() {
+        {
+            std::lock_guard guard(lock_);
+            stopping_ = true;
+        }
+        wake();
+        worker_.join();
+        curl_multi_cleanup(multi_);
+    }
+
+    AssetSession(const AssetSession&) = delete;
+    AssetSession& operator=(const AssetSession&) = delete;
+
+    void add(std::shared_ptr<AssetTransfer> transfer, double timeout) {
+        {
+            std::lock_guard guard(lock_);
+            incoming_.push_back({std::move(transfer), timeout});
+        }
+        wake();
+    }
+
+    // Makes the worker look at its transfers now: a finished one leaves at once.
+    void wake() {
+        if (multi_) curl_multi_wakeup(multi_);
+    }
+
+private:
+    struct Incoming {
+        std::shared_ptr<AssetTransfer> transfer;
+        double timeout;
+    };
+
+    void run() {
+        for (;;) {
+            std::vector<Incoming> incoming;
+            {
+                std::lock_guard guard(lock_);
+                if (stopping_) break;
+                incoming.swap(incoming_);
+            }
+            for (auto& next : incoming) begin(next.transfer, *next.transfer->originalURL(), next.timeout);
+            dropFinished();
+            int active = 0;
+            if (multi_) curl_multi_perform(multi_, &active);
+            collectCompleted();
+            if (multi_) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
+        }
+        for (auto& [easy, hop] : hops_) curl_multi_remove_handle(multi_, easy);
+        hops_.clear();
+    }
+
+    void begin(const std::shared_ptr<AssetTransfer>& transfer, const Url& url, double timeout) {
+        if (transfer->isFinished()) return;
+        auto hop = std::make_unique<Hop>();
+        hop->transfer = transfer;
+        hop->url = url;
+        hop->timeout = timeout;
+        if (!multi_ || !configure(*hop) || curl_multi_add_handle(multi_, hop->handle.easy) != CURLM_OK) {
+            transfer->finish(
+                AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
+            return;
+        }
+        CURL* easy = hop->handle.easy;
+        hops_.emplace(easy, std::move(hop));
+    }
+
+    // A cancelled or failed transfer leaves the table without waiting for its request.
+    void dropFinished() {
+        for (auto it = hops_.begin(); it != hops_.end();) {
+            if (it->second->transfer->isFinished()) {
+                curl_multi_remove_handle(multi_, it->first);
+                it = hops_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+    }
+
+    void collectCompleted() {
+        int left = 0;
+        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
+            if (message->msg != CURLMSG_DONE) continue;
+            auto it = hops_.find(message->easy_handle);
+            if (it == hops_.end()) continue;
+            std::unique_ptr<Hop> hop = std::move(it->second);
+            hops_.erase(it);
+            curl_multi_remove_handle(multi_, hop->handle.easy);
+            complete(*hop, message->data.result);
+        }
+    }
+
+    void complete(Hop& hop, CURLcode code) {
+        auto& transfer = hop.transfer;
+        if (hop.redirect) {
+            begin(transfer, *hop.redirect, hop.timeout);
+            return;
+        }
+        // Each finish below does nothing when the transfer already ended.
+        if (code != CURLE_OK)
+            transfer->finish(AssetResult::failure(curlError(code, hop.detail)));
+        else if (!hop.accepted)
+            transfer->finish(
+                AssetResult::failure(urlError(URLError::Code::badServerResponse, "bad server response")));
+        else
+            transfer->finish(AssetResult::success(transfer->takeBody()));
+    }
+
+    CURLM* multi_;
+    std::mutex lock_;
+    std::vector<Incoming> incoming_;
+    bool stopping_ = false;
+    // Only the worker touches the requests.
+    std::map<CURL*, std::unique_ptr<Hop>> hops_;
+    std::thread worker_;
+};
+
+AssetSession& sharedAssetSession() {
+    initialiseCurl();
+    static AssetSession session;
+    return session;
+}
+
 }  // namespace
 
-AssetHTTPError::AssetHTTPError(std::int64_t status, std::string host)
-    : std::runtime_error(status == 404 || status == 204
+AssetHTTPError::AssetHTTPError(std::int64_t status, std::string host, AssetPurpose purpose)
+    : std::runtime_error(purpose == AssetPurpose::package && (status == 404 || status == 204)
                              ? host + " did not provide a compatible package (HTTP " +
                                    std::to_string(status) + ")."
                              : host + " returned HTTP " + std::to_string(status) +
@@ -150,11 +315,12 @@ AssetHTTPError::AssetHTTPError(std::int64_t status, std::string host)
       host_(std::move(host)) {}
 
 AssetTransfer::AssetTransfer(MainQueue& queue, std::int64_t limit, bool allowHTTP,
-                             std::optional<Url> originalURL, bool allowsRedirects)
+                             std::optional<Url> originalURL, bool allowsRedirects, AssetPurpose purpose)
     : queue_(queue),
       allowHTTP_(allowHTTP),
       originalURL_(std::move(originalURL)),
-      allowsRedirects_(allowsRedirects) {
+      allowsRedirects_(allowsRedirects),
+      purpose_(purpose) {
     body_.limit = limit;
 }
 
@@ -163,7 +329,7 @@ bool AssetTransfer::start(double timeout, Completion completion) {
     if (!result_ && originalURL_) {
         continuation_ = std::move(completion);
         guard.unlock();
-        std::thread([self = shared_from_this(), timeout] { self->run(timeout); }).detach();
+        sharedAssetSession().add(shared_from_this(), timeout);
         return true;
     }
     if (!result_) result_ = AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL"));
@@ -175,14 +341,17 @@ bool AssetTransfer::start(double timeout, Completion completion) {
 
 void AssetTransfer::finish(AssetResult outcome) {
     Completion completion;
+    bool running = false;
     {
         std::lock_guard guard(lock_);
         if (result_) return;
         result_ = outcome;
         completion = std::move(continuation_);
         continuation_ = nullptr;
+        running = originalURL_.has_value() && completion != nullptr;
     }
-    // A running request sees the stored result at its next callback and stops there.
+    // A running request leaves the session's table at once.
+    if (running && !outcome.succeeded()) sharedAssetSession().wake();
     if (completion)
         queue_.post(
             [completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
@@ -198,12 +367,13 @@ bool AssetTransfer::accept(const Response& response) {
         std::lock_guard guard(lock_);
         if (result_) return false;
         if (response.status != 200)
-            failure =
-                std::make_exception_ptr(AssetHTTPError(response.status, response.host.value_or("server")));
+            failure = std::make_exception_ptr(
+                AssetHTTPError(response.status, response.host.value_or("server"), purpose_));
         else if (response.declaredLength > body_.limit)
             failure = std::make_exception_ptr(FileReadTooLargeError());
         else if (response.declaredLength > 0)
-            body_.data.reserve(static_cast<std::size_t>(response.declaredLength));
+            body_.data.reserve(
+                std::min(static_cast<std::size_t>(response.declaredLength), largestReservation));
     }
     if (!failure) return true;
     finish(AssetResult::failure(failure));
@@ -245,66 +415,20 @@ std::int64_t AssetTransfer::redirects() const {
     return redirects_;
 }
 
-void AssetTransfer::run(double timeout) {
-    initialiseCurl();
-    Url url = *originalURL_;
-    for (;;) {
-        if (isFinished()) return;
-        CurlHandle handle;
-        if (!handle.easy) {
-            finish(AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
-            return;
-        }
-        CURL* easy = handle.easy;
-        Hop hop{this, easy, url, std::nullopt, false, std::nullopt};
-        char detail[CURL_ERROR_SIZE] = {};
-        auto idleSeconds = static_cast<long>(std::max(1.0, std::ceil(timeout)));
-        curl_easy_setopt(easy, CURLOPT_URL, url.absoluteString().c_str());
-        curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // each redirect is decided here
-        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, timeout * 1000)));
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds);
-        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, resourceTimeoutMilliseconds);
-        curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirl");
-        curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, detail);
-        curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
-        curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);
-        curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
-        curl_easy_setopt(easy, CURLOPT_WRITEDATA, &hop);
-        curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, onProgress);
-        curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
-        curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
-        CURLcode code = curl_easy_perform(easy);
+std::size_t AssetTransfer::reservedCapacity() const {
+    std::lock_guard guard(lock_);
+    return body_.data.capacity();
+}
 
-        if (hop.redirect) {
-            url = std::move(*hop.redirect);
-            continue;
-        }
-        if (code != CURLE_OK) {
-            finish(AssetResult::failure(curlError(code, detail)));  // nothing when already finished
-            return;
-        }
-        if (!hop.accepted) {
-            finish(AssetResult::failure(urlError(URLError::Code::badServerResponse, "bad server response")));
-            return;
-        }
-        std::string body;
-        {
-            std::lock_guard guard(lock_);
-            body = std::move(body_.data);
-        }
-        finish(AssetResult::success(std::move(body)));
-        return;
-    }
+std::string AssetTransfer::takeBody() {
+    std::lock_guard guard(lock_);
+    return std::move(body_.data);
 }
 
 std::shared_ptr<AssetTransfer> data(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,
-                                    MainQueue& queue, AssetTransfer::Completion completion) {
-    auto transfer = std::make_shared<AssetTransfer>(queue, limit, allowHTTP, url, true);
+                                    MainQueue& queue, AssetTransfer::Completion completion,
+                                    AssetPurpose purpose) {
+    auto transfer = std::make_shared<AssetTransfer>(queue, limit, allowHTTP, url, true, purpose);
     bool schemeAccepted =
         url.scheme() == "https" || (allowHTTP && url.scheme() == "http" && isLocalNetworkHost(url.host()));
     if (!schemeAccepted || !url.host() || url.hasUserInfo() || limit < 0 || limit > largestLimit)

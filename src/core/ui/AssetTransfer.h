@@ -37,10 +37,14 @@ private:
     Code code_;
 };
 
+// What a download is for. Only a package download (an extension) speaks of a missing
+// "compatible package" when the server answers 404 or 204.
+enum class AssetPurpose { asset, package };
+
 // An answer whose status is not 200 (a refused redirect included).
 class AssetHTTPError : public std::runtime_error {
 public:
-    AssetHTTPError(std::int64_t status, std::string host);
+    AssetHTTPError(std::int64_t status, std::string host, AssetPurpose purpose = AssetPurpose::asset);
     std::int64_t status() const { return status_; }
     const std::string& host() const { return host_; }
 
@@ -76,7 +80,8 @@ private:
     std::exception_ptr error_;
 };
 
-// One GET of a small resource into memory, run on a background thread. The answer must be
+// One GET of a small resource into memory. Every transfer runs on the one shared worker of
+// the program's asset session, which drives all of them at once. The answer must be
 // status 200; the body may not pass `limit` bytes (checked against the declared length and
 // every run received); at most five redirects are followed, never from https to http and never
 // to an address with user information; the caller's completion runs exactly once on the main
@@ -96,8 +101,12 @@ public:
 
     static constexpr std::int64_t maximumRedirects = 5;
 
+    // A positive declared length reserves at most this much up front; the body grows as it
+    // arrives.
+    static constexpr std::size_t largestReservation = 1'000'000;
+
     AssetTransfer(MainQueue& queue, std::int64_t limit, bool allowHTTP, std::optional<Url> originalURL,
-                  bool allowsRedirects);
+                  bool allowsRedirects, AssetPurpose purpose = AssetPurpose::asset);
     AssetTransfer(const AssetTransfer&) = delete;
     AssetTransfer& operator=(const AssetTransfer&) = delete;
 
@@ -120,14 +129,19 @@ public:
 
     bool isFinished() const;
     std::int64_t redirects() const;
+    // The bytes reserved for the body so far.
+    std::size_t reservedCapacity() const;
+
+    // The worker's side: the address of the first request, and the body once a request ended
+    // without a failure.
+    const std::optional<Url>& originalURL() const { return originalURL_; }
+    std::string takeBody();
 
 private:
     struct Body {
         std::int64_t limit = 0;
         std::string data;
     };
-
-    void run(double timeout);
 
     MainQueue& queue_;
     mutable std::mutex lock_;
@@ -138,6 +152,7 @@ private:
     const bool allowHTTP_;
     const std::optional<Url> originalURL_;
     const bool allowsRedirects_;
+    const AssetPurpose purpose_;
 };
 
 // The shared download of a small asset: https only (plain http only when `allowHTTP` is set and
@@ -146,6 +161,7 @@ private:
 // cache or credentials are used. `completion` runs on `queue` with the body or the error;
 // cancel() on the returned transfer ends it with a cancellation error.
 std::shared_ptr<AssetTransfer> data(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,
-                                    MainQueue& queue, AssetTransfer::Completion completion);
+                                    MainQueue& queue, AssetTransfer::Completion completion,
+                                    AssetPurpose purpose = AssetPurpose::asset);
 
 }  // namespace mirl

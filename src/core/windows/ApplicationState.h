@@ -18,6 +18,7 @@ class BackgroundQueue;
 class BrowserWindowState;
 class Clock;
 class Desktop;
+class FaviconProvider;
 class Keychain;
 class MainQueue;
 class ProfileRuntime;
@@ -81,6 +82,8 @@ public:
     virtual void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) = 0;
     // Coalesces changes, then writes the session off the main thread.
     virtual void scheduleSave() = 0;
+    // The site icons that tabs show; none where there is no icon service.
+    virtual FaviconProvider* siteIcons() { return nullptr; }
 };
 
 }  // namespace mirl

@@ -31,6 +31,7 @@ public:
     Uuid selectedProfileID() const override { return window.selectedProfileID.get(); }
     const BrowserPreferences& preferences() const override { return window.application.preferences(); }
     WebPageFactory& pageFactory() override { return window.application.environment().pageFactory; }
+    FaviconProvider* favicons() override { return window.application.siteIcons(); }
     std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) override {
         if (auto* runtime = window.application.runtime(profileID)) return runtime->dataStore();
         // A profile that is gone keeps nothing.

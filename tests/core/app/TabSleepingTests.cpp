@@ -68,12 +68,12 @@ struct Sleeping : ::testing::Test {
             bool answeredOne = false;
             for (auto& tab : tabs) {
                 if (!tab->existingWebView()) continue;
-                auto& scripts = pageOf(*tab).scripts;
+                auto scripts = pageOf(*tab).scriptsBesidesIconQuery();
                 if (scripts.size() <= answered[tab.get()]) continue;
                 answered[tab.get()] = scripts.size();
                 asked.push_back(indexOf(tab.get()));
                 // A tab that sleeps releases its page, and the page's scripts with it.
-                auto done = scripts.back().done;
+                auto done = scripts.back()->done;
                 done({accept ? Json{{"x", 0}, {"y", 0}} : Json(), {}});
                 answeredOne = true;
                 break;
@@ -131,11 +131,11 @@ TEST_F(Sleeping, TheLoopRunsOnceAMinuteAfterStartUp) {
     sleepOn();
     makeTabs(1, 3600);
     env.mainQueue.advance(59s);
-    EXPECT_TRUE(pageOf(*tabs[0]).scripts.empty());
+    EXPECT_TRUE(pageOf(*tabs[0]).scriptsBesidesIconQuery().empty());
     env.mainQueue.advance(1s);
-    ASSERT_EQ(pageOf(*tabs[0]).scripts.size(), 1u);
-    auto done = pageOf(*tabs[0]).scripts.back().done;
+    ASSERT_EQ(pageOf(*tabs[0]).scriptsBesidesIconQuery().size(), 1u);
+    auto done = pageOf(*tabs[0]).scriptsBesidesIconQuery().back()->done;
     done({Json(), {}});
     env.mainQueue.advance(60s);
-    EXPECT_EQ(pageOf(*tabs[0]).scripts.size(), 2u);
+    EXPECT_EQ(pageOf(*tabs[0]).scriptsBesidesIconQuery().size(), 2u);
 }

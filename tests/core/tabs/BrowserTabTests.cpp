@@ -277,23 +277,25 @@ TEST_F(BrowserTabTest, LearnsTheEnginesAgentOnlyInItsShape) {
     loadAndFinish(*tab, "https://a.test/", "a");
     auto& page = pageOf(*tab);
     EXPECT_FALSE(page.agent);
-    ASSERT_EQ(page.scripts.size(), 1u);
-    EXPECT_EQ(page.scripts[0].source, "navigator.userAgent");
-    EXPECT_EQ(page.scripts[0].world, ScriptWorld::client);
-    page.scripts[0].done(
+    auto scripts = page.scriptsBesidesIconQuery();
+    ASSERT_EQ(scripts.size(), 1u);
+    EXPECT_EQ(scripts[0]->source, "navigator.userAgent");
+    EXPECT_EQ(scripts[0]->world, ScriptWorld::client);
+    scripts[0]->done(
         {Json("Mozilla/5.0 (X11) AppleWebKit/605.1.15 (KHTML, like Gecko)\r\nCookie: x"), {}});
     EXPECT_FALSE(tab->defaultUserAgent);
 
     loadAndFinish(*tab, "https://b.test/", "b");
-    ASSERT_EQ(page.scripts.size(), 2u);
+    scripts = page.scriptsBesidesIconQuery();
+    ASSERT_EQ(scripts.size(), 2u);
     std::string engine =
         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 "
         "Safari/605.1.15";
-    page.scripts[1].done({Json(engine), {}});
+    scripts[1]->done({Json(engine), {}});
     EXPECT_EQ(tab->defaultUserAgent, engine);
     // Once learned it is not asked again, and the automatic agent is built from it.
     loadAndFinish(*tab, "https://c.test/", "c");
-    EXPECT_EQ(page.scripts.size(), 2u);
+    EXPECT_EQ(page.scriptsBesidesIconQuery().size(), 2u);
     host.prefs.userAgentMode = UserAgentMode::automatic;
     tab->applySiteSettings(*Url::parse("https://c.test/"));
     EXPECT_EQ(page.agent, engine);

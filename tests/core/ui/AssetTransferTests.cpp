@@ -143,10 +143,11 @@ TEST_F(AssetTransferTest, FailsEveryStatusButExactly200) {
         int status;
         std::string message;
     };
+    // Only a package download speaks of a compatible package; icons, lists and forecasts don't.
     const Case cases[] = {
-        {204, "127.0.0.1 did not provide a compatible package (HTTP 204)."},
+        {204, "127.0.0.1 returned HTTP 204. Try again after checking your connection."},
         {206, "127.0.0.1 returned HTTP 206. Try again after checking your connection."},
-        {404, "127.0.0.1 did not provide a compatible package (HTTP 404)."},
+        {404, "127.0.0.1 returned HTTP 404. Try again after checking your connection."},
         {500, "127.0.0.1 returned HTTP 500. Try again after checking your connection."},
     };
     for (const auto& c : cases) {
@@ -157,6 +158,41 @@ TEST_F(AssetTransferTest, FailsEveryStatusButExactly200) {
         EXPECT_EQ(error->host(), "127.0.0.1");
         EXPECT_STREQ(error->what(), c.message.c_str());
     }
+}
+
+TEST_F(AssetTransferTest, OnlyAPackageDownloadMissesACompatiblePackage) {
+    struct Case {
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {204, "127.0.0.1 did not provide a compatible package (HTTP 204)."},
+        {404, "127.0.0.1 did not provide a compatible package (HTTP 404)."},
+        {500, "127.0.0.1 returned HTTP 500. Try again after checking your connection."},
+    };
+    for (const auto& c : cases) {
+        std::optional<AssetResult> result;
+        data(Url::parse(server.url("/status/" + std::to_string(c.status))).value(), 1000, 8, true, queue,
+             [&](AssetResult r) { result = std::move(r); }, AssetPurpose::package);
+        ASSERT_TRUE(queue.runNext());
+        auto* error = errorOf<AssetHTTPError>(*result);
+        ASSERT_TRUE(error) << c.status;
+        EXPECT_STREQ(error->what(), c.message);
+    }
+}
+
+TEST_F(AssetTransferTest, RunsManyTransfersAtOnceOnOneWorker) {
+    // Three requests held at the server at the same time: none waits for another to end.
+    std::vector<std::shared_ptr<AssetTransfer>> transfers;
+    std::vector<std::string> bodies;
+    for (int i = 0; i < 3; ++i)
+        transfers.push_back(data(Url::parse(server.url("/slow")).value(), 1000, 8, true, queue,
+                                 [&](AssetResult r) { bodies.push_back(r.value()); }));
+    while (slowRequests < 3) std::this_thread::yield();
+    released = true;
+    releaser.set_value();
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(queue.runNext());
+    EXPECT_EQ(bodies, std::vector<std::string>(3, "late"));
 }
 
 TEST_F(AssetTransferTest, FollowsFiveRedirectsWithinTheOriginAndNoMore) {
@@ -268,6 +304,21 @@ TEST(AssetTransferRules, RedirectRule) {
     EXPECT_FALSE(transfer.redirectRequest(Url::parse("https://a.example/")));
 }
 
+TEST(AssetTransferRules, ReservesAtMostOneMegabyteWhateverTheDeclaredLength) {
+    WaitingQueue queue;
+    AssetTransfer transfer(queue, 256'000'000, false, Url::parse("https://a.example/"), true);
+    AssetTransfer::Response response;
+    response.status = 200;
+    response.declaredLength = 200'000'000;
+    EXPECT_TRUE(transfer.accept(response));
+    EXPECT_LE(transfer.reservedCapacity(), AssetTransfer::largestReservation + 64);
+    std::string run(600'000, 'x');
+    transfer.append(run);
+    transfer.append(run);  // grows past the reservation as the bytes arrive
+    EXPECT_FALSE(transfer.isFinished());
+    EXPECT_EQ(transfer.takeBody().size(), 1'200'000u);
+}
+
 TEST(AssetTransferRules, ResponseCheckNamesTheServerWhenThereIsNoHost) {
     WaitingQueue queue;
     auto transfer = std::make_shared<AssetTransfer>(queue, 10, false, Url::parse("https://a.example/"), true);
@@ -293,6 +344,7 @@ TEST(AssetTransferRules, ResponseCheckNamesTheServerWhenThereIsNoHost) {
     AssetTransfer exact(queue, 10, false, Url::parse("https://a.example/"), true);
     response.declaredLength = 10;
     EXPECT_TRUE(exact.accept(response));
+    EXPECT_GE(exact.reservedCapacity(), 10u);
     exact.append("0123456789");
     EXPECT_FALSE(exact.isFinished());
     exact.append("x");

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "core/base/Date.h"
+
+namespace mirl {
+
+// The numbers of the shared chrome controls, decided apart from the widgets that show them.
+
+// The press feedback of the program's buttons: dimmed while pressed and enabled, shrunk too
+// unless motion is reduced.
+double pressedOpacity(bool pressed, bool enabled);
+double pressedScale(bool pressed, bool enabled, bool reduceMotion);
+// An icon button is clear when enabled, faint when disabled.
+double iconButtonOpacity(bool enabled);
+
+// The loading indicator turns once every 0.85 seconds, in step in every window; reduced motion
+// holds it at -90 degrees.
+double loadingIndicatorAngle(Date now, bool reduceMotion);
+
+}  // namespace mirl

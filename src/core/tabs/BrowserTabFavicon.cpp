@@ -1,0 +1,167 @@
+// The tab's site icon: what it shows while navigations start and commit, the icon links its page
+// declares, and when an answer may still be applied.
+#include "core/base/Resources.h"
+#include "core/privacy/SiteOriginKey.h"
+#include "core/sites/FaviconDiscovery.h"
+#include "core/tabs/BrowserTab.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr std::size_t largestLinkLength = 4096;
+constexpr std::size_t largestDataLinkLength = 65'536;
+constexpr std::size_t largestReportedLinks = 16;
+constexpr std::size_t largestReportedAddress = 8192;
+
+const std::string& declaredIconsQuery() {
+    static const std::string query = resourceBytes("scripts/favicon-links.js").value_or("[]");
+    return query;
+}
+
+}  // namespace
+
+std::optional<Url> declaredIconURL(std::string_view link, const Url& page) {
+    // A text that parses is ASCII without controls, so its length in bytes is its length in
+    // characters.
+    std::size_t limit = link.starts_with("data:image/") ? largestDataLinkLength : largestLinkLength;
+    if (link.size() > limit) return std::nullopt;
+    auto url = Url::parse(link);
+    if (!url || !isAllowedIconURL(*url, page)) return std::nullopt;
+    return url;
+}
+
+FaviconProvider* BrowserTab::faviconProvider() const { return store_ ? store_->favicons() : nullptr; }
+
+// Icons are shared by all regular profiles; a private profile asks under its own id.
+std::optional<Uuid> BrowserTab::iconProfileID() const {
+    if (!store_ || !store_->profile(profileID).privateMode) return std::nullopt;
+    return profileID;
+}
+
+void BrowserTab::cancelFaviconTask() {
+    ++faviconGeneration_;
+    faviconTask_.cancel();
+}
+
+void BrowserTab::prepareFavicon(const Url& target, bool fetchIfMissing) {
+    cancelFaviconTask();
+    FaviconProvider* icons = faviconProvider();
+    auto key = siteOriginKey(target);
+    if (!icons || !key) {
+        favicon = nullptr;
+        faviconOrigin.reset();
+        faviconLinks.clear();
+        return;
+    }
+    auto iconProfile = iconProfileID();
+    bool sameSite = faviconOrigin == key && siteOriginKey(url.get()) == key;
+    if (auto cached = icons->cachedIcon(target, iconProfile))
+        favicon = cached;
+    else if (!sameSite)
+        favicon = nullptr;
+    faviconOrigin = key;
+    if (!sameSite) faviconLinks.clear();
+
+    std::uint64_t generation = faviconGeneration_;
+    // Whether an answer still concerns what the tab shows.
+    auto current = [weak = weakHandle(), generation, key](BrowserTab*& tab) {
+        auto locked = weak.lock();
+        tab = locked.get();
+        if (!tab || tab->faviconGeneration_ != generation || tab->isDisposed) return false;
+        return siteOriginKey(tab->url.get()) == key && tab->url.get().has_value();
+    };
+    faviconTask_ = icons->storedIcon(
+        target, iconProfile, [current, target, iconProfile, fetchIfMissing](IconImageRef stored) {
+            BrowserTab* tab = nullptr;
+            if (!current(tab)) return;
+            if (stored) tab->favicon = stored;
+            if (!fetchIfMissing || tab->favicon.get()) return;
+            FaviconProvider* icons = tab->faviconProvider();
+            if (!icons) return;
+            IconLookup lookup;
+            lookup.preferRoot = true;
+            tab->faviconTask_ = icons->icon(target, iconProfile, lookup, [current](IconImageRef found) {
+                BrowserTab* tab = nullptr;
+                if (current(tab) && found) tab->favicon = found;
+            });
+        });
+}
+
+void BrowserTab::applyFaviconLinks(const Url& pageURL, const std::vector<Url>& links, bool force) {
+    FaviconProvider* icons = faviconProvider();
+    if (!icons) return;
+    if (!force && (links.empty() || links == faviconLinks)) return;
+    faviconLinks = links;
+    cancelFaviconTask();
+    std::uint64_t generation = faviconGeneration_;
+    Uuid navigation = navigationID;
+    std::weak_ptr<WebPage> view = existingWebView_;
+    bool hadView = existingWebView_ != nullptr;
+    IconLookup lookup;
+    lookup.declared = links;
+    lookup.refresh = true;
+    lookup.force = force;
+    faviconTask_ = icons->icon(
+        pageURL, iconProfileID(), lookup,
+        [weak = weakHandle(), generation, navigation, view, hadView, pageURL](IconImageRef image) {
+            auto tab = weak.lock();
+            if (!tab || tab->faviconGeneration_ != generation || tab->isDisposed) return;
+            if (tab->navigationID != navigation || tab->url.get() != pageURL) return;
+            // The answer belongs to this very page of this very web view.
+            auto page = view.lock();
+            if (!hadView || !page || page != tab->existingWebView_ ||
+                page->address() != pageURL.absoluteString())
+                return;
+            if (image) tab->favicon = image;
+        });
+}
+
+void BrowserTab::queryDeclaredIcons(bool force) {
+    if (!url.get() || !existingWebView_) return;
+    Url pageURL = *url.get();
+    Uuid navigation = navigationID;
+    std::weak_ptr<WebPage> view = existingWebView_;
+    existingWebView_->evaluateScript(
+        declaredIconsQuery(), ScriptWorld::page,
+        [weak = weakHandle(), pageURL, navigation, view, force](const ScriptResult& result) {
+            auto tab = weak.lock();
+            if (!tab || tab->isDisposed || tab->navigationID != navigation || tab->url.get() != pageURL)
+                return;
+            auto page = view.lock();
+            if (!page || page != tab->existingWebView_) return;
+            std::vector<Url> links;
+            if (!result.error && result.value && result.value->is_array()) {
+                for (const auto& entry : *result.value) {
+                    if (!entry.is_string()) {
+                        links.clear();  // not a list of texts: as if it were empty
+                        break;
+                    }
+                    if (auto link = declaredIconURL(entry.get<std::string>(), pageURL))
+                        links.push_back(*link);
+                }
+            }
+            tab->applyFaviconLinks(pageURL, links, force);
+        });
+}
+
+void BrowserTab::handleFaviconReport(const Json& body, bool mainFrame) {
+    if (!mainFrame || !existingWebView_ || page != BrowserPage::web || !body.is_object()) return;
+    auto address = body.find("url");
+    if (address == body.end() || !address->is_string()) return;
+    const auto& text = address->get_ref<const std::string&>();
+    if (text.size() > largestReportedAddress) return;
+    auto pageURL = Url::parse(text);
+    if (!pageURL || existingWebView_->address() != pageURL->absoluteString() || url.get() != pageURL) return;
+    auto reported = body.find("links");
+    if (reported == body.end() || !reported->is_array() || reported->size() > largestReportedLinks) return;
+    for (const auto& link : *reported)
+        if (!link.is_string()) return;
+    std::vector<Url> links;
+    for (const auto& link : *reported)
+        if (auto declared = declaredIconURL(link.get_ref<const std::string&>(), *pageURL))
+            links.push_back(*declared);
+    applyFaviconLinks(*pageURL, links, false);
+}
+
+}  // namespace mirl

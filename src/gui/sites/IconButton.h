@@ -1,0 +1,73 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/drawingarea.h>
+
+#include <functional>
+#include <string>
+
+#include "core/sites/MirlIcon.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+class UserDefaults;
+
+// Gives a button the press feedback of the program's own buttons: dimmed while pressed and
+// shrunk a little unless motion is reduced.
+void applyMirlButtonStyle(Gtk::Widget& button, bool reduceMotion = false);
+
+// The standard icon button: the icon at its size, weight 220, in a 26 × 26 hit area whatever the
+// size, a faint rounded background while hovered and enabled, faint itself when disabled. Its
+// label is its tooltip and accessible label.
+class IconButton : public Gtk::Button {
+public:
+    IconButton(MirlIcon icon, const std::string& label, double size, std::function<void()> action,
+               UserDefaults* defaults = nullptr);
+
+    TarnveldIcon& iconView() { return icon_; }
+    void setReduceMotion(bool reduce);
+
+private:
+    TarnveldIcon icon_;
+};
+
+// The site button at the start of the address display: the page's security icon at 12 points
+// in a 24 × 22 hit area; it shows the website settings.
+class AddressSecurityButton : public Gtk::Button {
+public:
+    AddressSecurityButton(MirlIcon icon, std::function<void()> action, UserDefaults* defaults = nullptr);
+
+private:
+    Gtk::Box face_;
+    TarnveldIcon icon_;
+};
+
+// The "more" glyph of the chrome: three dots drawn in the given colour, or the set's ellipsis in
+// the "system" icon style.
+class ChromeMoreIcon : public Gtk::Widget {
+public:
+    explicit ChromeMoreIcon(const Gdk::RGBA& color, UserDefaults* defaults = nullptr);
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    Gdk::RGBA color_;
+    UserDefaults* defaults_;
+};
+
+// The spinning arc shown while a page loads, one turn every 0.85 seconds, still in reduced
+// motion; its accessible label is "loading".
+class ChromeLoadingIndicator : public Gtk::DrawingArea {
+public:
+    explicit ChromeLoadingIndicator(bool reduceMotion = false);
+
+private:
+    bool reduceMotion_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <optional>
+#include <string>
+
+#include "core/sites/MirlIcon.h"
+
+namespace mirl {
+
+class UserDefaults;
+
+// Loads the chrome controls' CSS into the default display, once.
+void installIconStyles();
+// The label that assistive technologies read, which is also how tests find a control.
+void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
+void hideFromAccessibility(Gtk::Widget& widget);
+// Prepares a widget that only draws an icon: styles installed, hidden from accessibility, not a
+// pointer target, and redrawn when "mirl.iconStyle" changes in `defaults` (when given).
+void prepareIconView(Gtk::Widget& widget, UserDefaults* defaults);
+
+// One icon of the set, (size + 2) points square and painted in the foreground colour: the font's
+// glyph, or the symbolic icon of the desktop's theme in the "system" icon style or when the font
+// can't draw it. The disclosure chevrons of the font are turned a quarter clockwise. Hidden from
+// accessibility: the control that holds it carries the label. It follows "mirl.iconStyle" when
+// given the user's defaults.
+class TarnveldIcon : public Gtk::Widget {
+public:
+    TarnveldIcon(MirlIcon icon, double size, std::optional<double> weight = std::nullopt, bool filled = false,
+                 UserDefaults* defaults = nullptr);
+
+    MirlIcon icon() const { return icon_; }
+    // Whether the font's glyph is shown (otherwise the symbolic icon).
+    bool showsGlyph() const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    bool systemStyle() const;
+
+    MirlIcon icon_;
+    double size_;
+    std::optional<double> weight_;
+    bool filled_;
+    UserDefaults* defaults_;
+};
+
+// Any short glyph text (a profile's emoji, a picked icon) in the icon font as a template image,
+// or as plain text in its own colours when the font lacks a character of it.
+class EmojiIcon : public Gtk::Widget {
+public:
+    EmojiIcon(std::string glyph, double size);
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    std::string glyph_;
+    double size_;
+};
+
+}  // namespace mirl

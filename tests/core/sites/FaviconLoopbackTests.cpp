@@ -1,0 +1,149 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+#include "core/base/AtomicFile.h"
+#include "core/privacy/SiteOriginKey.h"
+#include "core/sites/FaviconService.h"
+#include "core/tabs/BrowserTab.h"
+#include "support/FakeTabHost.h"
+#include "support/FakeWebPage.h"
+#include "support/FakeWebsiteDataStores.h"
+#include "support/LoopbackServer.h"
+#include "support/ManualBackgroundQueue.h"
+#include "support/ManualMainQueue.h"
+#include "support/TempDir.h"
+
+namespace mirl {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string fixture(const char* name) {
+    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
+}
+
+// The real service and downloads against a server on 127.0.0.1, which counts what it is asked.
+class FaviconLoopbackTest : public ::testing::Test {
+protected:
+    FaviconLoopbackTest() {
+        background.runsAtOnce = true;
+        server.server.Get("/", [this](const httplib::Request&, httplib::Response& res) {
+            ++homeRequests;
+            res.set_content(R"(<html><head><link rel="icon" href="/icons/site.png"></head></html>)",
+                            "text/html");
+        });
+        server.server.Get("/icons/site.png", [this](const httplib::Request&, httplib::Response& res) {
+            ++iconRequests;
+            res.set_content(fixture("blue.png"), "image/png");
+        });
+        server.server.set_error_handler([this](const httplib::Request&, httplib::Response&) { ++misses; });
+        server.start();
+    }
+
+    // Runs the main queue until `done` holds, waiting for the worker's answers as they come;
+    // false after 30 seconds of real time, so a broken download fails instead of hanging.
+    bool runUntil(const std::function<bool()>& done) {
+        auto deadline = std::chrono::steady_clock::now() + 30s;
+        while (!done()) {
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            if (queue.runUntilIdle() == 0) std::this_thread::yield();
+        }
+        return true;
+    }
+
+    IconImageRef lookUp(const std::string& page, IconLookup lookup,
+                        std::optional<Uuid> profile = std::nullopt) {
+        bool arrived = false;
+        IconImageRef image;
+        service.icon(*Url::parse(page), profile, lookup, [&](IconImageRef found) {
+            arrived = true;
+            image = std::move(found);
+        });
+        EXPECT_TRUE(runUntil([&] { return arrived; }));
+        return image;
+    }
+
+    test::TempDir temp;
+    test::ManualClock clock;
+    test::ManualMainQueue queue{clock};
+    test::ManualBackgroundQueue background;
+    test::LoopbackServer server;
+    std::atomic<int> homeRequests{0};
+    std::atomic<int> iconRequests{0};
+    std::atomic<int> misses{0};
+    FaviconService service{temp / "Favicons", queue, background, clock};
+};
+
+TEST_F(FaviconLoopbackTest, APageThatDeclaresAnIconGetsItForItsTab) {
+    test::FakePageFactory pages;
+    test::FakeWebsiteDataStores stores;
+    test::FakeTabHost host(pages, stores, clock);
+    host.iconProvider = &service;
+    Uuid profileID = Uuid::make();
+    host.profiles[profileID].id = profileID;
+    SavedTab saved;
+    auto tab = std::make_unique<BrowserTab>(saved, profileID, host, clock, queue);
+    host.members.insert(tab.get());
+
+    std::string address = server.url("/page");
+    tab->load(*Url::parse(address));
+    auto& page = static_cast<test::FakeWebPage&>(*tab->existingWebView());
+    page.finishLoad(tab->activeNavigation, address, "page");
+    // The page answers the query for its declared icons.
+    auto scripts = page.scripts;
+    ASSERT_FALSE(scripts.empty());
+    scripts.back().done({Json::array({server.url("/icons/site.png")}), {}});
+    ASSERT_TRUE(runUntil([&] { return tab->favicon.get() != nullptr; }));
+    EXPECT_EQ(tab->favicon.get()->width, 32);
+    EXPECT_EQ(iconRequests.load(), 1);
+    EXPECT_TRUE(std::filesystem::exists(service.assets().iconFile(*siteOriginKey(*Url::parse(address)))));
+    host.members.clear();
+}
+
+TEST_F(FaviconLoopbackTest, PageDiscoveryReadsTheHomePageOverLocalHTTP) {
+    IconLookup lookup;
+    lookup.discoverPage = true;
+    auto image = lookUp(server.url("/somewhere/deep"), lookup);
+    ASSERT_TRUE(image);
+    EXPECT_EQ(homeRequests.load(), 1);
+    EXPECT_EQ(iconRequests.load(), 1);
+}
+
+TEST_F(FaviconLoopbackTest, AFailingHostIsNotAskedAgainWithinAMinute) {
+    test::LoopbackServer failing;
+    std::atomic<int> asked{0};
+    failing.server.set_pre_routing_handler([&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        res.status = 404;
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    failing.start();
+    IconLookup lookup;
+    lookup.preferRoot = true;
+    EXPECT_FALSE(lookUp(failing.url("/"), lookup));
+    int first = asked.load();
+    EXPECT_EQ(first, 4);  // the four well-known paths
+    clock.advance(59s);
+    EXPECT_FALSE(lookUp(failing.url("/"), lookup));
+    EXPECT_EQ(asked.load(), first);
+    clock.advance(1s);
+    EXPECT_FALSE(lookUp(failing.url("/"), lookup));
+    EXPECT_EQ(asked.load(), 2 * first);
+}
+
+TEST_F(FaviconLoopbackTest, APrivateProfilesIconsNeverReachTheDisk) {
+    IconLookup lookup;
+    lookup.declared = {*Url::parse(server.url("/icons/site.png"))};
+    lookup.refresh = true;
+    Uuid privateProfile = Uuid::make();
+    ASSERT_TRUE(lookUp(server.url("/"), lookup, privateProfile));
+    EXPECT_EQ(iconRequests.load(), 1);
+    queue.advance(1s);  // past any prune
+    EXPECT_FALSE(std::filesystem::exists(temp / "Favicons"));
+}
+
+}  // namespace
+}  // namespace mirl

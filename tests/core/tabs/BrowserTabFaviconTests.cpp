@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/privacy/SiteOriginKey.h"
+#include "core/tabs/BrowserTab.h"
+#include "support/FakeTabHost.h"
+#include "support/FakeWebPage.h"
+#include "support/FakeWebsiteDataStores.h"
+#include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
+
+using namespace mirl;
+
+namespace {
+
+IconImageRef makeIcon(int side) {
+    return std::make_shared<const IconImage>(
+        IconImage{side, side, std::vector<std::uint8_t>(side * side * 4, 255)});
+}
+
+// Icons by site key; stored icons arrive on the main queue, lookups when the test answers them.
+class FakeIcons final : public FaviconProvider {
+public:
+    explicit FakeIcons(MainQueue& queue) : queue_(queue) {}
+
+    struct Lookup {
+        std::string page;
+        std::optional<Uuid> profile;
+        IconLookup options;
+        IconCallback done;
+        bool cancelled = false;
+    };
+
+    IconImageRef cachedIcon(const Url& page, const std::optional<Uuid>&) const override {
+        auto it = memory.find(siteOriginKey(page).value_or(""));
+        return it == memory.end() ? nullptr : it->second;
+    }
+    IconRequest storedIcon(const Url& page, const std::optional<Uuid>& profile, IconCallback done) override {
+        IconImageRef image = profile ? nullptr : cachedIcon(page, profile);
+        if (!image) {
+            auto it = disk.find(siteOriginKey(page).value_or(""));
+            if (it != disk.end() && !profile) image = it->second;
+        }
+        auto cancelled = std::make_shared<bool>(false);
+        queue_.post([cancelled, done, image] {
+            if (!*cancelled) done(image);
+        });
+        return IconRequest([cancelled] { *cancelled = true; });
+    }
+    IconRequest icon(const Url& page, const std::optional<Uuid>& profile, const IconLookup& options,
+                     IconCallback done) override {
+        auto lookup =
+            std::make_shared<Lookup>(Lookup{page.absoluteString(), profile, options, std::move(done)});
+        lookups.push_back(lookup);
+        return IconRequest([lookup] { lookup->cancelled = true; });
+    }
+    // Answers the newest lookup, unless its asker cancelled it.
+    void answer(IconImageRef image) {
+        auto lookup = lookups.back();
+        if (!lookup->cancelled) lookup->done(image);
+    }
+
+    std::map<std::string, IconImageRef> memory;
+    std::map<std::string, IconImageRef> disk;
+    std::vector<std::shared_ptr<Lookup>> lookups;
+
+private:
+    MainQueue& queue_;
+};
+
+class BrowserTabFaviconTest : public ::testing::Test {
+protected:
+    BrowserTabFaviconTest() : queue(clock), host(factory, stores, clock), icons(queue) {
+        Profile profile;
+        profileID = profile.id;
+        host.profiles[profileID] = profile;
+        host.selectedProfile = profileID;
+        host.iconProvider = &icons;
+    }
+
+    std::unique_ptr<BrowserTab> makeTab(SavedTab saved = {}) {
+        auto tab = std::make_unique<BrowserTab>(saved, profileID, host, clock, queue);
+        host.members.insert(tab.get());
+        queue.runUntilIdle();
+        return tab;
+    }
+    test::FakeWebPage& pageOf(BrowserTab& tab) {
+        return static_cast<test::FakeWebPage&>(*tab.existingWebView());
+    }
+    void loadAndFinish(BrowserTab& tab, const std::string& address) {
+        tab.load(*Url::parse(address));
+        pageOf(tab).finishLoad(tab.activeNavigation, address, "page");
+        queue.runUntilIdle();
+    }
+    void load(BrowserTab& tab, const std::string& address) {
+        tab.load(*Url::parse(address));
+        queue.runUntilIdle();
+    }
+    // The page's answer to the query for its declared icons.
+    void declare(BrowserTab& tab, Json links) {
+        auto& scripts = pageOf(tab).scripts;
+        ASSERT_FALSE(scripts.empty());
+        scripts.back().done({std::move(links), {}});
+        queue.runUntilIdle();
+    }
+
+    test::ManualClock clock;
+    test::ManualMainQueue queue;
+    test::FakePageFactory factory;
+    test::FakeWebsiteDataStores stores;
+    test::FakeTabHost host;
+    FakeIcons icons;
+    Uuid profileID;
+};
+
+TEST_F(BrowserTabFaviconTest, ARestoredTabShowsStoredIconsAndFetchesNothing) {
+    icons.disk["https://a.test"] = makeIcon(16);
+    SavedTab saved;
+    saved.address = "https://a.test/page";
+    auto tab = makeTab(saved);
+    EXPECT_EQ(tab->favicon.get(), icons.disk["https://a.test"]);
+    EXPECT_EQ(tab->faviconOrigin, "https://a.test");
+    SavedTab other;
+    other.address = "https://b.test/page";
+    auto empty = makeTab(other);
+    EXPECT_FALSE(empty->favicon.get());
+    EXPECT_TRUE(icons.lookups.empty());
+}
+
+TEST_F(BrowserTabFaviconTest, ANewSiteShowsItsCachedIconOrNoneAndTheSameSiteKeepsItsIcon) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/one");
+    ASSERT_FALSE(icons.lookups.empty());
+    EXPECT_TRUE(icons.lookups[0]->options.preferRoot);  // nothing stored: the root icon first
+    auto aIcon = makeIcon(32);
+    icons.answer(aIcon);
+    EXPECT_EQ(tab->favicon.get(), aIcon);
+
+    // Within the site the icon stays while the next one is looked for.
+    load(*tab, "https://a.test/two");
+    EXPECT_EQ(tab->favicon.get(), aIcon);
+    // Another site shows its cached icon at once, or none.
+    icons.memory["https://b.test"] = makeIcon(16);
+    tab->load(*Url::parse("https://b.test/"));
+    EXPECT_EQ(tab->favicon.get(), icons.memory["https://b.test"]);
+    load(*tab, "https://c.test/");
+    EXPECT_FALSE(tab->favicon.get());
+}
+
+TEST_F(BrowserTabFaviconTest, DeclaredLinksAreAskedForOnceAndLateAnswersAreDropped) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/");
+    declare(*tab, Json::array({"https://a.test/i.png", "http://a.test/plain.png", "not a url"}));
+    auto& lookup = *icons.lookups.back();
+    ASSERT_EQ(lookup.options.declared.size(), 1u);  // plain http to a public host is dropped
+    EXPECT_TRUE(lookup.options.refresh);
+    EXPECT_FALSE(lookup.options.force);
+
+    // The same links again: nothing new is asked.
+    std::size_t asked = icons.lookups.size();
+    tab->applyFaviconLinks(*Url::parse("https://a.test/"), lookup.options.declared, false);
+    EXPECT_EQ(icons.lookups.size(), asked);
+
+    // The user navigated meanwhile: the answer is dropped.
+    auto& page = pageOf(*tab);
+    page.finishLoad(page.lastHandle + 1, "https://a.test/next", "next");
+    queue.runUntilIdle();
+    auto shown = tab->favicon.get();
+    icons.lookups[asked - 1]->done(makeIcon(64));
+    EXPECT_EQ(tab->favicon.get(), shown);
+}
+
+TEST_F(BrowserTabFaviconTest, AReloadFromOriginFetchesTheDeclaredIconsAgain) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/");
+    declare(*tab, Json::array({"https://a.test/i.png"}));
+    std::size_t asked = icons.lookups.size();
+    tab->reloadFromOrigin();
+    auto& page = pageOf(*tab);
+    page.finishLoad(tab->activeNavigation, "https://a.test/", "page");
+    queue.runUntilIdle();
+    declare(*tab, Json::array({"https://a.test/i.png"}));
+    ASSERT_GT(icons.lookups.size(), asked);
+    EXPECT_TRUE(icons.lookups.back()->options.force);
+}
+
+TEST_F(BrowserTabFaviconTest, PageReportsAreCheckedBeforeTheyAreUsed) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/");
+    std::string data60k = "data:image/png;base64," + std::string(60'000, 'A');
+    std::string data70k = "data:image/png;base64," + std::string(70'000, 'A');
+    Json manyLinks = Json::array();
+    for (int i = 0; i < 17; ++i) manyLinks.push_back("https://a.test/" + std::to_string(i) + ".png");
+    struct Case {
+        const char* name;
+        Json body;
+        bool mainFrame;
+        std::size_t links;  // 0: nothing asked
+    };
+    const Case cases[] = {
+        {"a sub-frame", Json{{"url", "https://a.test/"}, {"links", {"https://a.test/1.png"}}}, false, 0},
+        {"another page", Json{{"url", "https://b.test/"}, {"links", {"https://a.test/1.png"}}}, true, 0},
+        {"links not texts", Json{{"url", "https://a.test/"}, {"links", {1, 2}}}, true, 0},
+        {"17 links", Json{{"url", "https://a.test/"}, {"links", manyLinks}}, true, 0},
+        {"a long data link is dropped, a shorter one kept",
+         Json{{"url", "https://a.test/"}, {"links", {data70k, data60k}}}, true, 1},
+        {"a valid report",
+         Json{{"url", "https://a.test/"}, {"links", {"https://a.test/1.png", "https://a.test/2.png"}}}, true,
+         2},
+    };
+    for (const auto& c : cases) {
+        tab->faviconLinks.clear();
+        std::size_t asked = icons.lookups.size();
+        tab->handleFaviconReport(c.body, c.mainFrame);
+        if (c.links == 0) {
+            EXPECT_EQ(icons.lookups.size(), asked) << c.name;
+        } else {
+            ASSERT_EQ(icons.lookups.size(), asked + 1) << c.name;
+            EXPECT_EQ(icons.lookups.back()->options.declared.size(), c.links) << c.name;
+        }
+    }
+}
+
+TEST_F(BrowserTabFaviconTest, APrivateProfileAsksUnderItsOwnId) {
+    host.profiles[profileID].privateMode = true;
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/");
+    ASSERT_FALSE(icons.lookups.empty());
+    EXPECT_EQ(icons.lookups[0]->profile, profileID);
+}
+
+}  // namespace

@@ -1,0 +1,179 @@
+#include <fontconfig/fontconfig.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/init.h>
+#include <gtkmm/window.h>
+
+#include <cstdlib>
+
+#include "core/sites/IconGlyphs.h"
+#include "gui/sites/IconButton.h"
+#include "gui/sites/IconFont.h"
+#include "support/MainLoop.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/TempDir.h"
+
+namespace mirl {
+namespace {
+
+class IconControlsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    static std::pair<int, int> measured(Gtk::Widget& widget) {
+        int minimum = 0, natural = 0, baseline = 0, naturalBaseline = 0;
+        widget.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, naturalBaseline);
+        int width = natural;
+        widget.measure(Gtk::Orientation::VERTICAL, -1, minimum, natural, baseline, naturalBaseline);
+        return {width, natural};
+    }
+};
+
+TEST_F(IconControlsTest, TheIconFontIsRegisteredAndDrawsTheSetsGlyphs) {
+    IconFont* font = IconFont::shared();
+    ASSERT_TRUE(font);
+    EXPECT_EQ(font->family(), "Inter");
+    FcPattern* pattern = FcNameParse(reinterpret_cast<const FcChar8*>("Inter"));
+    FcFontSet* fonts = FcFontList(FcConfigGetCurrent(), pattern, nullptr);
+    EXPECT_GT(fonts->nfont, 0);  // fontconfig knows it, for this process
+    FcFontSetDestroy(fonts);
+    FcPatternDestroy(pattern);
+
+    auto back = font->image(rawValue(MirlIcon::back), 16, std::nullopt, false, true);
+    ASSERT_TRUE(back);
+    EXPECT_LT(back->width, 20);  // trimmed to the ink
+    auto untrimmed = font->image(rawValue(MirlIcon::back), 16, std::nullopt, false, false);
+    ASSERT_TRUE(untrimmed);
+    EXPECT_GE(untrimmed->width, 20);
+    EXPECT_GE(untrimmed->height, 20);
+    // The automatic weight at 16 points is 100: the same image.
+    EXPECT_EQ(font->image(rawValue(MirlIcon::back), 16, 100, false, true), back);
+    auto info = font->image(rawValue(MirlIcon::info), 16, std::nullopt, false, false);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->width, 20);
+    EXPECT_EQ(info->height, 20);
+    EXPECT_TRUE(font->image(rawValue(MirlIcon::expand), 16, std::nullopt, false, false));
+    // Private-use glyphs mean other things in this font: the symbolic icons stand in.
+    EXPECT_FALSE(font->image(rawValue(MirlIcon::share), 16, std::nullopt, false, false));
+    EXPECT_FALSE(font->image(rawValue(MirlIcon::globe), 16, std::nullopt, false, false));  // not in the font
+    EXPECT_FALSE(font->image("\u2190", 0, std::nullopt, false, false));
+    EXPECT_FALSE(font->image("\u2190", 513, std::nullopt, false, false));
+    // A hollow star filled is darker than its outline.
+    auto count = [](const GlyphImageRef& image) {
+        auto& surface = image->mask;
+        long sum = 0;
+        for (int y = 0; y < surface->get_height(); ++y)
+            for (int x = 0; x < surface->get_width(); ++x)
+                sum += surface->get_data()[y * surface->get_stride() + x];
+        return sum;
+    };
+    auto hollow = font->image(rawValue(MirlIcon::favorite), 20, std::nullopt, false, false);
+    auto filled = font->image(rawValue(MirlIcon::favorite), 20, std::nullopt, true, false);
+    ASSERT_TRUE(hollow && filled);
+    EXPECT_GT(count(filled), count(hollow) * 3 / 2);
+}
+
+TEST_F(IconControlsTest, IconsFollowTheIconStyle) {
+    test::MemoryUserDefaults defaults;
+    TarnveldIcon back(MirlIcon::back, 16, std::nullopt, false, &defaults);
+    EXPECT_TRUE(back.showsGlyph());
+    defaults.setString("mirl.iconStyle", "system");
+    EXPECT_FALSE(back.showsGlyph());
+    defaults.setString("mirl.iconStyle", "anything else");
+    EXPECT_TRUE(back.showsGlyph());
+    TarnveldIcon share(MirlIcon::share, 16);
+    EXPECT_FALSE(share.showsGlyph());
+    EXPECT_EQ(measured(share), std::make_pair(18, 18));
+}
+
+TEST_F(IconControlsTest, IconButtonsTakeTheSameHitAreaWhateverTheirSize) {
+    int pressed = 0;
+    IconButton small(MirlIcon::reload, "reload this page", 12, [&] { ++pressed; });
+    IconButton large(MirlIcon::reload, "reload this page", 20, [&] { ++pressed; });
+    EXPECT_EQ(measured(small), std::make_pair(26, 26));
+    EXPECT_EQ(measured(large), std::make_pair(26, 26));
+    EXPECT_EQ(small.get_tooltip_text(), "reload this page");
+    EXPECT_TRUE(small.has_css_class("mirl-icon-button"));
+    EXPECT_TRUE(small.has_css_class("mirl-button"));
+
+    // Pressed in a real window: the action runs.
+    Gtk::Window window;
+    Gtk::Box row(Gtk::Orientation::HORIZONTAL, 0);
+    int opened = 0;
+    AddressSecurityButton site(MirlIcon::lock, [&] { ++opened; });
+    row.append(small);
+    row.append(site);
+    window.set_child(row);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window.get_mapped(); }));
+    small.activate();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return pressed == 1; }, 5));
+    site.activate();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return opened == 1; }, 5));
+    EXPECT_EQ(pressed, 1);
+    small.setReduceMotion(true);
+    EXPECT_TRUE(small.has_css_class("reduce-motion"));
+
+    EXPECT_EQ(measured(site), std::make_pair(24, 22));
+    EXPECT_EQ(site.get_tooltip_text(), "website settings");
+
+    ChromeLoadingIndicator spinner(true);
+    EXPECT_EQ(measured(spinner), std::make_pair(11, 11));
+    window.unset_child();
+    window.destroy();
+}
+
+// Renders the controls in a real window to a PNG, to look at: MIRL_SCREENSHOT_DIR names the
+// folder (a temporary one otherwise).
+TEST_F(IconControlsTest, RendersTheControlsForALook) {
+    test::MemoryUserDefaults defaults;
+    Gtk::Window window;
+    Gtk::Box row(Gtk::Orientation::HORIZONTAL, 6);
+    row.set_margin(12);
+    std::vector<std::unique_ptr<Gtk::Widget>> controls;
+    for (MirlIcon icon :
+         {MirlIcon::back, MirlIcon::forward, MirlIcon::reload, MirlIcon::plus, MirlIcon::close,
+          MirlIcon::favorite, MirlIcon::check, MirlIcon::external, MirlIcon::expand, MirlIcon::collapse,
+          MirlIcon::info, MirlIcon::disclosureDown, MirlIcon::share, MirlIcon::settings, MirlIcon::globe})
+        controls.push_back(
+            std::make_unique<IconButton>(icon, std::string(systemSymbolName(icon)), 16, nullptr));
+    auto disabled = std::make_unique<IconButton>(MirlIcon::trash, "delete", 16, nullptr);
+    disabled->set_sensitive(false);
+    controls.push_back(std::move(disabled));
+    controls.push_back(std::make_unique<AddressSecurityButton>(MirlIcon::lock, nullptr));
+    controls.push_back(std::make_unique<ChromeMoreIcon>(Gdk::RGBA("#3465a4")));
+    controls.push_back(std::make_unique<ChromeLoadingIndicator>(true));
+    controls.push_back(std::make_unique<EmojiIcon>("\u2605", 16));
+    controls.push_back(std::make_unique<EmojiIcon>("\U0001F642", 16));
+    for (auto& control : controls) row.append(*control);
+    window.set_child(row);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window.get_mapped() && row.get_width() > 0; }));
+    test::runMainLoopUntil([] { return false; }, 0.3);  // a few frames
+
+    GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(row.gobj()));
+    GtkSnapshot* snapshot = gtk_snapshot_new();
+    gdk_paintable_snapshot(paintable, GDK_SNAPSHOT(snapshot), row.get_width(), row.get_height());
+    GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+    ASSERT_TRUE(node);
+    GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
+    graphene_rect_t viewport =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(row.get_width()), static_cast<float>(row.get_height()));
+    GdkTexture* texture = gsk_renderer_render_texture(renderer, node, &viewport);
+    test::TempDir temp;
+    const char* folder = std::getenv("MIRL_SCREENSHOT_DIR");
+    std::string file = std::string(folder ? folder : temp.path().c_str()) + "/icon-controls.png";
+    EXPECT_TRUE(gdk_texture_save_to_png(texture, file.c_str()));
+    g_object_unref(texture);
+    gsk_render_node_unref(node);
+    g_object_unref(paintable);
+    window.unset_child();
+    window.destroy();
+}
+
+}  // namespace
+}  // namespace mirl
