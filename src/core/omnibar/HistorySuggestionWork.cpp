@@ -20,16 +20,18 @@ struct PageKeyHash {
     }
 };
 
+// A kept match: its score, its row and its insertion slot. Ids are compared as UUIDs: the
+// byte order of a UUID is the order of its upper-case text, so no text is made while matching.
 struct Entry {
-    HistorySuggestionMatch match;
-    std::string id;
+    double score = 0;
+    const PreparedHistoryVisit* row = nullptr;
     std::int64_t slot = 0;
 };
 
 // Higher score first, then the smaller id text.
 bool ranksBefore(const Entry& a, const Entry& b) {
-    if (a.match.score != b.match.score) return a.match.score > b.match.score;
-    return a.id < b.id;
+    if (a.score != b.score) return a.score > b.score;
+    return a.row->visit.id < b.row->visit.id;
 }
 
 // A heap whose root is the entry that ranks last.
@@ -58,8 +60,7 @@ double recencyBonus(Date visitDate, Date now) {
     return bonus >= 0 ? bonus : 0;
 }
 
-PreparedHistorySnapshot prepare(const std::vector<Visit>& visits,
-                                const std::unordered_map<Uuid, PreparedHistoryVisit>& reuse,
+PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const PreparedHistorySnapshot* reuse,
                                 const CancellationToken& token) {
     PreparedHistorySnapshot snapshot;
     std::size_t n = visits.size();
@@ -79,10 +80,12 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits,
         auto counted = snapshot.addressVisits.find(visit.address);
         bool repeated = counted != snapshot.addressVisits.end() && counted->second >= 2;
         std::optional<PreparedHistoryVisit> row;
-        if (auto earlier = reuse.find(visit.id); earlier != reuse.end() &&
-                                                 earlier->second.visit.title == visit.title &&
-                                                 earlier->second.visit.address == visit.address) {
-            row = earlier->second.withVisit(visit);
+        const PreparedHistoryVisit* earlier = nullptr;
+        if (reuse) {
+            if (auto found = reuse->byID.find(visit.id); found != reuse->byID.end()) earlier = &reuse->rows[found->second];
+        }
+        if (earlier && earlier->visit.title == visit.title && earlier->visit.address == visit.address) {
+            row = earlier->withVisit(visit);
         } else if (auto page = repeated ? pages.find(PageKey{&visit.title, &visit.address}) : pages.end();
                    page != pages.end()) {
             row = snapshot.rows[page->second].withVisit(visit);
@@ -92,7 +95,7 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits,
             if (repeated) pages.emplace(PageKey{&visit.title, &visit.address}, snapshot.rows.size());
         }
         if (row->page->catalogHost) snapshot.hostVisits[*row->page->catalogHost] += 1;
-        snapshot.byID.insert_or_assign(visit.id, *row);
+        snapshot.byID.insert_or_assign(visit.id, snapshot.rows.size());
         snapshot.rows.push_back(std::move(*row));
     }
     return snapshot;
@@ -116,8 +119,8 @@ std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit
         std::int64_t visits = counted == addressVisits.end() ? 1 : counted->second;
         double score = *m + base + frequencyBonus(visits) + recencyBonus(row.visit.date, now) -
                        (row.page->savedSearch ? 15 : 0);
-        if (held.size() == capacity && held.front().match.score > score) continue;
-        Entry entry{{row.visit, row.page->label, score}, row.visit.id.toString(), 0};
+        if (held.size() == capacity && held.front().score > score) continue;
+        Entry entry{score, &row, 0};
         if (held.size() < capacity) {
             entry.slot = static_cast<std::int64_t>(held.size());
             held.push_back(std::move(entry));
@@ -131,13 +134,13 @@ std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit
         }
     }
     std::sort(held.begin(), held.end(), [](const Entry& a, const Entry& b) {
-        if (a.match.score != b.match.score) return a.match.score > b.match.score;
-        if (a.id != b.id) return a.id < b.id;
+        if (a.score != b.score) return a.score > b.score;
+        if (a.row->visit.id != b.row->visit.id) return a.row->visit.id < b.row->visit.id;
         return a.slot < b.slot;
     });
     std::vector<HistorySuggestionMatch> matches;
     matches.reserve(held.size());
-    for (auto& entry : held) matches.push_back(std::move(entry.match));
+    for (const auto& entry : held) matches.push_back({entry.row->visit, entry.row->page->label, entry.score});
     return matches;
 }
 

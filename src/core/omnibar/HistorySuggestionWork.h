@@ -13,10 +13,11 @@
 namespace mirl {
 
 // One prepared history: a row per visit, in visit order, with visit counts per address and per
-// catalogue host.
+// catalogue host. `byID` gives the position in `rows` of a visit's row (the later one when an id
+// repeats).
 struct PreparedHistorySnapshot {
     std::vector<PreparedHistoryVisit> rows;
-    std::unordered_map<Uuid, PreparedHistoryVisit> byID;
+    std::unordered_map<Uuid, std::size_t> byID;
     std::unordered_map<std::string, std::int64_t> hostVisits;
     std::unordered_map<std::string, std::int64_t> addressVisits;
     std::int64_t rowsPrepared = 0;
@@ -33,10 +34,10 @@ struct HistorySuggestionMatch {
 // poll `token` every 256 visits.
 namespace HistorySuggestionWork {
 
-// Prepares every visit, reusing the row of an unchanged visit (same id, title and address) and
-// the row of a page already prepared in this run. A cancelled run returns what it has.
-PreparedHistorySnapshot prepare(const std::vector<Visit>& visits,
-                                const std::unordered_map<Uuid, PreparedHistoryVisit>& reuse,
+// Prepares every visit, reusing the row of an unchanged visit (same id, title and address) in
+// `reuse` (the previous preparation of the same profile, if any) and the row of a page already
+// prepared in this run. A cancelled run returns what it has.
+PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const PreparedHistorySnapshot* reuse,
                                 const CancellationToken& token);
 
 // The best `limit` visits for the query, best first: match score, a base bonus (35 for an empty

@@ -22,7 +22,8 @@ std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
     const std::unordered_map<std::string, std::int64_t>& addressVisits, const LocalPageSearch::Query& query,
     Date now, const CancellationToken& token) {
     constexpr std::size_t limit = 6;
-    std::vector<std::pair<HistorySuggestionMatch, std::string>> list;  // with the visit's id text
+    // UUIDs order as their upper-case text does.
+    std::vector<std::pair<HistorySuggestionMatch, Uuid>> list;
     auto before = [](const auto& a, const auto& b) {
         if (a.first.score != b.first.score) return a.first.score > b.first.score;
         return a.second < b.second;
@@ -38,7 +39,7 @@ std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
         double score = *m + base + HistorySuggestionWork::frequencyBonus(visits) +
                        HistorySuggestionWork::recencyBonus(row.visit.date, now) - (row.page->savedSearch ? 15 : 0);
         if (list.size() == limit && list.back().first.score > score) continue;
-        std::pair<HistorySuggestionMatch, std::string> entry{{row.visit, row.page->label, score}, row.visit.id.toString()};
+        std::pair<HistorySuggestionMatch, Uuid> entry{{row.visit, row.page->label, score}, row.visit.id};
         auto same = std::find_if(list.begin(), list.end(),
                                  [&](const auto& e) { return e.first.visit.address == row.visit.address; });
         if (same != list.end()) {

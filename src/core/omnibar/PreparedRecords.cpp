@@ -42,7 +42,7 @@ std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const 
     page->addressSearch = LocalPageSearch::Text::fromPrepared(composed(page->address));
     page->hostSearch = LocalPageSearch::Text::fromPrepared(composed(page->host));
     page->savedSearch = googleSearchQuery(url).has_value();
-    page->document = LocalPageSearch::Document(title, address);
+    page->document = LocalPageSearch::Document::fromParts(page->title, page->address, page->host, title, address);
     return page;
 }
 
@@ -104,7 +104,7 @@ PreparedOpenTab::PreparedOpenTab(std::string title, std::string address, const T
     titleSearch = LocalPageSearch::Text::fromPrepared(composed(lowerTitle));
     addressSearch = LocalPageSearch::Text::fromPrepared(composed(lowerAddress));
     hostSearch = LocalPageSearch::Text::fromPrepared(composed(host));
-    document = LocalPageSearch::Document(this->title, this->address);
+    document = LocalPageSearch::Document::fromParts(lowerTitle, lowerAddress, host, this->title, this->address);
 }
 
 std::optional<double> PreparedOpenTab::match(const LocalPageSearch::Query& query) const {

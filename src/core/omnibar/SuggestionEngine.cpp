@@ -145,8 +145,7 @@ struct SuggestionEngine::FollowUp {
     SuggestionStore* store = nullptr;
     Uuid generation;
     Date now;
-    std::shared_ptr<const std::vector<PreparedHistoryVisit>> visits;
-    std::shared_ptr<const std::unordered_map<std::string, std::int64_t>> addressVisits;
+    std::shared_ptr<const PreparedHistorySnapshot> history;
     LocalPageSearch::Query query;
     std::string matchKey;
     std::string text;
@@ -179,10 +178,7 @@ SuggestionEngine::SuggestionEngine(MainQueue& mainQueue, BackgroundQueue& backgr
       choices_(choices),
       fetch_(fetch ? std::move(fetch) : defaultFetch(mainQueue)),
       semanticWorker_(std::make_shared<LocalPageSearch::SemanticWorker>(std::move(embedding))),
-      preparedHistory_(std::make_shared<std::vector<PreparedHistoryVisit>>()),
-      preparedHistoryByID_(std::make_shared<std::unordered_map<Uuid, PreparedHistoryVisit>>()),
-      hostVisits_(std::make_shared<std::unordered_map<std::string, std::int64_t>>()),
-      addressVisits_(std::make_shared<std::unordered_map<std::string, std::int64_t>>()) {
+      prepared_(std::make_shared<PreparedHistorySnapshot>()) {
     tldObserver_ = domains_.changes().connect([this] { onTopLevelDomainsChanged(); });
 }
 
@@ -260,6 +256,26 @@ std::optional<Suggestion> SuggestionEngine::submission(std::string_view text, co
 double SuggestionEngine::learnedBoost(const Suggestion& row, std::string_view key, const Uuid& profileID) const {
     if (key.empty()) return 0;
     return choices_.bonus(profileID, key, destinationKey(row.destination, row.kind, domains_));
+}
+
+std::unordered_map<std::string, double> SuggestionEngine::learnedBonuses(const Uuid& profileID,
+                                                                        const std::string& key) const {
+    std::unordered_map<std::string, double> bonuses;
+    if (key.empty()) return bonuses;
+    for (const auto& choice : choices_.choices()) {
+        if (choice.profile == profileID && choice.query == key && !bonuses.contains(choice.destination)) {
+            bonuses.emplace(choice.destination, choices_.bonus(profileID, key, choice.destination));
+        }
+    }
+    return bonuses;
+}
+
+double SuggestionEngine::learnedBonus(const std::unordered_map<std::string, double>& bonuses,
+                                      const Suggestion& row) const {
+    // Most texts have no learned choice, which spares computing the row's destination key.
+    if (bonuses.empty()) return 0;
+    auto found = bonuses.find(destinationKey(row.destination, row.kind, domains_));
+    return found == bonuses.end() ? 0 : found->second;
 }
 
 void SuggestionEngine::recordChoice(const Suggestion& row, std::string_view query, const SuggestionStore& store) {
@@ -514,22 +530,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
             maps.pins.try_emplace(destinationKey(*address, SuggestionKind::tab, domains_), pin);
         }
     }
-    // Learned bonuses for this text, by destination key; most texts have none, which spares
-    // computing destination keys for the bonus.
-    std::unordered_map<std::string, double> learned;
-    const std::string learnedKey = lowercased(trimmed);
-    if (!isPrivate && !learnedKey.empty()) {
-        for (const auto& choice : choices_.choices()) {
-            if (choice.profile == selectedProfile && choice.query == learnedKey && !learned.contains(choice.destination)) {
-                learned.emplace(choice.destination, choices_.bonus(selectedProfile, learnedKey, choice.destination));
-            }
-        }
-    }
-    auto learnedBonus = [&](const Suggestion& row) -> double {
-        if (learned.empty()) return 0;
-        auto found = learned.find(destinationKey(row.destination, row.kind, domains_));
-        return found == learned.end() ? 0 : found->second;
-    };
+    const auto learned = isPrivate ? std::unordered_map<std::string, double>{}
+                                   : learnedBonuses(selectedProfile, lowercased(trimmed));
 
     RowCollector collector(
         collectorCapacity, [&](const Suggestion& row) { return substitute(row, maps, store); },
@@ -541,7 +543,7 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
 
     // Offering a row: the learned bonus, the typed-host bonus, then the collector.
     auto offer = [&](const Suggestion& row, double base, const std::optional<Url>& url) {
-        double score = base + learnedBonus(row) + typedHostBonus(url, row, typedHost);
+        double score = base + learnedBonus(learned, row) + typedHostBonus(url, row, typedHost);
         collector.insert(score, [&] { return row; });
     };
     auto parsedURL = [&](const Suggestion& row) -> std::optional<Url> {
@@ -592,14 +594,23 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     for (const auto& tab : openTabs) {
         if (!tab.url) continue;
         const std::string& address = tab.url->absoluteString();
-        auto record = prepared.emplace(tab.id, preparedOpenTab(tab, selectedProfile, address)).first;
+        auto record = prepared.find(tab.id);
+        if (record == prepared.end()) {
+            // An unchanged tab's record moves over instead of being copied or made again.
+            auto earlier = openTabProfileID_ == selectedProfile ? preparedOpenTabs_.find(tab.id) : preparedOpenTabs_.end();
+            if (earlier != preparedOpenTabs_.end() && earlier->second.title == tab.displayTitle &&
+                earlier->second.address == address) {
+                record = prepared.emplace(tab.id, std::move(earlier->second)).first;
+                preparedOpenTabs_.erase(earlier);
+            } else {
+                record = prepared.emplace(tab.id, PreparedOpenTab(tab.displayTitle, address, domains_)).first;
+            }
+        }
         maps.openTabs.try_emplace(record->second.canonicalAddress, tab);
         auto match = record->second.match(preparedQuery);
         if (!match) continue;
-        double base = *match + (keyEmpty ? 25 : 40);
-        double score = base + (learned.empty() ? 0 : learned.contains(record->second.canonicalAddress)
-                                                         ? learned[record->second.canonicalAddress]
-                                                         : 0);
+        double score = *match + (keyEmpty ? 25 : 40);
+        if (auto found = learned.find(record->second.canonicalAddress); found != learned.end()) score += found->second;
         if (typedHost) score += typedHostBonus(tab.url, openTabRow(tab, address, store.windowID()), typedHost);
         collector.insert(score, [&] { return openTabRow(tab, address, store.windowID()); });
     }
@@ -634,8 +645,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
                 continue;
             }
             std::string host = rowHost(url);
-            auto counted = hostVisits_->find(host);
-            std::int64_t visits = counted == hostVisits_->end() ? 0 : counted->second;
+            auto counted = prepared_->hostVisits.find(host);
+            std::int64_t visits = counted == prepared_->hostVisits.end() ? 0 : counted->second;
             if (visits < 3) continue;
             double base;
             if (siteText.empty()) {
@@ -773,8 +784,7 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     task->store = &store;
     task->generation = generation;
     task->now = now;
-    task->visits = preparedHistory_;
-    task->addressVisits = addressVisits_;
+    task->history = prepared_;
     task->query = preparedQuery;
     task->matchKey = matchKey;
     task->text = trimmed;
@@ -802,7 +812,7 @@ bool SuggestionEngine::isCurrentTask(const FollowUp& task) const {
 void SuggestionEngine::runHistoryMatching(std::shared_ptr<FollowUp> task) {
     std::weak_ptr<bool> alive = alive_;
     background_.run([this, alive, task] {
-        auto matches = HistorySuggestionWork::match(*task->visits, *task->addressVisits, task->query,
+        auto matches = HistorySuggestionWork::match(task->history->rows, task->history->addressVisits, task->query,
                                                     task->matchKey.empty(), task->now, historyMatchLimit, *task->token);
         mainQueue_.post([this, alive, task, matches = std::move(matches)]() mutable {
             auto engine = alive.lock();
@@ -818,11 +828,11 @@ void SuggestionEngine::finishHistoryMatching(std::shared_ptr<FollowUp> task,
     SuggestionStore& store = *task->store;
     const Uuid selectedProfile = store.selectedProfileID();
     if (profileID_ != selectedProfile) return;
-    const bool isPrivate = profileIsPrivate(store);
-    const std::string key = lowercased(task->text);
+    const auto learned = profileIsPrivate(store) ? std::unordered_map<std::string, double>{}
+                                                 : learnedBonuses(selectedProfile, lowercased(task->text));
     for (const auto& match : matches) {
         Suggestion row = substitute(historyRow(match), task->maps, store);
-        double score = match.score + (isPrivate ? 0 : learnedBoost(row, key, selectedProfile));
+        double score = match.score + learnedBonus(learned, row);
         if (task->typedHost) {
             auto url = Url::parse(match.visit.address);
             if (isValidWebAddress(url, domains_) && rowHost(url).starts_with(*task->typedHost) &&
@@ -847,8 +857,7 @@ void SuggestionEngine::pruneCache() {
 std::vector<ScoredSuggestion> SuggestionEngine::remoteRows(const FollowUp& task,
                                                            const std::vector<Suggestion>& parsed) const {
     const SuggestionStore& store = *task.store;
-    const Uuid selectedProfile = store.selectedProfileID();
-    const std::string key = lowercased(task.text);
+    const auto learned = learnedBonuses(store.selectedProfileID(), lowercased(task.text));
     std::vector<ScoredSuggestion> rows;
     for (std::size_t i = 0; i < parsed.size() && i < remoteRowsTaken; ++i) {
         Suggestion row = substitute(parsed[i], task.maps, store);
@@ -862,7 +871,7 @@ std::vector<ScoredSuggestion> SuggestionEngine::remoteRows(const FollowUp& task,
         } else {
             base = 125 - 4.0 * static_cast<double>(i);
         }
-        double score = base + learnedBoost(row, key, selectedProfile);
+        double score = base + learnedBonus(learned, row);
         rows.push_back({std::move(row), score});
     }
     return rows;
@@ -945,33 +954,22 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
     if (historyPreparationTask_) historyPreparationTask_->cancel();
     historyPreparations_ += 1;
 
-    auto reuse = preparedProfileID_ == p ? preparedHistoryByID_
-                                         : std::make_shared<std::unordered_map<Uuid, PreparedHistoryVisit>>();
-    if (preparedProfileID_ != p) {
-        preparedHistory_ = std::make_shared<std::vector<PreparedHistoryVisit>>();
-        preparedHistoryByID_ = reuse;
-        hostVisits_ = std::make_shared<std::unordered_map<std::string, std::int64_t>>();
-        addressVisits_ = std::make_shared<std::unordered_map<std::string, std::int64_t>>();
-    }
+    // Rows are reused only within one profile; another profile's tables go at once.
+    if (preparedProfileID_ != p) prepared_ = std::make_shared<PreparedHistorySnapshot>();
+    std::shared_ptr<const PreparedHistorySnapshot> reuse = prepared_;
     auto token = std::make_shared<CancellationToken>();
     historyPreparationTask_ = token;
     std::weak_ptr<bool> alive = alive_;
     SuggestionStore* window = &store;
     background_.run([this, alive, token, visits = visits, reuse, signature, p, g, window]() mutable {
-        auto snapshot = std::make_shared<PreparedHistorySnapshot>(HistorySuggestionWork::prepare(visits, *reuse, *token));
+        auto snapshot = std::make_shared<PreparedHistorySnapshot>(HistorySuggestionWork::prepare(visits, reuse.get(), *token));
         mainQueue_.post([this, alive, token, snapshot, signature, p, g, window] {
             auto engine = alive.lock();
             if (!engine || !*engine || token->isCancelled()) return;
             if (historySignature_ != signature) return;
             preparedProfileID_ = p;
             preparedHistoryGeneration_ = g;
-            preparedHistory_ = std::make_shared<const std::vector<PreparedHistoryVisit>>(std::move(snapshot->rows));
-            preparedHistoryByID_ =
-                std::make_shared<const std::unordered_map<Uuid, PreparedHistoryVisit>>(std::move(snapshot->byID));
-            hostVisits_ =
-                std::make_shared<const std::unordered_map<std::string, std::int64_t>>(std::move(snapshot->hostVisits));
-            addressVisits_ = std::make_shared<const std::unordered_map<std::string, std::int64_t>>(
-                std::move(snapshot->addressVisits));
+            prepared_ = snapshot;
             historyRowsPrepared_ += snapshot->rowsPrepared;
             if (historyPreparationTask_ == token) historyPreparationTask_.reset();
             if (currentStore_ == window && profileID_ == p) update(previousQuery_, *window, false);
@@ -1114,14 +1112,14 @@ void SuggestionEngine::publishScopedHistory(SuggestionStore& store, const LocalP
     auto task = std::make_shared<FollowUp>();
     task->store = &store;
     task->generation = generation_;
-    task->visits = preparedHistory_;
-    task->addressVisits = addressVisits_;
+    task->history = prepared_;
     task->query = query;
     replaceTask(task);
     std::weak_ptr<bool> alive = alive_;
     Date now = clock_.now();
     background_.run([this, alive, task, now, selectedProfile, keepingSelection] {
-        auto matches = wonderbarHistoryMatches(*task->visits, *task->addressVisits, task->query, now, *task->token);
+        auto matches = wonderbarHistoryMatches(task->history->rows, task->history->addressVisits, task->query, now,
+                                               *task->token);
         mainQueue_.post([this, alive, task, matches = std::move(matches), selectedProfile, keepingSelection] {
             auto engine = alive.lock();
             if (!engine || !*engine || !isCurrentTask(*task)) return;

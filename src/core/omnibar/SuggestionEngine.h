@@ -156,9 +156,9 @@ public:
     const Uuid& historyGeneration() const { return historyGeneration_; }
     const std::optional<Uuid>& preparedHistoryGeneration() const { return preparedHistoryGeneration_; }
     const std::optional<Uuid>& preparedProfileID() const { return preparedProfileID_; }
-    const std::vector<PreparedHistoryVisit>& preparedHistory() const { return *preparedHistory_; }
-    const std::unordered_map<std::string, std::int64_t>& hostVisits() const { return *hostVisits_; }
-    const std::unordered_map<std::string, std::int64_t>& addressVisits() const { return *addressVisits_; }
+    const std::vector<PreparedHistoryVisit>& preparedHistory() const { return prepared_->rows; }
+    const std::unordered_map<std::string, std::int64_t>& hostVisits() const { return prepared_->hostVisits; }
+    const std::unordered_map<std::string, std::int64_t>& addressVisits() const { return prepared_->addressVisits; }
     std::int64_t historyPreparations() const { return historyPreparations_; }
     std::int64_t historyRowsPrepared() const { return historyRowsPrepared_; }
     const std::unordered_map<Uuid, PreparedOpenTab>& preparedOpenTabs() const { return preparedOpenTabs_; }
@@ -187,6 +187,9 @@ private:
     double typedHostBonus(const std::optional<Url>& url, const Suggestion& row,
                           const std::optional<std::string>& typedHost) const;
     bool profileIsPrivate(const SuggestionStore& store) const;
+    // The bonuses the profile has learned for a text, by destination key.
+    std::unordered_map<std::string, double> learnedBonuses(const Uuid& profileID, const std::string& key) const;
+    double learnedBonus(const std::unordered_map<std::string, double>& bonuses, const Suggestion& row) const;
     void publishTopSix(std::vector<ScoredSuggestion> scored, bool keepingSelection);
     void publishScopedHistory(SuggestionStore& store, const LocalPageSearch::Query& query, bool keepingSelection);
     void publishScopedBookmarks(SuggestionStore& store, const LocalPageSearch::Query& query, bool keepingSelection);
@@ -215,10 +218,8 @@ private:
     std::shared_ptr<CancellationToken> historyPreparationTask_;
     Uuid historyGeneration_ = Uuid::make();
     std::optional<Uuid> preparedHistoryGeneration_;
-    std::shared_ptr<const std::vector<PreparedHistoryVisit>> preparedHistory_;
-    std::shared_ptr<const std::unordered_map<Uuid, PreparedHistoryVisit>> preparedHistoryByID_;
-    std::shared_ptr<const std::unordered_map<std::string, std::int64_t>> hostVisits_;
-    std::shared_ptr<const std::unordered_map<std::string, std::int64_t>> addressVisits_;
+    // The installed preparation: rows, rows by visit id, visits per host and per address.
+    std::shared_ptr<const PreparedHistorySnapshot> prepared_;
     std::int64_t historyPreparations_ = 0;
     std::int64_t historyRowsPrepared_ = 0;
     std::optional<Uuid> preparedProfileID_;

@@ -68,25 +68,44 @@ std::string addressMatchKey(std::string_view text) {
     return lowercased(head) + std::string(tail);
 }
 
-bool isExactAddressMatch(const Suggestion& row, std::string_view lowered, std::string_view trimmed,
-                         const TopLevelDomains& domains) {
+namespace {
+
+// What ranking reads of a row's destination, worked out once per row: the destination
+// resolved as typed input (none for search, page and command rows) and its search words.
+struct Resolved {
+    std::optional<Url> url;
+    std::optional<std::string> searchQuery;
+};
+
+Resolved resolve(const Suggestion& row, const TopLevelDomains& domains) {
+    Resolved resolved;
+    if (row.kind == SuggestionKind::search || row.kind == SuggestionKind::page || row.kind == SuggestionKind::command) {
+        return resolved;
+    }
+    resolved.url = resolvedDestination(row.destination, domains);
+    if (row.kind != SuggestionKind::closed && !row.savedSplitID) resolved.searchQuery = googleSearchQuery(resolved.url);
+    return resolved;
+}
+
+bool isExactAddressMatch(const Suggestion& row, const Resolved& resolved, std::string_view lowered,
+                         std::string_view trimmed) {
     if (lowered.empty() || containsWhitespaceOrNewline(lowered)) return false;
     if (row.kind == SuggestionKind::search || row.kind == SuggestionKind::page || row.kind == SuggestionKind::command) {
         return false;
     }
-    auto url = row.kind == SuggestionKind::tab ? Url::parse(row.destination) : resolvedDestination(row.destination, domains);
+    auto url = row.kind == SuggestionKind::tab ? Url::parse(row.destination) : resolved.url;
     if (!url) return false;
     std::string key = addressMatchKey(trimmed);
     if (addressMatchKey(url->absoluteString()) == key) return true;
-    if (suggestionSearchQuery(row, domains)) return false;
+    if (resolved.searchQuery) return false;
     return addressMatchKey(url->host().value_or("")) == key;
 }
 
-int relevanceTier(const Suggestion& row, std::string_view lowered, std::string_view trimmed,
-                  const TopLevelDomains& domains) {
-    if (isExactAddressMatch(row, lowered, trimmed, domains)) return 2;
+int relevanceTier(const Suggestion& row, const Resolved& resolved, std::string_view lowered,
+                  std::string_view trimmed) {
+    if (isExactAddressMatch(row, resolved, lowered, trimmed)) return 2;
     if (lowered.empty()) return 0;
-    if (suggestionSearchQuery(row, domains)) return 0;
+    if (resolved.searchQuery) return 0;
     if (!containsWhitespaceOrNewline(trimmed)) {
         std::string key = addressMatchKey(trimmed);
         if (key.find_first_of("/?#") != std::string::npos && !addressMatchKey(row.destination).starts_with(key)) return 0;
@@ -101,6 +120,55 @@ int relevanceTier(const Suggestion& row, std::string_view lowered, std::string_v
         default:
             return 0;
     }
+}
+
+// The admission facts of a row: its key, its site and that site's limit.
+struct Admission {
+    std::string key;
+    std::optional<std::string> siteKey;
+    int siteLimit = 2;
+};
+
+Admission admission(const Suggestion& row, const Resolved& resolved, const std::optional<std::string>& typedHost,
+                    const TopLevelDomains& domains) {
+    Admission facts;
+    if (row.kind == SuggestionKind::search) {
+        facts.key = "search-query:" + lowercased(trimmedWhitespaceAndNewlines(row.title));
+    } else if (row.savedSplitID) {
+        facts.key = "saved-split:" + row.savedSplitID->toString();
+    } else {
+        facts.key = destinationKey(row.destination, row.kind, domains);
+    }
+    if (resolved.url && resolved.url->host() && !resolved.url->host()->empty()) {
+        std::string domain = registrableDomain(*resolved.url->host(), publicSuffixRules());
+        if (!domain.empty()) facts.siteKey = std::move(domain);
+        std::string host = lowercased(withoutLeadingWww(*resolved.url->host()));
+        if (typedHost && host.starts_with(*typedHost)) facts.siteLimit = 3;
+    }
+    return facts;
+}
+
+bool admit(const Suggestion& row, const Admission& facts, RowSelectionState& state) {
+    if (state.keys.contains(facts.key) || state.rows.size() >= maximumSuggestionRows) return false;
+    if (state.kindCounts[row.kind] >= kindLimit(row.kind)) return false;
+    if (facts.siteKey && state.siteCounts[*facts.siteKey] >= facts.siteLimit) return false;
+    state.rows.push_back(row);
+    state.keys.insert(facts.key);
+    state.kindCounts[row.kind] += 1;
+    if (facts.siteKey) state.siteCounts[*facts.siteKey] += 1;
+    return true;
+}
+
+}  // namespace
+
+bool isExactAddressMatch(const Suggestion& row, std::string_view lowered, std::string_view trimmed,
+                         const TopLevelDomains& domains) {
+    return isExactAddressMatch(row, resolve(row, domains), lowered, trimmed);
+}
+
+int relevanceTier(const Suggestion& row, std::string_view lowered, std::string_view trimmed,
+                  const TopLevelDomains& domains) {
+    return relevanceTier(row, resolve(row, domains), lowered, trimmed);
 }
 
 bool isOrderedBefore(const ScoredSuggestion& a, int tierA, const ScoredSuggestion& b, int tierB) {
@@ -125,35 +193,7 @@ int kindLimit(SuggestionKind kind) {
 
 bool admit(const Suggestion& row, RowSelectionState& state, const std::optional<std::string>& typedHost,
            const TopLevelDomains& domains) {
-    std::string key;
-    if (row.kind == SuggestionKind::search) {
-        key = "search-query:" + lowercased(trimmedWhitespaceAndNewlines(row.title));
-    } else if (row.savedSplitID) {
-        key = "saved-split:" + row.savedSplitID->toString();
-    } else {
-        key = destinationKey(row.destination, row.kind, domains);
-    }
-    if (state.keys.contains(key) || state.rows.size() >= maximumSuggestionRows) return false;
-    if (state.kindCounts[row.kind] >= kindLimit(row.kind)) return false;
-
-    std::optional<std::string> siteKey;
-    int siteLimit = 2;
-    if (row.kind != SuggestionKind::search && row.kind != SuggestionKind::page && row.kind != SuggestionKind::command) {
-        auto url = resolvedDestination(row.destination, domains);
-        if (url && url->host() && !url->host()->empty()) {
-            std::string domain = registrableDomain(*url->host(), publicSuffixRules());
-            if (!domain.empty()) siteKey = std::move(domain);
-            std::string host = lowercased(withoutLeadingWww(*url->host()));
-            if (typedHost && host.starts_with(*typedHost)) siteLimit = 3;
-        }
-    }
-    if (siteKey && state.siteCounts[*siteKey] >= siteLimit) return false;
-
-    state.rows.push_back(row);
-    state.keys.insert(std::move(key));
-    state.kindCounts[row.kind] += 1;
-    if (siteKey) state.siteCounts[*siteKey] += 1;
-    return true;
+    return admit(row, admission(row, resolve(row, domains), typedHost, domains), state);
 }
 
 std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std::string_view text,
@@ -172,39 +212,53 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
         }
     }
 
-    std::vector<std::pair<int, ScoredSuggestion>> ranked;
+    struct Ranked {
+        int tier;
+        ScoredSuggestion candidate;
+        Resolved resolved;
+        std::optional<Admission> facts;
+    };
+    std::vector<Ranked> ranked;
     ranked.reserve(candidates.size());
     for (auto& candidate : candidates) {
-        int tier = relevanceTier(candidate.row, lowered, trimmed, domains);
-        ranked.emplace_back(tier, std::move(candidate));
+        Resolved resolved = resolve(candidate.row, domains);
+        int tier = relevanceTier(candidate.row, resolved, lowered, trimmed);
+        ranked.push_back({tier, std::move(candidate), std::move(resolved), std::nullopt});
     }
-    std::sort(ranked.begin(), ranked.end(), [](const auto& a, const auto& b) {
-        return isOrderedBefore(a.second, a.first, b.second, b.first);
+    std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
+        return isOrderedBefore(a.candidate, a.tier, b.candidate, b.tier);
     });
 
     RowSelectionState state;
+    auto offer = [&](Ranked& entry) {
+        if (!entry.facts) entry.facts = admission(entry.candidate.row, entry.resolved, typedHost, domains);
+        return admit(entry.candidate.row, *entry.facts, state);
+    };
     if (ranked.empty()) return {};
-    admit(ranked.front().second.row, state, typedHost, domains);
+    offer(ranked.front());
 
     std::string historyAddress = address(BrowserPage::history);
     std::string downloadsAddress = address(BrowserPage::downloads);
     int pagesOffered = 0;
-    for (const auto& [tier, candidate] : ranked) {
+    for (auto& entry : ranked) {
         if (pagesOffered == 2) break;
-        if (candidate.row.kind != SuggestionKind::page) continue;
-        if (!lowered.empty() || candidate.row.destination == historyAddress ||
-            candidate.row.destination == downloadsAddress) {
-            admit(candidate.row, state, typedHost, domains);
+        const Suggestion& row = entry.candidate.row;
+        if (row.kind != SuggestionKind::page) continue;
+        if (!lowered.empty() || row.destination == historyAddress || row.destination == downloadsAddress) {
+            offer(entry);
             ++pagesOffered;
         }
     }
-    for (const auto& [tier, candidate] : ranked) admit(candidate.row, state, typedHost, domains);
+    for (auto& entry : ranked) {
+        if (state.rows.size() >= maximumSuggestionRows) break;
+        offer(entry);
+    }
 
-    auto input = std::find_if(ranked.begin(), ranked.end(), [](const auto& c) { return c.second.row.id == "input"; });
+    auto input = std::find_if(ranked.begin(), ranked.end(), [](const Ranked& e) { return e.candidate.row.id == "input"; });
     bool listed = std::any_of(state.rows.begin(), state.rows.end(), [](const Suggestion& r) { return r.id == "input"; });
     if (input != ranked.end() && !listed) {
         if (state.rows.size() >= maximumSuggestionRows) state.rows.pop_back();
-        state.rows.push_back(input->second.row);
+        state.rows.push_back(input->candidate.row);
     }
     return std::move(state.rows);
 }

@@ -47,17 +47,36 @@ bool Text::isPrefix(const Text& whole) const { return !bytes.empty() && hasPrefi
 
 bool Text::isContained(const Text& haystack) const { return containsBytes(haystack.bytes, bytes); }
 
-Document::Document(std::string_view title, std::string_view address)
-    : title(lowercased(title)), address(lowercased(address)) {
-    if (auto url = Url::parse(address); url && url->host()) host = lowercased(removingAll(*url->host(), "www."));
+namespace {
+
+std::string corpusOf(std::string_view title, std::string_view address) {
     std::string text(title);
     text += ' ';
-    if (auto decoded = percentDecoded(address)) {
+    if (address.find('%') == std::string_view::npos) {
+        text += address;
+    } else if (auto decoded = percentDecoded(address)) {
         text += *decoded;
     } else {
         text += address;
     }
-    corpus = folded(text);
+    return folded(text);
+}
+
+}  // namespace
+
+Document::Document(std::string_view title, std::string_view address)
+    : title(lowercased(title)), address(lowercased(address)), corpus(corpusOf(title, address)) {
+    if (auto url = Url::parse(address); url && url->host()) host = lowercased(removingAll(*url->host(), "www."));
+}
+
+Document Document::fromParts(std::string lowerTitle, std::string lowerAddress, std::string host,
+                             std::string_view title, std::string_view address) {
+    Document document;
+    document.title = std::move(lowerTitle);
+    document.address = std::move(lowerAddress);
+    document.host = std::move(host);
+    document.corpus = corpusOf(title, address);
+    return document;
 }
 
 bool Document::hasWord(std::string_view word) const {
@@ -123,12 +142,30 @@ Query::Query(std::string_view text, const EmbeddingProvider& embedding)
     }
 }
 
+namespace {
+
+bool containsIgnoringCase(std::string_view text, std::string_view part) {
+    if (isAscii(text) && isAscii(part)) {
+        if (part.empty() || part.size() > text.size()) return false;
+        auto lower = [](unsigned char c) { return (c >= 'A' && c <= 'Z') ? c + 32 : c; };
+        for (std::size_t i = 0; i + part.size() <= text.size(); ++i) {
+            std::size_t j = 0;
+            while (j < part.size() && lower(text[i + j]) == lower(part[j])) ++j;
+            if (j == part.size()) return true;
+        }
+        return false;
+    }
+    return caseInsensitiveContains(text, part);
+}
+
+}  // namespace
+
 std::optional<double> Query::score(const Document& document) const {
     std::string_view q = lowerText_;
     if (q.empty()) return 0.0;
     if (hasPrefix(document.host, q) || hasPrefix(document.address, q)) return 120.0;
     if (hasPrefix(document.title, q)) return 100.0;
-    if (caseInsensitiveContains(document.title, text) || caseInsensitiveContains(document.address, text)) return 45.0;
+    if (containsIgnoringCase(document.title, text) || containsIgnoringCase(document.address, text)) return 45.0;
     if (terms.empty()) return std::nullopt;
     double running = 40;
     for (const auto& group : terms) {

@@ -67,6 +67,10 @@ struct Document {
 
     Document() = default;
     Document(std::string_view title, std::string_view address);
+    // The same document from parts a caller has already made: the lower-cased title and
+    // address and the host as above; the corpus is made from the original title and address.
+    static Document fromParts(std::string lowerTitle, std::string lowerAddress, std::string host,
+                              std::string_view title, std::string_view address);
 
     // Whether `word` is one of the corpus's words (it stands between non-word characters).
     bool hasWord(std::string_view word) const;

@@ -67,7 +67,7 @@ TEST(HistorySuggestionWork, PreparationCountsAndReuses) {
         visit("D", "https://u@d.org/"),
     };
     CancellationToken token;
-    auto first = HistorySuggestionWork::prepare(visits, {}, token);
+    auto first = HistorySuggestionWork::prepare(visits, nullptr, token);
     ASSERT_EQ(first.rows.size(), 5u);
     EXPECT_EQ(first.rowsPrepared, 4);  // the repeated page is prepared once
     EXPECT_EQ(first.rows[1].page, first.rows[0].page);
@@ -82,14 +82,14 @@ TEST(HistorySuggestionWork, PreparationCountsAndReuses) {
     visits.push_back(visit("E", "https://e.org/"));
     visits[2].title = "B renamed";
     visits[3].date = Date{99};
-    auto second = HistorySuggestionWork::prepare(visits, first.byID, token);
+    auto second = HistorySuggestionWork::prepare(visits, &first, token);
     EXPECT_EQ(second.rowsPrepared, 2);
     EXPECT_EQ(second.rows[3].page, first.rows[3].page);
     EXPECT_EQ(second.rows[3].visit.date, Date{99});
 
     CancellationToken cancelled;
     cancelled.cancel();
-    auto none = HistorySuggestionWork::prepare(visits, {}, cancelled);
+    auto none = HistorySuggestionWork::prepare(visits, nullptr, cancelled);
     EXPECT_TRUE(none.rows.empty());
 }
 
@@ -97,7 +97,7 @@ TEST(HistorySuggestionWork, MatchScores) {
     Date now{1'000'000};
     auto rows = [&](std::vector<Visit> visits) {
         CancellationToken token;
-        return HistorySuggestionWork::prepare(visits, {}, token);
+        return HistorySuggestionWork::prepare(visits, nullptr, token);
     };
     CancellationToken token;
     struct Case {
@@ -140,7 +140,7 @@ TEST(HistorySuggestionWork, KeepsTheBestUpToTheLimit) {
         visits.push_back(visit("page", "https://x.org/" + std::to_string(i), now.addingSeconds(-(i % 50) * 3600.0)));
     }
     CancellationToken token;
-    auto prepared = HistorySuggestionWork::prepare(visits, {}, token);
+    auto prepared = HistorySuggestionWork::prepare(visits, nullptr, token);
     auto matches = HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query("page"), false, now, 128, token);
     ASSERT_EQ(matches.size(), 128u);
 
