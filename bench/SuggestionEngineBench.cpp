@@ -152,6 +152,7 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
 
     const std::string typed = "how to write a parse";  // 20 keystrokes
     std::vector<double> keystrokes;
+    std::vector<double> passes;
     std::vector<double> matches;
     for (auto _ : state) {
         for (std::size_t n = 1; n <= typed.size(); ++n) {
@@ -159,6 +160,7 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
             auto start = Clock::now();
             engine.update(typed.substr(0, n), store);
             mainThread += millisecondsSince(start);
+            passes.push_back(mainThread);
             while (!background.jobs.empty() || !mainQueue.tasks.empty()) {
                 while (!background.jobs.empty()) {
                     auto job = std::move(background.jobs.front());
@@ -182,6 +184,7 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
     }
     state.counters["keystroke_p99_ms"] = percentile(keystrokes, 0.99);
     state.counters["keystroke_p50_ms"] = percentile(keystrokes, 0.50);
+    state.counters["pass_p99_ms"] = percentile(passes, 0.99);
     state.counters["background_p99_ms"] = percentile(matches, 0.99);
     state.counters["background_p50_ms"] = percentile(matches, 0.50);
 }

@@ -95,6 +95,7 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const Prepared
             if (repeated) pages.emplace(PageKey{&visit.title, &visit.address}, snapshot.rows.size());
         }
         if (row->page->catalogHost) snapshot.hostVisits[*row->page->catalogHost] += 1;
+        row->addressVisits = counted != snapshot.addressVisits.end() ? counted->second : 0;
         snapshot.byID.insert_or_assign(visit.id, snapshot.rows.size());
         snapshot.rows.push_back(std::move(*row));
     }
@@ -115,8 +116,11 @@ std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit
         const PreparedHistoryVisit& row = rows[i];
         auto m = row.match(query);
         if (!m) continue;
-        auto counted = addressVisits.find(row.visit.address);
-        std::int64_t visits = counted == addressVisits.end() ? 1 : counted->second;
+        std::int64_t visits = row.addressVisits;
+        if (visits == 0) {
+            auto counted = addressVisits.find(row.visit.address);
+            visits = counted == addressVisits.end() ? 1 : counted->second;
+        }
         double score = *m + base + frequencyBonus(visits) + recencyBonus(row.visit.date, now) -
                        (row.page->savedSearch ? 15 : 0);
         if (held.size() == capacity && held.front().score > score) continue;

@@ -16,9 +16,25 @@ std::string withoutEveryWww(std::string host) {
     return host;
 }
 
-bool containsBytes(const std::string& haystack, const std::string& needle) {
+// A byte search for short texts: find the needle's first byte, then compare the rest. Faster
+// than memmem's table set-up on titles and addresses.
+bool containsBytes(std::string_view haystack, std::string_view needle) {
     if (needle.empty() || needle.size() > haystack.size()) return false;
-    return memmem(haystack.data(), haystack.size(), needle.data(), needle.size()) != nullptr;
+    const char* at = haystack.data();
+    const char* last = haystack.data() + (haystack.size() - needle.size());
+    const char first = needle.front();
+    const std::size_t rest = needle.size() - 1;
+    while (at <= last) {
+        at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(last - at) + 1));
+        if (!at) return false;
+        if (std::memcmp(at + 1, needle.data() + 1, rest) == 0) return true;
+        ++at;
+    }
+    return false;
+}
+
+bool hasPrefix(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
 std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const std::string& address) {
@@ -38,9 +54,7 @@ std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const 
         }
     }
     page->label = displayAddressWithoutQuery(url);
-    page->titleSearch = LocalPageSearch::Text::fromPrepared(composed(page->title));
-    page->addressSearch = LocalPageSearch::Text::fromPrepared(composed(page->address));
-    page->hostSearch = LocalPageSearch::Text::fromPrepared(composed(page->host));
+    page->search = MatchTexts(composed(page->title), composed(page->address), composed(page->host));
     page->savedSearch = googleSearchQuery(url).has_value();
     page->document = LocalPageSearch::Document::fromParts(page->title, page->address, page->host, title, address);
     return page;
@@ -48,37 +62,54 @@ std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const 
 
 }  // namespace
 
-std::optional<double> matchPrepared(const LocalPageSearch::Text& title, const LocalPageSearch::Text& address,
-                                    const LocalPageSearch::Text& host, const LocalPageSearch::Document& document,
+MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::string_view host)
+    : titleLength(title.size()), addressLength(address.size()) {
+    buffer.reserve(title.size() + address.size() + host.size() + 2);
+    buffer.append(title).append(1, '\n').append(address).append(1, '\n').append(host);
+    mask = LocalPageSearch::byteMask(buffer);
+}
+
+bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query) {
+    if (query.literal.empty() || query.literalMask.mayOccurIn(mask)) return false;
+    if (query.patterns.empty()) return true;
+    for (const auto& group : query.patternMasks) {
+        bool possible = false;
+        for (const auto& form : group) possible = possible || form.mayOccurIn(mask);
+        if (!possible) return true;
+    }
+    return false;
+}
+
+std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::Document& document,
                                     const LocalPageSearch::Query& query) {
-    const std::string& literal = query.literal;
+    std::string_view literal = query.literal;
     if (literal.empty()) return 0.0;
-    auto isPrefix = [&](const std::string& whole) {
-        return whole.size() >= literal.size() && std::memcmp(whole.data(), literal.data(), literal.size()) == 0;
-    };
-    if (isPrefix(host.bytes)) return 120.0;
-    if (isPrefix(address.bytes)) return 120.0;
-    if (isPrefix(title.bytes)) return 100.0;
-    if (containsBytes(host.bytes, literal)) return 95.0;
-    if (containsBytes(title.bytes, literal)) return 85.0;
-    if (containsBytes(address.bytes, literal)) return 75.0;
+    if (query.literalMask.mayOccurIn(texts.mask)) {
+        if (hasPrefix(texts.host(), literal)) return 120.0;
+        if (hasPrefix(texts.address(), literal)) return 120.0;
+        if (hasPrefix(texts.title(), literal)) return 100.0;
+        if (containsBytes(texts.host(), literal)) return 95.0;
+        if (containsBytes(texts.title(), literal)) return 85.0;
+        if (containsBytes(texts.address(), literal)) return 75.0;
+    }
     if (query.patterns.empty()) return std::nullopt;
+    // A form occurs in the title or the address; terms hold only word characters, so none spans
+    // the line break between them.
+    auto occurs = [&](const std::string& form, const LocalPageSearch::ByteMask& mask) {
+        return !form.empty() && mask.mayOccurIn(texts.mask) && containsBytes(texts.titleAndAddress(), form);
+    };
     bool allWritten = true;
-    for (const auto& group : query.patterns) {
-        const std::string& first = group.front();
-        if (first.empty() || !(containsBytes(title.bytes, first) || containsBytes(address.bytes, first))) {
+    for (std::size_t g = 0; g < query.patterns.size(); ++g) {
+        if (!occurs(query.patterns[g].front(), query.patternMasks[g].front())) {
             allWritten = false;
             break;
         }
     }
     if (allWritten) return 65.0;
-    for (const auto& group : query.patterns) {
+    for (std::size_t g = 0; g < query.patterns.size(); ++g) {
         bool found = false;
-        for (const auto& form : group) {
-            if (containsBytes(title.bytes, form) || containsBytes(address.bytes, form)) {
-                found = true;
-                break;
-            }
+        for (std::size_t f = 0; f < query.patterns[g].size() && !found; ++f) {
+            found = occurs(query.patterns[g][f], query.patternMasks[g][f]);
         }
         if (!found) return std::nullopt;
     }
@@ -87,10 +118,12 @@ std::optional<double> matchPrepared(const LocalPageSearch::Text& title, const Lo
 
 PreparedHistoryVisit::PreparedHistoryVisit(Visit visit) : visit(std::move(visit)) {
     page = preparePage(this->visit.title, this->visit.address);
+    mask = page->search.mask;
 }
 
 std::optional<double> PreparedHistoryVisit::match(const LocalPageSearch::Query& query) const {
-    return matchPrepared(page->titleSearch, page->addressSearch, page->hostSearch, page->document, query);
+    if (cannotMatch(mask, query)) return std::nullopt;
+    return matchPrepared(page->search, page->document, query);
 }
 
 PreparedOpenTab::PreparedOpenTab(std::string title, std::string address, const TopLevelDomains& domains)
@@ -101,14 +134,12 @@ PreparedOpenTab::PreparedOpenTab(std::string title, std::string address, const T
     lowerTitle = lowercased(this->title);
     lowerAddress = lowercased(this->address);
     if (url && url->host()) host = lowercased(withoutEveryWww(*url->host()));
-    titleSearch = LocalPageSearch::Text::fromPrepared(composed(lowerTitle));
-    addressSearch = LocalPageSearch::Text::fromPrepared(composed(lowerAddress));
-    hostSearch = LocalPageSearch::Text::fromPrepared(composed(host));
+    search = MatchTexts(composed(lowerTitle), composed(lowerAddress), composed(host));
     document = LocalPageSearch::Document::fromParts(lowerTitle, lowerAddress, host, this->title, this->address);
 }
 
 std::optional<double> PreparedOpenTab::match(const LocalPageSearch::Query& query) const {
-    return matchPrepared(titleSearch, addressSearch, hostSearch, document, query);
+    return matchPrepared(search, document, query);
 }
 
 }  // namespace mirl

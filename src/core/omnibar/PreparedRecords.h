@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -11,6 +12,30 @@
 namespace mirl {
 
 class TopLevelDomains;
+
+// The texts the match ladder compares: title, address and host as lower-cased NFC bytes
+// (LocalPageSearch::Text form), kept in one buffer as title, line break, address, line break,
+// host, so one search covers title and address (no term holds a line break) and a record costs
+// one allocation. The summary of the buffer spares most searches.
+struct MatchTexts {
+    std::string buffer;
+    std::size_t titleLength = 0;
+    std::size_t addressLength = 0;
+    LocalPageSearch::ByteMask mask;
+
+    MatchTexts() = default;
+    MatchTexts(std::string_view title, std::string_view address, std::string_view host);
+    std::string_view title() const { return std::string_view(buffer).substr(0, titleLength); }
+    std::string_view address() const { return std::string_view(buffer).substr(titleLength + 1, addressLength); }
+    std::string_view host() const { return std::string_view(buffer).substr(titleLength + addressLength + 2); }
+    std::string_view titleAndAddress() const {
+        return std::string_view(buffer).substr(0, titleLength + 1 + addressLength);
+    }
+};
+
+// Whether a query cannot match texts with this summary, by the summaries alone: the literal
+// cannot occur and some term has no form that can.
+bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query);
 
 // Everything of a visit that matching reads, derived from its title and address alone, so
 // visits of the same page and unchanged visits share one preparation.
@@ -24,9 +49,7 @@ struct PreparedPage {
     // The lower-cased host without one leading "www." of a plain http(s) address (no user,
     // password or port).
     std::optional<std::string> catalogHost;
-    LocalPageSearch::Text titleSearch;
-    LocalPageSearch::Text addressSearch;
-    LocalPageSearch::Text hostSearch;
+    MatchTexts search;
     // The address is a Google results page.
     bool savedSearch = false;
     LocalPageSearch::Document document;
@@ -36,6 +59,12 @@ struct PreparedPage {
 struct PreparedHistoryVisit {
     Visit visit;
     std::shared_ptr<const PreparedPage> page;
+    // The page's summary kept beside the visit, so most visits are rejected without reading
+    // the page.
+    LocalPageSearch::ByteMask mask;
+    // Visits of this address in the history it was prepared with (0 until prepared), so
+    // matching need not look the address up for every row.
+    std::int64_t addressVisits = 0;
 
     explicit PreparedHistoryVisit(Visit visit);
     // This row's preparation for another visit of the same title and address.
@@ -48,7 +77,7 @@ struct PreparedHistoryVisit {
 
 private:
     PreparedHistoryVisit(Visit visit, std::shared_ptr<const PreparedPage> page)
-        : visit(std::move(visit)), page(std::move(page)) {}
+        : visit(std::move(visit)), page(std::move(page)), mask(this->page->search.mask) {}
 };
 
 // One open tab ready for matching; kept per tab and made again only when its title or
@@ -62,9 +91,7 @@ struct PreparedOpenTab {
     std::string lowerTitle;
     std::string lowerAddress;
     std::string host;
-    LocalPageSearch::Text titleSearch;
-    LocalPageSearch::Text addressSearch;
-    LocalPageSearch::Text hostSearch;
+    MatchTexts search;
     LocalPageSearch::Document document;
 
     PreparedOpenTab(std::string title, std::string address, const TopLevelDomains& domains);
@@ -72,8 +99,7 @@ struct PreparedOpenTab {
 };
 
 // The ladder over prepared texts, shared by history visits and open tabs.
-std::optional<double> matchPrepared(const LocalPageSearch::Text& title, const LocalPageSearch::Text& address,
-                                    const LocalPageSearch::Text& host, const LocalPageSearch::Document& document,
+std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::Document& document,
                                     const LocalPageSearch::Query& query);
 
 }  // namespace mirl

@@ -132,10 +132,22 @@ MirlIcon scopeIcon(WonderbarScope scope) {
 
 }  // namespace
 
-// The lookup maps of one ranking pass, shared with its follow-up task.
+// The lookup maps of one ranking pass, shared with its follow-up task, and the destination keys
+// worked out during it (a row's key is asked for by the substitution and by the collector).
 struct SuggestionEngine::PassMaps {
     std::unordered_map<std::string, SavedTab> pins;
     std::unordered_map<std::string, SuggestionOpenTab> openTabs;
+    std::unordered_map<std::string, std::string> keys;
+
+    const std::string& key(const std::string& destination, SuggestionKind kind, const TopLevelDomains& domains) {
+        std::string lookup = std::string(1, static_cast<char>('0' + static_cast<int>(kind))) + destination;
+        auto found = keys.find(lookup);
+        if (found == keys.end()) found = keys.emplace(std::move(lookup), destinationKey(destination, kind, domains)).first;
+        return found->second;
+    }
+    void rememberKey(const std::string& destination, SuggestionKind kind, std::string key) {
+        keys.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(kind))) + destination, std::move(key));
+    }
 };
 
 // Everything the follow-up task of one pass works with, taken when the pass ran.
@@ -458,10 +470,10 @@ PreparedOpenTab SuggestionEngine::preparedOpenTab(const SuggestionOpenTab& tab, 
     return PreparedOpenTab(tab.displayTitle, address, domains_);
 }
 
-Suggestion SuggestionEngine::substitute(const Suggestion& row, const PassMaps& maps, const SuggestionStore& store) const {
+Suggestion SuggestionEngine::substitute(const Suggestion& row, PassMaps& maps, const SuggestionStore& store) const {
     if (row.savedSplitID || row.kind == SuggestionKind::search || row.kind == SuggestionKind::page) return row;
     if (maps.pins.empty() && maps.openTabs.empty()) return row;
-    std::string key = destinationKey(row.destination, row.kind, domains_);
+    const std::string& key = maps.key(row.destination, row.kind, domains_);
     if (auto pin = maps.pins.find(key); pin != maps.pins.end()) {
         const auto& address = pin->second.pinnedAddress ? pin->second.pinnedAddress : pin->second.address;
         if (address) return pinnedRow(pin->second, *address);
@@ -537,7 +549,7 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         collectorCapacity, [&](const Suggestion& row) { return substitute(row, maps, store); },
         [&](const Suggestion& row) {
             if (row.savedSplitID) return "saved-split:" + row.savedSplitID->toString();
-            return destinationKey(row.destination, row.kind, domains_);
+            return maps.key(row.destination, row.kind, domains_);
         });
     std::vector<ScoredSuggestion> pageRows;
 
@@ -555,7 +567,7 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     for (BrowserPage page : allBrowserPages()) {
         if (page == BrowserPage::ask && !preferences.effectiveAiFeaturesEnabled()) continue;
         auto [matchTitle, host] = pageMatchNames(page);
-        auto match = textScore(matchTitle, "mirl://" + host, matchKey, preparedQuery);
+        auto match = textScore(scoredText(matchTitle, "mirl://" + host), matchKey, preparedQuery);
         if (!match) continue;
         Suggestion row;
         row.id = std::string("page-") + toString(page);
@@ -581,7 +593,7 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         for (const auto& pin : *profile->pinShortcuts) {
             const auto& address = pin.pinnedAddress ? pin.pinnedAddress : pin.address;
             if (!address) continue;
-            auto match = textScore(pin.pinnedTitle.value_or(pin.title), *address, matchKey, preparedQuery);
+            auto match = textScore(scoredText(pin.pinnedTitle.value_or(pin.title), *address), matchKey, preparedQuery);
             if (!match) continue;
             Suggestion row = pinnedRow(pin, *address);
             offer(row, *match + (keyEmpty ? 30 : 45), parsedURL(row));
@@ -607,11 +619,15 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
             }
         }
         maps.openTabs.try_emplace(record->second.canonicalAddress, tab);
+        maps.rememberKey(address, SuggestionKind::tab, record->second.canonicalAddress);
         auto match = record->second.match(preparedQuery);
         if (!match) continue;
         double score = *match + (keyEmpty ? 25 : 40);
         if (auto found = learned.find(record->second.canonicalAddress); found != learned.end()) score += found->second;
-        if (typedHost) score += typedHostBonus(tab.url, openTabRow(tab, address, store.windowID()), typedHost);
+        if (typedHost && isValidWebAddress(*tab.url, domains_) && rowHost(tab.url).starts_with(*typedHost) &&
+            !googleSearchQuery(tab.url)) {
+            score += 160;
+        }
         collector.insert(score, [&] { return openTabRow(tab, address, store.windowID()); });
     }
     preparedOpenTabs_ = std::move(prepared);
@@ -621,7 +637,7 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     // Favourites.
     if (profile) {
         for (const auto& favorite : profile->favorites) {
-            auto match = textScore(favorite.title, favoriteSearchAddress(favorite), matchKey, preparedQuery);
+            auto match = textScore(scoredText(favorite.title, favoriteSearchAddress(favorite)), matchKey, preparedQuery);
             if (!match) continue;
             Suggestion row = favoriteRow(favorite);
             offer(row, *match + (keyEmpty ? 65 : 35), parsedURL(row));
@@ -638,13 +654,9 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     const auto& catalogue = store.popularSites();
     if (siteText.find_first_of("/?#@: ") == std::string::npos) {
         for (const auto& site : catalogue) {
-            auto url = Url::parse(site.address);
-            if (!url || !isValidWebAddress(*url, domains_) || url->scheme() != "https" || url->hasUserInfo() ||
-                url->port() || !(url->path().empty() || url->path() == "/") || url->query() || url->fragment() ||
-                !url->host()) {
-                continue;
-            }
-            std::string host = rowHost(url);
+            const CatalogueFacts& facts = catalogueFacts(site.address);
+            if (!facts.frequentHost) continue;
+            const std::string& host = *facts.frequentHost;
             auto counted = prepared_->hostVisits.find(host);
             std::int64_t visits = counted == prepared_->hostVisits.end() ? 0 : counted->second;
             if (visits < 3) continue;
@@ -653,22 +665,23 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
                 base = 25;
             } else if (host.starts_with(siteText)) {
                 base = 145;
-            } else if (lowercased(site.title).starts_with(siteText)) {
+            } else if (scoredText(site.title, site.address).lowerTitle.starts_with(siteText)) {
                 base = 125;
             } else {
                 continue;
             }
             Suggestion row = siteRow("frequent-site-", site);
-            offer(row, base + std::min(5 * std::log2(static_cast<double>(visits)), 22.0), parsedURL(row));
+            offer(row, base + std::min(5 * std::log2(static_cast<double>(visits)), 22.0), facts.url);
         }
     }
     if (!keyEmpty) {
         for (const auto& site : catalogue) {
-            if (!isValidWebAddress(Url::parse(site.address), domains_)) continue;
-            auto match = textScore(site.title, site.address, matchKey, preparedQuery);
+            const CatalogueFacts& facts = catalogueFacts(site.address);
+            if (!facts.validWebAddress) continue;
+            auto match = textScore(scoredText(site.title, site.address), matchKey, preparedQuery);
             if (!match || *match < 100) continue;
             Suggestion row = siteRow("site-", site);
-            offer(row, *match - 12, parsedURL(row));
+            offer(row, *match - 12, facts.url);
         }
     }
 
@@ -796,6 +809,28 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     runHistoryMatching(std::move(task));
 }
 
+const ScoredText& SuggestionEngine::scoredText(const std::string& title, const std::string& address) {
+    if (scoredTexts_.size() > 10'000) scoredTexts_.clear();
+    std::string key = title + '\n' + address;
+    auto found = scoredTexts_.find(key);
+    if (found == scoredTexts_.end()) found = scoredTexts_.emplace(std::move(key), ScoredText(title, address)).first;
+    return found->second;
+}
+
+const SuggestionEngine::CatalogueFacts& SuggestionEngine::catalogueFacts(const std::string& address) {
+    if (auto found = catalogueFacts_.find(address); found != catalogueFacts_.end()) return found->second;
+    if (catalogueFacts_.size() > 10'000) catalogueFacts_.clear();
+    CatalogueFacts facts;
+    facts.url = Url::parse(address);
+    facts.validWebAddress = isValidWebAddress(facts.url, domains_);
+    const auto& url = facts.url;
+    if (url && facts.validWebAddress && url->scheme() == "https" && !url->hasUserInfo() && !url->port() &&
+        (url->path().empty() || url->path() == "/") && !url->query() && !url->fragment() && url->host()) {
+        facts.frequentHost = rowHost(url);
+    }
+    return catalogueFacts_.emplace(address, std::move(facts)).first->second;
+}
+
 const LocalPageSearch::Query& SuggestionEngine::matchingQuery(const std::string& text,
                                                               LocalPageSearch::Query& fresh) const {
     if (semanticQuery_ && semanticQuery_->first == text) return semanticQuery_->second;
@@ -854,7 +889,7 @@ void SuggestionEngine::pruneCache() {
     std::erase_if(cache_, [&](const auto& entry) { return now.secondsSince(entry.second.date) >= cacheLifetime; });
 }
 
-std::vector<ScoredSuggestion> SuggestionEngine::remoteRows(const FollowUp& task,
+std::vector<ScoredSuggestion> SuggestionEngine::remoteRows(FollowUp& task,
                                                            const std::vector<Suggestion>& parsed) const {
     const SuggestionStore& store = *task.store;
     const auto learned = learnedBonuses(store.selectedProfileID(), lowercased(task.text));

@@ -180,10 +180,10 @@ private:
     void runRemoteSuggestions(std::shared_ptr<FollowUp> task);
     void sendRemoteRequest(std::shared_ptr<FollowUp> task);
     void finishRemoteRequest(std::shared_ptr<FollowUp> task, const AssetResult& result);
-    std::vector<ScoredSuggestion> remoteRows(const FollowUp& task, const std::vector<Suggestion>& parsed) const;
+    std::vector<ScoredSuggestion> remoteRows(FollowUp& task, const std::vector<Suggestion>& parsed) const;
     bool isCurrentTask(const FollowUp& task) const;
 
-    Suggestion substitute(const Suggestion& row, const PassMaps& maps, const SuggestionStore& store) const;
+    Suggestion substitute(const Suggestion& row, PassMaps& maps, const SuggestionStore& store) const;
     double typedHostBonus(const std::optional<Url>& url, const Suggestion& row,
                           const std::optional<std::string>& typedHost) const;
     bool profileIsPrivate(const SuggestionStore& store) const;
@@ -230,6 +230,20 @@ private:
 
     std::map<CacheKey, Cached> cache_;
     bool explicitSelection_ = false;
+
+    // Titles and addresses of pins, favourites and catalogue sites change seldom: what scoring
+    // needs of them is kept between keystrokes.
+    const ScoredText& scoredText(const std::string& title, const std::string& address);
+    std::unordered_map<std::string, ScoredText> scoredTexts_;
+    // What the site sources need of a catalogue address.
+    struct CatalogueFacts {
+        std::optional<Url> url;
+        bool validWebAddress = false;
+        // Qualifies as a frequent site (a bare https root address); its host without "www.".
+        std::optional<std::string> frequentHost;
+    };
+    const CatalogueFacts& catalogueFacts(const std::string& address);
+    std::unordered_map<std::string, CatalogueFacts> catalogueFacts_;
 
     // Work delivered after the engine is gone finds this false.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -263,23 +263,33 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
     return std::move(state.rows);
 }
 
+ScoredText::ScoredText(std::string_view title, std::string_view address)
+    : lowerTitle(lowercased(title)), lowerAddress(lowercased(address)) {
+    auto withoutEveryWww = [](std::string text) {
+        for (std::size_t at = text.find("www."); at != std::string::npos; at = text.find("www.", at)) text.erase(at, 4);
+        return text;
+    };
+    if (auto url = Url::parse(address); url && url->host()) {
+        host = lowercased(withoutEveryWww(*url->host()));
+        documentHost = withoutEveryWww(lowercased(*url->host()));
+    }
+}
+
+std::optional<double> textScore(const ScoredText& text, std::string_view queryText, const LocalPageSearch::Query& query) {
+    if (queryText.empty()) return 0.0;
+    if (text.host.starts_with(queryText) || text.lowerAddress.starts_with(queryText)) return 120.0;
+    if (text.lowerTitle.starts_with(queryText)) return 100.0;
+    if (text.host.find(queryText) != std::string::npos) return 95.0;
+    if (text.lowerTitle.find(queryText) != std::string::npos) return 85.0;
+    if (text.lowerAddress.find(queryText) != std::string::npos) return 75.0;
+    return query.score(LocalPageSearch::Document::fromParts(text.lowerTitle, text.lowerAddress, text.documentHost,
+                                                            text.lowerTitle, text.lowerAddress));
+}
+
 std::optional<double> textScore(std::string_view title, std::string_view address, std::string_view queryText,
                                 const LocalPageSearch::Query& query) {
     if (queryText.empty()) return 0.0;
-    std::string lowerTitle = lowercased(title);
-    std::string lowerAddress = lowercased(address);
-    std::string host;
-    if (auto url = Url::parse(address); url && url->host()) {
-        host = *url->host();
-        for (std::size_t at = host.find("www."); at != std::string::npos; at = host.find("www.", at)) host.erase(at, 4);
-        host = lowercased(host);
-    }
-    if (host.starts_with(queryText) || lowerAddress.starts_with(queryText)) return 120.0;
-    if (lowerTitle.starts_with(queryText)) return 100.0;
-    if (host.find(queryText) != std::string::npos) return 95.0;
-    if (lowerTitle.find(queryText) != std::string::npos) return 85.0;
-    if (lowerAddress.find(queryText) != std::string::npos) return 75.0;
-    return query.score(LocalPageSearch::Document(lowerTitle, lowerAddress));
+    return textScore(ScoredText(title, address), queryText, query);
 }
 
 RowCollector::RowCollector(std::size_t capacity, Transform transform, Key key)

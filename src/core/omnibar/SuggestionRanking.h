@@ -68,6 +68,18 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
 std::optional<double> textScore(std::string_view title, std::string_view address, std::string_view queryText,
                                 const LocalPageSearch::Query& query);
 
+// A title and an address prepared for textScore(): both lower-cased and the address's host
+// without any "www.".
+struct ScoredText {
+    std::string lowerTitle;
+    std::string lowerAddress;
+    std::string host;
+    // The host of the document made from the lower-cased texts ("www." removed after lower-casing).
+    std::string documentHost;
+    ScoredText(std::string_view title, std::string_view address);
+};
+std::optional<double> textScore(const ScoredText& text, std::string_view queryText, const LocalPageSearch::Query& query);
+
 // The best rows of a ranking pass, at most one per key, ordered by score and then id. A weak
 // candidate is turned away before its row is built.
 class RowCollector {

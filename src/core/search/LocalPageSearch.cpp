@@ -35,6 +35,18 @@ std::size_t previousCharacterStart(std::string_view text, std::size_t offset) {
 
 }  // namespace
 
+ByteMask byteMask(std::string_view bytes) {
+    ByteMask mask;
+    unsigned previous = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        unsigned c = static_cast<unsigned char>(bytes[i]);
+        mask.bytes |= std::uint64_t{1} << (c & 63);
+        if (i > 0) mask.pairs |= std::uint64_t{1} << (((previous * 31) ^ c) & 63);
+        previous = c;
+    }
+    return mask;
+}
+
 Text::Text(std::string_view text) : bytes(composed(lowercased(text))) {}
 
 Text Text::fromPrepared(std::string bytes) {
@@ -135,11 +147,17 @@ Query::Query(std::string_view text, const EmbeddingProvider& embedding)
     for (const auto& word : splitIntoWords(folded(text))) {
         auto group = alternatives(word, embedding);
         std::vector<std::string> forms;
+        std::vector<ByteMask> masks;
         forms.reserve(group.size());
-        for (const auto& alternative : group) forms.push_back(composed(alternative));
+        for (const auto& alternative : group) {
+            forms.push_back(composed(alternative));
+            masks.push_back(byteMask(forms.back()));
+        }
         terms.push_back(std::move(group));
         patterns.push_back(std::move(forms));
+        patternMasks.push_back(std::move(masks));
     }
+    literalMask = byteMask(literal);
 }
 
 namespace {

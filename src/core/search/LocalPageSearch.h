@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -41,6 +42,23 @@ public:
 // against typed text. Preparation (Text, Document, Query) is paid once per page and per query,
 // so scoring is byte tests over prepared text. Values are immutable and usable on any thread.
 namespace LocalPageSearch {
+
+// A summary of which byte values (modulo 64) and which pairs of adjacent bytes (hashed to 64
+// bits) occur in a text: a needle whose summary has a bit the haystack's lacks cannot occur in
+// it, which spares most byte searches.
+struct ByteMask {
+    std::uint64_t bytes = 0;
+    std::uint64_t pairs = 0;
+    bool mayOccurIn(const ByteMask& haystack) const {
+        return (bytes & ~haystack.bytes) == 0 && (pairs & ~haystack.pairs) == 0;
+    }
+    ByteMask& operator|=(const ByteMask& other) {
+        bytes |= other.bytes;
+        pairs |= other.pairs;
+        return *this;
+    }
+};
+ByteMask byteMask(std::string_view bytes);
 
 // The UTF-8 bytes of a lower-cased, composed (NFC) string.
 struct Text {
@@ -87,6 +105,9 @@ struct Query {
     std::vector<std::vector<std::string>> terms;
     std::string literal;
     std::vector<std::vector<std::string>> patterns;
+    // byteMask() of `literal` and of every pattern, in the same shape.
+    ByteMask literalMask;
+    std::vector<std::vector<ByteMask>> patternMasks;
 
     Query() = default;
     explicit Query(std::string_view text, const EmbeddingProvider& embedding = {});
