@@ -26,7 +26,9 @@ public:
         tasks.push_back(std::move(task));
         return ++last;
     }
-    TaskID postAfter(std::chrono::nanoseconds, std::function<void()> task) override { return post(std::move(task)); }
+    TaskID postAfter(std::chrono::nanoseconds, std::function<void()> task) override {
+        return post(std::move(task));
+    }
     void cancel(TaskID) override {}
     std::deque<std::function<void()>> tasks;
     TaskID last = 0;
@@ -63,12 +65,13 @@ public:
     std::vector<PopularSite> sites;
 };
 
-const std::vector<std::string> words = {"how",    "to",     "write", "parser", "rust",  "python", "news",   "weather",
-                                        "recipe", "github", "issue", "pull",   "docs",  "guide",  "video",  "music",
-                                        "café",   "résumé", "東京",  "maps",   "flight", "hotel", "review", "release"};
-const std::vector<std::string> hosts = {"github.com",     "news.ycombinator.com", "en.wikipedia.org", "www.bbc.co.uk",
-                                        "docs.python.org", "www.rust-lang.org",   "stackoverflow.com", "www.youtube.com",
-                                        "example.com",     "www.google.com"};
+const std::vector<std::string> words = {"how",  "to",      "write",  "parser", "rust",   "python",
+                                        "news", "weather", "recipe", "github", "issue",  "pull",
+                                        "docs", "guide",   "video",  "music",  "café",   "résumé",
+                                        "東京", "maps",    "flight", "hotel",  "review", "release"};
+const std::vector<std::string> hosts = {
+    "github.com",        "news.ycombinator.com", "en.wikipedia.org", "www.bbc.co.uk", "docs.python.org",
+    "www.rust-lang.org", "stackoverflow.com",    "www.youtube.com",  "example.com",   "www.google.com"};
 
 // A history of `count` visits over `pages` distinct pages, dates spread over a year.
 std::vector<Visit> makeHistory(std::size_t count, std::size_t pages) {
@@ -78,9 +81,10 @@ std::vector<Visit> makeHistory(std::size_t count, std::size_t pages) {
         std::string title;
         for (int w = 0; w < 4; ++w) title += (w ? " " : "") + words[random() % words.size()];
         const std::string& host = hosts[random() % hosts.size()];
-        std::string address = host == "www.google.com"
-                                  ? "https://www.google.com/search?q=" + std::to_string(i)
-                                  : "https://" + host + "/" + words[random() % words.size()] + "/" + std::to_string(i);
+        std::string address =
+            host == "www.google.com"
+                ? "https://www.google.com/search?q=" + std::to_string(i)
+                : "https://" + host + "/" + words[random() % words.size()] + "/" + std::to_string(i);
         catalogue.emplace_back(title, address);
     }
     std::vector<Visit> visits;
@@ -98,7 +102,8 @@ std::vector<Visit> makeHistory(std::size_t count, std::size_t pages) {
 
 double percentile(std::vector<double> values, double p) {
     std::sort(values.begin(), values.end());
-    return values[std::min(values.size() - 1, static_cast<std::size_t>(p * static_cast<double>(values.size())))];
+    return values[std::min(values.size() - 1,
+                           static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
 double millisecondsSince(Clock::time_point start) {
@@ -114,7 +119,8 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
     FixedClock clock;
     TopLevelDomains domains;
     WonderbarChoices choices("/nonexistent/WonderbarChoices.json", mainQueue, background, clock);
-    SuggestionEngine engine(mainQueue, background, clock, domains, choices, [](const Url&, AssetTransfer::Completion) {});
+    SuggestionEngine engine(mainQueue, background, clock, domains, choices,
+                            [](const Url&, AssetTransfer::Completion) {});
     BenchStore store;
     store.profile_.history = makeHistory(100'000, static_cast<std::size_t>(state.range(0)));
     for (int i = 0; i < 200; ++i) {
@@ -122,14 +128,17 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
         tab.id = Uuid::make();
         tab.windowID = i < 100 ? store.window : Uuid::make();
         tab.displayTitle = words[static_cast<std::size_t>(i) % words.size()] + " tab " + std::to_string(i);
-        tab.url = Url::parse("https://" + hosts[static_cast<std::size_t>(i) % hosts.size()] + "/tab/" + std::to_string(i));
+        tab.url = Url::parse("https://" + hosts[static_cast<std::size_t>(i) % hosts.size()] + "/tab/" +
+                             std::to_string(i));
         store.tabs.push_back(tab);
     }
-    for (int i = 0; i < 100; ++i) store.sites.push_back({"site " + std::to_string(i), "https://site" + std::to_string(i) + ".com/"});
+    for (int i = 0; i < 100; ++i)
+        store.sites.push_back({"site " + std::to_string(i), "https://site" + std::to_string(i) + ".com/"});
     for (int i = 0; i < 40; ++i) {
         Favorite favorite;
         favorite.title = words[static_cast<std::size_t>(i) % words.size()] + " bookmark";
-        favorite.address = "https://" + hosts[static_cast<std::size_t>(i) % hosts.size()] + "/b/" + std::to_string(i);
+        favorite.address =
+            "https://" + hosts[static_cast<std::size_t>(i) % hosts.size()] + "/b/" + std::to_string(i);
         store.profile_.favorites.push_back(favorite);
     }
     auto drain = [&] {
@@ -188,7 +197,11 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
     state.counters["background_p99_ms"] = percentile(matches, 0.99);
     state.counters["background_p50_ms"] = percentile(matches, 0.50);
 }
-BENCHMARK(BM_TypingWithLargeHistory)->Arg(30'000)->Arg(100'000)->Iterations(10)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TypingWithLargeHistory)
+    ->Arg(30'000)
+    ->Arg(100'000)
+    ->Iterations(10)
+    ->Unit(benchmark::kMillisecond);
 
 // Preparing 100,000 visits from nothing, over `range` distinct pages.
 void BM_PrepareHistory(benchmark::State& state) {

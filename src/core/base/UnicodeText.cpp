@@ -93,7 +93,8 @@ void forEachBoundary(std::string_view text, Visit visit) {
     UText* handle = utext_openUTF8(nullptr, text.data(), static_cast<int64_t>(text.size()), &status);
     if (U_FAILURE(status)) return;
     iterator->setText(handle, status);
-    for (int32_t boundary = iterator->next(); boundary != icu::BreakIterator::DONE; boundary = iterator->next()) {
+    for (int32_t boundary = iterator->next(); boundary != icu::BreakIterator::DONE;
+         boundary = iterator->next()) {
         if (!visit(static_cast<std::size_t>(boundary))) break;
     }
     utext_close(handle);
@@ -127,7 +128,8 @@ std::string folded(std::string_view text) {
 
 bool caseInsensitiveContains(std::string_view text, std::string_view part) {
     if (part.empty()) return false;
-    if (isAscii(text) && isAscii(part)) return asciiLowered(text).find(asciiLowered(part)) != std::string::npos;
+    if (isAscii(text) && isAscii(part))
+        return asciiLowered(text).find(asciiLowered(part)) != std::string::npos;
     icu::UnicodeString haystack = unicode(text);
     icu::UnicodeString needle = unicode(part);
     haystack.foldCase(U_FOLD_CASE_DEFAULT);
@@ -191,32 +193,30 @@ std::size_t characterCount(std::string_view text) {
     return count;
 }
 
-std::string characterPrefix(std::string_view text, std::size_t count) {
-    if (count == 0) return {};
-    std::size_t end = text.size();
+namespace {
+
+// The byte offset after the first `count` user-perceived characters (the end when there are
+// fewer).
+std::size_t characterOffset(std::string_view text, std::size_t count) {
+    if (count == 0) return 0;
+    std::size_t offset = text.size();
     std::size_t seen = 0;
     forEachBoundary(text, [&](std::size_t boundary) {
-        if (++seen == count) {
-            end = boundary;
-            return false;
-        }
-        return true;
+        if (++seen < count) return true;
+        offset = boundary;
+        return false;
     });
-    return std::string(text.substr(0, end));
+    return offset;
+}
+
+}  // namespace
+
+std::string characterPrefix(std::string_view text, std::size_t count) {
+    return std::string(text.substr(0, characterOffset(text, count)));
 }
 
 std::string dropCharacters(std::string_view text, std::size_t count) {
-    if (count == 0) return std::string(text);
-    std::size_t start = text.size();
-    std::size_t seen = 0;
-    forEachBoundary(text, [&](std::size_t boundary) {
-        if (++seen == count) {
-            start = boundary;
-            return false;
-        }
-        return true;
-    });
-    return std::string(text.substr(start));
+    return std::string(text.substr(characterOffset(text, count)));
 }
 
 }  // namespace mirl

@@ -10,7 +10,9 @@ namespace {
 struct PageKey {
     const std::string* title;
     const std::string* address;
-    bool operator==(const PageKey& other) const { return *title == *other.title && *address == *other.address; }
+    bool operator==(const PageKey& other) const {
+        return *title == *other.title && *address == *other.address;
+    }
 };
 
 struct PageKeyHash {
@@ -82,7 +84,8 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const Prepared
         std::optional<PreparedHistoryVisit> row;
         const PreparedHistoryVisit* earlier = nullptr;
         if (reuse) {
-            if (auto found = reuse->byID.find(visit.id); found != reuse->byID.end()) earlier = &reuse->rows[found->second];
+            if (auto found = reuse->byID.find(visit.id); found != reuse->byID.end())
+                earlier = &reuse->rows[found->second];
         }
         if (earlier && earlier->visit.title == visit.title && earlier->visit.address == visit.address) {
             row = earlier->withVisit(visit);

@@ -37,7 +37,8 @@ std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
         auto counted = addressVisits.find(row.visit.address);
         std::int64_t visits = counted == addressVisits.end() ? 1 : counted->second;
         double score = *m + base + HistorySuggestionWork::frequencyBonus(visits) +
-                       HistorySuggestionWork::recencyBonus(row.visit.date, now) - (row.page->savedSearch ? 15 : 0);
+                       HistorySuggestionWork::recencyBonus(row.visit.date, now) -
+                       (row.page->savedSearch ? 15 : 0);
         if (list.size() == limit && list.back().first.score > score) continue;
         std::pair<HistorySuggestionMatch, Uuid> entry{{row.visit, row.page->label, score}, row.visit.id};
         auto same = std::find_if(list.begin(), list.end(),
@@ -65,7 +66,8 @@ std::vector<std::size_t> wonderbarFavoriteMatches(const std::vector<Favorite>& f
     std::vector<std::pair<std::size_t, double>> list;
     for (std::size_t i = 0; i < favorites.size(); ++i) {
         if ((i & 0x7F) == 0 && token.isCancelled()) return {};
-        auto score = query.score(LocalPageSearch::Document(favorites[i].title, favoriteSearchAddress(favorites[i])));
+        auto score =
+            query.score(LocalPageSearch::Document(favorites[i].title, favoriteSearchAddress(favorites[i])));
         if (!score) continue;
         if (list.size() == limit && list.back().second >= *score) continue;
         auto position = std::upper_bound(list.begin(), list.end(), *score,

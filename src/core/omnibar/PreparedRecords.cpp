@@ -12,7 +12,8 @@ namespace mirl {
 namespace {
 
 std::string withoutEveryWww(std::string host) {
-    for (std::size_t at = host.find("www."); at != std::string::npos; at = host.find("www.", at)) host.erase(at, 4);
+    for (std::size_t at = host.find("www."); at != std::string::npos; at = host.find("www.", at))
+        host.erase(at, 4);
     return host;
 }
 
@@ -56,7 +57,8 @@ std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const 
     page->label = displayAddressWithoutQuery(url);
     page->search = MatchTexts(composed(page->title), composed(page->address), composed(page->host));
     page->savedSearch = googleSearchQuery(url).has_value();
-    page->document = LocalPageSearch::Document::fromParts(page->title, page->address, page->host, title, address);
+    page->document =
+        LocalPageSearch::Document::fromParts(page->title, page->address, page->host, title, address);
     return page;
 }
 
@@ -135,7 +137,8 @@ PreparedOpenTab::PreparedOpenTab(std::string title, std::string address, const T
     lowerAddress = lowercased(this->address);
     if (url && url->host()) host = lowercased(withoutEveryWww(*url->host()));
     search = MatchTexts(composed(lowerTitle), composed(lowerAddress), composed(host));
-    document = LocalPageSearch::Document::fromParts(lowerTitle, lowerAddress, host, this->title, this->address);
+    document =
+        LocalPageSearch::Document::fromParts(lowerTitle, lowerAddress, host, this->title, this->address);
 }
 
 std::optional<double> PreparedOpenTab::match(const LocalPageSearch::Query& query) const {

@@ -26,7 +26,9 @@ struct MatchTexts {
     MatchTexts() = default;
     MatchTexts(std::string_view title, std::string_view address, std::string_view host);
     std::string_view title() const { return std::string_view(buffer).substr(0, titleLength); }
-    std::string_view address() const { return std::string_view(buffer).substr(titleLength + 1, addressLength); }
+    std::string_view address() const {
+        return std::string_view(buffer).substr(titleLength + 1, addressLength);
+    }
     std::string_view host() const { return std::string_view(buffer).substr(titleLength + addressLength + 2); }
     std::string_view titleAndAddress() const {
         return std::string_view(buffer).substr(0, titleLength + 1 + addressLength);

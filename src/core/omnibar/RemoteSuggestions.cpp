@@ -79,8 +79,8 @@ std::vector<Suggestion> parseSuggestList(std::string_view body, bool searches, b
     return rows;
 }
 
-std::vector<Suggestion> parseRemoteSuggestions(std::string_view body, SuggestionProvider provider, bool searches,
-                                               bool sites, const TopLevelDomains& domains) {
+std::vector<Suggestion> parseRemoteSuggestions(std::string_view body, SuggestionProvider provider,
+                                               bool searches, bool sites, const TopLevelDomains& domains) {
     if (provider == SuggestionProvider::google) return parseSuggestList(body, searches, sites, domains);
     auto document = parseBody(body);
     if (!document || !document->is_array() || document->size() < 2) return {};

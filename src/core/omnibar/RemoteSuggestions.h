@@ -25,8 +25,8 @@ constexpr std::size_t titleLimit = 200;
 
 }  // namespace RemoteSuggestions
 
-std::vector<Suggestion> parseRemoteSuggestions(std::string_view body, SuggestionProvider provider, bool searches,
-                                               bool sites, const TopLevelDomains& domains);
+std::vector<Suggestion> parseRemoteSuggestions(std::string_view body, SuggestionProvider provider,
+                                               bool searches, bool sites, const TopLevelDomains& domains);
 // Google's format: [query, suggestions, descriptions, _, {"google:suggesttype": types}].
 std::vector<Suggestion> parseSuggestList(std::string_view body, bool searches, bool sites,
                                          const TopLevelDomains& domains);

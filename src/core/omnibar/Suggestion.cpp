@@ -6,14 +6,22 @@ namespace mirl {
 
 const char* toString(SuggestionKind kind) {
     switch (kind) {
-        case SuggestionKind::tab: return "tab";
-        case SuggestionKind::history: return "history";
-        case SuggestionKind::favorite: return "favorite";
-        case SuggestionKind::site: return "site";
-        case SuggestionKind::search: return "search";
-        case SuggestionKind::page: return "page";
-        case SuggestionKind::command: return "command";
-        case SuggestionKind::closed: return "closed";
+        case SuggestionKind::tab:
+            return "tab";
+        case SuggestionKind::history:
+            return "history";
+        case SuggestionKind::favorite:
+            return "favorite";
+        case SuggestionKind::site:
+            return "site";
+        case SuggestionKind::search:
+            return "search";
+        case SuggestionKind::page:
+            return "page";
+        case SuggestionKind::command:
+            return "command";
+        case SuggestionKind::closed:
+            return "closed";
     }
     return "site";
 }
@@ -46,26 +54,40 @@ std::string suggestionFieldText(const Suggestion& row, const TopLevelDomains& do
     if (row.savedSplitID) return row.title;
     if (auto query = suggestionSearchQuery(row, domains)) return *query;
     switch (row.kind) {
-        case SuggestionKind::command: return displayAddress(std::nullopt);
-        case SuggestionKind::page: return row.destination;
-        case SuggestionKind::search: return row.title;
+        case SuggestionKind::command:
+            return displayAddress(std::nullopt);
+        case SuggestionKind::page:
+            return row.destination;
+        case SuggestionKind::search:
+            return row.title;
         default:
-            return displayAddress(resolveAddressInput(row.destination, SearchEngine::google, std::nullopt, domains));
+            return displayAddress(
+                resolveAddressInput(row.destination, SearchEngine::google, std::nullopt, domains));
     }
 }
 
 MirlIcon pageIcon(BrowserPage page) {
     switch (page) {
-        case BrowserPage::web: return MirlIcon::globe;
-        case BrowserPage::ask: return MirlIcon::search;
-        case BrowserPage::history: return MirlIcon::history;
-        case BrowserPage::downloads: return MirlIcon::download;
-        case BrowserPage::favorites: return MirlIcon::favorite;
-        case BrowserPage::cookies: return MirlIcon::cookie;
-        case BrowserPage::settings: return MirlIcon::settings;
-        case BrowserPage::extensions: return MirlIcon::extensionPuzzle;
-        case BrowserPage::profiles: return MirlIcon::profile;
-        case BrowserPage::about: return MirlIcon::info;
+        case BrowserPage::web:
+            return MirlIcon::globe;
+        case BrowserPage::ask:
+            return MirlIcon::search;
+        case BrowserPage::history:
+            return MirlIcon::history;
+        case BrowserPage::downloads:
+            return MirlIcon::download;
+        case BrowserPage::favorites:
+            return MirlIcon::favorite;
+        case BrowserPage::cookies:
+            return MirlIcon::cookie;
+        case BrowserPage::settings:
+            return MirlIcon::settings;
+        case BrowserPage::extensions:
+            return MirlIcon::extensionPuzzle;
+        case BrowserPage::profiles:
+            return MirlIcon::profile;
+        case BrowserPage::about:
+            return MirlIcon::info;
     }
     return MirlIcon::globe;
 }

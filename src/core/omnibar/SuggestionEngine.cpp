@@ -51,12 +51,12 @@ Suggestion openTabRow(const SuggestionOpenTab& tab, const std::string& address, 
     return row;
 }
 
-Suggestion favoriteRow(const Favorite& favorite) {
+// A favourite's row; `detail` is shown unless it holds a saved split view.
+Suggestion favoriteRow(const Favorite& favorite, std::string detail) {
     Suggestion row;
     row.id = "favorite-" + favorite.id.toString();
     row.title = favorite.title;
-    row.detail = favorite.split ? "open saved split view"
-                                : "favorite – " + displayAddressWithoutQuery(Url::parse(favorite.address));
+    row.detail = favorite.split ? "open saved split view" : std::move(detail);
     row.icon = MirlIcon::favorite;
     row.destination = favorite.address;
     if (favorite.split) row.savedSplitID = favorite.id;
@@ -86,25 +86,19 @@ Suggestion historyRow(const HistorySuggestionMatch& match) {
     return row;
 }
 
-Suggestion bookmarkRow(const Favorite& favorite) {
-    Suggestion row;
-    row.id = "favorite-" + favorite.id.toString();
-    row.title = favorite.title;
-    row.detail = favorite.split ? "open saved split view" : "open bookmark";
-    row.icon = MirlIcon::favorite;
-    row.destination = favorite.address;
-    if (favorite.split) row.savedSplitID = favorite.id;
-    row.kind = SuggestionKind::favorite;
-    return row;
-}
+Suggestion bookmarkRow(const Favorite& favorite) { return favoriteRow(favorite, "open bookmark"); }
 
 // The fixed title and internal host a built-in page is matched under.
 std::pair<std::string, std::string> pageMatchNames(BrowserPage page) {
     switch (page) {
-        case BrowserPage::web: return {"start page", "new-tab"};
-        case BrowserPage::favorites: return {"bookmarks", "bookmarks"};
-        case BrowserPage::ask: return {"ask mirl", "ask"};
-        default: return {toString(page), toString(page)};
+        case BrowserPage::web:
+            return {"start page", "new-tab"};
+        case BrowserPage::favorites:
+            return {"bookmarks", "bookmarks"};
+        case BrowserPage::ask:
+            return {"ask mirl", "ask"};
+        default:
+            return {toString(page), toString(page)};
     }
 }
 
@@ -112,20 +106,28 @@ std::string pageHostName(BrowserPage page) { return pageMatchNames(page).second;
 
 const char* scopeLabel(WonderbarScope scope) {
     switch (scope) {
-        case WonderbarScope::tabs: return "open tabs";
-        case WonderbarScope::history: return "history";
-        case WonderbarScope::bookmarks: return "bookmarks";
-        case WonderbarScope::closed: return "recently closed tabs";
+        case WonderbarScope::tabs:
+            return "open tabs";
+        case WonderbarScope::history:
+            return "history";
+        case WonderbarScope::bookmarks:
+            return "bookmarks";
+        case WonderbarScope::closed:
+            return "recently closed tabs";
     }
     return "";
 }
 
 MirlIcon scopeIcon(WonderbarScope scope) {
     switch (scope) {
-        case WonderbarScope::tabs: return MirlIcon::sidebar;
-        case WonderbarScope::history: return MirlIcon::history;
-        case WonderbarScope::bookmarks: return MirlIcon::favorite;
-        case WonderbarScope::closed: return MirlIcon::history;
+        case WonderbarScope::tabs:
+            return MirlIcon::sidebar;
+        case WonderbarScope::history:
+            return MirlIcon::history;
+        case WonderbarScope::bookmarks:
+            return MirlIcon::favorite;
+        case WonderbarScope::closed:
+            return MirlIcon::history;
     }
     return MirlIcon::history;
 }
@@ -139,14 +141,17 @@ struct SuggestionEngine::PassMaps {
     std::unordered_map<std::string, SuggestionOpenTab> openTabs;
     std::unordered_map<std::string, std::string> keys;
 
-    const std::string& key(const std::string& destination, SuggestionKind kind, const TopLevelDomains& domains) {
+    const std::string& key(const std::string& destination, SuggestionKind kind,
+                           const TopLevelDomains& domains) {
         std::string lookup = std::string(1, static_cast<char>('0' + static_cast<int>(kind))) + destination;
         auto found = keys.find(lookup);
-        if (found == keys.end()) found = keys.emplace(std::move(lookup), destinationKey(destination, kind, domains)).first;
+        if (found == keys.end())
+            found = keys.emplace(std::move(lookup), destinationKey(destination, kind, domains)).first;
         return found->second;
     }
     void rememberKey(const std::string& destination, SuggestionKind kind, std::string key) {
-        keys.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(kind))) + destination, std::move(key));
+        keys.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(kind))) + destination,
+                         std::move(key));
     }
 };
 
@@ -247,7 +252,8 @@ std::size_t SuggestionEngine::selectedIndex() const {
     return 0;
 }
 
-std::optional<Suggestion> SuggestionEngine::submission(std::string_view text, const std::optional<Uuid>& profileID,
+std::optional<Suggestion> SuggestionEngine::submission(std::string_view text,
+                                                       const std::optional<Uuid>& profileID,
                                                        const std::optional<Suggestion>& preferring) const {
     if (!isCurrent(text, profileID)) return std::nullopt;
     const auto& rows = suggestions.get();
@@ -265,13 +271,14 @@ std::optional<Suggestion> SuggestionEngine::submission(std::string_view text, co
 
 // ---- learned choices ----
 
-double SuggestionEngine::learnedBoost(const Suggestion& row, std::string_view key, const Uuid& profileID) const {
+double SuggestionEngine::learnedBoost(const Suggestion& row, std::string_view key,
+                                      const Uuid& profileID) const {
     if (key.empty()) return 0;
     return choices_.bonus(profileID, key, destinationKey(row.destination, row.kind, domains_));
 }
 
 std::unordered_map<std::string, double> SuggestionEngine::learnedBonuses(const Uuid& profileID,
-                                                                        const std::string& key) const {
+                                                                         const std::string& key) const {
     std::unordered_map<std::string, double> bonuses;
     if (key.empty()) return bonuses;
     for (const auto& choice : choices_.choices()) {
@@ -290,7 +297,8 @@ double SuggestionEngine::learnedBonus(const std::unordered_map<std::string, doub
     return found == bonuses.end() ? 0 : found->second;
 }
 
-void SuggestionEngine::recordChoice(const Suggestion& row, std::string_view query, const SuggestionStore& store) {
+void SuggestionEngine::recordChoice(const Suggestion& row, std::string_view query,
+                                    const SuggestionStore& store) {
     if (parseWonderbarInput(query)) return;
     if (row.command || row.closedTabID) return;
     if (profileIsPrivate(store)) return;
@@ -312,11 +320,13 @@ void SuggestionEngine::publish(const std::vector<Suggestion>& rows, bool keeping
     if (keepingSelection && keyboardSelection.get() && !rows.empty() && contains(rows, selection)) {
         std::vector<Suggestion> merged;
         for (const auto& shown : suggestions.get()) {
-            auto fresh = std::find_if(rows.begin(), rows.end(), [&](const Suggestion& r) { return r.id == shown.id; });
+            auto fresh =
+                std::find_if(rows.begin(), rows.end(), [&](const Suggestion& r) { return r.id == shown.id; });
             if (fresh != rows.end()) merged.push_back(*fresh);
         }
         for (const auto& row : rows) {
-            if (!std::any_of(merged.begin(), merged.end(), [&](const Suggestion& m) { return m.id == row.id; })) {
+            if (!std::any_of(merged.begin(), merged.end(),
+                             [&](const Suggestion& m) { return m.id == row.id; })) {
                 merged.push_back(row);
             }
         }
@@ -343,7 +353,8 @@ void SuggestionEngine::publish(const std::vector<Suggestion>& rows, bool keeping
 void SuggestionEngine::select(std::ptrdiff_t index) {
     const auto& rows = suggestions.get();
     std::optional<std::string> id;
-    if (index >= 0 && static_cast<std::size_t>(index) < rows.size()) id = rows[static_cast<std::size_t>(index)].id;
+    if (index >= 0 && static_cast<std::size_t>(index) < rows.size())
+        id = rows[static_cast<std::size_t>(index)].id;
     selectedID.setIfChanged(std::move(id));
     explicitSelection_ = true;
 }
@@ -365,7 +376,8 @@ std::optional<std::string> continuation(std::string_view typed, std::string_view
     std::string lowerTyped = lowercased(typed);
     std::string lowerCandidate = lowercased(candidate);
     std::size_t typedCount = characterCount(typed);
-    if (!lowerCandidate.starts_with(lowerTyped) || typedCount >= characterCount(candidate)) return std::nullopt;
+    if (!lowerCandidate.starts_with(lowerTyped) || typedCount >= characterCount(candidate))
+        return std::nullopt;
     return std::string(typed) + dropCharacters(candidate, typedCount);
 }
 
@@ -383,7 +395,8 @@ std::optional<std::string> SuggestionEngine::inlineCompletion(std::string_view t
     if (row->kind == SuggestionKind::search) {
         if (!explicitSelection_ && row->id == "input") {
             for (const auto& other : rows) {
-                if (other.kind == SuggestionKind::search && other.id != "input" && continuation(text, other.title)) {
+                if (other.kind == SuggestionKind::search && other.id != "input" &&
+                    continuation(text, other.title)) {
                     row = &other;
                     break;
                 }
@@ -397,7 +410,8 @@ std::optional<std::string> SuggestionEngine::inlineCompletion(std::string_view t
     if (!url) return std::nullopt;
     std::string display = displayAddress(url);
     std::string withoutWww = display;
-    for (std::size_t at = withoutWww.find("www."); at != std::string::npos; at = withoutWww.find("www.", at)) {
+    for (std::size_t at = withoutWww.find("www."); at != std::string::npos;
+         at = withoutWww.find("www.", at)) {
         withoutWww.erase(at, 4);
     }
     for (const auto& candidate : {url->absoluteString(), display, withoutWww}) {
@@ -420,8 +434,8 @@ std::optional<std::string> SuggestionEngine::fieldText(std::string_view text) co
     const Suggestion& row = rows[index];
     bool placeKind = row.kind == SuggestionKind::tab || row.kind == SuggestionKind::history ||
                      row.kind == SuggestionKind::favorite || row.kind == SuggestionKind::site;
-    if (publishedQuery_ == text && !text.empty() && row.id != "input" && !suggestionSearchQuery(row, domains_) &&
-        placeKind) {
+    if (publishedQuery_ == text && !text.empty() && row.id != "input" &&
+        !suggestionSearchQuery(row, domains_) && placeKind) {
         std::string title = suggestionDisplayTitle(row, domains_);
         if (!title.empty()) return title;
     }
@@ -429,15 +443,19 @@ std::optional<std::string> SuggestionEngine::fieldText(std::string_view text) co
     return std::nullopt;
 }
 
-std::optional<std::string> SuggestionEngine::emptyStateText(std::string_view text, const SuggestionStore& store) const {
+std::optional<std::string> SuggestionEngine::emptyStateText(std::string_view text,
+                                                            const SuggestionStore& store) const {
     if (!suggestions->empty()) return std::nullopt;
     if (!isCurrent(text, store.selectedProfileID())) return std::nullopt;
     auto input = parseWonderbarInput(text);
     if (!input) return std::nullopt;
     switch (input->kind) {
-        case WonderbarInput::Kind::command: return "no matching commands";
-        case WonderbarInput::Kind::scopeCompletion: return "no matching search scopes";
-        case WonderbarInput::Kind::scoped: break;
+        case WonderbarInput::Kind::command:
+            return "no matching commands";
+        case WonderbarInput::Kind::scopeCompletion:
+            return "no matching search scopes";
+        case WonderbarInput::Kind::scoped:
+            break;
     }
     switch (*input->scope) {
         case WonderbarScope::history:
@@ -461,17 +479,19 @@ std::optional<std::string> SuggestionEngine::emptyStateText(std::string_view tex
 PreparedOpenTab SuggestionEngine::preparedOpenTab(const SuggestionOpenTab& tab, const Uuid& profileID,
                                                   const std::string& address) const {
     if (openTabProfileID_ == profileID) {
-        if (auto found = preparedOpenTabs_.find(tab.id);
-            found != preparedOpenTabs_.end() && found->second.title == tab.displayTitle &&
-            found->second.address == address) {
+        if (auto found = preparedOpenTabs_.find(tab.id); found != preparedOpenTabs_.end() &&
+                                                         found->second.title == tab.displayTitle &&
+                                                         found->second.address == address) {
             return found->second;
         }
     }
     return PreparedOpenTab(tab.displayTitle, address, domains_);
 }
 
-Suggestion SuggestionEngine::substitute(const Suggestion& row, PassMaps& maps, const SuggestionStore& store) const {
-    if (row.savedSplitID || row.kind == SuggestionKind::search || row.kind == SuggestionKind::page) return row;
+Suggestion SuggestionEngine::substitute(const Suggestion& row, PassMaps& maps,
+                                        const SuggestionStore& store) const {
+    if (row.savedSplitID || row.kind == SuggestionKind::search || row.kind == SuggestionKind::page)
+        return row;
     if (maps.pins.empty() && maps.openTabs.empty()) return row;
     const std::string& key = maps.key(row.destination, row.kind, domains_);
     if (auto pin = maps.pins.find(key); pin != maps.pins.end()) {
@@ -519,7 +539,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
 
     const std::string trimmed(trimmedWhitespaceAndNewlines(query));
     if (auto input = parseWonderbarInput(query)) {
-        if (input->kind == WonderbarInput::Kind::scoped) startSemanticSearch(input->text, query, store, generation);
+        if (input->kind == WonderbarInput::Kind::scoped)
+            startSemanticSearch(input->text, query, store, generation);
         paletteSuggestions(*input, store, generation, keepingSelection);
         return;
     }
@@ -559,7 +580,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         collector.insert(score, [&] { return row; });
     };
     auto parsedURL = [&](const Suggestion& row) -> std::optional<Url> {
-        if (!typedHost || row.kind == SuggestionKind::search || row.kind == SuggestionKind::page) return std::nullopt;
+        if (!typedHost || row.kind == SuggestionKind::search || row.kind == SuggestionKind::page)
+            return std::nullopt;
         return Url::parse(row.destination);
     };
 
@@ -593,7 +615,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         for (const auto& pin : *profile->pinShortcuts) {
             const auto& address = pin.pinnedAddress ? pin.pinnedAddress : pin.address;
             if (!address) continue;
-            auto match = textScore(scoredText(pin.pinnedTitle.value_or(pin.title), *address), matchKey, preparedQuery);
+            auto match =
+                textScore(scoredText(pin.pinnedTitle.value_or(pin.title), *address), matchKey, preparedQuery);
             if (!match) continue;
             Suggestion row = pinnedRow(pin, *address);
             offer(row, *match + (keyEmpty ? 30 : 45), parsedURL(row));
@@ -609,7 +632,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         auto record = prepared.find(tab.id);
         if (record == prepared.end()) {
             // An unchanged tab's record moves over instead of being copied or made again.
-            auto earlier = openTabProfileID_ == selectedProfile ? preparedOpenTabs_.find(tab.id) : preparedOpenTabs_.end();
+            auto earlier = openTabProfileID_ == selectedProfile ? preparedOpenTabs_.find(tab.id)
+                                                                : preparedOpenTabs_.end();
             if (earlier != preparedOpenTabs_.end() && earlier->second.title == tab.displayTitle &&
                 earlier->second.address == address) {
                 record = prepared.emplace(tab.id, std::move(earlier->second)).first;
@@ -623,7 +647,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         auto match = record->second.match(preparedQuery);
         if (!match) continue;
         double score = *match + (keyEmpty ? 25 : 40);
-        if (auto found = learned.find(record->second.canonicalAddress); found != learned.end()) score += found->second;
+        if (auto found = learned.find(record->second.canonicalAddress); found != learned.end())
+            score += found->second;
         if (typedHost && isValidWebAddress(*tab.url, domains_) && rowHost(tab.url).starts_with(*typedHost) &&
             !googleSearchQuery(tab.url)) {
             score += 160;
@@ -637,9 +662,11 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     // Favourites.
     if (profile) {
         for (const auto& favorite : profile->favorites) {
-            auto match = textScore(scoredText(favorite.title, favoriteSearchAddress(favorite)), matchKey, preparedQuery);
+            auto match = textScore(scoredText(favorite.title, favoriteSearchAddress(favorite)), matchKey,
+                                   preparedQuery);
             if (!match) continue;
-            Suggestion row = favoriteRow(favorite);
+            Suggestion row = favoriteRow(
+                favorite, "favorite – " + displayAddressWithoutQuery(Url::parse(favorite.address)));
             offer(row, *match + (keyEmpty ? 65 : 35), parsedURL(row));
         }
     }
@@ -689,7 +716,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     const Date now = clock_.now();
     if (!keyEmpty && typedHost && !isPrivate && preferences.effectiveRemoteSites()) {
         for (const auto& [key, cached] : cache_) {
-            if (key.profile != selectedProfile || !key.sites || key.provider != preferences.effectiveSuggestionProvider() ||
+            if (key.profile != selectedProfile || !key.sites ||
+                key.provider != preferences.effectiveSuggestionProvider() ||
                 now.secondsSince(cached.date) >= cacheLifetime) {
                 continue;
             }
@@ -723,11 +751,13 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         if (target && target->url) {
             resolved = target->url;
         } else {
-            resolved = resolveAddressInput(trimmed, store.omnibarOriginalURL(), preferences.effectiveSearchEngine(),
-                                           preferences.customSearchTemplate, domains_);
+            resolved =
+                resolveAddressInput(trimmed, store.omnibarOriginalURL(), preferences.effectiveSearchEngine(),
+                                    preferences.customSearchTemplate, domains_);
         }
         if (!target && resolved) {
-            auto found = maps.openTabs.find(destinationKey(resolved->absoluteString(), SuggestionKind::tab, domains_));
+            auto found =
+                maps.openTabs.find(destinationKey(resolved->absoluteString(), SuggestionKind::tab, domains_));
             if (found != maps.openTabs.end()) target = &found->second;
         }
         const bool notPage = !resolved || !browserPageFromInternalURL(*resolved);
@@ -736,9 +766,10 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         const bool isAddress = resolved != searchAddress && (target || isValidWebAddress(resolved, domains_));
         std::string searchDestination =
             resolved == searchAddress ? trimmed : (searchAddress ? searchAddress->absoluteString() : trimmed);
-        double searchScore =
-            searchDestination.find('.') != std::string::npos && !containsWhitespaceOrNewline(searchDestination) ? 200
-                                                                                                                : 70;
+        double searchScore = searchDestination.find('.') != std::string::npos &&
+                                     !containsWhitespaceOrNewline(searchDestination)
+                                 ? 200
+                                 : 70;
         if (notPage) {
             Suggestion row;
             row.id = "input";
@@ -788,8 +819,9 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
         auto searched = resolveAddressInput(trimmed, SearchEngine::google, std::nullopt, domains_);
         auto googleSearch = searchURL(SearchEngine::google, "x", std::nullopt);
         if (searched && googleSearch && searched->host() == googleSearch->host()) {
-            cacheKey = CacheKey{selectedProfile, trimmed, preferences.googleSuggestions,
-                                preferences.effectiveRemoteSites(), preferences.effectiveSuggestionProvider()};
+            cacheKey =
+                CacheKey{selectedProfile, trimmed, preferences.googleSuggestions,
+                         preferences.effectiveRemoteSites(), preferences.effectiveSuggestionProvider()};
         }
     }
 
@@ -813,7 +845,8 @@ const ScoredText& SuggestionEngine::scoredText(const std::string& title, const s
     if (scoredTexts_.size() > 10'000) scoredTexts_.clear();
     std::string key = title + '\n' + address;
     auto found = scoredTexts_.find(key);
-    if (found == scoredTexts_.end()) found = scoredTexts_.emplace(std::move(key), ScoredText(title, address)).first;
+    if (found == scoredTexts_.end())
+        found = scoredTexts_.emplace(std::move(key), ScoredText(title, address)).first;
     return found->second;
 }
 
@@ -846,10 +879,11 @@ bool SuggestionEngine::isCurrentTask(const FollowUp& task) const {
 
 void SuggestionEngine::runHistoryMatching(std::shared_ptr<FollowUp> task) {
     std::weak_ptr<bool> alive = alive_;
-    background_.run([this, alive, task] {
-        auto matches = HistorySuggestionWork::match(task->history->rows, task->history->addressVisits, task->query,
-                                                    task->matchKey.empty(), task->now, historyMatchLimit, *task->token);
-        mainQueue_.post([this, alive, task, matches = std::move(matches)]() mutable {
+    background_.run([this, &queue = mainQueue_, alive, task] {
+        auto matches =
+            HistorySuggestionWork::match(task->history->rows, task->history->addressVisits, task->query,
+                                         task->matchKey.empty(), task->now, historyMatchLimit, *task->token);
+        queue.post([this, alive, task, matches = std::move(matches)]() mutable {
             auto engine = alive.lock();
             if (!engine || !*engine) return;
             finishHistoryMatching(std::move(task), std::move(matches));
@@ -886,7 +920,8 @@ void SuggestionEngine::finishHistoryMatching(std::shared_ptr<FollowUp> task,
 
 void SuggestionEngine::pruneCache() {
     Date now = clock_.now();
-    std::erase_if(cache_, [&](const auto& entry) { return now.secondsSince(entry.second.date) >= cacheLifetime; });
+    std::erase_if(cache_,
+                  [&](const auto& entry) { return now.secondsSince(entry.second.date) >= cacheLifetime; });
 }
 
 std::vector<ScoredSuggestion> SuggestionEngine::remoteRows(FollowUp& task,
@@ -902,7 +937,8 @@ std::vector<ScoredSuggestion> SuggestionEngine::remoteRows(FollowUp& task,
         double base;
         if (row.kind == SuggestionKind::site) {
             base = 156 - 4.0 * static_cast<double>(i);
-            if (task.typedHost && rowHost(suggestionURL(row, domains_)).starts_with(*task.typedHost)) base += 160;
+            if (task.typedHost && rowHost(suggestionURL(row, domains_)).starts_with(*task.typedHost))
+                base += 160;
         } else {
             base = 125 - 4.0 * static_cast<double>(i);
         }
@@ -976,7 +1012,8 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
     const Profile* profile = store.profile(p);
     static const std::vector<Visit> none;
     const std::vector<Visit>& visits = profile && !profile->privateMode ? profile->history : none;
-    HistorySignature signature{p, static_cast<std::int64_t>(visits.size()), std::nullopt, std::nullopt, std::nullopt};
+    HistorySignature signature{p, static_cast<std::int64_t>(visits.size()), std::nullopt, std::nullopt,
+                               std::nullopt};
     if (!visits.empty()) {
         signature.firstID = visits.front().id;
         signature.firstDate = visits.front().date;
@@ -996,26 +1033,28 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
     historyPreparationTask_ = token;
     std::weak_ptr<bool> alive = alive_;
     SuggestionStore* window = &store;
-    background_.run([this, alive, token, visits = visits, reuse, signature, p, g, window]() mutable {
-        auto snapshot = std::make_shared<PreparedHistorySnapshot>(HistorySuggestionWork::prepare(visits, reuse.get(), *token));
-        mainQueue_.post([this, alive, token, snapshot, signature, p, g, window] {
-            auto engine = alive.lock();
-            if (!engine || !*engine || token->isCancelled()) return;
-            if (historySignature_ != signature) return;
-            preparedProfileID_ = p;
-            preparedHistoryGeneration_ = g;
-            prepared_ = snapshot;
-            historyRowsPrepared_ += snapshot->rowsPrepared;
-            if (historyPreparationTask_ == token) historyPreparationTask_.reset();
-            if (currentStore_ == window && profileID_ == p) update(previousQuery_, *window, false);
+    background_.run(
+        [this, &queue = mainQueue_, alive, token, visits = visits, reuse, signature, p, g, window]() mutable {
+            auto snapshot = std::make_shared<PreparedHistorySnapshot>(
+                HistorySuggestionWork::prepare(visits, reuse.get(), *token));
+            queue.post([this, alive, token, snapshot, signature, p, g, window] {
+                auto engine = alive.lock();
+                if (!engine || !*engine || token->isCancelled()) return;
+                if (historySignature_ != signature) return;
+                preparedProfileID_ = p;
+                preparedHistoryGeneration_ = g;
+                prepared_ = snapshot;
+                historyRowsPrepared_ += snapshot->rowsPrepared;
+                if (historyPreparationTask_ == token) historyPreparationTask_.reset();
+                if (currentStore_ == window && profileID_ == p) update(previousQuery_, *window, false);
+            });
         });
-    });
 }
 
 // ---- semantic expansion ----
 
-void SuggestionEngine::startSemanticSearch(const std::string& text, const std::string& query, SuggestionStore& store,
-                                           const Uuid& generation) {
+void SuggestionEngine::startSemanticSearch(const std::string& text, const std::string& query,
+                                           SuggestionStore& store, const Uuid& generation) {
     if (semanticQuery_ && semanticQuery_->first == text) return;
     if (characterCount(text) > 200) return;
     if (!LocalPageSearch::Query::hasSemanticTerms(text)) return;
@@ -1024,13 +1063,14 @@ void SuggestionEngine::startSemanticSearch(const std::string& text, const std::s
     std::weak_ptr<bool> alive = alive_;
     const Uuid profile = store.selectedProfileID();
     SuggestionStore* window = &store;
-    background_.run([this, alive, token, worker = semanticWorker_, text, query, profile, window, generation] {
+    background_.run([this, &queue = mainQueue_, alive, token, worker = semanticWorker_, text, query, profile,
+                     window, generation] {
         auto expanded = std::make_shared<LocalPageSearch::Query>(worker->relatedTerms(text, *token));
-        mainQueue_.post([this, alive, token, expanded, text, query, profile, window, generation] {
+        queue.post([this, alive, token, expanded, text, query, profile, window, generation] {
             auto engine = alive.lock();
             if (!engine || !*engine || token->isCancelled()) return;
-            if (currentStore_ != window || generation_ != generation || window->selectedProfileID() != profile ||
-                previousQuery_ != query) {
+            if (currentStore_ != window || generation_ != generation ||
+                window->selectedProfileID() != profile || previousQuery_ != query) {
                 return;
             }
             if (semanticTask_ == token) semanticTask_.reset();
@@ -1047,12 +1087,13 @@ void SuggestionEngine::publishTopSix(std::vector<ScoredSuggestion> scored, bool 
     std::stable_sort(scored.begin(), scored.end(),
                      [](const ScoredSuggestion& a, const ScoredSuggestion& b) { return a.score > b.score; });
     std::vector<Suggestion> rows;
-    for (std::size_t i = 0; i < scored.size() && i < maximumSuggestionRows; ++i) rows.push_back(scored[i].row);
+    for (std::size_t i = 0; i < scored.size() && i < maximumSuggestionRows; ++i)
+        rows.push_back(scored[i].row);
     publish(rows, keepingSelection);
 }
 
-void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, SuggestionStore& store, const Uuid& generation,
-                                          bool keepingSelection) {
+void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, SuggestionStore& store,
+                                          const Uuid& generation, bool keepingSelection) {
     (void)generation;
     const Uuid selectedProfile = store.selectedProfileID();
     const Profile* profile = store.profile(selectedProfile);
@@ -1060,7 +1101,8 @@ void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, Suggestio
         case WonderbarInput::Kind::command: {
             std::vector<ScoredSuggestion> scored;
             for (auto& row : store.paletteCommands()) {
-                if (auto score = wonderbarItemMatches(row, input.text)) scored.push_back({std::move(row), *score});
+                if (auto score = wonderbarItemMatches(row, input.text))
+                    scored.push_back({std::move(row), *score});
             }
             publishTopSix(std::move(scored), keepingSelection);
             return;
@@ -1081,7 +1123,8 @@ void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, Suggestio
             publish(rows, keepingSelection);
             return;
         }
-        case WonderbarInput::Kind::scoped: break;
+        case WonderbarInput::Kind::scoped:
+            break;
     }
 
     LocalPageSearch::Query fresh;
@@ -1097,8 +1140,9 @@ void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, Suggestio
             std::vector<ScoredSuggestion> scored;
             for (const auto& closed : store.recentlyClosedTabs()) {
                 const SavedTab& saved = closed.saved;
-                std::string rowTitle = saved.pinned && saved.pinnedTitle ? *saved.pinnedTitle
-                                                                         : saved.customTitle.value_or(saved.title);
+                std::string rowTitle = saved.pinned && saved.pinnedTitle
+                                           ? *saved.pinnedTitle
+                                           : saved.customTitle.value_or(saved.title);
                 std::string rowAddress = saved.address.value_or(address(saved.page));
                 auto score = query.score(LocalPageSearch::Document(rowTitle, rowAddress));
                 if (!score) continue;
@@ -1119,8 +1163,11 @@ void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, Suggestio
             std::vector<ScoredSuggestion> scored;
             std::unordered_map<Uuid, PreparedOpenTab> prepared;
             for (const auto& tab : store.openTabs(selectedProfile)) {
-                std::string tabAddress = tab.url ? tab.url->absoluteString() : "mirl://" + pageHostName(tab.page);
-                auto record = prepared.insert_or_assign(tab.id, preparedOpenTab(tab, selectedProfile, tabAddress)).first;
+                std::string tabAddress =
+                    tab.url ? tab.url->absoluteString() : "mirl://" + pageHostName(tab.page);
+                auto record =
+                    prepared.insert_or_assign(tab.id, preparedOpenTab(tab, selectedProfile, tabAddress))
+                        .first;
                 auto score = record->second.match(query);
                 if (!score) continue;
                 scored.push_back({openTabRow(tab, tabAddress, store.windowID()), *score});
@@ -1152,10 +1199,10 @@ void SuggestionEngine::publishScopedHistory(SuggestionStore& store, const LocalP
     replaceTask(task);
     std::weak_ptr<bool> alive = alive_;
     Date now = clock_.now();
-    background_.run([this, alive, task, now, selectedProfile, keepingSelection] {
-        auto matches = wonderbarHistoryMatches(task->history->rows, task->history->addressVisits, task->query, now,
-                                               *task->token);
-        mainQueue_.post([this, alive, task, matches = std::move(matches), selectedProfile, keepingSelection] {
+    background_.run([this, &queue = mainQueue_, alive, task, now, selectedProfile, keepingSelection] {
+        auto matches = wonderbarHistoryMatches(task->history->rows, task->history->addressVisits, task->query,
+                                               now, *task->token);
+        queue.post([this, alive, task, matches = std::move(matches), selectedProfile, keepingSelection] {
             auto engine = alive.lock();
             if (!engine || !*engine || !isCurrentTask(*task)) return;
             if (task->store->selectedProfileID() != selectedProfile) return;
@@ -1176,7 +1223,8 @@ void SuggestionEngine::publishScopedBookmarks(SuggestionStore& store, const Loca
     if (favorites.size() <= inlineFavoriteLimit) {
         std::vector<ScoredSuggestion> scored;
         for (const auto& favorite : favorites) {
-            auto score = query.score(LocalPageSearch::Document(favorite.title, favoriteSearchAddress(favorite)));
+            auto score =
+                query.score(LocalPageSearch::Document(favorite.title, favoriteSearchAddress(favorite)));
             if (score) scored.push_back({bookmarkRow(favorite), *score});
         }
         publishTopSix(std::move(scored), keepingSelection);
@@ -1191,10 +1239,10 @@ void SuggestionEngine::publishScopedBookmarks(SuggestionStore& store, const Loca
     replaceTask(task);
     auto captured = std::make_shared<const std::vector<Favorite>>(favorites);
     std::weak_ptr<bool> alive = alive_;
-    background_.run([this, alive, task, captured, selectedProfile, keepingSelection] {
+    background_.run([this, &queue = mainQueue_, alive, task, captured, selectedProfile, keepingSelection] {
         auto positions = wonderbarFavoriteMatches(*captured, task->query, *task->token);
-        mainQueue_.post([this, alive, task, captured, positions = std::move(positions), selectedProfile,
-                         keepingSelection] {
+        queue.post([this, alive, task, captured, positions = std::move(positions), selectedProfile,
+                    keepingSelection] {
             auto engine = alive.lock();
             if (!engine || !*engine || !isCurrentTask(*task)) return;
             SuggestionStore& window = *task->store;

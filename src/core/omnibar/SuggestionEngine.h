@@ -69,8 +69,8 @@ public:
 
     static constexpr std::size_t collectorCapacity = 40;
     static constexpr std::int64_t historyMatchLimit = 128;
-    static constexpr double cacheLifetime = 300;   // seconds
-    static constexpr double noRefetchAge = 15;     // seconds
+    static constexpr double cacheLifetime = 300;  // seconds
+    static constexpr double noRefetchAge = 15;    // seconds
     static constexpr std::size_t cacheCapacity = 100;
     static constexpr std::chrono::milliseconds remoteDelay{35};
     static constexpr std::int64_t fetchLimit = 100'000;
@@ -158,7 +158,9 @@ public:
     const std::optional<Uuid>& preparedProfileID() const { return preparedProfileID_; }
     const std::vector<PreparedHistoryVisit>& preparedHistory() const { return prepared_->rows; }
     const std::unordered_map<std::string, std::int64_t>& hostVisits() const { return prepared_->hostVisits; }
-    const std::unordered_map<std::string, std::int64_t>& addressVisits() const { return prepared_->addressVisits; }
+    const std::unordered_map<std::string, std::int64_t>& addressVisits() const {
+        return prepared_->addressVisits;
+    }
     std::int64_t historyPreparations() const { return historyPreparations_; }
     std::int64_t historyRowsPrepared() const { return historyRowsPrepared_; }
     const std::unordered_map<Uuid, PreparedOpenTab>& preparedOpenTabs() const { return preparedOpenTabs_; }
@@ -188,11 +190,14 @@ private:
                           const std::optional<std::string>& typedHost) const;
     bool profileIsPrivate(const SuggestionStore& store) const;
     // The bonuses the profile has learned for a text, by destination key.
-    std::unordered_map<std::string, double> learnedBonuses(const Uuid& profileID, const std::string& key) const;
+    std::unordered_map<std::string, double> learnedBonuses(const Uuid& profileID,
+                                                           const std::string& key) const;
     double learnedBonus(const std::unordered_map<std::string, double>& bonuses, const Suggestion& row) const;
     void publishTopSix(std::vector<ScoredSuggestion> scored, bool keepingSelection);
-    void publishScopedHistory(SuggestionStore& store, const LocalPageSearch::Query& query, bool keepingSelection);
-    void publishScopedBookmarks(SuggestionStore& store, const LocalPageSearch::Query& query, bool keepingSelection);
+    void publishScopedHistory(SuggestionStore& store, const LocalPageSearch::Query& query,
+                              bool keepingSelection);
+    void publishScopedBookmarks(SuggestionStore& store, const LocalPageSearch::Query& query,
+                                bool keepingSelection);
     const LocalPageSearch::Query& matchingQuery(const std::string& text, LocalPageSearch::Query& fresh) const;
     void onTopLevelDomainsChanged();
 

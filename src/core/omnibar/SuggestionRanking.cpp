@@ -23,7 +23,8 @@ std::string withoutLeadingWww(std::string host) {
 
 }  // namespace
 
-std::string destinationKey(std::string_view destination, SuggestionKind kind, const TopLevelDomains& domains) {
+std::string destinationKey(std::string_view destination, SuggestionKind kind,
+                           const TopLevelDomains& domains) {
     if (kind == SuggestionKind::page) return lowercased(destination);
     if (kind != SuggestionKind::search) {
         std::optional<Url> url = destination.find("://") != std::string_view::npos
@@ -79,18 +80,21 @@ struct Resolved {
 
 Resolved resolve(const Suggestion& row, const TopLevelDomains& domains) {
     Resolved resolved;
-    if (row.kind == SuggestionKind::search || row.kind == SuggestionKind::page || row.kind == SuggestionKind::command) {
+    if (row.kind == SuggestionKind::search || row.kind == SuggestionKind::page ||
+        row.kind == SuggestionKind::command) {
         return resolved;
     }
     resolved.url = resolvedDestination(row.destination, domains);
-    if (row.kind != SuggestionKind::closed && !row.savedSplitID) resolved.searchQuery = googleSearchQuery(resolved.url);
+    if (row.kind != SuggestionKind::closed && !row.savedSplitID)
+        resolved.searchQuery = googleSearchQuery(resolved.url);
     return resolved;
 }
 
 bool isExactAddressMatch(const Suggestion& row, const Resolved& resolved, std::string_view lowered,
                          std::string_view trimmed) {
     if (lowered.empty() || containsWhitespaceOrNewline(lowered)) return false;
-    if (row.kind == SuggestionKind::search || row.kind == SuggestionKind::page || row.kind == SuggestionKind::command) {
+    if (row.kind == SuggestionKind::search || row.kind == SuggestionKind::page ||
+        row.kind == SuggestionKind::command) {
         return false;
     }
     auto url = row.kind == SuggestionKind::tab ? Url::parse(row.destination) : resolved.url;
@@ -108,7 +112,9 @@ int relevanceTier(const Suggestion& row, const Resolved& resolved, std::string_v
     if (resolved.searchQuery) return 0;
     if (!containsWhitespaceOrNewline(trimmed)) {
         std::string key = addressMatchKey(trimmed);
-        if (key.find_first_of("/?#") != std::string::npos && !addressMatchKey(row.destination).starts_with(key)) return 0;
+        if (key.find_first_of("/?#") != std::string::npos &&
+            !addressMatchKey(row.destination).starts_with(key))
+            return 0;
     }
     switch (row.kind) {
         case SuggestionKind::tab:
@@ -129,8 +135,8 @@ struct Admission {
     int siteLimit = 2;
 };
 
-Admission admission(const Suggestion& row, const Resolved& resolved, const std::optional<std::string>& typedHost,
-                    const TopLevelDomains& domains) {
+Admission admission(const Suggestion& row, const Resolved& resolved,
+                    const std::optional<std::string>& typedHost, const TopLevelDomains& domains) {
     Admission facts;
     if (row.kind == SuggestionKind::search) {
         facts.key = "search-query:" + lowercased(trimmedWhitespaceAndNewlines(row.title));
@@ -179,14 +185,22 @@ bool isOrderedBefore(const ScoredSuggestion& a, int tierA, const ScoredSuggestio
 
 int kindLimit(SuggestionKind kind) {
     switch (kind) {
-        case SuggestionKind::tab: return 2;
-        case SuggestionKind::history: return 2;
-        case SuggestionKind::favorite: return 2;
-        case SuggestionKind::site: return 3;
-        case SuggestionKind::search: return 3;
-        case SuggestionKind::page: return 2;
-        case SuggestionKind::command: return 6;
-        case SuggestionKind::closed: return 6;
+        case SuggestionKind::tab:
+            return 2;
+        case SuggestionKind::history:
+            return 2;
+        case SuggestionKind::favorite:
+            return 2;
+        case SuggestionKind::site:
+            return 3;
+        case SuggestionKind::search:
+            return 3;
+        case SuggestionKind::page:
+            return 2;
+        case SuggestionKind::command:
+            return 6;
+        case SuggestionKind::closed:
+            return 6;
     }
     return 0;
 }
@@ -197,7 +211,8 @@ bool admit(const Suggestion& row, RowSelectionState& state, const std::optional<
 }
 
 std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std::string_view text,
-                                   const std::optional<std::string>& typedHost, const TopLevelDomains& domains) {
+                                   const std::optional<std::string>& typedHost,
+                                   const TopLevelDomains& domains) {
     std::string_view trimmed = trimmedWhitespaceAndNewlines(text);
     std::string lowered = lowercased(trimmed);
     // A NaN would break the ordering; such a candidate has no meaningful place.
@@ -254,8 +269,10 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
         offer(entry);
     }
 
-    auto input = std::find_if(ranked.begin(), ranked.end(), [](const Ranked& e) { return e.candidate.row.id == "input"; });
-    bool listed = std::any_of(state.rows.begin(), state.rows.end(), [](const Suggestion& r) { return r.id == "input"; });
+    auto input = std::find_if(ranked.begin(), ranked.end(),
+                              [](const Ranked& e) { return e.candidate.row.id == "input"; });
+    bool listed = std::any_of(state.rows.begin(), state.rows.end(),
+                              [](const Suggestion& r) { return r.id == "input"; });
     if (input != ranked.end() && !listed) {
         if (state.rows.size() >= maximumSuggestionRows) state.rows.pop_back();
         state.rows.push_back(input->candidate.row);
@@ -266,7 +283,8 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
 ScoredText::ScoredText(std::string_view title, std::string_view address)
     : lowerTitle(lowercased(title)), lowerAddress(lowercased(address)) {
     auto withoutEveryWww = [](std::string text) {
-        for (std::size_t at = text.find("www."); at != std::string::npos; at = text.find("www.", at)) text.erase(at, 4);
+        for (std::size_t at = text.find("www."); at != std::string::npos; at = text.find("www.", at))
+            text.erase(at, 4);
         return text;
     };
     if (auto url = Url::parse(address); url && url->host()) {
@@ -275,15 +293,16 @@ ScoredText::ScoredText(std::string_view title, std::string_view address)
     }
 }
 
-std::optional<double> textScore(const ScoredText& text, std::string_view queryText, const LocalPageSearch::Query& query) {
+std::optional<double> textScore(const ScoredText& text, std::string_view queryText,
+                                const LocalPageSearch::Query& query) {
     if (queryText.empty()) return 0.0;
     if (text.host.starts_with(queryText) || text.lowerAddress.starts_with(queryText)) return 120.0;
     if (text.lowerTitle.starts_with(queryText)) return 100.0;
     if (text.host.find(queryText) != std::string::npos) return 95.0;
     if (text.lowerTitle.find(queryText) != std::string::npos) return 85.0;
     if (text.lowerAddress.find(queryText) != std::string::npos) return 75.0;
-    return query.score(LocalPageSearch::Document::fromParts(text.lowerTitle, text.lowerAddress, text.documentHost,
-                                                            text.lowerTitle, text.lowerAddress));
+    return query.score(LocalPageSearch::Document::fromParts(
+        text.lowerTitle, text.lowerAddress, text.documentHost, text.lowerTitle, text.lowerAddress));
 }
 
 std::optional<double> textScore(std::string_view title, std::string_view address, std::string_view queryText,
@@ -316,9 +335,9 @@ bool RowCollector::insert(double score, const std::function<Suggestion()>& makeR
         entries_.erase(same);
     }
     Entry entry{std::move(row), score, std::move(result), std::move(key)};
-    auto position = std::upper_bound(entries_.begin(), entries_.end(), entry, [](const Entry& a, const Entry& b) {
-        return wins(a.score, a.offered.id, b.score, b.offered.id);
-    });
+    auto position = std::upper_bound(
+        entries_.begin(), entries_.end(), entry,
+        [](const Entry& a, const Entry& b) { return wins(a.score, a.offered.id, b.score, b.offered.id); });
     entries_.insert(position, std::move(entry));
     if (entries_.size() > capacity_) entries_.pop_back();
     return true;

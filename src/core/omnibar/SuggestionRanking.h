@@ -61,7 +61,8 @@ bool admit(const Suggestion& row, RowSelectionState& state, const std::optional<
 // Orders the candidates and picks at most six rows to show, always keeping the typed-text row.
 // `text` is the trimmed typed text. Candidates whose score is not a finite number are left out.
 std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std::string_view text,
-                                   const std::optional<std::string>& typedHost, const TopLevelDomains& domains);
+                                   const std::optional<std::string>& typedHost,
+                                   const TopLevelDomains& domains);
 
 // The match score of a title and an address that are not prepared in advance, against the
 // match key (typed host or lower-cased text) and its prepared query.
@@ -78,7 +79,8 @@ struct ScoredText {
     std::string documentHost;
     ScoredText(std::string_view title, std::string_view address);
 };
-std::optional<double> textScore(const ScoredText& text, std::string_view queryText, const LocalPageSearch::Query& query);
+std::optional<double> textScore(const ScoredText& text, std::string_view queryText,
+                                const LocalPageSearch::Query& query);
 
 // The best rows of a ranking pass, at most one per key, ordered by score and then id. A weak
 // candidate is turned away before its row is built.

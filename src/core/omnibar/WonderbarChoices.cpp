@@ -36,8 +36,8 @@ std::vector<LearnedChoice> decodeLearnedChoices(std::string_view bytes) {
     return choices;
 }
 
-WonderbarChoices::WonderbarChoices(std::filesystem::path file, MainQueue& mainQueue, BackgroundQueue& background,
-                                   const Clock& clock)
+WonderbarChoices::WonderbarChoices(std::filesystem::path file, MainQueue& mainQueue,
+                                   BackgroundQueue& background, const Clock& clock)
     : file_(std::move(file)), mainQueue_(mainQueue), background_(background), clock_(clock) {}
 
 WonderbarChoices::~WonderbarChoices() { *alive_ = false; }
@@ -66,12 +66,15 @@ void WonderbarChoices::load() {
         choices_.clear();
         try {
             auto kept = setAside(file_, "WonderbarChoices-unreadable-", ".json");
-            loadError_ = std::string("The learned address-bar choices couldn’t be read. A backup was retained: ") +
-                         kept.filename().string() + ". " + e.what();
+            loadError_ =
+                std::string("The learned address-bar choices couldn’t be read. A backup was retained: ") +
+                kept.filename().string() + ". " + e.what();
         } catch (const FileError& copyError) {
             writable_ = false;
-            loadError_ = std::string("The learned address-bar choices couldn’t be read and couldn’t be copied aside: ") +
-                         copyError.what();
+            loadError_ =
+                std::string(
+                    "The learned address-bar choices couldn’t be read and couldn’t be copied aside: ") +
+                copyError.what();
         }
     }
 }
@@ -84,14 +87,16 @@ void WonderbarChoices::record(const Uuid& profile, const std::string& query, con
     });
     if (found != choices_.end()) {
         // A count from the file outside 1...100 is brought back into it.
-        found->count = found->count >= maximumCount ? maximumCount : std::max<std::int64_t>(found->count, 0) + 1;
+        found->count =
+            found->count >= maximumCount ? maximumCount : std::max<std::int64_t>(found->count, 0) + 1;
         found->lastUsed = now;
     } else {
         choices_.push_back({profile, query, destination, 1, now});
     }
     if (choices_.size() > capacity) {
-        std::stable_sort(choices_.begin(), choices_.end(),
-                         [](const LearnedChoice& a, const LearnedChoice& b) { return a.lastUsed > b.lastUsed; });
+        std::stable_sort(
+            choices_.begin(), choices_.end(),
+            [](const LearnedChoice& a, const LearnedChoice& b) { return a.lastUsed > b.lastUsed; });
         choices_.resize(capacity);
     }
     save();

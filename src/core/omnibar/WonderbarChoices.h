@@ -47,7 +47,8 @@ public:
     static constexpr std::int64_t maximumCount = 100;
     static constexpr double maximumBonus = 28;
 
-    WonderbarChoices(std::filesystem::path file, MainQueue& mainQueue, BackgroundQueue& background, const Clock& clock);
+    WonderbarChoices(std::filesystem::path file, MainQueue& mainQueue, BackgroundQueue& background,
+                     const Clock& clock);
     ~WonderbarChoices();
     WonderbarChoices(const WonderbarChoices&) = delete;
     WonderbarChoices& operator=(const WonderbarChoices&) = delete;

@@ -78,7 +78,8 @@ std::string corpusOf(std::string_view title, std::string_view address) {
 
 Document::Document(std::string_view title, std::string_view address)
     : title(lowercased(title)), address(lowercased(address)), corpus(corpusOf(title, address)) {
-    if (auto url = Url::parse(address); url && url->host()) host = lowercased(removingAll(*url->host(), "www."));
+    if (auto url = Url::parse(address); url && url->host())
+        host = lowercased(removingAll(*url->host(), "www."));
 }
 
 Document Document::fromParts(std::string lowerTitle, std::string lowerAddress, std::string host,
@@ -183,7 +184,8 @@ std::optional<double> Query::score(const Document& document) const {
     if (q.empty()) return 0.0;
     if (hasPrefix(document.host, q) || hasPrefix(document.address, q)) return 120.0;
     if (hasPrefix(document.title, q)) return 100.0;
-    if (containsIgnoringCase(document.title, text) || containsIgnoringCase(document.address, text)) return 45.0;
+    if (containsIgnoringCase(document.title, text) || containsIgnoringCase(document.address, text))
+        return 45.0;
     if (terms.empty()) return std::nullopt;
     double running = 40;
     for (const auto& group : terms) {

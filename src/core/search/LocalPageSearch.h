@@ -132,7 +132,8 @@ const std::vector<std::string>* synonyms(std::string_view word);
 // cancelled. Calls are serialised, so the model is never used from two threads at once.
 class SemanticWorker {
 public:
-    explicit SemanticWorker(std::shared_ptr<WordEmbeddingSource> source = std::make_shared<NoWordEmbedding>());
+    explicit SemanticWorker(
+        std::shared_ptr<WordEmbeddingSource> source = std::make_shared<NoWordEmbedding>());
 
     Query relatedTerms(std::string_view text, const CancellationToken& token);
     bool loaded() const;

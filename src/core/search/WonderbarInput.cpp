@@ -7,10 +7,14 @@ namespace mirl {
 
 const char* toString(WonderbarScope scope) {
     switch (scope) {
-        case WonderbarScope::tabs: return "tabs";
-        case WonderbarScope::history: return "history";
-        case WonderbarScope::bookmarks: return "bookmarks";
-        case WonderbarScope::closed: return "closed";
+        case WonderbarScope::tabs:
+            return "tabs";
+        case WonderbarScope::history:
+            return "history";
+        case WonderbarScope::bookmarks:
+            return "bookmarks";
+        case WonderbarScope::closed:
+            return "closed";
     }
     return "tabs";
 }
@@ -31,8 +35,8 @@ const std::vector<WonderbarScope>& allWonderbarScopes() {
 std::optional<WonderbarInput> parseWonderbarInput(std::string_view raw) {
     std::string_view text = trimmedWhitespaceAndNewlines(raw);
     if (text.starts_with('>')) {
-        return WonderbarInput{WonderbarInput::Kind::command, std::string(trimmedWhitespaceAndNewlines(text.substr(1))),
-                              std::nullopt};
+        return WonderbarInput{WonderbarInput::Kind::command,
+                              std::string(trimmedWhitespaceAndNewlines(text.substr(1))), std::nullopt};
     }
     if (!text.starts_with('@')) return std::nullopt;
     std::size_t end = 1;
@@ -43,8 +47,8 @@ std::optional<WonderbarInput> parseWonderbarInput(std::string_view raw) {
     }
     std::string word = lowercased(text.substr(1, end - 1));
     if (auto scope = wonderbarScopeFromString(word)) {
-        return WonderbarInput{WonderbarInput::Kind::scoped, std::string(trimmedWhitespaceAndNewlines(text.substr(end))),
-                              scope};
+        return WonderbarInput{WonderbarInput::Kind::scoped,
+                              std::string(trimmedWhitespaceAndNewlines(text.substr(end))), scope};
     }
     if (end == text.size()) {
         for (auto scope : allWonderbarScopes()) {

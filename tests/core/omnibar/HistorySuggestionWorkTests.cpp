@@ -21,7 +21,7 @@ Visit visit(const std::string& title, const std::string& address, Date date = Da
 TEST(PreparedHistoryVisit, Fields) {
     PreparedHistoryVisit row(visit("Ünïcode Títle", "https://WWW.Example.com:8080/Path?q=1"));
     EXPECT_EQ(row.page->title, "ünïcode títle");
-    EXPECT_EQ(row.page->host, "www.example.com");  // "www." goes before lower-casing only
+    EXPECT_EQ(row.page->host, "www.example.com");    // "www." goes before lower-casing only
     EXPECT_EQ(row.page->catalogHost, std::nullopt);  // a port
     EXPECT_EQ(PreparedHistoryVisit(visit("", "http://www.News.org/")).page->catalogHost, "news.org");
     EXPECT_EQ(PreparedHistoryVisit(visit("", "https://u:p@news.org/")).page->catalogHost, std::nullopt);
@@ -46,25 +46,23 @@ TEST(PreparedHistoryVisit, MatchLadder) {
         {"ample", "t", "https://www.example.com/", 95.0},
         {"book", "Rust book", "https://x.org/", 85.0},
         {"path", "t", "https://x.org/path", 75.0},
-        {"www", "t", "https://www.example.com/", 75.0},  // host has no "www.", the address decides
+        {"www", "t", "https://www.example.com/", 75.0},           // host has no "www.", the address decides
         {"café", "Cafe\u0301 Central", "https://x.org/", 100.0},  // NFC on both sides
         {"rust org", "Rust book", "https://x.org/", 65.0},
-        {"recipe org", "Cookbook", "https://x.org/", 24.0},    // a variant occurs: term scoring
+        {"recipe org", "Cookbook", "https://x.org/", 24.0},  // a variant occurs: term scoring
         {"zebra org", "Rust book", "https://x.org/", std::nullopt},
         {"?!", "Rust book", "https://x.org/", std::nullopt},  // no term groups
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(PreparedHistoryVisit(visit(c.title, c.address)).match(Query(c.query)), c.expected) << c.query;
+        EXPECT_EQ(PreparedHistoryVisit(visit(c.title, c.address)).match(Query(c.query)), c.expected)
+            << c.query;
     }
 }
 
 TEST(HistorySuggestionWork, PreparationCountsAndReuses) {
     std::vector<Visit> visits = {
-        visit("A", "https://a.org/"),
-        visit("A", "https://a.org/"),
-        visit("B", "https://www.b.org/"),
-        visit("C", "https://b.org:8080/"),
-        visit("D", "https://u@d.org/"),
+        visit("A", "https://a.org/"),      visit("A", "https://a.org/"),   visit("B", "https://www.b.org/"),
+        visit("C", "https://b.org:8080/"), visit("D", "https://u@d.org/"),
     };
     CancellationToken token;
     auto first = HistorySuggestionWork::prepare(visits, nullptr, token);
@@ -121,8 +119,8 @@ TEST(HistorySuggestionWork, MatchScores) {
     };
     for (const auto& c : cases) {
         auto prepared = rows({c.visit});
-        auto matches = HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query(c.query), c.emptyText,
-                                                    now, 128, token);
+        auto matches = HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query(c.query),
+                                                    c.emptyText, now, 128, token);
         ASSERT_EQ(matches.size(), 1u) << c.visit.address;
         EXPECT_NEAR(matches[0].score, c.expected, 1e-9) << c.visit.address;
     }
@@ -137,17 +135,20 @@ TEST(HistorySuggestionWork, KeepsTheBestUpToTheLimit) {
     std::vector<Visit> visits;
     for (int i = 0; i < 300; ++i) {
         // Scores repeat every 50 visits, so the cut falls between equal scores.
-        visits.push_back(visit("page", "https://x.org/" + std::to_string(i), now.addingSeconds(-(i % 50) * 3600.0)));
+        visits.push_back(
+            visit("page", "https://x.org/" + std::to_string(i), now.addingSeconds(-(i % 50) * 3600.0)));
     }
     CancellationToken token;
     auto prepared = HistorySuggestionWork::prepare(visits, nullptr, token);
-    auto matches = HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query("page"), false, now, 128, token);
+    auto matches = HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query("page"), false,
+                                                now, 128, token);
     ASSERT_EQ(matches.size(), 128u);
 
     std::vector<std::pair<double, std::string>> all;
     for (const auto& row : prepared.rows) {
-        all.push_back({*row.match(Query("page")) + 20 + 5 + HistorySuggestionWork::recencyBonus(row.visit.date, now),
-                       row.visit.id.toString()});
+        all.push_back(
+            {*row.match(Query("page")) + 20 + 5 + HistorySuggestionWork::recencyBonus(row.visit.date, now),
+             row.visit.id.toString()});
     }
     std::sort(all.begin(), all.end(), [](const auto& a, const auto& b) {
         return a.first != b.first ? a.first > b.first : a.second < b.second;
@@ -156,12 +157,13 @@ TEST(HistorySuggestionWork, KeepsTheBestUpToTheLimit) {
         EXPECT_EQ(matches[i].visit.id.toString(), all[i].second) << i;
         EXPECT_DOUBLE_EQ(matches[i].score, all[i].first);
     }
-    EXPECT_TRUE(HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query("page"), false, now, 0, token)
+    EXPECT_TRUE(HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query("page"), false, now,
+                                             0, token)
                     .empty());
     CancellationToken cancelled;
     cancelled.cancel();
-    EXPECT_TRUE(HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query("page"), false, now, 128,
-                                             cancelled)
+    EXPECT_TRUE(HistorySuggestionWork::match(prepared.rows, prepared.addressVisits, Query("page"), false, now,
+                                             128, cancelled)
                     .empty());
 }
 

@@ -13,7 +13,8 @@ protected:
     std::vector<std::string> ids(std::string_view body, SuggestionProvider provider, bool searches = true,
                                  bool sites = true) {
         std::vector<std::string> out;
-        for (const auto& row : parseRemoteSuggestions(body, provider, searches, sites, domains)) out.push_back(row.id);
+        for (const auto& row : parseRemoteSuggestions(body, provider, searches, sites, domains))
+            out.push_back(row.id);
         return out;
     }
 };
@@ -27,18 +28,27 @@ TEST_F(RemoteParsing, GoogleBodies) {
         std::vector<std::string> expected;
     };
     const Case cases[] = {
-        {R"(["q",["a","b"],[],[]])", true, true, {}},  // four elements
+        {R"(["q",["a","b"],[],[]])", true, true, {}},     // four elements
         {R"(["q",["a","b"],[],[],[]])", true, true, {}},  // position 4 not an object
         {R"(["q",["a","b"],[],[],{}])", true, true, {"search-a", "search-b"}},
         {R"(["q",["a",1],[],[],{}])", true, true, {}},  // a mixed array is unusable
-        {R"(["q",["a","example.com"],[],[],{"google:suggesttype":["QUERY","NAVIGATION"]}])", true, true,
+        {R"(["q",["a","example.com"],[],[],{"google:suggesttype":["QUERY","NAVIGATION"]}])",
+         true,
+         true,
          {"search-a", "remote-site-https://example.com"}},
-        {R"(["q",["a","example.com"],[],[],{"google:suggesttype":["QUERY","NAVIGATION"]}])", true, false,
+        {R"(["q",["a","example.com"],[],[],{"google:suggesttype":["QUERY","NAVIGATION"]}])",
+         true,
+         false,
          {"search-a"}},
-        {R"(["q",["a","example.com"],[],[],{"google:suggesttype":["QUERY","NAVIGATION"]}])", false, false, {}},
+        {R"(["q",["a","example.com"],[],[],{"google:suggesttype":["QUERY","NAVIGATION"]}])",
+         false,
+         false,
+         {}},
         // A navigation result that is a results page, or not an address, gives nothing.
         {R"(["q",["https://www.google.com/search?q=x","not an address"],[],[],{"google:suggesttype":["NAVIGATION","NAVIGATION"]}])",
-         true, true, {}},
+         true,
+         true,
+         {}},
         {R"(["q",["a","a"],7,[],{"google:suggesttype":"x"}])", true, true, {"search-a", "search-a"}},
         {"not json", true, true, {}},
         {R"({"a":1})", true, true, {}},
@@ -49,8 +59,9 @@ TEST_F(RemoteParsing, GoogleBodies) {
 
 TEST_F(RemoteParsing, GoogleRowFields) {
     std::string longText(250, 'w');
-    std::string body = R"(["q",[")" + longText +
-                       R"(","https://example.com/a?b=1"],["","Example site"],[],{"google:suggesttype":["QUERY","NAVIGATION"]}])";
+    std::string body =
+        R"(["q",[")" + longText +
+        R"(","https://example.com/a?b=1"],["","Example site"],[],{"google:suggesttype":["QUERY","NAVIGATION"]}])";
     auto rows = parseRemoteSuggestions(body, SuggestionProvider::google, true, true, domains);
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].title, std::string(200, 'w'));
@@ -81,10 +92,11 @@ TEST_F(RemoteParsing, ListBodies) {
     const char* wiki = R"(["q",["One","Two","Three","Four","Five","Six","Seven"],[],
         ["https://en.wikipedia.org/wiki/One","http://en.wikipedia.org/wiki/Two","https://de.wikipedia.org/wiki/Three"]])";
     EXPECT_EQ(ids(wiki, P::wikipedia),
-              (std::vector<std::string>{"wikipedia-https://en.wikipedia.org/wiki/One", "search-Two", "search-Three",
-                                        "search-Four", "search-Five"}));
-    EXPECT_EQ(ids(wiki, P::wikipedia, true, false),
-              (std::vector<std::string>{"search-One", "search-Two", "search-Three", "search-Four", "search-Five"}));
+              (std::vector<std::string>{"wikipedia-https://en.wikipedia.org/wiki/One", "search-Two",
+                                        "search-Three", "search-Four", "search-Five"}));
+    EXPECT_EQ(
+        ids(wiki, P::wikipedia, true, false),
+        (std::vector<std::string>{"search-One", "search-Two", "search-Three", "search-Four", "search-Five"}));
     EXPECT_EQ(ids(wiki, P::duckduckgo).front(), "search-One");  // no page rows from DuckDuckGo
     EXPECT_TRUE(ids(wiki, P::duckduckgo, false, false).empty());
     EXPECT_TRUE(ids(R"(["q"])", P::duckduckgo).empty());

@@ -17,7 +17,8 @@ protected:
     bool has(const std::string& id) const { return row(id) != nullptr; }
     std::size_t count(const std::string& prefix) const {
         auto list = ids();
-        return std::count_if(list.begin(), list.end(), [&](const std::string& id) { return id.starts_with(prefix); });
+        return std::count_if(list.begin(), list.end(),
+                             [&](const std::string& id) { return id.starts_with(prefix); });
     }
 };
 
@@ -205,7 +206,8 @@ TEST_F(Engine, RemoteSuggestionsAreFetchedCachedAndReused) {
     const std::string body = R"(["wea",["weather","weather radar"],[],[],{}])";
     type("wea");
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].url.absoluteString(), suggestionURL(SuggestionProvider::google, "wea").absoluteString());
+    EXPECT_EQ(requests[0].url.absoluteString(),
+              suggestionURL(SuggestionProvider::google, "wea").absoluteString());
     EXPECT_TRUE(engine.remoteLoading.get());
     answer(body);
     EXPECT_FALSE(engine.remoteLoading.get());
@@ -257,7 +259,8 @@ TEST_F(Engine, RemoteFailureDropsCachedRows) {
     EXPECT_TRUE(has("search-weather"));
     auto request = std::move(requests.front());
     requests.clear();
-    request.completion(AssetResult::failure(std::make_exception_ptr(URLError(URLError::Code::timedOut, "timed out"))));
+    request.completion(
+        AssetResult::failure(std::make_exception_ptr(URLError(URLError::Code::timedOut, "timed out"))));
     settle();
     EXPECT_FALSE(has("search-weather"));
     EXPECT_FALSE(engine.remoteLoading.get());
@@ -272,7 +275,8 @@ TEST_F(Engine, TypingWithinTheWaitSendsNoRequest) {
     mainQueue.advance(35ms);
     settle();
     ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].url.absoluteString(), suggestionURL(SuggestionProvider::google, "weat").absoluteString());
+    EXPECT_EQ(requests[0].url.absoluteString(),
+              suggestionURL(SuggestionProvider::google, "weat").absoluteString());
 }
 
 TEST_F(Engine, RemoteRequestLimits) {
@@ -336,7 +340,8 @@ TEST_F(Engine, LearnedChoicesRaiseTheirRow) {
     store.preferences_.googleSuggestions = false;
     type("rust b");
     EXPECT_EQ(ids().front(), "favorite-" + high.id.toString());  // 100 + 35 against 85 + 35
-    for (int i = 0; i < 3; ++i) engine.recordChoice(*row("favorite-" + low.id.toString()), "  Rust B ", store);
+    for (int i = 0; i < 3; ++i)
+        engine.recordChoice(*row("favorite-" + low.id.toString()), "  Rust B ", store);
     type("rust b");
     EXPECT_EQ(ids().front(), "favorite-" + low.id.toString());
 
@@ -364,7 +369,8 @@ TEST_F(Engine, LearnedChoicesRaiseTheirRow) {
 TEST_F(Engine, PublishingKeepsThePickedRow) {
     auto rows = [](std::initializer_list<const char*> names) {
         std::vector<Suggestion> out;
-        for (const char* name : names) out.push_back(makeRow(name, K::history, std::string("https://") + name + ".org/"));
+        for (const char* name : names)
+            out.push_back(makeRow(name, K::history, std::string("https://") + name + ".org/"));
         return out;
     };
     auto selected = [&] { return engine.selectedID.get().value_or("(none)"); };
@@ -413,7 +419,8 @@ TEST_F(Engine, PublishingKeepsThePickedRow) {
 TEST_F(Engine, SelectionMovesAroundAndSubmits) {
     store.preferences_.googleSuggestions = false;
     type("hello");
-    std::vector<Suggestion> rows = {makeRow("a", K::history, "https://a.org/"), makeRow("b", K::history, "https://b.org/"),
+    std::vector<Suggestion> rows = {makeRow("a", K::history, "https://a.org/"),
+                                    makeRow("b", K::history, "https://b.org/"),
                                     makeRow("c", K::history, "https://c.org/")};
     engine.publish(rows, false);
     engine.moveSelection(-1);
@@ -449,15 +456,17 @@ TEST_F(Engine, InlineCompletion) {
     store.preferences_.googleSuggestions = false;
     auto completeWith = [&](const std::string& typed, Suggestion row, bool explicitly = false) {
         engine.update(typed, store);
-        engine.publish({row, makeRow("search-weather today", K::search, "weather today", "weather today")}, false);
+        engine.publish({row, makeRow("search-weather today", K::search, "weather today", "weather today")},
+                       false);
         if (explicitly) engine.select(0);
         return engine.inlineCompletion(typed);
     };
     auto docs = makeRow("history-x", K::history, "https://example.com/docs");
     EXPECT_EQ(completeWith("exa", docs), "example.com/docs");
     EXPECT_EQ(completeWith("Exa", docs), "Example.com/docs");
-    EXPECT_EQ(completeWith("https://www.exa", makeRow("history-x", K::history, "https://www.example.com/docs")),
-              "https://www.example.com/docs");
+    EXPECT_EQ(
+        completeWith("https://www.exa", makeRow("history-x", K::history, "https://www.example.com/docs")),
+        "https://www.example.com/docs");
     // The typed host is cut from the display address, whatever stands before it.
     EXPECT_EQ(completeWith("http://example.co", docs), "http://example.com/docs");
     EXPECT_EQ(completeWith("exa mple", docs), std::nullopt);

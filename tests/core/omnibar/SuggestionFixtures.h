@@ -44,7 +44,8 @@ public:
     const std::vector<PopularSite>& popularSites() const override { return sites; }
 
     Profile& current() { return profiles.at(selected); }
-    SuggestionOpenTab& addTab(const std::string& title, const std::string& address, std::optional<Uuid> inWindow = {}) {
+    SuggestionOpenTab& addTab(const std::string& title, const std::string& address,
+                              std::optional<Uuid> inWindow = {}) {
         SuggestionOpenTab tab;
         tab.id = Uuid::make();
         tab.windowID = inWindow.value_or(window);

@@ -6,9 +6,9 @@
 #include <map>
 #include <random>
 
+#include "SuggestionFixtures.h"
 #include "core/omnibar/SuggestionRanking.h"
 #include "core/search/TopLevelDomains.h"
-#include "SuggestionFixtures.h"
 
 namespace mirl {
 namespace {
@@ -23,7 +23,8 @@ protected:
     std::vector<std::string> select(std::vector<ScoredSuggestion> candidates, const std::string& text,
                                     std::optional<std::string> typedHost = std::nullopt) {
         std::vector<std::string> ids;
-        for (const auto& row : selectRows(std::move(candidates), text, typedHost, domains)) ids.push_back(row.id);
+        for (const auto& row : selectRows(std::move(candidates), text, typedHost, domains))
+            ids.push_back(row.id);
         return ids;
     }
 };
@@ -72,7 +73,8 @@ TEST_F(Ranking, RelevanceTiers) {
         {"news site", makeRow("favorite-a", K::favorite, "https://news.example.com/"), 1},
         {"news site", makeRow("tab-a", K::tab, "https://news.example.com/"), 1},
         {"news", makeRow("history-g", K::history, "https://www.google.com/search?q=news"), 0},
-        {"www.google.com/search?q=news", makeRow("history-g", K::history, "https://www.google.com/search?q=news"), 2},
+        {"www.google.com/search?q=news",
+         makeRow("history-g", K::history, "https://www.google.com/search?q=news"), 2},
         {"", makeRow("history-a", K::history, "https://example.com/"), 0},
         {"EXAMPLE.com/Path", makeRow("history-a", K::history, "example.com/path"), 0},
         {"wiki", makeRow("site-https://w.org", K::site, "https://w.org", "Wikipedia"), 1},
@@ -96,7 +98,9 @@ TEST_F(Ranking, OrderIsAStrictWeakOrder) {
                            static_cast<double>(random() % 4)};
         items.push_back({s, static_cast<int>(random() % 3)});
     }
-    auto less = [](const auto& a, const auto& b) { return isOrderedBefore(a.first, a.second, b.first, b.second); };
+    auto less = [](const auto& a, const auto& b) {
+        return isOrderedBefore(a.first, a.second, b.first, b.second);
+    };
     for (const auto& a : items) {
         EXPECT_FALSE(less(a, a));
         for (const auto& b : items) {
@@ -127,7 +131,9 @@ TEST_F(Ranking, SelectionLimitsAndOrder) {
                      "zzz"),
               (std::vector<std::string>{"tab-1", "tab-2", "closed-1"}));
     std::vector<ScoredSuggestion> commands;
-    for (int i = 0; i < 8; ++i) commands.push_back({makeRow("command-" + std::to_string(i), K::command, "c" + std::to_string(i)), 10.0 - i});
+    for (int i = 0; i < 8; ++i)
+        commands.push_back(
+            {makeRow("command-" + std::to_string(i), K::command, "c" + std::to_string(i)), 10.0 - i});
     EXPECT_EQ(select(commands, "c").size(), 6u);
 }
 
@@ -137,7 +143,7 @@ TEST_F(Ranking, TypedSearchIsRaisedUnlessATypedHostIsGiven) {
     };
     // A frequent-site row shares tier 0 with the typed search.
     ScoredSuggestion site{makeRow("frequent-site-a", K::site, "https://a.org/"), 170};
-    EXPECT_EQ(select({search(70), site}, "two words").front(), "input");  // raised to 185
+    EXPECT_EQ(select({search(70), site}, "two words").front(), "input");       // raised to 185
     EXPECT_EQ(select({search(70), site}, "word").front(), "frequent-site-a");  // raised to 160 only
     EXPECT_EQ(select({search(70), site}, "a.org", std::string("a.org")).front(), "frequent-site-a");
 }
@@ -145,7 +151,8 @@ TEST_F(Ranking, TypedSearchIsRaisedUnlessATypedHostIsGiven) {
 TEST_F(Ranking, InputRowIsAlwaysKept) {
     std::vector<ScoredSuggestion> candidates;
     for (int i = 0; i < 6; ++i) {
-        candidates.push_back({makeRow("search-s" + std::to_string(i), K::search, "s", "s" + std::to_string(i)), 100.0 - i});
+        candidates.push_back(
+            {makeRow("search-s" + std::to_string(i), K::search, "s", "s" + std::to_string(i)), 100.0 - i});
     }
     candidates.push_back({makeRow("frequent-site-x", K::site, "https://x.org/"), 95});
     candidates.push_back({makeRow("command-a", K::command, ""), 94});
@@ -200,8 +207,9 @@ TEST_F(Ranking, DuplicatesByKey) {
 TEST_F(Ranking, BuiltInPagesComeEarly) {
     std::vector<ScoredSuggestion> candidates;
     for (int i = 0; i < 6; ++i) {
-        candidates.push_back({makeRow("closed-" + std::to_string(i), K::closed, "https://t" + std::to_string(i) + ".org/"),
-                              100.0 - i});
+        candidates.push_back(
+            {makeRow("closed-" + std::to_string(i), K::closed, "https://t" + std::to_string(i) + ".org/"),
+             100.0 - i});
     }
     candidates.push_back({makeRow("page-settings", K::page, "mirl://settings"), -20});
     candidates.push_back({makeRow("page-history", K::page, "mirl://history"), 10});
@@ -237,10 +245,13 @@ TEST_F(Ranking, TextScores) {
         {"Docs", "https://x.org/", "zebra", std::nullopt},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(textScore(c.title, c.address, c.query, LocalPageSearch::Query(c.query)), c.expected) << c.query;
+        EXPECT_EQ(textScore(c.title, c.address, c.query, LocalPageSearch::Query(c.query)), c.expected)
+            << c.query;
     }
     // Two terms both in the title score by the document, not 65.
-    EXPECT_EQ(textScore("Rust book guide", "https://x.org/", "rust guide", LocalPageSearch::Query("rust guide")), 40.0);
+    EXPECT_EQ(
+        textScore("Rust book guide", "https://x.org/", "rust guide", LocalPageSearch::Query("rust guide")),
+        40.0);
 }
 
 TEST(RowCollector, KeepsTheBestPerKeyAndRejectsEarly) {
@@ -294,7 +305,8 @@ TEST(RowCollector, EqualsAFullSortOfTheBestPerKey) {
                                        static_cast<double>(random() % 20)};
             collector.insert(candidate.score, [&] { return candidate.row; });
             auto found = best.find(key);
-            if (found == best.end() || better(candidate, found->second)) best.insert_or_assign(key, candidate);
+            if (found == best.end() || better(candidate, found->second))
+                best.insert_or_assign(key, candidate);
         }
         std::vector<ScoredSuggestion> expected;
         for (auto& [key, value] : best) expected.push_back(value);

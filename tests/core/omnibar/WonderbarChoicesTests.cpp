@@ -34,14 +34,16 @@ struct ChoicesFixture : ::testing::Test {
     std::vector<std::filesystem::path> setAsideCopies() {
         std::vector<std::filesystem::path> out;
         for (const auto& entry : std::filesystem::directory_iterator(temp.path())) {
-            if (entry.path().filename().string().starts_with("WonderbarChoices-unreadable-")) out.push_back(entry.path());
+            if (entry.path().filename().string().starts_with("WonderbarChoices-unreadable-"))
+                out.push_back(entry.path());
         }
         return out;
     }
 };
 
 TEST_F(ChoicesFixture, BonusGrowsWithTheCountUpToItsCap) {
-    const std::pair<int, double> table[] = {{1, 10}, {2, 15.849625}, {3, 20}, {4, 23.219281}, {5, 25.849625}, {6, 28}, {40, 28}};
+    const std::pair<int, double> table[] = {{1, 10},        {2, 15.849625}, {3, 20}, {4, 23.219281},
+                                            {5, 25.849625}, {6, 28},        {40, 28}};
     auto choices = open();
     for (const auto& [count, bonus] : table) {
         Uuid someone = Uuid::make();
@@ -99,9 +101,11 @@ TEST_F(ChoicesFixture, FileFormatModeAndReload) {
     ASSERT_EQ(stat(file.c_str(), &info), 0);
     EXPECT_EQ(info.st_mode & 0777, 0600u);
     std::string text = readFile(file);
-    EXPECT_EQ(text, "[{\"profile\":\"" + profile.toString() +
-                        "\",\"query\":\"ex\",\"destination\":\"https:\\/\\/example.com\\/\",\"count\":1,\"lastUsed\":" +
-                        formatDouble(clock.now().secondsSinceReferenceDate) + "}]");
+    EXPECT_EQ(
+        text,
+        "[{\"profile\":\"" + profile.toString() +
+            "\",\"query\":\"ex\",\"destination\":\"https:\\/\\/example.com\\/\",\"count\":1,\"lastUsed\":" +
+            formatDouble(clock.now().secondsSinceReferenceDate) + "}]");
     auto reopened = open();
     ASSERT_EQ(reopened->choices().size(), 1u);
     EXPECT_EQ(reopened->choices()[0].profile, profile);
@@ -129,7 +133,9 @@ TEST_F(ChoicesFixture, UnreadableFileIsSetAsideNotOverwritten) {
         std::filesystem::remove(copies[0]);
     }
     // Unknown keys are ignored.
-    writeFileAtomically(file, R"([{"profile":"6F1D2B47-8E84-4B4E-9D64-9E7C8C1D1E11","query":"ex","destination":"d","count":3,"lastUsed":12.5,"extra":true}])");
+    writeFileAtomically(
+        file,
+        R"([{"profile":"6F1D2B47-8E84-4B4E-9D64-9E7C8C1D1E11","query":"ex","destination":"d","count":3,"lastUsed":12.5,"extra":true}])");
     EXPECT_EQ(open()->choices().size(), 1u);
     EXPECT_TRUE(setAsideCopies().empty());
 }
@@ -137,7 +143,8 @@ TEST_F(ChoicesFixture, UnreadableFileIsSetAsideNotOverwritten) {
 TEST_F(ChoicesFixture, DamagedCountsNeverGiveANonFiniteBonus) {
     writeFileAtomically(file, "[{\"profile\":\"" + profile.toString() +
                                   R"(","query":"a","destination":"d","count":-2,"lastUsed":0},{"profile":")" +
-                                  profile.toString() + R"(","query":"b","destination":"d","count":-1,"lastUsed":0}])");
+                                  profile.toString() +
+                                  R"(","query":"b","destination":"d","count":-1,"lastUsed":0}])");
     auto choices = open();
     EXPECT_EQ(choices->bonus(profile, "a", "d"), 0);
     EXPECT_EQ(choices->bonus(profile, "b", "d"), 0);

@@ -24,15 +24,16 @@ TEST(LocalPageSearch, DocumentScores) {
         {"PEDIA", "The Wikipedia", "https://x.org/", 45.0},          // contained, any case
         {"recipe", "Cookbook of the week", "https://x.org/", 24.0},  // synonym as a word
         {"cook recipe", "Recipes for cooks", "https://x.org/", 40.0},
-        {"café", "Cafe Central", "https://x.org/", 40.0},            // folded corpus
-        {"cat org", "Education", "https://x.org/", 40.0},            // substrings inside words
+        {"café", "Cafe Central", "https://x.org/", 40.0},  // folded corpus
+        {"cat org", "Education", "https://x.org/", 40.0},  // substrings inside words
         {"zebra", "Docs", "https://example.com/", std::nullopt},
-        {"--", "Docs", "https://example.com/", std::nullopt},        // no term groups, not contained
-        {"-", "a-b", "https://example.com/", 45.0},                  // no terms but contained
-        {"recipe", "Cookbooks", "https://x.org/", std::nullopt},     // alternatives count only as words
+        {"--", "Docs", "https://example.com/", std::nullopt},     // no term groups, not contained
+        {"-", "a-b", "https://example.com/", 45.0},               // no terms but contained
+        {"recipe", "Cookbooks", "https://x.org/", std::nullopt},  // alternatives count only as words
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(Query(c.query).score(Document(c.title, c.address)), c.expected) << c.query << " / " << c.title;
+        EXPECT_EQ(Query(c.query).score(Document(c.title, c.address)), c.expected)
+            << c.query << " / " << c.title;
     }
 }
 
@@ -75,7 +76,8 @@ TEST(LocalPageSearch, SemanticTermsNeedAWordOfFourCharacters) {
 class TableEmbedding final : public WordEmbedding {
 public:
     bool contains(const std::string& word) const override { return word == "automobile" || word == "dog"; }
-    std::vector<std::pair<std::string, double>> neighbours(const std::string&, std::size_t count) const override {
+    std::vector<std::pair<std::string, double>> neighbours(const std::string&,
+                                                           std::size_t count) const override {
         std::vector<std::pair<std::string, double>> all = {
             {"car", 0.2}, {"vehicle", 0.45}, {"truck", 0.4500001}, {"bus", 0.3}, {"tram", 0.1}};
         all.resize(std::min(count, all.size()));

@@ -36,7 +36,8 @@ TEST(WonderbarInput, ScopeNamesAreExact) {
     EXPECT_EQ(wonderbarScopeFromString("bookmarks"), WonderbarScope::bookmarks);
     EXPECT_EQ(wonderbarScopeFromString("Bookmarks"), std::nullopt);
     EXPECT_EQ(WonderbarCommand::scope(WonderbarScope::closed).scopeValue(), WonderbarScope::closed);
-    EXPECT_NE(WonderbarCommand::scope(WonderbarScope::tabs).key(), WonderbarCommand::scope(WonderbarScope::closed).key());
+    EXPECT_NE(WonderbarCommand::scope(WonderbarScope::tabs).key(),
+              WonderbarCommand::scope(WonderbarScope::closed).key());
 }
 
 }  // namespace
