@@ -1,4 +1,5 @@
 #include <benchmark/benchmark.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -106,9 +107,25 @@ double percentile(std::vector<double> values, double p) {
                            static_cast<std::size_t>(p * static_cast<double>(values.size())))];
 }
 
-double millisecondsSince(Clock::time_point start) {
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+// The CPU time of the calling thread: on a busy machine, wall time also counts the waits for a
+// processor, which say nothing about the work.
+struct ThreadTime {
+    static double nowMs() {
+        timespec time{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &time);
+        return static_cast<double>(time.tv_sec) * 1000 + static_cast<double>(time.tv_nsec) / 1e6;
+    }
+};
+
+struct Stopwatch {
+    Clock::time_point wall = Clock::now();
+    double cpu = ThreadTime::nowMs();
+};
+
+double millisecondsSince(const Stopwatch& start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start.wall).count();
 }
+double cpuMillisecondsSince(const Stopwatch& start) { return ThreadTime::nowMs() - start.cpu; }
 
 // Twenty keystrokes typed into an engine holding 100,000 prepared visits and 200 open tabs:
 // the main-thread work of each keystroke (the ranking pass and the delivery of its history
@@ -163,30 +180,37 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
     std::vector<double> keystrokes;
     std::vector<double> passes;
     std::vector<double> matches;
+    std::vector<double> keystrokesCPU;
+    std::vector<double> matchesCPU;
     for (auto _ : state) {
         for (std::size_t n = 1; n <= typed.size(); ++n) {
             double mainThread = 0;
-            auto start = Clock::now();
+            double mainThreadCPU = 0;
+            Stopwatch start;
             engine.update(typed.substr(0, n), store);
             mainThread += millisecondsSince(start);
+            mainThreadCPU += cpuMillisecondsSince(start);
             passes.push_back(mainThread);
             while (!background.jobs.empty() || !mainQueue.tasks.empty()) {
                 while (!background.jobs.empty()) {
                     auto job = std::move(background.jobs.front());
                     background.jobs.pop_front();
-                    start = Clock::now();
+                    start = Stopwatch();
                     job();
                     matches.push_back(millisecondsSince(start));
+                    matchesCPU.push_back(cpuMillisecondsSince(start));
                 }
                 while (!mainQueue.tasks.empty()) {
                     auto task = std::move(mainQueue.tasks.front());
                     mainQueue.tasks.pop_front();
-                    start = Clock::now();
+                    start = Stopwatch();
                     task();
                     mainThread += millisecondsSince(start);
+                    mainThreadCPU += cpuMillisecondsSince(start);
                 }
             }
             keystrokes.push_back(mainThread);
+            keystrokesCPU.push_back(mainThreadCPU);
         }
         engine.update("", store);
         drain();
@@ -194,6 +218,8 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
     state.counters["keystroke_p99_ms"] = percentile(keystrokes, 0.99);
     state.counters["keystroke_p50_ms"] = percentile(keystrokes, 0.50);
     state.counters["pass_p99_ms"] = percentile(passes, 0.99);
+    state.counters["keystroke_cpu_p99_ms"] = percentile(keystrokesCPU, 0.99);
+    state.counters["background_cpu_p99_ms"] = percentile(matchesCPU, 0.99);
     state.counters["background_p99_ms"] = percentile(matches, 0.99);
     state.counters["background_p50_ms"] = percentile(matches, 0.50);
 }

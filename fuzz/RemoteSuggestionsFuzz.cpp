@@ -17,8 +17,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool sites = (choice & 0x20) != 0;
     std::string_view body(reinterpret_cast<const char*>(data + 1), size - 1);
     auto rows = mirl::parseRemoteSuggestions(body, provider, searches, sites, domains);
+    // Every row carries its source's prefix, and a site row an address.
     for (const auto& row : rows) {
-        if (row.id.empty() || row.destination.empty()) __builtin_trap();
+        bool search = row.id.starts_with("search-") && row.kind == mirl::SuggestionKind::search;
+        bool site = row.kind == mirl::SuggestionKind::site && !row.destination.empty();
+        if (!search && !site) __builtin_trap();
     }
     return 0;
 }

@@ -89,13 +89,19 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const Prepared
         }
         if (earlier && earlier->visit.title == visit.title && earlier->visit.address == visit.address) {
             row = earlier->withVisit(visit);
-        } else if (auto page = repeated ? pages.find(PageKey{&visit.title, &visit.address}) : pages.end();
-                   page != pages.end()) {
-            row = snapshot.rows[page->second].withVisit(visit);
+        } else if (repeated) {
+            // One look-up finds the page's first row or claims the position this row takes.
+            auto [page, added] =
+                pages.try_emplace(PageKey{&visit.title, &visit.address}, snapshot.rows.size());
+            if (added) {
+                row.emplace(visit);
+                snapshot.rowsPrepared += 1;
+            } else {
+                row = snapshot.rows[page->second].withVisit(visit);
+            }
         } else {
             row.emplace(visit);
             snapshot.rowsPrepared += 1;
-            if (repeated) pages.emplace(PageKey{&visit.title, &visit.address}, snapshot.rows.size());
         }
         if (row->page->catalogHost) snapshot.hostVisits[*row->page->catalogHost] += 1;
         row->addressVisits = counted != snapshot.addressVisits.end() ? counted->second : 0;

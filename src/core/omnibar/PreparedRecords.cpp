@@ -1,5 +1,6 @@
 #include "core/omnibar/PreparedRecords.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "core/base/Text.h"
@@ -118,13 +119,46 @@ std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSear
     return query.score(document);
 }
 
+PreparedHistoryVisit::Head::Head(std::string_view text)
+    : length(static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 8))) {
+    std::memcpy(bytes.data(), text.data(), length);
+}
+
+std::optional<bool> PreparedHistoryVisit::Head::begins(std::string_view literal) const {
+    if (literal.size() > length) {
+        if (length < bytes.size()) return false;  // the whole text is shorter than the literal
+        return std::nullopt;
+    }
+    return std::memcmp(bytes.data(), literal.data(), literal.size()) == 0;
+}
+
 PreparedHistoryVisit::PreparedHistoryVisit(Visit visit) : visit(std::move(visit)) {
     page = preparePage(this->visit.title, this->visit.address);
+    takeHeads();
+}
+
+PreparedHistoryVisit::PreparedHistoryVisit(Visit visit, std::shared_ptr<const PreparedPage> page)
+    : visit(std::move(visit)), page(std::move(page)) {
+    takeHeads();
+}
+
+void PreparedHistoryVisit::takeHeads() {
     mask = page->search.mask;
+    hostHead = Head(page->search.host());
+    addressHead = Head(page->search.address());
+    titleHead = Head(page->search.title());
 }
 
 std::optional<double> PreparedHistoryVisit::match(const LocalPageSearch::Query& query) const {
     if (cannotMatch(mask, query)) return std::nullopt;
+    const std::string& literal = query.literal;
+    if (!literal.empty() && literal.size() <= 8) {
+        // Rules 2 to 4 from the heads alone; anything else reads the page.
+        auto host = hostHead.begins(literal);
+        auto address = addressHead.begins(literal);
+        if (host == true || address == true) return 120.0;
+        if (host == false && address == false && titleHead.begins(literal) == true) return 100.0;
+    }
     return matchPrepared(page->search, page->document, query);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,6 +68,18 @@ struct PreparedHistoryVisit {
     // Visits of this address in the history it was prepared with (0 until prepared), so
     // matching need not look the address up for every row.
     std::int64_t addressVisits = 0;
+    // The first bytes of the host, address and title texts, so the prefix rules for short
+    // texts are decided without reading the page.
+    struct Head {
+        std::array<char, 8> bytes{};
+        std::uint8_t length = 0;
+        explicit Head(std::string_view text = {});
+        // Whether `literal` begins the text; none when the head is too short to tell.
+        std::optional<bool> begins(std::string_view literal) const;
+    };
+    Head hostHead;
+    Head addressHead;
+    Head titleHead;
 
     explicit PreparedHistoryVisit(Visit visit);
     // This row's preparation for another visit of the same title and address.
@@ -78,8 +91,8 @@ struct PreparedHistoryVisit {
     std::optional<double> match(const LocalPageSearch::Query& query) const;
 
 private:
-    PreparedHistoryVisit(Visit visit, std::shared_ptr<const PreparedPage> page)
-        : visit(std::move(visit)), page(std::move(page)), mask(this->page->search.mask) {}
+    PreparedHistoryVisit(Visit visit, std::shared_ptr<const PreparedPage> page);
+    void takeHeads();
 };
 
 // One open tab ready for matching; kept per tab and made again only when its title or

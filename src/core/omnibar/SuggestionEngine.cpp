@@ -171,6 +171,8 @@ struct SuggestionEngine::FollowUp {
     std::vector<Suggestion> phaseOne;
     std::optional<CacheKey> cacheKey;
     PassMaps maps;
+    // Selection facts of the pass's rows, shared by every selection for this text.
+    std::shared_ptr<RowSelectionMemo> memo = std::make_shared<RowSelectionMemo>();
 
     void cancel(MainQueue& queue) {
         token->cancel();
@@ -808,7 +810,8 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     std::vector<ScoredSuggestion> candidates = pageRows;
     for (auto& row : collector.rows()) candidates.push_back(std::move(row));
     if (inputRow) candidates.push_back(*inputRow);
-    publish(selectRows(candidates, trimmed, typedHost, domains_), keepingSelection);
+    auto memo = std::make_shared<RowSelectionMemo>();
+    publish(selectRows(candidates, trimmed, typedHost, domains_, memo.get()), keepingSelection);
 
     // Remote suggestions are wanted for text that reads as a search.
     std::optional<CacheKey> cacheKey;
@@ -837,6 +840,7 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     task->candidates = std::move(candidates);
     task->cacheKey = cacheKey;
     task->maps = std::move(maps);
+    task->memo = std::move(memo);
     replaceTask(task);
     runHistoryMatching(std::move(task));
 }
@@ -911,7 +915,7 @@ void SuggestionEngine::finishHistoryMatching(std::shared_ptr<FollowUp> task,
         }
         task->candidates.push_back({std::move(row), score});
     }
-    task->phaseOne = selectRows(task->candidates, task->text, task->typedHost, domains_);
+    task->phaseOne = selectRows(task->candidates, task->text, task->typedHost, domains_, task->memo.get());
     publish(task->phaseOne, true);
     if (task->cacheKey) runRemoteSuggestions(std::move(task));
 }
@@ -953,7 +957,9 @@ void SuggestionEngine::runRemoteSuggestions(std::shared_ptr<FollowUp> task) {
         if (clock_.now().secondsSince(found->second.date) < cacheLifetime) {
             auto candidates = task->candidates;
             for (auto& row : remoteRows(*task, found->second.values)) candidates.push_back(std::move(row));
-            publish(selectRows(std::move(candidates), task->text, task->typedHost, domains_), true);
+            publish(
+                selectRows(std::move(candidates), task->text, task->typedHost, domains_, task->memo.get()),
+                true);
             if (clock_.now().secondsSince(found->second.date) < noRefetchAge) return;
         }
     }
@@ -1001,7 +1007,7 @@ void SuggestionEngine::finishRemoteRequest(std::shared_ptr<FollowUp> task, const
 
     auto candidates = task->candidates;
     for (auto& row : remoteRows(*task, parsed)) candidates.push_back(std::move(row));
-    publish(selectRows(std::move(candidates), task->text, task->typedHost, domains_), true);
+    publish(selectRows(std::move(candidates), task->text, task->typedHost, domains_, task->memo.get()), true);
     remoteLoading.setIfChanged(false);
 }
 
@@ -1043,7 +1049,8 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
                 if (historySignature_ != signature) return;
                 preparedProfileID_ = p;
                 preparedHistoryGeneration_ = g;
-                prepared_ = snapshot;
+                // Freeing a large history takes a while: the old tables go on the background queue.
+                background_.run([old = std::exchange(prepared_, snapshot)]() mutable { old.reset(); });
                 historyRowsPrepared_ += snapshot->rowsPrepared;
                 if (historyPreparationTask_ == token) historyPreparationTask_.reset();
                 if (currentStore_ == window && profileID_ == p) update(previousQuery_, *window, false);

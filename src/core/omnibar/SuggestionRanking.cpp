@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_map>
 
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
@@ -210,9 +211,35 @@ bool admit(const Suggestion& row, RowSelectionState& state, const std::optional<
     return admit(row, admission(row, resolve(row, domains), typedHost, domains), state);
 }
 
+struct RowSelectionMemo::Facts {
+    bool known = false;
+    int tier = 0;
+    Resolved resolved;
+    std::optional<Admission> admission;
+};
+
+struct RowSelectionMemo::Table {
+    std::unordered_map<std::string, Facts> rows;
+};
+
+RowSelectionMemo::RowSelectionMemo() : table_(std::make_unique<Table>()) {}
+RowSelectionMemo::~RowSelectionMemo() = default;
+
+RowSelectionMemo::Facts& RowSelectionMemo::facts(const Suggestion& row) {
+    // Everything the facts depend on: id, kind, split, title and destination.
+    std::string key;
+    key.reserve(row.id.size() + row.title.size() + row.destination.size() + 4);
+    key.append(row.id).append(1, '\x1f').append(1, static_cast<char>('0' + static_cast<int>(row.kind)));
+    key.append(row.savedSplitID ? row.savedSplitID->toString() : std::string()).append(1, '\x1f');
+    key.append(row.title).append(1, '\x1f').append(row.destination);
+    return table_->rows[key];
+}
+
 std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std::string_view text,
                                    const std::optional<std::string>& typedHost,
-                                   const TopLevelDomains& domains) {
+                                   const TopLevelDomains& domains, RowSelectionMemo* memo) {
+    RowSelectionMemo local;
+    if (!memo) memo = &local;
     std::string_view trimmed = trimmedWhitespaceAndNewlines(text);
     std::string lowered = lowercased(trimmed);
     // A NaN would break the ordering; such a candidate has no meaningful place.
@@ -230,15 +257,18 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
     struct Ranked {
         int tier;
         ScoredSuggestion candidate;
-        Resolved resolved;
-        std::optional<Admission> facts;
+        RowSelectionMemo::Facts* facts;
     };
     std::vector<Ranked> ranked;
     ranked.reserve(candidates.size());
     for (auto& candidate : candidates) {
-        Resolved resolved = resolve(candidate.row, domains);
-        int tier = relevanceTier(candidate.row, resolved, lowered, trimmed);
-        ranked.push_back({tier, std::move(candidate), std::move(resolved), std::nullopt});
+        RowSelectionMemo::Facts& facts = memo->facts(candidate.row);
+        if (!facts.known) {
+            facts.resolved = resolve(candidate.row, domains);
+            facts.tier = relevanceTier(candidate.row, facts.resolved, lowered, trimmed);
+            facts.known = true;
+        }
+        ranked.push_back({facts.tier, std::move(candidate), &facts});
     }
     std::sort(ranked.begin(), ranked.end(), [](const Ranked& a, const Ranked& b) {
         return isOrderedBefore(a.candidate, a.tier, b.candidate, b.tier);
@@ -246,8 +276,10 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
 
     RowSelectionState state;
     auto offer = [&](Ranked& entry) {
-        if (!entry.facts) entry.facts = admission(entry.candidate.row, entry.resolved, typedHost, domains);
-        return admit(entry.candidate.row, *entry.facts, state);
+        auto& facts = *entry.facts;
+        if (!facts.admission)
+            facts.admission = admission(entry.candidate.row, facts.resolved, typedHost, domains);
+        return admit(entry.candidate.row, *facts.admission, state);
     };
     if (ranked.empty()) return {};
     offer(ranked.front());

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -58,11 +59,28 @@ int kindLimit(SuggestionKind kind);
 // limits; returns whether it was admitted.
 bool admit(const Suggestion& row, RowSelectionState& state, const std::optional<std::string>& typedHost,
            const TopLevelDomains& domains);
+// What selection works out about a row (its resolved address, tier and admission key) for one
+// typed text. A ranking pass and its follow-up select from growing lists of the same rows, so
+// they share one memo; a memo must not outlive its text.
+class RowSelectionMemo {
+public:
+    RowSelectionMemo();
+    ~RowSelectionMemo();
+    RowSelectionMemo(const RowSelectionMemo&) = delete;
+    RowSelectionMemo& operator=(const RowSelectionMemo&) = delete;
+    struct Facts;
+    Facts& facts(const Suggestion& row);
+
+private:
+    struct Table;
+    std::unique_ptr<Table> table_;
+};
+
 // Orders the candidates and picks at most six rows to show, always keeping the typed-text row.
 // `text` is the trimmed typed text. Candidates whose score is not a finite number are left out.
 std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std::string_view text,
                                    const std::optional<std::string>& typedHost,
-                                   const TopLevelDomains& domains);
+                                   const TopLevelDomains& domains, RowSelectionMemo* memo = nullptr);
 
 // The match score of a title and an address that are not prepared in advance, against the
 // match key (typed host or lower-cased text) and its prepared query.
