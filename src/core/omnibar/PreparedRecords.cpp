@@ -5,6 +5,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
+#include "core/base/Url.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionRanking.h"
 
@@ -39,27 +40,51 @@ bool hasPrefix(std::string_view text, std::string_view prefix) {
     return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
 }
 
+// The composed form of lower-cased text; ASCII text is its own.
+std::string_view composedView(const std::string& lowered, std::string& storage) {
+    if (isAscii(lowered)) return lowered;
+    storage = composed(lowered);
+    return storage;
+}
+
+// The address as the address bar shows it, without query and fragment: what
+// displayAddressWithoutQuery() gives, without building a second URL.
+std::string labelOf(const std::optional<Url>& url) {
+    if (!url) return displayAddressWithoutQuery(url);
+    const auto& scheme = url->scheme();
+    bool web = scheme && (asciiLowercased(*scheme) == "http" || asciiLowercased(*scheme) == "https");
+    if (!web || !url->host()) return displayAddressWithoutQuery(url);
+    std::string_view host = *url->host();
+    if (host.starts_with("www.")) host.remove_prefix(4);
+    std::string text(host);
+    if (url->port()) text += ":" + std::to_string(*url->port());
+    if (url->path() != "/") text += url->path();
+    return text;
+}
+
 std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const std::string& address) {
     auto page = std::make_shared<PreparedPage>();
-    page->title = lowercased(title);
-    page->address = lowercased(address);
     auto url = Url::parse(address);
+    std::string host;
     if (url && url->host()) {
-        page->host = lowercased(withoutEveryWww(*url->host()));
+        host = lowercased(withoutEveryWww(*url->host()));
         if (url->scheme() && !url->hasUserInfo() && !url->port()) {
             std::string scheme = asciiLowercased(*url->scheme());
             if (scheme == "https" || scheme == "http") {
-                std::string host = lowercased(*url->host());
-                if (host.starts_with("www.")) host.erase(0, 4);
-                if (!host.empty()) page->catalogHost = std::move(host);
+                std::string catalogHost = lowercased(*url->host());
+                if (catalogHost.starts_with("www.")) catalogHost.erase(0, 4);
+                if (!catalogHost.empty()) page->catalogHost = std::move(catalogHost);
             }
         }
     }
-    page->label = displayAddressWithoutQuery(url);
-    page->search = MatchTexts(composed(page->title), composed(page->address), composed(page->host));
+    page->label = labelOf(url);
     page->savedSearch = googleSearchQuery(url).has_value();
-    page->document =
-        LocalPageSearch::Document::fromParts(page->title, page->address, page->host, title, address);
+    page->document = LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address),
+                                                          std::move(host), title, address);
+    std::string titleStorage, addressStorage, hostStorage;
+    page->search = MatchTexts(composedView(page->document.title, titleStorage),
+                              composedView(page->document.address, addressStorage),
+                              composedView(page->document.host, hostStorage));
     return page;
 }
 

@@ -43,10 +43,11 @@ bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Q
 // Everything of a visit that matching reads, derived from its title and address alone, so
 // visits of the same page and unchanged visits share one preparation.
 struct PreparedPage {
-    std::string title;    // lower-cased
-    std::string address;  // lower-cased
-    // The host with every "www." removed, lower-cased; empty without one.
-    std::string host;
+    // The visit's title and address lower-cased, and the host with every "www." removed,
+    // lower-cased (empty without one): the document's own fields.
+    const std::string& title() const { return document.title; }
+    const std::string& address() const { return document.address; }
+    const std::string& host() const { return document.host; }
     // The address as a history row shows it, without query.
     std::string label;
     // The lower-cased host without one leading "www." of a plain http(s) address (no user,

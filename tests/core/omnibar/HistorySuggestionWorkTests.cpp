@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "core/omnibar/AddressRules.h"
 #include "core/omnibar/HistorySuggestionWork.h"
 #include "core/omnibar/PreparedRecords.h"
 
@@ -20,15 +21,22 @@ Visit visit(const std::string& title, const std::string& address, Date date = Da
 
 TEST(PreparedHistoryVisit, Fields) {
     PreparedHistoryVisit row(visit("Ünïcode Títle", "https://WWW.Example.com:8080/Path?q=1"));
-    EXPECT_EQ(row.page->title, "ünïcode títle");
-    EXPECT_EQ(row.page->host, "www.example.com");    // "www." goes before lower-casing only
+    EXPECT_EQ(row.page->title(), "ünïcode títle");
+    EXPECT_EQ(row.page->host(), "www.example.com");  // "www." goes before lower-casing only
     EXPECT_EQ(row.page->catalogHost, std::nullopt);  // a port
     EXPECT_EQ(PreparedHistoryVisit(visit("", "http://www.News.org/")).page->catalogHost, "news.org");
     EXPECT_EQ(PreparedHistoryVisit(visit("", "https://u:p@news.org/")).page->catalogHost, std::nullopt);
     EXPECT_EQ(PreparedHistoryVisit(visit("", "ftp://news.org/")).page->catalogHost, std::nullopt);
     EXPECT_TRUE(PreparedHistoryVisit(visit("", "https://www.google.com/search?q=rust")).page->savedSearch);
     EXPECT_FALSE(PreparedHistoryVisit(visit("", "https://www.google.com/")).page->savedSearch);
-    EXPECT_EQ(PreparedHistoryVisit(visit("", "https://example.com/a?b#c")).page->label, "example.com/a");
+    // The label is the address bar's display address without query, for every kind of address.
+    for (const char* address :
+         {"https://example.com/a?b#c", "http://www.Example.com:8080/", "https://example.com/",
+          "mirl://history", "ftp://x.org/a?b", "not an address"}) {
+        EXPECT_EQ(PreparedHistoryVisit(visit("", address)).page->label,
+                  displayAddressWithoutQuery(Url::parse(address)))
+            << address;
+    }
 }
 
 TEST(PreparedHistoryVisit, MatchLadder) {
