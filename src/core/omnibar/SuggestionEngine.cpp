@@ -1188,6 +1188,19 @@ void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, Suggestio
     }
 }
 
+std::shared_ptr<SuggestionEngine::FollowUp> SuggestionEngine::startScopedSearch(
+    SuggestionStore& store, const LocalPageSearch::Query& query, bool keepingSelection) {
+    localSearching.setIfChanged(true);
+    // Stale rows go while the search runs.
+    if (!keepingSelection) publish({}, false);
+    auto task = std::make_shared<FollowUp>();
+    task->store = &store;
+    task->generation = generation_;
+    task->query = query;
+    replaceTask(task);
+    return task;
+}
+
 void SuggestionEngine::publishScopedHistory(SuggestionStore& store, const LocalPageSearch::Query& query,
                                             bool keepingSelection) {
     prepareHistory(store);
@@ -1196,14 +1209,8 @@ void SuggestionEngine::publishScopedHistory(SuggestionStore& store, const LocalP
         publish({}, false);
         return;
     }
-    localSearching.setIfChanged(true);
-    if (!keepingSelection) publish({}, false);
-    auto task = std::make_shared<FollowUp>();
-    task->store = &store;
-    task->generation = generation_;
+    auto task = startScopedSearch(store, query, keepingSelection);
     task->history = prepared_;
-    task->query = query;
-    replaceTask(task);
     std::weak_ptr<bool> alive = alive_;
     Date now = clock_.now();
     background_.run([this, &queue = mainQueue_, alive, task, now, selectedProfile, keepingSelection] {
@@ -1237,13 +1244,7 @@ void SuggestionEngine::publishScopedBookmarks(SuggestionStore& store, const Loca
         publishTopSix(std::move(scored), keepingSelection);
         return;
     }
-    localSearching.setIfChanged(true);
-    if (!keepingSelection) publish({}, false);
-    auto task = std::make_shared<FollowUp>();
-    task->store = &store;
-    task->generation = generation_;
-    task->query = query;
-    replaceTask(task);
+    auto task = startScopedSearch(store, query, keepingSelection);
     auto captured = std::make_shared<const std::vector<Favorite>>(favorites);
     std::weak_ptr<bool> alive = alive_;
     background_.run([this, &queue = mainQueue_, alive, task, captured, selectedProfile, keepingSelection] {

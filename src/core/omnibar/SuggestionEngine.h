@@ -194,6 +194,8 @@ private:
                                                            const std::string& key) const;
     double learnedBonus(const std::unordered_map<std::string, double>& bonuses, const Suggestion& row) const;
     void publishTopSix(std::vector<ScoredSuggestion> scored, bool keepingSelection);
+    std::shared_ptr<FollowUp> startScopedSearch(SuggestionStore& store, const LocalPageSearch::Query& query,
+                                                bool keepingSelection);
     void publishScopedHistory(SuggestionStore& store, const LocalPageSearch::Query& query,
                               bool keepingSelection);
     void publishScopedBookmarks(SuggestionStore& store, const LocalPageSearch::Query& query,
