@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/omnibar/AddressRules.h"
+#include "core/search/TopLevelDomains.h"
 
 namespace {
 

@@ -1,5 +1,7 @@
 #include "core/sites/IconVocabulary.h"
 
+#include "core/base/UnicodeText.h"
+
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
@@ -128,22 +130,6 @@ bool triggers(const std::string& name, const char* trigger) {
 
 }  // namespace
 
-std::vector<std::string> splitIntoWords(std::string_view text) {
-    std::vector<std::string> words;
-    std::string current;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t from = i;
-        char32_t c = nextScalar(text, i);
-        if (U_GET_GC_MASK(static_cast<UChar32>(c)) & (U_GC_L_MASK | U_GC_N_MASK)) {
-            current.append(text.substr(from, i - from));
-        } else if (!current.empty()) {
-            words.push_back(std::move(current));
-            current.clear();
-        }
-    }
-    if (!current.empty()) words.push_back(std::move(current));
-    return words;
-}
 
 namespace IconVocabulary {
 

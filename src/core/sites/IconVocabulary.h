@@ -8,10 +8,6 @@
 
 namespace mirl {
 
-// The maximal runs of letters and numbers of a text (by the Unicode category of each character);
-// everything else separates words.
-std::vector<std::string> splitIntoWords(std::string_view text);
-
 // The words under which a personal icon (a glyph and its name) can be found, and how a typed
 // query scores against them.
 namespace IconVocabulary {

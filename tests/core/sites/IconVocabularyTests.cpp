@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/UnicodeText.h"
 #include "core/sites/IconVocabulary.h"
 
 namespace mirl {

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mirl {
+
+// Unicode operations on UTF-8 text, done with ICU. Text that is plain ASCII takes a fast path
+// with the same result. Broken UTF-8 reads as U+FFFD. All are safe on any thread.
+
+// The standard, locale-independent lower-case mapping ("İ" becomes "i̇", "ΣΑΣ" "σας").
+std::string lowercased(std::string_view text);
+// Canonical composition (NFC).
+std::string composed(std::string_view text);
+// Case- and diacritic-insensitive folding: canonical decomposition, combining marks removed,
+// case folded, composed again ("Café" becomes "cafe").
+std::string folded(std::string_view text);
+// Whether `text` contains `part` when both are compared case-insensitively (case folding);
+// an empty part is contained in nothing.
+bool caseInsensitiveContains(std::string_view text, std::string_view part);
+// The same, also ignoring diacritics (both sides folded).
+bool standardContains(std::string_view text, std::string_view part);
+// Words: the text cut at every character that is neither a letter (with its marks) nor a
+// number, empty pieces dropped, order and duplicates kept.
+std::vector<std::string> splitIntoWords(std::string_view text);
+// Whether the character at the start of `text` is a letter, a mark or a number.
+bool isWordCharacter(std::string_view text, std::size_t offset);
+// The number of user-perceived characters (extended grapheme clusters).
+std::size_t characterCount(std::string_view text);
+// The first `count` user-perceived characters.
+std::string characterPrefix(std::string_view text, std::size_t count);
+// The text without its first `count` user-perceived characters.
+std::string dropCharacters(std::string_view text, std::size_t count);
+bool isAscii(std::string_view text);
+
+}  // namespace mirl

@@ -1,0 +1,207 @@
+#include "core/omnibar/PreparedRecords.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "core/base/Text.h"
+#include "core/base/UnicodeText.h"
+#include "core/base/Url.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/omnibar/SuggestionRanking.h"
+
+namespace mirl {
+
+namespace {
+
+std::string withoutEveryWww(std::string host) {
+    for (std::size_t at = host.find("www."); at != std::string::npos; at = host.find("www.", at))
+        host.erase(at, 4);
+    return host;
+}
+
+// A byte search for short texts: find the needle's first byte, then compare the rest. Faster
+// than memmem's table set-up on titles and addresses.
+bool containsBytes(std::string_view haystack, std::string_view needle) {
+    if (needle.empty() || needle.size() > haystack.size()) return false;
+    const char* at = haystack.data();
+    const char* last = haystack.data() + (haystack.size() - needle.size());
+    const char first = needle.front();
+    const std::size_t rest = needle.size() - 1;
+    while (at <= last) {
+        at = static_cast<const char*>(std::memchr(at, first, static_cast<std::size_t>(last - at) + 1));
+        if (!at) return false;
+        if (std::memcmp(at + 1, needle.data() + 1, rest) == 0) return true;
+        ++at;
+    }
+    return false;
+}
+
+bool hasPrefix(std::string_view text, std::string_view prefix) {
+    return text.size() >= prefix.size() && std::memcmp(text.data(), prefix.data(), prefix.size()) == 0;
+}
+
+// The composed form of lower-cased text; ASCII text is its own.
+std::string_view composedView(const std::string& lowered, std::string& storage) {
+    if (isAscii(lowered)) return lowered;
+    storage = composed(lowered);
+    return storage;
+}
+
+// The address as the address bar shows it, without query and fragment: what
+// displayAddressWithoutQuery() gives, without building a second URL.
+std::string labelOf(const std::optional<Url>& url) {
+    if (!url) return displayAddressWithoutQuery(url);
+    const auto& scheme = url->scheme();
+    bool web = scheme && (asciiLowercased(*scheme) == "http" || asciiLowercased(*scheme) == "https");
+    if (!web || !url->host()) return displayAddressWithoutQuery(url);
+    std::string_view host = *url->host();
+    if (host.starts_with("www.")) host.remove_prefix(4);
+    std::string text(host);
+    if (url->port()) text += ":" + std::to_string(*url->port());
+    if (url->path() != "/") text += url->path();
+    return text;
+}
+
+std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const std::string& address) {
+    auto page = std::make_shared<PreparedPage>();
+    auto url = Url::parse(address);
+    std::string host;
+    if (url && url->host()) {
+        host = lowercased(withoutEveryWww(*url->host()));
+        if (url->scheme() && !url->hasUserInfo() && !url->port()) {
+            std::string scheme = asciiLowercased(*url->scheme());
+            if (scheme == "https" || scheme == "http") {
+                std::string catalogHost = lowercased(*url->host());
+                if (catalogHost.starts_with("www.")) catalogHost.erase(0, 4);
+                if (!catalogHost.empty()) page->catalogHost = std::move(catalogHost);
+            }
+        }
+    }
+    page->label = labelOf(url);
+    page->savedSearch = googleSearchQuery(url).has_value();
+    page->document = LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address),
+                                                          std::move(host), title, address);
+    std::string titleStorage, addressStorage, hostStorage;
+    page->search = MatchTexts(composedView(page->document.title, titleStorage),
+                              composedView(page->document.address, addressStorage),
+                              composedView(page->document.host, hostStorage));
+    return page;
+}
+
+}  // namespace
+
+MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::string_view host)
+    : titleLength(title.size()), addressLength(address.size()) {
+    buffer.reserve(title.size() + address.size() + host.size() + 2);
+    buffer.append(title).append(1, '\n').append(address).append(1, '\n').append(host);
+    mask = LocalPageSearch::byteMask(buffer);
+}
+
+bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query) {
+    if (query.literal.empty() || query.literalMask.mayOccurIn(mask)) return false;
+    if (query.patterns.empty()) return true;
+    for (const auto& group : query.patternMasks) {
+        bool possible = false;
+        for (const auto& form : group) possible = possible || form.mayOccurIn(mask);
+        if (!possible) return true;
+    }
+    return false;
+}
+
+std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::Document& document,
+                                    const LocalPageSearch::Query& query) {
+    std::string_view literal = query.literal;
+    if (literal.empty()) return 0.0;
+    if (query.literalMask.mayOccurIn(texts.mask)) {
+        if (hasPrefix(texts.host(), literal)) return 120.0;
+        if (hasPrefix(texts.address(), literal)) return 120.0;
+        if (hasPrefix(texts.title(), literal)) return 100.0;
+        if (containsBytes(texts.host(), literal)) return 95.0;
+        if (containsBytes(texts.title(), literal)) return 85.0;
+        if (containsBytes(texts.address(), literal)) return 75.0;
+    }
+    if (query.patterns.empty()) return std::nullopt;
+    // A form occurs in the title or the address; terms hold only word characters, so none spans
+    // the line break between them.
+    auto occurs = [&](const std::string& form, const LocalPageSearch::ByteMask& mask) {
+        return !form.empty() && mask.mayOccurIn(texts.mask) && containsBytes(texts.titleAndAddress(), form);
+    };
+    bool allWritten = true;
+    for (std::size_t g = 0; g < query.patterns.size(); ++g) {
+        if (!occurs(query.patterns[g].front(), query.patternMasks[g].front())) {
+            allWritten = false;
+            break;
+        }
+    }
+    if (allWritten) return 65.0;
+    for (std::size_t g = 0; g < query.patterns.size(); ++g) {
+        bool found = false;
+        for (std::size_t f = 0; f < query.patterns[g].size() && !found; ++f) {
+            found = occurs(query.patterns[g][f], query.patternMasks[g][f]);
+        }
+        if (!found) return std::nullopt;
+    }
+    return query.score(document);
+}
+
+PreparedHistoryVisit::Head::Head(std::string_view text)
+    : length(static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 8))) {
+    std::memcpy(bytes.data(), text.data(), length);
+}
+
+std::optional<bool> PreparedHistoryVisit::Head::begins(std::string_view literal) const {
+    if (literal.size() > length) {
+        if (length < bytes.size()) return false;  // the whole text is shorter than the literal
+        return std::nullopt;
+    }
+    return std::memcmp(bytes.data(), literal.data(), literal.size()) == 0;
+}
+
+PreparedHistoryVisit::PreparedHistoryVisit(Visit visit) : visit(std::move(visit)) {
+    page = preparePage(this->visit.title, this->visit.address);
+    takeHeads();
+}
+
+PreparedHistoryVisit::PreparedHistoryVisit(Visit visit, std::shared_ptr<const PreparedPage> page)
+    : visit(std::move(visit)), page(std::move(page)) {
+    takeHeads();
+}
+
+void PreparedHistoryVisit::takeHeads() {
+    mask = page->search.mask;
+    hostHead = Head(page->search.host());
+    addressHead = Head(page->search.address());
+    titleHead = Head(page->search.title());
+}
+
+std::optional<double> PreparedHistoryVisit::match(const LocalPageSearch::Query& query) const {
+    if (cannotMatch(mask, query)) return std::nullopt;
+    const std::string& literal = query.literal;
+    if (!literal.empty() && literal.size() <= 8) {
+        // Rules 2 to 4 from the heads alone; anything else reads the page.
+        auto host = hostHead.begins(literal);
+        auto address = addressHead.begins(literal);
+        if (host == true || address == true) return 120.0;
+        if (host == false && address == false && titleHead.begins(literal) == true) return 100.0;
+    }
+    return matchPrepared(page->search, page->document, query);
+}
+
+PreparedOpenTab::PreparedOpenTab(std::string title, std::string address, const TopLevelDomains& domains)
+    : title(std::move(title)), address(std::move(address)) {
+    canonicalAddress = destinationKey(this->address, SuggestionKind::tab, domains);
+    auto url = Url::parse(this->address);
+    canonicalDisplayAddress = destinationKey("https://" + displayAddress(url), SuggestionKind::tab, domains);
+    lowerTitle = lowercased(this->title);
+    lowerAddress = lowercased(this->address);
+    if (url && url->host()) host = lowercased(withoutEveryWww(*url->host()));
+    search = MatchTexts(composed(lowerTitle), composed(lowerAddress), composed(host));
+    document =
+        LocalPageSearch::Document::fromParts(lowerTitle, lowerAddress, host, this->title, this->address);
+}
+
+std::optional<double> PreparedOpenTab::match(const LocalPageSearch::Query& query) const {
+    return matchPrepared(search, document, query);
+}
+
+}  // namespace mirl

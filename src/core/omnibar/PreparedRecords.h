@@ -1,0 +1,121 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/model/Visit.h"
+#include "core/search/LocalPageSearch.h"
+
+namespace mirl {
+
+class TopLevelDomains;
+
+// The texts the match ladder compares: title, address and host as lower-cased NFC bytes
+// (LocalPageSearch::Text form), kept in one buffer as title, line break, address, line break,
+// host, so one search covers title and address (no term holds a line break) and a record costs
+// one allocation. The summary of the buffer spares most searches.
+struct MatchTexts {
+    std::string buffer;
+    std::size_t titleLength = 0;
+    std::size_t addressLength = 0;
+    LocalPageSearch::ByteMask mask;
+
+    MatchTexts() = default;
+    MatchTexts(std::string_view title, std::string_view address, std::string_view host);
+    std::string_view title() const { return std::string_view(buffer).substr(0, titleLength); }
+    std::string_view address() const {
+        return std::string_view(buffer).substr(titleLength + 1, addressLength);
+    }
+    std::string_view host() const { return std::string_view(buffer).substr(titleLength + addressLength + 2); }
+    std::string_view titleAndAddress() const {
+        return std::string_view(buffer).substr(0, titleLength + 1 + addressLength);
+    }
+};
+
+// Whether a query cannot match texts with this summary, by the summaries alone: the literal
+// cannot occur and some term has no form that can.
+bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query);
+
+// Everything of a visit that matching reads, derived from its title and address alone, so
+// visits of the same page and unchanged visits share one preparation.
+struct PreparedPage {
+    // The visit's title and address lower-cased, and the host with every "www." removed,
+    // lower-cased (empty without one): the document's own fields.
+    const std::string& title() const { return document.title; }
+    const std::string& address() const { return document.address; }
+    const std::string& host() const { return document.host; }
+    // The address as a history row shows it, without query.
+    std::string label;
+    // The lower-cased host without one leading "www." of a plain http(s) address (no user,
+    // password or port).
+    std::optional<std::string> catalogHost;
+    MatchTexts search;
+    // The address is a Google results page.
+    bool savedSearch = false;
+    LocalPageSearch::Document document;
+};
+
+// One history visit ready for matching on every keystroke without any text work.
+struct PreparedHistoryVisit {
+    Visit visit;
+    std::shared_ptr<const PreparedPage> page;
+    // The page's summary kept beside the visit, so most visits are rejected without reading
+    // the page.
+    LocalPageSearch::ByteMask mask;
+    // Visits of this address in the history it was prepared with (0 until prepared), so
+    // matching need not look the address up for every row.
+    std::int64_t addressVisits = 0;
+    // The first bytes of the host, address and title texts, so the prefix rules for short
+    // texts are decided without reading the page.
+    struct Head {
+        std::array<char, 8> bytes{};
+        std::uint8_t length = 0;
+        explicit Head(std::string_view text = {});
+        // Whether `literal` begins the text; none when the head is too short to tell.
+        std::optional<bool> begins(std::string_view literal) const;
+    };
+    Head hostHead;
+    Head addressHead;
+    Head titleHead;
+
+    explicit PreparedHistoryVisit(Visit visit);
+    // This row's preparation for another visit of the same title and address.
+    PreparedHistoryVisit withVisit(Visit other) const { return PreparedHistoryVisit(std::move(other), page); }
+
+    // The match ladder: 0 for an empty query, 120/120/100 for a host/address/title prefix,
+    // 95/85/75 for host/title/address containment, 65 when every term is found as written,
+    // else the document score when every term has some form in title or address.
+    std::optional<double> match(const LocalPageSearch::Query& query) const;
+
+private:
+    PreparedHistoryVisit(Visit visit, std::shared_ptr<const PreparedPage> page);
+    void takeHeads();
+};
+
+// One open tab ready for matching; kept per tab and made again only when its title or
+// address changes.
+struct PreparedOpenTab {
+    std::string title;
+    std::string address;
+    std::string canonicalAddress;
+    // The key of "https://" and the address as the address bar shows it.
+    std::string canonicalDisplayAddress;
+    std::string lowerTitle;
+    std::string lowerAddress;
+    std::string host;
+    MatchTexts search;
+    LocalPageSearch::Document document;
+
+    PreparedOpenTab(std::string title, std::string address, const TopLevelDomains& domains);
+    std::optional<double> match(const LocalPageSearch::Query& query) const;
+};
+
+// The ladder over prepared texts, shared by history visits and open tabs.
+std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::Document& document,
+                                    const LocalPageSearch::Query& query);
+
+}  // namespace mirl
