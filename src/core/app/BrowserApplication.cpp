@@ -9,6 +9,7 @@
 #include "core/base/Clock.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "core/omnibar/WonderbarChoices.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/privacy/ContentBlocker.h"
@@ -86,6 +87,9 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       tabPreviews_(std::make_unique<TabPreviewCache>()),
       passwords_(std::make_unique<PasswordVault>(environment_.keychain, environment_.background,
                                                  environment_.mainQueue)),
+      wonderbarChoices_(std::make_unique<WonderbarChoices>(directory_ / WonderbarChoices::fileName,
+                                                         environment_.mainQueue, environment_.background,
+                                                         environment_.clock)),
       runtimes_(std::make_unique<ProfileRuntimes>(environment_.dataStores, environment_.mainQueue,
                                                   [this](const Uuid& id) { return profile(id); })) {
     deletion_ = std::make_unique<ProfileDeletion>(
@@ -330,14 +334,16 @@ ClaudeAccount& BrowserApplication::claudeAccount() {
     return *claudeAccount_;
 }
 
+const std::vector<PopularSite>& BrowserApplication::popularSites() const { return sites_->entries.get(); }
+
 void BrowserApplication::removeWebsiteData(const Uuid& identifier, std::function<void()> done) {
     environment_.dataStores.removeAllWebsiteData(identifier, std::move(done));
 }
 
 std::vector<ProfileDataOwner*> BrowserApplication::profileDataOwners() {
     // Saved chats and passwords first: an erase that stops part-way has removed them.
-    return {&chatArchive(), passwords_.get(), downloads_.get(), &notifications(), &startTimers(),
-            tabPreviews_.get()};
+    return {&chatArchive(),    passwords_.get(), downloads_.get(),          &notifications(),
+            &startTimers(),    tabPreviews_.get(), wonderbarChoices_.get()};
 }
 
 // ---- preferences ----
@@ -370,14 +376,26 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
     if (it == list.end()) return;
     auto index = static_cast<std::size_t>(it - list.begin());
     // Changed in place: a profile may carry 50,000 visits, and a visit is recorded per page load.
+    // Visits are added at the front and dropped at the back, so the ends and the length tell
+    // whether the history changed without comparing every visit.
+    auto historyEnds = [](const Profile& p) {
+        if (p.history.empty()) return std::make_tuple(std::size_t{0}, std::optional<Visit>(), std::optional<Visit>());
+        return std::make_tuple(p.history.size(), std::optional(p.history.front()), std::optional(p.history.back()));
+    };
+    bool historyChanged = false;
     profiles.modify([&](std::vector<Profile>& all) {
         Profile& stored = all[index];
+        auto before = historyEnds(stored);
         change(stored);
+        historyChanged = historyEnds(stored) != before;
         stored.limitPinGrid();
         stored.tabs.clear();
         stored.selectedTab.reset();
     });
-    // The history suggestions of the windows follow the history once the address bar keeps them.
+    if (historyChanged) {
+        auto open = windows.get();
+        for (const auto& window : open) window->historyDidChange(profileID);
+    }
     scheduleSave();
 }
 

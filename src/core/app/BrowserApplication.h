@@ -44,6 +44,7 @@ class TabPreviewCache;
 class WeatherLocationMonitor;
 class WeatherService;
 class WebNotifications;
+class WonderbarChoices;
 
 // The one application-wide model: profiles, preferences, the window states, one runtime per
 // profile and the services every window shares. Made once at launch and kept for the whole
@@ -104,6 +105,8 @@ public:
     WeatherService& weather() { return *weather_; }
     FaviconService& favicons() { return *favicons_; }
     PopularSites& sites() { return *sites_; }
+    WonderbarChoices& wonderbarChoices() override { return *wonderbarChoices_; }
+    const std::vector<PopularSite>& popularSites() const override;
     TabPreviewCache& tabPreviews() { return *tabPreviews_; }
     PasswordVault& passwords() { return *passwords_; }
     // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
@@ -243,6 +246,7 @@ private:
     std::unique_ptr<PopularSites> sites_;
     std::unique_ptr<TabPreviewCache> tabPreviews_;
     std::unique_ptr<PasswordVault> passwords_;
+    std::unique_ptr<WonderbarChoices> wonderbarChoices_;
 
     std::unique_ptr<ProfileRuntimes> runtimes_;
     std::unique_ptr<ProfileDeletion> deletion_;

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/profiles/ProfileDataOwner.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
@@ -40,7 +41,7 @@ std::vector<LearnedChoice> decodeLearnedChoices(std::string_view bytes);
 // window's engine, kept in "WonderbarChoices.json" (mode 0600, written atomically off the main
 // thread). Read on first use; a file that cannot be read is set aside and never overwritten.
 // Used on the main thread.
-class WonderbarChoices {
+class WonderbarChoices : public ProfileDataOwner {
 public:
     static constexpr std::string_view fileName = "WonderbarChoices.json";
     static constexpr std::size_t capacity = 500;
@@ -62,7 +63,7 @@ public:
     // is empty.
     double bonus(const Uuid& profile, std::string_view query, std::string_view destination);
     // Removes a deleted profile's choices.
-    void forgetProfile(const Uuid& profile);
+    void forgetProfile(const Uuid& profile) override;
     // Removes the profile's choices last used at or after `since` (all of them without it), as
     // clearing its history does.
     void forgetChoices(const Uuid& profile, std::optional<Date> since);

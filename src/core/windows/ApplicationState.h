@@ -27,6 +27,8 @@ class UserDefaults;
 class WebPageFactory;
 class WebsiteDataStores;
 class WindowCoordinator;
+class WonderbarChoices;
+struct PopularSite;
 struct BrowserPreferences;
 
 // The platform services the model runs on; tests hand in fakes.
@@ -84,6 +86,10 @@ public:
     virtual void scheduleSave() = 0;
     // The site icons that tabs show; none where there is no icon service.
     virtual FaviconProvider* siteIcons() { return nullptr; }
+    // The address bar's learned choices, one store for every window.
+    virtual WonderbarChoices& wonderbarChoices() = 0;
+    // The popular-site catalogue in its order.
+    virtual const std::vector<PopularSite>& popularSites() const = 0;
 };
 
 }  // namespace mirl

@@ -11,7 +11,10 @@
 #include "core/base/Text.h"
 #include "core/passwords/AuthenticationContext.h"
 #include "core/privacy/SiteSettingsPanelController.h"
+#include "core/omnibar/SuggestionEngine.h"
+#include "core/search/WonderbarInput.h"
 #include "core/sidebar/TabSwitcher.h"
+#include "core/windows/WindowSuggestionStore.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/WebsiteDataStore.h"
@@ -138,6 +141,8 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
 }
 
 BrowserWindowState::~BrowserWindowState() {
+    // The engine holds the window's store until it is suspended.
+    if (suggestionEngine_) suggestionEngine_->suspend();
     *alive_ = nullptr;
     for (auto& connection : cancellables_) connection.disconnect();
     for (auto& [tabID, connection] : tabObservers) connection.disconnect();
@@ -157,6 +162,33 @@ BrowserWindowState* BrowserWindowState::owner(const BrowserTab& tab) {
 void BrowserWindowState::setNativeWindow(NativeWindow* window) {
     nativeWindow_ = window;
     updateWindowTitle();
+}
+
+SuggestionStore& BrowserWindowState::suggestionStore() {
+    if (!suggestionStore_) suggestionStore_ = std::make_unique<WindowSuggestionStore>(*this);
+    return *suggestionStore_;
+}
+
+SuggestionEngine& BrowserWindowState::suggestionEngine() {
+    if (!suggestionEngine_) {
+        const auto& environment = application.environment();
+        suggestionEngine_ =
+            std::make_unique<SuggestionEngine>(environment.mainQueue, environment.background, environment.clock,
+                                               environment.topLevelDomains, application.wonderbarChoices());
+    }
+    return *suggestionEngine_;
+}
+
+void BrowserWindowState::historyDidChange(const Uuid& profileID) {
+    if (!suggestionEngine_ || selectedProfileID.get() != profileID) return;
+    auto& engine = *suggestionEngine_;
+    engine.invalidateHistory();
+    if (engine.currentStore() == suggestionStore_.get()) {
+        auto input = parseWonderbarInput(engine.previousQuery());
+        if (input && input->kind == WonderbarInput::Kind::scoped && input->scope == WonderbarScope::history)
+            return engine.update(engine.previousQuery(), suggestionStore());
+    }
+    engine.prepareHistory(suggestionStore());
 }
 
 TabSwitcher& BrowserWindowState::tabSwitcher() {

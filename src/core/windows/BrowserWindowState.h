@@ -44,6 +44,8 @@ class ExtensionWindow;
 class NativeWindow;
 class PointerLockOffer;
 class ProfileRuntime;
+class SuggestionEngine;
+class SuggestionStore;
 class TabSwitcher;
 
 // The observable model of one browser window. Its state lives in area objects that it owns
@@ -169,6 +171,12 @@ public:
     Published<std::optional<Uuid>> draggedGroupTargetID{objectWillChange, std::nullopt};
 
     SiteSettingsPanelController& sitePanel() { return sitePanelController; }
+    // The address bar's suggestions, made on first use.
+    SuggestionEngine& suggestionEngine();
+    SuggestionStore& suggestionStore();
+    // A profile's history changed: the address bar's prepared history is stale, and history
+    // results on show are found again.
+    void historyDidChange(const Uuid& profileID);
     // Made on first use.
     TabSwitcher& tabSwitcher();
 
@@ -341,6 +349,8 @@ private:
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<TabSwitcher> tabSwitcher_;
+    std::unique_ptr<SuggestionStore> suggestionStore_;
+    std::unique_ptr<SuggestionEngine> suggestionEngine_;
     std::vector<std::weak_ptr<BrowserTab>> madeTabs_;
     NativeWindow* nativeWindow_ = nullptr;
     bool notificationPending_ = false;

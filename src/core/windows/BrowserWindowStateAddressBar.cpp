@@ -2,6 +2,7 @@
 // opening it here or in a new tab, built-in pages, the alternate search and the page's focus.
 
 #include "core/ai/ChatSession.h"
+#include "core/omnibar/SuggestionEngine.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -14,7 +15,10 @@
 
 namespace mirl {
 
-void BrowserWindowState::dismissOmnibar() { omnibar.dismiss(); }
+void BrowserWindowState::dismissOmnibar() {
+    omnibar.dismiss();
+    if (suggestionEngine_) suggestionEngine_->suspend();
+}
 
 std::optional<Url> BrowserWindowState::url(std::string_view input,
                                            const std::optional<Url>& currentURL) const {
