@@ -713,8 +713,8 @@ BrowserTab* BrowserTab::returnTarget(const OpenerNavigationTrail& trail, const B
         return nullptr;
     auto view = trail.source->view.lock();
     if (!view || view != source->existingWebView_ || view->isLoading()) return nullptr;
-    if (!source->url.get() || source->url.get()->absoluteString() != trail.sourceURL ||
-        view->address() != trail.sourceURL)
+    // The trail keeps the address as the engine wrote it; the tab holds it as the browser reads it.
+    if (!source->url.get() || source->url.get() != Url::parse(trail.sourceURL) || view->address() != trail.sourceURL)
         return nullptr;
     if (!trail.matchesList(view->backForwardList())) return nullptr;
     return source.get();
