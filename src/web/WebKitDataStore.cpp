@@ -7,17 +7,15 @@
 namespace mirl {
 
 WebKitDataStore::WebKitDataStore(WebKitNetworkSession* session, std::optional<Uuid> identifier)
-    : session_(session), identifier_(identifier) {}
+    : session_(GObjectRef<WebKitNetworkSession>::adopt(session)), identifier_(identifier) {}
 
-WebKitDataStore::~WebKitDataStore() { g_object_unref(session_); }
-
-bool WebKitDataStore::isPersistent() const { return !webkit_network_session_is_ephemeral(session_); }
+bool WebKitDataStore::isPersistent() const { return !webkit_network_session_is_ephemeral(session()); }
 
 void WebKitDataStore::setBlocksCookies(bool blocks) {
     // "Allowed" keeps the engine's default, which refuses third-party cookies; the request
     // reaches the network process before any load the profile starts afterwards.
     webkit_cookie_manager_set_accept_policy(
-        webkit_network_session_get_cookie_manager(session_),
+        webkit_network_session_get_cookie_manager(session()),
         blocks ? WEBKIT_COOKIE_POLICY_ACCEPT_NEVER : WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
     blocksCookies_ = blocks;
 }
