@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationFailure.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
 #include "support/FakeTabHost.h"
+#include "support/FramedSite.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
@@ -34,6 +36,7 @@ protected:
                     "text/html");
             });
         }
+        test::serveFramedSite(server);
         server.start();
         window = gtk_window_new();
         gtk_window_present(GTK_WINDOW(window));
@@ -224,4 +227,81 @@ TEST_F(BrowserTabWebTest, ANewTabTakesOverItsOpenersHistoryWhenTheOpenerMovedOn)
     EXPECT_EQ(forward[0]->address(), server.url("/three"));
     ASSERT_TRUE(child->goToHistoryItem(forward[0]));
     ASSERT_TRUE(waitUntilSettled(*child, "three"));
+}
+
+TEST_F(BrowserTabWebTest, NothingAFrameDoesBecomesTheTabsAndATopLevelLinkDoes) {
+    // The frame's site has settings of its own, none like the top page's.
+    SiteSettings other;
+    other.javascript = false;
+    other.zoom = 2;
+    other.userAgent = UserAgentMode::firefoxWindows;
+    std::string otherKey = *siteOriginKey(*Url::parse(test::otherSite(server, "/")));
+    host.profiles[profileID].siteSettings = std::map<std::string, SiteSettings>{{otherKey, other}};
+
+    auto tab = makeTab();
+    auto* page = static_cast<WebKitPage*>(tab->webView());
+    show(*tab);
+    std::vector<std::string> loaded;
+    page->addUserScript(UserScript{"mirl.postMessage('loaded', location.href)", ScriptWorld::client,
+                                   ScriptInjectionTime::documentEnd, false});
+    page->addScriptMessageHandler(
+        "loaded", [&](const ScriptMessage& message) { loaded.push_back(message.body.dump()); });
+    auto waitForDocument = [&](const std::string& address) {
+        return test::runMainLoopUntil(
+            [&] { return std::find(loaded.begin(), loaded.end(), Json(address).dump()) != loaded.end(); });
+    };
+    std::optional<std::string> frameAgent;
+    auto expectTheTopPageOnly = [&](const std::string& top, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(tab->url.get());
+        EXPECT_EQ(tab->url.get()->absoluteString(), top);
+        EXPECT_EQ(tab->title.get(), "top");
+        EXPECT_EQ(host.saved[tab->id].address, top);
+        EXPECT_EQ(page->pageZoom(), 1);
+        EXPECT_TRUE(webkit_settings_get_enable_javascript_markup(webkit_web_view_get_settings(page->view())));
+        EXPECT_FALSE(page->customUserAgent() &&
+                     page->customUserAgent()->find("Firefox") != std::string::npos);
+        // Visits only of the top pages, none of the frame's.
+        for (const auto& visit : host.profiles[profileID].history)
+            EXPECT_EQ(Url::parse(visit.address)->host(), "127.0.0.1") << visit.address;
+    };
+    auto loadTop = [&](const std::string& path) {
+        loaded.clear();
+        tab->load(*Url::parse(server.url(path)));
+        ASSERT_TRUE(waitUntilSettled(*tab, "top"));
+        ASSERT_TRUE(waitForDocument(test::otherSite(server, path == "/top" ? "/frame" : "/frame?script")));
+    };
+
+    // The frame's script clicks its link.
+    loadTop("/top?script");
+    ASSERT_TRUE(waitForDocument(test::otherSite(server, "/bank")));
+    expectTheTopPageOnly(server.url("/top?script"), "a script's click in the frame");
+
+    // The user clicks the frame's link.
+    loadTop("/top");
+    page->evaluateScript("document.getElementById('frame').contentWindow.postMessage('click', '*')",
+                         ScriptWorld::page, nullptr);
+    ASSERT_TRUE(waitForDocument(test::otherSite(server, "/bank")));
+    expectTheTopPageOnly(server.url("/top"), "the user's click in the frame");
+
+    // The frame posts its form.
+    loadTop("/top");
+    page->evaluateScript("document.getElementById('frame').contentWindow.postMessage('submit', '*')",
+                         ScriptWorld::page, nullptr);
+    ASSERT_TRUE(waitForDocument(test::otherSite(server, "/post")));
+    expectTheTopPageOnly(server.url("/top"), "a form posted in the frame");
+
+    // A link of the top page takes the tab to the other site, with that site's settings: its
+    // page's script does not run, though the engine may have made its web process before.
+    page->evaluateScript("document.getElementById('link').click()", ScriptWorld::page, nullptr);
+    ASSERT_TRUE(waitUntilSettled(*tab, "quiet"));
+    std::string quiet = test::otherSite(server, "/quiet");
+    EXPECT_EQ(tab->url.get()->absoluteString(), quiet);
+    EXPECT_EQ(host.saved[tab->id].address, quiet);
+    EXPECT_EQ(host.profiles[profileID].history.front().address, quiet);
+    EXPECT_EQ(page->pageZoom(), 2);
+    EXPECT_FALSE(webkit_settings_get_enable_javascript_markup(webkit_web_view_get_settings(page->view())));
+    ASSERT_TRUE(page->customUserAgent());
+    EXPECT_NE(page->customUserAgent()->find("Firefox"), std::string::npos);
+    EXPECT_EQ(page->title(), "quiet");
 }
