@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
+#include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationFailure.h"
+#include "core/tabs/NavigationPolicy.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
 #include "support/FakeTabHost.h"
@@ -37,6 +40,10 @@ protected:
             });
         }
         test::serveFramedSite(server);
+        // Any other address is a page named "page".
+        server.server.Get("(.*)", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><head><title>page</title></head><body>page</body></html>", "text/html");
+        });
         server.start();
         window = gtk_window_new();
         gtk_window_present(GTK_WINDOW(window));
@@ -304,4 +311,70 @@ TEST_F(BrowserTabWebTest, NothingAFrameDoesBecomesTheTabsAndATopLevelLinkDoes) {
     ASSERT_TRUE(page->customUserAgent());
     EXPECT_NE(page->customUserAgent()->find("Firefox"), std::string::npos);
     EXPECT_EQ(page->title(), "quiet");
+}
+
+TEST_F(BrowserTabWebTest, AddressesAsTheEngineKeepsThemReachTheTabAndItsRecord) {
+    struct Case {
+        // How a page or the user writes the address ("typed:" text goes through the address rules).
+        std::string written;
+        // The view's address, as WebKitGTK 2.50 keeps it.
+        std::string engine;
+        // The tab's address and its saved record.
+        std::string browser;
+    };
+    auto at = [&](const std::string& path) { return server.url(path); };
+    std::string port = std::to_string(server.port());
+    const Case cases[] = {
+        {"/?a[]=1", at("/?a[]=1"), at("/?a%5B%5D=1")},
+        {"/wiki/A|B", at("/wiki/A|B"), at("/wiki/A%7CB")},
+        {"/?q=100%", at("/?q=100%"), at("/?q=100%25")},
+        {"/x#a#b", at("/x#a#b"), at("/x#a%23b")},
+        {"/?q={x}", at("/?q={x}"), at("/?q=%7Bx%7D")},
+        {"/Köln", at("/K%C3%B6ln"), at("/K%C3%B6ln")},
+        {"/a b", at("/a%20b"), at("/a%20b")},
+        {"/wiki/A%7CB", at("/wiki/A%7CB"), at("/wiki/A%7CB")},
+        // A page without a declared encoding writes its query in windows-1252.
+        {"/?q=ä", at("/?q=%E4"), at("/?q=%E4")},
+        {"/x?s=<t>&u=`^", at("/x?s=%3Ct%3E&u=`^"), at("/x?s=%3Ct%3E&u=%60%5E")},
+        // Typed: a host and a path in Unicode, characters the strict syntax refuses.
+        {"typed:bücher.localhost:" + port + "/Köln", "http://xn--bcher-kva.localhost:" + port + "/K%C3%B6ln",
+         "http://xn--bcher-kva.localhost:" + port + "/K%C3%B6ln"},
+        {"typed:127.0.0.1:" + port + "/wiki/A|B?q={x}", at("/wiki/A%7CB?q=%7Bx%7D"),
+         at("/wiki/A%7CB?q=%7Bx%7D")},
+    };
+    TopLevelDomains domains([](const Url&, AssetTransfer::Completion) {});
+    auto settledOn = [&](BrowserTab& tab, const std::string& address) {
+        return test::runMainLoopUntil([&] {
+            return tab.url.get() && tab.url.get()->absoluteString() == address && !tab.loading &&
+                   !tab.requestedURL && tab.progress == 1.0 && tab.title.get() == "page";
+        });
+    };
+    // One tab goes through the table; each saved record is restored in a tab of its own.
+    auto tab = makeTab();
+    loadAndWait(*tab, "/one");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        if (c.written.starts_with("typed:")) {
+            auto url = resolveAddressInput(c.written.substr(6), SearchEngine::google, std::nullopt, domains);
+            ASSERT_TRUE(url);
+            tab->load(*url);
+        } else {
+            tab->existingWebView()->evaluateScript("location.href = '" + c.written + "'", ScriptWorld::page,
+                                                   nullptr);
+        }
+        ASSERT_TRUE(settledOn(*tab, c.browser))
+            << (tab->url.get() ? tab->url.get()->absoluteString() : "none");
+        EXPECT_EQ(tab->existingWebView()->address(), c.engine);
+        NavigationAction action;
+        action.address = c.engine;
+        EXPECT_EQ(decideNavigation(action, NavigationContext{}).policy, NavigationPolicy::allow);
+        EXPECT_EQ(host.saved[tab->id].address, c.browser);
+        EXPECT_EQ(host.profiles[profileID].history.front().address, c.browser);
+
+        auto restored = std::make_unique<BrowserTab>(host.saved[tab->id], profileID, host, clock, queue);
+        host.members.insert(restored.get());
+        restored->activate();
+        ASSERT_TRUE(settledOn(*restored, c.browser));
+        host.members.erase(restored.get());
+    }
 }
