@@ -50,7 +50,8 @@ void remember(WebKitFrame* frame, guint64 pageID) {
 }
 
 // The origin of the frame's document as the browser's world sees it, which the page can't
-// change: "null" for an opaque one.
+// change: "null" for an opaque one. Read by the engine's own expression for it, since the frame's
+// address alone can't tell an inherited or sandboxed origin.
 std::string originOf(JSCContext* context) {
     auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context, "self.origin", -1));
     jsc_context_clear_exception(context);
