@@ -4,47 +4,11 @@
 #include "support/FramedSite.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/RecordingPageDelegate.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
-
-namespace {
-
-// Answers every question with allow and records who asked what.
-class FrameDelegate final : public WebPageDelegate {
-public:
-    NavigationPolicy decideNavigationPolicy(const NavigationAction& action) override {
-        actions.push_back(action);
-        return NavigationPolicy::allow;
-    }
-    NavigationPolicy decideMainFrameNavigation(const NavigationAction& action, WebpagePreferences&) override {
-        mainFrameActions.push_back(action);
-        return NavigationPolicy::allow;
-    }
-    std::vector<HistoryItemRef> historyItems(bool) override { return {}; }
-    std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef&) override { return std::nullopt; }
-    bool hasOpenerTrail() const override { return false; }
-    bool hasOpenerReturnItem() const override { return false; }
-    void pointerLeftPage() override {}
-    void pageFocused() override {}
-
-    std::optional<NavigationAction> actionFor(const std::string& address) const {
-        for (const auto& action : actions)
-            if (action.address == address) return action;
-        return std::nullopt;
-    }
-    bool mainFrameAsked(const std::string& address) const {
-        for (const auto& action : mainFrameActions)
-            if (action.address == address) return true;
-        return false;
-    }
-
-    std::vector<NavigationAction> actions;
-    std::vector<NavigationAction> mainFrameActions;
-};
-
-}  // namespace
 
 // A real page with a frame from another site; the browser's scripts say when each document of
 // either frame has loaded.
@@ -100,7 +64,7 @@ protected:
 
     test::LoopbackServer server;
     WebKitPage page;
-    FrameDelegate delegate;
+    test::RecordingPageDelegate delegate;
     GtkWidget* window = nullptr;
     std::vector<ScriptMessage> loaded;
     std::vector<std::string> addresses;

@@ -7,50 +7,14 @@
 
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/RecordingPageDelegate.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
 
 namespace {
 
-// Records what the page asks and answers with a fixed policy and preferences.
-class RecordingDelegate final : public WebPageDelegate {
-public:
-    NavigationPolicy decideNavigationPolicy(const NavigationAction& action) override {
-        actions.push_back(action);
-        return policy;
-    }
-    NavigationPolicy decideMainFrameNavigation(const NavigationAction& action,
-                                               WebpagePreferences& preferences) override {
-        mainFrameActions.push_back(action);
-        preferences.allowsContentJavaScript = javaScript;
-        return mainFramePolicy;
-    }
-    std::vector<HistoryItemRef> historyItems(bool) override { return {}; }
-    std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef&) override { return std::nullopt; }
-    bool hasOpenerTrail() const override { return openerTrail; }
-    bool hasOpenerReturnItem() const override { return false; }
-    void pointerLeftPage() override {}
-    void pageFocused() override {}
-
-    const NavigationAction* actionFor(const std::string& address) const {
-        for (const auto& action : actions)
-            if (action.address == address) return &action;
-        return nullptr;
-    }
-    bool mainFrameAsked(const std::string& address) const {
-        for (const auto& action : mainFrameActions)
-            if (action.address == address) return true;
-        return false;
-    }
-
-    std::vector<NavigationAction> actions;
-    std::vector<NavigationAction> mainFrameActions;
-    NavigationPolicy policy = NavigationPolicy::allow;
-    NavigationPolicy mainFramePolicy = NavigationPolicy::allow;
-    bool javaScript = true;
-    bool openerTrail = false;
-};
+using RecordingDelegate = test::RecordingPageDelegate;
 
 std::string pageNamed(const std::string& title, const std::string& body = "") {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
@@ -273,7 +237,7 @@ TEST_F(WebKitPageTest, OnlyTheMainFramesOwnNavigationIsDecidedAsTheMainFrames) {
     // Every frame's navigation is asked about, none of them as the main frame's.
     for (const std::string& address :
          {server.url("/framed"), server.url("/one"), std::string("data:text/html,hi")}) {
-        auto* action = delegate.actionFor(address);
+        auto action = delegate.actionFor(address);
         ASSERT_TRUE(action) << address;
         EXPECT_EQ(action->target, NavigationTarget::frame) << address;
     }
