@@ -140,7 +140,11 @@ public:
         navigationStarted_.emit(handle);
         if (delegate) {
             WebpagePreferences preferences;
-            if (delegate->decideMainFrameNavigation(action, preferences) != NavigationPolicy::allow) return;
+            if (delegate->decideMainFrameNavigation(action, preferences) != NavigationPolicy::allow) {
+                // The engine stops the load before its commit.
+                navigationFailed_.emit(handle, {NavigationError::Kind::interruptedByPolicyChange, "stopped"});
+                return;
+            }
             javaScript = preferences.allowsContentJavaScript;
         }
         currentAddress = address;

@@ -5,6 +5,7 @@
 #include <memory>
 #include <mutex>
 
+#include "core/tabs/NavigationFailure.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/RecordingPageDelegate.h"
@@ -263,10 +264,17 @@ TEST_F(WebKitPageTest, ACancelledNavigationLoadsNothing) {
         RecordingDelegate delegate;
         (atTheMainFrame ? delegate.mainFramePolicy : delegate.policy) = NavigationPolicy::cancel;
         page.setDelegate(&delegate);
+        std::vector<NavigationError> failures;
+        auto connection = page.navigationFailed().connect(
+            [&](NavigationHandle, const NavigationError& e) { failures.push_back(e); });
         page.load(server.url("/one"));
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !delegate.actions.empty() && !page.isLoading(); }));
         page.setDelegate(nullptr);
+        connection.disconnect();
         EXPECT_TRUE(finished.empty()) << atTheMainFrame;
+        // Stopped by the browser, not failed: the tab shows no error for it.
+        for (const auto& failure : failures)
+            EXPECT_TRUE(isIgnorableNavigationError(failure)) << failure.message;
         EXPECT_NE(page.title(), "one") << atTheMainFrame;
         EXPECT_EQ(delegate.mainFrameActions.size(), atTheMainFrame ? 1u : 0u);
     }
