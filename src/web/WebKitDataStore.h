@@ -17,8 +17,8 @@ namespace mirl {
 // or an ephemeral one that keeps nothing beyond its life.
 class WebKitDataStore final : public WebsiteDataStore {
 public:
-    // Takes the reference of `session`.
-    explicit WebKitDataStore(WebKitNetworkSession* session, std::optional<Uuid> identifier = std::nullopt);
+    explicit WebKitDataStore(GObjectRef<WebKitNetworkSession> session,
+                             std::optional<Uuid> identifier = std::nullopt);
     WebKitDataStore(const WebKitDataStore&) = delete;
     WebKitDataStore& operator=(const WebKitDataStore&) = delete;
 
