@@ -12,10 +12,7 @@ struct GLibMainQueue::Task {
 
 GLibMainQueue::~GLibMainQueue() {
     std::lock_guard guard(mutex_);
-    for (auto& [id, source] : sources_) {
-        g_source_destroy(source);
-        g_source_unref(source);
-    }
+    for (auto& [id, source] : sources_) g_source_destroy(source.get());
     sources_.clear();
 }
 
@@ -37,7 +34,7 @@ MainQueue::TaskID GLibMainQueue::attach(GSource* source, std::function<void()> r
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, &GLibMainQueue::dispatch, task, &GLibMainQueue::destroy);
     // Registered before attaching: a task posted from another thread may run at once.
-    sources_.emplace(id, source);
+    sources_.emplace(id, source);  // the queue keeps the new source's reference
     g_source_attach(source, g_main_context_default());
     return id;
 }
@@ -47,10 +44,7 @@ gboolean GLibMainQueue::dispatch(gpointer data) {
     {
         std::lock_guard guard(task->queue->mutex_);
         auto it = task->queue->sources_.find(task->id);
-        if (it != task->queue->sources_.end()) {
-            g_source_unref(it->second);
-            task->queue->sources_.erase(it);
-        }
+        if (it != task->queue->sources_.end()) task->queue->sources_.erase(it);
     }
     try {
         task->run();
@@ -66,8 +60,7 @@ void GLibMainQueue::cancel(TaskID id) {
     std::lock_guard guard(mutex_);
     auto it = sources_.find(id);
     if (it == sources_.end()) return;
-    g_source_destroy(it->second);
-    g_source_unref(it->second);
+    g_source_destroy(it->second.get());
     sources_.erase(it);
 }
 

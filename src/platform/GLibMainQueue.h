@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/base/MainQueue.h"
+#include "platform/GLibHandle.h"
 
 namespace mirl {
 
@@ -27,7 +28,7 @@ private:
 
     std::mutex mutex_;
     TaskID nextID_ = 1;
-    std::unordered_map<TaskID, GSource*> sources_;
+    std::unordered_map<TaskID, GLibHandle<GSource, g_source_unref>> sources_;
 };
 
 }  // namespace mirl

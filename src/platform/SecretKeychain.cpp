@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <memory>
 
+#include "platform/GLibHandle.h"
+
 namespace mirl {
 
 namespace {
@@ -22,10 +24,11 @@ const SecretSchema* schema() {
     return &value;
 }
 
-struct HashTableDeleter {
-    void operator()(GHashTable* table) const { g_hash_table_unref(table); }
-};
-using Attributes = std::unique_ptr<GHashTable, HashTableDeleter>;
+using Attributes = GLibHandle<GHashTable, g_hash_table_unref>;
+using Value = GLibHandle<SecretValue, secret_value_unref>;
+
+void freeObjects(GList* list) { g_list_free_full(list, g_object_unref); }
+using ObjectList = GLibHandle<GList, freeObjects>;
 
 Attributes attributes(const std::string& service, const std::string* account) {
     Attributes table(g_hash_table_new_full(g_str_hash, g_str_equal, nullptr, g_free));
@@ -34,61 +37,58 @@ Attributes attributes(const std::string& service, const std::string* account) {
     return table;
 }
 
-[[noreturn]] void fail(const char* what, GError* error) {
-    std::string message = std::string("the keychain couldn’t ") + what + ": " +
-                          (error && error->message ? error->message : "unknown error");
-    if (error) g_error_free(error);
-    throw KeychainError(message);
+[[noreturn]] void fail(const char* what, const GErrorHandle& error) {
+    throw KeychainError(std::string("the keychain couldn’t ") + what + ": " +
+                        (error && error->message ? error->message : "unknown error"));
 }
 
 }  // namespace
 
 void SecretKeychain::save(const std::string& service, const std::string& account, std::string_view secret) {
     auto attrs = attributes(service, &account);
-    SecretValue* value = secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream");
+    Value value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "application/octet-stream"));
     std::string label = "mirl: " + service + " (" + account + ")";
     GError* error = nullptr;
     gboolean ok = secret_password_storev_binary_sync(schema(), attrs.get(), SECRET_COLLECTION_DEFAULT, label.c_str(),
-                                                     value, nullptr, &error);
-    secret_value_unref(value);
-    if (!ok) fail("save an item", error);
+                                                     value.get(), nullptr, &error);
+    GErrorHandle failure(error);
+    if (!ok) fail("save an item", failure);
 }
 
 std::optional<std::string> SecretKeychain::read(const std::string& service, const std::string& account) {
     auto attrs = attributes(service, &account);
     GError* error = nullptr;
-    SecretValue* value = secret_password_lookupv_binary_sync(schema(), attrs.get(), nullptr, &error);
-    if (error) fail("read an item", error);
+    Value value(secret_password_lookupv_binary_sync(schema(), attrs.get(), nullptr, &error));
+    GErrorHandle failure(error);
+    if (failure) fail("read an item", failure);
     if (!value) return std::nullopt;
     gsize length = 0;
-    const gchar* data = secret_value_get(value, &length);
-    std::string secret(data, length);
-    secret_value_unref(value);
-    return secret;
+    const gchar* data = secret_value_get(value.get(), &length);
+    return std::string(data, length);
 }
 
 void SecretKeychain::remove(const std::string& service, const std::string& account) {
     auto attrs = attributes(service, &account);
     GError* error = nullptr;
     secret_password_clearv_sync(schema(), attrs.get(), nullptr, &error);
-    if (error) fail("remove an item", error);
+    GErrorHandle failure(error);
+    if (failure) fail("remove an item", failure);
 }
 
 std::vector<std::string> SecretKeychain::accounts(const std::string& service) {
     auto attrs = attributes(service, nullptr);
     GError* error = nullptr;
-    GList* items = secret_password_searchv_sync(
+    ObjectList items(secret_password_searchv_sync(
         schema(), attrs.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK), nullptr,
-        &error);
-    if (error) fail("list items", error);
+        &error));
+    GErrorHandle failure(error);
+    if (failure) fail("list items", failure);
     std::vector<std::string> out;
-    for (GList* l = items; l; l = l->next) {
-        GHashTable* itemAttributes = secret_retrievable_get_attributes(SECRET_RETRIEVABLE(l->data));
-        if (auto* account = static_cast<const char*>(g_hash_table_lookup(itemAttributes, "account")))
+    for (GList* l = items.get(); l; l = l->next) {
+        Attributes itemAttributes(secret_retrievable_get_attributes(SECRET_RETRIEVABLE(l->data)));
+        if (auto* account = static_cast<const char*>(g_hash_table_lookup(itemAttributes.get(), "account")))
             out.emplace_back(account);
-        g_hash_table_unref(itemAttributes);
     }
-    g_list_free_full(items, g_object_unref);
     std::sort(out.begin(), out.end());
     out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
@@ -100,7 +100,8 @@ void SecretKeychain::removeAll(const std::string& service) {
     // Clearing removes every unlocked match; repeat until nothing matches any more.
     while (secret_password_clearv_sync(schema(), attrs.get(), nullptr, &error)) {
     }
-    if (error) fail("remove items", error);
+    GErrorHandle failure(error);
+    if (failure) fail("remove items", failure);
 }
 
 }  // namespace mirl

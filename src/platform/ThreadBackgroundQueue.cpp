@@ -3,6 +3,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "platform/GLibHandle.h"
+
 namespace mirl {
 
 namespace {
@@ -21,18 +23,15 @@ void runJob(gpointer data, gpointer) {
 
 ThreadBackgroundQueue::ThreadBackgroundQueue(int threads) {
     GError* error = nullptr;
-    pool_ = g_thread_pool_new(&runJob, nullptr, threads, FALSE, &error);
-    if (!pool_) {
-        std::string message = error ? error->message : "unknown error";
-        if (error) g_error_free(error);
-        throw std::runtime_error("couldn’t start the background threads: " + message);
-    }
+    pool_.reset(g_thread_pool_new(&runJob, nullptr, threads, FALSE, &error));
+    GErrorHandle failure(error);
+    if (!pool_)
+        throw std::runtime_error(std::string("couldn’t start the background threads: ") +
+                                 (failure ? failure->message : "unknown error"));
 }
 
-ThreadBackgroundQueue::~ThreadBackgroundQueue() { g_thread_pool_free(pool_, FALSE, TRUE); }
-
 void ThreadBackgroundQueue::run(std::function<void()> job) {
-    g_thread_pool_push(pool_, new std::function<void()>(std::move(job)), nullptr);
+    g_thread_pool_push(pool_.get(), new std::function<void()>(std::move(job)), nullptr);
 }
 
 }  // namespace mirl

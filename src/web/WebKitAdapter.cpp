@@ -104,8 +104,7 @@ RgbaColor sampledTopColor(WebKitWebView* view) {
 }
 
 bool isUserInitiated(WebKitNavigationAction* action) {
-    if (webkit_navigation_action_is_user_gesture(action)) return true;
-    return webkit_navigation_action_get_navigation_type(action) == WEBKIT_NAVIGATION_TYPE_LINK_CLICKED;
+    return webkit_navigation_action_is_user_gesture(action);
 }
 
 }  // namespace mirl::WebKitAdapter

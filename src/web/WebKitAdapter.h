@@ -41,7 +41,8 @@ std::optional<double> topContentInset(WebKitWebView* view);
 // The colour the page declares for its surroundings, else its background.
 RgbaColor sampledTopColor(WebKitWebView* view);
 
-// Whether the user started the navigation: the engine's gesture flag, else a link activation.
+// Whether the user started the navigation: the engine's gesture flag alone, since a script's
+// click on a link is a link activation too.
 bool isUserInitiated(WebKitNavigationAction* action);
 
 }  // namespace mirl::WebKitAdapter

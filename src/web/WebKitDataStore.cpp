@@ -6,18 +6,16 @@
 
 namespace mirl {
 
-WebKitDataStore::WebKitDataStore(WebKitNetworkSession* session, std::optional<Uuid> identifier)
-    : session_(session), identifier_(identifier) {}
+WebKitDataStore::WebKitDataStore(GObjectRef<WebKitNetworkSession> session, std::optional<Uuid> identifier)
+    : session_(std::move(session)), identifier_(identifier) {}
 
-WebKitDataStore::~WebKitDataStore() { g_object_unref(session_); }
-
-bool WebKitDataStore::isPersistent() const { return !webkit_network_session_is_ephemeral(session_); }
+bool WebKitDataStore::isPersistent() const { return !webkit_network_session_is_ephemeral(session()); }
 
 void WebKitDataStore::setBlocksCookies(bool blocks) {
     // "Allowed" keeps the engine's default, which refuses third-party cookies; the request
     // reaches the network process before any load the profile starts afterwards.
     webkit_cookie_manager_set_accept_policy(
-        webkit_network_session_get_cookie_manager(session_),
+        webkit_network_session_get_cookie_manager(session()),
         blocks ? WEBKIT_COOKIE_POLICY_ACCEPT_NEVER : WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
     blocksCookies_ = blocks;
 }
@@ -44,12 +42,13 @@ std::shared_ptr<WebKitDataStore> WebKitDataStores::store(const Uuid& identifier)
         // The engine tries to make the folders itself; the store works either way.
     }
     std::string data = dataFolder(identifier).string(), cache = cacheFolder(identifier).string();
-    WebKitNetworkSession* session = webkit_network_session_new(data.c_str(), cache.c_str());
+    auto session =
+        GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new(data.c_str(), cache.c_str()));
     // The session keeps cookies in memory unless it is given a file.
     std::string cookies = (dataFolder(identifier) / "cookies.sqlite").string();
-    webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session),
+    webkit_cookie_manager_set_persistent_storage(webkit_network_session_get_cookie_manager(session.get()),
                                                  cookies.c_str(), WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
-    auto made = std::make_shared<WebKitDataStore>(session, identifier);
+    auto made = std::make_shared<WebKitDataStore>(std::move(session), identifier);
     live_[identifier] = made;
     return made;
 }
@@ -59,7 +58,8 @@ std::shared_ptr<WebsiteDataStore> WebKitDataStores::persistentStore(const Uuid& 
 }
 
 std::shared_ptr<WebsiteDataStore> WebKitDataStores::nonPersistentStore() {
-    return std::make_shared<WebKitDataStore>(webkit_network_session_new_ephemeral());
+    return std::make_shared<WebKitDataStore>(
+        GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral()));
 }
 
 namespace {

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/web/WebsiteDataStore.h"
+#include "platform/GLibHandle.h"
 
 namespace mirl {
 
@@ -16,9 +17,8 @@ namespace mirl {
 // or an ephemeral one that keeps nothing beyond its life.
 class WebKitDataStore final : public WebsiteDataStore {
 public:
-    // Takes the reference of `session`.
-    explicit WebKitDataStore(WebKitNetworkSession* session, std::optional<Uuid> identifier = std::nullopt);
-    ~WebKitDataStore() override;
+    explicit WebKitDataStore(GObjectRef<WebKitNetworkSession> session,
+                             std::optional<Uuid> identifier = std::nullopt);
     WebKitDataStore(const WebKitDataStore&) = delete;
     WebKitDataStore& operator=(const WebKitDataStore&) = delete;
 
@@ -27,10 +27,10 @@ public:
     void setBlocksCookies(bool blocks) override;
     bool blocksCookies() const override { return blocksCookies_; }
 
-    WebKitNetworkSession* session() const { return session_; }
+    WebKitNetworkSession* session() const { return session_.get(); }
 
 private:
-    WebKitNetworkSession* session_;
+    GObjectRef<WebKitNetworkSession> session_;
     std::optional<Uuid> identifier_;
     bool blocksCookies_ = false;
 };

@@ -3,57 +3,54 @@
 #include <cstring>
 #include <utility>
 
+#include "core/base/Resources.h"
+#include "web/WebContextSetup.h"
 #include "web/WebKitAdapter.h"
+#include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
 
 namespace {
 
+using UriHandle = GLibHandle<GUri, g_uri_unref>;
+
 // WebKit's own form of an address (scheme and host lower-cased, the default port dropped,
 // an empty path written "/"), so that an address the browser asked for matches the one the
 // engine reports.
 std::string normalisedAddress(const std::string& address) {
-    GUri* uri = g_uri_parse(
+    UriHandle uri(g_uri_parse(
         address.c_str(),
-        GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_HAS_PASSWORD), nullptr);
+        GUriFlags(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE | G_URI_FLAGS_HAS_PASSWORD), nullptr));
     if (!uri) return address;
-    const char* host = g_uri_get_host(uri);
-    gchar* lowerHost = host ? g_ascii_strdown(host, -1) : nullptr;
-    gchar* lowerScheme = g_ascii_strdown(g_uri_get_scheme(uri), -1);
-    GUri* rebuilt =
-        g_uri_build_with_user(g_uri_get_flags(uri), lowerScheme, g_uri_get_user(uri), g_uri_get_password(uri),
-                              g_uri_get_auth_params(uri), lowerHost, g_uri_get_port(uri), g_uri_get_path(uri),
-                              g_uri_get_query(uri), g_uri_get_fragment(uri));
-    gchar* text = g_uri_to_string(rebuilt);
-    std::string out = text;
-    g_free(text);
-    g_uri_unref(rebuilt);
-    g_free(lowerScheme);
-    g_free(lowerHost);
-    g_uri_unref(uri);
-    return out;
+    const char* host = g_uri_get_host(uri.get());
+    GCharHandle lowerHost(host ? g_ascii_strdown(host, -1) : nullptr);
+    GCharHandle lowerScheme(g_ascii_strdown(g_uri_get_scheme(uri.get()), -1));
+    UriHandle rebuilt(g_uri_build_with_user(g_uri_get_flags(uri.get()), lowerScheme.get(),
+                                            g_uri_get_user(uri.get()), g_uri_get_password(uri.get()),
+                                            g_uri_get_auth_params(uri.get()), lowerHost.get(),
+                                            g_uri_get_port(uri.get()), g_uri_get_path(uri.get()),
+                                            g_uri_get_query(uri.get()), g_uri_get_fragment(uri.get())));
+    GCharHandle text(g_uri_to_string(rebuilt.get()));
+    return text.get();
 }
 
 class WebKitHistoryItem final : public HistoryItem {
 public:
     explicit WebKitHistoryItem(WebKitBackForwardListItem* item)
-        : item_(WEBKIT_BACK_FORWARD_LIST_ITEM(g_object_ref(item))) {}
-    ~WebKitHistoryItem() override { g_object_unref(item_); }
-    WebKitHistoryItem(const WebKitHistoryItem&) = delete;
-    WebKitHistoryItem& operator=(const WebKitHistoryItem&) = delete;
+        : item_(GObjectRef<WebKitBackForwardListItem>::retain(item)) {}
 
     std::string address() const override {
-        const char* uri = webkit_back_forward_list_item_get_uri(item_);
+        const char* uri = webkit_back_forward_list_item_get_uri(item());
         return uri ? uri : "";
     }
     std::string title() const override {
-        const char* title = webkit_back_forward_list_item_get_title(item_);
+        const char* title = webkit_back_forward_list_item_get_title(item());
         return title ? title : "";
     }
-    WebKitBackForwardListItem* item() const { return item_; }
+    WebKitBackForwardListItem* item() const { return item_.get(); }
 
 private:
-    WebKitBackForwardListItem* item_;
+    GObjectRef<WebKitBackForwardListItem> item_;
 };
 
 // WebKit hands out the same item object for an entry while it lives; the wrapper is kept
@@ -73,13 +70,10 @@ HistoryItemRef wrap(WebKitBackForwardListItem* item) {
 class WebKitSessionState final : public SessionState {
 public:
     explicit WebKitSessionState(WebKitWebViewSessionState* state) : state_(state) {}  // takes the reference
-    ~WebKitSessionState() override { webkit_web_view_session_state_unref(state_); }
-    WebKitSessionState(const WebKitSessionState&) = delete;
-    WebKitSessionState& operator=(const WebKitSessionState&) = delete;
-    WebKitWebViewSessionState* state() const { return state_; }
+    WebKitWebViewSessionState* state() const { return state_.get(); }
 
 private:
-    WebKitWebViewSessionState* state_;
+    GLibHandle<WebKitWebViewSessionState, webkit_web_view_session_state_unref> state_;
 };
 
 NavigationType navigationType(WebKitNavigationType type) {
@@ -128,8 +122,34 @@ std::optional<RgbaColor> color(const GdkRGBA& rgba) {
     return RgbaColor{rgba.red, rgba.green, rgba.blue, rgba.alpha};
 }
 
+NavigationAction navigationAction(WebKitNavigationAction* engineAction) {
+    NavigationAction action;
+    WebKitURIRequest* request = webkit_navigation_action_get_request(engineAction);
+    if (const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr) action.address = uri;
+    if (const char* method = request ? webkit_uri_request_get_http_method(request) : nullptr)
+        action.method = method;
+    action.type = navigationType(webkit_navigation_action_get_navigation_type(engineAction));
+    action.modifiers = modifierKeys(webkit_navigation_action_get_modifiers(engineAction));
+    action.userInitiated = WebKitAdapter::isUserInitiated(engineAction);
+    return action;
+}
+
+void answer(WebKitPolicyDecision* decision, NavigationPolicy policy) {
+    switch (policy) {
+        case NavigationPolicy::allow:
+            webkit_policy_decision_use(decision);
+            break;
+        case NavigationPolicy::download:
+            webkit_policy_decision_download(decision);
+            break;
+        case NavigationPolicy::cancel:
+            webkit_policy_decision_ignore(decision);
+            break;
+    }
+}
+
 const char* worldName(ScriptWorld world) {
-    return world == ScriptWorld::client ? clientScriptWorldName : nullptr;
+    return world == ScriptWorld::client ? webprocess::scriptWorldName : nullptr;
 }
 
 GVariant* variantOf(const Json& value) {
@@ -137,6 +157,13 @@ GVariant* variantOf(const Json& value) {
     if (value.is_number()) return g_variant_new_double(value.get<double>());
     if (value.is_string()) return g_variant_new_string(value.get<std::string>().c_str());
     return g_variant_new_string(value.dump().c_str());
+}
+
+// JSON text from the page's side; none when it isn't JSON.
+std::optional<Json> parsedJson(const char* text) {
+    Json value = Json::parse(text ? text : "null", nullptr, false);
+    if (value.is_discarded()) return std::nullopt;
+    return value;
 }
 
 struct ScriptCall {
@@ -148,29 +175,57 @@ struct ScriptCall {
 void finishScript(GObject* source, GAsyncResult* result, gpointer data) {
     std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
     GError* error = nullptr;
-    JSCValue* value =
+    auto value = GObjectRef<JSCValue>::adopt(
         call->async
             ? webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)
-            : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    GErrorHandle failure(error);
     ScriptResult out;
-    if (error) {
-        out.error = error->message ? error->message : "the script failed";
-        g_error_free(error);
+    if (failure) {
+        out.error = failure->message ? failure->message : "the script failed";
     } else if (value) {
-        if (jsc_value_is_undefined(value)) {
-            out.value = Json();
-        } else {
-            gchar* json = jsc_value_to_json(value, 0);
-            if (json) {
-                out.value = Json::parse(json, nullptr, false);
-                if (out.value->is_discarded()) out.value = Json();
-                g_free(json);
-            } else {
-                out.value = Json();
-            }
+        out.value = Json();
+        if (!jsc_value_is_undefined(value.get())) {
+            GCharHandle json(jsc_value_to_json(value.get(), 0));
+            if (json) out.value = parsedJson(json.get()).value_or(Json());
         }
     }
-    if (value) g_object_unref(value);
+    if (call->alive.expired() || !call->done) return;
+    call->done(out);
+}
+
+struct FrameScriptCall {
+    std::weak_ptr<bool> alive;
+    FrameScriptCallback done;
+};
+
+void finishFrameScript(GObject* source, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<FrameScriptCall> call(static_cast<FrameScriptCall*>(data));
+    GError* error = nullptr;
+    auto reply = GObjectRef<WebKitUserMessage>::adopt(
+        webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    GErrorHandle failure(error);
+    FrameScriptResult out;
+    GVariant* parameters = reply ? webkit_user_message_get_parameters(reply.get()) : nullptr;
+    if (!parameters ||
+        !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::evaluateInFrameReplyType))) {
+        out.result.error = "the frame couldn’t be reached";
+    } else {
+        gboolean found = FALSE, ran = FALSE, mainFrame = FALSE;
+        const char* text = nullptr;
+        const char* origin = nullptr;
+        guint64 frameID = 0;
+        g_variant_get(parameters, "(bb&stb&s)", &found, &ran, &text, &frameID, &mainFrame, &origin);
+        if (!found) {
+            out.result.error = "the frame is gone";
+        } else {
+            out.frame = FrameInfo{frameID, mainFrame != FALSE, origin};
+            if (ran)
+                out.result.value = parsedJson(text).value_or(Json());
+            else
+                out.result.error = text;
+        }
+    }
     if (call->alive.expired() || !call->done) return;
     call->done(out);
 }
@@ -179,65 +234,60 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data) {
 
 // ---- the page ----
 
-struct WebKitPage::HeldDecision {
-    WebKitPage* page;
-    WebKitPolicyDecision* decision;
-    NavigationAction action;
-};
-
 WebKitPage::WebKitPage() : WebKitPage(WebPageConfiguration{}) {}
 
-WebKitPage::WebKitPage(const WebPageConfiguration& configuration) : cancellable_(g_cancellable_new()) {
+WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
+    : cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {
+    prepareDefaultWebContext();
     WebKitNetworkSession* session = webkit_network_session_get_default();
     if (auto* store = dynamic_cast<WebKitDataStore*>(configuration.dataStore.get()))
         session = store->session();
 
-    WebKitSettings* settings = webkit_settings_new();
-    webkit_settings_set_enable_fullscreen(settings, TRUE);
-    webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+    auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
+    webkit_settings_set_enable_fullscreen(settings.get(), TRUE);
+    webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     // The browser has its own back and forward swipe.
-    webkit_settings_set_enable_back_forward_navigation_gestures(settings, FALSE);
-    WebKitAdapter::configureWebGPU(settings);
+    webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
+    WebKitAdapter::configureWebGPU(settings.get());
     // Video may start by itself; sound waits for the user.
-    WebKitWebsitePolicies* policies =
-        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr);
-    view_ = MirlWebViews::create(session, settings, policies);
-    g_object_ref_sink(view_);
-    g_object_unref(policies);
-    g_object_unref(settings);
+    auto policies = GObjectRef<WebKitWebsitePolicies>::adopt(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
+    view_ = GObjectRef<MirlWebView>::sink(MirlWebViews::create(session, settings.get(), policies.get()));
     connect();
 }
 
 WebKitPage::~WebKitPage() {
     *alive_ = false;
-    g_cancellable_cancel(cancellable_);
-    g_object_unref(cancellable_);
-    MirlWebViews::setOwner(view_, nullptr);
-    g_signal_handlers_disconnect_by_data(view_, this);
+    g_cancellable_cancel(cancellable_.get());
+    MirlWebViews::setOwner(mirlView(), nullptr);
+    g_signal_handlers_disconnect_by_data(view(), this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view()), this);
+    g_signal_handlers_disconnect_by_data(webkit_web_view_get_settings(view()), this);
     webkit_web_view_stop_loading(view());
-    g_object_unref(view_);
 }
 
 void WebKitPage::connect() {
-    g_signal_connect(view_, "decide-policy", G_CALLBACK(&WebKitPage::onDecidePolicy), this);
-    g_signal_connect(view_, "load-changed", G_CALLBACK(&WebKitPage::onLoadChanged), this);
-    g_signal_connect(view_, "load-failed", G_CALLBACK(&WebKitPage::onLoadFailed), this);
-    g_signal_connect(view_, "web-process-terminated", G_CALLBACK(&WebKitPage::onWebProcessTerminated), this);
-    g_signal_connect(view_, "insecure-content-detected", G_CALLBACK(&WebKitPage::onInsecureContent), this);
-    g_signal_connect(view_, "enter-fullscreen", G_CALLBACK(&WebKitPage::onFullscreen), this);
-    g_signal_connect(view_, "leave-fullscreen", G_CALLBACK(&WebKitPage::onLeaveFullscreen), this);
-    g_signal_connect(view_, "close", G_CALLBACK(&WebKitPage::onClose), this);
+    g_signal_connect(view(), "decide-policy", G_CALLBACK(&WebKitPage::onDecidePolicy), this);
+    g_signal_connect(view(), "load-changed", G_CALLBACK(&WebKitPage::onLoadChanged), this);
+    g_signal_connect(view(), "load-failed", G_CALLBACK(&WebKitPage::onLoadFailed), this);
+    g_signal_connect(view(), "web-process-terminated", G_CALLBACK(&WebKitPage::onWebProcessTerminated), this);
+    g_signal_connect(view(), "insecure-content-detected", G_CALLBACK(&WebKitPage::onInsecureContent), this);
+    g_signal_connect(view(), "enter-fullscreen", G_CALLBACK(&WebKitPage::onFullscreen), this);
+    g_signal_connect(view(), "leave-fullscreen", G_CALLBACK(&WebKitPage::onLeaveFullscreen), this);
+    g_signal_connect(view(), "close", G_CALLBACK(&WebKitPage::onClose), this);
+    g_signal_connect(view(), "user-message-received", G_CALLBACK(&WebKitPage::onUserMessage), this);
     for (const char* property : {"notify::title", "notify::uri", "notify::estimated-load-progress",
-                                 "notify::is-loading", "notify::theme-color"})
-        g_signal_connect(view_, property, G_CALLBACK(&WebKitPage::onNotify), this);
+                                 "notify::is-loading", "notify::theme-color", "notify::zoom-level"})
+        g_signal_connect(view(), property, G_CALLBACK(&WebKitPage::onNotify), this);
+    g_signal_connect(webkit_web_view_get_settings(view()), "notify",
+                     G_CALLBACK(&WebKitPage::onSettingsChanged), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view()), "changed",
                      G_CALLBACK(&WebKitPage::onBackForwardChanged), this);
 }
 
 void WebKitPage::setDelegate(WebPageDelegate* delegate) {
     delegate_ = delegate;
-    MirlWebViews::setOwner(view_, delegate);
+    MirlWebViews::setOwner(mirlView(), delegate);
 }
 
 NavigationHandle WebKitPage::expectLoad(const std::string& address) {
@@ -246,17 +296,6 @@ NavigationHandle WebKitPage::expectLoad(const std::string& address) {
     // Loads that never started (a policy said no) are not waited for forever.
     while (expected_.size() > 8) expected_.pop_front();
     return handle;
-}
-
-bool WebKitPage::takeExpectedDecision(const std::string& address) {
-    std::string wanted = normalisedAddress(address);
-    for (auto& load : expected_) {
-        if (!load.decided && load.address == wanted) {
-            load.decided = true;
-            return true;
-        }
-    }
-    return false;
 }
 
 NavigationHandle WebKitPage::takeExpectedStart(const std::string& address) {
@@ -273,24 +312,30 @@ NavigationHandle WebKitPage::takeExpectedStart(const std::string& address) {
 }
 
 NavigationHandle WebKitPage::load(const std::string& address) {
+    askingAgain_.reset();
     NavigationHandle handle = expectLoad(address);
     webkit_web_view_load_uri(view(), address.c_str());
     return handle;
 }
 
 NavigationHandle WebKitPage::reload() {
+    askingAgain_.reset();
     NavigationHandle handle = expectLoad(address());
     webkit_web_view_reload(view());
     return handle;
 }
 
 NavigationHandle WebKitPage::reloadFromOrigin() {
+    askingAgain_.reset();
     NavigationHandle handle = expectLoad(address());
     webkit_web_view_reload_bypass_cache(view());
     return handle;
 }
 
-void WebKitPage::stop() { webkit_web_view_stop_loading(view()); }
+void WebKitPage::stop() {
+    askingAgain_.reset();
+    webkit_web_view_stop_loading(view());
+}
 
 std::optional<NavigationHandle> WebKitPage::goBack() {
     if (!delegate_) {
@@ -314,9 +359,9 @@ std::optional<NavigationHandle> WebKitPage::goForward() {
     return delegate_->goToHistoryItem(items.front());
 }
 
-bool WebKitPage::canGoBack() const { return MirlWebViews::canGoBack(view_); }
+bool WebKitPage::canGoBack() const { return MirlWebViews::canGoBack(mirlView()); }
 
-bool WebKitPage::canGoForward() const { return MirlWebViews::canGoForward(view_); }
+bool WebKitPage::canGoForward() const { return MirlWebViews::canGoForward(mirlView()); }
 
 BackForwardList WebKitPage::backForwardList() const {
     BackForwardList out;
@@ -347,6 +392,7 @@ std::optional<NavigationHandle> WebKitPage::goToHistoryItem(const HistoryItemRef
         for (const auto& entry : *side)
             if (static_cast<WebKitHistoryItem*>(entry.get())->item() == wanted->item()) inList = true;
     if (!inList) return std::nullopt;
+    askingAgain_.reset();
     NavigationHandle handle = expectLoad(wanted->address());
     webkit_web_view_go_to_back_forward_list_item(view(), wanted->item());
     return handle;
@@ -371,6 +417,7 @@ std::optional<NavigationHandle> WebKitPage::restoreSessionState(const SessionSta
     WebKitBackForwardListItem* current =
         webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view()));
     if (!current) return std::nullopt;
+    askingAgain_.reset();
     NavigationHandle handle = expectLoad(webkit_back_forward_list_item_get_uri(current));
     webkit_web_view_go_to_back_forward_list_item(view(), current);
     return handle;
@@ -413,8 +460,9 @@ std::optional<RgbaColor> WebKitPage::underPageBackgroundColor() const {
 }
 
 void WebKitPage::evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) {
-    webkit_web_view_evaluate_javascript(view(), script.c_str(), -1, worldName(world), nullptr, cancellable_,
-                                        finishScript, new ScriptCall{alive_, std::move(done), false});
+    webkit_web_view_evaluate_javascript(view(), script.c_str(), -1, worldName(world), nullptr,
+                                        cancellable_.get(), finishScript,
+                                        new ScriptCall{alive_, std::move(done), false});
 }
 
 void WebKitPage::callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld world,
@@ -424,12 +472,48 @@ void WebKitPage::callAsyncScript(const std::string& body, const Json& arguments,
     if (arguments.is_object())
         for (const auto& [name, value] : arguments.items())
             g_variant_builder_add(&builder, "{sv}", name.c_str(), variantOf(value));
-    webkit_web_view_call_async_javascript_function(view(), body.c_str(), -1, g_variant_builder_end(&builder),
-                                                   worldName(world), nullptr, cancellable_, finishScript,
-                                                   new ScriptCall{alive_, std::move(done), true});
+    webkit_web_view_call_async_javascript_function(
+        view(), body.c_str(), -1, g_variant_builder_end(&builder), worldName(world), nullptr,
+        cancellable_.get(), finishScript, new ScriptCall{alive_, std::move(done), true});
 }
 
+void WebKitPage::evaluateScriptInFrame(std::uint64_t frameID, const std::string& script,
+                                       FrameScriptCallback done) {
+    WebKitUserMessage* message = webkit_user_message_new(
+        webprocess::evaluateInFrame,
+        g_variant_new(webprocess::evaluateInFrameType, static_cast<guint64>(frameID), script.c_str()));
+    webkit_web_view_send_message_to_page(view(), message, cancellable_.get(), finishFrameScript,
+                                         new FrameScriptCall{alive_, std::move(done)});
+}
+
+void WebKitPage::addUserScript(const UserScript& script) {
+    auto frames =
+        script.mainFrameOnly ? WEBKIT_USER_CONTENT_INJECT_TOP_FRAME : WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES;
+    auto time = script.injectionTime == ScriptInjectionTime::documentStart
+                    ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                    : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+    GLibHandle<WebKitUserScript, webkit_user_script_unref> made(
+        script.world == ScriptWorld::client
+            ? webkit_user_script_new_for_world(script.source.c_str(), frames, time,
+                                               webprocess::scriptWorldName, nullptr, nullptr)
+            : webkit_user_script_new(script.source.c_str(), frames, time, nullptr, nullptr));
+    webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view()), made.get());
+}
+
+void WebKitPage::removeAllUserScripts() {
+    webkit_user_content_manager_remove_all_scripts(webkit_web_view_get_user_content_manager(view()));
+}
+
+void WebKitPage::addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) {
+    messageHandlers_[name] = std::move(handler);
+}
+
+void WebKitPage::removeScriptMessageHandler(const std::string& name) { messageHandlers_.erase(name); }
+
+// The setters leave a value the view already has alone: setting it again would count as a
+// change of the settings a main-frame document needs.
 void WebKitPage::setCustomUserAgent(const std::optional<std::string>& agent) {
+    if (agent == customUserAgent_) return;
     customUserAgent_ = agent;
     // An empty agent makes WebKit use its own again.
     webkit_settings_set_user_agent(webkit_web_view_get_settings(view()), agent ? agent->c_str() : nullptr);
@@ -437,11 +521,14 @@ void WebKitPage::setCustomUserAgent(const std::optional<std::string>& agent) {
 
 double WebKitPage::pageZoom() const { return webkit_web_view_get_zoom_level(view()); }
 
-void WebKitPage::setPageZoom(double zoom) { webkit_web_view_set_zoom_level(view(), zoom); }
+void WebKitPage::setPageZoom(double zoom) {
+    if (webkit_web_view_get_zoom_level(view()) != zoom) webkit_web_view_set_zoom_level(view(), zoom);
+}
 
 void WebKitPage::setJavaScriptCanOpenWindowsAutomatically(bool allowed) {
-    webkit_settings_set_javascript_can_open_windows_automatically(webkit_web_view_get_settings(view()),
-                                                                  allowed);
+    WebKitSettings* settings = webkit_web_view_get_settings(view());
+    if (webkit_settings_get_javascript_can_open_windows_automatically(settings) != allowed)
+        webkit_settings_set_javascript_can_open_windows_automatically(settings, allowed);
 }
 
 void WebKitPage::setDeveloperExtrasEnabled(bool enabled) {
@@ -449,8 +536,7 @@ void WebKitPage::setDeveloperExtrasEnabled(bool enabled) {
 }
 
 void WebKitPage::pauseAllMedia() {
-    evaluateScript("document.querySelectorAll('audio,video').forEach(m=>{try{m.pause()}catch(e){}})",
-                   ScriptWorld::client, nullptr);
+    evaluateScript(pageScript("pause-media.js"), ScriptWorld::client, nullptr);
 }
 
 void WebKitPage::tryClose() { webkit_web_view_try_close(view()); }
@@ -464,84 +550,125 @@ void WebKitPage::applyPreferences(const WebpagePreferences& preferences) {
         webkit_settings_set_enable_javascript_markup(settings, preferences.allowsContentJavaScript);
 }
 
-void WebKitPage::decideAction(WebKitPolicyDecision* decision, NavigationAction action) {
-    WebpagePreferences preferences;
-    NavigationPolicy policy =
-        delegate_ ? delegate_->decideNavigationPolicy(action, preferences) : NavigationPolicy::allow;
-    if (policy == NavigationPolicy::allow && action.target == NavigationTarget::mainFrame) {
-        applyPreferences(preferences);
-        if (action.address) decidedMainFrame_.push_back(normalisedAddress(*action.address));
-        while (decidedMainFrame_.size() > 8) decidedMainFrame_.pop_front();
-    }
-    switch (policy) {
-        case NavigationPolicy::allow:
-            webkit_policy_decision_use(decision);
-            break;
-        case NavigationPolicy::download:
-            webkit_policy_decision_download(decision);
-            break;
-        case NavigationPolicy::cancel:
-            webkit_policy_decision_ignore(decision);
-            break;
-    }
-}
+// ---- navigations ----
 
-// WebKitGTK does not say which frame a navigation targets. A load this page started is the
-// main frame's; so is one the user started while the keyboard focus was not inside a frame
-// (asked of the page before answering). Anything else counts as a sub-frame's here, and is
-// put before the delegate as the main frame's when the main frame actually starts loading it.
 gboolean WebKitPage::onDecidePolicy(WebKitWebView*, WebKitPolicyDecision* decision,
                                     WebKitPolicyDecisionType type, gpointer data) {
     auto* self = static_cast<WebKitPage*>(data);
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    WebKitNavigationAction* engineAction =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = webkit_navigation_action_get_request(engineAction);
-
-    NavigationAction action;
-    if (const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr) action.address = uri;
-    if (const char* method = request ? webkit_uri_request_get_http_method(request) : nullptr)
-        action.method = method;
-    action.type = navigationType(webkit_navigation_action_get_navigation_type(engineAction));
-    action.modifiers = modifierKeys(webkit_navigation_action_get_modifiers(engineAction));
-    action.userInitiated = WebKitAdapter::isUserInitiated(engineAction);
-    action.shouldPerformDownload = false;
-
-    if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-        action.target = NavigationTarget::newWindow;
-        self->decideAction(decision, action);
-        return TRUE;
+    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE)
+        return self->decideResponse(WEBKIT_RESPONSE_POLICY_DECISION(decision));
+    NavigationAction action = navigationAction(
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision)));
+    // A navigation action names no frame: it may be the main frame's or a sub-frame's.
+    action.target = type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION ? NavigationTarget::newWindow
+                                                                          : NavigationTarget::frame;
+    NavigationPolicy policy =
+        self->delegate_ ? self->delegate_->decideNavigationPolicy(action) : NavigationPolicy::allow;
+    if (policy == NavigationPolicy::allow && action.target == NavigationTarget::frame && action.address) {
+        self->allowed_.push_back({normalisedAddress(*action.address), action});
+        while (self->allowed_.size() > 16) self->allowed_.pop_front();
     }
-    const char* frameName = webkit_navigation_action_get_frame_name(engineAction);
-    std::string target = frameName ? frameName : "";
-    if (!target.empty() && target != "_self" && target != "_top") {
-        action.target = NavigationTarget::subFrame;
-    } else if (target == "_top" || (action.address && self->takeExpectedDecision(*action.address))) {
-        action.target = NavigationTarget::mainFrame;
-    } else if (action.userInitiated) {
-        // A click or key inside a frame leaves that frame's element focused in the top document.
-        std::shared_ptr<HeldDecision> held(
-            new HeldDecision{self, WEBKIT_POLICY_DECISION(g_object_ref(decision)), action},
-            [](HeldDecision* held) {
-                // An unanswered question is dropped by the engine when the last reference goes.
-                g_object_unref(held->decision);
-                delete held;
-            });
-        self->evaluateScript(
-            "(() => { const e = document.activeElement; return !(e && (e.tagName === 'IFRAME' || e.tagName "
-            "=== "
-            "'FRAME')); })()",
-            ScriptWorld::client, [held](const ScriptResult& result) {
-                bool main = result.value && result.value->is_boolean() && result.value->get<bool>();
-                held->action.target = main ? NavigationTarget::mainFrame : NavigationTarget::subFrame;
-                held->page->decideAction(held->decision, held->action);
-            });
-        return TRUE;
-    } else {
-        action.target = NavigationTarget::subFrame;
-    }
-    self->decideAction(decision, action);
+    answer(decision, policy);
     return TRUE;
+}
+
+NavigationAction WebKitPage::mainFrameAction(const std::string& address, const char* method,
+                                             bool& askedAgain) {
+    std::string wanted = normalisedAddress(address);
+    NavigationAction action;
+    askedAgain = false;
+    if (askingAgain_ && askingAgain_->address == wanted) {
+        action = askingAgain_->action;
+        askingAgain_.reset();
+        askedAgain = true;
+    } else {
+        bool found = false;
+        for (auto it = allowed_.rbegin(); it != allowed_.rend(); ++it) {
+            if (it->address == wanted) {
+                action = it->action;
+                allowed_.erase(std::next(it).base());
+                found = true;
+                break;
+            }
+        }
+        if (!found && method) action.method = method;
+    }
+    action.address = address;
+    action.target = NavigationTarget::frame;
+    return action;
+}
+
+NavigationPolicy WebKitPage::decideMainFrame(const NavigationAction& action) {
+    mainFrameDecided_ = true;
+    if (!delegate_) return NavigationPolicy::allow;
+    WebpagePreferences preferences;
+    NavigationPolicy policy = delegate_->decideMainFrameNavigation(action, preferences);
+    if (policy == NavigationPolicy::allow) applyPreferences(preferences);
+    return policy;
+}
+
+gboolean WebKitPage::decideResponse(WebKitResponsePolicyDecision* decision) {
+    // Sub-frames' responses are the engine's to answer.
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) || mainFrameDecided_)
+        return FALSE;
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!uri) return FALSE;
+    bool askedAgain = false;
+    NavigationAction action = mainFrameAction(uri, webkit_uri_request_get_http_method(request), askedAgain);
+    unsigned changesBefore = settingsChanges_;
+    NavigationPolicy policy = decideMainFrame(action);
+    if (policy != NavigationPolicy::allow) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        return TRUE;
+    }
+    // The engine may have made this document's web process (on a move to another site) with the
+    // settings of the page before, so a setting changed only now could miss the document: the
+    // navigation is asked for again with its settings in place. A form post or a repeated
+    // submission is not sent twice.
+    bool repeatable =
+        action.method.value_or("GET") == "GET" && action.type != NavigationType::formResubmitted;
+    if (settingsChanges_ != changesBefore && repeatable && !askedAgain) {
+        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+        askAgain(request, action);
+        return TRUE;
+    }
+    return FALSE;
+}
+
+void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& action) {
+    askingAgain_ = AskingAgain{normalisedAddress(*action.address), action};
+    struct Pending {
+        WebKitPage* page;
+        std::weak_ptr<bool> alive;
+        GObjectRef<WebKitURIRequest> request;
+    };
+    // After the engine has taken this answer, which would undo a load started inside it.
+    g_idle_add_full(
+        G_PRIORITY_DEFAULT,
+        [](gpointer data) -> gboolean {
+            auto* pending = static_cast<Pending*>(data);
+            if (pending->alive.expired()) return G_SOURCE_REMOVE;
+            WebKitPage* page = pending->page;
+            // Another load came first.
+            if (!page->askingAgain_ || page->askingAgain_->restarted) return G_SOURCE_REMOVE;
+            page->askingAgain_->restarted = true;
+            // A move through the list goes to its entry again, so the list stays as it was.
+            if (page->askingAgain_->action.type == NavigationType::backForward) {
+                auto list = page->backForwardList();
+                for (const auto* side : {&list.back, &list.forward})
+                    for (const auto& entry : *side)
+                        if (normalisedAddress(entry->address()) == page->askingAgain_->address) {
+                            webkit_web_view_go_to_back_forward_list_item(
+                                page->view(), static_cast<WebKitHistoryItem*>(entry.get())->item());
+                            return G_SOURCE_REMOVE;
+                        }
+            }
+            webkit_web_view_load_request(page->view(), pending->request.get());
+            return G_SOURCE_REMOVE;
+        },
+        new Pending{this, alive_, GObjectRef<WebKitURIRequest>::retain(request)},
+        [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
 void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
@@ -550,44 +677,31 @@ void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
         case WEBKIT_LOAD_STARTED: {
             self->failed_ = false;
             self->insecureContent_ = false;
-            std::string address = self->address();
-            NavigationHandle handle = self->takeExpectedStart(address);
+            self->mainFrameDecided_ = false;
+            // The navigation asked for again goes on under its first start.
+            if (self->askingAgain_ && self->askingAgain_->restarted) break;
+            self->askingAgain_.reset();
+            NavigationHandle handle = self->takeExpectedStart(self->address());
             self->current_ = handle ? handle : ++self->nextHandle_;
-            std::string normalised = normalisedAddress(address);
-            bool decided = false;
-            for (auto it = self->decidedMainFrame_.begin(); it != self->decidedMainFrame_.end(); ++it) {
-                if (*it == normalised) {
-                    self->decidedMainFrame_.erase(self->decidedMainFrame_.begin(), it + 1);
-                    decided = true;
-                    break;
-                }
-            }
-            if (!decided && self->delegate_) {
-                // The main frame loads what was answered as a sub-frame's navigation: the delegate
-                // hears of it now as the main frame's.
-                NavigationAction action;
-                action.address = address;
-                action.target = NavigationTarget::mainFrame;
-                WebpagePreferences preferences;
-                NavigationPolicy policy = self->delegate_->decideNavigationPolicy(action, preferences);
-                if (policy != NavigationPolicy::allow) {
-                    webkit_web_view_stop_loading(self->view());
-                    return;
-                }
-                self->applyPreferences(preferences);
-            }
             self->navigationStarted_.emit(self->current_);
             break;
         }
         case WEBKIT_LOAD_REDIRECTED:
             break;
         case WEBKIT_LOAD_COMMITTED:
+            // A navigation without a response (a page from the cache, an empty document) is the
+            // main frame's to decide now; it can no longer be stopped.
+            if (!self->mainFrameDecided_) {
+                bool askedAgain = false;
+                self->decideMainFrame(self->mainFrameAction(self->address(), nullptr, askedAgain));
+            }
+            self->askingAgain_.reset();
             self->navigationCommitted_.emit(self->current_);
             self->secureChanged_.emit();
             break;
         case WEBKIT_LOAD_FINISHED:
             // A failed load also ends with FINISHED; it was reported through load-failed.
-            if (!self->failed_) self->navigationFinished_.emit(self->current_);
+            if (!self->failed_ && !self->askingAgain_) self->navigationFinished_.emit(self->current_);
             break;
     }
 }
@@ -595,6 +709,8 @@ void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
 gboolean WebKitPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
     auto* self = static_cast<WebKitPage*>(data);
     self->failed_ = true;
+    // The navigation stopped to be asked for again has not failed.
+    if (self->askingAgain_ && !self->askingAgain_->restarted) return TRUE;
     self->navigationFailed_.emit(self->current_, navigationError(error));
     // The browser shows its own message in place of the page.
     return TRUE;
@@ -611,8 +727,54 @@ void WebKitPage::onNotify(GObject*, GParamSpec* property, gpointer data) {
         self->loadingChanged_.emit();
     else if (std::strcmp(name, "theme-color") == 0)
         self->colorChanged_.emit();
+    else if (std::strcmp(name, "zoom-level") == 0)
+        ++self->settingsChanges_;
     else
         self->progressChanged_.emit();
+}
+
+void WebKitPage::onSettingsChanged(GObject*, GParamSpec*, gpointer data) {
+    ++static_cast<WebKitPage*>(data)->settingsChanges_;
+}
+
+// ---- messages of the web-process extension ----
+
+gboolean WebKitPage::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+    const char* name = webkit_user_message_get_name(message);
+    if (g_strcmp0(name, webprocess::scriptMessage) != 0 && g_strcmp0(name, webprocess::formSubmission) != 0)
+        return FALSE;
+    static_cast<WebKitPage*>(data)->receiveMessage(message);
+    return TRUE;
+}
+
+void WebKitPage::receiveMessage(WebKitUserMessage* message) {
+    const char* name = webkit_user_message_get_name(message);
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters) return;
+    if (g_strcmp0(name, webprocess::scriptMessage) == 0 &&
+        g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::scriptMessageType))) {
+        const char* handlerName = nullptr;
+        const char* body = nullptr;
+        const char* origin = nullptr;
+        guint64 frameID = 0;
+        gboolean mainFrame = FALSE;
+        g_variant_get(parameters, "(&s&stb&s)", &handlerName, &body, &frameID, &mainFrame, &origin);
+        auto it = messageHandlers_.find(std::string_view(handlerName));
+        if (it == messageHandlers_.end()) return;
+        auto json = parsedJson(body);
+        if (!json) return;
+        // A copy: the handler may take itself away.
+        ScriptMessageHandler handler = it->second;
+        handler(ScriptMessage{handlerName, std::move(*json), FrameInfo{frameID, mainFrame != FALSE, origin}});
+    } else if (g_strcmp0(name, webprocess::formSubmission) == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::formSubmissionType))) {
+        guint64 frameID = 0, targetID = 0;
+        gboolean mainFrame = FALSE, targetMain = FALSE;
+        const char* origin = nullptr;
+        g_variant_get(parameters, "(tb&stb)", &frameID, &mainFrame, &origin, &targetID, &targetMain);
+        formSubmitted_.emit(
+            FormSubmission{FrameInfo{frameID, mainFrame != FALSE, origin}, targetID, targetMain != FALSE});
+    }
 }
 
 void WebKitPage::onBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
@@ -647,7 +809,6 @@ gboolean WebKitPage::onLeaveFullscreen(WebKitWebView*, gpointer data) {
 void WebKitPage::onClose(WebKitWebView*, gpointer data) {
     static_cast<WebKitPage*>(data)->closeRequested_.emit();
 }
-
 
 std::unique_ptr<WebPage> WebKitPageFactory::makePage(const WebPageConfiguration& configuration) {
     return std::make_unique<WebKitPage>(configuration);

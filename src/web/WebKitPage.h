@@ -3,20 +3,26 @@
 #include <webkit/webkit.h>
 
 #include <deque>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "core/web/WebPage.h"
+#include "platform/GLibHandle.h"
 #include "web/MirlWebView.h"
 #include "web/WebKitDataStore.h"
 
 namespace mirl {
 
-// The name of the script world in which the browser's own scripts run apart from the page's.
-inline constexpr const char* clientScriptWorldName = "mirl";
-
 // A page on a MirlWebView. Owns a reference to the view; the window places `widget()` in its
 // layout.
+//
+// WebKitGTK does not say which frame a navigation action is for, so the action policy only
+// allows or cancels. The main frame's own navigation is known when its response arrives
+// (`is_main_frame_main_resource`), or at its commit when it has none: that is when the
+// delegate decides the main frame's navigation and its document's preferences. The browser's
+// web-process extension reports the frame of every script message and form submission.
 class WebKitPage final : public WebPage {
 public:
     // A page with WebKit's default network session.
@@ -57,6 +63,13 @@ public:
     void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) override;
     void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld world,
                          ScriptCallback done) override;
+    void evaluateScriptInFrame(std::uint64_t frameID, const std::string& script,
+                               FrameScriptCallback done) override;
+
+    void addUserScript(const UserScript& script) override;
+    void removeAllUserScripts() override;
+    void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) override;
+    void removeScriptMessageHandler(const std::string& name) override;
 
     std::optional<std::string> customUserAgent() const override { return customUserAgent_; }
     void setCustomUserAgent(const std::optional<std::string>& agent) override;
@@ -69,27 +82,45 @@ public:
     void tryClose() override;
     void terminateWebProcess() override;
 
-    WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_); }
-    MirlWebView* mirlView() const { return view_; }
-    GtkWidget* widget() const { return GTK_WIDGET(view_); }
+    WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
+    MirlWebView* mirlView() const { return view_.get(); }
+    GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
 
 private:
-    struct HeldDecision;
+    // A frame navigation the delegate allowed, kept until the main frame shows whether it was
+    // the main frame's.
+    struct AllowedNavigation {
+        std::string address;  // normalised
+        NavigationAction action;
+    };
+    // A main-frame navigation stopped at its response to be asked for again, because the
+    // settings its document needs changed only then.
+    struct AskingAgain {
+        std::string address;  // normalised
+        NavigationAction action;
+        bool restarted = false;
+    };
 
     void connect();
-    // Remembers a main-frame load this page starts, so its policy question and its start are
-    // recognised as the main frame's.
+    // Remembers a main-frame load this page starts, so its start gets the handle the load gave.
     NavigationHandle expectLoad(const std::string& address);
-    bool takeExpectedDecision(const std::string& address);
     NavigationHandle takeExpectedStart(const std::string& address);
-    void decideAction(WebKitPolicyDecision* decision, NavigationAction action);
+    // The allowed navigation the main frame now loads `address` for; a plain one when there is
+    // none (the engine's own loads).
+    NavigationAction mainFrameAction(const std::string& address, const char* method, bool& askedAgain);
+    NavigationPolicy decideMainFrame(const NavigationAction& action);
+    gboolean decideResponse(WebKitResponsePolicyDecision* decision);
+    void askAgain(WebKitURIRequest* request, const NavigationAction& action);
     void applyPreferences(const WebpagePreferences& preferences);
+    void receiveMessage(WebKitUserMessage* message);
 
     static gboolean onDecidePolicy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
                                    gpointer self);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
     static void onNotify(GObject*, GParamSpec* property, gpointer self);
+    static void onSettingsChanged(GObject*, GParamSpec*, gpointer self);
+    static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void onBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
                                      gpointer self);
     static void onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer self);
@@ -98,28 +129,31 @@ private:
     static gboolean onLeaveFullscreen(WebKitWebView*, gpointer self);
     static void onClose(WebKitWebView*, gpointer self);
 
-    MirlWebView* view_;
+    GObjectRef<MirlWebView> view_;
     WebPageDelegate* delegate_ = nullptr;
     // Pages answer scripts after this object may be gone; pending calls hold this weakly.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
-    GCancellable* cancellable_;
+    GObjectRef<GCancellable> cancellable_;
 
     struct ExpectedLoad {
         std::string address;  // normalised
         NavigationHandle handle;
-        bool decided = false;
     };
     std::deque<ExpectedLoad> expected_;
-    // Addresses whose main-frame policy the delegate answered, waiting for their start.
-    std::deque<std::string> decidedMainFrame_;
+    std::deque<AllowedNavigation> allowed_;
+    std::optional<AskingAgain> askingAgain_;
+    std::map<std::string, ScriptMessageHandler, std::less<>> messageHandlers_;
     NavigationHandle nextHandle_ = 0;
     NavigationHandle current_ = 0;
+    // The delegate decided the current main-frame navigation.
+    bool mainFrameDecided_ = false;
+    // Counts changes of the view's settings and zoom.
+    unsigned settingsChanges_ = 0;
     bool failed_ = false;
     bool insecureContent_ = false;
     bool fullscreen_ = false;
     std::optional<std::string> customUserAgent_;
 };
-
 
 // Makes WebKitGTK pages.
 class WebKitPageFactory final : public WebPageFactory {

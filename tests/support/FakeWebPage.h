@@ -99,6 +99,16 @@ public:
     void evaluateScript(const std::string& s, ScriptWorld w, ScriptCallback done) override {
         scripts.push_back({s, w, Answer(std::move(done))});
     }
+    void evaluateScriptInFrame(std::uint64_t frameID, const std::string& s,
+                               FrameScriptCallback done) override {
+        frameScripts.push_back({frameID, s, std::move(done)});
+    }
+    void addUserScript(const UserScript& script) override { userScripts.push_back(script); }
+    void removeAllUserScripts() override { userScripts.clear(); }
+    void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) override {
+        messageHandlers[name] = std::move(handler);
+    }
+    void removeScriptMessageHandler(const std::string& name) override { messageHandlers.erase(name); }
     void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld w,
                          ScriptCallback done) override {
         asyncScripts.push_back({body, arguments});
@@ -121,16 +131,23 @@ public:
     void tryClose() override {}
     void terminateWebProcess() override { webProcessTerminated_.emit(); }
 
-    // Plays a whole load of `address` with `title`: the policy question, start, commit, finish.
+    // Plays a whole load of `address` with `title`: the policy question, start, the main frame's
+    // question, commit, finish.
     void finishLoad(NavigationHandle handle, const std::string& address, const std::string& title) {
+        NavigationAction action;
+        action.address = address;
+        if (delegate && delegate->decideNavigationPolicy(action) != NavigationPolicy::allow) return;
+        navigationStarted_.emit(handle);
         if (delegate) {
-            NavigationAction action;
-            action.address = address;
             WebpagePreferences preferences;
-            if (delegate->decideNavigationPolicy(action, preferences) != NavigationPolicy::allow) return;
+            if (delegate->decideMainFrameNavigation(action, preferences) != NavigationPolicy::allow) {
+                // The engine stops the load before its commit.
+                navigationFailed_.emit(handle, {NavigationError::Kind::interruptedByPolicyChange, "stopped"});
+                return;
+            }
+            javaScript = preferences.allowsContentJavaScript;
         }
         currentAddress = address;
-        navigationStarted_.emit(handle);
         auto entry = std::make_shared<Entry>(address);
         if (list.current) list.back.insert(list.back.begin(), list.current);
         list.current = entry;
@@ -145,6 +162,14 @@ public:
     void emitFailed(NavigationHandle h, NavigationError e) { navigationFailed_.emit(h, e); }
     void emitTitle() { titleChanged_.emit(); }
     void emitAddress() { addressChanged_.emit(); }
+    // Plays the browser's script in a frame sending a message; false when no handler takes it.
+    bool postMessage(const std::string& name, Json body, FrameInfo frame) {
+        auto it = messageHandlers.find(name);
+        if (it == messageHandlers.end()) return false;
+        it->second(ScriptMessage{name, std::move(body), std::move(frame)});
+        return true;
+    }
+    void emitFormSubmitted(const FormSubmission& submission) { formSubmitted_.emit(submission); }
 
     WebPageDelegate* delegate = nullptr;
     std::vector<std::string> loads;
@@ -160,6 +185,16 @@ public:
     double pageProgress = 0;
     bool pageLoading = false;
     std::vector<Script> scripts;
+    struct FrameScript {
+        std::uint64_t frameID;
+        std::string source;
+        FrameScriptCallback done;
+    };
+    std::vector<FrameScript> frameScripts;
+    std::vector<UserScript> userScripts;
+    std::map<std::string, ScriptMessageHandler> messageHandlers;
+    // Page scripts run in the document the last main-frame navigation brought.
+    bool javaScript = true;
     std::vector<std::pair<std::string, Json>> asyncScripts;
     std::optional<std::string> agent;
     int agentWrites = 0;

@@ -2,6 +2,10 @@
 
 #include <gio/gio.h>
 
+#include <map>
+#include <mutex>
+#include <stdexcept>
+
 extern "C" GResource* mirl_get_resource(void);
 extern "C" void mirl_register_resource(void);
 
@@ -20,6 +24,16 @@ std::optional<std::string> resourceBytes(std::string_view path) {
     std::string out(data, size);
     g_bytes_unref(bytes);
     return out;
+}
+
+const std::string& pageScript(std::string_view name) {
+    static std::mutex mutex;
+    static std::map<std::string, std::string, std::less<>> scripts;
+    std::lock_guard guard(mutex);
+    if (auto it = scripts.find(name); it != scripts.end()) return it->second;
+    auto bytes = resourceBytes("scripts/" + std::string(name));
+    if (!bytes) throw std::logic_error("no page script " + std::string(name));
+    return scripts.emplace(std::string(name), std::move(*bytes)).first->second;
 }
 
 }  // namespace mirl

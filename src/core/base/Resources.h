@@ -10,4 +10,9 @@ namespace mirl {
 // there is no such resource.
 std::optional<std::string> resourceBytes(std::string_view path);
 
+// A script the browser runs in pages, from resources/scripts ("unload-check.js"), read once.
+// Every script is compiled in, so a missing one is a programming error: it throws
+// std::logic_error.
+const std::string& pageScript(std::string_view name);
+
 }  // namespace mirl

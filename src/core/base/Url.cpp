@@ -1,5 +1,7 @@
 #include "core/base/Url.h"
 
+#include <idn2.h>
+#include <unicode/uchar.h>
 #include <uriparser/Uri.h>
 
 #include <algorithm>
@@ -132,6 +134,138 @@ std::size_t findAny(std::string_view text, std::size_t from, std::string_view de
     return text.size();
 }
 
+bool isSubDelimiter(unsigned char c) {
+    switch (c) {
+        case '!':
+        case '$':
+        case '&':
+        case '\'':
+        case '(':
+        case ')':
+        case '*':
+        case '+':
+        case ',':
+        case ';':
+        case '=':
+            return true;
+        default:
+            return false;
+    }
+}
+
+bool isHexDigit(char c) { return hexValue(c) >= 0; }
+
+// The characters that stand for themselves in a path; a query and a fragment also take "?".
+bool isPathCharacter(unsigned char c) {
+    return isUnreserved(c) || isSubDelimiter(c) || c == ':' || c == '@' || c == '/';
+}
+
+bool isSchemeStart(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool isSchemeCharacter(char c) {
+    return isSchemeStart(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.';
+}
+
+// The length of the scheme the text starts with ("https" of "https://..."), or 0.
+std::size_t schemeLength(std::string_view text) {
+    if (text.empty() || !isSchemeStart(text[0])) return 0;
+    for (std::size_t i = 1; i < text.size(); ++i) {
+        if (text[i] == ':') return i;
+        if (!isSchemeCharacter(text[i])) return 0;
+    }
+    return 0;
+}
+
+void appendEscape(std::string& out, unsigned char byte) {
+    out += '%';
+    out += hexDigits[byte >> 4];
+    out += hexDigits[byte & 0x0F];
+}
+
+// Whether `text[i]` must be percent-encoded in a path (or, with `query`, a query or fragment):
+// a character outside the grammar, a "%" that starts no escape, or a second "#".
+bool needsEscape(std::string_view text, std::size_t i, bool queryOrFragment) {
+    auto c = static_cast<unsigned char>(text[i]);
+    if (isPathCharacter(c) || (queryOrFragment && c == '?')) return false;
+    if (c == '%') return !(i + 2 < text.size() && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2]));
+    return true;
+}
+
+void appendEncoded(std::string& out, std::string_view part, bool queryOrFragment) {
+    for (std::size_t i = 0; i < part.size(); ++i) {
+        if (needsEscape(part, i, queryOrFragment))
+            appendEscape(out, static_cast<unsigned char>(part[i]));
+        else
+            out += part[i];
+    }
+}
+
+bool isASCII(std::string_view text) {
+    for (char c : text)
+        if (static_cast<unsigned char>(c) >= 0x80) return false;
+    return true;
+}
+
+// The text as a browser reads an address it is given, ready for the strict grammar: the host
+// of an authority in its ASCII form and the characters that the grammar refuses in the path,
+// query and fragment percent-encoded. `out` stays empty when the text needs no change. False
+// for text no browser would take: control characters, white space at either end or in front
+// of the path, and a host that IDNA refuses.
+bool browserForm(std::string_view text, std::string& out) {
+    bool clean = true;
+    bool fragment = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (c < ' ' || c == 0x7F) return false;
+        if (c == '#' && !fragment)
+            fragment = true;
+        else if (c != '?' && needsEscape(text, i, false))
+            clean = false;
+    }
+    if (!text.empty() && (text.front() == ' ' || text.back() == ' ')) return false;
+    if (clean) return true;
+
+    // Where the parts start: the scheme ends at its ":", the authority runs from "//" to the
+    // first "/", "?" or "#", the path to the first "?" or "#", the query to the first "#".
+    std::size_t position = schemeLength(text);
+    if (position > 0) ++position;
+    std::size_t authorityStart = std::string_view::npos, authorityEnd = position;
+    if (text.substr(position, 2) == "//") {
+        authorityStart = position + 2;
+        authorityEnd = findAny(text, authorityStart, "/?#");
+    }
+    std::size_t pathEnd = findAny(text, authorityEnd, "?#");
+    std::size_t fragmentStart = text.find('#', pathEnd);
+    std::size_t queryEnd = fragmentStart == std::string_view::npos ? text.size() : fragmentStart;
+
+    std::string_view head = text.substr(0, authorityEnd);
+    if (authorityStart != std::string_view::npos && !isASCII(head)) {
+        std::string_view authority = text.substr(authorityStart, authorityEnd - authorityStart);
+        std::size_t hostStart = authority.rfind('@');
+        hostStart = hostStart == std::string_view::npos ? 0 : hostStart + 1;
+        std::size_t hostEnd = authority.find(':', hostStart);
+        if (hostEnd == std::string_view::npos) hostEnd = authority.size();
+        auto host = asciiDomainName(authority.substr(hostStart, hostEnd - hostStart));
+        if (!host) return false;
+        out.append(text.substr(0, authorityStart + hostStart))
+            .append(*host)
+            .append(authority.substr(hostEnd));
+    } else {
+        out.append(head);
+    }
+    // White space before the path would be part of the scheme or the host.
+    if (out.find(' ') != std::string::npos) return false;
+    appendEncoded(out, text.substr(authorityEnd, pathEnd - authorityEnd), false);
+    if (pathEnd < queryEnd) {
+        out += '?';
+        appendEncoded(out, text.substr(pathEnd + 1, queryEnd - pathEnd - 1), true);
+    }
+    if (fragmentStart != std::string_view::npos) {
+        out += '#';
+        appendEncoded(out, text.substr(fragmentStart + 1), true);
+    }
+    return true;
+}
+
 template <class Keep>
 std::string percentEncode(std::string_view text, Keep keep) {
     std::string out;
@@ -166,10 +300,11 @@ std::string percentEncode(std::string_view text, Keep keep) {
 }  // namespace
 
 std::optional<Url> Url::parse(std::string_view text) {
-    // Text with a space or a byte outside ASCII is no URI; most typed searches end here.
-    for (char c : text)
-        if (static_cast<unsigned char>(c) <= ' ' || static_cast<unsigned char>(c) >= 0x7F)
-            return std::nullopt;
+    std::string rewritten;
+    if (!browserForm(text, rewritten)) return std::nullopt;
+    if (!rewritten.empty()) text = rewritten;
+    // Whatever could not be put in ASCII (a user name in Unicode) is outside the grammar.
+    if (!isASCII(text)) return std::nullopt;
     ParsedUri parsed;
     const char* errorPosition = nullptr;
     if (uriParseSingleUriExMmA(&parsed.uri, text.data(), text.data() + text.size(), &errorPosition,
@@ -256,6 +391,9 @@ std::optional<Url> Url::inserting(std::size_t offset, std::string_view text) con
         combined.insert(offset, text);
         return parse(combined);
     };
+    // Text right after a "%" or "%X" would complete that escape.
+    if ((offset >= 1 && text_[offset - 1] == '%') || (offset >= 2 && text_[offset - 2] == '%'))
+        return reparsed();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (isUnreserved(static_cast<unsigned char>(text[i]))) continue;
         if (text[i] != '%' || i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)
@@ -316,6 +454,75 @@ std::optional<std::string> percentDecoded(std::string_view text) {
         i += 2;
     }
     if (!isValidUtf8(out)) return std::nullopt;
+    return out;
+}
+
+std::optional<std::string> asciiDomainName(std::string_view name) {
+    if (isASCII(name)) return std::string(name);
+    if (!isValidUtf8(name)) return std::nullopt;
+    std::string text(name);
+    char* ascii = nullptr;
+    // Non-transitional: "faß.de" keeps its sharp s instead of becoming "fass.de".
+    if (idn2_to_ascii_8z(text.c_str(), &ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) != IDN2_OK)
+        return std::nullopt;
+    std::string out = ascii;
+    idn2_free(ascii);
+    return out;
+}
+
+namespace {
+
+// Characters that can reorder, hide or fake what the reader sees: controls, format characters
+// (the bidi controls among them), line and paragraph separators and whatever is invisible.
+bool isDeceptive(char32_t c) {
+    auto category = u_charType(static_cast<UChar32>(c));
+    return category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || category == U_LINE_SEPARATOR ||
+           category == U_PARAGRAPH_SEPARATOR ||
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+}
+
+// Escapes whose decoding would change the address when the text is submitted again.
+bool changesAddress(unsigned char byte) {
+    return byte == ' ' || byte == '%' || byte == '/' || byte == '?' || byte == '#';
+}
+
+}  // namespace
+
+std::string percentDecodedForReading(std::string_view text, AddressReading reading) {
+    std::string out;
+    out.reserve(text.size());
+    std::string bytes;  // the bytes of a run of escapes
+    for (std::size_t i = 0; i < text.size();) {
+        if (text[i] != '%' || i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) {
+            out += text[i++];
+            continue;
+        }
+        // A run of escapes is decoded as a whole, since one character may take several.
+        std::size_t runStart = i;
+        bytes.clear();
+        while (i + 2 < text.size() && text[i] == '%' && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
+            bytes += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            i += 3;
+        }
+        for (std::size_t b = 0; b < bytes.size();) {
+            std::size_t length = utf8SequenceLength(bytes, b);
+            std::string_view escapes = text.substr(runStart + 3 * b, 3 * std::max<std::size_t>(length, 1));
+            if (length == 0) {
+                out.append(escapes);  // not UTF-8: the byte stays encoded
+                ++b;
+                continue;
+            }
+            std::size_t next = b;
+            char32_t c = nextScalar(bytes, next);
+            bool keep = isDeceptive(c) || (reading == AddressReading::editable && length == 1 &&
+                                           changesAddress(static_cast<unsigned char>(bytes[b])));
+            if (keep)
+                out.append(escapes);
+            else
+                out.append(bytes, b, length);
+            b += length;
+        }
+    }
     return out;
 }
 

@@ -6,11 +6,15 @@
 
 namespace mirl {
 
-// An address parsed strictly by the generic URI syntax of RFC 3986 (uriparser checks it): a
-// text with a space, a character outside that syntax, a broken percent escape or a port above
-// 65535 does not parse. Components are kept as written (no case folding, no percent
-// decoding); the text itself is the absolute string. Relative references parse too and have
-// no scheme.
+// An address as a browser reads it, then held in the generic URI syntax of RFC 3986 (uriparser
+// checks it). Addresses are taken as the web engine and people write them: characters that
+// the syntax refuses in the path, query and fragment ("[]", "|", "{}", a space, a "%" that
+// starts no escape, a second "#", non-ASCII text) are percent-encoded, and a host written in
+// Unicode is put in its ASCII form by IDNA (UTS #46, non-transitional), which is the form
+// stored, compared and shown. Otherwise components are kept as written (no case folding, no
+// decoding). Text with a control character, with white space at either end or before the
+// path, with a host that IDNA refuses or with a port above 65535 does not parse. Relative
+// references parse too and have no scheme.
 class Url {
 public:
     static std::optional<Url> parse(std::string_view text);
@@ -69,6 +73,20 @@ std::string percentEncodeUnreserved(std::string_view text);
 std::string percentEncodeQueryItem(std::string_view text);
 // Decodes "%XX" escapes; none when an escape is malformed or the result is not valid UTF-8.
 std::optional<std::string> percentDecoded(std::string_view text);
+
+// A domain name in its ASCII form: unchanged when it is ASCII already, else through IDNA
+// (UTS #46 non-transitional, so "faß.de" stays a name of its own); none when IDNA refuses it.
+std::optional<std::string> asciiDomainName(std::string_view name);
+
+// Who reads a decoded address: the address label only shows it; text the user can edit and
+// submit again must still name the same address.
+enum class AddressReading { label, editable };
+
+// An address component ("/K%C3%B6ln") with its "%XX" escapes decoded for reading ("/Köln").
+// Escapes stay as they are where the character could reorder, hide or fake what the reader
+// sees (general categories Cc, Cf, Zl and Zp, default-ignorable code points) and where the
+// bytes are not UTF-8. For `editable` text %20, %25, %2F, %3F and %23 stay encoded too.
+std::string percentDecodedForReading(std::string_view text, AddressReading reading);
 
 // Whether an address text names a user or a password ("https://name:secret@host/"). Also
 // answers for texts that do not parse, by looking at the authority, so a credential in a

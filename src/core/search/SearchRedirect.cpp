@@ -131,7 +131,15 @@ std::optional<PreparedTemplate> prepare(std::string_view trimmedTemplate) {
     if (sampleURL->scheme() != "https" || !sampleURL->host()) return std::nullopt;
     if (removedURL->host() != sampleURL->host()) return std::nullopt;
     if (sampleURL->hasUserInfo()) return std::nullopt;
-    return PreparedTemplate{std::move(*removedURL), first};
+    // The address may be read in another form than it was written (a host in Unicode, characters
+    // that get encoded): the query goes where the text before the placeholder ends in that form.
+    std::size_t offset = first;
+    if (removedURL->absoluteString() != removed) {
+        auto before = Url::parse(std::string_view(removed).substr(0, first));
+        if (!before || !removedURL->absoluteString().starts_with(before->absoluteString())) return std::nullopt;
+        offset = before->absoluteString().size();
+    }
+    return PreparedTemplate{std::move(*removedURL), offset};
 }
 
 const std::optional<PreparedTemplate>& preparedTemplate(std::string_view trimmedTemplate) {

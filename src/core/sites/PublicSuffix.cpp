@@ -1,12 +1,11 @@
 #include "core/sites/PublicSuffix.h"
 
-#include <idn2.h>
-
 #include <cerrno>
 #include <cstdlib>
 #include <vector>
 
 #include "core/base/Resources.h"
+#include "core/base/Url.h"
 
 namespace mirl {
 namespace {
@@ -31,12 +30,9 @@ std::optional<std::string> asciiRule(std::string_view rule) {
     std::string_view marker;
     if (rule.starts_with("!")) marker = rule.substr(0, 1);
     else if (rule.starts_with("*.")) marker = rule.substr(0, 2);
-    std::string name(rule.substr(marker.size()));
-    char* ascii = nullptr;
-    if (idn2_to_ascii_8z(name.c_str(), &ascii, IDN2_NONTRANSITIONAL | IDN2_NFC_INPUT) != IDN2_OK) return std::nullopt;
-    std::string out = std::string(marker) + ascii;
-    idn2_free(ascii);
-    return out;
+    auto ascii = asciiDomainName(rule.substr(marker.size()));
+    if (!ascii) return std::nullopt;
+    return std::string(marker) + *ascii;
 }
 
 // A label read as a decimal integer, optionally signed, within the 64-bit range.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/omnibar/AddressRules.h"
+#include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
@@ -28,24 +29,6 @@ std::optional<std::string> savableAddress(const std::optional<std::string>& text
         return std::nullopt;
     return url->absoluteString();
 }
-
-// Whether the page may be unloaded and restored exactly: a complete document with nothing
-// the user is in the middle of. Answers the scroll position, or nothing.
-constexpr const char* unloadCheckScript = R"JS((() => {
-  if (document.readyState !== 'complete' || document.pointerLockElement || document.fullscreenElement) return null;
-  const blockers = 'input,textarea,select,[contenteditable],audio,video,iframe,frame,embed,object,canvas';
-  let count = 0;
-  const roots = [document];
-  while (roots.length) {
-    const root = roots.pop();
-    for (const element of root.querySelectorAll('*')) {
-      if (++count > 5000) return null;
-      if (element.matches(blockers) || element.localName.includes('-')) return null;
-      if (element.shadowRoot) roots.push(element.shadowRoot);
-    }
-  }
-  return {x: window.scrollX, y: window.scrollY};
-})())JS";
 
 }  // namespace
 
@@ -383,7 +366,7 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
     Uuid navigation = navigationID;
     Date activated = lastActivated;
     existingWebView_->evaluateScript(
-        unloadCheckScript, ScriptWorld::client,
+        pageScript("unload-check.js"), ScriptWorld::client,
         [handle = weakHandle(), view, navigation, activated, idleInterval, sleepEnabled,
          answer](const ScriptResult& result) {
             auto tab = handle.lock();
@@ -439,18 +422,7 @@ void BrowserTab::applySiteSettings(const Url& target) {
 
 // ---- what the page asks ----
 
-NavigationPolicy BrowserTab::decideNavigationPolicy(const NavigationAction& action,
-                                                    WebpagePreferences& preferences) {
-    // Site JavaScript for the document this navigation brings.
-    if (store_ && action.address)
-        if (auto target = Url::parse(*action.address))
-            if (auto key = siteOriginKey(*target)) {
-                const Profile& profile = store_->profile(profileID);
-                if (profile.siteSettings)
-                    if (auto it = profile.siteSettings->find(*key); it != profile.siteSettings->end())
-                        preferences.allowsContentJavaScript = it->second.javascript;
-            }
-
+NavigationContext BrowserTab::navigationContext() const {
     NavigationContext context;
     context.ownsPage = existingWebView_ && page == BrowserPage::web;
     context.hasWindow = store_ != nullptr;
@@ -460,8 +432,11 @@ NavigationPolicy BrowserTab::decideNavigationPolicy(const NavigationAction& acti
     context.restoringOpenerHistory = restoringOpenerHistory;
     context.hasOpenerReturnTrail = openerReturnTrail != nullptr;
     if (pendingLoginUsername) context.pendingLoginOrigin = pendingLoginUsername->origin;
+    return context;
+}
 
-    NavigationDecision decision = decideNavigation(action, context);
+NavigationPolicy BrowserTab::decideNavigationPolicy(const NavigationAction& action) {
+    NavigationDecision decision = decideNavigation(action, navigationContext());
     switch (decision.followUp) {
         case NavigationDecision::FollowUp::openExternally:
             // After the answer: the page's question is settled before anything else opens.
@@ -469,18 +444,31 @@ NavigationPolicy BrowserTab::decideNavigationPolicy(const NavigationAction& acti
                 if (auto tab = handle.lock(); tab && tab->store_)
                     tab->store_->openExternally(target, *tab, action);
             });
-            return decision.policy;
+            break;
         case NavigationDecision::FollowUp::openLink:
             queue_.post(
                 [handle = weakHandle(), target = decision.target, disposition = decision.disposition] {
                     if (auto tab = handle.lock(); tab && tab->store_)
                         tab->store_->openLink(target, disposition, tab->profileID, *tab);
                 });
-            return decision.policy;
+            break;
         case NavigationDecision::FollowUp::none:
             break;
     }
-    if (!decision.mainFrame) return decision.policy;
+    return decision.policy;
+}
+
+NavigationPolicy BrowserTab::decideMainFrameNavigation(const NavigationAction& action,
+                                                       WebpagePreferences& preferences) {
+    MainFrameDecision decision = mirl::decideMainFrameNavigation(action, navigationContext());
+    if (decision.opensTab) {
+        queue_.post([handle = weakHandle(), target = decision.target] {
+            if (auto tab = handle.lock(); tab && tab->store_)
+                tab->store_->openLink(target, LinkDisposition::foregroundTab, tab->profileID, *tab);
+        });
+        return decision.policy;
+    }
+    if (decision.policy != NavigationPolicy::allow) return decision.policy;
 
     if (decision.reloadRequested) reloadRequested = *decision.reloadRequested;
     if (decision.leavesOpenerReturnPath) {
@@ -494,7 +482,16 @@ NavigationPolicy BrowserTab::decideNavigationPolicy(const NavigationAction& acti
     sleepEligibleNavigation = decision.sleepEligible;
     if (decision.clearsPendingLogin) pendingLoginUsername.reset();
     setURL(target);
-    if (target) applySiteSettings(*target);
+    if (target) {
+        // Site JavaScript for the document this navigation brings.
+        if (auto key = siteOriginKey(*target); key && store_) {
+            const Profile& profile = store_->profile(profileID);
+            if (profile.siteSettings)
+                if (auto it = profile.siteSettings->find(*key); it != profile.siteSettings->end())
+                    preferences.allowsContentJavaScript = it->second.javascript;
+        }
+        applySiteSettings(*target);
+    }
     return decision.policy;
 }
 
@@ -575,7 +572,7 @@ void BrowserTab::probeDefaultUserAgent() {
     std::weak_ptr<WebPage> view = existingWebView_;
     // The browser's own world: a page can't answer for the engine there.
     existingWebView_->evaluateScript(
-        "navigator.userAgent", ScriptWorld::client,
+        pageScript("user-agent.js"), ScriptWorld::client,
         [handle = weakHandle(), view](const ScriptResult& result) {
             auto tab = handle.lock();
             if (!tab || !tab->existingWebView_ || view.lock() != tab->existingWebView_) return;
@@ -592,7 +589,7 @@ void BrowserTab::restoreSleepScroll(ScrollPosition position, Uuid navigation) {
         auto tab = handle.lock();
         auto page = view.lock();
         if (!tab || !page || page != tab->existingWebView_ || tab->navigationID != navigation) return;
-        page->callAsyncScript("window.scrollTo(x, y)", Json{{"x", position.x}, {"y", position.y}},
+        page->callAsyncScript(pageScript("scroll-to.js"), Json{{"x", position.x}, {"y", position.y}},
                               ScriptWorld::client, nullptr);
     });
 }
@@ -713,7 +710,8 @@ BrowserTab* BrowserTab::returnTarget(const OpenerNavigationTrail& trail, const B
         return nullptr;
     auto view = trail.source->view.lock();
     if (!view || view != source->existingWebView_ || view->isLoading()) return nullptr;
-    if (!source->url.get() || source->url.get()->absoluteString() != trail.sourceURL ||
+    // The trail keeps the address as the engine wrote it; the tab holds it as the browser reads it.
+    if (!source->url.get() || source->url.get() != Url::parse(trail.sourceURL) ||
         view->address() != trail.sourceURL)
         return nullptr;
     if (!trail.matchesList(view->backForwardList())) return nullptr;

@@ -20,6 +20,7 @@
 #include "core/sites/FaviconProvider.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
+#include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/OpenerNavigationTrail.h"
 #include "core/tabs/TabHost.h"
 #include "core/web/WebPage.h"
@@ -129,8 +130,9 @@ public:
     static BrowserTab* returnTarget(const OpenerNavigationTrail& trail, const BrowserTab& closing);
 
     // ---- what the page asks ----
-    NavigationPolicy decideNavigationPolicy(const NavigationAction& action,
-                                            WebpagePreferences& preferences) override;
+    NavigationPolicy decideNavigationPolicy(const NavigationAction& action) override;
+    NavigationPolicy decideMainFrameNavigation(const NavigationAction& action,
+                                               WebpagePreferences& preferences) override;
     bool hasOpenerTrail() const override { return openerTrail != nullptr; }
     bool hasOpenerReturnItem() const override { return openerReturnItem != nullptr; }
     void pointerLeftPage() override { clearHoveredLink(); }
@@ -221,6 +223,7 @@ private:
     std::optional<NavigationHandle> restoreHistory(const SessionState& state, WebPage& view,
                                                    std::size_t index, int boundaryOffset);
     std::optional<Url> pageURL() const;
+    NavigationContext navigationContext() const;
 
     void navigationStarted(NavigationHandle navigation);
     void navigationCommitted(NavigationHandle navigation);

@@ -14,16 +14,14 @@ constexpr std::size_t largestDataLinkLength = 65'536;
 constexpr std::size_t largestReportedLinks = 16;
 constexpr std::size_t largestReportedAddress = 8192;
 
-const std::string& declaredIconsQuery() {
-    static const std::string query = resourceBytes("scripts/favicon-links.js").value_or("[]");
-    return query;
-}
+// The engine keeps an address as the page wrote it ("/wiki/A|B"); the tab holds it as the
+// browser reads it ("/wiki/A%7CB").
+bool showsAddress(const WebPage& page, const Url& address) { return Url::parse(page.address()) == address; }
 
 }  // namespace
 
 std::optional<Url> declaredIconURL(std::string_view link, const Url& page) {
-    // A text that parses is ASCII without controls, so its length in bytes is its length in
-    // characters.
+    // Measured as the page wrote it, in bytes.
     std::size_t limit = link.starts_with("data:image/") ? largestDataLinkLength : largestLinkLength;
     if (link.size() > limit) return std::nullopt;
     auto url = Url::parse(link);
@@ -111,7 +109,7 @@ void BrowserTab::applyFaviconLinks(const Url& pageURL, const std::vector<Url>& l
             // The answer belongs to this very page of this very web view.
             auto page = view.lock();
             if (!hadView || !page || page != tab->existingWebView_ ||
-                page->address() != pageURL.absoluteString())
+                !showsAddress(*page, pageURL))
                 return;
             if (image) tab->favicon = image;
         });
@@ -123,7 +121,7 @@ void BrowserTab::queryDeclaredIcons(bool force) {
     Uuid navigation = navigationID;
     std::weak_ptr<WebPage> view = existingWebView_;
     existingWebView_->evaluateScript(
-        declaredIconsQuery(), ScriptWorld::page,
+        pageScript("favicon-links.js"), ScriptWorld::page,
         [weak = weakHandle(), pageURL, navigation, view, force](const ScriptResult& result) {
             auto tab = weak.lock();
             if (!tab || tab->isDisposed || tab->navigationID != navigation || tab->url.get() != pageURL)
@@ -152,7 +150,7 @@ void BrowserTab::handleFaviconReport(const Json& body, bool mainFrame) {
     const auto& text = address->get_ref<const std::string&>();
     if (text.size() > largestReportedAddress) return;
     auto pageURL = Url::parse(text);
-    if (!pageURL || existingWebView_->address() != pageURL->absoluteString() || url.get() != pageURL) return;
+    if (!pageURL || !showsAddress(*existingWebView_, *pageURL) || url.get() != pageURL) return;
     auto reported = body.find("links");
     if (reported == body.end() || !reported->is_array() || reported->size() > largestReportedLinks) return;
     for (const auto& link : *reported)

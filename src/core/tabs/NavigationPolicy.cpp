@@ -1,8 +1,8 @@
 #include "core/tabs/NavigationPolicy.h"
 
-#include "core/omnibar/AddressRules.h"
 #include "core/base/Text.h"
 #include "core/base/Url.h"
+#include "core/omnibar/AddressRules.h"
 
 namespace mirl {
 
@@ -15,47 +15,58 @@ bool isInTabScheme(const std::string& scheme) {
 
 bool isWebScheme(const std::string& scheme) { return scheme == "http" || scheme == "https"; }
 
+std::string targetOf(const NavigationAction& action) {
+    return action.address->empty() ? "about:blank" : *action.address;
+}
+
+std::string schemeOf(const std::optional<Url>& url) {
+    return url && url->scheme() ? asciiLowercased(*url->scheme()) : "";
+}
+
+bool isGet(const NavigationAction& action) { return action.method.value_or("GET") == "GET"; }
+
 }  // namespace
 
 NavigationDecision decideNavigation(const NavigationAction& action, const NavigationContext& context) {
     NavigationDecision decision;
     if (!context.ownsPage || !action.address) return decision;
-    decision.target = action.address->empty() ? "about:blank" : *action.address;
-    auto url = Url::parse(decision.target);
-    std::string scheme = url && url->scheme() ? asciiLowercased(*url->scheme()) : "";
+    decision.target = targetOf(action);
+    std::string scheme = schemeOf(Url::parse(decision.target));
 
     if (!isInTabScheme(scheme)) {
-        // Local files and inline documents that a frame asks for are not another
-        // application's business; neither is an address without a scheme.
+        // Local files and inline documents are not another application's business, whichever
+        // frame asks for them; neither is an address without a scheme.
         bool local = scheme == "file" || scheme == "data";
-        if (!scheme.empty() && !(local && action.target != NavigationTarget::mainFrame))
-            decision.followUp = NavigationDecision::FollowUp::openExternally;
+        if (!scheme.empty() && !local) decision.followUp = NavigationDecision::FollowUp::openExternally;
         return decision;
     }
 
-    bool isGet = action.method.value_or("GET") == "GET";
-    bool link = action.type == NavigationType::linkActivated;
     LinkDisposition disposition = linkDisposition(action.modifiers);
-    if (link && disposition != LinkDisposition::inPlace && isWebScheme(scheme) &&
-        !action.shouldPerformDownload && isGet && context.hasWindow) {
+    if (action.type == NavigationType::linkActivated && disposition != LinkDisposition::inPlace &&
+        isWebScheme(scheme) && !action.shouldPerformDownload && isGet(action) && context.hasWindow) {
         decision.followUp = NavigationDecision::FollowUp::openLink;
         decision.disposition = disposition;
         return decision;
     }
-    if (link && action.target == NavigationTarget::mainFrame && context.hasWindow && context.linkTabGroups &&
-        !action.shouldPerformDownload && isGet && isWebScheme(scheme)) {
-        decision.followUp = NavigationDecision::FollowUp::openLink;
-        decision.disposition = LinkDisposition::foregroundTab;
-        return decision;
-    }
-    if (action.shouldPerformDownload) {
-        decision.policy = NavigationPolicy::download;
-        return decision;
-    }
-    decision.policy = NavigationPolicy::allow;
-    if (action.target != NavigationTarget::mainFrame) return decision;
+    decision.policy = action.shouldPerformDownload ? NavigationPolicy::download : NavigationPolicy::allow;
+    return decision;
+}
 
-    decision.mainFrame = true;
+MainFrameDecision decideMainFrameNavigation(const NavigationAction& action,
+                                            const NavigationContext& context) {
+    MainFrameDecision decision;
+    if (!context.ownsPage || !action.address) return decision;
+    decision.target = targetOf(action);
+    auto url = Url::parse(decision.target);
+    std::string scheme = schemeOf(url);
+
+    if (action.type == NavigationType::linkActivated && context.hasWindow && context.linkTabGroups &&
+        isGet(action) && isWebScheme(scheme)) {
+        decision.opensTab = true;
+        return decision;
+    }
+
+    decision.policy = NavigationPolicy::allow;
     if (action.type == NavigationType::reload)
         decision.reloadRequested = true;
     else if (action.type != NavigationType::other)
@@ -64,7 +75,7 @@ NavigationDecision decideNavigation(const NavigationAction& action, const Naviga
                                       action.type != NavigationType::backForward &&
                                       action.type != NavigationType::reload &&
                                       context.pageAddress != decision.target;
-    decision.sleepEligible = isGet && isWebScheme(scheme);
+    decision.sleepEligible = isGet(action) && isWebScheme(scheme);
     std::optional<std::string> targetOrigin = url ? secureOrigin(*url) : std::nullopt;
     decision.clearsPendingLogin = context.pendingLoginOrigin != targetOrigin;
     return decision;

@@ -39,10 +39,26 @@ struct NavigationDecision {
 
     // The address the navigation goes to ("about:blank" for a request with an empty one).
     std::string target;
+};
 
-    // The rest applies to an allowed main-frame navigation only, which brings the tab's
-    // bookkeeping up to date before the page loads.
-    bool mainFrame = false;
+// The policy of any navigation of the tab's page, whichever frame it loads in (the engine does
+// not say), first matching rule first: a page that is not the tab's is refused; schemes a tab
+// does not load go to other applications (file and data addresses, which frames ask for, never
+// do); modified link clicks open elsewhere; downloads download; the rest loads. Nothing here
+// belongs to the main frame's document.
+NavigationDecision decideNavigation(const NavigationAction& action, const NavigationContext& context);
+
+// What the main frame's own navigation does to the tab, decided when the main frame is about
+// to show it: with `linkTabGroups`, a plain link click opens a selected tab instead; otherwise
+// the navigation goes on and brings the tab's bookkeeping up to date.
+struct MainFrameDecision {
+    NavigationPolicy policy = NavigationPolicy::cancel;
+    // Open the target through the window in a selected tab, the tab as opener.
+    bool opensTab = false;
+    // The address the main frame loads ("about:blank" for an empty one).
+    std::string target;
+
+    // The rest applies to an allowed navigation.
     // None leaves the tab's value as it is.
     std::optional<bool> reloadRequested;
     // The way forward to the tab's own pages is dropped.
@@ -53,11 +69,6 @@ struct NavigationDecision {
     bool clearsPendingLogin = false;
 };
 
-// The policy of one navigation, first matching rule first: a page that is not the tab's is
-// refused; schemes a tab does not load go to other applications (a sub-frame's file and data
-// addresses never do); modified link clicks and, with `linkTabGroups`, plain main-frame link
-// clicks open elsewhere; downloads download; sub-frames and new windows load; a main-frame
-// navigation loads after its bookkeeping.
-NavigationDecision decideNavigation(const NavigationAction& action, const NavigationContext& context);
+MainFrameDecision decideMainFrameNavigation(const NavigationAction& action, const NavigationContext& context);
 
 }  // namespace mirl

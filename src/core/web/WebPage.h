@@ -27,9 +27,9 @@ struct ModifierKeys {
 
 enum class NavigationType { linkActivated, formSubmitted, backForward, reload, formResubmitted, other };
 
-// Where a navigation would load: the page's main frame, one of its sub-frames, or a new
-// window the page asks for.
-enum class NavigationTarget { mainFrame, subFrame, newWindow };
+// Where a navigation would load: a frame of the page (the engine does not say whether the
+// main frame or one of its sub-frames) or a new window the page asks for.
+enum class NavigationTarget { frame, newWindow };
 
 // One navigation the engine asks the browser about, before anything loads.
 struct NavigationAction {
@@ -39,15 +39,15 @@ struct NavigationAction {
     std::optional<std::string> method;
     NavigationType type = NavigationType::other;
     ModifierKeys modifiers;
-    NavigationTarget target = NavigationTarget::mainFrame;
+    NavigationTarget target = NavigationTarget::frame;
     bool shouldPerformDownload = false;
-    // The user asked for it (a click, a key) rather than a script or a timer.
+    // The engine says the user asked for it (a click, a key) rather than a script or a timer.
     bool userInitiated = false;
 };
 
 enum class NavigationPolicy { cancel, allow, download };
 
-// What the browser sets for the document a navigation brings, decided with its policy.
+// What the browser sets for the document of a main-frame navigation.
 struct WebpagePreferences {
     // Page scripts run; the browser's own scripts always do.
     bool allowsContentJavaScript = true;
@@ -108,14 +108,73 @@ struct ScriptResult {
 };
 using ScriptCallback = std::function<void(const ScriptResult&)>;
 
+// A frame of a page as the browser's own part of the web process reports it, never as the
+// page describes itself: a page script can't forge any of it.
+struct FrameInfo {
+    // The engine's id of the frame; a cross-site navigation that moves the page to another web
+    // process gives its frames new ids.
+    std::uint64_t frameID = 0;
+    bool mainFrame = false;
+    // The origin of the frame's document ("https://example.com:8443"), "null" for an opaque one.
+    std::string origin;
+    bool operator==(const FrameInfo&) const = default;
+};
+
+// A message the browser's own scripts send from a page: in the browser's world they call
+// `mirl.postMessage(name, body)`, where the page's scripts can neither see nor call it.
+struct ScriptMessage {
+    std::string name;
+    Json body;
+    // The frame the message came from.
+    FrameInfo frame;
+};
+using ScriptMessageHandler = std::function<void(const ScriptMessage&)>;
+
+enum class ScriptInjectionTime { documentStart, documentEnd };
+
+// A script the page runs in every document it loads, before (or right after) the document's
+// own.
+struct UserScript {
+    std::string source;
+    // The browser's world, unless the script must touch the page's own globals.
+    ScriptWorld world = ScriptWorld::client;
+    ScriptInjectionTime injectionTime = ScriptInjectionTime::documentStart;
+    // Only in the top document; otherwise in every frame.
+    bool mainFrameOnly = false;
+};
+
+// The answer of a script run in one frame, with the frame it ran in (its origin at that
+// moment); no frame when it is gone.
+struct FrameScriptResult {
+    ScriptResult result;
+    std::optional<FrameInfo> frame;
+};
+using FrameScriptCallback = std::function<void(const FrameScriptResult&)>;
+
+// A form a frame submits, known before the submission leaves the page.
+struct FormSubmission {
+    // The frame of the form.
+    FrameInfo frame;
+    // The frame that loads the answer.
+    std::uint64_t targetFrameID = 0;
+    bool targetIsMainFrame = false;
+};
+
 // What a page asks of the tab that owns it: the navigation policy, and the tab's own view
 // of back and forward, which reaches beyond the page's list into the tab that opened it.
 class WebPageDelegate {
 public:
     virtual ~WebPageDelegate() = default;
-    // Answers once, before the call returns; may change `preferences` for the navigation.
-    virtual NavigationPolicy decideNavigationPolicy(const NavigationAction& action,
-                                                    WebpagePreferences& preferences) = 0;
+    // Any navigation of the page: of one of its frames (the engine does not say which) or of a
+    // new window. Answers once, before the call returns, and changes nothing that belongs to
+    // the main frame's document: that waits for `decideMainFrameNavigation`.
+    virtual NavigationPolicy decideNavigationPolicy(const NavigationAction& action) = 0;
+    // The main frame is about to show a navigation the page allowed: `action` is the one it was
+    // allowed as, with the address it loads now (after redirects). Once per main-frame
+    // navigation: before its commit when it has a response (cancel then stops it), else at its
+    // commit (the answer then stops nothing). May change `preferences` for the document.
+    virtual NavigationPolicy decideMainFrameNavigation(const NavigationAction& action,
+                                                       WebpagePreferences& preferences) = 0;
     // Back (true) or forward destinations, nearest first.
     virtual std::vector<HistoryItemRef> historyItems(bool backward) = 0;
     virtual std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef& item) = 0;
@@ -176,10 +235,24 @@ public:
     virtual std::optional<RgbaColor> themeColor() const = 0;
     virtual std::optional<RgbaColor> underPageBackgroundColor() const = 0;
 
+    // Runs `script` in the main frame.
     virtual void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) = 0;
     // Runs `body` as an async function with `arguments` (a JSON object) as its named parameters.
     virtual void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld world,
                                  ScriptCallback done) = 0;
+    // Runs `script` in the browser's world of the frame `frameID` (from a message or a form);
+    // the answer names the frame as it is when the script runs, so the caller can check its
+    // origin before it trusts the result.
+    virtual void evaluateScriptInFrame(std::uint64_t frameID, const std::string& script,
+                                       FrameScriptCallback done) = 0;
+
+    // Scripts for every document the page loads from now on.
+    virtual void addUserScript(const UserScript& script) = 0;
+    virtual void removeAllUserScripts() = 0;
+    // Messages named `name` from the browser's scripts go to `handler` (one handler a name,
+    // the last one given); messages without a handler are dropped.
+    virtual void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) = 0;
+    virtual void removeScriptMessageHandler(const std::string& name) = 0;
 
     // None while the engine's own agent is used.
     virtual std::optional<std::string> customUserAgent() const = 0;
@@ -197,6 +270,7 @@ public:
     // Ends the page's content process; reported through `webProcessTerminated`.
     virtual void terminateWebProcess() = 0;
 
+    // The main frame's title and address; a sub-frame changes neither.
     sigc::signal<void()>& titleChanged() { return titleChanged_; }
     sigc::signal<void()>& addressChanged() { return addressChanged_; }
     sigc::signal<void()>& loadingChanged() { return loadingChanged_; }
@@ -216,6 +290,8 @@ public:
     }
     sigc::signal<void()>& webProcessTerminated() { return webProcessTerminated_; }
     sigc::signal<void()>& closeRequested() { return closeRequested_; }
+    // A frame of the page submits a form.
+    sigc::signal<void(const FormSubmission&)>& formSubmitted() { return formSubmitted_; }
 
 protected:
     sigc::signal<void()> titleChanged_;
@@ -232,6 +308,7 @@ protected:
     sigc::signal<void(NavigationHandle, const NavigationError&)> navigationFailed_;
     sigc::signal<void()> webProcessTerminated_;
     sigc::signal<void()> closeRequested_;
+    sigc::signal<void(const FormSubmission&)> formSubmitted_;
 };
 
 struct WebPageConfiguration {

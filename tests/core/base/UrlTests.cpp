@@ -38,12 +38,77 @@ TEST(Url, ParsesTheComponentsAsWritten) {
     EXPECT_EQ(Url::parse("http://@host/")->user(), "");
 }
 
-TEST(Url, RefusesTextOutsideTheSyntax) {
-    for (const char* text : {"http://exa mple.com/", "https://example.com/a b", "http://example.com/%zz",
-                             "http://example.com/%4", "http://[::1/", "http://[zz]/", "http://host:80a/",
-                             "https://bücher.de/", "http://a\"b/", "http://a/{x}", ":nothing", "1http://x/",
-                             "http://example.com/\\path", "http://host:99999999999/"})
-        EXPECT_FALSE(Url::parse(text)) << text;
+TEST(Url, ReadsAddressesAsTheEngineAndPeopleWriteThem) {
+    struct Case {
+        const char* written;
+        const char* read;
+        std::optional<std::string_view> host;
+        const char* path;
+    };
+    const Case cases[] = {
+        // The web engine keeps these as the page wrote them.
+        {"https://example.com/?a[]=1", "https://example.com/?a%5B%5D=1", "example.com", "/"},
+        {"https://en.wikipedia.org/wiki/A|B", "https://en.wikipedia.org/wiki/A%7CB", "en.wikipedia.org",
+         "/wiki/A%7CB"},
+        {"https://example.com/?q=100%", "https://example.com/?q=100%25", "example.com", "/"},
+        {"https://example.com/#a#b", "https://example.com/#a%23b", "example.com", "/"},
+        {"https://example.com/?q={x}", "https://example.com/?q=%7Bx%7D", "example.com", "/"},
+        {"https://example.com/a%2", "https://example.com/a%252", "example.com", "/a%252"},
+        {"https://example.com/%zz", "https://example.com/%25zz", "example.com", "/%25zz"},
+        {"http://example.com/a\\b^`\"<>", "http://example.com/a%5Cb%5E%60%22%3C%3E", "example.com",
+         "/a%5Cb%5E%60%22%3C%3E"},
+        {"https://example.com/a b?c d#e f", "https://example.com/a%20b?c%20d#e%20f", "example.com", "/a%20b"},
+        {"http://[::1]:8080/[x]", "http://[::1]:8080/%5Bx%5D", "[::1]", "/%5Bx%5D"},
+        // People write hosts and paths in their own script; the host goes to ASCII by IDNA.
+        {"https://bücher.de/", "https://xn--bcher-kva.de/", "xn--bcher-kva.de", "/"},
+        {"https://BÜCHER.DE:8443/x", "https://xn--bcher-kva.de:8443/x", "xn--bcher-kva.de", "/x"},
+        {"https://faß.de", "https://xn--fa-hia.de", "xn--fa-hia.de", ""},            // non-transitional
+        {"https://bücher。de", "https://xn--bcher-kva.de", "xn--bcher-kva.de", ""},  // ideographic full stop
+        {"https://пример.рф/", "https://xn--e1afmkfd.xn--p1ai/", "xn--e1afmkfd.xn--p1ai", "/"},
+        {"https://user@bücher.de/", "https://user@xn--bcher-kva.de/", "xn--bcher-kva.de", "/"},
+        {"https://example.com/Köln?stadt=Köln#Köln",
+         "https://example.com/K%C3%B6ln?stadt=K%C3%B6ln#K%C3%B6ln", "example.com", "/K%C3%B6ln"},
+        {"example.com/ü", "example.com/%C3%BC", std::nullopt, "example.com/%C3%BC"},
+        // Already in the browser's form: unchanged.
+        {"https://xn--bcher-kva.de/K%C3%B6ln?q=%7Bx%7D", "https://xn--bcher-kva.de/K%C3%B6ln?q=%7Bx%7D",
+         "xn--bcher-kva.de", "/K%C3%B6ln"},
+        {"HTTPS://Example.COM/a?b#c", "HTTPS://Example.COM/a?b#c", "Example.COM", "/a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        auto url = Url::parse(c.written);
+        ASSERT_TRUE(url);
+        EXPECT_EQ(url->absoluteString(), c.read);
+        EXPECT_EQ(url->host(), c.host);
+        EXPECT_EQ(url->path(), c.path);
+        // Reading the read form again changes nothing.
+        EXPECT_EQ(Url::parse(url->absoluteString()).value().absoluteString(), c.read);
+    }
+}
+
+TEST(Url, RefusesTextNoBrowserTakes) {
+    const std::string refused[] = {
+        "http://exa mple.com/",   // white space in the host
+        "https://example.com /",  // and before the path
+        " https://example.com",   // or at either end
+        "https://example.com/ ",
+        "https://a.com/a\tb",  // control characters anywhere
+        "https://a.com/\x01",
+        std::string("https://a.com/\0x", 17),
+        "https://a.com/\x7F",
+        "http://[::1/",
+        "http://[zz]/",
+        "http://host:80a/",
+        "http://a\"b/",
+        ":nothing",
+        "1http://x/",
+        "https://a.com:99999",  // no such port
+        "http://host:99999999999/",
+        "https://\xF0\x9F\x98\x80.com/",            // IDNA refuses the host
+        std::string("https://b\xFC") + "cher.de/",  // not UTF-8
+        "https://\xC3\xBC@example.com/",            // a user name outside ASCII
+    };
+    for (const auto& text : refused) EXPECT_FALSE(Url::parse(text)) << text;
 }
 
 TEST(Url, UserInformationIsFoundAlsoInBrokenAddresses) {
@@ -111,20 +176,6 @@ TEST(Url, ReportsEachComponentOrNone) {
     }
 }
 
-TEST(Url, RefusesWhatTheGrammarRefuses) {
-    const std::string refused[] = {
-        "http://a b.com",          // space
-        "https://a.com/%zz",       // malformed escape
-        "https://a.com/%4",        // truncated escape
-        "https://ex\xC3\xA9.com",  // not ASCII
-        "https://a.com:99999",     // no such port
-        "https://a.com:80a",      "http://[::1",
-        "https://a.com/\x01",     std::string("https://a.com/\0x", 17),
-        "1http://a.com",          "https://a.com/a\tb",
-    };
-    for (const auto& text : refused) EXPECT_FALSE(Url::parse(text)) << text;
-}
-
 TEST(Url, ChangesSchemeAndDropsQueryKeepingTheRest) {
     auto url = Url::parse("http://u@a.com:81/p?q#f").value();
     auto https = url.withScheme("https");
@@ -164,9 +215,13 @@ TEST(Url, InsertsTextWhereItCannotChangeTheAuthority) {
         {"file:///p", 7, "h", "file://h/p", "h", "/p", std::nullopt, std::nullopt},
         // Characters that are not unreserved: parsed as a whole, or refused.
         {"https://a.com/s?q=", 18, "a#b", "https://a.com/s?q=a#b", "a.com", "/s", "q=a", "b"},
-        {"https://a.com/s?q=", 18, "a b", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt},
-        {"https://a.com/s?q=", 18, "%2", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt},
+        {"https://a.com/s?q=", 18, "a b", "https://a.com/s?q=a%20b", "a.com", "/s", "q=a%20b", std::nullopt},
+        {"https://a.com/s?q=", 18, "%2", "https://a.com/s?q=%252", "a.com", "/s", "q=%252", std::nullopt},
+        {"https://a.com/s?q=", 18, "a\x01", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt},
         {"https://a.com/", 99, "x", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt},
+        // Text that would complete an escape before it: read as a whole.
+        {"https://a.com/s?q=%25", 20, "zz", "https://a.com/s?q=%252zz5", "a.com", "/s", "q=%252zz5",
+         std::nullopt},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.url) + " + " + c.text);
@@ -190,6 +245,9 @@ TEST(Url, ParsesLongPathsAndHostileText) {
     EXPECT_EQ(url->query(), "q");
 
     EXPECT_TRUE(Url::parse("https://a.com/" + std::string(1'000'000, 'a')));
+    auto encoded = Url::parse("https://a.com/" + std::string(1'000'000, '|'));
+    ASSERT_TRUE(encoded);
+    EXPECT_EQ(encoded->path().size(), 1 + 3'000'000u);
     EXPECT_FALSE(Url::parse("https://a.com/" + std::string(1'000'000, ' ')));
 }
 
@@ -203,6 +261,56 @@ TEST(Url, PercentEncodesAndDecodes) {
     EXPECT_FALSE(percentDecoded("%2"));
     EXPECT_FALSE(percentDecoded("%zz"));
     EXPECT_FALSE(percentDecoded("%FF"));  // not UTF-8
+}
+
+TEST(Url, DecodesForReadingWhatCannotDeceive) {
+    struct Case {
+        const char* encoded;
+        const char* label;
+        const char* editable;
+    };
+    const Case cases[] = {
+        {"/K%C3%B6ln", "/Köln", "/Köln"},
+        {"/%E4%BE%8B%E3%81%88", "/例え", "/例え"},
+        {"/%F0%9F%98%80", "/😀", "/😀"},
+        {"/%41%62c", "/Abc", "/Abc"},
+        // What would change the address when submitted again stays encoded in editable text.
+        {"/a%20b%25c%2Fd%3Fe%23f", "/a b%c/d?e#f", "/a%20b%25c%2Fd%3Fe%23f"},
+        {"/a%2fb", "/a/b", "/a%2fb"},
+        // Bidi controls and other format characters (Cf).
+        {"/%E2%80%AEtxt.exe", "/%E2%80%AEtxt.exe", "/%E2%80%AEtxt.exe"},
+        {"/a%E2%80%8Bb", "/a%E2%80%8Bb", "/a%E2%80%8Bb"},                          // zero-width space
+        {"/a%C2%ADb", "/a%C2%ADb", "/a%C2%ADb"},                                   // soft hyphen
+        {"/%E2%81%A6x%E2%81%A9", "/%E2%81%A6x%E2%81%A9", "/%E2%81%A6x%E2%81%A9"},  // isolates
+        // Controls (Cc), line and paragraph separators (Zl, Zp), other invisible characters.
+        {"/a%00b%0Ac%7Fd%C2%85", "/a%00b%0Ac%7Fd%C2%85", "/a%00b%0Ac%7Fd%C2%85"},
+        {"/a%E2%80%A8b%E2%80%A9c", "/a%E2%80%A8b%E2%80%A9c", "/a%E2%80%A8b%E2%80%A9c"},
+        {"/%E3%85%A4%E1%85%9F", "/%E3%85%A4%E1%85%9F", "/%E3%85%A4%E1%85%9F"},  // Hangul fillers
+        {"/a%EF%B8%8Fb", "/a%EF%B8%8Fb", "/a%EF%B8%8Fb"},                       // variation selector
+        // Bytes that are not UTF-8 stay encoded; the characters around them are decoded.
+        {"/%FF%C3%B6", "/%FFö", "/%FFö"},
+        {"/%C3", "/%C3", "/%C3"},
+        {"/%C0%AF", "/%C0%AF", "/%C0%AF"},           // overlong "/"
+        {"/%ED%A0%80", "/%ED%A0%80", "/%ED%A0%80"},  // a surrogate
+        {"/%E2%82", "/%E2%82", "/%E2%82"},           // cut short
+        // Text that is no escape is left alone.
+        {"/100%", "/100%", "/100%"},
+        {"/%zz%4", "/%zz%4", "/%zz%4"},
+        {"", "", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(percentDecodedForReading(c.encoded, AddressReading::label), c.label) << c.encoded;
+        EXPECT_EQ(percentDecodedForReading(c.encoded, AddressReading::editable), c.editable) << c.encoded;
+    }
+}
+
+TEST(Url, PutsDomainNamesInTheirASCIIForm) {
+    EXPECT_EQ(asciiDomainName("example.com"), "example.com");
+    EXPECT_EQ(asciiDomainName("Example.COM"), "Example.COM");  // ASCII is left as written
+    EXPECT_EQ(asciiDomainName("bücher.de"), "xn--bcher-kva.de");
+    EXPECT_EQ(asciiDomainName("faß.de"), "xn--fa-hia.de");
+    EXPECT_EQ(asciiDomainName("\xF0\x9F\x98\x80.com"), std::nullopt);
+    EXPECT_EQ(asciiDomainName(std::string("b\xFC") + "cher.de"), std::nullopt);
 }
 
 }  // namespace

@@ -78,6 +78,12 @@ TEST(HTMLText, AnchorsBecomeFavoritesOnlyForWebAddresses) {
         {R"(<a href="https://a.example/" href="https://b.example/">two</a>)", "https://b.example/", "two"},
         {R"(<a href="https://example.com/">open)", nullptr, nullptr},
         {R"(<a href="https://example.com/">x</A>)", "https://example.com/", "x"},
+        // Addresses as people and pages write them are kept in the browser's form.
+        {R"(<a href="https://de.wikipedia.org/wiki/Köln">Köln</a>)", "https://de.wikipedia.org/wiki/K%C3%B6ln",
+         "Köln"},
+        {R"(<a href="https://bücher.de/">  </a>)", "https://xn--bcher-kva.de/", "xn--bcher-kva.de"},
+        {R"(<a href="https://example.com/?a[]=1&amp;b=|">x</a>)", "https://example.com/?a%5B%5D=1&b=%7C",
+         "x"},
     };
     for (const auto& c : cases) {
         auto found = favorites(c.html);

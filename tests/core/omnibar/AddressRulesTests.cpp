@@ -82,11 +82,43 @@ TEST(ResolveAddressInput, TurnsTypedTextIntoAnAddressOrASearch) {
         {"-bad.com", search("-bad.com")},
         {"exa_mple.com", search("exa_mple.com")},
         {"a..com", search("a..com")},
-        {"bücher.de", search("b%C3%BCcher.de")},
         {"169.254.1.1", "https://169.254.1.1"},  // link-local: no local-network host, but an IP literal
         {"a b&c", search("a%20b%26c")},
         {"c++", search("c%2B%2B")},
         {"é", search("%C3%A9")},
+    };
+    for (const auto& c : cases) EXPECT_EQ(resolved(c.input), c.expected) << c.input;
+}
+
+TEST(ResolveAddressInput, TakesHostsAndPathsInAnyScriptAsAddresses) {
+    struct Case {
+        const char* input;
+        std::optional<std::string> expected;
+    };
+    const Case cases[] = {
+        // The host goes to its ASCII form, the path is percent-encoded.
+        {"bücher.de", "https://xn--bcher-kva.de"},
+        {"Bücher.DE/Straße", "https://xn--bcher-kva.de/Stra%C3%9Fe"},
+        {"faß.de", "https://xn--fa-hia.de"},
+        {"www.bücher.de:8080", "https://www.xn--bcher-kva.de:8080"},
+        {"пример.рф/путь?q=слово",
+         "https://xn--e1afmkfd.xn--p1ai/%D0%BF%D1%83%D1%82%D1%8C?q=%D1%81%D0%BB%D0%BE%D0%B2%D0%BE"},
+        {"example.com/ü", "https://example.com/%C3%BC"},
+        {"example.com/Köln#Köln", "https://example.com/K%C3%B6ln#K%C3%B6ln"},
+        {"münchen.local", "http://xn--mnchen-3ya.local"},
+        {"https://bücher.de/Köln", "https://xn--bcher-kva.de/K%C3%B6ln"},
+        {"xn--bcher-kva.de", "https://xn--bcher-kva.de"},
+        // Characters the strict syntax refuses, as pages write them.
+        {"example.com/wiki/A|B", "https://example.com/wiki/A%7CB"},
+        {"example.com/?q={x}&a[]=1", "https://example.com/?q=%7Bx%7D&a%5B%5D=1"},
+        {"example.com/50%", "https://example.com/50%25"},
+        {"https://example.com/a b", "https://example.com/a%20b"},  // an explicit address as written
+        // Not a valid host: a search.
+        {"bücher.notatld", search("b%C3%BCcher.notatld")},
+        {"bücher", search("b%C3%BCcher")},
+        {"bü cher.de", search("b%C3%BC%20cher.de")},
+        {"\xF0\x9F\x98\x80.com", search("%F0%9F%98%80.com")},
+        {"example.com/a b", search("example.com%2Fa%20b")},
     };
     for (const auto& c : cases) EXPECT_EQ(resolved(c.input), c.expected) << c.input;
 }
@@ -204,6 +236,9 @@ TEST(ResolveAddressInput, KeepsTheCurrentPageAndItsPlainHttp) {
         {"http://example.com/a", "https://example.com/b", "https://example.com/b"},
         {"mirl://settings", "example.com", "https://example.com"},
         {"http://example.com/a", "   ", std::nullopt},
+        // Hosts compare in their ASCII form, however they were typed.
+        {"http://xn--bcher-kva.de/a", "bücher.de/b", "http://xn--bcher-kva.de/b"},
+        {"http://xn--bcher-kva.de/a", "xn--bcher-kva.de/a", "http://xn--bcher-kva.de/a"},
     };
     for (const auto& c : cases) {
         auto url = resolveAddressInput(c.input, Url::parse(c.current), SearchEngine::google, std::nullopt, builtIn());
@@ -309,6 +344,14 @@ TEST(HostFromTypedAddress, TakesABareHostOutOfTypedText) {
         {"a b.com", std::nullopt},
         {"[::1]", std::nullopt},
         {"", std::nullopt},
+        // A host in another script comes back in the ASCII form addresses keep.
+        {"Bücher.DE", "xn--bcher-kva.de"},
+        {"https://www.bücher.de", "xn--bcher-kva.de"},
+        {"пример.рф", "xn--e1afmkfd.xn--p1ai"},
+        {"bücher.de/", std::nullopt},
+        {"bücher.de/Köln", std::nullopt},
+        {"\xF0\x9F\x98\x80.com", std::nullopt},
+        {"ü", std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(hostFromTypedAddress(c.text), c.expected) << c.text;
 }
@@ -372,7 +415,7 @@ TEST(GoogleSearchQuery, ReadsTheSearchWordsBack) {
         {"https://www.google.com/search?q=", std::nullopt},
         {"https://www.google.com/search?q", std::nullopt},
         {"https://www.google.com/search?q=a&q=b", std::nullopt},
-        {"https://www.google.com/search?q=%zz", std::nullopt},
+        {"https://www.google.com/search?q=%zz", "%zz"},  // a "%" that starts no escape is read as itself
         {"https://www.google.com/search/?q=a", std::nullopt},
         {"https://www.google.com/search", std::nullopt},
         {"https://www.google.com:443/search?q=a", std::nullopt},

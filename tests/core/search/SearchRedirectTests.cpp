@@ -72,6 +72,9 @@ TEST(SearchRedirect, AcceptsOrRefusesCustomTemplates) {
         {"https://find\\.example\\.org/?q={query}", "https://find.example.org/?q=cats"},
         {"https://find.example/{query}", "https://find.example/cats"},
         {"https://find.example/#q={query}", "https://find.example/#q=cats"},  // the host does not change
+        // Written in Unicode or with characters that get encoded: the query still lands in place.
+        {"https://bücher.de/suche?q={query}&sprache=ä", "https://xn--bcher-kva.de/suche?q=cats&sprache=%C3%A4"},
+        {"https://find.example/a|b/?q={query}&x[]=1", "https://find.example/a%7Cb/?q=cats&x%5B%5D=1"},
         {"https://find.example/s?q=", std::nullopt},
         {"https://find.example/s?q={query}&r={query}", std::nullopt},
         {"https://{query}.example/", std::nullopt},

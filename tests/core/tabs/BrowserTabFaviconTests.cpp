@@ -230,4 +230,24 @@ TEST_F(BrowserTabFaviconTest, APrivateProfileAsksUnderItsOwnId) {
     EXPECT_EQ(icons.lookups[0]->profile, profileID);
 }
 
+TEST_F(BrowserTabFaviconTest, APageWhoseAddressTheEngineKeepsAsWrittenGetsItsIcons) {
+    // The engine reports "|" and "[]" as the page wrote them; the tab holds them encoded.
+    const std::string written = "https://a.test/wiki/A|B?a[]=1";
+    auto tab = makeTab();
+    tab->load(*Url::parse(written));
+    pageOf(*tab).finishLoad(tab->activeNavigation, written, "page");
+    queue.runUntilIdle();
+    ASSERT_EQ(tab->url.get()->absoluteString(), "https://a.test/wiki/A%7CB?a%5B%5D=1");
+
+    ASSERT_FALSE(icons.lookups.empty());
+    auto icon = makeIcon(32);
+    icons.answer(icon);
+    EXPECT_EQ(tab->favicon.get(), icon);
+
+    std::size_t asked = icons.lookups.size();
+    tab->handleFaviconReport(Json{{"url", written}, {"links", {"https://a.test/1.png"}}}, true);
+    ASSERT_EQ(icons.lookups.size(), asked + 1);
+    EXPECT_EQ(icons.lookups.back()->options.declared.size(), 1u);
+}
+
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/web/UserAgents.h"
@@ -279,7 +280,7 @@ TEST_F(BrowserTabTest, LearnsTheEnginesAgentOnlyInItsShape) {
     EXPECT_FALSE(page.agent);
     auto scripts = page.scriptsBesidesIconQuery();
     ASSERT_EQ(scripts.size(), 1u);
-    EXPECT_EQ(scripts[0]->source, "navigator.userAgent");
+    EXPECT_EQ(scripts[0]->source, pageScript("user-agent.js"));
     EXPECT_EQ(scripts[0]->world, ScriptWorld::client);
     scripts[0]->done(
         {Json("Mozilla/5.0 (X11) AppleWebKit/605.1.15 (KHTML, like Gecko)\r\nCookie: x"), {}});
@@ -334,8 +335,7 @@ TEST_F(BrowserTabTest, PageNavigationsFollowThePolicyAndKeepTheTabInStep) {
     link.address = "https://b.test/";
     link.type = NavigationType::linkActivated;
     link.modifiers.command = true;
-    WebpagePreferences preferences;
-    EXPECT_EQ(tab->decideNavigationPolicy(link, preferences), NavigationPolicy::cancel);
+    EXPECT_EQ(tab->decideNavigationPolicy(link), NavigationPolicy::cancel);
     EXPECT_TRUE(host.openedLinks.empty());  // after the answer
     queue.runUntilIdle();
     ASSERT_EQ(host.openedLinks.size(), 1u);
@@ -343,31 +343,47 @@ TEST_F(BrowserTabTest, PageNavigationsFollowThePolicyAndKeepTheTabInStep) {
 
     NavigationAction mail;
     mail.address = "mailto:someone@a.test";
-    EXPECT_EQ(tab->decideNavigationPolicy(mail, preferences), NavigationPolicy::cancel);
+    EXPECT_EQ(tab->decideNavigationPolicy(mail), NavigationPolicy::cancel);
     queue.runUntilIdle();
     EXPECT_EQ(host.external, std::vector<std::string>{"mailto:someone@a.test"});
 
-    NavigationAction frame;
-    frame.address = "https://ads.test/";
-    frame.target = NavigationTarget::subFrame;
-    EXPECT_EQ(tab->decideNavigationPolicy(frame, preferences), NavigationPolicy::allow);
-    EXPECT_EQ(tab->url.get()->absoluteString(), "https://a.test/");
-
+    // Any frame may ask: allowing changes nothing of the tab's.
     SiteSettings quiet;
     quiet.javascript = false;
+    quiet.zoom = 2;
     host.profiles[profileID].siteSettings = std::map<std::string, SiteSettings>{{"https://c.test", quiet}};
     NavigationAction plain;
     plain.address = "https://c.test/";
     plain.type = NavigationType::linkActivated;
-    EXPECT_EQ(tab->decideNavigationPolicy(plain, preferences), NavigationPolicy::allow);
+    EXPECT_EQ(tab->decideNavigationPolicy(plain), NavigationPolicy::allow);
+    EXPECT_EQ(tab->url.get()->absoluteString(), "https://a.test/");
+    EXPECT_EQ(page.zoom, 1);
+
+    // The main frame's own navigation brings the address, the site's settings and JavaScript.
+    WebpagePreferences preferences;
+    EXPECT_EQ(tab->decideMainFrameNavigation(plain, preferences), NavigationPolicy::allow);
     EXPECT_FALSE(preferences.allowsContentJavaScript);
+    EXPECT_EQ(page.zoom, 2);
     EXPECT_EQ(tab->url.get()->absoluteString(), "https://c.test/");
     EXPECT_TRUE(tab->sleepEligibleNavigation);
     EXPECT_EQ(page.loads.size(), 1u);
 
+    // With tab groups, a plain link the main frame would follow opens a selected tab instead.
+    host.prefs.linkTabGroups = true;
+    NavigationAction grouped;
+    grouped.address = "https://d.test/";
+    grouped.type = NavigationType::linkActivated;
+    EXPECT_EQ(tab->decideNavigationPolicy(grouped), NavigationPolicy::allow);
+    EXPECT_EQ(tab->decideMainFrameNavigation(grouped, preferences), NavigationPolicy::cancel);
+    queue.runUntilIdle();
+    ASSERT_EQ(host.openedLinks.size(), 2u);
+    EXPECT_EQ(host.openedLinks[1].second, LinkDisposition::foregroundTab);
+    EXPECT_EQ(tab->url.get()->absoluteString(), "https://c.test/");
+
     // A page the tab released is refused.
     tab->releaseWebView();
-    EXPECT_EQ(tab->decideNavigationPolicy(plain, preferences), NavigationPolicy::cancel);
+    EXPECT_EQ(tab->decideNavigationPolicy(plain), NavigationPolicy::cancel);
+    EXPECT_EQ(tab->decideMainFrameNavigation(plain, preferences), NavigationPolicy::cancel);
 }
 
 TEST_F(BrowserTabTest, SleepsAfterTheIdleIntervalAndWakesWithItsPageAndList) {

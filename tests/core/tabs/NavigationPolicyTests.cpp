@@ -12,7 +12,7 @@ using FollowUp = NavigationDecision::FollowUp;
 using Target = NavigationTarget;
 using Type = NavigationType;
 
-NavigationAction action(std::string address, Type type = Type::other, Target target = Target::mainFrame,
+NavigationAction action(std::string address, Type type = Type::other, Target target = Target::frame,
                         ModifierKeys keys = {}, std::optional<std::string> method = std::nullopt,
                         bool download = false) {
     NavigationAction out;
@@ -49,7 +49,7 @@ TEST(LinkDisposition, FollowsTheModifierKeys) {
             << keys.command << keys.option << keys.shift << keys.control;
 }
 
-TEST(NavigationPolicy, DecidesWhereANavigationGoes) {
+TEST(NavigationPolicy, DecidesWhereANavigationOfAnyFrameGoes) {
     struct Case {
         const char* name;
         NavigationAction action;
@@ -57,7 +57,6 @@ TEST(NavigationPolicy, DecidesWhereANavigationGoes) {
         NavigationPolicy policy;
         FollowUp followUp;
         LinkDisposition disposition = LinkDisposition::inPlace;
-        bool mainFrame = false;
     };
     NavigationContext plain;
     NavigationContext groups;
@@ -71,80 +70,97 @@ TEST(NavigationPolicy, DecidesWhereANavigationGoes) {
     const Case cases[] = {
         {"a page the tab does not own", action("https://a.test/"), notOwned, P::cancel, FollowUp::none},
         {"a request without an address", NavigationAction{}, plain, P::cancel, FollowUp::none},
-        {"a plain main-frame load", action("https://a.test/"), plain, P::allow, FollowUp::none,
-         LinkDisposition::inPlace, true},
-        {"an empty address is about:blank", action(""), plain, P::allow, FollowUp::none,
-         LinkDisposition::inPlace, true},
+        {"a plain load", action("https://a.test/"), plain, P::allow, FollowUp::none},
+        {"an empty address is about:blank", action(""), plain, P::allow, FollowUp::none},
         {"a mail link", action("mailto:a@b.test", Type::linkActivated), plain, P::cancel,
          FollowUp::openExternally},
-        {"another application's scheme in a frame", action("zoommtg://x", Type::other, Target::subFrame),
-         plain, P::cancel, FollowUp::openExternally},
-        {"a file address in the main frame", action("file:///etc/hosts"), plain, P::cancel,
-         FollowUp::openExternally},
-        {"a data address in a sub-frame", action("data:text/html,hi", Type::other, Target::subFrame), plain,
-         P::cancel, FollowUp::none},
-        {"a file address in a sub-frame", action("file:///etc/hosts", Type::other, Target::subFrame), plain,
-         P::cancel, FollowUp::none},
+        {"another application's scheme", action("zoommtg://x"), plain, P::cancel, FollowUp::openExternally},
+        // Whichever frame asks, local files and inline documents stay with the browser.
+        {"a file address", action("file:///etc/hosts"), plain, P::cancel, FollowUp::none},
+        {"a data address", action("data:text/html,hi"), plain, P::cancel, FollowUp::none},
         {"a data address for a new window", action("data:text/html,hi", Type::other, Target::newWindow),
          plain, P::cancel, FollowUp::none},
-        {"command-click", action("http://a.test/", Type::linkActivated, Target::mainFrame, command), plain,
+        {"command-click", action("http://a.test/", Type::linkActivated, Target::frame, command), plain,
          P::cancel, FollowUp::openLink, LinkDisposition::backgroundTab},
-        {"command-shift-click",
-         action("https://a.test/", Type::linkActivated, Target::mainFrame, commandShift), plain, P::cancel,
-         FollowUp::openLink, LinkDisposition::foregroundTab},
-        {"command-option-click",
-         action("https://a.test/", Type::linkActivated, Target::mainFrame, commandOption), plain, P::cancel,
-         FollowUp::openLink, LinkDisposition::newWindow},
+        {"command-shift-click", action("https://a.test/", Type::linkActivated, Target::frame, commandShift),
+         plain, P::cancel, FollowUp::openLink, LinkDisposition::foregroundTab},
+        {"command-option-click", action("https://a.test/", Type::linkActivated, Target::frame, commandOption),
+         plain, P::cancel, FollowUp::openLink, LinkDisposition::newWindow},
         {"command-click on a link for a new window",
          action("https://a.test/", Type::linkActivated, Target::newWindow, command), plain, P::cancel,
          FollowUp::openLink, LinkDisposition::backgroundTab},
         {"command-control-click is a plain click",
-         action("https://a.test/", Type::linkActivated, Target::mainFrame, commandControl), plain, P::allow,
-         FollowUp::none, LinkDisposition::inPlace, true},
-        {"command-click posting a form",
-         action("https://a.test/", Type::linkActivated, Target::mainFrame, command, "POST"), plain, P::allow,
-         FollowUp::none, LinkDisposition::inPlace, true},
-        {"command-click with a lower-case get",
-         action("https://a.test/", Type::linkActivated, Target::mainFrame, command, "get"), plain, P::allow,
-         FollowUp::none, LinkDisposition::inPlace, true},
-        {"command-click on a blob",
-         action("blob:https://a.test/1", Type::linkActivated, Target::mainFrame, command), plain, P::allow,
-         FollowUp::none, LinkDisposition::inPlace, true},
-        {"a form submission with command held",
-         action("https://a.test/", Type::formSubmitted, Target::mainFrame, command), plain, P::allow,
-         FollowUp::none, LinkDisposition::inPlace, true},
-        {"command-click without a window",
-         action("https://a.test/", Type::linkActivated, Target::mainFrame, command), windowless, P::allow,
-         FollowUp::none, LinkDisposition::inPlace, true},
-        {"a plain click with tab groups", action("https://a.test/", Type::linkActivated), groups, P::cancel,
-         FollowUp::openLink, LinkDisposition::foregroundTab},
-        {"a plain click in a frame with tab groups",
-         action("https://a.test/", Type::linkActivated, Target::subFrame), groups, P::allow, FollowUp::none},
-        {"a plain click with tab groups and no window", action("https://a.test/", Type::linkActivated),
-         windowless, P::allow, FollowUp::none, LinkDisposition::inPlace, true},
-        {"a download",
-         action("https://a.test/f.zip", Type::linkActivated, Target::mainFrame, {}, "GET", true), groups,
-         P::download, FollowUp::none},
-        {"a command-click download",
-         action("https://a.test/f.zip", Type::linkActivated, Target::mainFrame, command, "GET", true), plain,
-         P::download, FollowUp::none},
-        {"a sub-frame load", action("https://ads.test/", Type::other, Target::subFrame), plain, P::allow,
+         action("https://a.test/", Type::linkActivated, Target::frame, commandControl), plain, P::allow,
          FollowUp::none},
+        {"command-click posting a form",
+         action("https://a.test/", Type::linkActivated, Target::frame, command, "POST"), plain, P::allow,
+         FollowUp::none},
+        {"command-click with a lower-case get",
+         action("https://a.test/", Type::linkActivated, Target::frame, command, "get"), plain, P::allow,
+         FollowUp::none},
+        {"command-click on a blob",
+         action("blob:https://a.test/1", Type::linkActivated, Target::frame, command), plain, P::allow,
+         FollowUp::none},
+        {"a form submission with command held",
+         action("https://a.test/", Type::formSubmitted, Target::frame, command), plain, P::allow,
+         FollowUp::none},
+        {"command-click without a window",
+         action("https://a.test/", Type::linkActivated, Target::frame, command), windowless, P::allow,
+         FollowUp::none},
+        // Which frame a plain click loads in is not known yet: the main frame decides it.
+        {"a plain click with tab groups", action("https://a.test/", Type::linkActivated), groups, P::allow,
+         FollowUp::none},
+        {"a download", action("https://a.test/f.zip", Type::linkActivated, Target::frame, {}, "GET", true),
+         groups, P::download, FollowUp::none},
+        {"a command-click download",
+         action("https://a.test/f.zip", Type::linkActivated, Target::frame, command, "GET", true), plain,
+         P::download, FollowUp::none},
         {"a new window", action("https://a.test/", Type::other, Target::newWindow), plain, P::allow,
          FollowUp::none},
-        {"an extension page", action("webkit-extension://id/page.html"), plain, P::allow, FollowUp::none,
-         LinkDisposition::inPlace, true},
-        {"an upper-case scheme", action("HTTPS://a.test/"), plain, P::allow, FollowUp::none,
-         LinkDisposition::inPlace, true},
+        {"an extension page", action("webkit-extension://id/page.html"), plain, P::allow, FollowUp::none},
+        {"an upper-case scheme", action("HTTPS://a.test/"), plain, P::allow, FollowUp::none},
+        {"an address the engine keeps as written", action("https://a.test/?a[]=1|2"), plain, P::allow,
+         FollowUp::none},
     };
     for (const auto& c : cases) {
         auto decision = decideNavigation(c.action, c.context);
         EXPECT_EQ(decision.policy, c.policy) << c.name;
         EXPECT_EQ(decision.followUp, c.followUp) << c.name;
         EXPECT_EQ(decision.disposition, c.disposition) << c.name;
-        EXPECT_EQ(decision.mainFrame, c.mainFrame) << c.name;
     }
     EXPECT_EQ(decideNavigation(action(""), plain).target, "about:blank");
+}
+
+TEST(NavigationPolicy, TheMainFrameOpensPlainLinksInATabWithTabGroups) {
+    struct Case {
+        const char* name;
+        NavigationAction action;
+        bool linkTabGroups;
+        bool hasWindow;
+        bool opensTab;
+    };
+    const Case cases[] = {
+        {"a plain click", action("https://a.test/", Type::linkActivated), true, true, true},
+        {"without the preference", action("https://a.test/", Type::linkActivated), false, true, false},
+        {"without a window", action("https://a.test/", Type::linkActivated), true, false, false},
+        {"a form post", action("https://a.test/", Type::linkActivated, Target::frame, {}, "POST"), true, true,
+         false},
+        {"a script's navigation", action("https://a.test/"), true, true, false},
+        {"an extension page", action("webkit-extension://id/p", Type::linkActivated), true, true, false},
+    };
+    for (const auto& c : cases) {
+        NavigationContext context;
+        context.linkTabGroups = c.linkTabGroups;
+        context.hasWindow = c.hasWindow;
+        auto decision = decideMainFrameNavigation(c.action, context);
+        EXPECT_EQ(decision.opensTab, c.opensTab) << c.name;
+        EXPECT_EQ(decision.policy, c.opensTab ? NavigationPolicy::cancel : NavigationPolicy::allow) << c.name;
+    }
+    NavigationContext notOwned;
+    notOwned.ownsPage = false;
+    EXPECT_EQ(decideMainFrameNavigation(action("https://a.test/"), notOwned).policy,
+              NavigationPolicy::cancel);
+    EXPECT_EQ(decideMainFrameNavigation(action(""), NavigationContext{}).target, "about:blank");
 }
 
 TEST(NavigationPolicy, KeepsTheMainFramesBookkeeping) {
@@ -164,29 +180,32 @@ TEST(NavigationPolicy, KeepsTheMainFramesBookkeeping) {
         {"a reload", action("https://a.test/now", Type::reload), true, false, true},
         {"a back/forward move", action("https://a.test/old", Type::backForward), false, false, true},
         {"a script's navigation", action("https://a.test/next", Type::other), std::nullopt, true, true},
-        {"a form post", action("https://a.test/next", Type::formSubmitted, Target::mainFrame, {}, "POST"),
-         false, true, false},
+        {"a form post", action("https://a.test/next", Type::formSubmitted, Target::frame, {}, "POST"), false,
+         true, false},
         {"a blob", action("blob:https://a.test/1", Type::other), std::nullopt, true, false},
         {"an extension page", action("webkit-extension://id/p", Type::other), std::nullopt, true, false},
     };
     for (const auto& c : cases) {
-        auto decision = decideNavigation(c.action, context);
+        auto decision = decideMainFrameNavigation(c.action, context);
         EXPECT_EQ(decision.reloadRequested, c.reloadRequested) << c.name;
         EXPECT_EQ(decision.leavesOpenerReturnPath, c.leavesReturnPath) << c.name;
         EXPECT_EQ(decision.sleepEligible, c.sleepEligible) << c.name;
     }
     context.restoringOpenerHistory = true;
-    EXPECT_FALSE(
-        decideNavigation(action("https://a.test/next", Type::linkActivated), context).leavesOpenerReturnPath);
+    EXPECT_FALSE(decideMainFrameNavigation(action("https://a.test/next", Type::linkActivated), context)
+                     .leavesOpenerReturnPath);
 }
 
 TEST(NavigationPolicy, AKeptLoginNameSurvivesOnlyOnItsOrigin) {
     NavigationContext context;
     context.pendingLoginOrigin = "https://login.test";
-    EXPECT_FALSE(decideNavigation(action("https://login.test/step2"), context).clearsPendingLogin);
-    EXPECT_FALSE(decideNavigation(action("https://LOGIN.test:443/x"), context).clearsPendingLogin);
-    EXPECT_TRUE(decideNavigation(action("http://login.test/step2"), context).clearsPendingLogin);
-    EXPECT_TRUE(decideNavigation(action("https://other.test/"), context).clearsPendingLogin);
+    auto clears = [&](const char* address) {
+        return decideMainFrameNavigation(action(address), context).clearsPendingLogin;
+    };
+    EXPECT_FALSE(clears("https://login.test/step2"));
+    EXPECT_FALSE(clears("https://LOGIN.test:443/x"));
+    EXPECT_TRUE(clears("http://login.test/step2"));
+    EXPECT_TRUE(clears("https://other.test/"));
 }
 
 TEST(AddressRules, SiteKeysDisplayAddressesAndSecureOrigins) {

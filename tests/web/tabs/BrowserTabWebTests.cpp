@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include "core/omnibar/AddressRules.h"
+#include "core/privacy/SiteOriginKey.h"
+#include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationFailure.h"
+#include "core/tabs/NavigationPolicy.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
 #include "support/FakeTabHost.h"
+#include "support/FramedSite.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
@@ -34,6 +39,11 @@ protected:
                     "text/html");
             });
         }
+        test::serveFramedSite(server);
+        // Any other address is a page named "page".
+        server.server.Get("(.*)", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><head><title>page</title></head><body>page</body></html>", "text/html");
+        });
         server.start();
         window = gtk_window_new();
         gtk_window_present(GTK_WINDOW(window));
@@ -224,4 +234,147 @@ TEST_F(BrowserTabWebTest, ANewTabTakesOverItsOpenersHistoryWhenTheOpenerMovedOn)
     EXPECT_EQ(forward[0]->address(), server.url("/three"));
     ASSERT_TRUE(child->goToHistoryItem(forward[0]));
     ASSERT_TRUE(waitUntilSettled(*child, "three"));
+}
+
+TEST_F(BrowserTabWebTest, NothingAFrameDoesBecomesTheTabsAndATopLevelLinkDoes) {
+    // The frame's site has settings of its own, none like the top page's.
+    SiteSettings other;
+    other.javascript = false;
+    other.zoom = 2;
+    other.userAgent = UserAgentMode::firefoxWindows;
+    std::string otherKey = *siteOriginKey(*Url::parse(test::otherSite(server, "/")));
+    host.profiles[profileID].siteSettings = std::map<std::string, SiteSettings>{{otherKey, other}};
+
+    auto tab = makeTab();
+    auto* page = static_cast<WebKitPage*>(tab->webView());
+    show(*tab);
+    std::vector<std::string> loaded;
+    page->addUserScript(UserScript{"mirl.postMessage('loaded', location.href)", ScriptWorld::client,
+                                   ScriptInjectionTime::documentEnd, false});
+    page->addScriptMessageHandler(
+        "loaded", [&](const ScriptMessage& message) { loaded.push_back(message.body.dump()); });
+    auto waitForDocument = [&](const std::string& address) {
+        return test::runMainLoopUntil(
+            [&] { return std::find(loaded.begin(), loaded.end(), Json(address).dump()) != loaded.end(); });
+    };
+    std::optional<std::string> frameAgent;
+    auto expectTheTopPageOnly = [&](const std::string& top, const char* what) {
+        SCOPED_TRACE(what);
+        ASSERT_TRUE(tab->url.get());
+        EXPECT_EQ(tab->url.get()->absoluteString(), top);
+        EXPECT_EQ(tab->title.get(), "top");
+        EXPECT_EQ(host.saved[tab->id].address, top);
+        EXPECT_EQ(page->pageZoom(), 1);
+        EXPECT_TRUE(webkit_settings_get_enable_javascript_markup(webkit_web_view_get_settings(page->view())));
+        EXPECT_FALSE(page->customUserAgent() &&
+                     page->customUserAgent()->find("Firefox") != std::string::npos);
+        // Visits only of the top pages, none of the frame's.
+        for (const auto& visit : host.profiles[profileID].history)
+            EXPECT_EQ(Url::parse(visit.address)->host(), "127.0.0.1") << visit.address;
+    };
+    auto loadTop = [&](const std::string& path) {
+        loaded.clear();
+        tab->load(*Url::parse(server.url(path)));
+        ASSERT_TRUE(waitUntilSettled(*tab, "top"));
+        ASSERT_TRUE(waitForDocument(test::otherSite(server, path == "/top" ? "/frame" : "/frame?script")));
+    };
+
+    // The frame's script clicks its link.
+    loadTop("/top?script");
+    ASSERT_TRUE(waitForDocument(test::otherSite(server, "/bank")));
+    expectTheTopPageOnly(server.url("/top?script"), "a script's click in the frame");
+
+    // The user clicks the frame's link.
+    loadTop("/top");
+    page->evaluateScript("document.getElementById('frame').contentWindow.postMessage('click', '*')",
+                         ScriptWorld::page, nullptr);
+    ASSERT_TRUE(waitForDocument(test::otherSite(server, "/bank")));
+    expectTheTopPageOnly(server.url("/top"), "the user's click in the frame");
+
+    // The frame posts its form.
+    loadTop("/top");
+    page->evaluateScript("document.getElementById('frame').contentWindow.postMessage('submit', '*')",
+                         ScriptWorld::page, nullptr);
+    ASSERT_TRUE(waitForDocument(test::otherSite(server, "/post")));
+    expectTheTopPageOnly(server.url("/top"), "a form posted in the frame");
+
+    // A link of the top page takes the tab to the other site, with that site's settings: its
+    // page's script does not run, though the engine may have made its web process before.
+    page->evaluateScript("document.getElementById('link').click()", ScriptWorld::page, nullptr);
+    ASSERT_TRUE(waitUntilSettled(*tab, "quiet"));
+    std::string quiet = test::otherSite(server, "/quiet");
+    EXPECT_EQ(tab->url.get()->absoluteString(), quiet);
+    EXPECT_EQ(host.saved[tab->id].address, quiet);
+    EXPECT_EQ(host.profiles[profileID].history.front().address, quiet);
+    EXPECT_EQ(page->pageZoom(), 2);
+    EXPECT_FALSE(webkit_settings_get_enable_javascript_markup(webkit_web_view_get_settings(page->view())));
+    ASSERT_TRUE(page->customUserAgent());
+    EXPECT_NE(page->customUserAgent()->find("Firefox"), std::string::npos);
+    EXPECT_EQ(page->title(), "quiet");
+}
+
+TEST_F(BrowserTabWebTest, AddressesAsTheEngineKeepsThemReachTheTabAndItsRecord) {
+    struct Case {
+        // How a page or the user writes the address ("typed:" text goes through the address rules).
+        std::string written;
+        // The view's address, as WebKitGTK 2.50 keeps it.
+        std::string engine;
+        // The tab's address and its saved record.
+        std::string browser;
+    };
+    auto at = [&](const std::string& path) { return server.url(path); };
+    std::string port = std::to_string(server.port());
+    const Case cases[] = {
+        {"/?a[]=1", at("/?a[]=1"), at("/?a%5B%5D=1")},
+        {"/wiki/A|B", at("/wiki/A|B"), at("/wiki/A%7CB")},
+        {"/?q=100%", at("/?q=100%"), at("/?q=100%25")},
+        {"/x#a#b", at("/x#a#b"), at("/x#a%23b")},
+        {"/?q={x}", at("/?q={x}"), at("/?q=%7Bx%7D")},
+        {"/Köln", at("/K%C3%B6ln"), at("/K%C3%B6ln")},
+        {"/a b", at("/a%20b"), at("/a%20b")},
+        {"/wiki/A%7CB", at("/wiki/A%7CB"), at("/wiki/A%7CB")},
+        // A page without a declared encoding writes its query in windows-1252.
+        {"/?q=ä", at("/?q=%E4"), at("/?q=%E4")},
+        {"/x?s=<t>&u=`^", at("/x?s=%3Ct%3E&u=`^"), at("/x?s=%3Ct%3E&u=%60%5E")},
+        // Typed: a host and a path in Unicode, characters the strict syntax refuses.
+        {"typed:bücher.localhost:" + port + "/Köln", "http://xn--bcher-kva.localhost:" + port + "/K%C3%B6ln",
+         "http://xn--bcher-kva.localhost:" + port + "/K%C3%B6ln"},
+        {"typed:127.0.0.1:" + port + "/wiki/A|B?q={x}", at("/wiki/A%7CB?q=%7Bx%7D"),
+         at("/wiki/A%7CB?q=%7Bx%7D")},
+    };
+    TopLevelDomains domains([](const Url&, AssetTransfer::Completion) {});
+    auto settledOn = [&](BrowserTab& tab, const std::string& address) {
+        return test::runMainLoopUntil([&] {
+            return tab.url.get() && tab.url.get()->absoluteString() == address && !tab.loading &&
+                   !tab.requestedURL && tab.progress == 1.0 && tab.title.get() == "page";
+        });
+    };
+    // One tab goes through the table; each saved record is restored in a tab of its own.
+    auto tab = makeTab();
+    loadAndWait(*tab, "/one");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.written);
+        if (c.written.starts_with("typed:")) {
+            auto url = resolveAddressInput(c.written.substr(6), SearchEngine::google, std::nullopt, domains);
+            ASSERT_TRUE(url);
+            tab->load(*url);
+        } else {
+            tab->existingWebView()->evaluateScript("location.href = '" + c.written + "'", ScriptWorld::page,
+                                                   nullptr);
+        }
+        ASSERT_TRUE(settledOn(*tab, c.browser))
+            << (tab->url.get() ? tab->url.get()->absoluteString() : "none");
+        EXPECT_EQ(tab->existingWebView()->address(), c.engine);
+        NavigationAction action;
+        action.address = c.engine;
+        EXPECT_EQ(decideNavigation(action, NavigationContext{}).policy, NavigationPolicy::allow);
+        EXPECT_EQ(host.saved[tab->id].address, c.browser);
+        EXPECT_EQ(host.profiles[profileID].history.front().address, c.browser);
+
+        auto restored = std::make_unique<BrowserTab>(host.saved[tab->id], profileID, host, clock, queue);
+        host.members.insert(restored.get());
+        restored->activate();
+        ASSERT_TRUE(settledOn(*restored, c.browser));
+        host.members.erase(restored.get());
+    }
 }

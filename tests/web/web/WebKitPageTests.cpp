@@ -5,35 +5,17 @@
 #include <memory>
 #include <mutex>
 
+#include "core/tabs/NavigationFailure.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/RecordingPageDelegate.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
 
 namespace {
 
-// Records what the page asks and answers with a fixed policy and preferences.
-class RecordingDelegate final : public WebPageDelegate {
-public:
-    NavigationPolicy decideNavigationPolicy(const NavigationAction& action,
-                                            WebpagePreferences& preferences) override {
-        actions.push_back(action);
-        preferences.allowsContentJavaScript = javaScript;
-        return policy;
-    }
-    std::vector<HistoryItemRef> historyItems(bool) override { return {}; }
-    std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef&) override { return std::nullopt; }
-    bool hasOpenerTrail() const override { return openerTrail; }
-    bool hasOpenerReturnItem() const override { return false; }
-    void pointerLeftPage() override {}
-    void pageFocused() override {}
-
-    std::vector<NavigationAction> actions;
-    NavigationPolicy policy = NavigationPolicy::allow;
-    bool javaScript = true;
-    bool openerTrail = false;
-};
+using RecordingDelegate = test::RecordingPageDelegate;
 
 std::string pageNamed(const std::string& title, const std::string& body = "") {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
@@ -247,17 +229,21 @@ TEST_F(WebKitPageTest, ReportsTheEndOfItsWebProcessAndLoadsAgainAfterwards) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "two"; }));
 }
 
-TEST_F(WebKitPageTest, TellsTheDelegateWhichFrameANavigationTargets) {
+TEST_F(WebKitPageTest, OnlyTheMainFramesOwnNavigationIsDecidedAsTheMainFrames) {
     RecordingDelegate delegate;
     page.setDelegate(&delegate);
     loadAndWait(page, "/framed");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return delegate.actions.size() >= 3; }));
     page.setDelegate(nullptr);
-    std::map<std::string, NavigationTarget> targets;
-    for (const auto& action : delegate.actions) targets[action.address.value_or("")] = action.target;
-    EXPECT_EQ(targets[server.url("/framed")], NavigationTarget::mainFrame);
-    EXPECT_EQ(targets[server.url("/one")], NavigationTarget::subFrame);
-    EXPECT_EQ(targets["data:text/html,hi"], NavigationTarget::subFrame);
+    // Every frame's navigation is asked about, none of them as the main frame's.
+    for (const std::string& address :
+         {server.url("/framed"), server.url("/one"), std::string("data:text/html,hi")}) {
+        auto action = delegate.actionFor(address);
+        ASSERT_TRUE(action) << address;
+        EXPECT_EQ(action->target, NavigationTarget::frame) << address;
+    }
+    ASSERT_EQ(delegate.mainFrameActions.size(), 1u);
+    EXPECT_EQ(delegate.mainFrameActions[0].address, server.url("/framed"));
 }
 
 TEST_F(WebKitPageTest, AMainFrameNavigationOfThePageReachesTheDelegateAsTheMainFrames) {
@@ -269,22 +255,29 @@ TEST_F(WebKitPageTest, AMainFrameNavigationOfThePageReachesTheDelegateAsTheMainF
     page.evaluateScript("location.href = '/two'", ScriptWorld::page, nullptr);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "two" && !page.isLoading(); }));
     page.setDelegate(nullptr);
-    bool seenAsMain = false;
-    for (const auto& action : delegate.actions)
-        if (action.address == server.url("/two") && action.target == NavigationTarget::mainFrame)
-            seenAsMain = true;
-    EXPECT_TRUE(seenAsMain);
+    EXPECT_TRUE(delegate.actionFor(server.url("/two")));
+    EXPECT_TRUE(delegate.mainFrameAsked(server.url("/two")));
 }
 
 TEST_F(WebKitPageTest, ACancelledNavigationLoadsNothing) {
-    RecordingDelegate delegate;
-    delegate.policy = NavigationPolicy::cancel;
-    page.setDelegate(&delegate);
-    page.load(server.url("/one"));
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !delegate.actions.empty() && !page.isLoading(); }));
-    page.setDelegate(nullptr);
-    EXPECT_TRUE(finished.empty());
-    EXPECT_NE(page.title(), "one");
+    for (bool atTheMainFrame : {false, true}) {
+        RecordingDelegate delegate;
+        (atTheMainFrame ? delegate.mainFramePolicy : delegate.policy) = NavigationPolicy::cancel;
+        page.setDelegate(&delegate);
+        std::vector<NavigationError> failures;
+        auto connection = page.navigationFailed().connect(
+            [&](NavigationHandle, const NavigationError& e) { failures.push_back(e); });
+        page.load(server.url("/one"));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !delegate.actions.empty() && !page.isLoading(); }));
+        page.setDelegate(nullptr);
+        connection.disconnect();
+        EXPECT_TRUE(finished.empty()) << atTheMainFrame;
+        // Stopped by the browser, not failed: the tab shows no error for it.
+        for (const auto& failure : failures)
+            EXPECT_TRUE(isIgnorableNavigationError(failure)) << failure.message;
+        EXPECT_NE(page.title(), "one") << atTheMainFrame;
+        EXPECT_EQ(delegate.mainFrameActions.size(), atTheMainFrame ? 1u : 0u);
+    }
 }
 
 TEST_F(WebKitPageTest, PageScriptsOffLeavesTheBrowsersOwnScriptsRunning) {

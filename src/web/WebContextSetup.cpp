@@ -1,0 +1,48 @@
+#include "web/WebContextSetup.h"
+
+#include <webkit/webkit.h>
+
+#include <algorithm>
+#include <mutex>
+#include <string>
+
+namespace mirl {
+
+namespace {
+
+bool runsFromBuildTree() {
+    std::error_code error;
+    auto program = std::filesystem::canonical("/proc/self/exe", error);
+    if (error) return false;
+    auto tree = std::filesystem::canonical(MIRL_BUILD_TREE, error);
+    if (error) return false;
+    auto mismatch = std::mismatch(tree.begin(), tree.end(), program.begin(), program.end());
+    return mismatch.first == tree.end();
+}
+
+void initializeExtensions(WebKitWebContext* context, gpointer) {
+    std::string directory = webProcessExtensionsDirectory().string();
+    webkit_web_context_set_web_process_extensions_directory(context, directory.c_str());
+}
+
+}  // namespace
+
+std::filesystem::path webProcessExtensionsDirectory() {
+    static const std::filesystem::path directory =
+        runsFromBuildTree() ? MIRL_BUILD_WEB_PROCESS_EXTENSIONS_DIR : MIRL_WEB_PROCESS_EXTENSIONS_DIR;
+    return directory;
+}
+
+void prepareDefaultWebContext() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        WebKitWebContext* context = webkit_web_context_get_default();
+        std::string directory = webProcessExtensionsDirectory().string();
+        if (directory == MIRL_BUILD_WEB_PROCESS_EXTENSIONS_DIR)
+            webkit_web_context_add_path_to_sandbox(context, directory.c_str(), TRUE);
+        g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(initializeExtensions),
+                         nullptr);
+    });
+}
+
+}  // namespace mirl

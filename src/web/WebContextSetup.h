@@ -1,0 +1,18 @@
+#pragma once
+
+#include <filesystem>
+
+namespace mirl {
+
+// Where the browser's web-process extension is loaded from, fixed when the program is built:
+// the build folder's copy when the running program lies in the build tree it was built in,
+// otherwise only the installed library folder. Nothing at run time (no variable, no setting)
+// can point it elsewhere.
+std::filesystem::path webProcessExtensionsDirectory();
+
+// Readies the default web context before its first web process: the browser's extension, with
+// the sandbox left on (a build folder is added to it read-only; the installed folder under
+// /usr is visible already). Idempotent; every page calls it before it makes its view.
+void prepareDefaultWebContext();
+
+}  // namespace mirl

@@ -1,0 +1,187 @@
+// The browser's part of every web process. It knows what the browser process can't learn from
+// WebKitGTK: which frame a message of the browser's scripts, a form submission or a script run
+// belongs to, with that frame's origin. It runs in the web process, so it links none of the
+// browser's layers.
+#include <webkit/webkit-web-process-extension.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+
+#include "platform/GLibHandle.h"
+#include "webprocess/WebProcessProtocol.h"
+
+namespace mirl::webprocess {
+
+namespace {
+
+// Both live as long as the process.
+WebKitWebProcessExtension* processExtension = nullptr;
+WebKitScriptWorld* browserWorld = nullptr;
+
+// A frame the extension has seen, held weakly: WebKit drops the object with the frame.
+class KnownFrame {
+public:
+    KnownFrame(WebKitFrame* frame, guint64 pageID) : pageID_(pageID) { g_weak_ref_init(&frame_, frame); }
+    ~KnownFrame() { g_weak_ref_clear(&frame_); }
+    KnownFrame(const KnownFrame&) = delete;
+    KnownFrame& operator=(const KnownFrame&) = delete;
+
+    GObjectRef<WebKitFrame> frame() {
+        return GObjectRef<WebKitFrame>::adopt(WEBKIT_FRAME(g_weak_ref_get(&frame_)));
+    }
+    guint64 pageID() const { return pageID_; }
+
+private:
+    GWeakRef frame_;
+    guint64 pageID_;
+};
+
+std::unordered_map<guint64, std::unique_ptr<KnownFrame>>& knownFrames() {
+    static std::unordered_map<guint64, std::unique_ptr<KnownFrame>> frames;
+    return frames;
+}
+
+void remember(WebKitFrame* frame, guint64 pageID) {
+    auto& frames = knownFrames();
+    // Frames that are gone are forgotten now and then, so the table stays small.
+    if (frames.size() >= 256) std::erase_if(frames, [](auto& entry) { return !entry.second->frame(); });
+    frames.insert_or_assign(webkit_frame_get_id(frame), std::make_unique<KnownFrame>(frame, pageID));
+}
+
+// The origin of the frame's document as the browser's world sees it, which the page can't
+// change: "null" for an opaque one. Read by the engine's own expression for it, since the frame's
+// address alone can't tell an inherited or sandboxed origin.
+std::string originOf(JSCContext* context) {
+    auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context, "self.origin", -1));
+    jsc_context_clear_exception(context);
+    if (!value || !jsc_value_is_string(value.get())) return "null";
+    GCharHandle text(jsc_value_to_string(value.get()));
+    return text ? text.get() : "null";
+}
+
+void send(WebKitWebPage* page, const char* name, GVariant* parameters) {
+    webkit_web_page_send_message_to_view(page, webkit_user_message_new(name, parameters), nullptr, nullptr,
+                                         nullptr);
+}
+
+// Who calls `mirl.postMessage` in one frame's world.
+struct Sender {
+    guint64 pageID;
+    guint64 frameID;
+    bool mainFrame;
+};
+
+void postMessage(GPtrArray* arguments, Sender* sender) {
+    if (arguments->len < 1) return;
+    auto* name = static_cast<JSCValue*>(g_ptr_array_index(arguments, 0));
+    if (!jsc_value_is_string(name)) return;
+    WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, sender->pageID);
+    if (!page) return;
+    JSCContext* context = jsc_value_get_context(name);
+    GCharHandle nameText(jsc_value_to_string(name));
+    std::string body = "null";
+    if (arguments->len > 1) {
+        GCharHandle json(jsc_value_to_json(static_cast<JSCValue*>(g_ptr_array_index(arguments, 1)), 0));
+        // A value JSON can't hold (a cycle) sends nothing.
+        if (jsc_context_get_exception(context)) return;
+        if (json) body = json.get();
+    }
+    if (body.size() > maximumMessageBytes) return;
+    send(page, scriptMessage,
+         g_variant_new(scriptMessageType, nameText.get(), body.c_str(), sender->frameID, sender->mainFrame,
+                       originOf(context).c_str()));
+}
+
+// A new document's window in the browser's world: the browser's scripts get their way to
+// send messages, bound to this frame.
+void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    guint64 pageID = webkit_web_page_get_id(page);
+    remember(frame, pageID);
+    auto context =
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
+    auto* sender = new Sender{pageID, webkit_frame_get_id(frame), webkit_frame_is_main_frame(frame) != FALSE};
+    auto post = GObjectRef<JSCValue>::adopt(jsc_value_new_function_variadic(
+        context.get(), "postMessage", G_CALLBACK(postMessage), sender,
+        [](gpointer data) { delete static_cast<Sender*>(data); }, G_TYPE_NONE));
+    auto object = GObjectRef<JSCValue>::adopt(jsc_value_new_object(context.get(), nullptr, nullptr));
+    // Read-only, but a document opened again gets its object again.
+    auto flags = JSCValuePropertyFlags(JSC_VALUE_PROPERTY_CONFIGURABLE | JSC_VALUE_PROPERTY_ENUMERABLE);
+    jsc_value_object_define_property_data(object.get(), "postMessage", flags, post.get());
+    auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
+    jsc_value_object_define_property_data(global.get(), scriptObjectName, flags, object.get());
+}
+
+void willSubmitForm(WebKitWebFormManager*, JSCValue* form, WebKitFrame* source, WebKitFrame* target,
+                    gpointer data) {
+    auto* page = static_cast<WebKitWebPage*>(data);
+    send(
+        page, formSubmission,
+        g_variant_new(formSubmissionType, static_cast<guint64>(webkit_frame_get_id(source)),
+                      webkit_frame_is_main_frame(source), originOf(jsc_value_get_context(form)).c_str(),
+                      static_cast<guint64>(webkit_frame_get_id(target)), webkit_frame_is_main_frame(target)));
+}
+
+void evaluate(WebKitWebPage* page, WebKitUserMessage* message) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    auto reply = [&](bool found, bool ran, const std::string& text, guint64 frameID, bool mainFrame,
+                     const std::string& origin) {
+        webkit_user_message_send_reply(
+            message, webkit_user_message_new(evaluateInFrame,
+                                             g_variant_new(evaluateInFrameReplyType, found, ran, text.c_str(),
+                                                           frameID, mainFrame, origin.c_str())));
+    };
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(evaluateInFrameType)))
+        return reply(false, false, "", 0, false, "");
+    guint64 frameID = 0;
+    const char* script = nullptr;
+    g_variant_get(parameters, evaluateInFrameType, &frameID, &script);
+    GCharHandle scriptText(const_cast<char*>(script));
+    auto known = knownFrames().find(frameID);
+    GObjectRef<WebKitFrame> frame;
+    if (known != knownFrames().end() && known->second->pageID() == webkit_web_page_get_id(page))
+        frame = known->second->frame();
+    if (!frame) return reply(false, false, "", frameID, false, "");
+
+    auto context = GObjectRef<JSCContext>::adopt(
+        webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
+    auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), scriptText.get(), -1));
+    bool mainFrame = webkit_frame_is_main_frame(frame.get());
+    if (JSCException* exception = jsc_context_get_exception(context.get())) {
+        std::string text = jsc_exception_get_message(exception) ? jsc_exception_get_message(exception) : "";
+        jsc_context_clear_exception(context.get());
+        return reply(true, false, text, frameID, mainFrame, originOf(context.get()));
+    }
+    GCharHandle json(value && !jsc_value_is_undefined(value.get()) ? jsc_value_to_json(value.get(), 0)
+                                                                   : nullptr);
+    jsc_context_clear_exception(context.get());
+    std::string text = json ? json.get() : "null";
+    if (text.size() > maximumMessageBytes) text = "null";
+    reply(true, true, text, frameID, mainFrame, originOf(context.get()));
+}
+
+gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), evaluateInFrame) != 0) return FALSE;
+    evaluate(page, message);
+    return TRUE;
+}
+
+void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
+    // The form manager belongs to the page, which outlives the connection.
+    g_signal_connect(webkit_web_page_get_form_manager(page, browserWorld), "will-submit-form",
+                     G_CALLBACK(willSubmitForm), page);
+    g_signal_connect(page, "user-message-received", G_CALLBACK(userMessageReceived), nullptr);
+}
+
+}  // namespace
+
+}  // namespace mirl::webprocess
+
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(
+    WebKitWebProcessExtension* extension) {
+    using namespace mirl::webprocess;
+    processExtension = extension;
+    browserWorld = webkit_script_world_new_with_name(scriptWorldName);
+    g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
+    g_signal_connect(browserWorld, "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);
+}

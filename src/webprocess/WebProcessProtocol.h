@@ -1,0 +1,39 @@
+#pragma once
+
+// What the browser and its web-process extension say to each other with WebKitUserMessage.
+// Both sides check every message against these shapes: a message that does not match is
+// dropped.
+
+namespace mirl::webprocess {
+
+// The script world where the browser's own scripts run, apart from the page's.
+inline constexpr const char* scriptWorldName = "mirl";
+
+// The object the extension puts into that world of every frame: the browser's scripts call
+// `mirl.postMessage(name, body)`, `body` being anything JSON can hold.
+inline constexpr const char* scriptObjectName = "mirl";
+
+// From a page to the browser: a message of the browser's scripts with the frame it came from,
+// as the extension knows it (never what the page says about itself).
+// (s name, s body as JSON, t frame id, b main frame, s origin)
+inline constexpr const char* scriptMessage = "mirl.script-message";
+inline constexpr const char* scriptMessageType = "(sstbs)";
+
+// From a page to the browser: a frame submits a form, before the submission leaves the page.
+// (t frame id, b main frame, s origin, t target frame id, b target is the main frame)
+inline constexpr const char* formSubmission = "mirl.form-submission";
+inline constexpr const char* formSubmissionType = "(tbstb)";
+
+// From the browser to a page: run a script in the browser's world of one frame.
+// (t frame id, s script)
+inline constexpr const char* evaluateInFrame = "mirl.evaluate-in-frame";
+inline constexpr const char* evaluateInFrameType = "(ts)";
+// The reply: whether the frame exists, whether the script ran without an exception, its value as
+// JSON or the exception's text, and the frame as it is when the script ran.
+// (b frame found, b ran, s value or error, t frame id, b main frame, s origin)
+inline constexpr const char* evaluateInFrameReplyType = "(bbstbs)";
+
+// The largest message body the extension passes on; bigger ones are dropped.
+inline constexpr unsigned long maximumMessageBytes = 16 * 1024 * 1024;
+
+}  // namespace mirl::webprocess

@@ -1,0 +1,56 @@
+#include "support/FramedSite.h"
+
+namespace mirl::test {
+
+namespace {
+
+std::string page(const std::string& title, const std::string& body) {
+    return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
+}
+
+}  // namespace
+
+std::string otherSite(const LoopbackServer& server, const std::string& path) {
+    return "http://localhost:" + std::to_string(server.port()) + path;
+}
+
+void serveFramedSite(LoopbackServer& server) {
+    auto& http = server.server;
+    http.Get("/top", [&server](const httplib::Request& request, httplib::Response& response) {
+        std::string frame = otherSite(server, request.has_param("script") ? "/frame?script" : "/frame");
+        response.set_content(page("top", "<a id=link href='" + otherSite(server, "/quiet") +
+                                             "'>quiet</a> <a id=local href='/two'>two</a>"
+                                             "<iframe id=frame width=1 height=1 src='" +
+                                             frame + "'></iframe>"),
+                             "text/html");
+    });
+    http.Get("/frame", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(
+            page("frame",
+                 "<a id=bank href='/bank'>bank</a>"
+                 "<form id=form method=post action='/post'><input name=a value=1></form>"
+                 "<script>"
+                 "const bank = document.getElementById('bank'), form = document.getElementById('form');"
+                 "if (location.search === '?script') setTimeout(() => bank.click());"
+                 "addEventListener('message', e => {"
+                 "  if (e.data === 'click') bank.click();"
+                 "  if (e.data === 'submit') form.submit();"
+                 "});"
+                 "</script>"),
+            "text/html");
+    });
+    for (const char* name : {"bank", "two"}) {
+        std::string title = name;
+        http.Get("/" + title, [title](const httplib::Request&, httplib::Response& response) {
+            response.set_content(page(title, title), "text/html");
+        });
+    }
+    http.Post("/post", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page("posted", "posted"), "text/html");
+    });
+    http.Get("/quiet", [](const httplib::Request&, httplib::Response& response) {
+        response.set_content(page("quiet", "<script>document.title = 'scripted'</script>"), "text/html");
+    });
+}
+
+}  // namespace mirl::test

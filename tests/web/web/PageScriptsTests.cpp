@@ -1,0 +1,31 @@
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include "core/base/Resources.h"
+#include "platform/GLibHandle.h"
+
+using namespace mirl;
+
+// Every script of resources/scripts is valid JavaScript, as the browser runs it: an expression
+// or statements evaluated in a page, or the body of a function called with arguments.
+TEST(PageScripts, AreValidJavaScript) {
+    ASSERT_NO_THROW(pageScript("unload-check.js"));  // registers the compiled-in resources
+    GLibHandle<char*, g_strfreev> names(
+        g_resources_enumerate_children("/app/quorvel/mirl/scripts/", G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
+    ASSERT_TRUE(names);
+    auto context = GObjectRef<JSCContext>::adopt(jsc_context_new());
+    int checked = 0;
+    for (char** name = names.get(); *name; ++name) {
+        const std::string& script = pageScript(*name);
+        std::string asBody = "(async function (x, y) {\n" + script + "\n})";
+        JSCException* exception = nullptr;
+        auto result = jsc_context_check_syntax(context.get(), asBody.c_str(), -1,
+                                               JSC_CHECK_SYNTAX_MODE_SCRIPT, *name, 1, &exception);
+        GObjectRef<JSCException> error = GObjectRef<JSCException>::adopt(exception);
+        EXPECT_EQ(result, JSC_CHECK_SYNTAX_RESULT_SUCCESS)
+            << *name << ": " << (error ? jsc_exception_get_message(error.get()) : "");
+        ++checked;
+    }
+    EXPECT_GT(checked, 0);
+}
