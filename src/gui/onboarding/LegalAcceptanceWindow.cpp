@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 #include <glibmm/markup.h>
 #include <gtk/gtk.h>
+#include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
 
@@ -25,6 +26,13 @@ struct Segment {
     const char* label;
 };
 constexpr std::array<Segment, 3> segments{{{"terms", "terms"}, {"license", "license"}, {"privacy", "privacy"}}};
+
+void setMargins(Gtk::Widget& widget, int margin) {
+    widget.set_margin_start(margin);
+    widget.set_margin_end(margin);
+    widget.set_margin_top(margin);
+    widget.set_margin_bottom(margin);
+}
 
 std::vector<std::string> paragraphs(std::string_view body) {
     std::vector<std::string> pieces;
@@ -98,9 +106,7 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     signal_close_request().connect([this] { return !agreement_.windowShouldClose(); }, false);
 
     column_.set_spacing(20);
-    for (auto* side : {&Gtk::Widget::set_margin_start, &Gtk::Widget::set_margin_end, &Gtk::Widget::set_margin_top,
-                       &Gtk::Widget::set_margin_bottom})
-        (column_.*side)(28);
+    setMargins(column_, 28);
 
     lockup_.set_markup("<span size=\"x-large\" weight=\"bold\">mirl</span>");
     setAccessibleLabel(lockup_, "mirl");
@@ -130,9 +136,7 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     }
 
     document_.set_spacing(14);
-    for (auto* side : {&Gtk::Widget::set_margin_start, &Gtk::Widget::set_margin_end, &Gtk::Widget::set_margin_top,
-                       &Gtk::Widget::set_margin_bottom})
-        (document_.*side)(20);
+    setMargins(document_, 20);
     scroller_.set_child(document_);
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
@@ -289,7 +293,7 @@ private:
 LegalAcceptance::Options legalAcceptanceOptions(const Glib::RefPtr<Gtk::Application>& application,
                                                 const std::filesystem::path& dataHome) {
     LegalAcceptance::Options options;
-    options.bundleIdentifier = application->get_application_id();
+    options.bundleIdentifier = application->get_id();
     options.receipt = legalReceiptPath(dataHome, options.bundleIdentifier);
     options.appVersion = appShortVersion();
     options.appBuild = appBuildNumber();
