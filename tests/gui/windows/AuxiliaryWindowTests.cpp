@@ -24,7 +24,7 @@ protected:
 
     // The first widget under `root` whose accessible label (its tooltip) is `label`.
     static Gtk::Widget* find(Gtk::Widget& root, const std::string& label) {
-        if (root.get_tooltip_text() == label) return &root;
+        if (root.get_tooltip_text().raw() == label) return &root;
         for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
             if (auto* found = find(*child, label)) return found;
         return nullptr;

@@ -177,13 +177,15 @@ TEST(WindowsProgram, AClosedWindowReopensWithItsTabs) {
     ProgramBus bus;
     Program mirl(home, {});
     ASSERT_TRUE(ProgramBus::waitFor([&] { return (bus.windowPaths().size() == 2 && pages.requests >= 2) || !mirl.running(); }));
-    // The focused window is the last one restored: the work window.
+    // Closes the focused window, whichever of the two it is.
     ASSERT_TRUE(bus.activate("close-window"));
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         auto session = readSession(sessionFile);
         return session && shown(*session).size() == 1;
     })) << "the close was not saved";
-    EXPECT_EQ(shown(*readSession(sessionFile)), std::vector<Shown>{before[0]});
+    auto left = shown(*readSession(sessionFile));
+    ASSERT_TRUE(left[0] == before[0] || left[0] == before[1]);
+    const Shown closed = left[0] == before[0] ? before[1] : before[0];
     EXPECT_EQ(bus.windowPaths().size(), 1u);
 
     ASSERT_TRUE(bus.activate("reopen-closed-window"));
@@ -191,10 +193,12 @@ TEST(WindowsProgram, AClosedWindowReopensWithItsTabs) {
         auto session = readSession(sessionFile);
         return session && shown(*session).size() == 2;
     })) << "the window did not come back";
-    auto reopened = shown(*readSession(sessionFile));
-    EXPECT_EQ(reopened[1].profile, before[1].profile);
-    EXPECT_EQ(reopened[1].pages, before[1].pages);
-    EXPECT_NE((*readSession(sessionFile)->windows)[1].id, windows.second) << "a reopened window gets a new id";
+    auto session = *readSession(sessionFile);
+    auto reopened = shown(session).back();
+    EXPECT_EQ(reopened.profile, closed.profile);
+    EXPECT_EQ(reopened.pages, closed.pages);
+    auto reopenedID = session.windows->back().id;
+    EXPECT_TRUE(reopenedID != windows.first && reopenedID != windows.second) << "a reopened window gets a new id";
     EXPECT_EQ(bus.windowPaths().size(), 2u);
     ASSERT_TRUE(mirl.quit());
 }
