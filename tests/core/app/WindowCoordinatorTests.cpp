@@ -188,6 +188,7 @@ TEST(WindowCoordinator, AClosedWindowComesBackWithItsTabsAndTheirHistory) {
     auto history = std::make_shared<test::FakeWebPage::State>();
     asleep->sleepState = history;
     auto closedID = closing.id;
+    auto closedPages = c.addresses(closing);
     int queuedCancelled = 0;
     c.coordinator->enqueueSheet(closing, [](auto) {}, [] {});
     c.coordinator->enqueueSheet(closing, [](auto) {}, [&] { ++queuedCancelled; });
@@ -207,7 +208,7 @@ TEST(WindowCoordinator, AClosedWindowComesBackWithItsTabsAndTheirHistory) {
     ASSERT_TRUE(reopened);
     auto& window = **reopened;
     EXPECT_NE(window.id, closedID);
-    EXPECT_EQ(c.addresses(window), (std::vector<std::string>{"https://a.example/", "https://b.example/"}));
+    EXPECT_EQ(c.addresses(window), closedPages);
     auto restored = Coordinated::tabShowing(window, "https://a.example/");
     ASSERT_TRUE(restored);
     EXPECT_EQ(restored->sleepState, history);
@@ -235,7 +236,7 @@ TEST(WindowCoordinator, NoPrivatePageOutlivesItsProfile) {
     for (const auto& tab : privateTabs)
         if (auto live = c.app->runtime(privateID)->tab(tab.id)) live->sleepState = std::make_shared<test::FakeWebPage::State>();
     regular.selectProfile(c.firstProfile(), false);
-    c.windowWithPages({});
+    c.coordinator->newWindow(c.firstProfile(), std::nullopt, false);
 
     // A private window is not remembered; the private profile stays while a window shows it.
     c.coordinator->windowWillClose(*privateWindow);

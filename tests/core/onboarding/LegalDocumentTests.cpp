@@ -45,7 +45,8 @@ TEST(LegalDocument, TheVersionIsTheFirstTokenAfterTheFirstMarker) {
     const Case cases[] = {
         {"terms version   4.0 and more words", "4.0"},
         {"version 1 then version 2", "1"},
-        {"version\t\n 5\n", "5"},
+        {"version \t\n 5\n", "5"},
+        {"version\t5", std::nullopt},
         {"version 6\xE2\x80\x83rest", "6"},  // an em space ends the token too
         {"Version 1", std::nullopt},
         {"ends with version ", std::nullopt},

@@ -90,6 +90,22 @@ std::vector<Shown> shown(const BrowserSnapshot& session) {
     return out;
 }
 
+// A user past the terms whose session holds the two windows, each on a page of its own.
+struct TwoWindowLaunch {
+    test::TempDir home;
+    Pages pages;
+    TwoWindows windows;
+    std::filesystem::path sessionFile = home / "data" / "mirl" / "session.json";
+    std::vector<Shown> before;
+
+    TwoWindowLaunch() {
+        test::acceptShippedTerms(home / "data");
+        makeDirectory(sessionFile.parent_path(), 0700);
+        writeFileAtomically(sessionFile, windows.session(pages.server.url("/one"), pages.server.url("/two")));
+        before = shown(*readSession(sessionFile));
+    }
+};
+
 }  // namespace
 
 TEST(WindowsProgram, TheFirstStartShowsTheTermsAndOpensTheWindowOnceTheyAreAccepted) {
@@ -138,14 +154,8 @@ TEST(WindowsProgram, QuittingFromTheTermsWindowEndsTheProgramAndAcceptsNothing) 
 }
 
 TEST(WindowsProgram, TwoWindowsComeBackWithTheirSizesProfilesAndTabs) {
-    test::TempDir home;
-    test::acceptShippedTerms(home / "data");
-    Pages pages;
-    TwoWindows windows;
-    const auto sessionFile = home / "data" / "mirl" / "session.json";
-    makeDirectory(sessionFile.parent_path(), 0700);
-    writeFileAtomically(sessionFile, windows.session(pages.server.url("/one"), pages.server.url("/two")));
-    auto before = shown(*readSession(sessionFile));
+    TwoWindowLaunch launch;
+    const auto& [home, pages, windows, sessionFile, before] = launch;
     ASSERT_EQ(before.size(), 2u);
 
     ProgramBus bus;
@@ -164,14 +174,8 @@ TEST(WindowsProgram, TwoWindowsComeBackWithTheirSizesProfilesAndTabs) {
 }
 
 TEST(WindowsProgram, AClosedWindowReopensWithItsTabs) {
-    test::TempDir home;
-    test::acceptShippedTerms(home / "data");
-    Pages pages;
-    TwoWindows windows;
-    const auto sessionFile = home / "data" / "mirl" / "session.json";
-    makeDirectory(sessionFile.parent_path(), 0700);
-    writeFileAtomically(sessionFile, windows.session(pages.server.url("/one"), pages.server.url("/two")));
-    auto before = shown(*readSession(sessionFile));
+    TwoWindowLaunch launch;
+    const auto& [home, pages, windows, sessionFile, before] = launch;
     FolderWatch watch(sessionFile.parent_path());
 
     ProgramBus bus;
