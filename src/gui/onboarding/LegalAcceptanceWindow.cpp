@@ -109,7 +109,7 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     setMargins(column_, 28);
 
     lockup_.set_markup("<span size=\"x-large\" weight=\"bold\">mirl</span>");
-    setAccessibleLabel(lockup_, "mirl");
+    setHelpText(lockup_, "mirl");
     heading_.set_markup("<span size=\"x-large\" weight=\"500\">before you browse</span>");
     heading_.set_hexpand(true);
     heading_.set_halign(Gtk::Align::END);
@@ -122,11 +122,11 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     intro_.add_css_class("dim-label");
 
     segments_.add_css_class("linked");
-    setAccessibleLabel(segments_, "document");
+    setHelpText(segments_, "document");
     for (std::size_t i = 0; i < segments.size(); ++i) {
         auto& button = segmentButtons_[i];
         button.set_label(segments[i].label);
-        setAccessibleLabel(button, segments[i].label);
+        setHelpText(button, segments[i].label);
         if (i > 0) button.set_group(segmentButtons_[0]);
         std::string id = segments[i].id;
         button.signal_toggled().connect([this, &button, id] {
@@ -141,7 +141,7 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.add_css_class("frame");
-    setAccessibleLabel(scroller_, "terms text");
+    setHelpText(scroller_, "terms text");
     filler_.set_vexpand(true);
 
     error_.set_wrap(true);
@@ -159,11 +159,11 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     add_action("quit", [this] { agreement_.decline(); });
     agreeAction_ = add_action("agree", [this] { agreement_.accept(); });
     quit_.set_label("quit mirl");
-    setAccessibleLabel(quit_, "quit mirl");
+    setHelpText(quit_, "quit mirl");
     quit_.set_action_name("win.quit");
     agree_.set_label("agree and continue");
     agree_.add_css_class("suggested-action");
-    setAccessibleLabel(agree_, "agree and continue");
+    setHelpText(agree_, "agree and continue");
     agree_.set_action_name("win.agree");
     buttonGap_.set_hexpand(true);
     buttons_.append(quit_);

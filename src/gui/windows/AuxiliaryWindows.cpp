@@ -6,12 +6,13 @@
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
 
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
+void setHelpText(Gtk::Widget& widget, const std::string& label) {
     widget.set_tooltip_text(label);
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    setAccessibleLabel(widget, label);
 }
 
 namespace {
@@ -42,7 +43,7 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     column_.set_margin_bottom(24);
 
     wordMark_.set_markup("<span size=\"xx-large\" weight=\"bold\">mirl</span>");
-    setAccessibleLabel(wordMark_, "mirl");
+    setHelpText(wordMark_, "mirl");
     tagline_.set_text("a browser for Linux");
     tagline_.set_margin_top(8);
     styleSecondary(tagline_);
@@ -51,13 +52,13 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     version_.set_margin_top(6);
     version_.add_css_class("caption");
     styleSecondary(version_);
-    setAccessibleLabel(version_, version_.get_text());
+    setHelpText(version_, version_.get_text());
     updates_.set_label("check for updates…");
     updates_.set_margin_top(20);
     updates_.set_halign(Gtk::Align::CENTER);
     // This build has no update feed; the system's packages bring new versions.
     updates_.set_sensitive(false);
-    setAccessibleLabel(updates_, "check for updates…");
+    setHelpText(updates_, "check for updates…");
     spacer_.set_size_request(-1, 24);
     spacer_.set_vexpand(true);
 
@@ -89,7 +90,7 @@ Gtk::Button& AboutWindow::addLink(Gtk::Box& row, const std::string& label, const
                                   const std::string& accessible) {
     auto* button = Gtk::make_managed<Gtk::Button>(label);
     button->add_css_class("flat");
-    setAccessibleLabel(*button, accessible);
+    setHelpText(*button, accessible);
     button->signal_clicked().connect([this, url] {
         if (openURL_) openURL_(url);
     });
@@ -114,7 +115,7 @@ SettingsWindow::SettingsWindow() {
 void SettingsWindow::showSection(BrowserWindowState& state, const std::string& section) {
     section_ = section;
     detail_.set_text(section + " · " + state.selectedProfile().name);
-    setAccessibleLabel(detail_, "settings section " + section);
+    setHelpText(detail_, "settings section " + section);
 }
 
 }  // namespace mirl

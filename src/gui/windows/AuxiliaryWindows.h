@@ -14,9 +14,9 @@ namespace mirl {
 
 class BrowserWindowState;
 
-// Gives a widget the accessible label that tests and assistive tools find it by, and the
-// same text as its tooltip.
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
+// Gives a widget its help text: the accessible label that tests and assistive tools find it
+// by, also shown as its tooltip.
+void setHelpText(Gtk::Widget& widget, const std::string& label);
 
 // The About window: the word mark, the version line, the update button and the credits,
 // whose links open as browser tabs.

@@ -95,9 +95,9 @@ bool GtkWindowCoordinator::closeRequested(MirlBrowserWindow& window) {
     dialog->add_button("cancel", Gtk::ResponseType::CANCEL);
     auto* confirm = dialog->add_button("close window", Gtk::ResponseType::ACCEPT);
     confirm->add_css_class("destructive-action");
-    setAccessibleLabel(*confirm, "close window");
+    setHelpText(*confirm, "close window");
     auto* stopAsking = Gtk::make_managed<Gtk::CheckButton>("don’t ask again");
-    setAccessibleLabel(*stopAsking, "don’t ask again");
+    setHelpText(*stopAsking, "don’t ask again");
     dialog->get_message_area()->append(*stopAsking);
     window.sheetDidBegin();
     sigc::slot<void()> ended = sigc::mem_fun(window, &MirlBrowserWindow::sheetDidEnd);
