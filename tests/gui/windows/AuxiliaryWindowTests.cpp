@@ -43,9 +43,9 @@ TEST_F(AuxiliaryWindowTest, TheAboutWindowShowsTheVersionAndOpensItsLinksAsTabs)
     about.present();
     EXPECT_EQ(about.get_title(), "about mirl");
     EXPECT_FALSE(about.get_resizable());
-    EXPECT_EQ(about.versionLabel().get_text(), aboutVersionText(appShortVersion(), appBuildNumber()));
+    EXPECT_EQ(about.versionLabel().get_text().raw(), aboutVersionText(appShortVersion(), appBuildNumber()));
     EXPECT_EQ(about.versionLabel().get_text().raw().rfind("version " + appShortVersion(), 0), 0u);
-    EXPECT_NE(about.versionLabel().get_text().find("build " + appBuildNumber()), Glib::ustring::npos);
+    EXPECT_NE(about.versionLabel().get_text().raw().find("build " + appBuildNumber()), std::string::npos);
     EXPECT_TRUE(about.versionLabel().get_selectable());
     auto* updates = find(about, "check for updates…");
     ASSERT_TRUE(updates);
@@ -79,7 +79,7 @@ TEST_F(AuxiliaryWindowTest, TheTermsWindowSwitchesTextsByItsOwnLinksAndAgreesOnl
     LegalAcceptanceWindow brokenWindow(broken);
     brokenWindow.present();
     EXPECT_TRUE(brokenWindow.errorLabel().get_visible());
-    EXPECT_EQ(brokenWindow.errorLabel().get_text(), LegalAcceptance::loadFailureMessage);
+    EXPECT_EQ(brokenWindow.errorLabel().get_text().raw(), LegalAcceptance::loadFailureMessage);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !brokenWindow.agreeButton().get_sensitive(); }, 10));
     brokenWindow.hide();
 }
