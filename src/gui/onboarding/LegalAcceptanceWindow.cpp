@@ -11,6 +11,7 @@
 #include "core/base/Url.h"
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
+#include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/AuxiliaryWindows.h"
 
 namespace mirl {
@@ -141,7 +142,8 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.add_css_class("frame");
-    setHelpText(scroller_, "terms text");
+    // Named for assistive tools only: a tooltip would cover the text.
+    setAccessibleLabel(scroller_, "terms text");
     filler_.set_vexpand(true);
 
     error_.set_wrap(true);
