@@ -17,6 +17,7 @@
 #include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/onboarding/LegalAcceptanceWindow.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/GLibMainQueue.h"
@@ -69,9 +70,8 @@ int main(int argc, char* argv[]) {
     mirl::WebKitPageFactory pages;
     mirl::TopLevelDomains topLevelDomains;
     mirl::Desktop desktop;
-    // The terms documents and their window come with the onboarding; until then there is
-    // nothing to accept.
-    mirl::LegalAcceptance terms(true);
+    // Start-up waits until the shipped terms are accepted.
+    mirl::LegalAcceptance terms(mirl::legalAcceptanceOptions(app, paths.dataHome()));
 
     mirl::BrowserApplication::Options options;
     options.terms = &terms;
@@ -113,9 +113,11 @@ int main(int argc, char* argv[]) {
                 }
             }
             g_strfreev(arguments);
-            if (!coordinator->hasWindows()) coordinator->presentInitialWindows();
-            else if (auto* window = coordinator->focused()) coordinator->showWindow(*window);
-            openPending();
+            mirl::termsGate(terms)([&] {
+                if (!coordinator->hasWindows()) coordinator->presentInitialWindows();
+                else if (auto* window = coordinator->focused()) coordinator->showWindow(*window);
+                openPending();
+            });
             return status;
         },
         false);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,6 +30,15 @@ public:
     virtual void showSettings(BrowserWindowState& window, const std::string& pane) = 0;
     // Drops the recently closed windows (and their tabs) of a deleted profile.
     virtual void forgetClosedWindows(const Uuid& profileID) = 0;
+    // Queues a window-modal sheet: `start` puts it on screen and calls the done callback it is
+    // given when the sheet has ended; `cancel` runs instead when it can never be shown. Without
+    // a queue the sheet starts at once.
+    virtual void enqueueSheet(BrowserWindowState& window, std::function<void(std::function<void()> done)> start,
+                              std::function<void()> cancel) {
+        (void)window;
+        (void)cancel;
+        start([] {});
+    }
 };
 
 }  // namespace mirl

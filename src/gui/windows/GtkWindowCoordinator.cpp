@@ -1,130 +1,182 @@
 #include "gui/windows/GtkWindowCoordinator.h"
 
+#include <giomm/simpleaction.h>
 #include <glibmm/main.h>
-
-#include <algorithm>
-#include <cctype>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/messagedialog.h>
 
 #include "core/app/BrowserApplication.h"
-#include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
 
 GtkWindowCoordinator::GtkWindowCoordinator(Glib::RefPtr<Gtk::Application> gtkApplication,
                                            BrowserApplication& application)
-    : gtkApplication_(std::move(gtkApplication)), application_(application) {
-    application_.coordinator = this;
+    : BrowserWindowCoordinator(application, *this), gtkApplication_(std::move(gtkApplication)) {
+    installActions();
 }
 
 GtkWindowCoordinator::~GtkWindowCoordinator() {
-    application_.coordinator = nullptr;
+    for (const auto& name : installedActions_) gtkApplication_->remove_action(name);
+    terminating = true;
     windows_.clear();
 }
 
-void GtkWindowCoordinator::presentInitialWindows() {
-    for (const auto& state : application_.makeInitialWindows()) showWindow(*state);
-}
-
-void GtkWindowCoordinator::open(const std::vector<Url>& addresses) {
-    std::vector<Url> kept;
-    for (const auto& url : addresses) {
-        auto scheme = url.scheme().value_or("");
-        std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-        if (scheme == "http" || scheme == "https") kept.push_back(url);
-    }
-    if (kept.empty()) return;
-    BrowserWindowState* target = focused();
-    if (target && std::none_of(application_.windows->begin(), application_.windows->end(),
-                               [&](const auto& w) { return w.get() == target; }))
-        target = nullptr;
-    if (!target && !application_.windows->empty()) target = application_.windows->back().get();
-    std::size_t next = 0;
-    if (!target) {
-        target = newWindow(std::nullopt, kept.front(), false);
-        next = 1;
-    }
-    for (; next < kept.size(); ++next) {
-        target->dismissOmnibar();
-        target->openTab(kept[next], std::nullopt, false, nullptr, true);
-    }
-    target->dismissOmnibar();
-    showWindow(*target);
-    target->focusPage();
+void GtkWindowCoordinator::installActions() {
+    // The window commands, for the menus and for other programs over the session bus; a
+    // command the menus already define is left to them.
+    auto add = [this](const std::string& name, std::function<void()> run) {
+        if (gtkApplication_->lookup_action(name)) return;
+        gtkApplication_->add_action(name, std::move(run));
+        installedActions_.push_back(name);
+    };
+    add("new-window", [this] { newWindow(std::nullopt, std::nullopt, false); });
+    add("new-private-window", [this] { newPrivateWindow(); });
+    add("reopen-closed-window", [this] { reopenLastClosedWindow(); });
+    add("close-window", [this] {
+        if (auto* state = activeWindowState())
+            if (auto* window = windowFor(*state)) window->close();
+    });
+    add("about", [this] { showAbout(); });
+    add("settings", [this] {
+        if (auto* state = activeWindowState()) showSettings(*state, "");
+    });
 }
 
 MirlBrowserWindow* GtkWindowCoordinator::windowFor(const BrowserWindowState& state) const {
-    auto found = windows_.find(&state);
+    auto found = windows_.find(state.id);
     return found == windows_.end() ? nullptr : found->second.get();
 }
 
-MirlBrowserWindow& GtkWindowCoordinator::makeWindow(BrowserWindowState& state) {
-    auto& window = windows_[&state];
-    if (window) return *window;
+void GtkWindowCoordinator::makeWindow(BrowserWindowState& state) {
+    auto& window = windows_[state.id];
+    if (window) return;
     window = std::make_unique<MirlBrowserWindow>(state);
     gtkApplication_->add_window(*window);
     auto* made = window.get();
-    made->signal_close_request().connect([this, made] { return windowWillClose(*made); }, false);
+    made->signal_close_request().connect([this, made] { return closeRequested(*made); }, false);
     made->property_is_active().signal_changed().connect([this, made] {
-        if (made->is_active()) lastActive_ = &made->state();
+        if (made->is_active())
+            windowDidBecomeKey(made->state());
+        else
+            windowDidResignKey(made->state());
     });
-    return *made;
+    made->property_fullscreened().signal_changed().connect([this, made] {
+        if (made->is_fullscreen())
+            windowDidEnterFullScreen(made->state());
+        else
+            windowDidExitFullScreen(made->state());
+    });
+    made->property_default_width().signal_changed().connect([this, made] { windowDidResize(made->state()); });
+    made->property_default_height().signal_changed().connect([this, made] { windowDidResize(made->state()); });
 }
 
-bool GtkWindowCoordinator::windowWillClose(MirlBrowserWindow& window) {
+bool GtkWindowCoordinator::closeRequested(MirlBrowserWindow& window) {
     auto& state = window.state();
-    if (windows_.size() == 1) {
-        // The last window: quitting keeps it in the session, restored at the next launch.
-        gtkApplication_->quit();
-        return true;
+    if (std::exchange(window.closeConfirmed, false)) {
+        windowWillClose(state);
+        return false;
     }
-    state.windowWillClose();
-    auto keep = std::find_if(application_.windows->begin(), application_.windows->end(),
-                             [&](const auto& w) { return w.get() == &state; });
-    std::shared_ptr<BrowserWindowState> held = keep != application_.windows->end() ? *keep : nullptr;
-    application_.windows.modify(
-        [&](auto& all) { std::erase_if(all, [&](const auto& w) { return w.get() == &state; }); });
-    if (lastActive_ == &state) lastActive_ = nullptr;
-    application_.scheduleSave();
-    // The window goes after the close handler has returned; its state goes with it.
-    auto owned = std::move(windows_[&state]);
-    windows_.erase(&state);
-    Glib::signal_idle().connect_once([owned = std::shared_ptr<MirlBrowserWindow>(std::move(owned)), held] {});
+    CloseQuestion question;
+    switch (windowShouldClose(state, &question)) {
+        case CloseDecision::close:
+            windowWillClose(state);
+            return false;
+        case CloseDecision::refuse:
+            return true;
+        case CloseDecision::ask:
+            break;
+    }
+    auto dialog = std::make_shared<Gtk::MessageDialog>(window, question.message, false, Gtk::MessageType::OTHER,
+                                                       Gtk::ButtonsType::NONE, true);
+    dialog->set_secondary_text(question.informative);
+    dialog->add_button("cancel", Gtk::ResponseType::CANCEL);
+    auto* confirm = dialog->add_button("close window", Gtk::ResponseType::ACCEPT);
+    confirm->add_css_class("destructive-action");
+    setHelpText(*confirm, "close window");
+    auto* stopAsking = Gtk::make_managed<Gtk::CheckButton>("don’t ask again");
+    setHelpText(*stopAsking, "don’t ask again");
+    dialog->get_message_area()->append(*stopAsking);
+    window.sheetDidBegin();
+    sigc::slot<void()> ended = sigc::mem_fun(window, &MirlBrowserWindow::sheetDidEnd);
+    auto* target = &window;
+    sigc::slot<void()> closeAgain = sigc::mem_fun(*target, &Gtk::Window::close);
+    dialog->signal_response().connect([this, dialog, ended, closeAgain, stopAsking, target](int response) mutable {
+        bool stop = stopAsking->get_active();
+        dialog->hide();
+        ended();
+        if (answerCloseQuestion(response == Gtk::ResponseType::ACCEPT, stop) && !closeAgain.empty()) {
+            target->closeConfirmed = true;
+            closeAgain();
+        }
+        Glib::signal_idle().connect_once([dialog] {});
+        dialog.reset();
+    });
+    dialog->show();
+    return true;
+}
+
+void GtkWindowCoordinator::releaseWindow(std::shared_ptr<BrowserWindowState> state) {
+    auto found = windows_.find(state->id);
+    if (found == windows_.end()) return;
+    std::shared_ptr<MirlBrowserWindow> window(std::move(found->second));
+    windows_.erase(found);
+    gtkApplication_->remove_window(*window);
+    // The window goes after its close handler has returned; its state goes with it.
+    Glib::signal_idle().connect_once([window, state] {});
+}
+
+void GtkWindowCoordinator::present(BrowserWindowState& state) {
+    if (auto* window = windowFor(state)) window->present();
+}
+
+void GtkWindowCoordinator::orderOut(BrowserWindowState& state) {
+    if (auto* window = windowFor(state)) window->hide();
+}
+
+bool GtkWindowCoordinator::isVisible(const BrowserWindowState& state) const {
+    auto* window = windowFor(state);
+    return window && window->get_visible() && !window->isMinimized();
+}
+
+void GtkWindowCoordinator::setOnboardingLock(BrowserWindowState& state, bool locked) {
+    if (auto* window = windowFor(state)) window->setOnboardingLock(locked);
+}
+
+bool GtkWindowCoordinator::isActive() const {
+    for (auto* window : gtkApplication_->get_windows())
+        if (window->is_active()) return true;
     return false;
 }
 
-BrowserWindowState* GtkWindowCoordinator::focused() const {
-    for (const auto& [state, window] : windows_)
-        if (window->is_active()) return const_cast<BrowserWindowState*>(state);
-    if (lastActive_ && windows_.count(lastActive_)) return const_cast<BrowserWindowState*>(lastActive_);
-    return windows_.empty() ? nullptr : const_cast<BrowserWindowState*>(windows_.begin()->first);
+bool GtkWindowCoordinator::auxiliaryWindowIsKey() const {
+    return (about_ && about_->is_active()) || (settings_ && settings_->is_active());
 }
 
-void GtkWindowCoordinator::showWindow(BrowserWindowState& state) { makeWindow(state).present(); }
-
-BrowserWindowState* GtkWindowCoordinator::newWindow(std::optional<Uuid> profileID, std::optional<Url> url,
-                                                    bool popup) {
-    if (application_.onboardingVisible.get() && !application_.windows->empty())
-        return application_.windows->front().get();
-    if (!profileID)
-        if (auto* active = focused()) profileID = active->selectedProfileID.get();
-    auto state = application_.openWindow(profileID, std::nullopt, false);
-    state->isPopupWindow = popup;
-    state->restoreProfileTabs(state->selectedProfileID.get());
-    if (url)
-        if (auto tab = state->selectedTab()) tab->load(*url, false);
-    showWindow(*state);
-    application_.scheduleSave();
-    return state.get();
+void GtkWindowCoordinator::showAboutWindow() {
+    if (!about_) {
+        about_ = std::make_unique<AboutWindow>([this](const Url& url) { handleOpenURL(url); });
+        gtkApplication_->add_window(*about_);
+    }
+    about_->present();
 }
 
-void GtkWindowCoordinator::showSettings(BrowserWindowState&, const std::string&) {
-    // The settings window comes with the settings panes.
+void GtkWindowCoordinator::showSettingsWindow(BrowserWindowState& state, const std::string& section, bool rebuild) {
+    if (!settings_) {
+        settings_ = std::make_unique<SettingsWindow>();
+        gtkApplication_->add_window(*settings_);
+        rebuild = true;
+    }
+    if (rebuild) settings_->showSection(state, section);
+    settings_->present();
 }
 
-void GtkWindowCoordinator::forgetClosedWindows(const Uuid&) {
-    // Closed windows are not kept for reopening yet, so there is nothing to forget.
+void GtkWindowCoordinator::closeSettingsWindow() {
+    if (settings_) settings_->hide();
 }
+
+void GtkWindowCoordinator::quit() { gtkApplication_->quit(); }
 
 }  // namespace mirl

@@ -8,17 +8,20 @@
 #include <string>
 #include <vector>
 
-#include "core/windows/WindowCoordinator.h"
+#include "core/app/BrowserWindowCoordinator.h"
+#include "core/windows/WindowHost.h"
 
 namespace mirl {
 
+class AboutWindow;
 class BrowserApplication;
 class MirlBrowserWindow;
+class SettingsWindow;
 
-// Owns the browser windows on screen: one MirlBrowserWindow per window state of the
-// application. Closing a window tears its state down; closing the last one quits, and the
-// session keeps that window for the next launch.
-class GtkWindowCoordinator final : public WindowCoordinator {
+// The window coordinator on GTK: one MirlBrowserWindow per window state of the application,
+// plus the About and settings windows. Closing the last browser window quits, and the session
+// keeps that window for the next launch.
+class GtkWindowCoordinator final : public WindowHost, public BrowserWindowCoordinator {
 public:
     GtkWindowCoordinator(Glib::RefPtr<Gtk::Application> gtkApplication, BrowserApplication& application);
     ~GtkWindowCoordinator() override;
@@ -26,29 +29,36 @@ public:
     GtkWindowCoordinator& operator=(const GtkWindowCoordinator&) = delete;
 
     // Shows the windows of the launch: the saved ones, or a new one.
-    void presentInitialWindows();
-    // Opens web addresses from outside as new tabs of the focused window (or of a new window
-    // when there is none) and brings it forward; other schemes are dropped.
-    void open(const std::vector<Url>& addresses);
-    bool hasWindows() const { return !windows_.empty(); }
+    void presentInitialWindows() { restoreWindows(); }
     MirlBrowserWindow* windowFor(const BrowserWindowState& state) const;
+    AboutWindow* aboutWindow() const { return about_.get(); }
+    SettingsWindow* settingsWindow() const { return settings_.get(); }
 
-    // ---- WindowCoordinator ----
-    BrowserWindowState* focused() const override;
-    void showWindow(BrowserWindowState& window) override;
-    BrowserWindowState* newWindow(std::optional<Uuid> profileID, std::optional<Url> url, bool popup) override;
-    void showSettings(BrowserWindowState& window, const std::string& pane) override;
-    void forgetClosedWindows(const Uuid& profileID) override;
+    // ---- WindowHost ----
+    void makeWindow(BrowserWindowState& state) override;
+    void releaseWindow(std::shared_ptr<BrowserWindowState> state) override;
+    void present(BrowserWindowState& state) override;
+    void orderOut(BrowserWindowState& state) override;
+    bool isVisible(const BrowserWindowState& state) const override;
+    void setOnboardingLock(BrowserWindowState& state, bool locked) override;
+    bool isActive() const override;
+    bool auxiliaryWindowIsKey() const override;
+    void showAboutWindow() override;
+    void showSettingsWindow(BrowserWindowState& state, const std::string& section, bool rebuild) override;
+    void closeSettingsWindow() override;
+    void quit() override;
 
 private:
-    MirlBrowserWindow& makeWindow(BrowserWindowState& state);
-    bool windowWillClose(MirlBrowserWindow& window);
+    // The close button: checks, asks when the window holds other profiles' tabs, then runs
+    // the close sequence. True stops the close.
+    bool closeRequested(MirlBrowserWindow& window);
+    void installActions();
 
     Glib::RefPtr<Gtk::Application> gtkApplication_;
-    BrowserApplication& application_;
-    std::map<const BrowserWindowState*, std::unique_ptr<MirlBrowserWindow>> windows_;
-    // The state whose window was active last.
-    const BrowserWindowState* lastActive_ = nullptr;
+    std::map<Uuid, std::unique_ptr<MirlBrowserWindow>> windows_;
+    std::unique_ptr<AboutWindow> about_;
+    std::unique_ptr<SettingsWindow> settings_;
+    std::vector<std::string> installedActions_;
 };
 
 }  // namespace mirl

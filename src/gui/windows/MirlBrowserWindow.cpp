@@ -1,5 +1,9 @@
 #include "gui/windows/MirlBrowserWindow.h"
 
+#include <gdkmm/surface.h>
+
+#include <algorithm>
+
 #include "core/model/FrameText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
@@ -9,8 +13,12 @@ namespace mirl {
 
 namespace {
 
-constexpr int defaultWidth = 1200;
-constexpr int defaultHeight = 800;
+constexpr int defaultWidth = 1132;
+constexpr int defaultHeight = 811;
+constexpr int minimumWidth = 800;
+constexpr int minimumHeight = 540;
+constexpr int onboardingWidth = 1060;
+constexpr int onboardingHeight = 820;
 
 }  // namespace
 
@@ -23,11 +31,13 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
         auto frame = frameRectFromText(*state.savedFrame);
         // A saved size too small to use is left for the default.
         if (frame.width >= 200 && frame.height >= 200) {
-            width = static_cast<int>(frame.width);
-            height = static_cast<int>(frame.height);
+            width = std::max(static_cast<int>(frame.width), minimumWidth);
+            height = std::max(static_cast<int>(frame.height), minimumHeight);
         }
     }
+    // The toolkit cannot place a window: a saved frame gives back its size only.
     set_default_size(width, height);
+    pageArea_.set_size_request(minimumWidth, minimumHeight);
     pageArea_.set_hexpand(true);
     pageArea_.set_vexpand(true);
     pageArea_.add_css_class("mirl-page-area");
@@ -82,7 +92,22 @@ void MirlBrowserWindow::performClose() { close(); }
 
 bool MirlBrowserWindow::isKeyWindow() const { return is_active(); }
 
-bool MirlBrowserWindow::hasAttachedSheet() const { return false; }
+bool MirlBrowserWindow::hasAttachedSheet() const { return sheets_ > 0; }
+
+void MirlBrowserWindow::setOnboardingLock(bool locked) {
+    if (locked) {
+        unfullscreen();
+        unmaximize();
+        set_default_size(onboardingWidth, onboardingHeight);
+    }
+    set_resizable(!locked);
+}
+
+bool MirlBrowserWindow::isMinimized() const {
+    auto surface = const_cast<MirlBrowserWindow*>(this)->get_surface();
+    if (!surface || !GDK_IS_TOPLEVEL(surface->gobj())) return false;
+    return gdk_toplevel_get_state(GDK_TOPLEVEL(surface->gobj())) & GDK_TOPLEVEL_STATE_MINIMIZED;
+}
 
 std::optional<NativeWindow::Size> MirlBrowserWindow::contentSize() const {
     int width = pageArea_.get_width(), height = pageArea_.get_height();

@@ -29,6 +29,18 @@ public:
     // Shows the selected tab's page, making its web view when the tab has none yet.
     void showSelectedPage();
 
+    // A modal dialog of this window is on screen (counted, as one may replace another).
+    void sheetDidBegin() { ++sheets_; }
+    void sheetDidEnd() {
+        if (sheets_ > 0) --sheets_;
+    }
+    // Fixes the window at the onboarding size, not resizable and out of full screen, or frees it.
+    void setOnboardingLock(bool locked);
+    // The window is minimised.
+    bool isMinimized() const;
+    // The next close request was already confirmed by the user.
+    bool closeConfirmed = false;
+
     // ---- NativeWindow ----
     std::string title() const override;
     void setTitle(const std::string& title) override;
@@ -45,6 +57,7 @@ private:
     BrowserWindowState& state_;
     Gtk::Box pageArea_;
     // The page shown, and the web view widget that shows it (owned by the page).
+    int sheets_ = 0;
     const WebPage* shownPage_ = nullptr;
     GtkWidget* shownWidget_ = nullptr;
     std::vector<sigc::connection> observers_;

@@ -13,96 +13,17 @@
 #include "core/model/BrowserSnapshot.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/RunningProgram.h"
 #include "support/TempDir.h"
 
 using namespace mirl;
 
 namespace {
 
-// The real program, started on the test session's display and bus with its own data folders.
-// Its files and its end wake the test's main loop; nothing waits on a fixed delay.
-class Program {
-public:
-    Program(const test::TempDir& home, const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{MIRL_PROGRAM};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
-        std::vector<char*> args;
-        for (auto& a : argv) args.push_back(a.data());
-        args.push_back(nullptr);
-        char** env = g_get_environ();
-        env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
-        env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
-        env = g_environ_setenv(env, "XDG_CACHE_HOME", (home / "cache").c_str(), TRUE);
-        GError* error = nullptr;
-        bool started = g_spawn_async(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                                     &pid_, &error);
-        g_strfreev(env);
-        if (!started) {
-            ADD_FAILURE() << "mirl did not start: " << error->message;
-            g_error_free(error);
-            return;
-        }
-        g_child_watch_add(
-            pid_,
-            [](GPid, gint status, gpointer data) {
-                auto* self = static_cast<Program*>(data);
-                self->status_ = status;
-            },
-            this);
-    }
-    ~Program() {
-        if (pid_ && !status_) {
-            kill(pid_, SIGKILL);
-            test::runMainLoopUntil([&] { return status_.has_value(); }, 30);
-        }
-    }
-
-    bool quit() {
-        kill(pid_, SIGTERM);
-        return test::runMainLoopUntil([&] { return status_.has_value(); }, 60) &&
-               WIFEXITED(*status_) && WEXITSTATUS(*status_) == 0;
-    }
-    bool running() const { return pid_ && !status_; }
-
-private:
-    GPid pid_ = 0;
-    std::optional<gint> status_;
-};
-
-// Wakes the main loop whenever something in the folder changes.
-class FolderWatch {
-public:
-    explicit FolderWatch(const std::filesystem::path& folder) {
-        std::filesystem::create_directories(folder);
-        GFile* file = g_file_new_for_path(folder.c_str());
-        monitor_ = g_file_monitor_directory(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
-        g_object_unref(file);
-    }
-    ~FolderWatch() { g_object_unref(monitor_); }
-
-private:
-    GFileMonitor* monitor_;
-};
-
-std::optional<BrowserSnapshot> readSession(const std::filesystem::path& file) {
-    try {
-        return decodeSnapshot(readFile(file));
-    } catch (const std::exception&) {
-        return std::nullopt;  // not written yet, or being replaced
-    }
-}
-
-// The web tabs of each saved window, as addresses.
-std::vector<std::vector<std::string>> windowAddresses(const BrowserSnapshot& session) {
-    std::vector<std::vector<std::string>> out;
-    for (const auto& window : session.windows.value_or(std::vector<SavedWindow>{})) {
-        auto& addresses = out.emplace_back();
-        for (const auto& [profileID, workspace] : window.workspaces)
-            for (const auto& tab : workspace.tabs)
-                if (tab.address) addresses.push_back(*tab.address);
-    }
-    return out;
-}
+using test::FolderWatch;
+using test::Program;
+using test::readSession;
+using test::windowAddresses;
 
 bool visited(const BrowserSnapshot& session, const std::string& address) {
     for (const auto& profile : session.profiles)
@@ -115,6 +36,7 @@ bool visited(const BrowserSnapshot& session, const std::string& address) {
 
 TEST(Program, OpensAddressesAsTabsOfOneWindowAndRestoresThemAfterQuitting) {
     test::TempDir home;
+    test::acceptShippedTerms(home / "data");
     std::atomic<int> requests{0};
     test::LoopbackServer server;
     for (const char* name : {"one", "two"}) {
@@ -196,6 +118,7 @@ TEST(Program, HelpNeedsNoDisplayAndMakesNoFolders) {
 
 TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {
     test::TempDir home;
+    test::acceptShippedTerms(home / "data");
     std::atomic<int> pages{0};
     test::LoopbackServer server;
     server.server.Get("/page", [&](const httplib::Request&, httplib::Response& res) {

@@ -1,0 +1,121 @@
+#include "gui/windows/AuxiliaryWindows.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/separator.h>
+
+#include "core/ui/AboutLinks.h"
+#include "core/ui/AboutVersion.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+void setHelpText(Gtk::Widget& widget, const std::string& label) {
+    widget.set_tooltip_text(label);
+    setAccessibleLabel(widget, label);
+}
+
+namespace {
+
+constexpr int aboutWidth = 360;
+constexpr int aboutHeight = 430;
+constexpr int settingsWidth = 820;
+constexpr int settingsHeight = 680;
+// The designer credited in the About window.
+constexpr const char* designerName = "quorvel";
+
+void styleSecondary(Gtk::Label& label) { label.add_css_class("dim-label"); }
+
+}  // namespace
+
+AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std::move(openURL)) {
+    set_title("about mirl");
+    set_resizable(false);
+    set_hide_on_close(true);
+    set_default_size(aboutWidth, aboutHeight);
+    add_css_class("mirl-about");
+
+    column_.set_halign(Gtk::Align::CENTER);
+    column_.set_size_request(aboutWidth - 64, -1);
+    column_.set_margin_start(32);
+    column_.set_margin_end(32);
+    column_.set_margin_top(38);
+    column_.set_margin_bottom(24);
+
+    wordMark_.set_markup("<span size=\"xx-large\" weight=\"bold\">mirl</span>");
+    setHelpText(wordMark_, "mirl");
+    tagline_.set_text("a browser for Linux");
+    tagline_.set_margin_top(8);
+    styleSecondary(tagline_);
+    version_.set_text(aboutVersionText(appShortVersion(), appBuildNumber()));
+    version_.set_selectable(true);
+    version_.set_margin_top(6);
+    version_.add_css_class("caption");
+    styleSecondary(version_);
+    setHelpText(version_, version_.get_text());
+    updates_.set_label("check for updates…");
+    updates_.set_margin_top(20);
+    updates_.set_halign(Gtk::Align::CENTER);
+    // This build has no update feed; the system's packages bring new versions.
+    updates_.set_sensitive(false);
+    setHelpText(updates_, "check for updates…");
+    spacer_.set_size_request(-1, 24);
+    spacer_.set_vexpand(true);
+
+    credits_.set_halign(Gtk::Align::CENTER);
+    auto* divider = Gtk::make_managed<Gtk::Separator>();
+    divider->set_margin_bottom(18);
+    credits_.append(*divider);
+    designedBy_.set_text("designed and developed by");
+    designedBy_.add_css_class("caption");
+    styleSecondary(designedBy_);
+    credits_.append(designedBy_);
+    auto& designer = addLink(credits_, designerName, developerSiteURL(), designerName);
+    designer.set_margin_top(5);
+    links_.set_spacing(14);
+    links_.set_halign(Gtk::Align::CENTER);
+    links_.set_margin_top(18);
+    addLink(links_, "website", aboutSiteURL(), "website");
+    addLink(links_, "report a bug", reportProblemURL(), "report a bug");
+    addLink(links_, "source", sourceRepositoryURL(), "source on GitHub");
+    credits_.append(links_);
+
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&wordMark_, &tagline_, &version_, &updates_,
+                                                                    &spacer_, &credits_})
+        column_.append(*widget);
+    set_child(column_);
+}
+
+Gtk::Button& AboutWindow::addLink(Gtk::Box& row, const std::string& label, const Url& url,
+                                  const std::string& accessible) {
+    auto* button = Gtk::make_managed<Gtk::Button>(label);
+    button->add_css_class("flat");
+    setHelpText(*button, accessible);
+    button->signal_clicked().connect([this, url] {
+        if (openURL_) openURL_(url);
+    });
+    row.append(*button);
+    return *button;
+}
+
+SettingsWindow::SettingsWindow() {
+    set_title("settings");
+    set_resizable(false);
+    set_hide_on_close(true);
+    set_default_size(settingsWidth, settingsHeight);
+    column_.set_size_request(settingsWidth, settingsHeight);
+    column_.set_valign(Gtk::Align::CENTER);
+    heading_.set_markup("<span size=\"x-large\" weight=\"bold\">settings</span>");
+    styleSecondary(detail_);
+    column_.append(heading_);
+    column_.append(detail_);
+    set_child(column_);
+}
+
+void SettingsWindow::showSection(BrowserWindowState& state, const std::string& section) {
+    section_ = section;
+    detail_.set_text(section + " · " + state.selectedProfile().name);
+    setHelpText(detail_, "settings section " + section);
+}
+
+}  // namespace mirl

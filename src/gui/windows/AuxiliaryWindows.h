@@ -1,0 +1,61 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <string>
+
+#include "core/base/Url.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+
+// Gives a widget its help text: the accessible label that tests and assistive tools find it
+// by, also shown as its tooltip.
+void setHelpText(Gtk::Widget& widget, const std::string& label);
+
+// The About window: the word mark, the version line, the update button and the credits,
+// whose links open as browser tabs.
+class AboutWindow final : public Gtk::Window {
+public:
+    explicit AboutWindow(std::function<void(const Url&)> openURL);
+
+    const Gtk::Label& versionLabel() const { return version_; }
+
+private:
+    Gtk::Button& addLink(Gtk::Box& row, const std::string& label, const Url& url, const std::string& accessible);
+
+    std::function<void(const Url&)> openURL_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL};
+    Gtk::Label wordMark_;
+    Gtk::Label tagline_;
+    Gtk::Label version_;
+    Gtk::Button updates_;
+    Gtk::Box spacer_{Gtk::Orientation::VERTICAL};
+    Gtk::Box credits_{Gtk::Orientation::VERTICAL};
+    Gtk::Label designedBy_;
+    Gtk::Box links_{Gtk::Orientation::HORIZONTAL};
+};
+
+// The settings window: one fixed size, showing the settings of one browser window at a
+// section. The panes come later; until then it names the section it was opened at.
+class SettingsWindow final : public Gtk::Window {
+public:
+    SettingsWindow();
+
+    // Makes the content anew for the window state at the section.
+    void showSection(BrowserWindowState& state, const std::string& section);
+    const std::string& section() const { return section_; }
+
+private:
+    std::string section_;
+    Gtk::Box column_{Gtk::Orientation::VERTICAL};
+    Gtk::Label heading_;
+    Gtk::Label detail_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirl {
+
+class BrowserWindowState;
+class WindowCoordinator;
+
+// A plain alert put on a browser window as a modal dialog, through the window's sheet queue.
+struct SheetAlert {
+    std::string message;
+    std::string informative;
+    // Left to right; the answer of button i is firstButtonResponse + i.
+    std::vector<std::string> buttons;
+    // The button that destroys something, styled as such.
+    std::optional<std::size_t> destructiveButton;
+};
+
+inline constexpr int firstButtonResponse = 1000;
+// The answer when the alert could never be shown (its window is gone or off screen).
+inline constexpr int abortResponse = -1001;
+
+// Queues the alert on the window; `completion` receives the answer before the next sheet of
+// the window may start.
+void presentAlert(WindowCoordinator& coordinator, BrowserWindowState& window, SheetAlert alert,
+                  std::function<void(int response)> completion);
+
+}  // namespace mirl

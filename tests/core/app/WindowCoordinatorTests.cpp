@@ -1,0 +1,339 @@
+#include <gtest/gtest.h>
+
+#include "SessionFixtures.h"
+#include "core/app/BrowserWindowCoordinator.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "support/FakeWebPage.h"
+#include "support/FakeWindowHost.h"
+
+using namespace mirl;
+using namespace mirl::test::fixtures;
+
+namespace {
+
+// A started application past its start-up, with a coordinator over windows without a screen.
+struct Coordinated {
+    Launch launch;
+    std::unique_ptr<BrowserApplication> app;
+    test::FakeWindowHost host;
+    std::unique_ptr<BrowserWindowCoordinator> coordinator;
+
+    explicit Coordinated(const std::string& session = "") {
+        if (!session.empty()) launch.writeSession(session);
+        app = launch.start();
+        app->onboardingVisible = false;
+        launch.env.settle();
+        coordinator = std::make_unique<BrowserWindowCoordinator>(*app, host);
+    }
+    ~Coordinated() {
+        coordinator.reset();
+        for (const auto& window : app->windows.get()) window->setNativeWindow(nullptr);
+    }
+
+    const std::vector<std::shared_ptr<BrowserWindowState>>& windows() { return app->windows.get(); }
+    // A new window whose first profile shows these pages.
+    BrowserWindowState& windowWithPages(const std::vector<std::string>& addresses) {
+        auto& state = *coordinator->newWindow(std::nullopt, std::nullopt, false);
+        state.dismissOmnibar();
+        for (const auto& address : addresses) state.openTab(*Url::parse(address));
+        return state;
+    }
+    std::vector<std::string> addresses(const BrowserWindowState& state) {
+        std::vector<std::string> out;
+        for (const auto& tab : state.tabs())
+            if (tab->url.get()) out.push_back(tab->url.get()->absoluteString());
+        return out;
+    }
+    Uuid firstProfile() { return app->profiles.get()[0].id; }
+    Uuid secondProfile() { return app->profiles.get()[1].id; }
+    static std::shared_ptr<BrowserTab> tabShowing(const BrowserWindowState& state, const std::string& address) {
+        for (const auto& tab : state.tabs())
+            if (tab->url.get() && tab->url.get()->absoluteString() == address) return tab;
+        return nullptr;
+    }
+};
+
+std::string sidebarHidden(std::string window) {
+    auto at = window.find("\"sidebarVisible\":true");
+    window.replace(at, 21, "\"sidebarVisible\":false");
+    return window;
+}
+
+}  // namespace
+
+TEST(WindowCoordinator, RestoresSavedWindowsWithTheirProfilesSidebarsAndTabs) {
+    auto profiles = profile(id(1), "home") + "," + profile(id(2), "work");
+    auto windows = window(id(10), id(1), "\"" + id(1) + "\"," + workspace(tab(id(100), "https://a.example/"))) +
+                   "," +
+                   sidebarHidden(window(id(11), id(2),
+                                        "\"" + id(2) + "\"," + workspace(tab(id(101), "https://b.example/")) +
+                                            ",\"" + id(1) + "\"," + workspace(tab(id(102), "https://c.example/")))) +
+                   "," + window(id(12), id(1), "\"" + id(1) + "\"," + workspace(tab(id(103), "https://d.example/")));
+    Coordinated c(snapshot(2, profiles, id(1), preferences(), windows));
+    c.app->error = std::string("the session could not be read completely");
+    c.coordinator->restoreWindows();
+
+    ASSERT_EQ(c.windows().size(), 3u);
+    EXPECT_EQ(c.host.made.size(), 3u);
+    EXPECT_EQ(c.windows()[1]->selectedProfileID.get(), uuid(2));
+    EXPECT_FALSE(c.windows()[1]->sidebarVisible.get());
+    EXPECT_TRUE(c.windows()[0]->sidebarVisible.get());
+    EXPECT_EQ(c.addresses(*c.windows()[0]), (std::vector<std::string>{"https://a.example/"}));
+    EXPECT_EQ(c.addresses(*c.windows()[1]), (std::vector<std::string>{"https://b.example/"}));
+    // Each window was shown in turn; the last one ends focused and key.
+    EXPECT_EQ(c.coordinator->focused(), c.windows()[2].get());
+    EXPECT_EQ(c.coordinator->activeWindowState(), c.windows()[2].get());
+    // The load error shows in the first window and leaves the application.
+    EXPECT_EQ(c.windows()[0]->error.get(), "the session could not be read completely");
+    EXPECT_FALSE(c.app->error.get());
+}
+
+TEST(WindowCoordinator, FollowsTheKeyWindowAndFallsBackToTheFocusedOne) {
+    Coordinated c;
+    auto& first = c.windowWithPages({"https://a.example/"});
+    auto& second = c.windowWithPages({"https://b.example/"});
+    EXPECT_EQ(c.coordinator->activeWindowState(), &second);
+
+    int changes = 0;
+    c.coordinator->focusedChanged.connect([&] { ++changes; });
+    c.host.present(first);
+    c.coordinator->windowDidBecomeKey(first);
+    EXPECT_EQ(c.coordinator->focused(), &first);
+    EXPECT_EQ(changes, 1);
+    // Becoming key again while focused does not announce the focus again.
+    c.coordinator->windowDidBecomeKey(first);
+    EXPECT_EQ(changes, 1);
+
+    // No browser window is key (the settings window is): the focused one is active.
+    c.host.resignKey();
+    EXPECT_EQ(c.coordinator->activeWindowState(), &first);
+    // Closing the focused window focuses the last visible one.
+    c.coordinator->windowWillClose(first);
+    EXPECT_EQ(c.coordinator->focused(), &second);
+    EXPECT_EQ(c.coordinator->activeWindowState(), &second);
+}
+
+TEST(WindowCoordinator, ANewWindowTakesTheActiveWindowsProfileAndOpensItsAddressBar) {
+    Coordinated c;
+    auto& first = c.windowWithPages({});
+    first.selectProfile(c.secondProfile(), false);
+    auto* made = c.coordinator->newWindow(std::nullopt, std::nullopt, false);
+    EXPECT_EQ(made->selectedProfileID.get(), c.secondProfile());
+    EXPECT_TRUE(made->omnibar.visible.get());
+    EXPECT_EQ(c.coordinator->focused(), made);
+
+    // A window opened by a page shows no address bar.
+    auto* popup = c.coordinator->newWindow(std::nullopt, std::nullopt, true);
+    EXPECT_TRUE(popup->isPopupWindow);
+    EXPECT_FALSE(popup->omnibar.visible.get());
+}
+
+TEST(WindowCoordinator, OpensOutsideAddressesAsTabsOfOneWindow) {
+    Coordinated c;
+    c.coordinator->open({*Url::parse("mailto:someone@example.com"), *Url::parse("file:///etc/hosts")});
+    EXPECT_TRUE(c.windows().empty());
+
+    c.coordinator->open(
+        {*Url::parse("https://a.example/"), *Url::parse("HTTP://b.example/"), *Url::parse("https://c.example/")});
+    ASSERT_EQ(c.windows().size(), 1u);
+    auto& window = *c.windows()[0];
+    EXPECT_EQ(c.addresses(window).size(), 3u);
+    ASSERT_TRUE(window.selectedTab());
+    EXPECT_EQ(window.selectedTab()->url.get()->absoluteString(), "https://c.example/");
+    EXPECT_FALSE(window.omnibar.visible.get());
+
+    c.coordinator->open({*Url::parse("https://d.example/")});
+    EXPECT_EQ(c.windows().size(), 1u);
+    EXPECT_EQ(c.addresses(window).size(), 4u);
+}
+
+TEST(WindowCoordinator, RefusesToCloseWhileBrowsingDataIsClearedAndAsksAboutOtherProfiles) {
+    Coordinated c;
+    auto& window = c.windowWithPages({"https://a.example/"});
+    c.windowWithPages({});
+    c.app->busyProfileIDs = std::set<Uuid>{window.selectedProfileID.get()};
+    EXPECT_EQ(c.coordinator->windowShouldClose(window), BrowserWindowCoordinator::CloseDecision::refuse);
+    EXPECT_EQ(window.error.get(), std::string(busyWindowCloseMessage));
+    c.app->busyProfileIDs = std::set<Uuid>{};
+    EXPECT_EQ(c.coordinator->windowShouldClose(window), BrowserWindowCoordinator::CloseDecision::close);
+
+    // Tabs in two other profiles.
+    auto third = c.app->profiles.get()[0];
+    third.id = Uuid::make();
+    third.name = "third";
+    c.app->profiles.modify([&](auto& all) { all.push_back(third); });
+    for (const auto& other : {c.secondProfile(), third.id}) {
+        window.selectProfile(other, false);
+        window.openTab(*Url::parse("https://other.example/" + other.toString()));
+    }
+    window.selectProfile(c.firstProfile(), false);
+    CloseQuestion question;
+    ASSERT_EQ(c.coordinator->windowShouldClose(window, &question), BrowserWindowCoordinator::CloseDecision::ask);
+    EXPECT_EQ(question.message, "close tabs in other profiles?");
+    EXPECT_FALSE(c.coordinator->answerCloseQuestion(false, true));
+    EXPECT_EQ(c.coordinator->windowShouldClose(window), BrowserWindowCoordinator::CloseDecision::ask);
+    EXPECT_TRUE(c.coordinator->answerCloseQuestion(true, true));
+    EXPECT_EQ(c.app->preferences().warnBeforeClosingOtherProfiles, false);
+    EXPECT_EQ(c.coordinator->windowShouldClose(window), BrowserWindowCoordinator::CloseDecision::close);
+}
+
+TEST(WindowCoordinator, AClosedWindowComesBackWithItsTabsAndTheirHistory) {
+    Coordinated c;
+    auto& closing = c.windowWithPages({"https://a.example/", "https://b.example/"});
+    auto& staying = c.windowWithPages({"https://c.example/"});
+    auto asleep = Coordinated::tabShowing(closing, "https://a.example/");
+    ASSERT_TRUE(asleep);
+    auto history = std::make_shared<test::FakeWebPage::State>();
+    asleep->sleepState = history;
+    auto closedID = closing.id;
+    auto closedPages = c.addresses(closing);
+    int queuedCancelled = 0;
+    c.coordinator->enqueueSheet(closing, [](auto) {}, [] {});
+    c.coordinator->enqueueSheet(closing, [](auto) {}, [&] { ++queuedCancelled; });
+
+    c.coordinator->windowWillClose(closing);
+    EXPECT_EQ(queuedCancelled, 1);
+    EXPECT_EQ(c.windows().size(), 1u);
+    EXPECT_EQ(c.host.released, std::vector<Uuid>{closedID});
+    ASSERT_EQ(c.coordinator->closedWindows().entries().size(), 1u);
+    EXPECT_TRUE(c.coordinator->canReopenClosedWindow());
+    // The close wrote the session at once, without the closed window.
+    auto saved = decodeSnapshot(c.launch.sessionText());
+    ASSERT_TRUE(saved.windows);
+    EXPECT_EQ(saved.windows->size(), 1u);
+
+    auto reopened = c.coordinator->reopenLastClosedWindow();
+    ASSERT_TRUE(reopened);
+    auto& window = **reopened;
+    EXPECT_NE(window.id, closedID);
+    EXPECT_EQ(c.addresses(window), closedPages);
+    auto restored = Coordinated::tabShowing(window, "https://a.example/");
+    ASSERT_TRUE(restored);
+    EXPECT_EQ(restored->sleepState, history);
+    EXPECT_EQ(c.coordinator->focused(), &window);
+    EXPECT_FALSE(c.coordinator->canReopenClosedWindow());
+    EXPECT_FALSE(c.coordinator->reopenLastClosedWindow());
+    (void)staying;
+}
+
+TEST(WindowCoordinator, NoPrivatePageOutlivesItsProfile) {
+    Coordinated c;
+    auto& regular = c.windowWithPages({"https://a.example/"});
+    auto* privateWindow = c.coordinator->newPrivateWindow();
+    auto privateID = privateWindow->selectedProfileID.get();
+    ASSERT_TRUE(c.app->profile(privateID) && c.app->profile(privateID)->privateMode);
+    EXPECT_TRUE(privateWindow->omnibar.visible.get());
+    privateWindow->dismissOmnibar();
+    privateWindow->openTab(*Url::parse("https://secret.example/"));
+
+    // The regular window also showed the private profile.
+    regular.selectProfile(privateID, false);
+    regular.openTab(*Url::parse("https://secret.example/2"));
+    auto privateTabs = regular.workspaces[privateID].tabs;
+    ASSERT_FALSE(privateTabs.empty());
+    for (const auto& tab : privateTabs)
+        if (auto live = c.app->runtime(privateID)->tab(tab.id)) live->sleepState = std::make_shared<test::FakeWebPage::State>();
+    regular.selectProfile(c.firstProfile(), false);
+    c.coordinator->newWindow(c.firstProfile(), std::nullopt, false);
+
+    // A private window is not remembered; the private profile stays while a window shows it.
+    c.coordinator->windowWillClose(*privateWindow);
+    EXPECT_TRUE(c.coordinator->closedWindows().entries().empty());
+    EXPECT_TRUE(c.app->profile(privateID));
+
+    // Closing the last window that shows it discards it; the remembered window keeps only the
+    // regular workspace and its pages' states.
+    c.coordinator->windowWillClose(regular);
+    EXPECT_FALSE(c.app->profile(privateID));
+    ASSERT_EQ(c.coordinator->closedWindows().entries().size(), 1u);
+    const auto& entry = c.coordinator->closedWindows().entries()[0];
+    EXPECT_FALSE(entry.saved.workspaces.count(privateID));
+    for (const auto& tab : privateTabs) EXPECT_FALSE(entry.interactionStates.count(tab.id));
+}
+
+TEST(WindowCoordinator, ClosingTheLastWindowQuitsAndKeepsItForTheNextLaunch) {
+    Coordinated c;
+    auto& only = c.windowWithPages({"https://a.example/"});
+    c.coordinator->windowWillClose(only);
+    EXPECT_EQ(c.host.quits, 1);
+    EXPECT_TRUE(c.coordinator->terminating);
+    EXPECT_EQ(c.windows().size(), 1u);
+    EXPECT_TRUE(c.coordinator->closedWindows().entries().empty());
+    EXPECT_EQ(c.coordinator->windowShouldClose(only), BrowserWindowCoordinator::CloseDecision::close);
+}
+
+TEST(WindowCoordinator, SheetsWaitForAVisibleWindow) {
+    Coordinated c;
+    auto& window = c.windowWithPages({});
+    std::vector<std::string> log;
+    c.host.orderOut(window);
+    c.coordinator->enqueueSheet(window, [&](auto) { log.push_back("start"); }, [&] { log.push_back("cancel"); });
+    c.host.present(window);
+    c.coordinator->enqueueSheet(window, [&](auto) { log.push_back("start"); }, [&] { log.push_back("cancel"); });
+    EXPECT_EQ(log, (std::vector<std::string>{"cancel", "start"}));
+}
+
+TEST(WindowCoordinator, TheSettingsWindowFollowsItsOwner) {
+    Coordinated c;
+    auto& first = c.windowWithPages({});
+    auto& second = c.windowWithPages({});
+    c.coordinator->showSettings(first, "");
+    c.coordinator->showSettings(first, "");
+    c.coordinator->showSettings(first, "sidebar");
+    c.coordinator->showSettings(second, "");
+    ASSERT_EQ(c.host.settings.size(), 4u);
+    EXPECT_EQ(c.host.settings[0].section, "general");
+    EXPECT_TRUE(c.host.settings[0].rebuild);
+    EXPECT_FALSE(c.host.settings[1].rebuild);
+    EXPECT_TRUE(c.host.settings[2].rebuild);
+    EXPECT_EQ(c.host.settings[2].section, "sidebar");
+    EXPECT_EQ(c.host.settings[3].state, &second);
+    c.coordinator->windowWillClose(second);
+    EXPECT_EQ(c.coordinator->settingsOwner(), &first);
+    EXPECT_EQ(c.host.settings.back().state, &first);
+    EXPECT_EQ(c.host.settings.back().section, "general");
+}
+
+TEST(WindowCoordinator, WhileTheOnboardingShowsOnlyTheFirstWindowIsOnScreen) {
+    Coordinated c;
+    auto& first = c.windowWithPages({});
+    auto& second = c.windowWithPages({});
+    c.app->onboardingVisible = true;
+    c.launch.env.settle();
+    EXPECT_TRUE(c.host.find(first)->onboardingLocked);
+    EXPECT_FALSE(c.host.isVisible(second));
+    EXPECT_EQ(c.coordinator->newWindow(std::nullopt, std::nullopt, false), &first);
+    EXPECT_EQ(c.coordinator->newPrivateWindow(), &first);
+    EXPECT_EQ(c.windows().size(), 2u);
+    c.coordinator->showAbout();
+    c.coordinator->showSettings(first, "");
+    EXPECT_EQ(c.host.aboutShown, 0);
+    EXPECT_TRUE(c.host.settings.empty());
+    EXPECT_FALSE(c.coordinator->canReopenClosedWindow());
+
+    c.app->onboardingVisible = false;
+    c.launch.env.settle();
+    EXPECT_FALSE(c.host.find(first)->onboardingLocked);
+    EXPECT_TRUE(c.host.isVisible(second));
+    c.coordinator->showAbout();
+    EXPECT_EQ(c.host.aboutShown, 1);
+}
+
+TEST(WindowCoordinator, ALauncherClickWithoutWindowsOpensOneAfterAPause) {
+    Coordinated c;
+    c.coordinator->reopenFromDock();
+    EXPECT_TRUE(c.windows().empty());
+    c.launch.env.clock.advance(std::chrono::milliseconds(100));
+    c.launch.env.settle();
+    EXPECT_EQ(c.windows().size(), 1u);
+
+    // An address arriving within the pause is the only window that comes up.
+    Coordinated d;
+    d.coordinator->reopenFromDock();
+    d.coordinator->open({*Url::parse("https://a.example/")});
+    d.launch.env.clock.advance(std::chrono::milliseconds(100));
+    d.launch.env.settle();
+    EXPECT_EQ(d.windows().size(), 1u);
+}

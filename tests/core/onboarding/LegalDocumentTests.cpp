@@ -1,0 +1,200 @@
+#include <gtest/gtest.h>
+
+#include <map>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/Resources.h"
+#include "core/onboarding/LegalDocument.h"
+#include "core/sites/FaviconAssets.h"
+#include "support/TempDir.h"
+
+using namespace mirl;
+
+namespace {
+
+// Resources held in a table instead of the program's own.
+struct Resources {
+    std::map<std::string, std::string> files{{"Legal/EULA.txt", "terms, version 3\n\nbody"},
+                                             {"Legal/LICENSE.txt", "license version 2"},
+                                             {"Legal/PRIVACY.txt", "privacy version 7"}};
+    ResourceLookup lookup() {
+        return [this](std::string_view path) -> std::optional<std::string> {
+            auto found = files.find(std::string(path));
+            if (found == files.end()) return std::nullopt;
+            return found->second;
+        };
+    }
+};
+
+std::vector<LegalDocument> required() {
+    return {{"terms", "end user license agreement", "3", "terms, version 3\n\nbody"},
+            {"license", "proprietary license", "2", "license version 2"}};
+}
+
+LegalAgreementRecord record() {
+    return LegalAgreementRecord::make(required(), "0.1.0", "1", "app.quorvel.mirl", std::chrono::system_clock::now());
+}
+
+}  // namespace
+
+TEST(LegalDocument, TheVersionIsTheFirstTokenAfterTheFirstMarker) {
+    struct Case {
+        const char* text;
+        std::optional<std::string> version;
+    };
+    const Case cases[] = {
+        {"terms version   4.0 and more words", "4.0"},
+        {"version 1 then version 2", "1"},
+        {"version \t\n 5\n", "5"},
+        {"version\t5", std::nullopt},
+        {"version 6\xE2\x80\x83rest", "6"},  // an em space ends the token too
+        {"Version 1", std::nullopt},
+        {"ends with version ", std::nullopt},
+        {"version \n\t ", std::nullopt},
+        {"no marker", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(legalVersionToken(c.text), c.version) << c.text;
+}
+
+TEST(LegalDocument, LoadsTheThreeTextsInOrderOrFailsAsAWhole) {
+    Resources resources;
+    auto documents = loadLegalDocuments(resources.lookup());
+    ASSERT_EQ(documents.size(), 3u);
+    EXPECT_EQ(documents[0], (LegalDocument{"terms", "end user license agreement", "3", "terms, version 3\n\nbody"}));
+    EXPECT_EQ(documents[1].id, "license");
+    EXPECT_EQ(documents[2].title, "privacy policy");
+    EXPECT_EQ(requiredLegalDocuments(documents), required());
+
+    // A text at the top level of the resources is found too.
+    resources.files["LICENSE.txt"] = resources.files["Legal/LICENSE.txt"];
+    resources.files.erase("Legal/LICENSE.txt");
+    EXPECT_EQ(loadLegalDocuments(resources.lookup())[1].version, "2");
+
+    struct Case {
+        const char* file;
+        std::optional<std::string> text;  // none: removed
+        LegalDocumentError::Kind kind;
+    };
+    const Case failures[] = {
+        {"Legal/PRIVACY.txt", std::nullopt, LegalDocumentError::Kind::noSuchFile},
+        {"Legal/EULA.txt", "", LegalDocumentError::Kind::corruptFile},
+        {"Legal/EULA.txt", "Version 3", LegalDocumentError::Kind::corruptFile},
+        {"Legal/EULA.txt", "version 3 \xFF\xFE", LegalDocumentError::Kind::notText},
+    };
+    for (const auto& c : failures) {
+        Resources broken;
+        if (c.text)
+            broken.files[c.file] = *c.text;
+        else
+            broken.files.erase(c.file);
+        try {
+            loadLegalDocuments(broken.lookup());
+            ADD_FAILURE() << c.file << " loaded";
+        } catch (const LegalDocumentError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << c.file;
+        }
+    }
+}
+
+TEST(LegalDocument, TheShippedTextsLoadWithTheirVersions) {
+    auto documents = loadLegalDocuments([](std::string_view path) { return resourceBytes(path); });
+    ASSERT_EQ(documents.size(), 3u);
+    for (const auto& document : documents) EXPECT_FALSE(document.version.empty()) << document.id;
+}
+
+TEST(LegalAgreementRecord, IsWrittenSortedWithPrivateModesAndReadBack) {
+    test::TempDir home;
+    auto file = legalReceiptPath(home / "data", "app.quorvel.mirl");
+    EXPECT_EQ(file, home / "data" / "mirl" / "Legal" / "acceptance.json");
+    EXPECT_EQ(legalReceiptPath(home / "data", "app.quorvel.mirl.vardel"),
+              home / "data" / "mirl" / "Vardel" / "Legal" / "acceptance.json");
+
+    auto written = record();
+    written.acceptedAt = *parseInternetDate("2026-12-16T11:00:00Z");
+    written.write(file);
+    auto text = readFile(file);
+    std::vector<std::size_t> at;
+    for (const char* key : {"\"acceptedAt\"", "\"appBuild\"", "\"appVersion\"", "\"bundleIdentifier\"",
+                            "\"documents\"", "\"schema\""})
+        at.push_back(text.find(key));
+    EXPECT_TRUE(std::is_sorted(at.begin(), at.end()) && at.front() != std::string::npos) << text;
+    EXPECT_NE(text.find("\"2026-12-16T11:00:00Z\""), std::string::npos);
+    EXPECT_NE(text.find("\n  "), std::string::npos) << "not indented";
+    EXPECT_EQ(written.documents[0].sha256, sha256Hex("terms, version 3\n\nbody"));
+    EXPECT_EQ(written.documents[0].sha256.size(), 64u);
+    EXPECT_EQ(std::filesystem::status(file).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    for (auto folder : {file.parent_path(), file.parent_path().parent_path()})
+        EXPECT_EQ(std::filesystem::status(folder).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_all)
+            << folder;
+
+    auto read = LegalAgreementRecord::read(file);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->documents, written.documents);
+    EXPECT_EQ(read->acceptedAt, written.acceptedAt);
+    EXPECT_TRUE(read->matches(required(), "app.quorvel.mirl"));
+}
+
+TEST(LegalAgreementRecord, DamagedFilesCountAsNoAcceptance) {
+    test::TempDir home;
+    auto file = home / "acceptance.json";
+    EXPECT_FALSE(LegalAgreementRecord::read(file));
+    auto good = record().encode();
+    auto replaced = [&](const std::string& from, const std::string& to) {
+        auto text = good;
+        text.replace(text.find(from), from.size(), to);
+        return text;
+    };
+    auto date = formatInternetDate(record().acceptedAt);
+    const std::string damaged[] = {
+        "not json",
+        replaced("\"" + date + "\"", "\"" + date.substr(0, 19) + ".250Z\""),
+        replaced("\"" + date + "\"", "\"2026-12-16 11:00:00\""),
+        replaced("\"appBuild\"", "\"build\""),
+        replaced("\"sha256\"", "\"digest\""),
+        replaced("\"schema\": 1", "\"schema\": \"1\""),
+    };
+    for (const auto& text : damaged) {
+        writeFileAtomically(file, text);
+        EXPECT_FALSE(LegalAgreementRecord::read(file)) << text;
+    }
+    // Another offset reads as the same moment.
+    EXPECT_EQ(parseInternetDate("2026-12-16T12:00:00+01:00"), parseInternetDate("2026-12-16T11:00:00Z"));
+}
+
+TEST(LegalAgreementRecord, MatchesOnlyTheSameTextsOfTheSameProgram) {
+    struct Case {
+        const char* name;
+        std::function<void(LegalAgreementRecord&)> change;
+        bool matches;
+    };
+    const Case cases[] = {
+        {"unchanged", [](LegalAgreementRecord&) {}, true},
+        {"entries in another order", [](LegalAgreementRecord& r) { std::swap(r.documents[0], r.documents[1]); },
+         true},
+        {"another program version", [](LegalAgreementRecord& r) { r.appVersion = "9"; r.appBuild = "99"; }, true},
+        {"an earlier date", [](LegalAgreementRecord& r) { r.acceptedAt -= std::chrono::hours(9999); }, true},
+        {"schema 2", [](LegalAgreementRecord& r) { r.schema = 2; }, false},
+        {"another program", [](LegalAgreementRecord& r) { r.bundleIdentifier = "app.quorvel.mirl.vardel"; }, false},
+        {"a recorded privacy policy",
+         [](LegalAgreementRecord& r) { r.documents.push_back({"privacy", "7", sha256Hex("p"), "p"}); }, false},
+        {"an upper-case digest",
+         [](LegalAgreementRecord& r) {
+             for (auto& c : r.documents[0].sha256) c = static_cast<char>(std::toupper(c));
+         },
+         false},
+        {"a text without its final line break", [](LegalAgreementRecord& r) { r.documents[1].text += "\n"; }, false},
+        {"another version token", [](LegalAgreementRecord& r) { r.documents[0].version = "4"; }, false},
+        {"the same id twice", [](LegalAgreementRecord& r) { r.documents[1] = r.documents[0]; }, false},
+    };
+    for (const auto& c : cases) {
+        auto r = record();
+        c.change(r);
+        EXPECT_EQ(r.matches(required(), "app.quorvel.mirl"), c.matches) << c.name;
+    }
+    EXPECT_FALSE(record().matches({}, "app.quorvel.mirl"));
+    auto twice = required();
+    twice[1] = twice[0];
+    EXPECT_FALSE(LegalAgreementRecord::make(twice, "", "", "app.quorvel.mirl", {}).matches(twice, "app.quorvel.mirl"));
+}

@@ -1,0 +1,208 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+
+#include "core/base/Resources.h"
+#include "core/model/FrameText.h"
+#include "core/onboarding/LegalDocument.h"
+#include "support/LoopbackServer.h"
+#include "support/RunningProgram.h"
+
+using namespace mirl;
+using test::FolderWatch;
+using test::Program;
+using test::ProgramBus;
+using test::readSession;
+
+namespace {
+
+bool contains(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+// The window path that offers the terms' actions; empty when none does.
+std::string termsWindow(const ProgramBus& bus) {
+    for (const auto& path : bus.windowPaths())
+        if (contains(bus.actions(path), "agree")) return path;
+    return "";
+}
+
+std::filesystem::path receipt(const test::TempDir& home) { return legalReceiptPath(home / "data", "app.quorvel.mirl"); }
+
+// Pages on loopback, counting their requests.
+struct Pages {
+    std::atomic<int> requests{0};
+    test::LoopbackServer server;
+    Pages() {
+        server.server.Get(R"(/(\w+))", [this](const httplib::Request& request, httplib::Response& res) {
+            ++requests;
+            g_main_context_wakeup(nullptr);
+            std::string name = request.matches[1];
+            res.set_content("<title>" + name + "</title>" + name, "text/html");
+        });
+        server.start();
+    }
+};
+
+// A session of two regular profiles and two windows, each on its own profile with one page and
+// its own size.
+struct TwoWindows {
+    Uuid home = Uuid::make(), work = Uuid::make();
+    Uuid first = Uuid::make(), second = Uuid::make();
+    std::string firstFrame = frameText(FrameRect{0, 0, 900, 700});
+    std::string secondFrame = frameText(FrameRect{0, 0, 1000, 640});
+
+    std::string session(const std::string& firstPage, const std::string& secondPage) const {
+        auto profile = [](const Uuid& id, const std::string& name) {
+            return R"({"id":")" + id.toString() + R"(","name":")" + name +
+                   R"(","emoji":"x","tint":0,"tabs":[],"history":[],"favorites":[],"extensions":[],"blockerEnabled":true,"allowedSites":[],"privateMode":false})";
+        };
+        auto window = [](const Uuid& id, const Uuid& profileID, const std::string& page, const std::string& frame) {
+            return R"({"id":")" + id.toString() + R"(","selectedProfile":")" + profileID.toString() +
+                   R"(","workspaces":[")" + profileID.toString() + R"(",{"tabs":[{"id":")" + Uuid::make().toString() +
+                   R"(","title":"page","address":")" + page + R"(","pinned":false,"page":"web"}]}],"frame":")" + frame +
+                   R"(","sidebarVisible":true})";
+        };
+        return R"({"version":2,"profiles":[)" + profile(home, "home") + "," + profile(work, "work") +
+               R"(],"selectedProfile":")" + home.toString() +
+               R"(","preferences":{"googleSuggestions":false,"savePasswords":true,"weatherCity":"","fahrenheit":true,"sidebarWidth":220,"onboardingCompleted":true},"windows":[)" +
+               window(first, home, firstPage, firstFrame) + "," + window(second, work, secondPage, secondFrame) + "]}";
+    }
+};
+
+// What a saved window shows: its profile, its size and its pages.
+struct Shown {
+    std::string profile;
+    std::string frame;
+    std::vector<std::string> pages;
+    bool operator==(const Shown&) const = default;
+};
+
+std::vector<Shown> shown(const BrowserSnapshot& session) {
+    std::vector<Shown> out;
+    for (const auto& window : session.windows.value_or(std::vector<SavedWindow>{})) {
+        Shown entry{window.selectedProfile.toString(), window.frame.value_or(""), {}};
+        for (const auto& [profileID, workspace] : window.workspaces)
+            for (const auto& tab : workspace.tabs) entry.pages.push_back(tab.address.value_or(""));
+        out.push_back(entry);
+    }
+    return out;
+}
+
+// A user past the terms whose session holds the two windows, each on a page of its own.
+struct TwoWindowLaunch {
+    test::TempDir home;
+    Pages pages;
+    TwoWindows windows;
+    std::filesystem::path sessionFile = home / "data" / "mirl" / "session.json";
+    std::vector<Shown> before;
+
+    TwoWindowLaunch() {
+        test::acceptShippedTerms(home / "data");
+        makeDirectory(sessionFile.parent_path(), 0700);
+        writeFileAtomically(sessionFile, windows.session(pages.server.url("/one"), pages.server.url("/two")));
+        before = shown(*readSession(sessionFile));
+    }
+};
+
+}  // namespace
+
+TEST(WindowsProgram, TheFirstStartShowsTheTermsAndOpensTheWindowOnceTheyAreAccepted) {
+    test::TempDir home;
+    FolderWatch watch(home / "data" / "mirl");
+    ProgramBus bus;
+    {
+        Program mirl(home, {});
+        std::string terms;
+        ASSERT_TRUE(ProgramBus::waitFor([&] { return !(terms = termsWindow(bus)).empty() || !mirl.running(); }))
+            << "no terms window";
+        ASSERT_FALSE(terms.empty());
+        // Nothing else waits on screen, and nothing is accepted yet.
+        EXPECT_EQ(bus.windowPaths(), std::vector<std::string>{terms});
+        EXPECT_FALSE(std::filesystem::exists(receipt(home)));
+
+        ASSERT_TRUE(bus.activate(terms, "agree"));
+        ASSERT_TRUE(ProgramBus::waitFor([&] {
+            auto paths = bus.windowPaths();
+            return paths.size() == 1 && paths[0] != terms;
+        })) << "the browser window did not open after agreeing";
+        auto record = LegalAgreementRecord::read(receipt(home));
+        ASSERT_TRUE(record);
+        auto shipped = loadLegalDocuments([](std::string_view path) { return resourceBytes(path); });
+        EXPECT_TRUE(record->matches(requiredLegalDocuments(shipped), "app.quorvel.mirl"));
+        ASSERT_TRUE(mirl.quit());
+    }
+    // The next start asks nothing.
+    Program again(home, {});
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !again.running(); }));
+    EXPECT_TRUE(termsWindow(bus).empty());
+    ASSERT_TRUE(again.quit());
+}
+
+TEST(WindowsProgram, QuittingFromTheTermsWindowEndsTheProgramAndAcceptsNothing) {
+    test::TempDir home;
+    ProgramBus bus;
+    Program mirl(home, {});
+    std::string terms;
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return !(terms = termsWindow(bus)).empty() || !mirl.running(); }));
+    ASSERT_FALSE(terms.empty());
+    ASSERT_TRUE(bus.activate(terms, "quit"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !mirl.running(); }, 60));
+    EXPECT_EQ(mirl.exitStatus(), 0);
+    EXPECT_FALSE(std::filesystem::exists(receipt(home)));
+}
+
+TEST(WindowsProgram, TwoWindowsComeBackWithTheirSizesProfilesAndTabs) {
+    TwoWindowLaunch launch;
+    const auto& [home, pages, windows, sessionFile, before] = launch;
+    ASSERT_EQ(before.size(), 2u);
+
+    ProgramBus bus;
+    {
+        Program mirl(home, {});
+        ASSERT_TRUE(ProgramBus::waitFor([&] { return (bus.windowPaths().size() == 2 && pages.requests >= 2) || !mirl.running(); }))
+            << "the two windows did not come back";
+        ASSERT_TRUE(mirl.quit());
+    }
+    auto after = readSession(sessionFile);
+    ASSERT_TRUE(after);
+    EXPECT_EQ(shown(*after), before) << readFile(sessionFile);
+    ASSERT_TRUE(after->windows);
+    EXPECT_EQ((*after->windows)[0].id, windows.first);
+    EXPECT_EQ((*after->windows)[1].id, windows.second);
+}
+
+TEST(WindowsProgram, AClosedWindowReopensWithItsTabs) {
+    TwoWindowLaunch launch;
+    const auto& [home, pages, windows, sessionFile, before] = launch;
+    FolderWatch watch(sessionFile.parent_path());
+
+    ProgramBus bus;
+    Program mirl(home, {});
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return (bus.windowPaths().size() == 2 && pages.requests >= 2) || !mirl.running(); }));
+    // Closes the focused window, whichever of the two it is.
+    ASSERT_TRUE(bus.activate("close-window"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto session = readSession(sessionFile);
+        return session && shown(*session).size() == 1;
+    })) << "the close was not saved";
+    auto left = shown(*readSession(sessionFile));
+    ASSERT_TRUE(left[0] == before[0] || left[0] == before[1]);
+    const Shown closed = left[0] == before[0] ? before[1] : before[0];
+    EXPECT_EQ(bus.windowPaths().size(), 1u);
+
+    ASSERT_TRUE(bus.activate("reopen-closed-window"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto session = readSession(sessionFile);
+        return session && shown(*session).size() == 2;
+    })) << "the window did not come back";
+    auto session = *readSession(sessionFile);
+    auto reopened = shown(session).back();
+    EXPECT_EQ(reopened.profile, closed.profile);
+    EXPECT_EQ(reopened.pages, closed.pages);
+    auto reopenedID = session.windows->back().id;
+    EXPECT_TRUE(reopenedID != windows.first && reopenedID != windows.second) << "a reopened window gets a new id";
+    EXPECT_EQ(bus.windowPaths().size(), 2u);
+    ASSERT_TRUE(mirl.quit());
+}

@@ -1,0 +1,188 @@
+#pragma once
+
+// The real program in tests under the test session: started with its own data folders, driven
+// through the actions it exports on the session bus, and watched through its files. Only for
+// the tests of the whole program (MIRL_PROGRAM).
+
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/AtomicFile.h"
+#include "core/model/BrowserSnapshot.h"
+#include "support/AcceptedTerms.h"
+#include "support/MainLoop.h"
+#include "support/TempDir.h"
+
+namespace mirl::test {
+
+// The program, started on the test session's display and bus with its own data folders. Its
+// files and its end wake the test's main loop; nothing waits on a fixed delay.
+class Program {
+public:
+    Program(const TempDir& home, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{MIRL_PROGRAM};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> args;
+        for (auto& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        char** env = g_get_environ();
+        env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
+        env = g_environ_setenv(env, "XDG_CACHE_HOME", (home / "cache").c_str(), TRUE);
+        GError* error = nullptr;
+        bool started = g_spawn_async(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                     &pid_, &error);
+        g_strfreev(env);
+        if (!started) {
+            ADD_FAILURE() << "mirl did not start: " << error->message;
+            g_error_free(error);
+            return;
+        }
+        g_child_watch_add(
+            pid_,
+            [](GPid, gint status, gpointer data) {
+                auto* self = static_cast<Program*>(data);
+                self->status_ = status;
+            },
+            this);
+    }
+    ~Program() {
+        if (pid_ && !status_) {
+            kill(pid_, SIGKILL);
+            runMainLoopUntil([&] { return status_.has_value(); }, 30);
+        }
+    }
+
+    bool quit() {
+        kill(pid_, SIGTERM);
+        return runMainLoopUntil([&] { return status_.has_value(); }, 60) && WIFEXITED(*status_) &&
+               WEXITSTATUS(*status_) == 0;
+    }
+    bool running() const { return pid_ && !status_; }
+    // The exit status once the program has ended.
+    std::optional<int> exitStatus() const {
+        if (!status_ || !WIFEXITED(*status_)) return std::nullopt;
+        return WEXITSTATUS(*status_);
+    }
+
+private:
+    GPid pid_ = 0;
+    std::optional<gint> status_;
+};
+
+// Wakes the main loop whenever something in the folder changes.
+class FolderWatch {
+public:
+    explicit FolderWatch(const std::filesystem::path& folder) {
+        std::filesystem::create_directories(folder);
+        GFile* file = g_file_new_for_path(folder.c_str());
+        monitor_ = g_file_monitor_directory(file, G_FILE_MONITOR_NONE, nullptr, nullptr);
+        g_object_unref(file);
+    }
+    ~FolderWatch() { g_object_unref(monitor_); }
+
+private:
+    GFileMonitor* monitor_;
+};
+
+inline std::optional<BrowserSnapshot> readSession(const std::filesystem::path& file) {
+    try {
+        return decodeSnapshot(readFile(file));
+    } catch (const std::exception&) {
+        return std::nullopt;  // not written yet, or being replaced
+    }
+}
+
+// The web tabs of each saved window, as addresses.
+inline std::vector<std::vector<std::string>> windowAddresses(const BrowserSnapshot& session) {
+    std::vector<std::vector<std::string>> out;
+    for (const auto& window : session.windows.value_or(std::vector<SavedWindow>{})) {
+        auto& addresses = out.emplace_back();
+        for (const auto& [profileID, workspace] : window.workspaces)
+            for (const auto& tab : workspace.tabs)
+                if (tab.address) addresses.push_back(*tab.address);
+    }
+    return out;
+}
+
+// The program's actions on the session bus: "app" ones at the application's path, "win" ones
+// at each application window's path.
+class ProgramBus {
+public:
+    static constexpr const char* name = "app.quorvel.mirl";
+    static constexpr const char* path = "/app/quorvel/mirl";
+
+    ProgramBus() : bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+    ~ProgramBus() {
+        if (bus_) g_object_unref(bus_);
+    }
+
+    // The object paths of the program's application windows, in the order they were made.
+    std::vector<std::string> windowPaths() const {
+        std::vector<std::string> paths;
+        GVariant* reply = call(std::string(path) + "/window", "org.freedesktop.DBus.Introspectable", "Introspect",
+                               nullptr);
+        if (!reply) return paths;
+        const char* xml = nullptr;
+        g_variant_get(reply, "(&s)", &xml);
+        if (GDBusNodeInfo* info = g_dbus_node_info_new_for_xml(xml, nullptr)) {
+            std::vector<int> numbers;
+            for (GDBusNodeInfo** node = info->nodes; node && *node; ++node) numbers.push_back(std::atoi((*node)->path));
+            std::sort(numbers.begin(), numbers.end());
+            for (int n : numbers) paths.push_back(std::string(path) + "/window/" + std::to_string(n));
+            g_dbus_node_info_unref(info);
+        }
+        g_variant_unref(reply);
+        return paths;
+    }
+    // The names of the actions at an object path.
+    std::vector<std::string> actions(const std::string& objectPath) const {
+        std::vector<std::string> names;
+        GVariant* reply = call(objectPath, "org.gtk.Actions", "List", nullptr);
+        if (!reply) return names;
+        GVariantIter* iter = nullptr;
+        const char* action = nullptr;
+        g_variant_get(reply, "(as)", &iter);
+        while (g_variant_iter_next(iter, "&s", &action)) names.push_back(action);
+        g_variant_iter_free(iter);
+        g_variant_unref(reply);
+        return names;
+    }
+    bool activate(const std::string& objectPath, const std::string& action) const {
+        GVariant* reply = call(objectPath, "org.gtk.Actions", "Activate",
+                               g_variant_new("(sava{sv})", action.c_str(), nullptr, nullptr));
+        if (reply) g_variant_unref(reply);
+        return reply != nullptr;
+    }
+    bool activate(const std::string& action) const { return activate(path, action); }
+
+    // Runs the main loop until `done` holds. What the program shows on the bus changes without
+    // waking this process, so the condition is also checked every tenth of a second.
+    static bool waitFor(const std::function<bool()>& done, double limitSeconds = 180) {
+        guint tick = g_timeout_add(100, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+        bool held = runMainLoopUntil(done, limitSeconds);
+        g_source_remove(tick);
+        return held;
+    }
+
+private:
+    GVariant* call(const std::string& objectPath, const char* interface, const char* method,
+                   GVariant* parameters) const {
+        if (!bus_) return nullptr;
+        return g_dbus_connection_call_sync(bus_, name, objectPath.c_str(), interface, method, parameters, nullptr,
+                                           G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+    }
+
+    GDBusConnection* bus_;
+};
+
+}  // namespace mirl::test
