@@ -206,9 +206,12 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration) : cancellable_
     g_object_unref(policies);
     g_object_unref(settings);
     connect();
+    requests_ = std::make_unique<WebKitPageRequests>(
+        view(), *this, [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; });
 }
 
 WebKitPage::~WebKitPage() {
+    requests_.reset();
     *alive_ = false;
     g_cancellable_cancel(cancellable_);
     g_object_unref(cancellable_);

@@ -9,6 +9,7 @@
 #include "core/web/WebPage.h"
 #include "web/MirlWebView.h"
 #include "web/WebKitDataStore.h"
+#include "web/WebKitPageRequests.h"
 
 namespace mirl {
 
@@ -99,6 +100,7 @@ private:
     static void onClose(WebKitWebView*, gpointer self);
 
     MirlWebView* view_;
+    std::unique_ptr<WebKitPageRequests> requests_;
     WebPageDelegate* delegate_ = nullptr;
     // Pages answer scripts after this object may be gone; pending calls hold this weakly.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

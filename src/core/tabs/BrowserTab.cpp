@@ -65,6 +65,7 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
     : id(saved.id),
       profileID(profileID_),
       windowID(store.windowID()),
+      mediaSources(clock, queue),
       store_(&store),
       clock_(clock),
       queue_(queue),
@@ -157,6 +158,8 @@ void BrowserTab::observeWebView() {
 
 void BrowserTab::releaseWebView() {
     clearHoveredLink();
+    mediaSources.reset();
+    pointerCaptureFrame.reset();
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     if (!existingWebView_) return;
@@ -201,6 +204,7 @@ void BrowserTab::load(const Url& target, bool reload) {
     faviconRefreshNavigation.reset();
     navigationID = Uuid::make();
     clearHoveredLink();
+    mediaSources.reset();
     prepareFavicon(target, true);
     loaded = true;
     sleeping = false;
@@ -509,6 +513,8 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     approvedOpenerRestore.reset();
     confirmedOpenerCloseNavigationID.reset();
     clearHoveredLink();
+    mediaSources.reset();
+    pointerCaptureFrame.reset();
     navigationID = Uuid::make();
     navigationError = std::nullopt;
     readerArticle = std::nullopt;
