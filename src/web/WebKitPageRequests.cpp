@@ -88,7 +88,8 @@ gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* 
         if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(kept.get(), confirmed);
         // A prompt without an answer keeps no text: the page receives null.
-        if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && text) webkit_script_dialog_prompt_set_text(kept.get(), text->c_str());
+        if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && text)
+            webkit_script_dialog_prompt_set_text(kept.get(), text->c_str());
         webkit_script_dialog_close(kept.get());
     };
     if (!tab) {
@@ -115,7 +116,8 @@ gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* 
     return TRUE;
 }
 
-gboolean WebKitPageRequests::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer data) {
+gboolean WebKitPageRequests::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                            gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
     PageRequestDelegate* tab = self->delegate_();
     auto challenge = challengeOf(request);
@@ -187,7 +189,8 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
     return TRUE;
 }
 
-gboolean WebKitPageRequests::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer data) {
+gboolean WebKitPageRequests::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                              gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
     PageRequestDelegate* tab = self->delegate_();
     auto kept = held(request);

@@ -289,6 +289,10 @@ private:
     void presentGuardedSheet(SheetShower show, std::function<bool()> current,
                              std::function<void(const SheetAnswer&)> respond);
     DialogCurrency dialogCurrency(const WebPage* source, const Uuid& navigation) const;
+    void presentSiteDialog(const SiteJavaScriptDialog& dialog, const WebPage* source,
+                           std::function<void(const SheetAnswer&)> respond);
+    // Whether a request of `source` made now is still current.
+    std::function<bool()> requestCurrency(const WebPage* source) const;
 
     TabHost* store_;
     Clock& clock_;

@@ -22,34 +22,39 @@ Overloaded(F...) -> Overloaded<F...>;
 
 // ---- page messages ----
 
-void BrowserTab::handleScriptMessage(std::string_view name, const Json& body, const ScriptMessageSender& sender,
-                                     const WebPage* source) {
+void BrowserTab::handleScriptMessage(std::string_view name, const Json& body,
+                                     const ScriptMessageSender& sender, const WebPage* source) {
     if (!existingWebView_ || existingWebView_.get() != source) return;
     if (page != BrowserPage::web) return;
     for (const auto& action : readScriptMessage(name, body, sender)) {
-        std::visit(Overloaded{
-                       [&](const BlockedPopupReport& report) { blockedPopupReported.emit(report.token, sender.frameID); },
-                       [&](const WheelClaimReport&) { claimedWheelUntil = clock_.monotonic() + wheelClaim; },
-                       [&](const PageEditReport&) { pageRevision = Uuid::make(); },
-                       [&](const LinkPreviewReport& report) { updateHoveredLink(report.address, report.frame); },
-                       [&](const FaviconReport& report) { handleFaviconReport(report.body, sender.mainFrame); },
-                       [&](const ShortcutAnswer& answer) { siteShortcutAnswered.emit(answer.key, answer.claimed); },
-                       [&](const StoreMessage& message) { webStoreMessage.emit(message.action, message.id); },
-                       [&](const PointerReport& report) {
-                           if (report.pointer) {
-                               pointerCaptureFrame = sender.frameID;
-                           } else {
-                               pointerCaptureFrame.reset();
-                           }
-                           if (store_ && store_->isSelectedTab(*this))
-                               store_->showPointerNotice(report.pointer
-                                                             ? "your cursor is hidden. press escape twice to show it"
-                                                             : "cursor released");
-                       },
-                       [&](const MediaReport& report) { mediaSources.apply(report.frame, report.sources, sender.frameID); },
-                       [&](const PasswordMessage& message) { passwordMessage.emit(message.body, sender); },
-                   },
-                   action);
+        std::visit(
+            Overloaded{
+                [&](const BlockedPopupReport& report) {
+                    blockedPopupReported.emit(report.token, sender.frameID);
+                },
+                [&](const WheelClaimReport&) { claimedWheelUntil = clock_.monotonic() + wheelClaim; },
+                [&](const PageEditReport&) { pageRevision = Uuid::make(); },
+                [&](const LinkPreviewReport& report) { updateHoveredLink(report.address, report.frame); },
+                [&](const FaviconReport& report) { handleFaviconReport(report.body, sender.mainFrame); },
+                [&](const ShortcutAnswer& answer) { siteShortcutAnswered.emit(answer.key, answer.claimed); },
+                [&](const StoreMessage& message) { webStoreMessage.emit(message.action, message.id); },
+                [&](const PointerReport& report) {
+                    if (report.pointer) {
+                        pointerCaptureFrame = sender.frameID;
+                    } else {
+                        pointerCaptureFrame.reset();
+                    }
+                    if (store_ && store_->isSelectedTab(*this))
+                        store_->showPointerNotice(report.pointer
+                                                      ? "your cursor is hidden. press escape twice to show it"
+                                                      : "cursor released");
+                },
+                [&](const MediaReport& report) {
+                    mediaSources.apply(report.frame, report.sources, sender.frameID);
+                },
+                [&](const PasswordMessage& message) { passwordMessage.emit(message.body, sender); },
+            },
+            action);
     }
 }
 
@@ -108,15 +113,16 @@ void BrowserTab::presentGuardedSheet(SheetShower show, std::function<bool()> cur
                 pending->answer(SheetAnswer{});
                 return done();
             }
-            auto sheet = show(*presenter, [pending, current, handle, done, &queue](const SheetAnswer& answer) {
-                SheetAnswer final = answer;
-                final.response = finalSheetResponse(answer.response, !handle.expired() && current());
-                pending->answer(final);
-                // The sheet may still be on the stack that answered: it goes in a later turn.
-                if (pending->sheet)
-                    queue.post([sheet = std::shared_ptr<PresentedSheet>(std::move(pending->sheet))] {});
-                done();
-            });
+            auto sheet =
+                show(*presenter, [pending, current, handle, done, &queue](const SheetAnswer& answer) {
+                    SheetAnswer final = answer;
+                    final.response = finalSheetResponse(answer.response, !handle.expired() && current());
+                    pending->answer(final);
+                    // The sheet may still be on the stack that answered: it goes in a later turn.
+                    if (pending->sheet)
+                        queue.post([sheet = std::shared_ptr<PresentedSheet>(std::move(pending->sheet))] {});
+                    done();
+                });
             if (!pending->respond) return;  // answered while it was being shown
             if (!sheet) {
                 pending->answer(SheetAnswer{});
@@ -138,6 +144,22 @@ void BrowserTab::presentGuardedSheet(SheetShower show, std::function<bool()> cur
         [pending] { pending->answer(SheetAnswer{}); });
 }
 
+std::function<bool()> BrowserTab::requestCurrency(const WebPage* source) const {
+    return [handle = weakHandle(), source, navigation = navigationID] {
+        auto tab = handle.lock();
+        return tab && isDialogRequestCurrent(tab->dialogCurrency(source, navigation));
+    };
+}
+
+void BrowserTab::presentSiteDialog(const SiteJavaScriptDialog& dialog, const WebPage* source,
+                                   std::function<void(const SheetAnswer&)> respond) {
+    presentGuardedSheet(
+        [dialog, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
+            return presenter.showDialog(window, dialog, std::move(answered));
+        },
+        requestCurrency(source), std::move(respond));
+}
+
 // ---- JavaScript dialogs and the leave-page question ----
 
 void BrowserTab::runJavaScriptDialog(const WebPage* source, SiteJavaScriptDialog::Kind kind,
@@ -146,20 +168,11 @@ void BrowserTab::runJavaScriptDialog(const WebPage* source, SiteJavaScriptDialog
                                      std::function<void(int, std::optional<std::string>)> completion) {
     bool privateStyle = store_ && store_->profile(profileID).privateMode;
     auto dialog = makeSiteJavaScriptDialog(kind, message, frame, std::move(defaultText), privateStyle);
-    const Uuid navigation = navigationID;
-    auto current = [handle = weakHandle(), source, navigation] {
-        auto tab = handle.lock();
-        return tab && isDialogRequestCurrent(tab->dialogCurrency(source, navigation));
-    };
-    presentGuardedSheet(
-        [dialog, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
-            return presenter.showDialog(window, dialog, std::move(answered));
-        },
-        current,
-        [completion = std::move(completion)](const SheetAnswer& answer) {
-            if (answer.response == sheetResponse::first) return completion(answer.response, answer.text.value_or(""));
-            completion(answer.response, std::nullopt);
-        });
+    presentSiteDialog(dialog, source, [completion = std::move(completion)](const SheetAnswer& answer) {
+        if (answer.response == sheetResponse::first)
+            return completion(answer.response, answer.text.value_or(""));
+        completion(answer.response, std::nullopt);
+    });
 }
 
 void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<DialogFrame>& frame,
@@ -184,15 +197,8 @@ void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<Dialo
         return completion(false);
     }
     const Uuid navigation = navigationID;
-    auto current = [handle = weakHandle(), source, navigation] {
-        auto tab = handle.lock();
-        return tab && isDialogRequestCurrent(tab->dialogCurrency(source, navigation));
-    };
-    presentGuardedSheet(
-        [dialog, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
-            return presenter.showDialog(window, dialog, std::move(answered));
-        },
-        current,
+    presentSiteDialog(
+        dialog, source,
         [handle = weakHandle(), navigation, completion = std::move(completion)](const SheetAnswer& answer) {
             bool leave = answer.response == sheetResponse::first;
             if (auto tab = handle.lock()) {
@@ -249,11 +255,7 @@ PermissionDecision BrowserTab::decideLocation(const WebPage* source, const Origi
 void BrowserTab::askPermission(const WebPage* source, const OriginParts& origin,
                                std::optional<MediaCaptureKind> media, std::function<void(bool)> completion) {
     auto question = permissionQuestion(origin, media);
-    const Uuid navigation = navigationID;
-    auto current = [handle = weakHandle(), source, navigation] {
-        auto tab = handle.lock();
-        return tab && isDialogRequestCurrent(tab->dialogCurrency(source, navigation));
-    };
+    auto current = requestCurrency(source);
     presentGuardedSheet(
         [question, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
             return presenter.showPermission(window, question, std::move(answered));
@@ -266,7 +268,8 @@ void BrowserTab::askPermission(const WebPage* source, const OriginParts& origin,
 
 // ---- HTTP sign-in ----
 
-void BrowserTab::handleAuthenticationChallenge(const WebPage* source, const AuthenticationChallenge& challenge,
+void BrowserTab::handleAuthenticationChallenge(const WebPage* source,
+                                               const AuthenticationChallenge& challenge,
                                                std::function<void(const SignInResult&)> completion) {
     SignInContext context;
     context.disposed = isDisposed;

@@ -37,9 +37,9 @@ const std::string* text(const Json& entry, std::string_view key) {
 }  // namespace
 
 bool MediaSource::sameContent(const MediaSource& other) const {
-    return id == other.id && title == other.title && artist == other.artist && artworkURL == other.artworkURL &&
-           paused == other.paused && muted == other.muted && volume == other.volume &&
-           position == other.position && duration == other.duration &&
+    return id == other.id && title == other.title && artist == other.artist &&
+           artworkURL == other.artworkURL && paused == other.paused && muted == other.muted &&
+           volume == other.volume && position == other.position && duration == other.duration &&
            supportsAirPlay == other.supportsAirPlay && pictureInPicture == other.pictureInPicture;
 }
 
@@ -75,7 +75,8 @@ std::vector<MediaSource> parseMediaSources(const std::string& frameName, const J
         source.volume = std::clamp(finiteNumber(entry, "volume"), 0.0, 1.0);
         source.position = std::max(finiteNumber(entry, "position"), 0.0);
         source.duration = std::max(finiteNumber(entry, "duration"), 0.0);
-        if (const std::string* artwork = text(entry, "artwork")) source.artworkURL = mediaArtworkURL(*artwork);
+        if (const std::string* artwork = text(entry, "artwork"))
+            source.artworkURL = mediaArtworkURL(*artwork);
         source.supportsAirPlay = boolean(entry, "airplay").value_or(false);
         source.pictureInPicture = boolean(entry, "pip").value_or(false);
         auto known = std::find_if(current.begin(), current.end(),
@@ -111,7 +112,8 @@ void TabMediaSources::apply(const std::string& frameName, const Json& sources, s
     std::stable_sort(merged.begin(), merged.end(),
                      [](const MediaSource& a, const MediaSource& b) { return a.firstSeen < b.firstSeen; });
     bool differs = merged.size() != media->size();
-    for (std::size_t i = 0; !differs && i < merged.size(); ++i) differs = !merged[i].sameContent(media.get()[i]);
+    for (std::size_t i = 0; !differs && i < merged.size(); ++i)
+        differs = !merged[i].sameContent(media.get()[i]);
     // A heartbeat that changes only the times keeps the published list as it is.
     if (differs) media = std::move(merged);
     forgetStaleFrames(now);
@@ -122,7 +124,8 @@ std::vector<MediaSource> TabMediaSources::visibleMedia() const {
     auto now = clock_.monotonic();
     std::vector<MediaSource> visible;
     for (const auto& source : media.get())
-        if (!dismissedMedia->contains(source.id) && now - lastSeen(source) < freshness) visible.push_back(source);
+        if (!dismissedMedia->contains(source.id) && now - lastSeen(source) < freshness)
+            visible.push_back(source);
     return visible;
 }
 
@@ -158,7 +161,8 @@ void TabMediaSources::scheduleExpiry() {
         auto seen = framesSeen_.find(source.frameID);
         if (seen != framesSeen_.end() && (!oldest || seen->second < *oldest)) oldest = seen->second;
     }
-    auto delay = std::max<std::chrono::nanoseconds>(expiryDelay - (now - oldest.value_or(now)), shortestExpiryDelay);
+    auto delay =
+        std::max<std::chrono::nanoseconds>(expiryDelay - (now - oldest.value_or(now)), shortestExpiryDelay);
     expiry_ = queue_.postAfter(delay, [this] { expireStaleMedia(); });
 }
 

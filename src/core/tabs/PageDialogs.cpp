@@ -35,7 +35,8 @@ OriginParts originParts(std::string_view origin) {
 }
 
 std::string siteDialogOriginText(const OriginParts& origin) {
-    if (origin.host.empty()) return origin.protocol == "file" ? "local file" : "embedded page · unknown origin";
+    if (origin.host.empty())
+        return origin.protocol == "file" ? "local file" : "embedded page · unknown origin";
     if (origin.protocol.empty()) return origin.host;
     std::string text = origin.protocol + "://" + origin.host;
     bool defaultPort = (origin.protocol == "https" && origin.port == 443) ||
@@ -75,9 +76,9 @@ SiteJavaScriptDialog makeSiteJavaScriptDialog(SiteJavaScriptDialog::Kind kind, s
 
 SiteJavaScriptDialog makeLeavePageDialog(LeaveReason reason, const std::optional<DialogFrame>& frame,
                                          bool privateStyle) {
-    auto dialog = makeSiteJavaScriptDialog(SiteJavaScriptDialog::Kind::confirm,
-                                           "changes on this page may not be saved.", frame, std::nullopt,
-                                           privateStyle);
+    auto dialog =
+        makeSiteJavaScriptDialog(SiteJavaScriptDialog::Kind::confirm,
+                                 "changes on this page may not be saved.", frame, std::nullopt, privateStyle);
     switch (reason) {
         case LeaveReason::close:
             dialog.title = "close this tab?";

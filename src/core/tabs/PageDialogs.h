@@ -93,7 +93,9 @@ struct DialogCurrency {
 bool isDialogRequestCurrent(const DialogCurrency& facts, bool comparePage = true);
 
 // The final response of a sheet: the user's answer while the request stays current, else abort.
-inline int finalSheetResponse(int response, bool current) { return current ? response : sheetResponse::abort; }
+inline int finalSheetResponse(int response, bool current) {
+    return current ? response : sheetResponse::abort;
+}
 
 // A file upload panel's options, from the page's input.
 struct OpenPanelOptions {

@@ -135,7 +135,7 @@ std::optional<std::string> linkPreviewAddress(std::string_view address) {
 }
 
 std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const Json& body,
-                                                  const ScriptMessageSender& sender) {
+                                                   const ScriptMessageSender& sender) {
     const HandlerRule* rule = ruleFor(name);
     if (!rule || !sender.browserWorld) return {};
     if (rule->mainFrameOnly && !sender.mainFrame) return {};

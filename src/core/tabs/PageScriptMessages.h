@@ -73,16 +73,16 @@ struct MediaReport {
 struct PasswordMessage {
     Json body;
 };
-using ScriptMessageAction = std::variant<BlockedPopupReport, WheelClaimReport, PageEditReport,
-                                         LinkPreviewReport, FaviconReport, ShortcutAnswer, StoreMessage,
-                                         PointerReport, MediaReport, PasswordMessage>;
+using ScriptMessageAction =
+    std::variant<BlockedPopupReport, WheelClaimReport, PageEditReport, LinkPreviewReport, FaviconReport,
+                 ShortcutAnswer, StoreMessage, PointerReport, MediaReport, PasswordMessage>;
 
 // Reads one message of the browser's scripts: the sender's world and frame, the body's size,
 // shape and every field's type and length. Answers what the tab is to apply, in order (a
 // media message may carry a pointer report and a media report); nothing when any check fails,
 // so a malformed or misdirected message changes nothing.
 std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const Json& body,
-                                                  const ScriptMessageSender& sender);
+                                                   const ScriptMessageSender& sender);
 
 // A hovered link's address as the link preview may show it: http, https, mailto, tel or ftp,
 // without user name and password; none for anything else, for control or bidirectional

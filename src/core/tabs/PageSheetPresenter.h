@@ -43,13 +43,16 @@ public:
     virtual ~PageSheetPresenter() = default;
 
     virtual SheetQueue& sheetQueue(const Uuid& windowID) = 0;
-    virtual std::unique_ptr<PresentedSheet> showDialog(const Uuid& windowID, const SiteJavaScriptDialog& dialog,
+    virtual std::unique_ptr<PresentedSheet> showDialog(const Uuid& windowID,
+                                                       const SiteJavaScriptDialog& dialog,
                                                        Answered answered) = 0;
     virtual std::unique_ptr<PresentedSheet> showSignIn(const Uuid& windowID, const std::string& title,
                                                        Answered answered) = 0;
-    virtual std::unique_ptr<PresentedSheet> showPermission(const Uuid& windowID, const PermissionQuestion& question,
+    virtual std::unique_ptr<PresentedSheet> showPermission(const Uuid& windowID,
+                                                           const PermissionQuestion& question,
                                                            Answered answered) = 0;
-    virtual std::unique_ptr<PresentedSheet> showOpenPanel(const Uuid& windowID, const OpenPanelOptions& options,
+    virtual std::unique_ptr<PresentedSheet> showOpenPanel(const Uuid& windowID,
+                                                          const OpenPanelOptions& options,
                                                           Answered answered) = 0;
 };
 

@@ -16,7 +16,9 @@ std::vector<PageUserScript> pageUserScripts() {
         {{"scripts/page/link-hover.js"}, browser, true, false},
         {{"scripts/page/favicon-reporter-head.js", "scripts/favicon-links.js",
           "scripts/page/favicon-reporter-tail.js"},
-         browser, true, true},
+         browser,
+         true,
+         true},
         {{"scripts/page/media.js"}, browser, false, false},
     };
 }

@@ -34,7 +34,8 @@ PermissionDecision mediaCaptureDecision(MediaCaptureKind kind, const PermissionC
 
 PermissionDecision locationDecision(const OriginParts& origin, const PermissionContext& context) {
     if (!context.samePage) return PermissionDecision::deny;
-    if (origin.protocol != "https" || !siteKeyOfOrigin(origin) || !context.hasWindow) return PermissionDecision::deny;
+    if (origin.protocol != "https" || !siteKeyOfOrigin(origin) || !context.hasWindow)
+        return PermissionDecision::deny;
     if (context.privateProfile) return PermissionDecision::deny;
     std::string value = context.site && context.site->location ? *context.site->location : "deny";
     if (value == "allow") return PermissionDecision::grant;

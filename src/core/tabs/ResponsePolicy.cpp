@@ -11,8 +11,8 @@ namespace {
 
 // Shown even when the engine says it can't show them itself.
 constexpr std::array<std::string_view, 9> shownTypes{
-    "text/html", "application/xhtml+xml", "text/plain", "application/pdf", "image/gif",
-    "image/jpeg", "image/png",            "image/svg+xml", "image/webp",
+    "text/html", "application/xhtml+xml", "text/plain", "application/pdf", "image/gif", "image/jpeg",
+    "image/png", "image/svg+xml",         "image/webp",
 };
 
 std::string_view trimmedSpacesAndTabs(std::string_view text) {

@@ -8,7 +8,8 @@ namespace mirl {
 namespace {
 
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   label.c_str(), -1);
 }
 
 // One dialog on screen. It answers once: by a button, by Escape, by closing its window, or by
@@ -135,7 +136,8 @@ SheetQueue& GtkPageSheets::sheetQueue(const Uuid& windowID) {
 
 void GtkPageSheets::forgetWindow(const Uuid& windowID) { queues_.erase(windowID); }
 
-std::unique_ptr<PresentedSheet> GtkPageSheets::showDialog(const Uuid& windowID, const SiteJavaScriptDialog& dialog,
+std::unique_ptr<PresentedSheet> GtkPageSheets::showDialog(const Uuid& windowID,
+                                                          const SiteJavaScriptDialog& dialog,
                                                           Answered answered) {
     Gtk::Window* parent = lookup_(windowID);
     if (!parent) return nullptr;
@@ -156,7 +158,8 @@ std::unique_ptr<PresentedSheet> GtkPageSheets::showDialog(const Uuid& windowID, 
         sheet->reader([field](SheetAnswer& answer) { answer.text = field->get_text(); });
         sheet->window().set_focus(*field);
     }
-    sheet->addButtons(dialog.firstButton, dialog.secondButton, dialog.destructive, dialog.secondButtonIsEscape);
+    sheet->addButtons(dialog.firstButton, dialog.secondButton, dialog.destructive,
+                      dialog.secondButtonIsEscape);
     sheet->show(sheet);
     return std::make_unique<Presented>(sheet);
 }
@@ -247,7 +250,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<PresentedSheet> GtkPageSheets::showOpenPanel(const Uuid& windowID, const OpenPanelOptions& options,
+std::unique_ptr<PresentedSheet> GtkPageSheets::showOpenPanel(const Uuid& windowID,
+                                                             const OpenPanelOptions& options,
                                                              Answered answered) {
     Gtk::Window* parent = lookup_(windowID);
     if (!parent) return nullptr;

@@ -44,14 +44,16 @@ public:
                                                Answered answered) override {
         return add("dialog", dialog, dialog.title, std::move(answered));
     }
-    std::unique_ptr<PresentedSheet> showSignIn(const Uuid&, const std::string& title, Answered answered) override {
+    std::unique_ptr<PresentedSheet> showSignIn(const Uuid&, const std::string& title,
+                                               Answered answered) override {
         return add("sign-in", {}, title, std::move(answered));
     }
     std::unique_ptr<PresentedSheet> showPermission(const Uuid&, const PermissionQuestion& question,
                                                    Answered answered) override {
         return add("permission", {}, question.title, std::move(answered));
     }
-    std::unique_ptr<PresentedSheet> showOpenPanel(const Uuid&, const OpenPanelOptions&, Answered answered) override {
+    std::unique_ptr<PresentedSheet> showOpenPanel(const Uuid&, const OpenPanelOptions&,
+                                                  Answered answered) override {
         return add("open", {}, "", std::move(answered));
     }
     // The user answers the newest sheet.
@@ -68,8 +70,8 @@ public:
 private:
     std::unique_ptr<PresentedSheet> add(std::string kind, SiteJavaScriptDialog dialog, std::string title,
                                         Answered answered) {
-        auto shown = std::make_shared<Shown>(Shown{std::move(kind), std::move(dialog), std::move(title),
-                                                   std::move(answered)});
+        auto shown = std::make_shared<Shown>(
+            Shown{std::move(kind), std::move(dialog), std::move(title), std::move(answered)});
         sheets.push_back(shown);
         return std::make_unique<Sheet>(shown);
     }
@@ -93,8 +95,11 @@ protected:
         queue.runUntilIdle();
         return tab;
     }
-    test::FakeWebPage& page(BrowserTab& tab) { return static_cast<test::FakeWebPage&>(*tab.existingWebView()); }
-    void post(BrowserTab& tab, std::string_view name, const Json& body, ScriptMessageSender sender = mainFrame()) {
+    test::FakeWebPage& page(BrowserTab& tab) {
+        return static_cast<test::FakeWebPage&>(*tab.existingWebView());
+    }
+    void post(BrowserTab& tab, std::string_view name, const Json& body,
+              ScriptMessageSender sender = mainFrame()) {
         tab.handleScriptMessage(name, body, sender, tab.existingWebView().get());
     }
     static ScriptMessageSender mainFrame() { return {true, 1, true, "https://a.test"}; }
@@ -163,7 +168,8 @@ TEST_F(BrowserTabPageRequestsTest, PointerAndMediaReportsReachTheTab) {
     auto tab = openTab("https://a.test/");
     auto background = openTab("https://a.test/", false);
     host.selected = tab.get();
-    Json body = {{"pointer", true}, {"frame", "F"}, {"sources", Json::array({{{"id", "1"}, {"title", "song"}}})}};
+    Json body = {
+        {"pointer", true}, {"frame", "F"}, {"sources", Json::array({{{"id", "1"}, {"title", "song"}}})}};
     post(*tab, "mirlMedia", body, frame(9));
     EXPECT_EQ(tab->pointerCaptureFrame, 9u);
     EXPECT_EQ(host.notices, std::vector<std::string>{"your cursor is hidden. press escape twice to show it"});

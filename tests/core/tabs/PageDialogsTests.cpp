@@ -27,7 +27,8 @@ TEST(PageDialogsTest, TitlesAndOriginLines) {
          "embedded website · embedded page · unknown origin"},
         {Kind::alert, DialogFrame{"http://[::1]:8000", true}, "[::1] says", "website · http://[::1]:8000"},
         // A frame the browser could not identify never poses as the site.
-        {Kind::confirm, std::nullopt, "embedded page asks", "embedded website · embedded page · unknown origin"},
+        {Kind::confirm, std::nullopt, "embedded page asks",
+         "embedded website · embedded page · unknown origin"},
     };
     for (const auto& c : cases) {
         auto dialog = makeSiteJavaScriptDialog(c.kind, "hello", c.frame, std::nullopt, false);
@@ -38,11 +39,11 @@ TEST(PageDialogsTest, TitlesAndOriginLines) {
 }
 
 TEST(PageDialogsTest, MessagesAreCutAndPromptsStartWithTheirText) {
-    auto longAlert = makeSiteJavaScriptDialog(Kind::alert, std::string(2500, 'm'), DialogFrame{"https://a.test", true},
-                                              std::nullopt, false);
+    auto longAlert = makeSiteJavaScriptDialog(Kind::alert, std::string(2500, 'm'),
+                                              DialogFrame{"https://a.test", true}, std::nullopt, false);
     EXPECT_EQ(longAlert.message.size(), 2000u);
-    auto prompt = makeSiteJavaScriptDialog(Kind::prompt, "name?", DialogFrame{"https://a.test", true}, std::nullopt,
-                                           true);
+    auto prompt = makeSiteJavaScriptDialog(Kind::prompt, "name?", DialogFrame{"https://a.test", true},
+                                           std::nullopt, true);
     EXPECT_EQ(prompt.defaultText, "");
     EXPECT_EQ(prompt.fieldPlaceholder, "your response");
     EXPECT_EQ(prompt.fieldAccessibilityLabel, "your response to a.test");
@@ -76,10 +77,10 @@ TEST(PageDialogsTest, LeavePageQuestions) {
 TEST(PageDialogsTest, ARequestIsCurrentOnlyWhileEverythingHolds) {
     DialogCurrency all{true, true, true, false, true, true, true, true};
     EXPECT_TRUE(isDialogRequestCurrent(all));
-    bool DialogCurrency::*required[] = {&DialogCurrency::tabAlive,       &DialogCurrency::windowAlive,
-                                        &DialogCurrency::requestingPageAlive, &DialogCurrency::sameNavigation,
-                                        &DialogCurrency::samePage,       &DialogCurrency::profileShown,
-                                        &DialogCurrency::selected};
+    bool DialogCurrency::*required[] = {
+        &DialogCurrency::tabAlive,       &DialogCurrency::windowAlive, &DialogCurrency::requestingPageAlive,
+        &DialogCurrency::sameNavigation, &DialogCurrency::samePage,    &DialogCurrency::profileShown,
+        &DialogCurrency::selected};
     for (auto field : required) {
         auto facts = all;
         facts.*field = false;

@@ -31,28 +31,55 @@ TEST(PageScriptMessagesTest, SenderShapeAndSizeChecks) {
         {"an array body", "mirlPageRevision", Json::array({true}), mainFrame(), false},
         {"a string body", "mirlPageRevision", "edited", mainFrame(), false},
         {"a null body", "mirlPageRevision", nullptr, mainFrame(), false},
-        {"icons from the main frame", "mirlFavicon", {{"url", "https://a.test/"}, {"links", Json::array()}},
-         mainFrame(), true},
-        {"icons from a sub-frame", "mirlFavicon", {{"url", "https://a.test/"}, {"links", Json::array()}},
-         subFrame(), false},
-        {"a login from a sub-frame", "mirlPassword", {{"password", "x"}}, subFrame(), false},
-        {"a store message from a sub-frame", "mirlStore", {{"action", "state"}, {"id", ""}}, subFrame(), false},
-        {"an oversized link report", "mirlLinkPreview",
-         {{"frame", "f"}, {"address", "https://a.test/"}, {"padding", std::string(100 * 1024, 'x')}}, mainFrame(),
+        {"icons from the main frame",
+         "mirlFavicon",
+         {{"url", "https://a.test/"}, {"links", Json::array()}},
+         mainFrame(),
+         true},
+        {"icons from a sub-frame",
+         "mirlFavicon",
+         {{"url", "https://a.test/"}, {"links", Json::array()}},
+         subFrame(),
          false},
-        {"a link frame name of 65 characters", "mirlLinkPreview",
-         {{"frame", std::string(65, 'f')}, {"address", ""}}, mainFrame(), false},
-        {"a link address given as a number", "mirlLinkPreview", {{"frame", "f"}, {"address", 5}}, mainFrame(),
+        {"a login from a sub-frame", "mirlPassword", {{"password", "x"}}, subFrame(), false},
+        {"a store message from a sub-frame",
+         "mirlStore",
+         {{"action", "state"}, {"id", ""}},
+         subFrame(),
+         false},
+        {"an oversized link report",
+         "mirlLinkPreview",
+         {{"frame", "f"}, {"address", "https://a.test/"}, {"padding", std::string(100 * 1024, 'x')}},
+         mainFrame(),
+         false},
+        {"a link frame name of 65 characters",
+         "mirlLinkPreview",
+         {{"frame", std::string(65, 'f')}, {"address", ""}},
+         mainFrame(),
+         false},
+        {"a link address given as a number",
+         "mirlLinkPreview",
+         {{"frame", "f"}, {"address", 5}},
+         mainFrame(),
          false},
         {"a well-formed pop-up token", "mirlBlockedPopup", {{"token", token}}, subFrame(), true},
-        {"a pop-up token in capitals", "mirlBlockedPopup", {{"token", "0123ABCD-4567-89ef-0123-456789abcdef"}},
-         mainFrame(), false},
-        {"a pop-up token without hyphens", "mirlBlockedPopup", {{"token", std::string(36, 'a')}}, mainFrame(),
+        {"a pop-up token in capitals",
+         "mirlBlockedPopup",
+         {{"token", "0123ABCD-4567-89ef-0123-456789abcdef"}},
+         mainFrame(),
+         false},
+        {"a pop-up token without hyphens",
+         "mirlBlockedPopup",
+         {{"token", std::string(36, 'a')}},
+         mainFrame(),
          false},
         {"a shortcut key as a number", "mirlShortcut", {{"key", 5}}, mainFrame(), false},
         {"a shortcut key the browser doesn't hold back", "mirlShortcut", {{"key", "q"}}, mainFrame(), false},
-        {"a store listing of the wrong letters", "mirlStore", {{"action", "install"}, {"id", std::string(32, 'z')}},
-         mainFrame(), false},
+        {"a store listing of the wrong letters",
+         "mirlStore",
+         {{"action", "install"}, {"id", std::string(32, 'z')}},
+         mainFrame(),
+         false},
     };
     for (const auto& c : cases)
         EXPECT_EQ(!readScriptMessage(c.name, c.body, c.sender).empty(), c.taken) << c.what;
@@ -61,7 +88,8 @@ TEST(PageScriptMessagesTest, SenderShapeAndSizeChecks) {
 TEST(PageScriptMessagesTest, PageRevisionsTakeOnlyBooleanTrueAndPreferTheWheelClaim) {
     EXPECT_TRUE(readScriptMessage("mirlPageRevision", {{"edited", false}}, mainFrame()).empty());
     EXPECT_TRUE(readScriptMessage("mirlPageRevision", {{"edited", "true"}}, mainFrame()).empty());
-    auto both = readScriptMessage("mirlPageRevision", {{"edited", true}, {"wheelClaimed", true}}, mainFrame());
+    auto both =
+        readScriptMessage("mirlPageRevision", {{"edited", true}, {"wheelClaimed", true}}, mainFrame());
     ASSERT_EQ(both.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<WheelClaimReport>(both[0]));
 }
@@ -76,7 +104,8 @@ TEST(PageScriptMessagesTest, AShortcutWithoutClaimedCountsAsClaimed) {
 }
 
 TEST(PageScriptMessagesTest, AMediaMessageCarriesAPointerReportThenItsSources) {
-    Json body = {{"pointer", true}, {"frame", "f1"}, {"sources", Json::array({{{"id", "1"}, {"title", "t"}}})}};
+    Json body = {
+        {"pointer", true}, {"frame", "f1"}, {"sources", Json::array({{{"id", "1"}, {"title", "t"}}})}};
     auto actions = readScriptMessage("mirlMedia", body, subFrame());
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_TRUE(std::get<PointerReport>(actions[0]).pointer);

@@ -15,9 +15,8 @@ TEST(PageUserScriptsTest, EveryScriptIsBuiltInAndOnlyPageFacingOnesRunInThePages
         if (script.world == ScriptWorld::page) EXPECT_FALSE(postsMessages) << script.resources.front();
     }
     // The icon reporter joins the shared declared-icon query between its head and tail.
-    auto reporter = std::find_if(scripts.begin(), scripts.end(), [](const PageUserScript& s) {
-        return s.resources.size() == 3;
-    });
+    auto reporter = std::find_if(scripts.begin(), scripts.end(),
+                                 [](const PageUserScript& s) { return s.resources.size() == 3; });
     ASSERT_NE(reporter, scripts.end());
     EXPECT_TRUE(reporter->mainFrameOnly);
     EXPECT_EQ(reporter->world, ScriptWorld::client);

@@ -32,9 +32,11 @@ TEST(PermissionDecisionsTest, CameraAndMicrophone) {
     privateAllowed.privateProfile = true;
     const Case cases[] = {
         {"no record", K::camera, noRecord, D::prompt},
-        {"camera allowed, microphone denied, both", K::cameraAndMicrophone, withSite("allow", "deny", {}), D::deny},
+        {"camera allowed, microphone denied, both", K::cameraAndMicrophone, withSite("allow", "deny", {}),
+         D::deny},
         {"camera allowed, microphone denied, camera", K::camera, withSite("allow", "deny", {}), D::grant},
-        {"camera allowed, microphone asks, both", K::cameraAndMicrophone, withSite("allow", "ask", {}), D::prompt},
+        {"camera allowed, microphone asks, both", K::cameraAndMicrophone, withSite("allow", "ask", {}),
+         D::prompt},
         {"microphone allowed", K::microphone, withSite("deny", "allow", {}), D::grant},
         {"letter case counts", K::camera, withSite("Allow", "ask", {}), D::prompt},
         {"a private profile follows its settings", K::camera, privateAllowed, D::grant},
