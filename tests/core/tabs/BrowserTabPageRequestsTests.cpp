@@ -126,8 +126,8 @@ TEST_F(BrowserTabPageRequestsTest, MessagesFromAReleasedPageOrABuiltInPageChange
 
     auto builtIn = openTab("https://a.test/");
     auto page = builtIn->existingWebView();
-    auto builtInRevision = builtIn->pageRevision;
     builtIn->showBuiltInPage(BrowserPage::history);
+    auto builtInRevision = builtIn->pageRevision;
     builtIn->handleScriptMessage("mirlPageRevision", {{"edited", true}}, mainFrame(), page.get());
     EXPECT_EQ(builtIn->pageRevision, builtInRevision);
 

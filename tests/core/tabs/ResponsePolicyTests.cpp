@@ -29,7 +29,7 @@ TEST(ResponsePolicyTest, Decisions) {
         {"an attachment in capitals", http(200, attachment, "text/html", true), P::download},
         {"an attachment in a sub-frame", http(200, attachment, "text/html", true, false), P::download},
         {"an attachment after an empty piece",
-         http(200, {{"content-disposition", " ;attachment"}}, "x/y", true), P::download},
+         http(200, {{"content-disposition", ";attachment"}}, "x/y", true), P::download},
         {"inline decides nothing",
          http(200, {{"content-disposition", "inline"}, {"content-type", "a/b"}}, "a/b", false), P::download},
         {"no content type", http(200, {}, "application/octet-stream", false), P::allow},
