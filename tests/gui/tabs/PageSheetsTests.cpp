@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include <functional>
 
@@ -28,7 +29,7 @@ Gtk::Widget* findWidget(Gtk::Widget& root, const std::function<bool(Gtk::Widget&
 Gtk::Button* button(Gtk::Window& dialog, const std::string& label) {
     return dynamic_cast<Gtk::Button*>(findWidget(dialog, [&](Gtk::Widget& widget) {
         auto* b = dynamic_cast<Gtk::Button*>(&widget);
-        return b && b->get_label() == label;
+        return b && b->get_label().raw() == label;
     }));
 }
 
@@ -69,7 +70,7 @@ TEST_F(PageSheetsTest, APromptShowsTheSiteAndAnswersTheTypedText) {
     EXPECT_EQ(field->get_text(), "ann");
     field->set_text("bob");
     ASSERT_TRUE(button(*dialogs[0], "ok"));
-    button(*dialogs[0], "ok")->activate();
+    g_signal_emit_by_name(button(*dialogs[0], "ok")->gobj(), "clicked");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->response, sheetResponse::first);
     EXPECT_EQ(answer->text, "bob");
@@ -103,7 +104,7 @@ TEST_F(PageSheetsTest, TheSignInSheetReadsBothFields) {
     ASSERT_TRUE(user && password);
     user->set_text("ann");
     password->set_text("pw");
-    button(*dialogs[0], "sign in")->activate();
+    g_signal_emit_by_name(button(*dialogs[0], "sign in")->gobj(), "clicked");
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->user, "ann");
     EXPECT_EQ(answer->password, "pw");

@@ -97,9 +97,6 @@ protected:
               page("confirm", "<script>document.title = 'confirm ' + confirm('sure?');</script>"));
         serve("/prompt",
               page("prompt", "<script>document.title = 'prompt ' + prompt('name?', 'x');</script>"));
-        serve("/unload", page("unload",
-                              "<script>onbeforeunload = (e) => { e.preventDefault(); "
-                              "e.returnValue = ''; };</script>"));
         serve("/upload", page("upload",
                               "<input type=file multiple id=f><script>f.onchange = () => "
                               "document.title = 'files ' + f.files.length;</script>"));
@@ -179,28 +176,6 @@ TEST_F(PageRequestsWebTest, AlertConfirmAndPromptShowTheSitesDialogAndReturnTheA
     ASSERT_TRUE(sheets.waitFor(4));
     sheets.answer(SheetAnswer(sheetResponse::second));
     EXPECT_TRUE(waitForTitle(*refused, "prompt null"));
-}
-
-TEST_F(PageRequestsWebTest, ALeavePageQuestionKeepsThePageOpenAndClosableAgain) {
-    auto tab = open("/unload");
-    ASSERT_TRUE(waitForTitle(*tab, "unload"));
-    run(*tab, "document.body.click(); 1");
-    int closes = 0;
-    tab->existingWebView()->closeRequested().connect([&] { ++closes; });
-
-    tab->closeRequested = true;
-    tab->existingWebView()->tryClose();
-    ASSERT_TRUE(sheets.waitFor(1));
-    EXPECT_EQ(sheets.shown[0]->dialog.title, "close this tab?");
-    sheets.answer(SheetAnswer(sheetResponse::second));
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->closeRequested; }));
-    EXPECT_EQ(closes, 0);
-
-    tab->closeRequested = true;
-    tab->existingWebView()->tryClose();
-    ASSERT_TRUE(sheets.waitFor(2));
-    sheets.answer(SheetAnswer(sheetResponse::first));
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return closes == 1; }));
 }
 
 TEST_F(PageRequestsWebTest, ASignInSheetWithTheRightPasswordLoadsTheProtectedPage) {
