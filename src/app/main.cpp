@@ -18,6 +18,8 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/onboarding/LegalAcceptanceWindow.h"
+#include "gui/tabs/PageSheets.h"
+#include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/GLibMainQueue.h"
@@ -80,6 +82,13 @@ int main(int argc, char* argv[]) {
                                  topLevelDomains, desktop, paths},
         std::move(options));
     auto coordinator = std::make_unique<mirl::GtkWindowCoordinator>(app, *model);
+    // What pages ask of the user shows as modal dialogs of the asking tab's window.
+    mirl::GtkPageSheets pageSheets([&](const mirl::Uuid& windowID) -> Gtk::Window* {
+        for (const auto& window : model->windows.get())
+            if (window->id == windowID) return coordinator->windowFor(*window);
+        return nullptr;
+    });
+    model->pageSheets = &pageSheets;
 
     // Until the window notices exist, what went wrong loading or saving goes to standard error.
     auto errors = mirl::printErrors(*model, std::cerr);
@@ -136,6 +145,7 @@ int main(int argc, char* argv[]) {
 
     int status = app->run(argc, argv);
     errors.disconnect();
+    model->pageSheets = nullptr;
     coordinator.reset();
     model.reset();
     return status;

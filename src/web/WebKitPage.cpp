@@ -254,9 +254,12 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
     view_ = GObjectRef<MirlWebView>::sink(MirlWebViews::create(session, settings.get(), policies.get()));
     connect();
+    requests_ = std::make_unique<WebKitPageRequests>(
+        view(), *this, [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; });
 }
 
 WebKitPage::~WebKitPage() {
+    requests_.reset();
     *alive_ = false;
     g_cancellable_cancel(cancellable_.get());
     MirlWebViews::setOwner(mirlView(), nullptr);

@@ -12,6 +12,7 @@
 #include "platform/GLibHandle.h"
 #include "web/MirlWebView.h"
 #include "web/WebKitDataStore.h"
+#include "web/WebKitPageRequests.h"
 
 namespace mirl {
 
@@ -130,6 +131,7 @@ private:
     static void onClose(WebKitWebView*, gpointer self);
 
     GObjectRef<MirlWebView> view_;
+    std::unique_ptr<WebKitPageRequests> requests_;
     WebPageDelegate* delegate_ = nullptr;
     // Pages answer scripts after this object may be gone; pending calls hold this weakly.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -51,6 +51,13 @@ public:
     FaviconProvider* favicons() override { return iconProvider; }
     void requestCloseTab(BrowserTab& tab) override { closeRequests.push_back(&tab); }
     void closeTab(BrowserTab& tab) override { closes.push_back(&tab); }
+    PageSheetPresenter* sheetPresenter() override { return sheets; }
+    sigc::signal<void()>* windowWillChange() override { return &windowChanges; }
+    void selectTab(BrowserTab& tab) override {
+        windowChanges.emit();
+        selected = &tab;
+    }
+    void showPointerNotice(const std::string& text) override { notices.push_back(text); }
 
     Uuid id = Uuid::make();
     const void* applicationIdentity = this;
@@ -69,6 +76,9 @@ public:
     std::vector<std::string> external;
     std::vector<BrowserTab*> closeRequests;
     std::vector<BrowserTab*> closes;
+    PageSheetPresenter* sheets = nullptr;
+    sigc::signal<void()> windowChanges;
+    std::vector<std::string> notices;
 
 private:
     WebPageFactory& factory_;

@@ -48,6 +48,7 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
     : id(saved.id),
       profileID(profileID_),
       windowID(store.windowID()),
+      mediaSources(clock, queue),
       store_(&store),
       clock_(clock),
       queue_(queue),
@@ -140,6 +141,8 @@ void BrowserTab::observeWebView() {
 
 void BrowserTab::releaseWebView() {
     clearHoveredLink();
+    mediaSources.reset();
+    pointerCaptureFrame.reset();
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     if (!existingWebView_) return;
@@ -184,6 +187,7 @@ void BrowserTab::load(const Url& target, bool reload) {
     faviconRefreshNavigation.reset();
     navigationID = Uuid::make();
     clearHoveredLink();
+    mediaSources.reset();
     prepareFavicon(target, true);
     loaded = true;
     sleeping = false;
@@ -506,6 +510,8 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     approvedOpenerRestore.reset();
     confirmedOpenerCloseNavigationID.reset();
     clearHoveredLink();
+    mediaSources.reset();
+    pointerCaptureFrame.reset();
     navigationID = Uuid::make();
     navigationError = std::nullopt;
     readerArticle = std::nullopt;

@@ -20,8 +20,15 @@
 #include "core/sites/FaviconProvider.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
+#include "core/tabs/HttpSignIn.h"
+#include "core/tabs/MediaSources.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/OpenerNavigationTrail.h"
+#include "core/tabs/PageDialogs.h"
+#include "core/tabs/PageRequestDelegate.h"
+#include "core/tabs/PageScriptMessages.h"
+#include "core/tabs/PageSheetPresenter.h"
+#include "core/tabs/PermissionDecisions.h"
 #include "core/tabs/TabHost.h"
 #include "core/web/WebPage.h"
 
@@ -30,7 +37,7 @@ namespace mirl {
 // One tab of one profile in one window. It owns its page (made on first use through the
 // window's page factory, released when the tab sleeps or is disposed), keeps the page state
 // the browser shows, decides its page's navigations and follows their progress.
-class BrowserTab final : public WebPageDelegate {
+class BrowserTab final : public WebPageDelegate, public PageRequestDelegate {
 public:
     struct PendingLoginUsername {
         std::string origin;
@@ -137,6 +144,34 @@ public:
     bool hasOpenerReturnItem() const override { return openerReturnItem != nullptr; }
     void pointerLeftPage() override { clearHoveredLink(); }
     void pageFocused() override {}
+    PageRequestDelegate* pageRequests() override { return this; }
+
+    // ---- page scripts and what the page asks of the user (BrowserTabPageRequests.cpp) ----
+    // One message of the browser's page scripts, from the page `source`; dropped unless it comes
+    // from the tab's current web page and passes every check of its kind.
+    void handleScriptMessage(std::string_view name, const Json& body, const ScriptMessageSender& sender,
+                             const WebPage* source) override;
+    void updateHoveredLink(const std::string& address, const std::string& frame);
+    // The page cancelled wheel events lately: the back and forward swipe keeps out of its way.
+    bool wheelClaimed() const { return clock_.monotonic() < claimedWheelUntil; }
+    // A page's alert (answer ignored), confirm (first button) or prompt (first button and the
+    // field); the dismissed answer when the request is not current or can't be shown.
+    void runJavaScriptDialog(const WebPage* source, SiteJavaScriptDialog::Kind kind, const std::string& message,
+                             const std::optional<DialogFrame>& frame, std::optional<std::string> defaultText,
+                             std::function<void(int response, std::optional<std::string> text)> completion) override;
+    // The page has a before-unload handler and is about to be left; `completion(true)` leaves it.
+    void askToLeavePage(const WebPage* source, const std::optional<DialogFrame>& frame,
+                        std::function<void(bool leave)> completion) override;
+    PermissionDecision decideMediaCapture(const WebPage* source, const OriginParts& origin, MediaCaptureKind kind) override;
+    PermissionDecision decideLocation(const WebPage* source, const OriginParts& origin) override;
+    // Asks the user about a device when the site's settings leave it open; nothing is stored.
+    void askPermission(const WebPage* source, const OriginParts& origin, std::optional<MediaCaptureKind> media,
+                       std::function<void(bool allowed)> completion) override;
+    void handleAuthenticationChallenge(const WebPage* source, const AuthenticationChallenge& challenge,
+                                       std::function<void(const SignInResult&)> completion) override;
+    // A page's file input: the chosen paths, or none.
+    void runOpenPanel(const OpenPanelOptions& options,
+                      std::function<void(std::optional<std::vector<std::string>>)> completion) override;
 
     // ---- published state ----
     // Fires before any published property of the tab changes.
@@ -165,6 +200,16 @@ public:
     Published<bool> sideChatVisible{objectWillChange, false};
     // The site's icon; none while unknown.
     Published<IconImageRef> favicon{objectWillChange, {}};
+
+    // The page's media elements.
+    TabMediaSources mediaSources;
+    // Page messages handed on to the areas that own them: a refused pop-up the page may open
+    // later (token, frame), the page's answer to a browser shortcut held back for it (key,
+    // claimed), the web store page's button, and a login form's message with its sender.
+    sigc::signal<void(const std::string&, std::uint64_t)> blockedPopupReported;
+    sigc::signal<void(const std::string&, bool)> siteShortcutAnswered;
+    sigc::signal<void(const std::string&, const std::string&)> webStoreMessage;
+    sigc::signal<void(const Json&, const ScriptMessageSender&)> passwordMessage;
 
     // ---- bookkeeping ----
     // A login the user approved for filling, waiting to be used.
@@ -214,6 +259,12 @@ public:
     HistoryItemRef openerReturnItem;
     HistoryItemRef openerBoundaryItem;
     bool restoringOpenerHistory = false;
+    // The page claims the wheel until then (monotonic time).
+    std::chrono::nanoseconds claimedWheelUntil{0};
+    // Sign-in sheets answered for one navigation: the engine counts no failures of its own.
+    std::pair<Uuid, int> signInAttempts{Uuid(), 0};
+    // The frame that holds the pointer lock.
+    std::optional<std::uint64_t> pointerCaptureFrame;
 
 private:
     void setURL(std::optional<Url> value);
@@ -235,6 +286,16 @@ private:
     std::optional<Uuid> iconProfileID() const;
     void cancelFaviconTask();
     void restoreSleepScroll(ScrollPosition position, Uuid navigation);
+    using SheetShower =
+        std::function<std::unique_ptr<PresentedSheet>(PageSheetPresenter&, PageSheetPresenter::Answered)>;
+    // Queues a sheet that is shown and answered only while `current` holds; `respond` runs once.
+    void presentGuardedSheet(SheetShower show, std::function<bool()> current,
+                             std::function<void(const SheetAnswer&)> respond);
+    DialogCurrency dialogCurrency(const WebPage* source, const Uuid& navigation) const;
+    void presentSiteDialog(const SiteJavaScriptDialog& dialog, const WebPage* source,
+                           std::function<void(const SheetAnswer&)> respond);
+    // Whether a request of `source` made now is still current.
+    std::function<bool()> requestCurrency(const WebPage* source) const;
 
     TabHost* store_;
     Clock& clock_;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sigc++/signal.h>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +16,7 @@ namespace mirl {
 
 class BrowserTab;
 class FaviconProvider;
+class PageSheetPresenter;
 
 // What a tab asks of the window that owns it (the window state) and, through it, of the
 // application: its profile, preferences and website data, and the window operations that a
@@ -53,6 +56,16 @@ public:
     virtual void requestCloseTab(BrowserTab& tab) = 0;
     // The page agreed to close (or closed itself): the tab goes.
     virtual void closeTab(BrowserTab& tab) = 0;
+
+    // ---- what a page asks of the user ----
+    // The window's sheets; none where the window shows none (the page then gets the dismissed
+    // answer).
+    virtual PageSheetPresenter* sheetPresenter() { return nullptr; }
+    // Fires before the window's selection or shown profile changes; none when it can't tell.
+    virtual sigc::signal<void()>* windowWillChange() { return nullptr; }
+    virtual void selectTab(BrowserTab&) {}
+    // A short notice in the window ("cursor released").
+    virtual void showPointerNotice(const std::string&) {}
 };
 
 }  // namespace mirl

@@ -14,6 +14,8 @@
 
 namespace mirl {
 
+class PageRequestDelegate;
+
 // Keys held while a navigation was asked for, named as the browser's commands name them:
 // `command` is the primary modifier (Control here), `option` is Alt, `control` the secondary
 // modifier (Super).
@@ -184,6 +186,9 @@ public:
     virtual void pointerLeftPage() = 0;
     // The page took the keyboard focus.
     virtual void pageFocused() = 0;
+    // Who answers what the page asks of the user (dialogs, sign-in, devices, uploads) and the
+    // messages of the browser's page scripts; none gives every request the dismissed answer.
+    virtual PageRequestDelegate* pageRequests() { return nullptr; }
 };
 
 // One tab's page as the web engine shows it. The model drives it through these calls and

@@ -19,6 +19,7 @@ class BrowserWindowState;
 class Clock;
 class Desktop;
 class FaviconProvider;
+class PageSheetPresenter;
 class Keychain;
 class MainQueue;
 class ProfileRuntime;
@@ -58,6 +59,9 @@ public:
     // Fires before any published property of the application changes, and when one of its
     // services announces a change.
     sigc::signal<void()> objectWillChange;
+    // Shows what pages ask of the user as sheets of their windows; none without windows on
+    // screen (pages then get the dismissed answer).
+    PageSheetPresenter* pageSheets = nullptr;
 
     Published<std::vector<Profile>> profiles{objectWillChange, {}};
     Published<bool> onboardingVisible{objectWillChange, false};

@@ -53,6 +53,12 @@ public:
     void openExternally(const std::string&, BrowserTab&, const NavigationAction&) override {}
     void requestCloseTab(BrowserTab& tab) override { window.requestCloseTab(tab); }
     void closeTab(BrowserTab& tab) override { window.closeTab(tab); }
+    PageSheetPresenter* sheetPresenter() override { return window.application.pageSheets; }
+    sigc::signal<void()>* windowWillChange() override { return &window.objectWillChange; }
+    void selectTab(BrowserTab& tab) override { window.selectTab(tab); }
+    void showPointerNotice(const std::string& text) override {
+        window.feedback.post(BrowserNotice::Kind::pointer, "pointer", text);
+    }
 
     BrowserWindowState& window;
 };

@@ -1,0 +1,334 @@
+// What passes between the tab's page and the user: the page scripts' messages, JavaScript
+// dialogs and the leave-page question, device permissions and file uploads.
+#include <memory>
+#include <utility>
+
+#include "core/tabs/BrowserTab.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr std::chrono::seconds wheelClaim{1};
+
+template <class... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+template <class... F>
+Overloaded(F...) -> Overloaded<F...>;
+
+}  // namespace
+
+// ---- page messages ----
+
+void BrowserTab::handleScriptMessage(std::string_view name, const Json& body,
+                                     const ScriptMessageSender& sender, const WebPage* source) {
+    if (!existingWebView_ || existingWebView_.get() != source) return;
+    if (page != BrowserPage::web) return;
+    for (const auto& action : readScriptMessage(name, body, sender)) {
+        std::visit(
+            Overloaded{
+                [&](const BlockedPopupReport& report) {
+                    blockedPopupReported.emit(report.token, sender.frameID);
+                },
+                [&](const WheelClaimReport&) { claimedWheelUntil = clock_.monotonic() + wheelClaim; },
+                [&](const PageEditReport&) { pageRevision = Uuid::make(); },
+                [&](const LinkPreviewReport& report) { updateHoveredLink(report.address, report.frame); },
+                [&](const FaviconReport& report) { handleFaviconReport(report.body, sender.mainFrame); },
+                [&](const ShortcutAnswer& answer) { siteShortcutAnswered.emit(answer.key, answer.claimed); },
+                [&](const StoreMessage& message) { webStoreMessage.emit(message.action, message.id); },
+                [&](const PointerReport& report) {
+                    if (report.pointer) {
+                        pointerCaptureFrame = sender.frameID;
+                    } else {
+                        pointerCaptureFrame.reset();
+                    }
+                    if (store_ && store_->isSelectedTab(*this))
+                        store_->showPointerNotice(report.pointer
+                                                      ? "your cursor is hidden. press escape twice to show it"
+                                                      : "cursor released");
+                },
+                [&](const MediaReport& report) {
+                    mediaSources.apply(report.frame, report.sources, sender.frameID);
+                },
+                [&](const PasswordMessage& message) { passwordMessage.emit(message.body, sender); },
+            },
+            action);
+    }
+}
+
+void BrowserTab::updateHoveredLink(const std::string& address, const std::string& frame) {
+    if (isDisposed || page != BrowserPage::web) return clearHoveredLink();
+    if (store_ && !store_->preferences().effectiveShowLinkPreview()) return clearHoveredLink();
+    if (!address.empty()) {
+        auto shown = linkPreviewAddress(address);
+        if (!shown) return clearHoveredLink();
+        hoveredLinkFrame = frame;
+        hoveredLink.setIfChanged(*shown);
+        return;
+    }
+    // An empty report clears only the link its own frame set.
+    if (hoveredLinkFrame == frame) clearHoveredLink();
+}
+
+// ---- sheets ----
+
+DialogCurrency BrowserTab::dialogCurrency(const WebPage* source, const Uuid& navigation) const {
+    DialogCurrency facts;
+    facts.tabAlive = true;
+    facts.windowAlive = store_ != nullptr;
+    facts.requestingPageAlive = source != nullptr;
+    facts.disposed = isDisposed;
+    facts.sameNavigation = navigationID == navigation;
+    facts.samePage = source && existingWebView_.get() == source;
+    facts.profileShown = store_ && store_->selectedProfileID() == profileID;
+    facts.selected = store_ && store_->isSelectedTab(*this);
+    return facts;
+}
+
+void BrowserTab::presentGuardedSheet(SheetShower show, std::function<bool()> current,
+                                     std::function<void(const SheetAnswer&)> respond) {
+    PageSheetPresenter* presenter = store_ ? store_->sheetPresenter() : nullptr;
+    if (!presenter) return respond(SheetAnswer{});
+    // Shared by the queue's two ways out and the sheet's answer, so `respond` runs once.
+    struct Pending {
+        std::function<void(const SheetAnswer&)> respond;
+        std::unique_ptr<PresentedSheet> sheet;
+        std::vector<sigc::connection> watches;
+        void answer(const SheetAnswer& answer) {
+            for (auto& watch : watches) watch.disconnect();
+            watches.clear();
+            if (auto once = std::exchange(respond, nullptr)) once(answer);
+        }
+    };
+    auto pending = std::make_shared<Pending>();
+    pending->respond = std::move(respond);
+    MainQueue& queue = queue_;
+    presenter->sheetQueue(windowID).enqueue(
+        [this, handle = weakHandle(), pending, show = std::move(show), current, presenter,
+         &queue](SheetQueue::Done done) {
+            auto tab = handle.lock();
+            if (!tab || !current()) {
+                pending->answer(SheetAnswer{});
+                return done();
+            }
+            auto sheet =
+                show(*presenter, [pending, current, handle, done, &queue](const SheetAnswer& answer) {
+                    SheetAnswer final = answer;
+                    final.response = finalSheetResponse(answer.response, !handle.expired() && current());
+                    pending->answer(final);
+                    // The sheet may still be on the stack that answered: it goes in a later turn.
+                    if (pending->sheet)
+                        queue.post([sheet = std::shared_ptr<PresentedSheet>(std::move(pending->sheet))] {});
+                    done();
+                });
+            if (!pending->respond) return;  // answered while it was being shown
+            if (!sheet) {
+                pending->answer(SheetAnswer{});
+                return done();
+            }
+            pending->sheet = std::move(sheet);
+            // The sheet goes as soon as its request stops being current.
+            auto check = [&queue, handle, pending, current] {
+                queue.post([handle, pending, current] {
+                    if (!pending->sheet || !pending->respond) return;
+                    if (handle.expired() || !current()) pending->sheet->end(sheetResponse::abort);
+                });
+            };
+            pending->watches.push_back(objectWillChange.connect(check));
+            if (store_)
+                if (auto* windowChanges = store_->windowWillChange())
+                    pending->watches.push_back(windowChanges->connect(check));
+        },
+        [pending] { pending->answer(SheetAnswer{}); });
+}
+
+std::function<bool()> BrowserTab::requestCurrency(const WebPage* source) const {
+    return [handle = weakHandle(), source, navigation = navigationID] {
+        auto tab = handle.lock();
+        return tab && isDialogRequestCurrent(tab->dialogCurrency(source, navigation));
+    };
+}
+
+void BrowserTab::presentSiteDialog(const SiteJavaScriptDialog& dialog, const WebPage* source,
+                                   std::function<void(const SheetAnswer&)> respond) {
+    presentGuardedSheet(
+        [dialog, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
+            return presenter.showDialog(window, dialog, std::move(answered));
+        },
+        requestCurrency(source), std::move(respond));
+}
+
+// ---- JavaScript dialogs and the leave-page question ----
+
+void BrowserTab::runJavaScriptDialog(const WebPage* source, SiteJavaScriptDialog::Kind kind,
+                                     const std::string& message, const std::optional<DialogFrame>& frame,
+                                     std::optional<std::string> defaultText,
+                                     std::function<void(int, std::optional<std::string>)> completion) {
+    bool privateStyle = store_ && store_->profile(profileID).privateMode;
+    auto dialog = makeSiteJavaScriptDialog(kind, message, frame, std::move(defaultText), privateStyle);
+    presentSiteDialog(dialog, source, [completion = std::move(completion)](const SheetAnswer& answer) {
+        if (answer.response == sheetResponse::first)
+            return completion(answer.response, answer.text.value_or(""));
+        completion(answer.response, std::nullopt);
+    });
+}
+
+void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<DialogFrame>& frame,
+                                std::function<void(bool)> completion) {
+    if (!source || existingWebView_.get() != source || isDisposed) return completion(false);
+    bool approved = approvedOpenerRestore && approvedOpenerRestore->first == navigationID &&
+                    approvedOpenerRestore->second >= clock_.monotonic();
+    approvedOpenerRestore.reset();
+    if (approved) return completion(true);
+    if (closeRequested && store_) store_->selectTab(*this);
+
+    LeaveReason reason = closeRequested    ? LeaveReason::close
+                         : reloadRequested ? LeaveReason::reload
+                                           : LeaveReason::navigate;
+    bool privateStyle = store_ && store_->profile(profileID).privateMode;
+    auto dialog = makeLeavePageDialog(reason, frame, privateStyle);
+    if (!store_ || !store_->sheetPresenter()) {
+        reloadRequested = false;
+        closeRequested = false;
+        pendingOpenerReturn.reset();
+        confirmedOpenerCloseNavigationID.reset();
+        return completion(false);
+    }
+    const Uuid navigation = navigationID;
+    presentSiteDialog(
+        dialog, source,
+        [handle = weakHandle(), navigation, completion = std::move(completion)](const SheetAnswer& answer) {
+            bool leave = answer.response == sheetResponse::first;
+            if (auto tab = handle.lock()) {
+                tab->reloadRequested = false;
+                if (leave) {
+                    if (tab->navigationID == navigation && tab->closeRequested && tab->pendingOpenerReturn)
+                        tab->confirmedOpenerCloseNavigationID = navigation;
+                } else {
+                    // The user stays: the tab can be closed and navigated again.
+                    tab->closeRequested = false;
+                    tab->pendingOpenerReturn.reset();
+                    tab->confirmedOpenerCloseNavigationID.reset();
+                }
+            }
+            completion(leave);
+        });
+}
+
+// ---- devices ----
+
+namespace {
+
+std::optional<SiteSettings> siteRecord(const Profile& profile, const OriginParts& origin) {
+    auto key = siteKeyOfOrigin(origin);
+    if (!key || !profile.siteSettings) return std::nullopt;
+    auto found = profile.siteSettings->find(*key);
+    if (found == profile.siteSettings->end()) return std::nullopt;
+    return found->second;
+}
+
+}  // namespace
+
+PermissionDecision BrowserTab::decideMediaCapture(const WebPage* source, const OriginParts& origin,
+                                                  MediaCaptureKind kind) {
+    PermissionContext context;
+    context.hasWindow = store_ != nullptr;
+    context.samePage = source && existingWebView_.get() == source;
+    if (store_) context.site = siteRecord(store_->profile(profileID), origin);
+    return mediaCaptureDecision(kind, context);
+}
+
+PermissionDecision BrowserTab::decideLocation(const WebPage* source, const OriginParts& origin) {
+    PermissionContext context;
+    context.hasWindow = store_ != nullptr;
+    context.samePage = source && existingWebView_.get() == source;
+    if (store_) {
+        const Profile& profile = store_->profile(profileID);
+        context.privateProfile = profile.privateMode;
+        context.site = siteRecord(profile, origin);
+    }
+    return locationDecision(origin, context);
+}
+
+void BrowserTab::askPermission(const WebPage* source, const OriginParts& origin,
+                               std::optional<MediaCaptureKind> media, std::function<void(bool)> completion) {
+    auto question = permissionQuestion(origin, media);
+    auto current = requestCurrency(source);
+    presentGuardedSheet(
+        [question, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
+            return presenter.showPermission(window, question, std::move(answered));
+        },
+        current,
+        [completion = std::move(completion)](const SheetAnswer& answer) {
+            completion(answer.response == sheetResponse::first);
+        });
+}
+
+// ---- HTTP sign-in ----
+
+void BrowserTab::handleAuthenticationChallenge(const WebPage* source,
+                                               const AuthenticationChallenge& challenge,
+                                               std::function<void(const SignInResult&)> completion) {
+    SignInContext context;
+    context.disposed = isDisposed;
+    context.samePage = source && existingWebView_.get() == source;
+    context.showsWebPage = page == BrowserPage::web;
+    context.selected = store_ && store_->isSelectedTab(*this);
+    context.profileShown = store_ && store_->selectedProfileID() == profileID;
+    context.awaitedURL = authenticationNavigationURL;
+    context.previousFailures = signInAttempts.first == navigationID ? signInAttempts.second : 0;
+    SignInResult answer;
+    answer.answer = decideAuthenticationChallenge(challenge, context);
+    if (answer.answer != ChallengeAnswer::showSignInSheet) return completion(answer);
+    if (!store_ || !store_->sheetPresenter()) {
+        answer.cancel = true;
+        return completion(answer);
+    }
+    signInAttempts = {navigationID, context.previousFailures + 1};
+    const Uuid navigation = navigationID;
+    auto current = [handle = weakHandle(), navigation] {
+        auto tab = handle.lock();
+        if (!tab || !tab->authenticationNavigationURL) return false;
+        return isDialogRequestCurrent(tab->dialogCurrency(nullptr, navigation), false);
+    };
+    presentGuardedSheet(
+        [title = signInTitle(challenge), window = windowID](PageSheetPresenter& presenter,
+                                                            PageSheetPresenter::Answered answered) {
+            return presenter.showSignIn(window, title, std::move(answered));
+        },
+        current,
+        [handle = weakHandle(), navigation, completion = std::move(completion)](const SheetAnswer& sheet) {
+            SignInResult answer;
+            answer.answer = ChallengeAnswer::showSignInSheet;
+            auto tab = handle.lock();
+            if (sheet.response == sheetResponse::first && tab && tab->navigationID == navigation) {
+                answer.credential = std::make_pair(sheet.user, sheet.password);
+            } else {
+                answer.cancel = true;
+            }
+            completion(answer);
+        });
+}
+
+// ---- uploads ----
+
+void BrowserTab::runOpenPanel(const OpenPanelOptions& options,
+                              std::function<void(std::optional<std::vector<std::string>>)> completion) {
+    // The panel waits for its turn but is not tied to the tab staying selected.
+    presentGuardedSheet(
+        [options, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
+            return presenter.showOpenPanel(window, options, std::move(answered));
+        },
+        [handle = weakHandle()] {
+            auto tab = handle.lock();
+            return tab && tab->store() != nullptr;
+        },
+        [completion = std::move(completion)](const SheetAnswer& answer) {
+            if (answer.response == sheetResponse::first && answer.files) return completion(answer.files);
+            completion(std::nullopt);
+        });
+}
+
+}  // namespace mirl

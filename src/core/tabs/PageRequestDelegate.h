@@ -1,0 +1,48 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/Json.h"
+#include "core/tabs/HttpSignIn.h"
+#include "core/tabs/PageDialogs.h"
+#include "core/tabs/PageScriptMessages.h"
+#include "core/tabs/PermissionDecisions.h"
+
+namespace mirl {
+
+class WebPage;
+
+// What a page asks of the user and tells the browser, as the web engine's glue hands it to the
+// tab that owns the page. `source` is the asking page: the tab answers only its current one.
+// Every completion runs exactly once.
+class PageRequestDelegate {
+public:
+    virtual ~PageRequestDelegate() = default;
+
+    virtual void handleScriptMessage(std::string_view name, const Json& body,
+                                     const ScriptMessageSender& sender, const WebPage* source) = 0;
+    // `completion` gets the sheet's response and, for a prompt's first button, the field.
+    virtual void runJavaScriptDialog(
+        const WebPage* source, SiteJavaScriptDialog::Kind kind, const std::string& message,
+        const std::optional<DialogFrame>& frame, std::optional<std::string> defaultText,
+        std::function<void(int response, std::optional<std::string> text)> completion) = 0;
+    virtual void askToLeavePage(const WebPage* source, const std::optional<DialogFrame>& frame,
+                                std::function<void(bool leave)> completion) = 0;
+    virtual PermissionDecision decideMediaCapture(const WebPage* source, const OriginParts& origin,
+                                                  MediaCaptureKind kind) = 0;
+    virtual PermissionDecision decideLocation(const WebPage* source, const OriginParts& origin) = 0;
+    virtual void askPermission(const WebPage* source, const OriginParts& origin,
+                               std::optional<MediaCaptureKind> media,
+                               std::function<void(bool allowed)> completion) = 0;
+    virtual void handleAuthenticationChallenge(const WebPage* source,
+                                               const AuthenticationChallenge& challenge,
+                                               std::function<void(const SignInResult&)> completion) = 0;
+    virtual void runOpenPanel(const OpenPanelOptions& options,
+                              std::function<void(std::optional<std::vector<std::string>>)> completion) = 0;
+};
+
+}  // namespace mirl

@@ -1,0 +1,100 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "core/base/Json.h"
+
+namespace mirl {
+
+// The names of the messages the browser's own page scripts send.
+namespace scriptMessageName {
+inline constexpr std::string_view blockedPopup = "mirlBlockedPopup";
+inline constexpr std::string_view pageRevision = "mirlPageRevision";
+inline constexpr std::string_view linkPreview = "mirlLinkPreview";
+inline constexpr std::string_view favicon = "mirlFavicon";
+inline constexpr std::string_view shortcut = "mirlShortcut";
+inline constexpr std::string_view store = "mirlStore";
+inline constexpr std::string_view media = "mirlMedia";
+inline constexpr std::string_view password = "mirlPassword";
+}  // namespace scriptMessageName
+
+// Where a message came from, as the browser's own part of the web process reports it: never
+// what the page says about itself.
+struct ScriptMessageSender {
+    // The message was posted in the browser's own script world. A page's own scripts can reach
+    // nothing else; a message from the page's world is never taken as the browser's.
+    bool browserWorld = false;
+    std::uint64_t frameID = 0;
+    bool mainFrame = false;
+    // The frame document's origin ("https://example.com:8443"; "null" when opaque).
+    std::string origin;
+};
+
+// The largest body a message may carry, counted over its texts and keys; the icon report with
+// sixteen image data: links is the largest legitimate one.
+std::size_t largestScriptMessageBytes(std::string_view name);
+
+// What one message asks of the tab, once it passed the checks of its kind.
+struct BlockedPopupReport {
+    std::string token;
+};
+struct WheelClaimReport {};
+struct PageEditReport {};
+struct LinkPreviewReport {
+    std::string frame;
+    std::string address;
+};
+// Checked further by the tab against the page it shows.
+struct FaviconReport {
+    Json body;
+};
+struct ShortcutAnswer {
+    std::string key;
+    bool claimed = true;
+};
+struct StoreMessage {
+    std::string action;
+    std::string id;
+};
+struct PointerReport {
+    bool pointer = false;
+};
+// The sources are read by `TabMediaSources`.
+struct MediaReport {
+    std::string frame;
+    Json sources;
+};
+struct PasswordMessage {
+    Json body;
+};
+using ScriptMessageAction =
+    std::variant<BlockedPopupReport, WheelClaimReport, PageEditReport, LinkPreviewReport, FaviconReport,
+                 ShortcutAnswer, StoreMessage, PointerReport, MediaReport, PasswordMessage>;
+
+// Reads one message of the browser's scripts: the sender's world and frame, the body's size,
+// shape and every field's type and length. Answers what the tab is to apply, in order (a
+// media message may carry a pointer report and a media report); nothing when any check fails,
+// so a malformed or misdirected message changes nothing.
+std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const Json& body,
+                                                   const ScriptMessageSender& sender);
+
+// A hovered link's address as the link preview may show it: http, https, mailto, tel or ftp,
+// without user name and password; none for anything else, for control or bidirectional
+// formatting characters and for more than 8192 characters.
+std::optional<std::string> linkPreviewAddress(std::string_view address);
+
+// True when the text holds a control character (C0, DEL, C1, and the other characters of the
+// Unicode "Cc" and "Cf" categories that hide or reorder text) or a bidirectional formatting
+// character (U+202A to U+202E, U+2066 to U+2069).
+bool containsControlOrBidiCharacter(std::string_view text);
+
+// 32 lower-case hexadecimal digits grouped 8-4-4-4-12 with hyphens.
+bool isBlockedPopupToken(std::string_view token);
+
+}  // namespace mirl

@@ -1,0 +1,261 @@
+#include "gui/tabs/PageSheets.h"
+
+#include <utility>
+#include <vector>
+
+namespace mirl {
+
+namespace {
+
+void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
+    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   label.c_str(), -1);
+}
+
+// One dialog on screen. It answers once: by a button, by Escape, by closing its window, or by
+// `end`; then it goes away.
+class DialogSheet final : public std::enable_shared_from_this<DialogSheet> {
+public:
+    using Read = std::function<void(SheetAnswer&)>;
+
+    DialogSheet(Gtk::Window& parent, const std::string& windowTitle, PageSheetPresenter::Answered answered)
+        : answered_(std::move(answered)) {
+        window_.set_title(windowTitle);
+        window_.set_transient_for(parent);
+        window_.set_modal(true);
+        window_.set_destroy_with_parent(true);
+        window_.set_resizable(false);
+        window_.add_css_class("mirl-page-sheet");
+        box_.set_margin(18);
+        box_.set_spacing(10);
+        window_.set_child(box_);
+        buttons_.set_spacing(8);
+        buttons_.set_halign(Gtk::Align::END);
+        buttons_.set_margin_top(8);
+        window_.signal_close_request().connect(
+            [this] {
+                finish(sheetResponse::abort);
+                return true;
+            },
+            false);
+    }
+
+    Gtk::Box& content() { return box_; }
+    Gtk::Window& window() { return window_; }
+    void reader(Read read) { read_ = std::move(read); }
+
+    Gtk::Label& addLabel(const std::string& text, const char* cssClass) {
+        auto* label = Gtk::make_managed<Gtk::Label>(text);
+        label->set_wrap(true);
+        label->set_max_width_chars(40);
+        label->set_xalign(0);
+        label->set_selectable(true);
+        label->add_css_class(cssClass);
+        box_.append(*label);
+        return *label;
+    }
+
+    // Buttons are given first (default) first; they are laid out with the first at the end.
+    void addButtons(const std::string& first, const std::optional<std::string>& second, bool destructive,
+                    bool escapeIsSecond) {
+        if (second) {
+            auto* button = Gtk::make_managed<Gtk::Button>(*second);
+            setAccessibleLabel(*button, *second);
+            button->signal_clicked().connect([this] { finish(sheetResponse::second); });
+            buttons_.append(*button);
+        }
+        auto* button = Gtk::make_managed<Gtk::Button>(first);
+        setAccessibleLabel(*button, first);
+        button->add_css_class(destructive ? "destructive-action" : "suggested-action");
+        button->signal_clicked().connect([this] { finish(sheetResponse::first); });
+        buttons_.append(*button);
+        box_.append(buttons_);
+        window_.set_default_widget(*button);
+        auto keys = Gtk::EventControllerKey::create();
+        int escape = second && escapeIsSecond ? sheetResponse::second
+                     : second                 ? sheetResponse::second
+                                              : sheetResponse::first;
+        keys->signal_key_pressed().connect(
+            [this, escape](guint keyval, guint, Gdk::ModifierType) {
+                if (keyval != GDK_KEY_Escape) return false;
+                finish(escape);
+                return true;
+            },
+            false);
+        window_.add_controller(keys);
+    }
+
+    void show(std::shared_ptr<DialogSheet> self) {
+        self_ = std::move(self);
+        window_.present();
+    }
+
+    void finish(int response) {
+        if (!answered_) return;
+        SheetAnswer answer;
+        answer.response = response;
+        if (read_ && response == sheetResponse::first) read_(answer);
+        auto answered = std::exchange(answered_, nullptr);
+        window_.set_visible(false);
+        // The window may be inside its own handler: it goes in a later turn.
+        Glib::signal_idle().connect_once([keep = std::exchange(self_, nullptr)] {});
+        answered(answer);
+    }
+
+private:
+    Gtk::Window window_;
+    Gtk::Box box_{Gtk::Orientation::VERTICAL};
+    Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL};
+    PageSheetPresenter::Answered answered_;
+    Read read_;
+    std::shared_ptr<DialogSheet> self_;
+};
+
+class Presented final : public PresentedSheet {
+public:
+    explicit Presented(std::weak_ptr<DialogSheet> sheet) : sheet_(std::move(sheet)) {}
+    void end(int response) override {
+        if (auto sheet = sheet_.lock()) sheet->finish(response);
+    }
+
+private:
+    std::weak_ptr<DialogSheet> sheet_;
+};
+
+}  // namespace
+
+GtkPageSheets::GtkPageSheets(WindowLookup lookup) : lookup_(std::move(lookup)) {}
+
+GtkPageSheets::~GtkPageSheets() = default;
+
+SheetQueue& GtkPageSheets::sheetQueue(const Uuid& windowID) {
+    auto& queue = queues_[windowID];
+    if (!queue) queue = std::make_unique<SheetQueue>();
+    return *queue;
+}
+
+void GtkPageSheets::forgetWindow(const Uuid& windowID) { queues_.erase(windowID); }
+
+std::unique_ptr<PresentedSheet> GtkPageSheets::showDialog(const Uuid& windowID,
+                                                          const SiteJavaScriptDialog& dialog,
+                                                          Answered answered) {
+    Gtk::Window* parent = lookup_(windowID);
+    if (!parent) return nullptr;
+    auto sheet = std::make_shared<DialogSheet>(*parent, dialog.windowTitle, std::move(answered));
+    if (dialog.privateStyle) sheet->window().add_css_class("private");
+    sheet->addLabel(dialog.title, "title-4");
+    if (!dialog.message.empty()) sheet->addLabel(dialog.message, "body");
+    auto& origin = sheet->addLabel(dialog.originLine, "dim-label");
+    origin.add_css_class("caption");
+    setAccessibleLabel(origin, dialog.originAccessibilityLabel);
+    if (dialog.defaultText) {
+        auto* field = Gtk::make_managed<Gtk::Entry>();
+        field->set_text(*dialog.defaultText);
+        field->set_placeholder_text(dialog.fieldPlaceholder);
+        field->set_activates_default(true);
+        setAccessibleLabel(*field, dialog.fieldAccessibilityLabel);
+        sheet->content().append(*field);
+        sheet->reader([field](SheetAnswer& answer) { answer.text = field->get_text(); });
+        sheet->window().set_focus(*field);
+    }
+    sheet->addButtons(dialog.firstButton, dialog.secondButton, dialog.destructive,
+                      dialog.secondButtonIsEscape);
+    sheet->show(sheet);
+    return std::make_unique<Presented>(sheet);
+}
+
+std::unique_ptr<PresentedSheet> GtkPageSheets::showSignIn(const Uuid& windowID, const std::string& title,
+                                                          Answered answered) {
+    Gtk::Window* parent = lookup_(windowID);
+    if (!parent) return nullptr;
+    auto sheet = std::make_shared<DialogSheet>(*parent, title, std::move(answered));
+    sheet->addLabel(title, "title-4");
+    auto* user = Gtk::make_managed<Gtk::Entry>();
+    user->set_placeholder_text("Username");
+    setAccessibleLabel(*user, "Username");
+    auto* password = Gtk::make_managed<Gtk::PasswordEntry>();
+    password->set_property("placeholder-text", Glib::ustring("Password"));
+    password->set_property("activates-default", true);
+    setAccessibleLabel(*password, "Password");
+    sheet->content().append(*user);
+    sheet->content().append(*password);
+    sheet->reader([user, password](SheetAnswer& answer) {
+        answer.user = user->get_text();
+        answer.password = password->get_text();
+    });
+    sheet->addButtons("sign in", std::string("cancel"), false, true);
+    sheet->window().set_focus(*user);
+    sheet->show(sheet);
+    return std::make_unique<Presented>(sheet);
+}
+
+std::unique_ptr<PresentedSheet> GtkPageSheets::showPermission(const Uuid& windowID,
+                                                              const PermissionQuestion& question,
+                                                              Answered answered) {
+    Gtk::Window* parent = lookup_(windowID);
+    if (!parent) return nullptr;
+    auto sheet = std::make_shared<DialogSheet>(*parent, "website permission", std::move(answered));
+    sheet->addLabel(question.title, "title-4");
+    sheet->addLabel(question.message, "dim-label");
+    sheet->addButtons(question.allowButton, question.denyButton, false, true);
+    sheet->show(sheet);
+    return std::make_unique<Presented>(sheet);
+}
+
+namespace {
+
+// The upload panel: the desktop's own file chooser.
+class OpenPanel final : public PresentedSheet {
+public:
+    OpenPanel(Gtk::Window& parent, const OpenPanelOptions& options, PageSheetPresenter::Answered answered)
+        : answered_(std::move(answered)),
+          chooser_(Gtk::FileChooserNative::create("upload", parent, Gtk::FileChooser::Action::OPEN, "open",
+                                                  "cancel")) {
+        chooser_->set_modal(true);
+        chooser_->set_select_multiple(options.allowsMultipleSelection);
+        chooser_->signal_response().connect([this](int response) {
+            SheetAnswer answer;
+            if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
+                answer.response = sheetResponse::first;
+                std::vector<std::string> paths;
+                auto files = chooser_->get_files();
+                for (guint i = 0; i < files->get_n_items(); ++i) {
+                    auto file = std::dynamic_pointer_cast<Gio::File>(files->get_object(i));
+                    if (file && !file->get_path().empty()) paths.push_back(file->get_path());
+                }
+                answer.files = std::move(paths);
+            } else {
+                answer.response = sheetResponse::second;
+            }
+            finish(answer);
+        });
+        chooser_->show();
+    }
+    ~OpenPanel() override { end(sheetResponse::abort); }
+
+    void end(int response) override {
+        if (!answered_) return;
+        chooser_->hide();
+        finish(SheetAnswer{response});
+    }
+
+private:
+    void finish(const SheetAnswer& answer) {
+        if (auto answered = std::exchange(answered_, nullptr)) answered(answer);
+    }
+
+    PageSheetPresenter::Answered answered_;
+    Glib::RefPtr<Gtk::FileChooserNative> chooser_;
+};
+
+}  // namespace
+
+std::unique_ptr<PresentedSheet> GtkPageSheets::showOpenPanel(const Uuid& windowID,
+                                                             const OpenPanelOptions& options,
+                                                             Answered answered) {
+    Gtk::Window* parent = lookup_(windowID);
+    if (!parent) return nullptr;
+    return std::make_unique<OpenPanel>(*parent, options, std::move(answered));
+}
+
+}  // namespace mirl

@@ -1,0 +1,213 @@
+#include "web/WebKitPageRequests.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/tabs/PageRequestDelegate.h"
+
+namespace mirl {
+
+namespace {
+
+template <class T>
+std::shared_ptr<T> held(T* object) {
+    return std::shared_ptr<T>(static_cast<T*>(g_object_ref(object)), [](T* o) { g_object_unref(o); });
+}
+
+std::shared_ptr<WebKitScriptDialog> held(WebKitScriptDialog* dialog) {
+    return std::shared_ptr<WebKitScriptDialog>(webkit_script_dialog_ref(dialog), webkit_script_dialog_unref);
+}
+
+// The origin of the page's main frame. The engine does not say which frame asked for a device;
+// cross-origin frames need the embedding page's delegation to ask at all, so the page's own site
+// decides.
+OriginParts mainFrameOrigin(WebKitWebView* view) {
+    const char* uri = webkit_web_view_get_uri(view);
+    OriginParts origin;
+    if (!uri) return origin;
+    WebKitSecurityOrigin* security = webkit_security_origin_new_for_uri(uri);
+    if (!security) return origin;
+    if (const char* protocol = webkit_security_origin_get_protocol(security)) origin.protocol = protocol;
+    if (const char* host = webkit_security_origin_get_host(security)) origin.host = host;
+    origin.port = webkit_security_origin_get_port(security);
+    webkit_security_origin_unref(security);
+    return origin;
+}
+
+AuthenticationChallenge challengeOf(WebKitAuthenticationRequest* request) {
+    AuthenticationChallenge challenge;
+    switch (webkit_authentication_request_get_scheme(request)) {
+        case WEBKIT_AUTHENTICATION_SCHEME_SERVER_TRUST_EVALUATION_REQUESTED:
+            challenge.method = AuthenticationChallenge::Method::serverTrust;
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_BASIC:
+            challenge.method = AuthenticationChallenge::Method::httpBasic;
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_HTTP_DIGEST:
+            challenge.method = AuthenticationChallenge::Method::httpDigest;
+            break;
+        case WEBKIT_AUTHENTICATION_SCHEME_NTLM:
+            challenge.method = AuthenticationChallenge::Method::ntlm;
+            break;
+        default:
+            challenge.method = AuthenticationChallenge::Method::other;
+    }
+    challenge.proxy = webkit_authentication_request_is_for_proxy(request);
+    if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
+        if (const char* protocol = webkit_security_origin_get_protocol(origin)) challenge.protocol = protocol;
+        webkit_security_origin_unref(origin);
+    }
+    if (const char* host = webkit_authentication_request_get_host(request)) challenge.host = host;
+    challenge.port = static_cast<int>(webkit_authentication_request_get_port(request));
+    return challenge;
+}
+
+}  // namespace
+
+WebKitPageRequests::WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate)
+    : view_(view), page_(page), delegate_(std::move(delegate)) {
+    g_signal_connect(view_, "script-dialog", G_CALLBACK(&WebKitPageRequests::onScriptDialog), this);
+    g_signal_connect(view_, "authenticate", G_CALLBACK(&WebKitPageRequests::onAuthenticate), this);
+    g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitPageRequests::onPermissionRequest), this);
+    g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&WebKitPageRequests::onRunFileChooser), this);
+}
+
+WebKitPageRequests::~WebKitPageRequests() { g_signal_handlers_disconnect_by_data(view_, this); }
+
+gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    PageRequestDelegate* tab = self->delegate_();
+    auto type = webkit_script_dialog_get_dialog_type(dialog);
+    // The engine tells neither the asking frame nor its origin: the dialog says it comes from a
+    // page of unknown origin rather than let an embedded frame pose as the site.
+    const std::optional<DialogFrame> frame;
+    auto kept = held(dialog);
+    auto finish = [kept](bool confirmed, const std::optional<std::string>& text) {
+        auto type = webkit_script_dialog_get_dialog_type(kept.get());
+        if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
+            webkit_script_dialog_confirm_set_confirmed(kept.get(), confirmed);
+        // A prompt without an answer keeps no text: the page receives null.
+        if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && text)
+            webkit_script_dialog_prompt_set_text(kept.get(), text->c_str());
+        webkit_script_dialog_close(kept.get());
+    };
+    if (!tab) {
+        finish(false, std::nullopt);
+        return TRUE;
+    }
+    if (type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM) {
+        tab->askToLeavePage(&self->page_, frame, [finish](bool leave) { finish(leave, std::nullopt); });
+        return TRUE;
+    }
+    auto kind = type == WEBKIT_SCRIPT_DIALOG_ALERT     ? SiteJavaScriptDialog::Kind::alert
+                : type == WEBKIT_SCRIPT_DIALOG_CONFIRM ? SiteJavaScriptDialog::Kind::confirm
+                                                       : SiteJavaScriptDialog::Kind::prompt;
+    const char* message = webkit_script_dialog_get_message(dialog);
+    std::optional<std::string> defaultText;
+    if (kind == SiteJavaScriptDialog::Kind::prompt) {
+        const char* text = webkit_script_dialog_prompt_get_default_text(dialog);
+        defaultText = text ? text : "";
+    }
+    tab->runJavaScriptDialog(&self->page_, kind, message ? message : "", frame, defaultText,
+                             [finish](int response, std::optional<std::string> text) {
+                                 finish(response == sheetResponse::first, text);
+                             });
+    return TRUE;
+}
+
+gboolean WebKitPageRequests::onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request,
+                                            gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    PageRequestDelegate* tab = self->delegate_();
+    auto challenge = challengeOf(request);
+    if (challenge.method == AuthenticationChallenge::Method::serverTrust) return FALSE;
+    auto kept = held(request);
+    if (!tab) {
+        webkit_authentication_request_authenticate(kept.get(), nullptr);
+        return TRUE;
+    }
+    tab->handleAuthenticationChallenge(&self->page_, challenge, [kept](const SignInResult& result) {
+        if (result.answer == ChallengeAnswer::defaultHandling) {
+            // Only server trust is left to the engine, and it never gets here.
+            webkit_authentication_request_cancel(kept.get());
+        } else if (result.credential) {
+            WebKitCredential* credential =
+                webkit_credential_new(result.credential->first.c_str(), result.credential->second.c_str(),
+                                      WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
+            webkit_authentication_request_authenticate(kept.get(), credential);
+            webkit_credential_free(credential);
+        } else if (result.cancel) {
+            webkit_authentication_request_cancel(kept.get());
+        } else {
+            // Refused: the engine goes on without credentials and shows the server's answer.
+            webkit_authentication_request_authenticate(kept.get(), nullptr);
+        }
+    });
+    return TRUE;
+}
+
+gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request,
+                                                 gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    std::optional<MediaCaptureKind> media;
+    if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
+        auto* mediaRequest = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
+        bool audio = webkit_user_media_permission_is_for_audio_device(mediaRequest);
+        bool video = webkit_user_media_permission_is_for_video_device(mediaRequest);
+        if (!audio && !video) return FALSE;
+        media = audio && video ? MediaCaptureKind::cameraAndMicrophone
+                : video        ? MediaCaptureKind::camera
+                               : MediaCaptureKind::microphone;
+    } else if (!WEBKIT_IS_GEOLOCATION_PERMISSION_REQUEST(request)) {
+        // Other kinds belong to other parts of the browser.
+        return FALSE;
+    }
+    PageRequestDelegate* tab = self->delegate_();
+    if (!tab) {
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
+    OriginParts origin = mainFrameOrigin(view);
+    PermissionDecision decision = media ? tab->decideMediaCapture(&self->page_, origin, *media)
+                                        : tab->decideLocation(&self->page_, origin);
+    if (decision == PermissionDecision::grant) {
+        webkit_permission_request_allow(request);
+    } else if (decision == PermissionDecision::deny) {
+        webkit_permission_request_deny(request);
+    } else {
+        // The engine has no prompt of its own: the browser asks, and stores nothing.
+        auto kept = held(request);
+        tab->askPermission(&self->page_, origin, media, [kept](bool allowed) {
+            if (allowed) {
+                webkit_permission_request_allow(kept.get());
+            } else {
+                webkit_permission_request_deny(kept.get());
+            }
+        });
+    }
+    return TRUE;
+}
+
+gboolean WebKitPageRequests::onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request,
+                                              gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    PageRequestDelegate* tab = self->delegate_();
+    auto kept = held(request);
+    if (!tab) {
+        webkit_file_chooser_request_cancel(kept.get());
+        return TRUE;
+    }
+    OpenPanelOptions options;
+    options.allowsMultipleSelection = webkit_file_chooser_request_get_select_multiple(request);
+    tab->runOpenPanel(options, [kept](std::optional<std::vector<std::string>> files) {
+        if (!files || files->empty()) return webkit_file_chooser_request_cancel(kept.get());
+        std::vector<const char*> paths;
+        for (const auto& file : *files) paths.push_back(file.c_str());
+        paths.push_back(nullptr);
+        webkit_file_chooser_request_select_files(kept.get(), paths.data());
+    });
+    return TRUE;
+}
+
+}  // namespace mirl

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <functional>
+#include <memory>
+
+namespace mirl {
+
+class PageRequestDelegate;
+class WebPage;
+
+// Hands what a WebKitGTK page asks of the user (script dialogs and the leave-page question,
+// HTTP sign-in, camera, microphone and location, file uploads) to the tab that owns the page,
+// and answers the engine exactly once. Without a tab every request gets the dismissed answer;
+// none is left to the engine's own dialogs.
+class WebKitPageRequests {
+public:
+    using DelegateLookup = std::function<PageRequestDelegate*()>;
+
+    // `page` is the port the tab knows the view by; both outlive this object.
+    WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate);
+    ~WebKitPageRequests();
+    WebKitPageRequests(const WebKitPageRequests&) = delete;
+    WebKitPageRequests& operator=(const WebKitPageRequests&) = delete;
+
+private:
+    static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
+    static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
+    static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
+    static gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
+
+    WebKitWebView* view_;
+    const WebPage& page_;
+    DelegateLookup delegate_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/tabs/PageDialogs.h"
+
+using namespace mirl;
+using Kind = SiteJavaScriptDialog::Kind;
+
+TEST(PageDialogsTest, TitlesAndOriginLines) {
+    struct Case {
+        Kind kind;
+        std::optional<DialogFrame> frame;
+        const char* title;
+        const char* originLine;
+    };
+    const Case cases[] = {
+        {Kind::alert, DialogFrame{"https://a.test", true}, "a.test says", "website · https://a.test"},
+        {Kind::alert, DialogFrame{"https://a.test:443", true}, "a.test says", "website · https://a.test"},
+        {Kind::confirm, DialogFrame{"http://b.test:8080", false}, "b.test asks",
+         "embedded website · http://b.test:8080"},
+        {Kind::prompt, DialogFrame{"http://b.test:80", true}, "b.test asks", "website · http://b.test"},
+        {Kind::alert, DialogFrame{"http://b.test:443", true}, "b.test says", "website · http://b.test:443"},
+        {Kind::alert, DialogFrame{"file://", true}, "local file says", "website · local file"},
+        {Kind::alert, DialogFrame{"null", false}, "embedded page says",
+         "embedded website · embedded page · unknown origin"},
+        {Kind::alert, DialogFrame{"http://[::1]:8000", true}, "[::1] says", "website · http://[::1]:8000"},
+        // A frame the browser could not identify never poses as the site.
+        {Kind::confirm, std::nullopt, "embedded page asks",
+         "embedded website · embedded page · unknown origin"},
+    };
+    for (const auto& c : cases) {
+        auto dialog = makeSiteJavaScriptDialog(c.kind, "hello", c.frame, std::nullopt, false);
+        EXPECT_EQ(dialog.title, c.title) << c.originLine;
+        EXPECT_EQ(dialog.originLine, c.originLine);
+        EXPECT_EQ(dialog.secondButton.has_value(), c.kind != Kind::alert);
+    }
+}
+
+TEST(PageDialogsTest, MessagesAreCutAndPromptsStartWithTheirText) {
+    auto longAlert = makeSiteJavaScriptDialog(Kind::alert, std::string(2500, 'm'),
+                                              DialogFrame{"https://a.test", true}, std::nullopt, false);
+    EXPECT_EQ(longAlert.message.size(), 2000u);
+    auto prompt = makeSiteJavaScriptDialog(Kind::prompt, "name?", DialogFrame{"https://a.test", true},
+                                           std::nullopt, true);
+    EXPECT_EQ(prompt.defaultText, "");
+    EXPECT_EQ(prompt.fieldPlaceholder, "your response");
+    EXPECT_EQ(prompt.fieldAccessibilityLabel, "your response to a.test");
+    EXPECT_EQ(prompt.originAccessibilityLabel, "requesting website: https://a.test");
+    EXPECT_TRUE(prompt.privateStyle);
+    EXPECT_EQ(prompt.windowTitle, "website prompt");
+}
+
+TEST(PageDialogsTest, LeavePageQuestions) {
+    struct Case {
+        LeaveReason reason;
+        const char* title;
+        const char* button;
+    };
+    const Case cases[] = {
+        {LeaveReason::close, "close this tab?", "close tab"},
+        {LeaveReason::reload, "reload this page?", "reload"},
+        {LeaveReason::navigate, "leave this page?", "leave page"},
+    };
+    for (const auto& c : cases) {
+        auto dialog = makeLeavePageDialog(c.reason, DialogFrame{"https://a.test", true}, false);
+        EXPECT_EQ(dialog.title, c.title);
+        EXPECT_EQ(dialog.firstButton, c.button);
+        EXPECT_EQ(dialog.secondButton, "keep page open");
+        EXPECT_TRUE(dialog.secondButtonIsEscape);
+        EXPECT_TRUE(dialog.destructive);
+        EXPECT_EQ(dialog.message, "changes on this page may not be saved.");
+    }
+}
+
+TEST(PageDialogsTest, ARequestIsCurrentOnlyWhileEverythingHolds) {
+    DialogCurrency all{true, true, true, false, true, true, true, true};
+    EXPECT_TRUE(isDialogRequestCurrent(all));
+    bool DialogCurrency::*required[] = {
+        &DialogCurrency::tabAlive,       &DialogCurrency::windowAlive, &DialogCurrency::requestingPageAlive,
+        &DialogCurrency::sameNavigation, &DialogCurrency::samePage,    &DialogCurrency::profileShown,
+        &DialogCurrency::selected};
+    for (auto field : required) {
+        auto facts = all;
+        facts.*field = false;
+        EXPECT_FALSE(isDialogRequestCurrent(facts));
+    }
+    auto disposed = all;
+    disposed.disposed = true;
+    EXPECT_FALSE(isDialogRequestCurrent(disposed));
+    // The sign-in sheet does not follow the page.
+    auto otherPage = all;
+    otherPage.samePage = false;
+    otherPage.requestingPageAlive = false;
+    EXPECT_TRUE(isDialogRequestCurrent(otherPage, false));
+    EXPECT_EQ(finalSheetResponse(sheetResponse::first, false), sheetResponse::abort);
+    EXPECT_EQ(finalSheetResponse(sheetResponse::second, true), sheetResponse::second);
+}
+
+TEST(PageDialogsTest, TheSheetQueueShowsOneAtATimeAndCancelsTheRestWithTheWindow) {
+    std::vector<std::string> events;
+    SheetQueue::Done firstDone;
+    {
+        SheetQueue queue;
+        queue.enqueue(
+            [&](SheetQueue::Done done) {
+                events.push_back("first");
+                firstDone = done;
+            },
+            [&] { events.push_back("first cancelled"); });
+        queue.enqueue([&](SheetQueue::Done done) { events.push_back("second"), done(); },
+                      [&] { events.push_back("second cancelled"); });
+        queue.enqueue([&](SheetQueue::Done) { events.push_back("third"); },
+                      [&] { events.push_back("third cancelled"); });
+        EXPECT_EQ(events, std::vector<std::string>{"first"});
+        firstDone();
+        // A second call of a turn's `done` ends nothing more.
+        firstDone();
+        EXPECT_EQ(events, (std::vector<std::string>{"first", "second", "third"}));
+        queue.enqueue([&](SheetQueue::Done) { events.push_back("fourth"); },
+                      [&] { events.push_back("fourth cancelled"); });
+    }
+    EXPECT_EQ(events.back(), "fourth cancelled");
+    // The queue is gone: a late `done` is harmless.
+    firstDone();
+}
