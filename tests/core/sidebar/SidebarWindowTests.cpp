@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/sidebar/TabListDrops.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {
@@ -98,6 +99,44 @@ TEST_F(SidebarWindowTest, ClickSelectionOfSidebarTabs) {
     EXPECT_EQ(window->selectedSidebarTabIDs.get(), (std::set<Uuid>{tabs[1]->id, tabs[3]->id}));
     window->clearSidebarSelection();
     EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+}
+
+TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
+    auto tabs = showPages(4);
+    // A tab dragged below the last row lands after it; the drag ends.
+    window->setDraggedTab(tabs[0]->id);
+    auto layout = window->sidebarLayout();
+    auto drop = dropCandidate(layout.entries, layout.layout, 1000, tabs[0]->id, std::nullopt);
+    performTabListDrop(*window, *tabs[0], drop);
+    EXPECT_EQ(ids(window->flattenedTabs()).back(), tabs[0]->id);
+    EXPECT_FALSE(window->draggedTabID.get());
+
+    // Above the new-tab row (no pins yet): into the pinned row.
+    window->setDraggedTab(tabs[1]->id);
+    layout = window->sidebarLayout();
+    drop = dropCandidate(layout.entries, layout.layout, 2, tabs[1]->id, std::nullopt);
+    ASSERT_TRUE(drop.pinRow);
+    performTabListDrop(*window, *tabs[1], drop);
+    EXPECT_EQ(ids(window->rowPinnedTabs()), (std::vector<Uuid>{tabs[1]->id}));
+
+    // On the pin grid.
+    window->setDraggedTab(tabs[2]->id);
+    performPinDrop(*window, *tabs[2], false, std::nullopt);
+    EXPECT_EQ(gridIDs(), (std::vector<Uuid>{tabs[2]->id}));
+    EXPECT_FALSE(window->pinDropPreview.get());
+
+    // Two addresses dropped before the first unpinned tab open there, in order, the last selected.
+    layout = window->sidebarLayout();
+    auto first = window->flattenedTabs()[1];
+    auto index = *layout.layout.indexOf(first->id);
+    drop = dropCandidate(layout.entries, layout.layout, layout.layout.offsets[index] + 2, std::nullopt, std::nullopt);
+    performAddressDrop(*window, {*Url::parse("https://a.example/"), *Url::parse("https://b.example/")}, drop);
+    auto order = window->flattenedTabs();
+    ASSERT_EQ(order.size(), 5u);  // the grid pin has no row of the list
+    EXPECT_EQ(order[1]->url.get()->absoluteString(), "https://a.example/");
+    EXPECT_EQ(order[2]->url.get()->absoluteString(), "https://b.example/");
+    EXPECT_EQ(order[3], first);
+    EXPECT_EQ(window->selectedTab(), order[2]);
 }
 
 }  // namespace
