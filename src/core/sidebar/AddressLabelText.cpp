@@ -52,10 +52,15 @@ std::string displayDecodedPath(std::string_view path) {
         // Gather the escapes of one UTF-8 sequence.
         std::string bytes;
         std::size_t j = i, need = 0;
-        while (j + 2 < path.size() + 0 && path[j] == '%' && hexValue(path[j + 1]) >= 0 && hexValue(path[j + 2]) >= 0) {
+        while (j + 2 < path.size() && path[j] == '%' && hexValue(path[j + 1]) >= 0 &&
+               hexValue(path[j + 2]) >= 0) {
             auto byte = static_cast<unsigned char>(hexValue(path[j + 1]) * 16 + hexValue(path[j + 2]));
             if (bytes.empty()) {
-                need = byte < 0x80 ? 1 : (byte >> 5) == 6 ? 2 : (byte >> 4) == 14 ? 3 : (byte >> 3) == 30 ? 4 : 0;
+                need = byte < 0x80         ? 1
+                       : (byte >> 5) == 6  ? 2
+                       : (byte >> 4) == 14 ? 3
+                       : (byte >> 3) == 30 ? 4
+                                           : 0;
                 if (need == 0) break;
             } else if ((byte & 0xC0) != 0x80) {
                 break;
@@ -82,7 +87,9 @@ std::string displayDecodedPath(std::string_view path) {
     return out;
 }
 
-std::string registrableDomainOfHost(std::string_view host) { return registrableDomain(host, publicSuffixRules()); }
+std::string registrableDomainOfHost(std::string_view host) {
+    return registrableDomain(host, publicSuffixRules());
+}
 
 std::vector<AddressRun> addressLabelRuns(const std::optional<Url>& url, const std::string& fallback,
                                          const std::optional<std::string>& pageTitle,

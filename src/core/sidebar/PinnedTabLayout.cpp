@@ -40,12 +40,14 @@ std::vector<PinGridItem> pinGridItems(const std::vector<PinnedTabRef>& gridPins,
                 }
         }
         index = std::min(index, items.size());
-        items.insert(items.begin() + static_cast<std::ptrdiff_t>(index), PinGridItem{*draggedTabID, std::nullopt});
+        items.insert(items.begin() + static_cast<std::ptrdiff_t>(index),
+                     PinGridItem{*draggedTabID, std::nullopt});
     }
     return items;
 }
 
-std::optional<Uuid> pinReplacementTarget(const std::vector<Uuid>& gridPins, const std::optional<PinDropPreview>& preview,
+std::optional<Uuid> pinReplacementTarget(const std::vector<Uuid>& gridPins,
+                                         const std::optional<PinDropPreview>& preview,
                                          const std::optional<Uuid>& draggedTabID) {
     if (!preview || preview->row || !preview->position || gridPins.size() < pinGridLimit) return std::nullopt;
     if (draggedTabID && std::find(gridPins.begin(), gridPins.end(), *draggedTabID) != gridPins.end())
@@ -56,7 +58,8 @@ std::optional<Uuid> pinReplacementTarget(const std::vector<Uuid>& gridPins, cons
 }
 
 std::optional<TabDropPosition> pinDropPosition(const std::vector<Uuid>& pins, bool rowZone, bool listLayout,
-                                               double width, double x, double y, const std::optional<Uuid>& draggedTab) {
+                                               double width, double x, double y,
+                                               const std::optional<Uuid>& draggedTab) {
     if (pins.empty()) return std::nullopt;
     if (rowZone) return TabDropPosition{pins.back(), true};
     int columns = listLayout ? 1 : pinGridColumns(pins.size());

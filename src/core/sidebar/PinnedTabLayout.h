@@ -41,14 +41,16 @@ std::vector<PinGridItem> pinGridItems(const std::vector<PinnedTabRef>& gridPins,
 
 // The grid pin that a drop at `preview` replaces: set only for a grid preview with a position
 // over a full grid that the dragged tab is not part of.
-std::optional<Uuid> pinReplacementTarget(const std::vector<Uuid>& gridPins, const std::optional<PinDropPreview>& preview,
+std::optional<Uuid> pinReplacementTarget(const std::vector<Uuid>& gridPins,
+                                         const std::optional<PinDropPreview>& preview,
                                          const std::optional<Uuid>& draggedTabID);
 
 // Where a tab dropped at (x, y) of a pin drop zone of `width` lands among `pins`: after the last
 // pin over the row zone; under the pointer over the grid zone (none over the dragged tab's own
 // pin).
 std::optional<TabDropPosition> pinDropPosition(const std::vector<Uuid>& pins, bool rowZone, bool listLayout,
-                                               double width, double x, double y, const std::optional<Uuid>& draggedTab);
+                                               double width, double x, double y,
+                                               const std::optional<Uuid>& draggedTab);
 
 // The size of a dragged tab's preview: the list-row look is the list's width, the tile look one
 // grid column's; both 32 high. `gridPins` counts the dragged tab when it is not among them.

@@ -38,7 +38,8 @@ TabInsertionLayout insertionLayout(const std::vector<SidebarEntry>& entries) {
     rows.reserve(entries.size());
     for (const auto& entry : entries) {
         bool tab = entry.kind == SidebarEntry::Kind::tab;
-        rows.push_back({entry.id, !tab, entry.kind == SidebarEntry::Kind::newTab ? newTabRowHeight : rowHeight,
+        rows.push_back({entry.id, !tab,
+                        entry.kind == SidebarEntry::Kind::newTab ? newTabRowHeight : rowHeight,
                         tab ? entry.groupID : std::nullopt});
     }
     return TabInsertionLayout(std::move(rows));
@@ -82,8 +83,9 @@ SidebarLayout buildSidebarLayout(const std::vector<SavedTab>& records, const std
     return out;
 }
 
-std::vector<Uuid> flattenedTabIDs(const std::vector<SidebarEntry>& entries, const std::optional<Uuid>& splitLeft,
-                                  const std::optional<Uuid>& splitRight, const std::vector<Uuid>& liveTabs) {
+std::vector<Uuid> flattenedTabIDs(const std::vector<SidebarEntry>& entries,
+                                  const std::optional<Uuid>& splitLeft, const std::optional<Uuid>& splitRight,
+                                  const std::vector<Uuid>& liveTabs) {
     std::vector<Uuid> out;
     bool rightLive = splitRight && std::find(liveTabs.begin(), liveTabs.end(), *splitRight) != liveTabs.end();
     for (const auto& entry : entries) {
@@ -94,8 +96,9 @@ std::vector<Uuid> flattenedTabIDs(const std::vector<SidebarEntry>& entries, cons
     return out;
 }
 
-DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout, double y,
-                            const std::optional<Uuid>& draggedTab, const std::optional<TabDropPosition>& current) {
+DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout,
+                            double y, const std::optional<Uuid>& draggedTab,
+                            const std::optional<TabDropPosition>& current) {
     DropCandidate out;
     out.candidate = current;
     std::size_t newTabIndex = 0;
@@ -152,7 +155,8 @@ DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabI
     out.candidate = TabInsertionLayout(std::move(rows)).dropPosition(y, false, current, draggedTab);
     if (out.candidate)
         for (const auto& e : entries)
-            if (e.id == out.candidate->target && e.kind == SidebarEntry::Kind::tab) out.groupTarget = e.groupID;
+            if (e.id == out.candidate->target && e.kind == SidebarEntry::Kind::tab)
+                out.groupTarget = e.groupID;
     return out;
 }
 

@@ -50,8 +50,9 @@ TabInsertionLayout insertionLayout(const std::vector<SidebarEntry>& entries);
 
 // The tab ids behind the entries in sidebar order; a split's left tab is followed by its right
 // one when `splitRight` is among `liveTabs`.
-std::vector<Uuid> flattenedTabIDs(const std::vector<SidebarEntry>& entries, const std::optional<Uuid>& splitLeft,
-                                  const std::optional<Uuid>& splitRight, const std::vector<Uuid>& liveTabs);
+std::vector<Uuid> flattenedTabIDs(const std::vector<SidebarEntry>& entries,
+                                  const std::optional<Uuid>& splitLeft, const std::optional<Uuid>& splitRight,
+                                  const std::vector<Uuid>& liveTabs);
 
 // Where a tab or address dragged over the tab list lands, and which kind of drop it is.
 struct DropCandidate {
@@ -67,8 +68,9 @@ struct DropCandidate {
 
 // The candidate at `y` (document coordinates) for the dragged tab (none for addresses), with
 // `current` as the hysteresis' memory. An empty list leaves `current` in place.
-DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout, double y,
-                            const std::optional<Uuid>& draggedTab, const std::optional<TabDropPosition>& current);
+DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout,
+                            double y, const std::optional<Uuid>& draggedTab,
+                            const std::optional<TabDropPosition>& current);
 
 // Where a dragged group lands among the groups (and, for a window's own group, the ungrouped
 // tabs).

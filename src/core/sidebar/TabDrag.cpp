@@ -29,14 +29,16 @@ std::optional<TabDrag> decodeTabDrag(std::string_view bytes) {
 }
 
 std::optional<TabDrag> acceptedTabDrag(const TabDragFacts& facts) {
-    if (!facts.sourceIsTabRowOfWindow || !facts.sourceWindowMatches || !facts.destinationWindowMatches) return {};
+    if (!facts.sourceIsTabRowOfWindow || !facts.sourceWindowMatches || !facts.destinationWindowMatches)
+        return {};
     if (!facts.moveAllowed || !facts.payload) return {};
     auto drag = decodeTabDrag(*facts.payload);
     if (!drag || drag->window != facts.windowID || drag->profile != facts.selectedProfileID) return {};
     if (facts.draggedTabID != drag->tab) return {};
     const auto& tab = facts.sourceTab;
     if (!tab || tab->id != drag->tab || tab->disposed) return {};
-    if (tab->windowID != facts.windowID || tab->profileID != facts.selectedProfileID || !tab->listed) return {};
+    if (tab->windowID != facts.windowID || tab->profileID != facts.selectedProfileID || !tab->listed)
+        return {};
     return drag;
 }
 
@@ -79,7 +81,8 @@ std::vector<Url> addressLines(std::string_view text, bool skipComments) {
     for (auto line : lines(text)) {
         line = trimmedWhitespaceAndNewlines(line);
         if (skipComments && line.starts_with('#')) continue;
-        if (!startsWithIgnoringAsciiCase(line, "http://") && !startsWithIgnoringAsciiCase(line, "https://")) continue;
+        if (!startsWithIgnoringAsciiCase(line, "http://") && !startsWithIgnoringAsciiCase(line, "https://"))
+            continue;
         if (auto url = Url::parse(line)) found.push_back(*url);
     }
     return webAddresses(found);

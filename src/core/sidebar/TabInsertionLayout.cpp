@@ -61,7 +61,8 @@ std::optional<TabDropPosition> TabInsertionLayout::dropPosition(double y, bool p
     return next;
 }
 
-std::optional<std::size_t> TabInsertionLayout::insertionIndex(const std::optional<TabDropPosition>& position) const {
+std::optional<std::size_t> TabInsertionLayout::insertionIndex(
+    const std::optional<TabDropPosition>& position) const {
     if (!position || rows.empty()) return std::nullopt;
     auto k = indexOf(position->target);
     if (!k) return std::nullopt;
@@ -79,7 +80,8 @@ bool TabInsertionLayout::isNoOpMove(const std::optional<TabDropPosition>& positi
     return !n || *n == *i || *n == *i + 1;
 }
 
-std::optional<IndexRange> mountedRange(const TabInsertionLayout& layout, double visibleTop, double visibleHeight) {
+std::optional<IndexRange> mountedRange(const TabInsertionLayout& layout, double visibleTop,
+                                       double visibleHeight) {
     if (layout.rows.size() <= fullyMountedRowLimit) return std::nullopt;
     double h = visibleHeight > 0 ? visibleHeight : 650;
     double top = visibleTop < 0 ? 0 : visibleTop;
@@ -121,8 +123,8 @@ double tabListDocumentHeight(const TabInsertionLayout& layout, double visibleHei
     return std::max(visibleHeight, std::max(layout.totalHeight() - TabInsertionLayout::rowSpacing, 0.0) + 16);
 }
 
-std::optional<double> scrollTargetForRow(const TabInsertionLayout& layout, std::size_t index, double visibleTop,
-                                         double visibleHeight) {
+std::optional<double> scrollTargetForRow(const TabInsertionLayout& layout, std::size_t index,
+                                         double visibleTop, double visibleHeight) {
     if (index >= layout.rows.size() || !(visibleHeight > 0)) return std::nullopt;
     double top = layout.offsets[index], bottom = top + layout.rows[index].height;
     double target = visibleTop;

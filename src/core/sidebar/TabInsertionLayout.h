@@ -37,7 +37,8 @@ struct TabInsertionLayout {
     std::optional<std::size_t> indexOf(const Uuid& id) const;
     // Before the first row of class `pinned` whose middle is at or below `y`, else after the last
     // one; the current position is kept until the pointer is 4 points past the middle between.
-    std::optional<TabDropPosition> dropPosition(double y, bool pinned, const std::optional<TabDropPosition>& current,
+    std::optional<TabDropPosition> dropPosition(double y, bool pinned,
+                                                const std::optional<TabDropPosition>& current,
                                                 const std::optional<Uuid>& excluding) const;
     // Where a position inserts; after a group means after its member rows too.
     std::optional<std::size_t> insertionIndex(const std::optional<TabDropPosition>& position) const;
@@ -57,7 +58,8 @@ inline constexpr std::size_t fullyMountedRowLimit = 64;
 // The rows to mount for a viewport whose top is `visibleTop` and whose height is
 // `visibleHeight` (650 when not positive): none mounts every row of a list of at most 64 rows;
 // otherwise the visible rows widened by 6 above and 7 below.
-std::optional<IndexRange> mountedRange(const TabInsertionLayout& layout, double visibleTop, double visibleHeight);
+std::optional<IndexRange> mountedRange(const TabInsertionLayout& layout, double visibleTop,
+                                       double visibleHeight);
 
 // One row built by the list, with the room left above it for the rows not built before it.
 struct MountedRow {
@@ -82,8 +84,8 @@ double tabListDocumentHeight(const TabInsertionLayout& layout, double visibleHei
 
 // Where the viewport's top moves so that row `index` shows whole, by the least distance; none
 // when the row already shows or the viewport has no height.
-std::optional<double> scrollTargetForRow(const TabInsertionLayout& layout, std::size_t index, double visibleTop,
-                                         double visibleHeight);
+std::optional<double> scrollTargetForRow(const TabInsertionLayout& layout, std::size_t index,
+                                         double visibleTop, double visibleHeight);
 
 // The scroll step while a drag hovers near an edge: `fromTop` is the pointer's distance from the
 // visible area's top. Up to 12 points a step at the edge, nothing from 28 points inwards.

@@ -13,7 +13,8 @@ void place(BrowserWindowState& window, BrowserTab& tab, const DropCandidate& dro
         if (!window.pinTab(tab, true)) return;
         if (position)
             for (const auto& pin : window.rowPinnedTabs())
-                if (pin->id == position->target && pin.get() != &tab) window.movePin(tab, *pin, position->after);
+                if (pin->id == position->target && pin.get() != &tab)
+                    window.movePin(tab, *pin, position->after);
         return;
     }
     if (tab.pinned.get()) {
@@ -24,7 +25,8 @@ void place(BrowserWindowState& window, BrowserTab& tab, const DropCandidate& dro
         window.moveTab(tab, drop.groupTarget);
         if (position && position->target != tab.id) window.moveTab(tab.id, position->target, position->after);
     } else if (drop.outsideGroup) {
-        window.dropTab(tab, position ? position->target : SidebarEntry::newTabID, position && position->after);
+        window.dropTab(tab, position ? position->target : SidebarEntry::newTabID,
+                       position && position->after);
     } else if (position) {
         window.moveTab(tab.id, position->target, position->after);
     } else if (tab.groupID) {
@@ -44,7 +46,8 @@ void performTabListDrop(BrowserWindowState& window, BrowserTab& tab, const DropC
     endDrag(window);
 }
 
-void performAddressDrop(BrowserWindowState& window, const std::vector<Url>& addresses, const DropCandidate& drop) {
+void performAddressDrop(BrowserWindowState& window, const std::vector<Url>& addresses,
+                        const DropCandidate& drop) {
     auto position = drop.candidate;
     for (const auto& address : addresses) {
         auto tab = window.openTab(address);

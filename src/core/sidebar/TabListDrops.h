@@ -16,7 +16,8 @@ class BrowserWindowState;
 void performTabListDrop(BrowserWindowState& window, BrowserTab& tab, const DropCandidate& drop);
 
 // Opens each address in a new, selected tab placed at the drop, one after another.
-void performAddressDrop(BrowserWindowState& window, const std::vector<Url>& addresses, const DropCandidate& drop);
+void performAddressDrop(BrowserWindowState& window, const std::vector<Url>& addresses,
+                        const DropCandidate& drop);
 
 // Pins a tab dropped on a pin zone (the grid, or the pinned row) next to `position`; over a full
 // grid the pin under the pointer is replaced. Ends the drag.

@@ -13,7 +13,9 @@ namespace {
 
 constexpr const char* fullGridMessage = "the pin grid holds up to 15 items. drag onto a pin to replace it.";
 
-bool isRowPin(const BrowserTab& tab) { return tab.pinPresentation.get() == std::optional<std::string>("row"); }
+bool isRowPin(const BrowserTab& tab) {
+    return tab.pinPresentation.get() == std::optional<std::string>("row");
+}
 
 }  // namespace
 
@@ -22,7 +24,8 @@ SidebarLayout BrowserWindowState::sidebarLayout() const {
     if (workspace == workspaces.end()) return buildSidebarLayout({}, currentGroups(), std::nullopt);
     std::optional<Uuid> hidden;
     if (browserSplit.get()) hidden = browserSplit.get()->right;
-    return buildSidebarLayout(workspace->second.tabs, currentGroups(), workspace->second.sidebarOrder, hidden);
+    return buildSidebarLayout(workspace->second.tabs, currentGroups(), workspace->second.sidebarOrder,
+                              hidden);
 }
 
 std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::flattenedTabs() const {
@@ -49,7 +52,8 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::pinnedTabs() const 
     for (const auto& tab : tabs())
         if (tab->pinned.get() && !tab->isDisposed.get()) out.push_back(tab);
     // Pin order is the order of the profile's shortcuts; pins without one follow.
-    const auto shortcuts = storedProfile(selectedProfileID.get()).pinShortcuts.value_or(std::vector<SavedTab>{});
+    const auto shortcuts =
+        storedProfile(selectedProfileID.get()).pinShortcuts.value_or(std::vector<SavedTab>{});
     auto rank = [&](const std::shared_ptr<BrowserTab>& tab) {
         if (tab->pinnedShortcutID)
             if (auto position = indexOf(shortcuts, *tab->pinnedShortcutID)) return *position;
@@ -191,7 +195,8 @@ void BrowserWindowState::selectSidebarTab(BrowserTab& tab, bool extend, bool tog
     }
     if (extend && sidebarSelectionAnchor) {
         auto order = flattenedTabs();
-        auto from = std::find_if(order.begin(), order.end(), [&](const auto& t) { return t->id == *sidebarSelectionAnchor; });
+        auto from = std::find_if(order.begin(), order.end(),
+                                 [&](const auto& t) { return t->id == *sidebarSelectionAnchor; });
         auto to = std::find_if(order.begin(), order.end(), [&](const auto& t) { return t.get() == &tab; });
         if (from != order.end() && to != order.end()) {
             if (from > to) std::swap(from, to);

@@ -1,15 +1,12 @@
 #include <gtest/gtest.h>
 
+#include "SidebarIDs.h"
 #include "core/sidebar/SidebarEntries.h"
 
 namespace mirl {
 namespace {
 
-Uuid uuid(int n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012d", n + 1000);
-    return *Uuid::fromString(text);
-}
+Uuid uuid(int n) { return test::sidebarID(n); }
 
 SidebarEntry tab(int n, bool pinned = false, std::optional<int> group = {}) {
     SidebarEntry e;
@@ -36,8 +33,8 @@ SidebarEntry newTabRow() {
 // Offsets: pin 1 at 0, pin 2 at 36, new-tab row at 72 (44 high), tab 3 at 120, local group 50 at
 // 156 with members 4 and 5 at 192 and 228, collapsed group 60 at 264, tab 6 at 300.
 std::vector<SidebarEntry> entries() {
-    return {tab(1, true), tab(2, true), newTabRow(), tab(3), group(50), tab(4, false, 50), tab(5, false, 50),
-            group(60, false, true), tab(6)};
+    return {tab(1, true),      tab(2, true),           newTabRow(), tab(3), group(50), tab(4, false, 50),
+            tab(5, false, 50), group(60, false, true), tab(6)};
 }
 
 TEST(DropCandidate, SectionsGroupsAndTheNewTabRow) {
@@ -60,7 +57,9 @@ TEST(DropCandidate, SectionsGroupsAndTheNewTabRow) {
         {"top 7 points of a local group's header", 160, {TabDropPosition{uuid(50), false}, {}, true, false}},
         {"into a local group", 163, {{}, uuid(50), false, false}},
         {"next to a member joins its group", 200, {TabDropPosition{uuid(4), false}, uuid(50), false, false}},
-        {"last member's bottom 7 points: after the group", 253, {TabDropPosition{uuid(50), true}, {}, true, false}},
+        {"last member's bottom 7 points: after the group",
+         253,
+         {TabDropPosition{uuid(50), true}, {}, true, false}},
         {"collapsed group, top", 266, {TabDropPosition{uuid(60), false}, {}, true, false}},
         {"collapsed group, middle", 280, {{}, uuid(60), false, false}},
         {"collapsed group, past 25 points", 290, {TabDropPosition{uuid(60), true}, {}, true, false}},
@@ -74,14 +73,15 @@ TEST(DropCandidate, SectionsGroupsAndTheNewTabRow) {
 TEST(DropCandidate, PinnedGroupsTakeTheTabWholeAndTheDraggedTabIsNoCandidate) {
     std::vector<SidebarEntry> list{group(70, true), newTabRow(), tab(8)};
     auto layout = insertionLayout(list);
-    EXPECT_EQ(dropCandidate(list, layout, 1, uuid(8), std::nullopt), (DropCandidate{{}, uuid(70), false, true}));
+    EXPECT_EQ(dropCandidate(list, layout, 1, uuid(8), std::nullopt),
+              (DropCandidate{{}, uuid(70), false, true}));
     // The dragged tab is the only unpinned tab: nothing to land next to below the new-tab row.
     EXPECT_FALSE(dropCandidate(list, layout, 95, uuid(8), std::nullopt).candidate);
 }
 
 TEST(DropCandidate, GroupDragsLandAmongTheirKind) {
-    std::vector<SidebarEntry> list{tab(1, true), group(70, true), newTabRow(), tab(3), group(50), tab(4, false, 50),
-                                   group(60)};
+    std::vector<SidebarEntry> list{tab(1, true), group(70, true),   newTabRow(), tab(3),
+                                   group(50),    tab(4, false, 50), group(60)};
     // A local group over an ungrouped tab lands before or after it; never next to a pin.
     EXPECT_EQ(groupDropPosition(list, 130, uuid(60), false), (TabDropPosition{uuid(3), false}));
     EXPECT_EQ(groupDropPosition(list, 5, uuid(60), false), (TabDropPosition{uuid(3), false}));
@@ -104,7 +104,8 @@ TEST(SidebarLayout, RowsInSidebarOrderAndFlattenedTabs) {
     auto layout = buildSidebarLayout(records, {local, folded}, std::vector<Uuid>{b.id, local.id}, hidden.id);
     std::vector<Uuid> ids;
     for (const auto& e : layout.entries) ids.push_back(e.id);
-    EXPECT_EQ(ids, (std::vector<Uuid>{rowPin.id, SidebarEntry::newTabID, b.id, local.id, member.id, folded.id, a.id}));
+    EXPECT_EQ(ids, (std::vector<Uuid>{rowPin.id, SidebarEntry::newTabID, b.id, local.id, member.id, folded.id,
+                                      a.id}));
     EXPECT_EQ(layout.layout.rows.size(), ids.size());
     EXPECT_EQ(layout.layout.rows[1].height, 44);
     EXPECT_TRUE(layout.layout.rows[3].pinned) << "group rows in the other class";

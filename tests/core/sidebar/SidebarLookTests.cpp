@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "SidebarIDs.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/sidebar/PinnedTabLayout.h"
 #include "core/sidebar/SidebarWidth.h"
@@ -11,11 +12,7 @@
 namespace mirl {
 namespace {
 
-Uuid uuid(int n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012d", n + 2000);
-    return *Uuid::fromString(text);
-}
+Uuid uuid(int n) { return test::sidebarID(n); }
 
 TEST(SidebarWidth, DraggingSnapsKeysNever) {
     struct Case {
@@ -23,14 +20,16 @@ TEST(SidebarWidth, DraggingSnapsKeysNever) {
         bool snap;
         double expected;
     };
-    const Case cases[] = {{215, true, 220}, {211, true, 211}, {229, true, 229}, {212, true, 220}, {228, true, 220},
-                          {100, true, 192}, {900, true, 360}, {222, false, 222}, {214, false, 214}, {366, false, 360}};
+    const Case cases[] = {{215, true, 220},  {211, true, 211}, {229, true, 229}, {212, true, 220},
+                          {228, true, 220},  {100, true, 192}, {900, true, 360}, {222, false, 222},
+                          {214, false, 214}, {366, false, 360}};
     for (auto c : cases) EXPECT_EQ(constrainedSidebarWidth(c.requested, c.snap), c.expected) << c.requested;
     // A drag back from past the limit follows the pointer from the drag's start.
     EXPECT_EQ(draggedSidebarWidth(300, 100, 400), 360);
     EXPECT_EQ(draggedSidebarWidth(300, 100, 150), 350);
     // Widths that are not numbers never reach the preference.
-    for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
         EXPECT_FALSE(constrainedSidebarWidth(bad, true));
     EXPECT_FALSE(draggedSidebarWidth(220, 0, std::nan("")));
     EXPECT_EQ(sidebarWidthDescription(220), "220 points");
@@ -42,9 +41,9 @@ TEST(PinnedTabLayout, HeightsAndColumns) {
         long count;
         double grid, list;
     };
-    const Case cases[] = {{0, 0, 0},     {1, 32, 32},    {2, 32, 68},   {3, 32, 104},  {4, 70, 140},  {5, 70, 176},
-                          {6, 70, 212},  {7, 108, 212},  {9, 108, 212}, {10, 146, 212}, {13, 184, 212}, {16, 184, 212},
-                          {-1, 0, 0}};
+    const Case cases[] = {{0, 0, 0},      {1, 32, 32},    {2, 32, 68},   {3, 32, 104},  {4, 70, 140},
+                          {5, 70, 176},   {6, 70, 212},   {7, 108, 212}, {9, 108, 212}, {10, 146, 212},
+                          {13, 184, 212}, {16, 184, 212}, {-1, 0, 0}};
     for (auto c : cases) {
         EXPECT_EQ(pinnedTabGridHeight(c.count, false), c.grid) << c.count;
         EXPECT_EQ(pinnedTabGridHeight(c.count, true), c.list) << c.count;
@@ -62,7 +61,8 @@ TEST(PinnedTabLayout, DropPositionOverTheZones) {
     EXPECT_EQ(pinDropPosition(five, false, false, 200, 150, 0, {}), (TabDropPosition{uuid(3), false}));
     EXPECT_EQ(pinDropPosition(five, false, false, 200, 150, 90, {}), (TabDropPosition{uuid(5), true}))
         << "below the last row: after the last pin";
-    EXPECT_FALSE(pinDropPosition(five, false, false, 200, 10, 5, uuid(1))) << "over the dragged tab's own pin";
+    EXPECT_FALSE(pinDropPosition(five, false, false, 200, 10, 5, uuid(1)))
+        << "over the dragged tab's own pin";
     // The list layout: y = 56 is 20 points into the second row, y = 50 only 14.
     EXPECT_EQ(pinDropPosition(five, false, true, 200, 10, 56, {}), (TabDropPosition{uuid(2), true}));
     EXPECT_EQ(pinDropPosition(five, false, true, 200, 10, 50, {}), (TabDropPosition{uuid(2), false}));
@@ -114,9 +114,9 @@ TEST(TabRowLook, TrailingRoomTitlesAndFills) {
         double reserve, inset;
     };
     const Case cases[] = {
-        {{false, false, false, false}, 0, 28},  {{false, false, true, false}, 20, 28},
-        {{true, false, true, false}, 20, 28},   {{false, true, true, false}, 46, 54},
-        {{false, false, false, true}, 12, 28},  {{false, false, true, true}, 40, 28},
+        {{false, false, false, false}, 0, 28}, {{false, false, true, false}, 20, 28},
+        {{true, false, true, false}, 20, 28},  {{false, true, true, false}, 46, 54},
+        {{false, false, false, true}, 12, 28}, {{false, false, true, true}, 40, 28},
         {{true, true, true, false}, 20, 28},
     };
     for (const auto& c : cases) {
@@ -158,8 +158,11 @@ std::string described(const std::vector<AddressRun>& runs) {
     for (const auto& run : runs) {
         std::string text = run.text;
         for (auto mark : {hostIsolateStart, hostIsolateEnd})
-            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark)) text.erase(at, mark.size());
-        out += run.style == AddressRunStyle::strong ? "[" + text + "]" : run.style == AddressRunStyle::query ? "?(" + text + ")" : text;
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.erase(at, mark.size());
+        out += run.style == AddressRunStyle::strong  ? "[" + text + "]"
+               : run.style == AddressRunStyle::query ? "?(" + text + ")"
+                                                     : text;
         out += "|";
     }
     return out;
@@ -188,7 +191,8 @@ TEST(AddressLabel, RunsOfAnAddress) {
     for (const auto& c : cases) {
         std::optional<std::string> title;
         if (c.title) title = c.title;
-        EXPECT_EQ(described(addressLabelRuns(Url::parse(c.url), "fallback", title, domainOf)), c.expected) << c.url;
+        EXPECT_EQ(described(addressLabelRuns(Url::parse(c.url), "fallback", title, domainOf)), c.expected)
+            << c.url;
     }
     EXPECT_EQ(described(addressLabelRuns(std::nullopt, "search or surf...", std::nullopt, domainOf)),
               "search or surf...|");
@@ -203,13 +207,13 @@ TEST(AddressLabel, DecodingNeverRevealsHiddenOrReorderingCharacters) {
         {"/caf%C3%A9", "/caf\u00e9"},
         {"/a%20b", "/a b"},
         {"/%E2%80%AEgpj.exe", "/%E2%80%AEgpj.exe"},  // right-to-left override
-        {"/x%E2%81%A6y", "/x%E2%81%A6y"},           // left-to-right isolate
-        {"/x%E2%80%8By", "/x%E2%80%8By"},           // zero width space
-        {"/x%0Ay%00", "/x%0Ay%00"},                 // controls
-        {"/x%C2%A0y", "/x%C2%A0y"},                 // no-break space
-        {"/x%E2%80%A8y", "/x%E2%80%A8y"},           // line separator
-        {"/x%EF%BB%BFy", "/x%EF%BB%BFy"},           // byte order mark
-        {"/%C3", "/%C3"},                           // cut short
+        {"/x%E2%81%A6y", "/x%E2%81%A6y"},            // left-to-right isolate
+        {"/x%E2%80%8By", "/x%E2%80%8By"},            // zero width space
+        {"/x%0Ay%00", "/x%0Ay%00"},                  // controls
+        {"/x%C2%A0y", "/x%C2%A0y"},                  // no-break space
+        {"/x%E2%80%A8y", "/x%E2%80%A8y"},            // line separator
+        {"/x%EF%BB%BFy", "/x%EF%BB%BFy"},            // byte order mark
+        {"/%C3", "/%C3"},                            // cut short
         {"/%zz%41", "/%zzA"},
     };
     for (const auto& c : cases) EXPECT_EQ(displayDecodedPath(c.path), c.shown) << c.path;

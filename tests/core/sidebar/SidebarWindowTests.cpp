@@ -70,11 +70,13 @@ TEST_F(SidebarWindowTest, AReplacementThatCantSucceedKeepsTheOldPin) {
 TEST_F(SidebarWindowTest, DroppingATabOutsideGroupsReordersAndUnpins) {
     auto tabs = showPages(4);
     window->dropTab(*tabs[3], tabs[0]->id, false);
-    EXPECT_EQ(ids(window->flattenedTabs()), (std::vector<Uuid>{tabs[3]->id, tabs[0]->id, tabs[1]->id, tabs[2]->id}));
+    EXPECT_EQ(ids(window->flattenedTabs()),
+              (std::vector<Uuid>{tabs[3]->id, tabs[0]->id, tabs[1]->id, tabs[2]->id}));
     ASSERT_TRUE(window->pinTab(*tabs[1], false));
     window->dropTab(*tabs[1], tabs[2]->id, true);
     EXPECT_FALSE(tabs[1]->pinned.get());
-    EXPECT_EQ(ids(window->flattenedTabs()), (std::vector<Uuid>{tabs[3]->id, tabs[0]->id, tabs[2]->id, tabs[1]->id}));
+    EXPECT_EQ(ids(window->flattenedTabs()),
+              (std::vector<Uuid>{tabs[3]->id, tabs[0]->id, tabs[2]->id, tabs[1]->id}));
     window->dropTab(*tabs[2], SidebarEntry::newTabID, false);
     EXPECT_EQ(ids(window->flattenedTabs()).front(), tabs[2]->id);
 }
@@ -129,7 +131,8 @@ TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
     layout = window->sidebarLayout();
     auto first = window->flattenedTabs()[1];
     auto index = *layout.layout.indexOf(first->id);
-    drop = dropCandidate(layout.entries, layout.layout, layout.layout.offsets[index] + 2, std::nullopt, std::nullopt);
+    drop = dropCandidate(layout.entries, layout.layout, layout.layout.offsets[index] + 2, std::nullopt,
+                         std::nullopt);
     performAddressDrop(*window, {*Url::parse("https://a.example/"), *Url::parse("https://b.example/")}, drop);
     auto order = window->flattenedTabs();
     ASSERT_EQ(order.size(), 5u);  // the grid pin has no row of the list

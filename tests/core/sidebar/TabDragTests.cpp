@@ -17,13 +17,16 @@ TEST(TabDragPayload, WrittenAsCompactJsonAndReadInAnyForm) {
               "EEEEEEEEEEEE\",\"tab\":\"0A0B0C0D-0000-4000-8000-00000000000F\"}");
     EXPECT_EQ(bytes.size(), 143u);
     EXPECT_EQ(decodeTabDrag(bytes), (TabDrag{windowID, profileID, tabID}));
-    EXPECT_EQ(decodeTabDrag("{\"tab\":\"0a0b0c0d-0000-4000-8000-00000000000f\",\"profile\":"
-                            "\"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee\",\"window\":\"11111111-2222-3333-4444-555555555555\"}"),
-              (TabDrag{windowID, profileID, tabID}));
-    for (const char* bad : {"", "[]", "{\"window\":1}", "{\"window\":\"x\",\"profile\":\"y\",\"tab\":\"z\"}",
-                            "{\"profile\":\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\",\"tab\":\"0A0B0C0D-0000-4000-8000-"
-                            "00000000000F\"}",
-                            "not json"})
+    EXPECT_EQ(
+        decodeTabDrag(
+            "{\"tab\":\"0a0b0c0d-0000-4000-8000-00000000000f\",\"profile\":"
+            "\"aaaaaaaa-bbbb-cccc-dddd-eeeeeeeeeeee\",\"window\":\"11111111-2222-3333-4444-555555555555\"}"),
+        (TabDrag{windowID, profileID, tabID}));
+    for (const char* bad :
+         {"", "[]", "{\"window\":1}", "{\"window\":\"x\",\"profile\":\"y\",\"tab\":\"z\"}",
+          "{\"profile\":\"AAAAAAAA-BBBB-CCCC-DDDD-EEEEEEEEEEEE\",\"tab\":\"0A0B0C0D-0000-4000-8000-"
+          "00000000000F\"}",
+          "not json"})
         EXPECT_FALSE(decodeTabDrag(bad)) << bad;
 }
 
@@ -58,7 +61,10 @@ TEST(TabDragAcceptance, OnlyALiveListedTabOfTheWindowAndItsProfile) {
         std::function<void(TabDragFacts&)> change;
     };
     const Case refused[] = {
-        {"another window's payload", [&](auto& f) { f.payload = encodeTabDrag({other, profileID, tabID}); }},
+        {"another window's payload",
+         [&](auto& f) {
+             f.payload = encodeTabDrag({other, profileID, tabID});
+         }},
         {"a source of another window state", [](auto& f) { f.sourceIsTabRowOfWindow = false; }},
         {"dragged in from another window", [](auto& f) { f.sourceWindowMatches = false; }},
         {"over another window", [](auto& f) { f.destinationWindowMatches = false; }},
@@ -96,13 +102,16 @@ TEST(DroppedAddresses, LinesOfPlainText) {
     const Case cases[] = {
         {"https://a.example/x\n   http://b.example/  \nftp://c.example/\nplain words",
          {"https://a.example/x", "http://b.example/"}},
-        {"https://a.example/x\nhttps://a.example/x\nhttp://b.example/", {"https://a.example/x", "http://b.example/"}},
+        {"https://a.example/x\nhttps://a.example/x\nhttp://b.example/",
+         {"https://a.example/x", "http://b.example/"}},
         {"https://a.example/\u0085https://b.example/\u2028https://c.example/\u2029HTTPS://d.example/",
          {"https://a.example/", "https://b.example/", "https://c.example/", "HTTPS://d.example/"}},
-        {"https://a.example/\r\nhttps://b.example/\rhttps://c.example/\vhttps://d.example/\fhttps://e.example/",
+        {"https://a.example/\r\nhttps://b.example/\rhttps://c.example/\vhttps://d.example/\fhttps://"
+         "e.example/",
          {"https://a.example/", "https://b.example/", "https://c.example/", "https://d.example/",
           "https://e.example/"}},
-        {"https://user@a.example/\nhttps://user:secret@b.example/\nhttps://c.example/", {"https://c.example/"}},
+        {"https://user@a.example/\nhttps://user:secret@b.example/\nhttps://c.example/",
+         {"https://c.example/"}},
         {"https:///no-host\nhttp://", {}},
         {"see https://a.example/", {}},
     };
@@ -111,12 +120,14 @@ TEST(DroppedAddresses, LinesOfPlainText) {
     std::string many;
     for (int i = 0; i < 17; ++i) many += "https://site" + std::to_string(i) + ".example/\n";
     EXPECT_EQ(droppedWebURLs(many).size(), 16u);
-    EXPECT_TRUE(droppedWebURLs("https://a.example/\n" + std::string(64000, ' ')).empty()) << "over 64000 bytes";
+    EXPECT_TRUE(droppedWebURLs("https://a.example/\n" + std::string(64000, ' ')).empty())
+        << "over 64000 bytes";
     EXPECT_EQ(droppedWebURLs("https://a.example/\n" + std::string(64000 - 19, ' ')).size(), 1u);
 }
 
 TEST(DroppedAddresses, UriListsAndMozillaUrls) {
-    EXPECT_EQ(texts(droppedURIList("# dragged\r\nhttps://a.example/\r\nfile:///etc/passwd\r\nhttp://b.example/\r\n")),
+    EXPECT_EQ(texts(droppedURIList(
+                  "# dragged\r\nhttps://a.example/\r\nfile:///etc/passwd\r\nhttp://b.example/\r\n")),
               (std::vector<std::string>{"https://a.example/", "http://b.example/"}));
     std::string moz;
     for (char c : std::string("https://a.example/p\nA title")) {

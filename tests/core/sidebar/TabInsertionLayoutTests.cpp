@@ -1,17 +1,15 @@
 #include <gtest/gtest.h>
 
+#include "SidebarIDs.h"
 #include "core/sidebar/TabInsertionLayout.h"
 
 namespace mirl {
 namespace {
 
-Uuid uuid(int n) {
-    char text[37];
-    std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012d", n);
-    return *Uuid::fromString(text);
-}
+Uuid uuid(int n) { return test::sidebarID(n); }
 
-TabInsertionLayout::Row row(int n, double height = 32, bool pinned = false, std::optional<Uuid> container = {}) {
+TabInsertionLayout::Row row(int n, double height = 32, bool pinned = false,
+                            std::optional<Uuid> container = {}) {
     return {uuid(n), pinned, height, container};
 }
 
@@ -42,7 +40,8 @@ TEST(TabInsertionLayout, DropPositionByMidpointsWithHysteresis) {
     EXPECT_EQ(at(16), (TabDropPosition{uuid(1), false})) << "exactly on a midpoint: before";
     EXPECT_EQ(at(17), (TabDropPosition{uuid(2), false}));
     EXPECT_EQ(at(200), (TabDropPosition{uuid(3), true})) << "below the last candidate, past other rows";
-    EXPECT_EQ(at(17, {}, uuid(2)), (TabDropPosition{uuid(3), false})) << "the dragged row is never a candidate";
+    EXPECT_EQ(at(17, {}, uuid(2)), (TabDropPosition{uuid(3), false}))
+        << "the dragged row is never a candidate";
 
     // Moving down over row 2's midpoint (52): the indicator stays before it until 56.
     TabDropPosition before2{uuid(2), false};
@@ -129,7 +128,8 @@ TEST(TabListMounting, DocumentHeightAndFollowingTheSelection) {
     auto layout = rowsOf(100);
     EXPECT_FALSE(scrollTargetForRow(layout, 2, 0, 300)) << "fully visible";
     EXPECT_EQ(scrollTargetForRow(layout, 10, 370, 300), 360.0) << "partly above: its top at the top";
-    EXPECT_EQ(scrollTargetForRow(layout, 10, 50, 300), 392.0 - 300) << "partly below: its bottom at the bottom";
+    EXPECT_EQ(scrollTargetForRow(layout, 10, 50, 300), 392.0 - 300)
+        << "partly below: its bottom at the bottom";
     EXPECT_FALSE(scrollTargetForRow(layout, 10, 100, 0));
     EXPECT_FALSE(scrollTargetForRow(layout, 200, 0, 300));
 }
