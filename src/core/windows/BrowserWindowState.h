@@ -25,6 +25,7 @@
 #include "core/passwords/PasswordFillState.h"
 #include "core/privacy/SiteSettingsPanelController.h"
 #include "core/sidebar/PinDropPreview.h"
+#include "core/sidebar/SidebarEntries.h"
 #include "core/sidebar/SidebarOrder.h"
 #include "core/sidebar/SidebarPresentation.h"
 #include "core/sidebar/TabHoverController.h"
@@ -326,6 +327,36 @@ public:
     void syncGroupMember(BrowserTab& tab);
     void detachFromPinnedGroup(BrowserTab& tab);
     std::shared_ptr<BrowserTab> liveTab(BrowserTab& tab);
+
+    // ---- sidebar tab list and pins ----
+
+    // The rows of the tab list for the selected profile, with their geometry.
+    SidebarLayout sidebarLayout() const;
+    // The tabs behind the rows of the tab list, in sidebar order.
+    std::vector<std::shared_ptr<BrowserTab>> flattenedTabs() const;
+    // The live pinned tabs of the selected profile in pin order; those of the grid; of the row.
+    std::vector<std::shared_ptr<BrowserTab>> pinnedTabs() const;
+    std::vector<std::shared_ptr<BrowserTab>> gridPinnedTabs() const;
+    std::vector<std::shared_ptr<BrowserTab>> rowPinnedTabs() const;
+    // The grid pin that a drop at the current pin drop preview replaces.
+    std::shared_ptr<BrowserTab> pinReplacementTarget() const;
+    // Records the dragged tab (none: the drag ended) and clears the pin preview after a drag.
+    void setDraggedTab(std::optional<Uuid> tabID);
+    void resetPinDropPreview();
+    // Pins a tab of this window into the pinned row or the grid; a full grid refuses with the
+    // window's error and changes nothing.
+    bool pinTab(BrowserTab& tab, bool inRow);
+    void movePin(BrowserTab& pin, BrowserTab& other, bool after);
+    // Puts `tab` in the grid place of the pin `replaced` as one step: checked first, so a
+    // replacement that can't succeed leaves the old pin in place.
+    bool replacePin(BrowserTab& tab, BrowserTab& replaced);
+    // Places a tab before or after a sidebar entry (a tab, a group or the new-tab row) outside
+    // every group, unpinning or ungrouping it.
+    void dropTab(BrowserTab& tab, const Uuid& target, bool after);
+    // The click selection of sidebar tabs: `extend` selects from the anchor, `toggle` adds or
+    // removes one tab, a plain click selects the tab alone.
+    void selectSidebarTab(BrowserTab& tab, bool extend, bool toggle);
+    void clearSidebarSelection();
 
     // ---- split view and side chat ----
 

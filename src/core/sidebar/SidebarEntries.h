@@ -1,0 +1,80 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+#include "core/base/Uuid.h"
+#include "core/model/SavedTab.h"
+#include "core/model/TabGroup.h"
+#include "core/sidebar/PinDropPreview.h"
+#include "core/sidebar/TabInsertionLayout.h"
+
+namespace mirl {
+
+// One row of the sidebar's tab list: a tab group, a tab, or the new-tab row.
+struct SidebarEntry {
+    enum class Kind { group, tab, newTab };
+    // The fixed id of the new-tab row.
+    static const Uuid newTabID;
+
+    Kind kind = Kind::tab;
+    Uuid id;
+    // A tab's group.
+    std::optional<Uuid> groupID;
+    // A pinned tab (shown in the pinned row above the new-tab row).
+    bool pinned = false;
+    // A group pinned to the profile (it lists its members), and whether it is collapsed.
+    bool pinnedGroup = false;
+    bool collapsed = false;
+
+    bool operator==(const SidebarEntry&) const = default;
+};
+
+// The entries of a window's tab list and their geometry, one layout row per entry.
+struct SidebarLayout {
+    std::vector<SidebarEntry> entries;
+    TabInsertionLayout layout;
+};
+
+// The rows of the tab list for a workspace's tab records: the pins of the pinned row, the pinned
+// groups with their members, the new-tab row, then the window's own groups (with their members
+// unless collapsed) and ungrouped tabs in sidebar order. `hiddenTab` (a split's right half)
+// has no row of its own.
+SidebarLayout buildSidebarLayout(const std::vector<SavedTab>& records, const std::vector<TabGroup>& groups,
+                                 const std::optional<std::vector<Uuid>>& sidebarOrder,
+                                 const std::optional<Uuid>& hiddenTab = std::nullopt);
+
+// The layout of entries: 44 points for the new-tab row and 32 for the others; group rows and the
+// new-tab row in the class `pinned`, tab rows with their group as container.
+TabInsertionLayout insertionLayout(const std::vector<SidebarEntry>& entries);
+
+// The tab ids behind the entries in sidebar order; a split's left tab is followed by its right
+// one when `splitRight` is among `liveTabs`.
+std::vector<Uuid> flattenedTabIDs(const std::vector<SidebarEntry>& entries,
+                                  const std::optional<Uuid>& splitLeft, const std::optional<Uuid>& splitRight,
+                                  const std::vector<Uuid>& liveTabs);
+
+// Where a tab or address dragged over the tab list lands, and which kind of drop it is.
+struct DropCandidate {
+    std::optional<TabDropPosition> candidate;
+    // The group the drop joins.
+    std::optional<Uuid> groupTarget;
+    // The drop lands outside every group (before or after a group, or on the new-tab row).
+    bool outsideGroup = false;
+    // The pointer is in the pinned section, above the new-tab row (and its top 8 points).
+    bool pinRow = false;
+    bool operator==(const DropCandidate&) const = default;
+};
+
+// The candidate at `y` (document coordinates) for the dragged tab (none for addresses), with
+// `current` as the hysteresis' memory. An empty list leaves `current` in place.
+DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout,
+                            double y, const std::optional<Uuid>& draggedTab,
+                            const std::optional<TabDropPosition>& current);
+
+// Where a dragged group lands among the groups (and, for a window's own group, the ungrouped
+// tabs).
+std::optional<TabDropPosition> groupDropPosition(const std::vector<SidebarEntry>& entries, double y,
+                                                 const Uuid& group, bool pinnedGroup);
+
+}  // namespace mirl

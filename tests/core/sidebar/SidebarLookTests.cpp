@@ -1,0 +1,231 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "SidebarIDs.h"
+#include "core/sidebar/AddressLabelText.h"
+#include "core/sidebar/PinnedTabLayout.h"
+#include "core/sidebar/SidebarWidth.h"
+#include "core/sidebar/TabRowLook.h"
+
+namespace mirl {
+namespace {
+
+Uuid uuid(int n) { return test::sidebarID(n); }
+
+TEST(SidebarWidth, DraggingSnapsKeysNever) {
+    struct Case {
+        double requested;
+        bool snap;
+        double expected;
+    };
+    const Case cases[] = {{215, true, 220},  {211, true, 211}, {229, true, 229}, {212, true, 220},
+                          {228, true, 220},  {100, true, 192}, {900, true, 360}, {222, false, 222},
+                          {214, false, 214}, {366, false, 360}};
+    for (auto c : cases) EXPECT_EQ(constrainedSidebarWidth(c.requested, c.snap), c.expected) << c.requested;
+    // A drag back from past the limit follows the pointer from the drag's start.
+    EXPECT_EQ(draggedSidebarWidth(300, 100, 400), 360);
+    EXPECT_EQ(draggedSidebarWidth(300, 100, 150), 350);
+    // Widths that are not numbers never reach the preference.
+    for (double bad :
+         {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()})
+        EXPECT_FALSE(constrainedSidebarWidth(bad, true));
+    EXPECT_FALSE(draggedSidebarWidth(220, 0, std::nan("")));
+    EXPECT_EQ(sidebarWidthDescription(220), "220 points");
+    EXPECT_EQ(sidebarWidthDescription(233.9), "233 points");
+}
+
+TEST(PinnedTabLayout, HeightsAndColumns) {
+    struct Case {
+        long count;
+        double grid, list;
+    };
+    const Case cases[] = {{0, 0, 0},      {1, 32, 32},    {2, 32, 68},   {3, 32, 104},  {4, 70, 140},
+                          {5, 70, 176},   {6, 70, 212},   {7, 108, 212}, {9, 108, 212}, {10, 146, 212},
+                          {13, 184, 212}, {16, 184, 212}, {-1, 0, 0}};
+    for (auto c : cases) {
+        EXPECT_EQ(pinnedTabGridHeight(c.count, false), c.grid) << c.count;
+        EXPECT_EQ(pinnedTabGridHeight(c.count, true), c.list) << c.count;
+    }
+}
+
+TEST(PinnedTabLayout, DropPositionOverTheZones) {
+    std::vector<Uuid> five{uuid(1), uuid(2), uuid(3), uuid(4), uuid(5)};
+    std::vector<Uuid> four(five.begin(), five.begin() + 4);
+    // Four pins: two columns of (200 + 6) / 2 = 103.
+    EXPECT_EQ(pinDropPosition(four, false, false, 200, 110, 40, {}), (TabDropPosition{uuid(4), false}));
+    EXPECT_EQ(pinDropPosition(four, false, false, 200, 160, 40, {}), (TabDropPosition{uuid(4), true}));
+    // Five pins: three columns of 206 / 3.
+    EXPECT_EQ(pinDropPosition(five, false, false, 200, 190, 0, {}), (TabDropPosition{uuid(3), true}));
+    EXPECT_EQ(pinDropPosition(five, false, false, 200, 150, 0, {}), (TabDropPosition{uuid(3), false}));
+    EXPECT_EQ(pinDropPosition(five, false, false, 200, 150, 90, {}), (TabDropPosition{uuid(5), true}))
+        << "below the last row: after the last pin";
+    EXPECT_FALSE(pinDropPosition(five, false, false, 200, 10, 5, uuid(1)))
+        << "over the dragged tab's own pin";
+    // The list layout: y = 56 is 20 points into the second row, y = 50 only 14.
+    EXPECT_EQ(pinDropPosition(five, false, true, 200, 10, 56, {}), (TabDropPosition{uuid(2), true}));
+    EXPECT_EQ(pinDropPosition(five, false, true, 200, 10, 50, {}), (TabDropPosition{uuid(2), false}));
+    EXPECT_EQ(pinDropPosition(five, true, false, 200, 0, 0, {}), (TabDropPosition{uuid(5), true}));
+    EXPECT_FALSE(pinDropPosition({}, false, false, 200, 0, 0, {}));
+}
+
+TEST(PinnedTabLayout, GridItemsPlaceholderAndReplacement) {
+    std::vector<PinnedTabRef> pins;
+    std::vector<Uuid> ids;
+    for (int i = 1; i <= 5; ++i) {
+        pins.push_back({uuid(i), uuid(i + 100)});
+        ids.push_back(uuid(i));
+    }
+    auto itemIDs = [](const std::vector<PinGridItem>& items) {
+        std::vector<Uuid> out;
+        for (const auto& item : items) out.push_back(item.id);
+        return out;
+    };
+    // Moving the third pin after the first: it leaves its cell; the placeholder is second.
+    PinDropPreview afterFirst{false, TabDropPosition{uuid(1), true}};
+    EXPECT_EQ(itemIDs(pinGridItems(pins, afterFirst, uuid(3), false)),
+              (std::vector<Uuid>{uuid(101), uuid(3), uuid(102), uuid(104), uuid(105)}));
+    PinDropPreview unknown{false, TabDropPosition{uuid(77), false}};
+    EXPECT_EQ(pinGridItems(pins, unknown, uuid(9), false).back(), (PinGridItem{uuid(9), std::nullopt}));
+    PinDropPreview row{true, TabDropPosition{uuid(1), true}};
+    EXPECT_EQ(pinGridItems(pins, row, uuid(3), false).size(), 5u) << "a row preview leaves the grid alone";
+    EXPECT_EQ(pinGridItems({}, PinDropPreview{false, {}}, uuid(9), false).size(), 1u);
+
+    std::vector<Uuid> full;
+    for (int i = 1; i <= 15; ++i) full.push_back(uuid(i));
+    PinDropPreview onThird{false, TabDropPosition{uuid(3), false}};
+    EXPECT_EQ(pinReplacementTarget(full, onThird, uuid(99)), uuid(3));
+    EXPECT_FALSE(pinReplacementTarget(full, onThird, uuid(5))) << "moving within the grid replaces nothing";
+    EXPECT_FALSE(pinReplacementTarget(ids, onThird, uuid(99)));
+    EXPECT_FALSE(pinReplacementTarget(full, PinDropPreview{false, {}}, uuid(99)));
+}
+
+TEST(PinnedTabLayout, DragPreviewSizes) {
+    EXPECT_EQ(tabDragPreviewSize(false, false, 4, true, 220), (PreviewSize{204, 32}));
+    EXPECT_EQ(tabDragPreviewSize(true, false, 4, true, 220), (PreviewSize{(220 - 22) / 2.0, 32}));
+    EXPECT_EQ(tabDragPreviewSize(true, false, 4, false, 220), (PreviewSize{(220 - 28) / 3.0, 32}));
+    EXPECT_EQ(tabDragPreviewSize(true, true, 9, true, 220), (PreviewSize{204, 32}));
+}
+
+TEST(TabRowLook, TrailingRoomTitlesAndFills) {
+    struct Case {
+        TabRowState state;
+        double reserve, inset;
+    };
+    const Case cases[] = {
+        {{false, false, false, false}, 0, 28}, {{false, false, true, false}, 20, 28},
+        {{true, false, true, false}, 20, 28},  {{false, true, true, false}, 46, 54},
+        {{false, false, false, true}, 12, 28}, {{false, false, true, true}, 40, 28},
+        {{true, true, true, false}, 20, 28},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tabRowTrailingReserve(c.state), c.reserve);
+        EXPECT_EQ(tabRowDragInset(c.state), c.inset);
+    }
+    EXPECT_EQ(tabRowShownTitle("HTTPS://example.com/a"), "example.com/a");
+    EXPECT_EQ(tabRowShownTitle("http://example.com"), "example.com");
+    EXPECT_EQ(tabRowShownTitle("see https://example.com"), "see https://example.com");
+    EXPECT_EQ(sidebarRowFillOpacity(false, true), 0.025);
+    EXPECT_EQ(sidebarRowFillOpacity(true, true), 0.06);
+    EXPECT_EQ(sidebarRowFillOpacity(false, false), 0);
+    EXPECT_EQ(pinnedTileFillOpacity(false, false), 0.045);
+    EXPECT_EQ(pinnedTileFillOpacity(true, true), 0.12);
+}
+
+TEST(TabRowLook, GroupPalette) {
+    EXPECT_TRUE(tabGroupColor(6).accent);
+    EXPECT_EQ(tabGroupColor(13), tabGroupColor(1));
+    EXPECT_EQ(tabGroupColor(7), tabGroupColor(1));
+    EXPECT_EQ(tabGroupColor(12), tabGroupColor(0));
+    EXPECT_EQ(tabGroupColor(-1), tabGroupColor(5));
+    EXPECT_EQ(tabGroupColor(-6), tabGroupColor(0));
+    EXPECT_NE(tabGroupColor(0), tabGroupColor(6));
+    EXPECT_DOUBLE_EQ(tabGroupColor(0).red, 241.0 / 255);
+}
+
+std::string domainOf(std::string_view host) {
+    std::string h(host);
+    for (auto& c : h) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    auto last = h.rfind('.');
+    if (last == std::string::npos) return h;
+    auto before = h.rfind('.', last - 1);
+    return before == std::string::npos ? h : h.substr(before + 1);
+}
+
+std::string described(const std::vector<AddressRun>& runs) {
+    std::string out;
+    for (const auto& run : runs) {
+        std::string text = run.text;
+        for (auto mark : {hostIsolateStart, hostIsolateEnd})
+            for (auto at = text.find(mark); at != std::string::npos; at = text.find(mark))
+                text.erase(at, mark.size());
+        out += run.style == AddressRunStyle::strong  ? "[" + text + "]"
+               : run.style == AddressRunStyle::query ? "?(" + text + ")"
+                                                     : text;
+        out += "|";
+    }
+    return out;
+}
+
+TEST(AddressLabel, RunsOfAnAddress) {
+    struct Case {
+        const char* url;
+        const char* title;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"https://docs.example.com/a/b?q=1#top", nullptr, "docs.|[example.com]|/a/b?q=1#top|"},
+        {"http://example.com/", nullptr, "|[example.com]|"},
+        {"https://example.com", nullptr, "|[example.com]|"},
+        {"ftp://files.example.com:2121/pub", nullptr, "ftp://files.|[example.com]|:2121/pub|"},
+        {"https://docs.example.com/a/b?q=1#top", "  Page  ", "docs.|[example.com]|/a|[ \u2014 Page]|"},
+        {"https://docs.example.com/a/b/", "Folder", "docs.|[example.com]|/a/b|[ \u2014 Folder]|"},
+        {"https://docs.example.com/a/b?q=1", " \n ", "docs.|[example.com]|/a|"},
+        {"https://WWW.Example.COM/x", nullptr, "|[example.com]|/x|"},
+        {"https://example.com/caf%C3%A9", nullptr, "|[example.com]|/caf\u00e9|"},
+        {"https://www.google.com/search?q=bank.example", nullptr, "?(bank.example)|"},
+        {"https://www.google.com/search?q=bank.example", "Results", "?(bank.example)|"},
+        {"about:blank", nullptr, "fallback|"},
+    };
+    for (const auto& c : cases) {
+        std::optional<std::string> title;
+        if (c.title) title = c.title;
+        EXPECT_EQ(described(addressLabelRuns(Url::parse(c.url), "fallback", title, domainOf)), c.expected)
+            << c.url;
+    }
+    EXPECT_EQ(described(addressLabelRuns(std::nullopt, "search or surf...", std::nullopt, domainOf)),
+              "search or surf...|");
+}
+
+TEST(AddressLabel, DecodingNeverRevealsHiddenOrReorderingCharacters) {
+    struct Case {
+        const char* path;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"/caf%C3%A9", "/caf\u00e9"},
+        {"/a%20b", "/a b"},
+        {"/%E2%80%AEgpj.exe", "/%E2%80%AEgpj.exe"},  // right-to-left override
+        {"/x%E2%81%A6y", "/x%E2%81%A6y"},            // left-to-right isolate
+        {"/x%E2%80%8By", "/x%E2%80%8By"},            // zero width space
+        {"/x%0Ay%00", "/x%0Ay%00"},                  // controls
+        {"/x%C2%A0y", "/x%C2%A0y"},                  // no-break space
+        {"/x%E2%80%A8y", "/x%E2%80%A8y"},            // line separator
+        {"/x%EF%BB%BFy", "/x%EF%BB%BFy"},            // byte order mark
+        {"/%C3", "/%C3"},                            // cut short
+        {"/%zz%41", "/%zzA"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(displayDecodedPath(c.path), c.shown) << c.path;
+    // The host stands in an isolate, whatever follows it.
+    auto runs = addressLabelRuns(Url::parse("https://bank.example/%D7%90"), "", std::nullopt, domainOf);
+    ASSERT_GE(runs.size(), 2u);
+    EXPECT_TRUE(runs[0].text.starts_with(hostIsolateStart));
+    EXPECT_TRUE(runs[1].text.ends_with(hostIsolateEnd));
+    EXPECT_EQ(registrableDomainOfHost("shop.example.co.uk"), "example.co.uk");
+    EXPECT_EQ(addressRunGrey(AddressRunStyle::strong, true), 0.94);
+    EXPECT_EQ(addressRunGrey(AddressRunStyle::dim, false), 0.32);
+}
+
+}  // namespace
+}  // namespace mirl
