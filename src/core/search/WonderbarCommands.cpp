@@ -126,6 +126,10 @@ std::optional<Uuid> uuidAt(const std::vector<std::string>& values, std::size_t i
 
 }  // namespace
 
+Suggestion wonderbarScopeRow(WonderbarScope scope) {
+    return row(WonderbarCommand::scope(scope), scopeTitle(scope), std::string("@") + toString(scope), scopeIcon(scope));
+}
+
 std::vector<Suggestion> wonderbarCommandRows(const PaletteSituation& situation) {
     std::vector<Suggestion> rows;
     rows.push_back(row(palette::newTab(), "new tab", "open an empty tab", MirlIcon::plus));
@@ -166,9 +170,7 @@ std::vector<Suggestion> wonderbarCommandRows(const PaletteSituation& situation) 
                     rows.push_back(row(palette::move(tab->id, profile.id), "move tab to " + profile.name,
                                        "open in that profile’s session", MirlIcon::profiles));
     }
-    for (auto scope : allWonderbarScopes())
-        rows.push_back(
-            row(WonderbarCommand::scope(scope), scopeTitle(scope), std::string("@") + toString(scope), scopeIcon(scope)));
+    for (auto scope : allWonderbarScopes()) rows.push_back(wonderbarScopeRow(scope));
     for (const auto& page : pageRows)
         rows.push_back(row(palette::page(page.page), std::string("open ") + page.name,
                            std::string("mirl://") + page.host, page.icon));

@@ -93,6 +93,8 @@ public:
     virtual void switchProfile(const Uuid& profileID) = 0;
 };
 
+// The row that narrows the palette to a scope.
+Suggestion wonderbarScopeRow(WonderbarScope scope);
 // The command rows for the window, in the palette's order.
 std::vector<Suggestion> wonderbarCommandRows(const PaletteSituation& situation);
 // Runs a command while the window still offers it; false when refused (nothing changed).

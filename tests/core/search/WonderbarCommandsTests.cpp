@@ -116,8 +116,9 @@ TEST_F(Palette, TabRowsFollowTheTabsState) {
     situation.selectedTab = tab;
     situation.activeSplit = BrowserSplit{tab.id, other.id};
     situation.canSaveSplit = true;
-    rows = wonderbarCommandRows(situation);
-    EXPECT_EQ(std::vector<std::string>(titles(rows).begin() + 1, titles(rows).begin() + 11),
+    const auto all = titles(wonderbarCommandRows(situation));
+    ASSERT_GE(all.size(), 11u);
+    EXPECT_EQ(std::vector<std::string>(all.begin() + 1, all.begin() + 11),
               (std::vector<std::string>{"copy current URL", "pop out tab", "save bookmark…", "duplicate tab",
                                         "unpin tab", "mute tab", "save split view…", "end split view",
                                         "split with Other", "move tab to work"}));

@@ -90,7 +90,7 @@ TEST_F(Omnibar, ModifiedReturnOpensCopiesOrSearchesElsewhere) {
 
     type("two words", {});
     controller.commit(OmnibarKeys{.command = true}, std::nullopt, controller.capture());  // Ctrl
-    EXPECT_EQ(window->selectedTab()->url.get()->absoluteString(), "https://www.perplexity.ai/search?q=two%20words");
+    EXPECT_EQ(window->selectedTab()->url.get()->absoluteString(), "https://www.perplexity.ai/search?s=o&q=two%20words");
 
     type("exa", rows);
     controller.commit(OmnibarKeys{.shift = true}, std::nullopt, controller.capture());

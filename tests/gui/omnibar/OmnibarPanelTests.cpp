@@ -204,7 +204,7 @@ TEST_F(OmnibarPanelTest, CtrlReturnSearchesElsewhereAndAltReturnOpensBehind) {
     ASSERT_TRUE(searched->requestedURL || searched->url.get());
     const auto address = searched->requestedURL ? searched->requestedURL->absoluteString()
                                                 : searched->url.get()->absoluteString();
-    EXPECT_EQ(address, "https://www.perplexity.ai/search?q=tartan%20weave");
+    EXPECT_EQ(address, "https://www.perplexity.ai/search?s=o&q=tartan%20weave");
 
     const auto before = window->tabs().size();
     const auto selected = window->selectedTab();
