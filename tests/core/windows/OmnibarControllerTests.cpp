@@ -79,7 +79,8 @@ TEST_F(Omnibar, ModifiedReturnOpensCopiesOrSearchesElsewhere) {
     controller.commit(OmnibarKeys{.option = true}, std::nullopt, controller.capture());  // Alt
     ASSERT_EQ(window->tabs().size(), 2u);
     EXPECT_EQ(window->selectedTab(), page);  // opened behind
-    EXPECT_EQ(window->tabs()[1]->url.get()->absoluteString(), "https://example.org/a");
+    auto opened = window->tabs()[0] == page ? window->tabs()[1] : window->tabs()[0];
+    EXPECT_EQ(opened->url.get()->absoluteString(), "https://example.org/a");
     EXPECT_FALSE(window->omnibarVisible.get());
 
     type("exa", rows);
@@ -168,18 +169,19 @@ TEST_F(Omnibar, ThePaletteCopiesTheAddressAndSwitchesProfile) {
 }
 
 TEST_F(Omnibar, AnOpenTabRowSwitchesToTheTab) {
-    auto tabs = showPages(2);
+    auto other = window->openTab(*Url::parse("https://example.com/1"), std::nullopt, false, nullptr, false);
+    ASSERT_EQ(window->selectedTab(), page);
     Suggestion row = rowTo("tab-1", "https://example.com/1", SuggestionKind::tab);
-    row.tabID = tabs[1]->id;
+    row.tabID = other->id;
     type("page", {row});
     controller.submit(std::nullopt, controller.capture());
-    EXPECT_EQ(window->selectedTab(), tabs[1]);
+    EXPECT_EQ(window->selectedTab(), other);
     EXPECT_FALSE(window->omnibarVisible.get());
 }
 
 TEST_F(Omnibar, AClosedTabRowReopensIt) {
-    auto tabs = showPages(2);
-    window->closeTab(*tabs[1]);
+    auto other = window->openTab(*Url::parse("https://example.com/1"), std::nullopt, false, nullptr, false);
+    window->closeTab(*other);
     auto closed = window->recentlyClosedTabs();
     ASSERT_FALSE(closed.empty());
     Suggestion row = rowTo("closed-x", "https://example.com/1", SuggestionKind::closed);

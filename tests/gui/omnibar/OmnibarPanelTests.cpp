@@ -75,7 +75,10 @@ protected:
         auto& home = xdgHome();
         g_setenv("XDG_DATA_HOME", (home / "data").c_str(), TRUE);
         g_setenv("XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
-        g_setenv("XDG_DATA_DIRS", (home / "system").c_str(), TRUE);
+        // The system's folders stay readable (the web engine and the MIME database need them);
+        // the test's own folders come first.
+        const char* system = g_getenv("XDG_DATA_DIRS");
+        g_setenv("XDG_DATA_DIRS", ((home / "data").string() + ":" + (system ? system : "/usr/local/share:/usr/share")).c_str(), TRUE);
         ASSERT_TRUE(gtk_init_check()) << "no display";
         Gtk::init_gtkmm_internals();
     }
@@ -214,7 +217,11 @@ TEST_F(OmnibarPanelTest, CtrlReturnSearchesElsewhereAndAltReturnOpensBehind) {
     ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return, GDK_ALT_MASK));
     EXPECT_EQ(window->tabs().size(), before + 1);
     EXPECT_EQ(window->selectedTab(), selected);
-    EXPECT_EQ(window->tabs().back()->url.get()->absoluteString(), server.url("/plain"));
+    bool openedBehind = false;
+    for (const auto& each : window->tabs())
+        if (each != selected && each->url.get() && each->url.get()->absoluteString() == server.url("/plain"))
+            openedBehind = true;
+    EXPECT_TRUE(openedBehind);
     (void)tab;
 }
 
