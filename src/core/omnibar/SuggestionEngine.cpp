@@ -9,6 +9,7 @@
 #include "core/omnibar/PaletteMatching.h"
 #include "core/omnibar/RemoteSuggestions.h"
 #include "core/search/TopLevelDomains.h"
+#include "core/search/WonderbarCommands.h"
 
 namespace mirl {
 
@@ -103,34 +104,6 @@ std::pair<std::string, std::string> pageMatchNames(BrowserPage page) {
 }
 
 std::string pageHostName(BrowserPage page) { return pageMatchNames(page).second; }
-
-const char* scopeLabel(WonderbarScope scope) {
-    switch (scope) {
-        case WonderbarScope::tabs:
-            return "open tabs";
-        case WonderbarScope::history:
-            return "history";
-        case WonderbarScope::bookmarks:
-            return "bookmarks";
-        case WonderbarScope::closed:
-            return "recently closed tabs";
-    }
-    return "";
-}
-
-MirlIcon scopeIcon(WonderbarScope scope) {
-    switch (scope) {
-        case WonderbarScope::tabs:
-            return MirlIcon::sidebar;
-        case WonderbarScope::history:
-            return MirlIcon::history;
-        case WonderbarScope::bookmarks:
-            return MirlIcon::favorite;
-        case WonderbarScope::closed:
-            return MirlIcon::history;
-    }
-    return MirlIcon::history;
-}
 
 }  // namespace
 
@@ -1118,14 +1091,7 @@ void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, Suggestio
             std::vector<Suggestion> rows;
             for (auto scope : allWonderbarScopes()) {
                 if (!std::string_view(toString(scope)).starts_with(input.text)) continue;
-                Suggestion row;
-                row.command = WonderbarCommand::scope(scope);
-                row.id = "command-" + row.command->key();
-                row.title = std::string("search ") + scopeLabel(scope);
-                row.detail = std::string("@") + toString(scope);
-                row.icon = scopeIcon(scope);
-                row.kind = SuggestionKind::command;
-                rows.push_back(std::move(row));
+                rows.push_back(wonderbarScopeRow(scope));
             }
             publish(rows, keepingSelection);
             return;

@@ -4,6 +4,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowPalette.h"
 
 namespace mirl {
 
@@ -43,10 +44,7 @@ std::vector<SuggestionClosedTab> WindowSuggestionStore::recentlyClosedTabs() con
 
 std::optional<Url> WindowSuggestionStore::omnibarOriginalURL() const { return window_.omnibarOriginalURL; }
 
-std::vector<Suggestion> WindowSuggestionStore::paletteCommands() const {
-    // The palette's commands come with the command palette.
-    return {};
-}
+std::vector<Suggestion> WindowSuggestionStore::paletteCommands() const { return paletteCommandRows(window_); }
 
 const std::vector<PopularSite>& WindowSuggestionStore::popularSites() const {
     return window_.application.popularSites();

@@ -1,0 +1,79 @@
+#include "core/windows/TabExternalAppLinks.h"
+
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+ExternalLinkTabFacts TabExternalAppLinkWindow::facts() const {
+    ExternalLinkTabFacts facts;
+    auto tab = tab_.lock();
+    if (!tab || tab->isDisposed.get()) {
+        facts.disposed = true;
+        return facts;
+    }
+    facts.navigationID = tab->navigationID;
+    facts.pageAddress = tab->url.get();
+    auto* window = BrowserWindowState::owner(*tab);
+    facts.hasWindow = window && window->application.coordinator;
+    if (!window) return facts;
+    facts.privateProfile = window->profile(tab->profileID).privateMode;
+    facts.windowShowsTabProfile = window->selectedProfileID.get() == tab->profileID;
+    auto selected = window->selectedTab();
+    const auto& split = window->browserSplit.get();
+    facts.shown = selected == tab || (split && selected && (split->left == selected->id || split->right == selected->id) &&
+                                      (split->left == tab->id || split->right == tab->id));
+    facts.windowVisible = window->nativeWindow() != nullptr;
+    return facts;
+}
+
+ExternalAppLinkPolicy TabExternalAppLinkWindow::effectivePolicy(const std::optional<std::string>& appKey,
+                                                                const std::optional<std::string>& siteKey) const {
+    auto tab = tab_.lock();
+    auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr;
+    if (!window) return ExternalAppLinkPolicy::block;
+    return effectiveExternalAppLinkPolicy(appKey, siteKey, window->profile(tab->profileID),
+                                          window->application.preferences());
+}
+
+std::optional<ExternalAppLinkPreference> TabExternalAppLinkWindow::preference(const std::string& appKey) const {
+    auto tab = tab_.lock();
+    auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr;
+    if (!window) return std::nullopt;
+    return externalAppLinkPreference(appKey, window->profile(tab->profileID), window->application.preferences());
+}
+
+void TabExternalAppLinkWindow::setPreference(const ExternalAppLinkPreference& preference, const std::string& appKey) {
+    auto tab = tab_.lock();
+    auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr;
+    if (!window) return;
+    Profile profile = window->profile(tab->profileID);
+    BrowserPreferences preferences = window->application.preferences();
+    if (profile.privateMode) {
+        window->updateProfile(tab->profileID, [&](Profile& p) {
+            setExternalAppLinkPreference(preference, appKey, p, preferences);
+        });
+    } else {
+        setExternalAppLinkPreference(preference, appKey, profile, preferences);
+        window->application.setPreferences(preferences);
+    }
+    window->scheduleSave();
+}
+
+void TabExternalAppLinkWindow::presentAlert(const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,
+                                            std::function<void(bool open, bool remember)> answer) {
+    auto tab = tab_.lock();
+    if (!tab || !present_) {
+        answer(false, false);
+        return;
+    }
+    present_(*tab, alert, std::move(stillCurrent), std::move(answer));
+}
+
+void TabExternalAppLinkWindow::setError(const std::string& text) {
+    auto tab = tab_.lock();
+    if (auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr) window->error = text;
+}
+
+}  // namespace mirl

@@ -1,0 +1,130 @@
+#include "core/windows/WindowPalette.h"
+
+#include <algorithm>
+
+#include "core/library/BookmarkDraft.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+namespace {
+
+PaletteTab paletteTab(const BrowserTab& tab) {
+    PaletteTab out;
+    out.id = tab.id;
+    out.displayTitle = tab.displayTitle();
+    out.hasAddress = tab.url.get().has_value();
+    out.webPage = tab.page.get() == BrowserPage::web;
+    out.pinned = tab.pinned.get();
+    return out;
+}
+
+class WindowPaletteActions final : public PaletteActions {
+public:
+    WindowPaletteActions(BrowserWindowState& window, const std::function<void(const std::string&)>& copyText)
+        : window_(window), copyText_(copyText) {}
+
+    void dismissOmnibar() override { window_.dismissOmnibar(); }
+    void setOmnibarQuery(const std::string& text) override { window_.setOmnibarQuery(text); }
+    void openNewTab() override { window_.openTab(std::nullopt, std::nullopt, true, nullptr, true); }
+    void openPage(BrowserPage page) override { window_.openPage(page); }
+    void reopenClosedTab(const Uuid& closedID) override { window_.reopenClosedTab(closedID); }
+    void duplicateTab(const Uuid& tabID) override {
+        if (auto tab = selected(tabID); tab && tab->url.get())
+            window_.openTab(*tab->url.get(), std::nullopt, false, nullptr, true);
+    }
+    void bookmarkTab(const Uuid& tabID) override {
+        auto tab = selected(tabID);
+        if (!tab || !tab->url.get()) return;
+        const auto& url = *tab->url.get();
+        if (url.scheme() != "http" && url.scheme() != "https") return;
+        BookmarkDraft draft;
+        draft.profileID = tab->profileID;
+        draft.address = url.absoluteString();
+        draft.title = tab->displayTitle();
+        for (const auto& favorite : window_.profile(tab->profileID).favorites)
+            if (favorite.address == draft.address && !favorite.split) {
+                draft.title = favorite.title;
+                draft.folderID = favorite.folderID;
+                break;
+            }
+        window_.bookmarkDraft = draft;
+    }
+    void copyTabAddress(const Uuid& tabID) override {
+        auto tab = selected(tabID);
+        if (!tab || !tab->url.get()) return;
+        if (copyText_) copyText_(tab->url.get()->absoluteString());
+        window_.feedback.post(BrowserNotice::Kind::copied, "check", "address copied");
+    }
+    bool popOutTab(const Uuid&) override { return false; }
+    void setPinned(const Uuid& tabID, bool pinned) override {
+        if (auto tab = selected(tabID); tab && tab->pinned.get() != pinned) window_.togglePinned(*tab);
+    }
+    void toggleMediaMuted(const Uuid&, std::size_t) override {}
+    void showSplit(const Uuid& left, const Uuid& right) override {
+        window_.browserSplit = BrowserSplit{left, right, 0.5};
+        if (auto tab = selected(left)) window_.selectTab(*tab);
+    }
+    void endSplit() override { window_.endSplit(); }
+    void saveSplitAsBookmark() override {}
+    void moveTab(const Uuid& tabID, const Uuid& profileID) override {
+        auto tab = selected(tabID);
+        if (!tab) return;
+        auto url = tab->url.get();
+        if (tab->pinned.get()) window_.unpinTab(*tab);
+        window_.openTab(url, profileID, false, nullptr, true);
+        window_.closeTab(*tab);
+    }
+    void switchProfile(const Uuid& profileID) override { window_.selectProfile(profileID, false); }
+
+private:
+    std::shared_ptr<BrowserTab> selected(const Uuid& tabID) const {
+        auto tab = window_.selectedTab();
+        return tab && tab->id == tabID ? tab : nullptr;
+    }
+
+    BrowserWindowState& window_;
+    const std::function<void(const std::string&)>& copyText_;
+};
+
+}  // namespace
+
+PaletteSituation paletteSituation(const BrowserWindowState& window) {
+    PaletteSituation situation;
+    situation.currentProfile = window.selectedProfileID.get();
+    const Profile current = window.profile(situation.currentProfile);
+    situation.currentProfilePrivate = current.privateMode;
+    auto tabs = window.tabs();
+    auto selected = window.selectedTab();
+    if (selected && !selected->isDisposed.get() && selected->profileID == situation.currentProfile &&
+        BrowserWindowState::owner(*selected) == &window)
+        situation.selectedTab = paletteTab(*selected);
+    for (const auto& closed : window.recentlyClosedTabs()) situation.closedTabs.emplace_back(closed.id, closed.saved.title);
+    for (const auto& profile : window.application.profiles.get())
+        situation.profiles.push_back({profile.id, profile.name, profile.privateMode});
+    auto live = [&](const Uuid& id) {
+        return std::any_of(tabs.begin(), tabs.end(), [&](const auto& tab) { return tab->id == id; });
+    };
+    if (const auto& split = window.browserSplit.get(); split && selected &&
+                                                      (split->left == selected->id || split->right == selected->id) &&
+                                                      live(split->left) && live(split->right))
+        situation.activeSplit = *split;
+    for (const auto& tab : tabs)
+        if (!tab->isDisposed.get() && tab->page.get() == BrowserPage::web && tab->url.get())
+            situation.splittableTabs.push_back(paletteTab(*tab));
+    return situation;
+}
+
+std::vector<Suggestion> paletteCommandRows(const BrowserWindowState& window) {
+    return wonderbarCommandRows(paletteSituation(window));
+}
+
+bool performWonderbarCommand(BrowserWindowState& window, const WonderbarCommand& command,
+                             const std::function<void(const std::string&)>& copyText) {
+    WindowPaletteActions actions(window, copyText);
+    return performWonderbarCommand(command, paletteSituation(window), actions);
+}
+
+}  // namespace mirl

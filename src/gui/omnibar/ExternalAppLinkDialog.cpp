@@ -1,0 +1,45 @@
+#include "gui/omnibar/ExternalAppLinkDialog.h"
+
+#include <gtkmm/box.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/messagedialog.h>
+#include <glibmm/main.h>
+
+#include <memory>
+
+namespace mirl {
+
+void showExternalAppLinkDialog(Gtk::Window* parent, const ExternalAppLinkAlert& alert,
+                               std::function<bool()> stillCurrent, std::function<void(bool, bool)> answer) {
+    if (stillCurrent && !stillCurrent()) {
+        answer(false, false);
+        return;
+    }
+    auto* dialog = new Gtk::MessageDialog(alert.message, false, Gtk::MessageType::QUESTION, Gtk::ButtonsType::NONE,
+                                          true);
+    dialog->set_name("external-app-link-dialog");
+    if (parent) dialog->set_transient_for(*parent);
+    dialog->set_secondary_text(alert.informativeText);
+    Gtk::CheckButton* remember = nullptr;
+    if (alert.suppressionTitle) {
+        remember = Gtk::make_managed<Gtk::CheckButton>(*alert.suppressionTitle);
+        dialog->get_message_area()->append(*remember);
+    }
+    // The first button opens; the last one (when two) cancels.
+    for (std::size_t i = 0; i < alert.buttons.size(); ++i) {
+        auto* button = dialog->add_button(alert.buttons[i], i == 0 ? Gtk::ResponseType::ACCEPT : Gtk::ResponseType::CANCEL);
+        if (i == 0) dialog->set_default_response(Gtk::ResponseType::ACCEPT);
+        (void)button;
+    }
+    dialog->signal_response().connect([dialog, remember, answer = std::move(answer),
+                                       twoButtons = alert.buttons.size() > 1](int response) {
+        const bool open = twoButtons && response == static_cast<int>(Gtk::ResponseType::ACCEPT);
+        const bool remembered = remember && remember->get_active();
+        dialog->hide();
+        answer(open, remembered);
+        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+    });
+    dialog->present();
+}
+
+}  // namespace mirl

@@ -1,0 +1,509 @@
+#include "gui/omnibar/OmnibarPanel.h"
+
+#include <gdkmm/clipboard.h>
+#include <gdkmm/memorytexture.h>
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/model/BrowserPreferences.h"
+#include "core/omnibar/SuggestionEngine.h"
+#include "core/search/TopLevelDomains.h"
+#include "core/search/WonderbarInput.h"
+#include "core/sites/FaviconProvider.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+namespace {
+
+const TopLevelDomains& domainsOf(const BrowserWindowState& window) {
+    return window.application.environment().topLevelDomains;
+}
+
+void installOmnibarStyles() {
+    static bool installed = false;
+    if (installed) return;
+    installed = true;
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(R"(
+.omnibar-panel { background-color: @theme_base_color; border-radius: 16px;
+  border: 1px solid alpha(currentColor, 0.08); box-shadow: 0 8px 20px rgba(0,0,0,0.14); }
+.omnibar-panel .omnibar-footer, .omnibar-panel .omnibar-hint, .omnibar-panel .omnibar-status,
+.omnibar-panel .omnibar-close-text { color: alpha(currentColor, 0.55); }
+.omnibar-panel .omnibar-footer { font-size: 10px; }
+.omnibar-panel .omnibar-hint { font-size: 12px; }
+.omnibar-panel .omnibar-status { font-size: 12px; }
+.omnibar-panel .omnibar-close-text { font-size: 10px; }
+.omnibar-panel button.omnibar-row, .omnibar-panel button.omnibar-close { background: none; border: none;
+  box-shadow: none; padding: 0; min-height: 0; }
+.omnibar-panel .omnibar-row { border-radius: 8px; font-size: 13px; }
+.omnibar-panel .omnibar-row.first { background-color: alpha(@theme_selected_bg_color, 0.08); }
+.omnibar-panel .omnibar-row.hovered { background-color: alpha(currentColor, 0.07); }
+.omnibar-panel .omnibar-row.selected { background-color: alpha(@theme_selected_bg_color, 0.25); }
+.omnibar-panel .omnibar-bottom-fade { background-image: linear-gradient(to bottom, alpha(@theme_base_color, 0),
+  @theme_base_color); }
+.omnibar-panel separator { background-color: alpha(currentColor, 0.1); min-height: 1px; }
+.omnibar-field.monochrome-selection text selection { background-color: rgba(97,97,97,1); color: rgba(250,250,250,1); }
+.omnibar-overlay-dim { background-color: rgba(0,0,0,0.06); }
+)");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), provider,
+                                                GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+// The icon of one row: the site's favicon when the service has one, else the row's glyph.
+class SuggestionIconView : public Gtk::Box {
+public:
+    SuggestionIconView(BrowserWindowState& window, const Suggestion& row, double size, UserDefaults* defaults)
+        : glyph_(suggestionFallbackGlyph(row, domainsOf(window)), size, std::nullopt, false, defaults) {
+        set_size_request(static_cast<int>(size), static_cast<int>(size));
+        set_halign(Gtk::Align::CENTER);
+        set_valign(Gtk::Align::CENTER);
+        append(glyph_);
+        glyph_.add_css_class("dim-label");
+        auto* icons = window.application.siteIcons();
+        if (!icons || !suggestionIconLooksUp(row)) return;
+        auto url = window.url(row.destination, std::nullopt);
+        if (!url) return;
+        const Profile profile = window.profile(window.selectedProfileID.get());
+        std::optional<Uuid> profileID;
+        if (profile.privateMode) profileID = profile.id;
+        if (auto cached = icons->cachedIcon(*url, profileID)) {
+            show(cached, size);
+            return;
+        }
+        // Rows that pass by within 45 milliseconds never reach past the memory cache.
+        delay_ = Glib::signal_timeout().connect(
+            [this, icons, url = *url, profileID, size] {
+                IconLookup lookup;
+                lookup.preferRoot = true;
+                lookup.discoverPage = true;
+                request_ = icons->icon(url, profileID, lookup, [this, size](IconImageRef image) {
+                    if (image) show(image, size);
+                });
+                return false;
+            },
+            45);
+    }
+    ~SuggestionIconView() override {
+        delay_.disconnect();
+        request_.cancel();
+    }
+
+private:
+    void show(const IconImageRef& image, double size) {
+        if (!image || image->width <= 0 || image->height <= 0) return;
+        auto bytes = Glib::Bytes::create(image->rgba.data(), image->rgba.size());
+        auto texture = Gdk::MemoryTexture::create(image->width, image->height, Gdk::MemoryTexture::Format::R8G8B8A8,
+                                                  bytes, static_cast<gsize>(image->width) * 4);
+        auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
+        picture->set_can_shrink(true);
+        picture->set_size_request(static_cast<int>(size), static_cast<int>(size));
+        remove(glyph_);
+        append(*picture);
+    }
+
+    TarnveldIcon glyph_;
+    sigc::connection delay_;
+    IconRequest request_;
+};
+
+Gtk::Label* footerText(const std::string& text) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_single_line_mode(true);
+    return label;
+}
+
+}  // namespace
+
+OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      window_(window),
+      engine_(window.suggestionEngine()),
+      defaults_(defaults),
+      field_("search or surf...", 17) {
+    installOmnibarStyles();
+    add_css_class("omnibar-panel");
+    set_name("omnibar-panel");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    set_valign(Gtk::Align::START);
+    controller_ = std::make_unique<OmnibarController>(window, [this](const std::string& text) {
+        get_clipboard()->set_text(text);
+    });
+
+    header_.set_margin(16);
+    leadingIcon_.set_size_request(20, 20);
+    leadingIcon_.set_valign(Gtk::Align::CENTER);
+    header_.append(leadingIcon_);
+    field_.set_hexpand(true);
+    field_.set_size_request(-1, 24);
+    header_.append(field_);
+    auto* closeFace = Gtk::make_managed<Gtk::Box>();
+    closeFace->set_size_request(38, 24);
+    closeText_.add_css_class("omnibar-close-text");
+    closeText_.set_hexpand(true);
+    closeFace->append(closeText_);
+    close_.set_child(*closeFace);
+    close_.add_css_class("omnibar-close");
+    close_.set_focusable(false);
+    close_.set_tooltip_text("close wonderbar");
+    gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "close wonderbar",
+                                   -1);
+    close_.signal_clicked().connect([this] { window_.omnibarVisible = false; });
+    auto closeHover = Gtk::EventControllerMotion::create();
+    closeHover->signal_enter().connect([this, closeFace](double, double) {
+        closeText_.set_visible(false);
+        auto* glyph = Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 12, std::nullopt, false, defaults_);
+        glyph->set_hexpand(true);
+        closeFace->append(*glyph);
+    });
+    closeHover->signal_leave().connect([this, closeFace] {
+        while (auto* last = closeFace->get_last_child()) {
+            if (last == &closeText_) break;
+            closeFace->remove(*last);
+        }
+        closeText_.set_visible(true);
+    });
+    close_.add_controller(closeHover);
+    header_.append(close_);
+    append(header_);
+
+    append(divider_);
+    list_.set_margin(8);
+    list_.set_valign(Gtk::Align::START);
+    listFrame_.set_overflow(Gtk::Overflow::HIDDEN);
+    // The list never scrolls: rows beyond its height are cut off.
+    listClip_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
+    listClip_.set_child(list_);
+    listClip_.set_can_target(true);
+    listFrame_.set_child(listClip_);
+    bottomFade_.add_css_class("omnibar-bottom-fade");
+    bottomFade_.set_can_target(false);
+    bottomFade_.set_valign(Gtk::Align::END);
+    listFrame_.add_overlay(bottomFade_);
+    append(listFrame_);
+    append(footer_);
+    footer_.add_css_class("omnibar-footer");
+    footer_.set_margin_start(16);
+    footer_.set_margin_end(16);
+    footer_.set_size_request(-1, 30);
+
+    // Modifier keys anywhere in the window change the rows' hints; a key press ends hovering.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_modifiers().connect(
+        [this, keys](Gdk::ModifierType state) {
+            auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
+            setHeldModifiers(omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
+                                         has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK)));
+            return false;
+        },
+        false);
+    keys->signal_key_pressed().connect(
+        [this](guint, guint, Gdk::ModifierType) {
+            pointerMovedSinceTyping_ = false;
+            if (hoveredID_) {
+                hoveredID_.reset();
+                scheduleRefresh();
+            }
+            return false;
+        },
+        false);
+    add_controller(keys);
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_motion().connect([this](double, double) { pointerMovedSinceTyping_ = true; });
+    add_controller(motion);
+
+    field_.setCallbacks({
+        .alternateSubmit =
+            [this, capture = std::make_shared<OmnibarController::Capture>()](const OmnibarKeys& held) {
+                return controller_->alternateSubmit(held, std::nullopt, controller_->capture());
+            },
+        .submit = [this] { controller_->submit(std::nullopt, controller_->capture()); },
+        .move = [this](int step) { controller_->moveSelection(step, controller_->capture()); },
+        .cancel = [this] { controller_->cancel(controller_->capture()); },
+        .complete = [this] { controller_->complete(controller_->capture()); },
+        .changed = [this](const std::string& text) { window_.setOmnibarQuery(text); },
+        .presentationChanged =
+            [this](const std::optional<std::string>& value) {
+                presented_ = value;
+                updateHeaderIcon();
+            },
+    });
+
+    connections_.push_back(window_.omnibarEditing.query.changed().connect([this] {
+        pointerMovedSinceTyping_ = false;
+        hoveredID_.reset();
+        field_.setText(window_.omnibarEditing.query.get());
+        if (visible_) engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
+        scheduleRefresh();
+    }));
+    connections_.push_back(engine_.objectWillChange.connect([this] { scheduleRefresh(); }));
+    connections_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
+    connections_.push_back(window_.omnibarFocusID.changed().connect([this] {
+        if (visible_ && window_.omnibarVisible.get()) appear();
+    }));
+}
+
+OmnibarPanel::~OmnibarPanel() {
+    *alive_ = false;
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+void OmnibarPanel::setSizes(double width, double suggestionHeight) {
+    width_ = width;
+    suggestionHeight_ = suggestionHeight;
+    set_size_request(static_cast<int>(width), -1);
+    scheduleRefresh();
+}
+
+bool OmnibarPanel::paletteText() const { return parseWonderbarInput(window_.omnibarEditing.query.get()).has_value(); }
+
+void OmnibarPanel::appear() {
+    visible_ = true;
+    pointerMovedSinceTyping_ = false;
+    hoveredID_.reset();
+    engine_.selectedID.setIfChanged(std::nullopt);
+    engine_.keyboardSelection.setIfChanged(false);
+    const std::string& query = window_.omnibarEditing.query.get();
+    field_.setText(query);
+    field_.focus(!window_.omnibarBufferedInput && !paletteText());
+    auto capture = controller_->capture();
+    Glib::signal_idle().connect_once([this, alive = alive_, capture] {
+        if (!*alive || !controller_->isActive(capture)) return;
+        engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
+    });
+    scheduleRefresh();
+}
+
+void OmnibarPanel::disappear() {
+    if (!visible_) return;
+    visible_ = false;
+    heldModifiers_ = {};
+    engine_.suspend();
+}
+
+void OmnibarPanel::setHeldModifiers(const OmnibarKeys& keys) {
+    if (keys == heldModifiers_) return;
+    heldModifiers_ = keys;
+    scheduleRefresh();
+}
+
+void OmnibarPanel::scheduleRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    // Models announce changes before they happen: read them on the next turn.
+    Glib::signal_idle().connect_once([this, alive = alive_] {
+        if (!*alive) return;
+        refreshPending_ = false;
+        refresh();
+    });
+}
+
+std::string OmnibarPanel::hintFor(const Suggestion& row) const {
+    const auto& redirect = window_.application.preferences().alternateSearch;
+    return rowHint(row, paletteText(), modifiedAction(heldModifiers_, redirect), redirect, domainsOf(window_));
+}
+
+void OmnibarPanel::refresh() {
+    const std::string& query = window_.omnibarEditing.query.get();
+    const Uuid profile = window_.selectedProfileID.get();
+    const bool current = engine_.isCurrent(query, profile);
+    std::vector<Suggestion> rows;
+    if (engine_.isShowing(profile)) rows = engine_.suggestions.get();
+    auto status = engine_.emptyStateText(query, window_.suggestionStore());
+    layout_ = omnibarPanelLayout(rows.size(), status.has_value(), suggestionHeight_);
+
+    if (current) {
+        field_.setSuggestion(engine_.inlineCompletion(query), engine_.fieldText(query));
+    } else {
+        field_.setSuggestion(std::nullopt, std::nullopt);
+    }
+    field_.setMonochromeSelection(window_.profile(profile).privateMode);
+    rebuildRows(rows, status);
+    listFrame_.set_sensitive(current);
+    divider_.set_visible(layout_.showsList());
+    listFrame_.set_visible(layout_.showsList());
+    listClip_.set_min_content_height(static_cast<int>(layout_.listHeight));
+    listClip_.set_max_content_height(static_cast<int>(layout_.listHeight));
+    bottomFade_.set_size_request(-1, static_cast<int>(layout_.fadeHeight));
+    bottomFade_.set_visible(layout_.fadeHeight > 0);
+    updateHeaderIcon();
+    updateFooter();
+}
+
+void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::optional<std::string>& status) {
+    // Rows are rebuilt only when something they show changed.
+    std::string signature = status.value_or("") + "|" + std::to_string(engine_.selectedIndex()) + "|" +
+                            hoveredID_.value_or("") + "|" + (paletteText() ? "p" : "") +
+                            std::to_string(heldModifiers_.shift) + std::to_string(heldModifiers_.control) +
+                            std::to_string(heldModifiers_.option) + std::to_string(heldModifiers_.command) +
+                            std::to_string(heldModifiers_.other) + "|" + window_.omnibarEditing.query.get() + "|" +
+                            window_.selectedProfileID.get().toString();
+    if (rows == shownRows_ && signature == rowsSignature_ && !rowViews_.empty() == !rows.empty()) return;
+    rowsSignature_ = signature;
+    while (auto* child = list_.get_first_child()) list_.remove(*child);
+    rowViews_.clear();
+    ownedRows_.clear();
+    shownRows_ = rows;
+    shownStatus_ = status;
+    shownQuery_ = window_.omnibarEditing.query.get();
+    if (status) {
+        auto* label = Gtk::make_managed<Gtk::Label>(*status);
+        label->add_css_class("omnibar-status");
+        label->set_xalign(0);
+        label->set_size_request(-1, 32);
+        label->set_margin_start(8);
+        label->set_margin_end(8);
+        list_.append(*label);
+        return;
+    }
+    const bool palette = paletteText();
+    const auto& redirect = window_.application.preferences().alternateSearch;
+    const auto action = modifiedAction(heldModifiers_, redirect);
+    const auto& domains = domainsOf(window_);
+    const std::size_t selected = engine_.selectedIndex();
+    std::size_t index = 0;
+    for (const auto& row : rows) {
+        auto button = std::make_unique<Gtk::Button>();
+        button->add_css_class("omnibar-row");
+        button->set_focusable(false);
+        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        content->set_margin_start(8);
+        content->set_margin_end(8);
+        content->set_size_request(-1, 32);
+        content->append(*Gtk::make_managed<SuggestionIconView>(window_, row, 16, defaults_));
+        auto* title = Gtk::make_managed<Gtk::Label>(rowTitle(row, domains));
+        title->set_xalign(0);
+        title->set_hexpand(true);
+        title->set_ellipsize(Pango::EllipsizeMode::END);
+        title->set_single_line_mode(true);
+        title->set_margin_end(8);
+        content->append(*title);
+        const std::string hint = rowHint(row, palette, action, redirect, domains);
+        auto* hintLabel = Gtk::make_managed<Gtk::Label>(hint);
+        hintLabel->add_css_class("omnibar-hint");
+        hintLabel->set_ellipsize(Pango::EllipsizeMode::END);
+        hintLabel->set_max_width_chars(26);
+        hintLabel->set_xalign(1);
+        content->append(*hintLabel);
+        if (rowShowsInsecureMark(row, domains)) {
+            auto* mark = Gtk::make_managed<TarnveldIcon>(MirlIcon::insecure, 12, std::nullopt, false, defaults_);
+            mark->set_can_target(true);
+            mark->set_tooltip_text("unencrypted connection");
+            mark->add_css_class("dim-label");
+            content->append(*mark);
+        }
+        auto* glyph =
+            Gtk::make_managed<TarnveldIcon>(rowActionIcon(row, palette, action), 12, std::nullopt, false, defaults_);
+        glyph->add_css_class("dim-label");
+        content->append(*glyph);
+        button->set_child(*content);
+        switch (rowHighlight(index, selected, hoveredID_ == row.id)) {
+            case RowHighlight::selected:
+                button->add_css_class("selected");
+                break;
+            case RowHighlight::hovered:
+                button->add_css_class("hovered");
+                break;
+            case RowHighlight::first:
+                button->add_css_class("first");
+                break;
+            case RowHighlight::none:
+                break;
+        }
+        const std::string label = suggestionDisplayTitle(row, domains) + ", " + hint;
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
+                                       -1);
+        // A click takes the keys of its own event.
+        auto click = Gtk::GestureClick::create();
+        click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        click->signal_released().connect([this, row, click](int, double, double) {
+            auto state = click->get_current_event_state();
+            auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
+            auto keys = omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
+                                    has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK));
+            Glib::signal_idle().connect_once([this, alive = alive_, row, keys] {
+                if (*alive) activateRow(row, keys);
+            });
+        });
+        button->add_controller(click);
+        button->signal_clicked().connect([this, row] {
+            // Keyboard or accessibility activation: the keys held now.
+            Glib::signal_idle().connect_once([this, alive = alive_, row] {
+                if (*alive) activateRow(row, heldModifiers_);
+            });
+        });
+        auto hover = Gtk::EventControllerMotion::create();
+        hover->signal_motion().connect([this, id = row.id](double, double) {
+            if (!pointerMovedSinceTyping_ || hoveredID_ == id) return;
+            hoveredID_ = id;
+            engine_.keyboardSelection.setIfChanged(true);
+            scheduleRefresh();
+        });
+        hover->signal_leave().connect([this, id = row.id] {
+            if (hoveredID_ != id) return;
+            hoveredID_.reset();
+            scheduleRefresh();
+        });
+        button->add_controller(hover);
+        list_.append(*button);
+        rowViews_.push_back(button.get());
+        ownedRows_.push_back(std::move(button));
+        ++index;
+    }
+}
+
+void OmnibarPanel::activateRow(const Suggestion& row, const OmnibarKeys& keys) {
+    controller_->commit(keys, row, controller_->capture(), shownQuery_);
+}
+
+void OmnibarPanel::updateHeaderIcon() {
+    const std::string& query = window_.omnibarEditing.query.get();
+    const Uuid profile = window_.selectedProfileID.get();
+    const bool current = engine_.isCurrent(query, profile);
+    auto selected = engine_.submission(query, profile);
+    std::optional<std::string> inlineCompletion, preview;
+    if (current) {
+        inlineCompletion = engine_.inlineCompletion(query);
+        preview = engine_.fieldText(query);
+    }
+    std::string key = "search";
+    if (selected && headerShowsSuggestionIcon(true, presented_, current, inlineCompletion, preview))
+        key = "row:" + selected->id;
+    if (headerIconKey_ == key) return;
+    headerIconKey_ = key;
+    while (auto* child = leadingIcon_.get_first_child()) leadingIcon_.remove(*child);
+    if (key == "search") {
+        auto* glyph = Gtk::make_managed<TarnveldIcon>(MirlIcon::search, 20, std::nullopt, false, defaults_);
+        glyph->add_css_class("dim-label");
+        leadingIcon_.append(*glyph);
+    } else {
+        leadingIcon_.append(*Gtk::make_managed<SuggestionIconView>(window_, *selected, 20, defaults_));
+    }
+}
+
+void OmnibarPanel::updateFooter() {
+    while (auto* child = footer_.get_first_child()) footer_.remove(*child);
+    const Profile profile = window_.profile(window_.selectedProfileID.get());
+    if (!profile.emoji.empty()) footer_.append(*Gtk::make_managed<EmojiIcon>(profile.emoji, 12));
+    footer_.append(*footerText(profile.name));
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    spacer->set_size_request(8, -1);
+    footer_.append(*spacer);
+    for (const char* text : {"Tab", "complete", "Shift+↵", "new tab"}) footer_.append(*footerText(text));
+    if (auto hint = alternateSearchHint(window_.application.preferences())) {
+        footer_.append(*footerText(hint->keys));
+        footer_.append(*footerText(hint->title));
+    }
+}
+
+}  // namespace mirl

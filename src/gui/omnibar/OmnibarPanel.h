@@ -1,0 +1,99 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/separator.h>
+#include <gtkmm/widget.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/omnibar/OmnibarPresentation.h"
+#include "core/windows/OmnibarController.h"
+#include "gui/omnibar/OmnibarTextField.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class SuggestionEngine;
+class UserDefaults;
+
+// The address-bar card of a window: the header with the leading icon, the field and the close
+// control; the rows (or one status line) under a divider; the footer with the profile and
+// the key hints. It reads the window's suggestion engine and state and commits through the
+// window's omnibar controller. The host places it (OmnibarOverlay) and gives it its sizes.
+class OmnibarPanel : public Gtk::Box {
+public:
+    OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    ~OmnibarPanel() override;
+
+    // The widths and list height the host allows.
+    void setSizes(double width, double suggestionHeight);
+    // The bar opened (or reopened with a new focus id): take the focus and start the engine.
+    void appear();
+    // The bar closed: stop the engine's work for this window.
+    void disappear();
+
+    OmnibarTextField& field() { return field_; }
+    OmnibarController& controller() { return *controller_; }
+    // The row views, in order, for tests.
+    const std::vector<Gtk::Widget*>& rowViews() const { return rowViews_; }
+    const OmnibarKeys& heldModifiers() const { return heldModifiers_; }
+    double panelHeight() const { return layout_.panelHeight; }
+
+private:
+    struct RowView;
+
+    void scheduleRefresh();
+    void refresh();
+    void rebuildRows(const std::vector<Suggestion>& rows, const std::optional<std::string>& status);
+    void updateHeaderIcon();
+    void updateFooter();
+    void setHeldModifiers(const OmnibarKeys& keys);
+    void activateRow(const Suggestion& row, const OmnibarKeys& keys);
+    std::string hintFor(const Suggestion& row) const;
+    bool paletteText() const;
+
+    BrowserWindowState& window_;
+    SuggestionEngine& engine_;
+    UserDefaults* defaults_;
+    std::unique_ptr<OmnibarController> controller_;
+
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Box leadingIcon_{Gtk::Orientation::HORIZONTAL};
+    OmnibarTextField field_;
+    Gtk::Button close_;
+    Gtk::Label closeText_{"escape"};
+    Gtk::Separator divider_;
+    Gtk::Overlay listFrame_;
+    Gtk::ScrolledWindow listClip_;
+    Gtk::Box list_{Gtk::Orientation::VERTICAL, 4};
+    Gtk::Box bottomFade_;
+    Gtk::Box footer_{Gtk::Orientation::HORIZONTAL, 5};
+
+    std::vector<Gtk::Widget*> rowViews_;
+    std::vector<std::unique_ptr<Gtk::Widget>> ownedRows_;
+    std::vector<Suggestion> shownRows_;
+    std::optional<std::string> shownStatus_;
+    std::string shownQuery_;
+    std::string rowsSignature_;
+    std::optional<std::string> hoveredID_;
+    bool pointerMovedSinceTyping_ = false;
+    std::optional<std::string> presented_;
+    OmnibarKeys heldModifiers_;
+    double width_ = 520;
+    double suggestionHeight_ = 228;
+    OmnibarPanelLayout layout_;
+    bool refreshPending_ = false;
+    bool visible_ = false;
+    std::optional<std::string> headerIconKey_;
+    std::vector<sigc::connection> connections_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mirl

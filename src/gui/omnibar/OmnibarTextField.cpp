@@ -1,0 +1,255 @@
+#include "gui/omnibar/OmnibarTextField.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/snapshot.h>
+#include <pangomm/layout.h>
+
+#include <algorithm>
+#include <functional>
+
+#include "core/base/UnicodeText.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr int fadeSlices = 10;
+
+}  // namespace
+
+OmnibarTextField::OmnibarTextField(const std::string& placeholder, double fontSize) : fontSize_(fontSize) {
+    set_name("omnibar-field");
+    add_css_class("omnibar-field");
+    text_.set_parent(*this);
+    text_.set_placeholder_text(placeholder);
+    text_.set_hexpand(true);
+    text_.set_propagate_text_width(false);
+    gtk_text_set_enable_emoji_completion(text_.gobj(), FALSE);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(text_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   placeholder.c_str(), -1);
+    auto attributes = Pango::AttrList();
+    auto size = Pango::Attribute::create_attr_size_absolute(static_cast<int>(fontSize * PANGO_SCALE));
+    attributes.insert(size);
+    text_.set_attributes(attributes);
+
+    keys_ = Gtk::EventControllerKey::create();
+    keys_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys_->signal_key_pressed().connect(sigc::mem_fun(*this, &OmnibarTextField::onKeyPressed), false);
+    text_.add_controller(keys_);
+
+    text_.signal_changed().connect([this] {
+        if (settingText_) return;
+        refreshSuggestion();
+        report(std::nullopt);
+        if (callbacks_.changed) callbacks_.changed(text());
+    });
+    text_.property_cursor_position().signal_changed().connect([this] { refreshSuggestion(); });
+    text_.property_selection_bound().signal_changed().connect([this] { refreshSuggestion(); });
+    preeditHandler_ = g_signal_connect(text_.gobj(), "preedit-changed",
+                                       G_CALLBACK(+[](GtkText*, const char* preedit, gpointer self) {
+                                           auto* field = static_cast<OmnibarTextField*>(self);
+                                           field->composing_ = preedit && *preedit;
+                                           field->refreshSuggestion();
+                                       }),
+                                       this);
+}
+
+OmnibarTextField::~OmnibarTextField() {
+    *alive_ = false;
+    if (preeditHandler_) g_signal_handler_disconnect(text_.gobj(), preeditHandler_);
+    text_.unparent();
+}
+
+std::string OmnibarTextField::text() const { return text_.get_text(); }
+
+void OmnibarTextField::setText(const std::string& value) {
+    if (composing_ || value == text()) return;
+    settingText_ = true;
+    // Turning undo off and on again empties the history: an outside change is no edit.
+    gtk_editable_set_enable_undo(GTK_EDITABLE(text_.gobj()), FALSE);
+    text_.set_text(value);
+    gtk_editable_set_enable_undo(GTK_EDITABLE(text_.gobj()), TRUE);
+    text_.set_position(-1);
+    settingText_ = false;
+    refreshSuggestion();
+}
+
+void OmnibarTextField::setSuggestion(std::optional<std::string> inlineCompletion,
+                                     std::optional<std::string> actionPreview) {
+    inlineCompletion_ = std::move(inlineCompletion);
+    actionPreview_ = std::move(actionPreview);
+    refreshSuggestion();
+}
+
+void OmnibarTextField::focus(bool selectAll) {
+    text_.grab_focus_without_selecting();
+    if (selectAll)
+        text_.select_region(0, -1);
+    else
+        text_.set_position(-1);
+    refreshSuggestion();
+}
+
+void OmnibarTextField::setMonochromeSelection(bool monochrome) {
+    if (monochrome)
+        add_css_class("monochrome-selection");
+    else
+        remove_css_class("monochrome-selection");
+}
+
+bool OmnibarTextField::caretAtEnd() const {
+    int start = 0, end = 0;
+    const bool selected = text_.get_selection_bounds(start, end);
+    const int length = static_cast<int>(characterCount(text()));
+    return !selected && text_.get_position() == length;
+}
+
+double OmnibarTextField::caretX() const {
+    graphene_rect_t strong, weak;
+    auto* gtext = const_cast<GtkText*>(text_.gobj());
+    gtk_text_compute_cursor_extents(gtext, static_cast<gsize>(text_.get_position()), &strong, &weak);
+    double x = 0, y = 0;
+    const_cast<Gtk::Text&>(text_).translate_coordinates(const_cast<OmnibarTextField&>(*this), strong.origin.x, 0, x,
+                                                         y);
+    return x;
+}
+
+bool OmnibarTextField::scrolledFromStart() const {
+    graphene_rect_t strong, weak;
+    auto* gtext = const_cast<GtkText*>(text_.gobj());
+    gtk_text_compute_cursor_extents(gtext, 0, &strong, &weak);
+    return strong.origin.x < -0.5;
+}
+
+void OmnibarTextField::refreshSuggestion() {
+    FieldSuggestion next;
+    if (text_.has_focus())
+        next = fieldSuggestion(text(), composing_, caretAtEnd(), inlineCompletion_, actionPreview_);
+    report(next.reported);
+    if (next.shown != shown_.shown) queue_draw();
+    shown_ = std::move(next);
+}
+
+void OmnibarTextField::report(const std::optional<std::string>& value) {
+    if (value == reported_) return;
+    reported_ = value;
+    const unsigned revision = ++reportRevision_;
+    // A burst of changes delivers only its last value, on a later turn of the main loop.
+    Glib::signal_idle().connect_once([this, alive = alive_, revision, value] {
+        if (!*alive || revision != reportRevision_) return;
+        if (callbacks_.presentationChanged) callbacks_.presentationChanged(value);
+    });
+}
+
+bool OmnibarTextField::onKeyPressed(guint keyval, guint, Gdk::ModifierType state) {
+    if (composing_) return false;
+    const auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
+    const bool shift = has(Gdk::ModifierType::SHIFT_MASK);
+    const bool ctrl = has(Gdk::ModifierType::CONTROL_MASK);
+    const bool alt = has(Gdk::ModifierType::ALT_MASK);
+    const bool super = has(Gdk::ModifierType::SUPER_MASK);
+    switch (keyval) {
+        case GDK_KEY_Return:
+        case GDK_KEY_KP_Enter:
+        case GDK_KEY_ISO_Enter: {
+            const auto keys = omnibarKeys(shift, ctrl, alt, super);
+            if (callbacks_.alternateSubmit && callbacks_.alternateSubmit(keys)) return true;
+            if (callbacks_.submit) callbacks_.submit();
+            return true;
+        }
+        case GDK_KEY_Down:
+        case GDK_KEY_KP_Down:
+            if (callbacks_.move) callbacks_.move(1);
+            return true;
+        case GDK_KEY_Up:
+        case GDK_KEY_KP_Up:
+            if (callbacks_.move) callbacks_.move(-1);
+            return true;
+        case GDK_KEY_Escape:
+            if (callbacks_.cancel) callbacks_.cancel();
+            return true;
+        case GDK_KEY_Tab:
+        case GDK_KEY_KP_Tab: {
+            if (shift || ctrl || alt) return false;
+            if (!caretAtEnd()) return false;
+            if (auto insertion = tabInsertion(text(), inlineCompletion_)) {
+                int position = text_.get_position();
+                text_.insert_text(*insertion, -1, position);
+                text_.set_position(-1);
+                return true;
+            }
+            if (callbacks_.complete) callbacks_.complete();
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void OmnibarTextField::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                     int& minimumBaseline, int& naturalBaseline) const {
+    text_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    if (orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
+}
+
+void OmnibarTextField::size_allocate_vfunc(int width, int height, int baseline) {
+    text_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+void OmnibarTextField::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef) {
+    GtkSnapshot* snapshot = snapshotRef->gobj();
+    const float width = static_cast<float>(get_width());
+    const float height = static_cast<float>(get_height());
+    auto clipped = [&](float from, float to, double opacity, const std::function<void()>& draw) {
+        graphene_rect_t area = GRAPHENE_RECT_INIT(from, 0, std::max(to - from, 0.0f), height);
+        if (opacity < 1) gtk_snapshot_push_opacity(snapshot, opacity);
+        gtk_snapshot_push_clip(snapshot, &area);
+        draw();
+        gtk_snapshot_pop(snapshot);
+        if (opacity < 1) gtk_snapshot_pop(snapshot);
+    };
+    auto drawField = [&] { snapshot_child(text_, snapshotRef); };
+    // The left edge fades while the start of the text is scrolled out of view: GTK 4.8 has no
+    // masks, so the text is drawn again in thin slices of rising opacity.
+    if (overflowFadeVisible(fadesOverflow_, scrolledFromStart() ? 1 : 0, width)) {
+        const float fade = static_cast<float>(width * overflowFadeStop(width));
+        const float slice = fade / fadeSlices;
+        for (int i = 0; i < fadeSlices; ++i)
+            clipped(i * slice, (i + 1) * slice + 0.5f, (i + 0.5) / fadeSlices, drawField);
+        clipped(fade, width, 1, drawField);
+    } else {
+        drawField();
+    }
+
+    if (shown_.shown.empty()) return;
+    const double startX = caretX();
+    if (startX < 0 || startX >= width) return;
+    auto layout = text_.create_pango_layout(shown_.shown);
+    Pango::FontDescription font = layout->get_context()->get_font_description();
+    font.set_absolute_size(fontSize_ * PANGO_SCALE);
+    layout->set_font_description(font);
+    int layoutWidth = 0, layoutHeight = 0;
+    layout->get_pixel_size(layoutWidth, layoutHeight);
+    Gdk::RGBA color = get_style_context()->get_color();
+    color.set_alpha(color.get_alpha() * 0.45);
+    const float y = static_cast<float>((height - layoutHeight) * 0.5);
+    auto fadeStart = trailingFadeStart(width, startX, layoutWidth);
+    const float solidEnd = fadeStart ? static_cast<float>(*fadeStart * width) : width;
+    auto drawText = [&] {
+        gtk_snapshot_save(snapshot);
+        graphene_point_t origin = GRAPHENE_POINT_INIT(static_cast<float>(startX + 1), y);
+        gtk_snapshot_translate(snapshot, &origin);
+        gtk_snapshot_append_layout(snapshot, layout->gobj(), color.gobj());
+        gtk_snapshot_restore(snapshot);
+    };
+    clipped(static_cast<float>(startX), solidEnd, 1, drawText);
+    if (fadeStart) {
+        const float slice = (width - solidEnd) / fadeSlices;
+        for (int i = 0; i < fadeSlices; ++i)
+            clipped(solidEnd + i * slice, solidEnd + (i + 1) * slice + 0.5f, 1 - (i + 0.5) / fadeSlices, drawText);
+    }
+}
+
+}  // namespace mirl

@@ -1,0 +1,86 @@
+#pragma once
+
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/text.h>
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/omnibar/OmnibarPresentation.h"
+
+namespace mirl {
+
+// The single-line field of the address bar: Gtk::Text with Return, modified Return, the arrows,
+// Escape and Tab read before the text sees them (but left to an input method while it
+// composes), an undo history of its own that an outside change of the text empties, the
+// host's completion drawn in grey after the caret and the left edge faded while the start of
+// the text is scrolled out of view.
+class OmnibarTextField : public Gtk::Widget {
+public:
+    struct Callbacks {
+        // Return with the held keys; true when handled.
+        std::function<bool(const OmnibarKeys&)> alternateSubmit;
+        std::function<void()> submit;
+        std::function<void(int step)> move;
+        std::function<void()> cancel;
+        std::function<void()> complete;
+        // Every edit of the text.
+        std::function<void(const std::string&)> changed;
+        // The text presented after the caret (the completion or the preview), or none.
+        std::function<void(const std::optional<std::string>&)> presentationChanged;
+    };
+
+    OmnibarTextField(const std::string& placeholder, double fontSize);
+    ~OmnibarTextField() override;
+
+    void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
+    // Sets the text from outside: the undo history starts afresh. Equal text is left alone, and
+    // nothing changes while an input method composes.
+    void setText(const std::string& text);
+    std::string text() const;
+    // What the host proposes: the typed text continued, and a short description of Return.
+    void setSuggestion(std::optional<std::string> inlineCompletion, std::optional<std::string> actionPreview);
+    // Takes the keyboard focus; the whole text selected, or the caret at the end.
+    void focus(bool selectAll);
+    void setFadesOverflow(bool fades) { fadesOverflow_ = fades; }
+    void setMonochromeSelection(bool monochrome);
+
+    Gtk::Text& entry() { return text_; }
+    bool composing() const { return composing_; }
+    // What is drawn after the caret now (empty: nothing).
+    const std::string& shownSuggestion() const { return shown_.shown; }
+    // The caret's x in the field.
+    double caretX() const;
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    bool onKeyPressed(guint keyval, guint keycode, Gdk::ModifierType state);
+    void refreshSuggestion();
+    void report(const std::optional<std::string>& value);
+    bool caretAtEnd() const;
+    bool scrolledFromStart() const;
+
+    Gtk::Text text_;
+    Glib::RefPtr<Gtk::EventControllerKey> keys_;
+    Callbacks callbacks_;
+    std::optional<std::string> inlineCompletion_;
+    std::optional<std::string> actionPreview_;
+    FieldSuggestion shown_;
+    std::optional<std::string> reported_;
+    unsigned reportRevision_ = 0;
+    bool composing_ = false;
+    bool settingText_ = false;
+    bool fadesOverflow_ = true;
+    double fontSize_;
+    gulong preeditHandler_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mirl

@@ -1,0 +1,16 @@
+#pragma once
+
+#include "core/search/ExternalAppLinks.h"
+
+namespace mirl {
+
+// The desktop's applications through GIO: the default handler of a link's scheme, opened with
+// the link.
+class GioExternalApplications final : public ExternalApplications {
+public:
+    std::optional<ExternalApplication> applicationFor(const std::string& link) const override;
+    void open(const std::string& link, const ExternalApplication& application,
+              std::function<void(std::optional<std::string> error)> done) override;
+};
+
+}  // namespace mirl

@@ -1,0 +1,321 @@
+#include <gdk/gdkkeysyms.h>
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/widgetpaintable.h>
+#include <gtkmm/window.h>
+
+#include <fstream>
+
+#include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/omnibar/SuggestionEngine.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/search/TopLevelDomains.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/TabExternalAppLinks.h"
+#include "gui/omnibar/ExternalAppLinkDialog.h"
+#include "gui/omnibar/OmnibarOverlay.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/GioExternalApplications.h"
+#include "platform/SystemClock.h"
+#include "platform/ThreadBackgroundQueue.h"
+#include "support/FakeNativeWindow.h"
+#include "support/FakeWindowCoordinator.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/MemoryKeychain.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/TempDir.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+
+using namespace mirl;
+
+namespace {
+
+// The folders GIO reads desktop files and default handlers from, made before GIO first looks.
+test::TempDir& xdgHome() {
+    static test::TempDir home;
+    return home;
+}
+
+// Sends a key to the field as its key controller sees it.
+bool pressKey(OmnibarTextField& field, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(field.entry().gobj()));
+    bool handled = false;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(controller) &&
+            gtk_event_controller_get_propagation_phase(controller) == GTK_PHASE_CAPTURE) {
+            gboolean result = FALSE;
+            g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, state, &result);
+            handled = handled || result;
+        }
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return handled;
+}
+
+void type(OmnibarTextField& field, const std::string& text) {
+    field.entry().set_text(text);
+    field.entry().set_position(-1);
+}
+
+// A window showing the selected tab's real page with the address-bar overlay above it, as the
+// window's root view will; pages come from a loopback server.
+class OmnibarPanelTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        auto& home = xdgHome();
+        g_setenv("XDG_DATA_HOME", (home / "data").c_str(), TRUE);
+        g_setenv("XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
+        // The system's folders stay readable (the web engine and the MIME database need them);
+        // the test's own folders come first.
+        const char* system = g_getenv("XDG_DATA_DIRS");
+        g_setenv("XDG_DATA_DIRS", ((home / "data").string() + ":" + (system ? system : "/usr/local/share:/usr/share")).c_str(), TRUE);
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    OmnibarPanelTest()
+        : stores(folder / "data" / "mirl", folder / "cache"),
+          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
+                                 AppPaths(folder / "data", folder / "cache", folder / "config")}),
+          coordinator(app) {
+        app.onboardingVisible = false;
+        profileID = app.profiles.get()[0].id;
+    }
+
+    void SetUp() override {
+        server.server.Get("/tartan", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><head><title>tartan recipes</title></head><body><h1>tartan recipes</h1>"
+                            "<p><a href='mailto:cook@example.com'>write to the cook</a></p></body></html>",
+                            "text/html");
+        });
+        server.server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><head><title>plain</title></head><body>plain</body></html>", "text/html");
+        });
+        server.start();
+        window = app.openWindow(profileID, std::nullopt, false);
+        window->setNativeWindow(&native);
+        window->restoreProfileTabs(profileID);
+        gtkWindow.set_default_size(900, 600);
+        gtkWindow.set_child(stack);
+        overlay = std::make_unique<OmnibarOverlay>(*window, &defaults);
+        stack.add_overlay(*overlay);
+        gtkWindow.present();
+    }
+
+    void TearDown() override {
+        stack.remove_overlay(*overlay);
+        overlay.reset();
+        window->setNativeWindow(nullptr);
+        window->windowWillClose();
+        gtkWindow.destroy();
+    }
+
+    void showSelected() {
+        auto tab = window->selectedTab();
+        ASSERT_TRUE(tab && tab->webView());
+        stack.set_child(*Glib::wrap(static_cast<WebKitPage*>(tab->webView())->widget()));
+    }
+    bool waitForTitle(BrowserTab& tab, const std::string& title) {
+        return test::runMainLoopUntil([&] { return tab.title.get() == title && !tab.loading.get(); }, 60);
+    }
+    // Visits the tartan page so that history knows it, then shows a plain page.
+    std::shared_ptr<BrowserTab> visitTartan() {
+        auto tab = window->openTab(Url::parse(server.url("/tartan")), profileID, false, nullptr, true);
+        showSelected();
+        EXPECT_TRUE(waitForTitle(*tab, "tartan recipes"));
+        tab->load(*Url::parse(server.url("/plain")));
+        EXPECT_TRUE(waitForTitle(*tab, "plain"));
+        return tab;
+    }
+    OmnibarPanel& panel() { return overlay->panel(); }
+    // Saves what the window shows when MIRL_SCREENSHOTS names a folder, for looking at.
+    void screenshot(const std::string& name) {
+        test::runMainLoopUntil([] { return false; }, 0.5);
+        const char* target = g_getenv("MIRL_SCREENSHOTS");
+        if (!target) return;
+        auto paintable = Gtk::WidgetPaintable::create(gtkWindow);
+        GdkPaintable* image = gdk_paintable_get_current_image(GDK_PAINTABLE(paintable->gobj()));
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(image, snapshot, gtkWindow.get_width(), gtkWindow.get_height());
+        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+            auto* renderer = gtk_native_get_renderer(GTK_NATIVE(gtkWindow.gobj()));
+            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+            gdk_texture_save_to_png(texture, (std::string(target) + "/" + name + ".png").c_str());
+            g_object_unref(texture);
+            gsk_render_node_unref(node);
+        }
+        g_object_unref(image);
+    }
+
+    test::TempDir folder;
+    GLibMainQueue queue;
+    SystemClock clock;
+    ThreadBackgroundQueue background{2};
+    test::MemoryKeychain keychain;
+    test::MemoryUserDefaults defaults;
+    WebKitDataStores stores;
+    WebKitPageFactory pages;
+    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
+    Desktop desktop;
+    BrowserApplication app;
+    test::FakeWindowCoordinator coordinator;
+    test::FakeNativeWindow native;
+    Uuid profileID;
+    test::LoopbackServer server;
+    Gtk::Window gtkWindow;
+    Gtk::Overlay stack;
+    std::unique_ptr<OmnibarOverlay> overlay;
+    std::shared_ptr<BrowserWindowState> window;
+};
+
+TEST_F(OmnibarPanelTest, AVisitedPagesTitleCompletesInlineAndReturnOpensIt) {
+    auto tab = visitTartan();
+    EXPECT_FALSE(overlay->get_visible());
+    window->showOmnibar(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay->get_visible() && panel().field().entry().has_focus(); }, 30));
+    type(panel().field(), "tart");
+    EXPECT_EQ(window->omnibarEditing.query.get(), "tart");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !panel().field().shownSuggestion().empty(); }, 60));
+    EXPECT_FALSE(panel().rowViews().empty());
+    screenshot("omnibar-completion");
+    ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return));
+    EXPECT_FALSE(window->omnibarVisible.get());
+    ASSERT_TRUE(waitForTitle(*tab, "tartan recipes"));
+    EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/tartan"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !overlay->get_visible(); }, 10));
+}
+
+TEST_F(OmnibarPanelTest, CtrlReturnSearchesElsewhereAndAltReturnOpensBehind) {
+    auto tab = visitTartan();
+    window->showOmnibar(false, "");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().field().entry().has_focus(); }, 30));
+    type(panel().field(), "tartan weave");
+    ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return, GDK_CONTROL_MASK));
+    // No internet here: what counts is the address asked for.
+    auto searched = window->selectedTab();
+    ASSERT_TRUE(searched);
+    ASSERT_TRUE(searched->requestedURL || searched->url.get());
+    const auto address = searched->requestedURL ? searched->requestedURL->absoluteString()
+                                                : searched->url.get()->absoluteString();
+    EXPECT_EQ(address, "https://www.perplexity.ai/search?s=o&q=tartan%20weave");
+
+    const auto before = window->tabs().size();
+    const auto selected = window->selectedTab();
+    window->showOmnibar(false, "");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().field().entry().has_focus(); }, 30));
+    type(panel().field(), server.url("/plain"));
+    ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return, GDK_ALT_MASK));
+    EXPECT_EQ(window->tabs().size(), before + 1);
+    EXPECT_EQ(window->selectedTab(), selected);
+    bool openedBehind = false;
+    for (const auto& each : window->tabs())
+        if (each != selected && each->url.get() && each->url.get()->absoluteString() == server.url("/plain"))
+            openedBehind = true;
+    EXPECT_TRUE(openedBehind);
+    (void)tab;
+}
+
+TEST_F(OmnibarPanelTest, ThePaletteListsCommandsAndRunsThem) {
+    visitTartan();
+    window->showOmnibar(false, "> ");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().field().entry().has_focus(); }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().rowViews().size() == 6; }, 30));
+    screenshot("omnibar-palette");
+    type(panel().field(), ">duplicate");
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            const auto& rows = window->suggestionEngine().suggestions.get();
+            return !rows.empty() && rows.front().title == "duplicate tab" &&
+                   window->suggestionEngine().isCurrent(">duplicate", profileID);
+        },
+        30));
+    const auto before = window->tabs().size();
+    ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return));
+    EXPECT_EQ(window->tabs().size(), before + 1);
+    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_EQ(window->omnibarEditing.query.get(), "");
+}
+
+TEST_F(OmnibarPanelTest, EscapeClosesTheBarAndKeepsTheText) {
+    visitTartan();
+    window->showOmnibar(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().field().entry().has_focus(); }, 30));
+    type(panel().field(), "@hi");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !panel().rowViews().empty(); }, 30));
+    ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Tab));
+    EXPECT_EQ(window->omnibarEditing.query.get(), "@history ");
+    EXPECT_EQ(panel().field().text(), "@history ");
+    ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Escape));
+    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_EQ(window->omnibarEditing.query.get(), "@history ");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !overlay->get_visible(); }, 10));
+}
+
+TEST_F(OmnibarPanelTest, AMailLinkAsksBeforeOpeningTheMailHandler) {
+    // A test mail handler in the test's own XDG folders, made the default for mailto links.
+    auto& home = xdgHome();
+    const auto applications = home / "data" / "applications";
+    std::filesystem::create_directories(applications);
+    const auto marker = home / "opened.txt";
+    {
+        std::ofstream desktop(applications / "org.example.TestMail.desktop");
+        desktop << "[Desktop Entry]\nType=Application\nName=Test Mail\nExec=sh -c 'echo \"$1\" > " << marker.string()
+                << "' sh %u\nMimeType=x-scheme-handler/mailto;\nNoDisplay=true\n";
+    }
+    GError* error = nullptr;
+    GDesktopAppInfo* info = g_desktop_app_info_new_from_filename((applications / "org.example.TestMail.desktop").c_str());
+    ASSERT_TRUE(info);
+    ASSERT_TRUE(g_app_info_set_as_default_for_type(G_APP_INFO(info), "x-scheme-handler/mailto", &error))
+        << (error ? error->message : "");
+    g_object_unref(info);
+
+    auto tab = visitTartan();
+    GioExternalApplications desktopApps;
+    auto found = desktopApps.applicationFor("mailto:cook@example.com");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->id, "org.example.TestMail");
+    EXPECT_EQ(found->name, "Test Mail");
+
+    GtkWidget* shown = nullptr;
+    TabExternalAppLinkWindow linkWindow(tab, [&](BrowserTab&, const ExternalAppLinkAlert& alert,
+                                                 std::function<bool()> stillCurrent,
+                                                 std::function<void(bool, bool)> answer) {
+        showExternalAppLinkDialog(&gtkWindow, alert, std::move(stillCurrent), std::move(answer));
+    });
+    ExternalAppLinks links(desktopApps, linkWindow);
+    links.decide({"mailto:cook@example.com", tab->url.get(), true, true});
+    ASSERT_TRUE(links.pending());
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            GListModel* toplevels = gtk_window_get_toplevels();
+            for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+                auto* widget = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+                g_object_unref(widget);
+                if (g_strcmp0(gtk_widget_get_name(widget), "external-app-link-dialog") == 0 &&
+                    gtk_widget_get_mapped(widget))
+                    shown = widget;
+            }
+            return shown != nullptr;
+        },
+        30));
+    EXPECT_FALSE(std::filesystem::exists(marker));  // nothing opens before the answer
+    // The site and application are listed now, with no choice yet.
+    auto key = externalAppKey(*found);
+    EXPECT_EQ(app.preferences().externalAppLinks->at(key).policy, ExternalAppLinkPolicy::inherit);
+    screenshot("external-app-link");
+    gtk_dialog_response(GTK_DIALOG(shown), GTK_RESPONSE_ACCEPT);
+    EXPECT_FALSE(links.pending());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::filesystem::exists(marker); }, 30));
+}
+
+}  // namespace
