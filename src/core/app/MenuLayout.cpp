@@ -75,7 +75,7 @@ std::vector<MenuSpec> menuBarLayout() {
          "bookmarks"},
         {"Tab",
          {{command("Next Tab", C::nextTab, {"<Control>Tab"}),
-           command("Previous Tab", C::previousTab, {"<Control><Shift>Tab", "<Control>ISO_Left_Tab"}),
+           command("Previous Tab", C::previousTab, {"<Control><Shift>Tab"}),
            command("Pin or Unpin Tab", C::pin), command("Duplicate Tab", C::duplicate),
            command("Downloads", C::downloads, {"<Control><Shift>j"})}},
          ""},
