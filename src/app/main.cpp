@@ -13,6 +13,7 @@
 #include "core/app/CommandLine.h"
 #include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
+#include "core/base/Resources.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
@@ -20,7 +21,10 @@
 #include "gui/onboarding/LegalAcceptanceWindow.h"
 #include "gui/tabs/PageSheets.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "gui/app/ApplicationShell.h"
+#include "gui/app/MenuTextMeasure.h"
 #include "gui/windows/GtkWindowCoordinator.h"
+#include "platform/DefaultBrowser.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SecretKeychain.h"
@@ -54,7 +58,7 @@ int main(int argc, char* argv[]) {
     }
 
     // Arguments reach the running instance as typed, with the folder they were typed in.
-    auto app = Gtk::Application::create("app.quorvel.mirl", Gio::Application::Flags::HANDLES_COMMAND_LINE);
+    auto app = Gtk::Application::create("app.quorvel.mirl", Gio::Application::Flags::HANDLES_COMMAND_LINE | Gio::Application::Flags::HANDLES_OPEN);
 
     // The platform services of the model, alive for the whole run.
     auto paths = mirl::AppPaths::fromEnvironment();
@@ -93,16 +97,30 @@ int main(int argc, char* argv[]) {
     // Until the window notices exist, what went wrong loading or saving goes to standard error.
     auto errors = mirl::printErrors(*model, std::cerr);
 
-    // Addresses wait until the windows' tabs are restored, then open as tabs of the active window.
-    std::vector<mirl::Url> pending;
-    auto openPending = [&] {
-        if (!model->ready.get() || pending.empty()) return;
-        auto addresses = std::move(pending);
-        pending.clear();
-        coordinator->open(addresses);
+    mirl::ApplicationShell::Options shellOptions;
+    shellOptions.measure = [](const std::string& text) {
+        static auto measure = mirl::pangoTextMeasure(mirl::menuFontFamily());
+        return measure(text);
     };
-    // After the start-up has restored the windows' tabs, which happens right after `ready` is set.
-    model->ready.changed().connect([&] { Glib::signal_idle().connect_once(openPending); });
+    // The launch waits for the terms, showing their window until they are accepted.
+    shellOptions.termsGate = mirl::termsGate(terms);
+    shellOptions.showTermsWindow = [&] { terms.showWindow([] {}); };
+    auto shell = std::make_unique<mirl::ApplicationShell>(app, *model, *coordinator, std::move(shellOptions));
+    shell->menuModel().hooks.makeDefaultBrowser = [&] {
+        if (auto text = mirl::resourceBytes(mirl::desktopFileName)) {
+            gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+            mirl::installDesktopFile(g_get_user_data_dir(), mirl::desktopFileFor(*text, program ? program : "mirl"));
+            g_free(program);
+        }
+        mirl::makeDefaultBrowser();
+    };
+
+    bool launched = false;
+    auto launchOnce = [&] {
+        if (launched) return;
+        launched = true;
+        shell->didFinishLaunching();
+    };
 
     app->signal_command_line().connect(
         [&](const Glib::RefPtr<Gio::ApplicationCommandLine>& command) {
@@ -110,30 +128,58 @@ int main(int argc, char* argv[]) {
             char** arguments = command->get_arguments(count);
             std::string folder = command->get_cwd();
             int status = 0;
+            std::vector<mirl::Url> addresses;
+            std::vector<mirl::MenuCommand> launcherCommands;
             for (int i = 1; i < count; ++i) {
                 std::string argument = arguments[i];
+                if (auto launcher = mirl::launcherCommand(argument)) {
+                    launcherCommands.push_back(*launcher);
+                    continue;
+                }
                 auto request = mirl::commandLineRequest(argument, namesLocalFile(argument, folder),
                                                         model->preferences(), topLevelDomains);
                 if (request.url) {
-                    pending.push_back(*request.url);
+                    addresses.push_back(*request.url);
                 } else {
                     command->printerr(*request.refusal + "\n");
                     status = 1;
                 }
             }
             g_strfreev(arguments);
-            mirl::termsGate(terms)([&] {
-                if (!coordinator->hasWindows()) coordinator->presentInitialWindows();
-                else if (auto* window = coordinator->focused()) coordinator->showWindow(*window);
-                openPending();
-            });
+            const bool first = !launched;
+            // Addresses that come with the first launch wait for the windows like any other.
+            if (first) shell->openOrQueue(addresses);
+            launchOnce();
+            if (!first) {
+                if (!addresses.empty())
+                    shell->openOrQueue(addresses);
+                else if (launcherCommands.empty())
+                    shell->reopen();
+            }
+            for (auto launcher : launcherCommands) shell->runLauncherAction(launcher);
             return status;
         },
         false);
+    // Addresses the desktop activates without a command line.
+    app->signal_open().connect([&](const std::vector<Glib::RefPtr<Gio::File>>& files, const Glib::ustring&) {
+        std::vector<mirl::Url> addresses;
+        for (const auto& file : files)
+            if (auto url = mirl::Url::parse(file->get_uri())) addresses.push_back(*url);
+        launchOnce();
+        shell->openOrQueue(addresses);
+    });
+    app->signal_activate().connect([&] {
+        if (!launched)
+            launchOnce();
+        else
+            shell->reopen();
+    });
 
-    // Quitting writes the session, browsing time and download records synchronously; a logout
-    // or an interrupt quits the same way.
-    app->signal_shutdown().connect([&] { model->saveAllNow(); });
+    // Quitting writes the session, browsing time and download records synchronously, once the
+    // terms were accepted; a logout or an interrupt quits the same way.
+    app->signal_shutdown().connect([&] {
+        if (shell->savesOnQuit()) model->saveAllNow();
+    });
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         g_unix_signal_add(
             signal,
@@ -146,6 +192,7 @@ int main(int argc, char* argv[]) {
     int status = app->run(argc, argv);
     errors.disconnect();
     model->pageSheets = nullptr;
+    shell.reset();
     coordinator.reset();
     model.reset();
     return status;

@@ -28,7 +28,15 @@ std::string commandLineUsage() {
            "Opens each web address in a new tab of mirl’s window; other words are searched for.\n"
            "When mirl is running already, its window takes the addresses.\n"
            "\n"
-           "  --help   show this text\n";
+           "  --new-window           open a new window\n"
+           "  --new-private-window   open a new private window\n"
+           "  --help                 show this text\n";
+}
+
+std::optional<MenuCommand> launcherCommand(std::string_view argument) {
+    if (argument == "--new-window") return MenuCommand::newWindow;
+    if (argument == "--new-private-window") return MenuCommand::newPrivateWindow;
+    return std::nullopt;
 }
 
 }  // namespace mirl

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/app/MenuCommands.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -22,6 +23,9 @@ struct CommandLineRequest {
 // folder the command ran in.
 CommandLineRequest commandLineRequest(std::string_view argument, bool namesLocalFile,
                                       const BrowserPreferences& preferences, const TopLevelDomains& domains);
+
+// The launcher's actions as options: "--new-window" and "--new-private-window".
+std::optional<MenuCommand> launcherCommand(std::string_view argument);
 
 // The text of "mirl --help".
 std::string commandLineUsage();

@@ -34,3 +34,11 @@ TEST(CommandLine, WebAddressesAndWordsOpenAndFilesNeverDo) {
         EXPECT_EQ(request.refusal, c.refusal) << c.argument;
     }
 }
+
+TEST(CommandLine, TheLauncherActionsAreOptions) {
+    EXPECT_EQ(launcherCommand("--new-window"), MenuCommand::newWindow);
+    EXPECT_EQ(launcherCommand("--new-private-window"), MenuCommand::newPrivateWindow);
+    EXPECT_FALSE(launcherCommand("--new-tab"));
+    EXPECT_FALSE(launcherCommand("new-window"));
+    EXPECT_NE(commandLineUsage().find("--new-private-window"), std::string::npos);
+}

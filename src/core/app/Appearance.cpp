@@ -1,0 +1,19 @@
+#include "core/app/Appearance.h"
+
+namespace mirl {
+
+ColorScheme colorSchemeFromDesktop(std::optional<std::uint32_t> colorScheme, bool toolkitPrefersDark) {
+    if (colorScheme == 1u) return ColorScheme::dark;
+    if (colorScheme == 2u) return ColorScheme::light;
+    return toolkitPrefersDark ? ColorScheme::dark : ColorScheme::light;
+}
+
+ColorScheme effectiveColorScheme(const std::string& choice, ColorScheme system) {
+    if (choice == "light") return ColorScheme::light;
+    if (choice == "dark") return ColorScheme::dark;
+    return system;
+}
+
+const char* colorSchemeClass(ColorScheme scheme) { return scheme == ColorScheme::dark ? "mirl-dark" : "mirl-light"; }
+
+}  // namespace mirl

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "core/base/Published.h"
+
+namespace mirl {
+
+enum class ColorScheme { light, dark };
+
+// The desktop's "color-scheme" setting (1 prefers dark, 2 prefers light, 0 no preference);
+// without a preference, or without the setting, the toolkit's own choice holds.
+ColorScheme colorSchemeFromDesktop(std::optional<std::uint32_t> colorScheme, bool toolkitPrefersDark);
+
+// The user's own choice ("system", "light" or "dark"); "system" and anything unknown follow
+// the desktop.
+ColorScheme effectiveColorScheme(const std::string& choice, ColorScheme system);
+
+// The CSS class that forces a window to a scheme.
+const char* colorSchemeClass(ColorScheme scheme);
+
+// The desktop's light or dark appearance and a counter of accent colour changes, for the views
+// that draw with them.
+class MirlAppearance {
+public:
+    sigc::signal<void()> objectWillChange;
+    Published<ColorScheme> systemScheme{objectWillChange, ColorScheme::light};
+    Published<int> accentRevision{objectWillChange, 0};
+
+    // Observers hear of a scheme only when it changes.
+    void updateSystemScheme(ColorScheme scheme) { systemScheme.setIfChanged(scheme); }
+    void accentDidChange() { accentRevision = accentRevision.get() + 1; }
+};
+
+}  // namespace mirl

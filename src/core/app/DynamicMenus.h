@@ -1,0 +1,94 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/Date.h"
+#include "core/base/Uuid.h"
+#include "core/model/Favorite.h"
+#include "core/model/Profile.h"
+#include "core/model/Visit.h"
+#include "core/web/UserAgentMode.h"
+
+namespace mirl {
+
+// The widest a page item's title may be, in points, in the menu font.
+inline constexpr double pageItemTitleWidth = 280;
+inline constexpr std::size_t bookmarksMenuLimit = 12;
+inline constexpr std::size_t recentPagesLimit = 10;
+inline constexpr std::size_t historyGroupLimit = 30;
+inline constexpr std::size_t profileKeyLimit = 9;
+
+// Measures a text in the menu font, in points.
+using TextMeasure = std::function<double(const std::string&)>;
+
+// The title cut at a character so that it and "…" fit the width; the title itself when it
+// fits, "…" alone when no prefix does.
+std::string shortenedMenuTitle(const std::string& title, const TextMeasure& measure,
+                               double width = pageItemTitleWidth);
+
+// A bookmark or a history page in a menu.
+struct PageMenuItem {
+    std::string title;
+    // The full title, a line break and the address.
+    std::string tooltip;
+    // What the item carries: a bookmark target's text, or the address.
+    std::string target;
+    std::string address;
+    bool operator==(const PageMenuItem&) const = default;
+};
+
+PageMenuItem pageMenuItem(const std::string& title, const std::string& address, const std::string& target,
+                          const TextMeasure& measure);
+
+// The first favourites of the window's profile, made for that profile.
+std::vector<PageMenuItem> bookmarkMenuItems(const std::vector<Favorite>& favorites, const Uuid& profileID,
+                                            const TextMeasure& measure);
+
+// The pages the History menu lists beyond its fixed items.
+struct HistoryMenuSections {
+    struct Group {
+        std::string title;
+        std::vector<Visit> visits;
+    };
+    // The newest visit of each of the last distinct addresses.
+    std::vector<Visit> recent;
+    // Today's earlier browsing sessions, the previous days, and the weeks before.
+    std::vector<Group> sessions;
+    std::vector<Group> days;
+    std::vector<Group> weeks;
+};
+
+HistoryMenuSections historyMenuSections(const std::vector<Visit>& history, const std::optional<Uuid>& sessionID,
+                                        Date now);
+
+// A group's pages: the first visit of each address, at most the group limit.
+std::vector<Visit> historyGroupPages(const std::vector<Visit>& visits);
+
+// The two items of a profile in the Profiles menu.
+struct ProfileMenuItem {
+    Uuid profileID;
+    // The name as stored; never restyled.
+    std::string title;
+    // Ctrl+Alt and the profile's place for the first nine profiles.
+    std::optional<std::string> accel;
+    bool checked = false;
+    std::string windowTitle;
+    bool operator==(const ProfileMenuItem&) const = default;
+};
+
+std::vector<ProfileMenuItem> profileMenuItems(const std::vector<Profile>& profiles,
+                                              const std::optional<Uuid>& selectedProfileID);
+
+// The user-agent choices in order, the site's own checked.
+struct UserAgentMenuItem {
+    UserAgentMode mode;
+    std::string title;
+    bool checked = false;
+};
+std::vector<UserAgentMenuItem> userAgentMenuItems(const std::optional<UserAgentMode>& siteMode);
+
+}  // namespace mirl

@@ -1,0 +1,58 @@
+#include "core/app/LaunchSequence.h"
+
+namespace mirl {
+
+void LaunchSequence::didFinishLaunching() {
+    if (state_ != State::Constructing) return;
+    steps_.buildMenus();
+    bool previous = steps_.onboardingVisible();
+    bool acceptedAtOnce = false;
+    bool waiting = true;
+    steps_.termsGate([this, previous, &acceptedAtOnce, &waiting] {
+        if (state_ != State::Constructing && state_ != State::WaitingForTerms) return;
+        if (waiting) {
+            acceptedAtOnce = true;
+            return;
+        }
+        // A first run keeps its onboarding; a later run goes straight to its windows.
+        steps_.setOnboardingVisible(previous);
+        finishLaunching();
+    });
+    waiting = false;
+    if (acceptedAtOnce) {
+        finishLaunching();
+        return;
+    }
+    if (state_ == State::Constructing) {
+        state_ = State::WaitingForTerms;
+        // Windows and menus treat the program as in its first-run flow while the terms show.
+        steps_.setOnboardingVisible(true);
+    }
+}
+
+void LaunchSequence::finishLaunching() {
+    state_ = State::Running;
+    steps_.restoreWindows();
+    auto pending = std::move(pending_);
+    pending_.clear();
+    if (!pending.empty()) steps_.openAddresses(pending);
+    steps_.installKeyMonitor();
+}
+
+void LaunchSequence::openOrQueue(const std::vector<Url>& addresses) {
+    if (state_ == State::Running) {
+        if (!addresses.empty()) steps_.openAddresses(addresses);
+        return;
+    }
+    pending_.insert(pending_.end(), addresses.begin(), addresses.end());
+}
+
+void LaunchSequence::reopen(bool hasVisibleWindows) {
+    if (state_ != State::Running) {
+        steps_.showTermsWindow();
+        return;
+    }
+    if (!hasVisibleWindows) steps_.reopenWindow();
+}
+
+}  // namespace mirl

@@ -1,0 +1,176 @@
+#include "gui/app/ApplicationKeyMonitor.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+
+#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/windows/MirlBrowserWindow.h"
+
+namespace mirl {
+
+namespace {
+
+class WindowKeyTarget final : public KeyRuleTarget {
+public:
+    explicit WindowKeyTarget(MirlBrowserWindow& window) : window_(window), state_(window.state()) {}
+
+    bool isBrowserWindow() const override { return true; }
+    bool onboardingVisible() const override { return state_.application.onboardingVisible.get(); }
+    bool isKeyWindow() const override { return window_.is_active(); }
+    bool hasAttachedSheet() const override { return window_.hasAttachedSheet(); }
+    bool omnibarVisible() const override { return state_.omnibarVisible.get(); }
+    bool omnibarFieldFocused() const override {
+        auto* focus = window_.get_focus();
+        return focus && GTK_IS_TEXT(focus->gobj());
+    }
+    // Notices carry no action of their own yet.
+    bool runPopupNoticeShortcut(const KeyEvent&) override { return false; }
+    // Site shortcuts and pointer lock come with the page's key handling.
+    bool handleWindowKeys(const KeyEvent&) override { return false; }
+    bool handleSwitcherKeys(const KeyEvent& event) override {
+        auto& switcher = state_.tabSwitcher();
+        if (!switcher.visible.get()) return false;
+        if (event.type == KeyEvent::Type::Down && event.key == KeyEvent::Escape) {
+            switcher.finish(false);
+            return true;
+        }
+        // Letting go of Ctrl picks the tab the switcher points at.
+        if (event.type == KeyEvent::Type::Modifiers && !(event.modifiers & KeyEvent::Control)) {
+            switcher.finish(true);
+            return true;
+        }
+        return false;
+    }
+    void closeOmnibar() override { state_.omnibarVisible = false; }
+    bool omnibarBufferedInput() const override { return state_.omnibarBufferedInput; }
+    void setOmnibarBufferedInput(bool buffered) override { state_.omnibarBufferedInput = buffered; }
+    std::string omnibarQuery() const override { return state_.omnibarEditing.query.get(); }
+    void setOmnibarQuery(const std::string& query) override { state_.setOmnibarQuery(query); }
+
+private:
+    MirlBrowserWindow& window_;
+    BrowserWindowState& state_;
+};
+
+unsigned modifiersOf(Gdk::ModifierType state) {
+    unsigned out = 0;
+    if ((state & Gdk::ModifierType::SHIFT_MASK) != Gdk::ModifierType{}) out |= KeyEvent::Shift;
+    if ((state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType{}) out |= KeyEvent::Control;
+    if ((state & Gdk::ModifierType::ALT_MASK) != Gdk::ModifierType{}) out |= KeyEvent::Alt;
+    if ((state & Gdk::ModifierType::SUPER_MASK) != Gdk::ModifierType{}) out |= KeyEvent::Super;
+    return out;
+}
+
+KeyEvent keyEvent(KeyEvent::Type type, guint keyval, Gdk::ModifierType state) {
+    KeyEvent event;
+    event.type = type;
+    event.key = gdk_keyval_to_lower(keyval);
+    event.modifiers = modifiersOf(state);
+    if (gunichar c = gdk_keyval_to_unicode(keyval)) {
+        char text[8] = {};
+        g_unichar_to_utf8(c, text);
+        event.characters = text;
+    }
+    return event;
+}
+
+bool isAlt(guint keyval) { return keyval == GDK_KEY_Alt_L || keyval == GDK_KEY_Alt_R || keyval == GDK_KEY_Meta_L; }
+
+GtkWidget* menuBarOf(Gtk::Window& window) {
+    for (GtkWidget* child = gtk_widget_get_first_child(GTK_WIDGET(window.gobj())); child;
+         child = gtk_widget_get_next_sibling(child))
+        if (GTK_IS_POPOVER_MENU_BAR(child)) return child;
+    return nullptr;
+}
+
+// The per-window state of the monitor, kept on the window.
+struct Monitor {
+    MirlBrowserWindow& window;
+    WindowKeyTarget target{window};
+    KeyRepeatTracker keys;
+    bool altHeld = false;
+    Glib::RefPtr<Gtk::EventControllerFocus> menuFocus;
+
+    explicit Monitor(MirlBrowserWindow& w) : window(w) {}
+
+    bool menuBarHasFocus() const { return menuFocus && menuFocus->contains_focus(); }
+
+    void showMenuBar() {
+        if (window.get_show_menubar()) return;
+        window.set_show_menubar(true);
+        if (auto* bar = menuBarOf(window)) {
+            // Hide again once focus has left the bar and its menus.
+            menuFocus = Gtk::EventControllerFocus::create();
+            menuFocus->signal_leave().connect([this] {
+                Glib::signal_idle().connect_once([this] {
+                    if (!altHeld && !menuBarHasFocus()) hideMenuBar();
+                });
+            });
+            gtk_widget_add_controller(bar, GTK_EVENT_CONTROLLER(g_object_ref(menuFocus->gobj())));
+        }
+    }
+    void hideMenuBar() {
+        if (!window.get_show_menubar()) return;
+        menuFocus.reset();
+        window.set_show_menubar(false);
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<KeyRuleTarget> ApplicationKeyMonitor::target(MirlBrowserWindow& window) {
+    return std::make_unique<WindowKeyTarget>(window);
+}
+
+void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
+    auto* monitor = new Monitor(window);
+    g_object_set_data_full(G_OBJECT(window.gobj()), "mirl-key-monitor", monitor,
+                           [](gpointer data) { delete static_cast<Monitor*>(data); });
+    window.set_show_menubar(false);
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [monitor](guint keyval, guint, Gdk::ModifierType state) {
+            auto event = keyEvent(KeyEvent::Type::Down, keyval, state);
+            event.repeat = monitor->keys.pressed(event.key);
+            if (isAlt(keyval) && !event.repeat) {
+                monitor->altHeld = true;
+                monitor->showMenuBar();
+            }
+            // F10 shows the bar; the window's own F10 then opens its first menu.
+            if (keyval == GDK_KEY_F10 && event.modifiers == 0) monitor->showMenuBar();
+            return handleApplicationKeyEvent(event, monitor->target);
+        },
+        false);
+    keys->signal_key_released().connect([monitor](guint keyval, guint, Gdk::ModifierType state) {
+        auto event = keyEvent(KeyEvent::Type::Up, keyval, state);
+        monitor->keys.released(event.key);
+        if (isAlt(keyval)) {
+            monitor->altHeld = false;
+            if (!monitor->menuBarHasFocus()) monitor->hideMenuBar();
+        }
+        handleApplicationKeyEvent(event, monitor->target);
+    });
+    keys->signal_modifiers().connect(
+        [monitor](Gdk::ModifierType state) {
+            KeyEvent event;
+            event.type = KeyEvent::Type::Modifiers;
+            event.modifiers = modifiersOf(state);
+            return handleApplicationKeyEvent(event, monitor->target);
+        },
+        false);
+    window.add_controller(keys);
+    // Keys released while another window had the focus never come back.
+    window.property_is_active().signal_changed().connect([monitor] {
+        if (!monitor->window.is_active()) {
+            monitor->keys.reset();
+            monitor->altHeld = false;
+        }
+    });
+}
+
+}  // namespace mirl

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+
+#include <map>
+#include <memory>
+
+#include "core/app/KeyRules.h"
+
+namespace mirl {
+
+class MirlBrowserWindow;
+
+// Sees every key of a browser window before the page or any widget does and runs the
+// application's key rules on it. It also shows the menu bar strip while Alt is held or after
+// F10, and hides it again once its menus close.
+class ApplicationKeyMonitor {
+public:
+    // Installs the monitor on the window; it lives as long as the window.
+    static void attach(MirlBrowserWindow& window);
+    // The key rules' view of a window, for tests that drive the rules through the real window.
+    static std::unique_ptr<KeyRuleTarget> target(MirlBrowserWindow& window);
+};
+
+}  // namespace mirl

@@ -1,0 +1,365 @@
+#include "gui/app/ApplicationMenuModel.h"
+
+#include <gdkmm/clipboard.h>
+#include <gdkmm/display.h>
+
+#include <algorithm>
+
+#include "core/app/BrowserApplication.h"
+#include "core/monitor/ResourceMonitor.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/web/WebPage.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/windows/GtkWindowCoordinator.h"
+#include "gui/windows/MirlBrowserWindow.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr double minimumZoom = 0.5, maximumZoom = 3.0;
+
+WebPage* pageOf(BrowserWindowState* window) {
+    if (!window) return nullptr;
+    auto tab = window->selectedTab();
+    return tab ? tab->webView() : nullptr;
+}
+
+}  // namespace
+
+ApplicationMenuModel::ApplicationMenuModel(Glib::RefPtr<Gtk::Application> gtkApplication,
+                                           BrowserApplication& application, GtkWindowCoordinator& coordinator)
+    : gtkApplication_(std::move(gtkApplication)), application_(application), coordinator_(coordinator) {}
+
+BrowserWindowState* ApplicationMenuModel::activeWindow() const {
+    for (const auto& state : application_.windows.get())
+        if (auto* window = coordinator_.windowFor(*state); window && window->is_active()) return state.get();
+    auto* focused = coordinator_.focused();
+    for (const auto& state : application_.windows.get())
+        if (state.get() == focused) return focused;
+    return nullptr;
+}
+
+BrowserWindowState* ApplicationMenuModel::frontWindow() {
+    auto* window = activeWindow();
+    if (window) coordinator_.showWindow(*window);
+    return window;
+}
+
+MenuState ApplicationMenuModel::menuState() const {
+    MenuState state;
+    state.onboardingVisible = application_.onboardingVisible.get();
+    state.profileCount = application_.profiles->size();
+    for (const auto& profile : application_.profiles.get())
+        if (!profile.privateMode) {
+            state.firstRegularProfileID = profile.id;
+            break;
+        }
+    state.preferences = application_.preferences();
+    state.canReopenClosedWindow = hooks.canReopenClosedWindow && hooks.canReopenClosedWindow();
+    state.canCheckForUpdates = hooks.canCheckForUpdates && hooks.canCheckForUpdates();
+    if (auto* monitor = const_cast<BrowserApplication&>(application_).resourceMonitor()) {
+        state.hasInternalBattery = monitor->hasInternalBattery.get();
+        state.saverEnabled = monitor->saverEnabled.get();
+        auto threshold = state.preferences.effectivePowerSaverThreshold();
+        auto percent = monitor->batteryPercent.get();
+        state.batterySaverTriggered = monitor->systemLowPower.get() ||
+                                      (!monitor->charging.get() && percent && threshold > 0 && *percent <= threshold);
+    }
+    if (auto* window = activeWindow()) {
+        MenuWindowState w;
+        w.selectedProfileID = window->selectedProfileID.get();
+        for (const auto& profile : window->profiles()) {
+            w.profileIDs.push_back(profile.id);
+            if (profile.id == w.selectedProfileID) w.selectedProfilePrivate = profile.privateMode;
+        }
+        if (auto tab = window->selectedTab()) {
+            MenuTabState t;
+            t.liveWebPage = tab->isLiveWebPage();
+            if (tab->url.get()) t.url = tab->url.get()->absoluteString();
+            t.loading = tab->loading.get();
+            t.canGoBack = tab->canGoBack.get();
+            t.canGoForward = tab->canGoForward.get();
+            t.pinned = tab->pinned.get();
+            if (const auto& page = tab->existingWebView()) t.pageZoom = page->pageZoom();
+            w.tab = t;
+        }
+        w.siteUserAgentMode = UserAgentMode::automatic;
+        state.window = w;
+    }
+    return state;
+}
+
+DynamicMenuData ApplicationMenuModel::dynamicMenuData() const {
+    DynamicMenuData data;
+    // Only what the menus show, so that comparing the data stays cheap.
+    for (const auto& stored : application_.profiles.get()) {
+        Profile profile;
+        profile.id = stored.id;
+        profile.name = stored.name;
+        profile.privateMode = stored.privateMode;
+        data.profiles.push_back(std::move(profile));
+    }
+    data.browsingSessionID = application_.browsingSessionID();
+    data.developerMenu = application_.preferences().effectiveDeveloperMenu();
+    data.capitalizeMenus = application_.preferences().effectiveCapitalizeMenus();
+    if (auto* window = activeWindow()) {
+        data.selectedProfileID = window->selectedProfileID.get();
+        if (const auto* profile = application_.profile(*data.selectedProfileID)) {
+            data.selectedProfilePrivate = profile->privateMode;
+            data.favorites = profile->favorites;
+            if (!profile->privateMode) data.history = profile->history;
+        }
+        data.siteUserAgentMode = UserAgentMode::automatic;
+    }
+    return data;
+}
+
+// ---- application ----
+
+void ApplicationMenuModel::showAbout() {
+    if (hooks.showAbout) hooks.showAbout();
+}
+
+void ApplicationMenuModel::checkForUpdates() {
+    if (hooks.checkForUpdates) hooks.checkForUpdates();
+}
+
+void ApplicationMenuModel::makeDefaultBrowser() {
+    if (!hooks.makeDefaultBrowser) return;
+    try {
+        hooks.makeDefaultBrowser();
+    } catch (const std::exception& error) {
+        if (hooks.presentError) hooks.presentError(error.what());
+    }
+}
+
+void ApplicationMenuModel::newWindow(std::optional<Uuid> profileID) {
+    coordinator_.newWindow(profileID, std::nullopt, false);
+}
+
+void ApplicationMenuModel::newPrivateWindow() {
+    if (hooks.newPrivateWindow) hooks.newPrivateWindow();
+}
+
+void ApplicationMenuModel::reopenLastClosedWindow() {
+    if (hooks.reopenLastClosedWindow) hooks.reopenLastClosedWindow();
+}
+
+void ApplicationMenuModel::openLink(const std::string& address) {
+    auto url = Url::parse(address);
+    if (!url) return;
+    if (auto* window = frontWindow())
+        window->openTab(*url, std::nullopt, false, nullptr, true);
+    else
+        coordinator_.newWindow(std::nullopt, *url, false);
+}
+
+void ApplicationMenuModel::setPreferences(BrowserPreferences preferences) {
+    application_.setPreferences(std::move(preferences));
+    application_.scheduleSave();
+}
+
+void ApplicationMenuModel::closeTabOrWindow() {
+    auto* key = gtkApplication_->get_active_window();
+    if (!key) return;
+    if (auto* browser = dynamic_cast<MirlBrowserWindow*>(key)) {
+        if (auto tab = browser->state().selectedTab()) browser->state().requestCloseTab(*tab);
+        return;
+    }
+    key->close();
+}
+
+// ---- active window ----
+
+void ApplicationMenuModel::showSettings() {
+    if (auto* window = activeWindow()) coordinator_.showSettings(*window, "");
+}
+
+void ApplicationMenuModel::openNewTab() {
+    if (auto* window = frontWindow()) window->openTab(std::nullopt, std::nullopt, true, nullptr, true);
+}
+
+void ApplicationMenuModel::showFind() {
+    if (auto* window = activeWindow()) {
+        window->findVisible = true;
+        window->findFocusID = Uuid::make();
+    }
+}
+
+void ApplicationMenuModel::showOmnibar(std::optional<std::string> text) {
+    if (auto* window = frontWindow()) window->showOmnibar(false, std::move(text));
+}
+
+void ApplicationMenuModel::copyAddress() {
+    auto* window = activeWindow();
+    auto tab = window ? window->selectedTab() : nullptr;
+    if (!tab || !tab->url.get()) return;
+    if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(tab->url.get()->absoluteString());
+    window->feedback.post(BrowserNotice::Kind::copied, "copy", "address copied");
+}
+
+void ApplicationMenuModel::toggleSidebar() {
+    if (auto* window = activeWindow()) window->sidebarVisible = !window->sidebarVisible.get();
+}
+
+void ApplicationMenuModel::toggleSideChat() {
+    // The side chat comes with its panel.
+}
+
+void ApplicationMenuModel::summarizePage() {
+    // Summaries come with the side chat.
+}
+
+void ApplicationMenuModel::setZoom(double zoom) {
+    if (auto* page = pageOf(activeWindow())) page->setPageZoom(std::clamp(zoom, minimumZoom, maximumZoom));
+}
+
+void ApplicationMenuModel::resetZoom() {
+    if (auto* page = pageOf(activeWindow())) page->setPageZoom(1.0);
+}
+
+void ApplicationMenuModel::openPage(BrowserPage page) {
+    if (auto* window = activeWindow()) window->openPage(page);
+}
+
+void ApplicationMenuModel::reopenLastClosedTab() {
+    if (auto* window = activeWindow()) window->reopenLastClosedTab();
+}
+
+void ApplicationMenuModel::selectTab(int offset) {
+    if (auto* window = activeWindow()) window->selectAdjacentTab(offset);
+}
+
+void ApplicationMenuModel::switchProfile(int step) {
+    auto* window = activeWindow();
+    if (!window) return;
+    auto profiles = window->profiles();
+    auto current = std::find_if(profiles.begin(), profiles.end(),
+                                [&](const Profile& p) { return p.id == window->selectedProfileID.get(); });
+    if (current == profiles.end()) return;
+    long next = (current - profiles.begin()) + step;
+    // Nothing happens past the first or the last profile.
+    if (next < 0 || next >= static_cast<long>(profiles.size())) return;
+    window->selectProfile(profiles[static_cast<std::size_t>(next)].id, false);
+}
+
+void ApplicationMenuModel::editSelectedProfile() {
+    if (auto* window = activeWindow()) window->editingProfileID = window->selectedProfileID.get();
+}
+
+void ApplicationMenuModel::createProfile(const std::string& name, const std::string& emoji) {
+    auto* window = activeWindow();
+    if (!window || application_.profiles->size() >= menuProfileLimit) return;
+    Profile profile;
+    profile.name = name;
+    profile.emoji = emoji;
+    const Uuid id = profile.id;
+    application_.profiles.modify([&](auto& all) { all.push_back(std::move(profile)); });
+    application_.scheduleSave();
+    window->selectProfile(id, false);
+}
+
+void ApplicationMenuModel::toggleExtensions() {
+    if (auto* window = activeWindow()) window->toggleExtensions();
+}
+
+void ApplicationMenuModel::toggleTray() {
+    if (auto* window = activeWindow()) {
+        window->sidebarVisible = true;
+        window->trayToggleID = Uuid::make();
+    }
+}
+
+void ApplicationMenuModel::selectProfile(const Uuid& profileID) {
+    if (auto* window = activeWindow()) window->selectProfile(profileID, false);
+}
+
+void ApplicationMenuModel::setUserAgentMode(UserAgentMode) {
+    // Per-site user agents come with the site settings.
+}
+
+void ApplicationMenuModel::promptForCustomUserAgent() {
+    // Per-site user agents come with the site settings.
+}
+
+void ApplicationMenuModel::openFavorite(const Uuid& bookmarkID) {
+    auto* window = activeWindow();
+    if (!window) return;
+    const auto* profile = application_.profile(window->selectedProfileID.get());
+    if (!profile) return;
+    for (const auto& favorite : profile->favorites)
+        if (favorite.id == bookmarkID) {
+            if (auto url = Url::parse(favorite.address)) window->openTab(*url, std::nullopt, false, nullptr, true);
+            return;
+        }
+}
+
+void ApplicationMenuModel::openAddress(const std::string& text) {
+    if (auto* window = activeWindow()) window->openAddress(text, true);
+}
+
+// ---- selected tab ----
+
+void ApplicationMenuModel::savePage() {
+    // Saving pages comes with the downloads.
+}
+
+void ApplicationMenuModel::printPage() {
+    // Printing comes with the page's WebKit features.
+}
+
+void ApplicationMenuModel::reload() {
+    auto* window = activeWindow();
+    if (auto tab = window ? window->selectedTab() : nullptr) tab->reload();
+}
+
+void ApplicationMenuModel::reloadFromOrigin() {
+    auto* window = activeWindow();
+    if (auto tab = window ? window->selectedTab() : nullptr) tab->reloadFromOrigin();
+}
+
+void ApplicationMenuModel::showReader() {
+    // The reading view comes with public-page fetching.
+}
+
+void ApplicationMenuModel::goBack() {
+    if (auto* page = pageOf(activeWindow())) page->goBack();
+}
+
+void ApplicationMenuModel::goForward() {
+    if (auto* page = pageOf(activeWindow())) page->goForward();
+}
+
+void ApplicationMenuModel::bookmarkCurrentPage() {
+    // The bookmark editor comes with the library.
+}
+
+void ApplicationMenuModel::pinTab() {
+    auto* window = activeWindow();
+    if (auto tab = window ? window->selectedTab() : nullptr) window->togglePinned(*tab);
+}
+
+void ApplicationMenuModel::unpinTab() {
+    auto* window = activeWindow();
+    if (auto tab = window ? window->selectedTab() : nullptr) {
+        window->unpinTab(*tab);
+        window->updateSavedTab(*tab);
+    }
+}
+
+void ApplicationMenuModel::openTab(const std::string& address) {
+    auto* window = activeWindow();
+    auto url = Url::parse(address);
+    if (window && url) window->openTab(*url, std::nullopt, false, nullptr, true);
+}
+
+void ApplicationMenuModel::showWebInspector(std::optional<InspectorMode>) {
+    // The inspector comes with the page's WebKit features.
+}
+
+void ApplicationMenuModel::viewPageSource() {
+    // The source view comes with the page's WebKit features.
+}
+
+}  // namespace mirl

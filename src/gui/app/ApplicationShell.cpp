@@ -1,0 +1,189 @@
+#include "gui/app/ApplicationShell.h"
+
+#include <glibmm/main.h>
+
+#include <algorithm>
+
+#include "core/app/BrowserApplication.h"
+#include "core/downloads/DownloadManager.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/app/ApplicationKeyMonitor.h"
+#include "gui/app/DesktopAppearance.h"
+#include "gui/app/DestructiveAlert.h"
+#include "gui/windows/GtkWindowCoordinator.h"
+#include "gui/windows/MirlBrowserWindow.h"
+
+namespace mirl {
+
+ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication, BrowserApplication& application,
+                                   GtkWindowCoordinator& coordinator, Options options)
+    : gtkApplication_(std::move(gtkApplication)),
+      application_(application),
+      coordinator_(coordinator),
+      options_(std::move(options)),
+      model_(gtkApplication_, application, coordinator),
+      launch_([this] {
+          LaunchSequence::Steps steps;
+          steps.termsGate = options_.termsGate;
+          steps.buildMenus = [this] { menus_->buildMainMenu(); };
+          steps.onboardingVisible = [this] { return application_.onboardingVisible.get(); };
+          steps.setOnboardingVisible = [this](bool visible) { application_.onboardingVisible = visible; };
+          steps.restoreWindows = [this] {
+              if (!coordinator_.hasWindows()) coordinator_.presentInitialWindows();
+          };
+          steps.openAddresses = [this](const std::vector<Url>& addresses) {
+              readyQueue_.insert(readyQueue_.end(), addresses.begin(), addresses.end());
+              openWhenReady();
+          };
+          steps.installKeyMonitor = [this] {
+              keyMonitorInstalled_ = true;
+              for (auto* window : gtkApplication_->get_windows())
+                  if (auto* browser = dynamic_cast<MirlBrowserWindow*>(window)) ApplicationKeyMonitor::attach(*browser);
+          };
+          steps.showTermsWindow = [this] { options_.showTermsWindow(); };
+          steps.reopenWindow = [this] {
+              if (!coordinator_.hasWindows())
+                  coordinator_.newWindow(std::nullopt, std::nullopt, false);
+              else if (auto* window = coordinator_.focused())
+                  coordinator_.showWindow(*window);
+          };
+          return steps;
+      }()) {
+    MirlMainMenus::Actions actions;
+    actions.quit = [this] { requestQuit(); };
+    menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);
+    desktopAppearance_ = std::make_unique<DesktopAppearance>(appearance_);
+    model_.hooks.presentError = [this](const std::string& message) {
+        DestructiveAlert::Spec spec{message, "", {"OK"}, std::nullopt, 0};
+        DestructiveAlert::presentAlert(gtkApplication_->get_active_window(), spec, [](int) {});
+    };
+
+    gtkApplication_->signal_window_added().connect(sigc::mem_fun(*this, &ApplicationShell::windowAdded), false);
+    // Before the desktop ends the session, the same checks as any other quit.
+    gtkApplication_->property_register_session() = true;
+    gtkApplication_->signal_query_end().connect([this] {
+        auto decision = decideQuit(quitInputs());
+        if (decision.reply == QuitDecision::Reply::Now) return;
+        if (auto* window = gtkApplication_->get_active_window(); window && !inhibitCookie_)
+            inhibitCookie_ = gtkApplication_->inhibit(*window, Gtk::Application::InhibitFlags::LOGOUT,
+                                                      "mirl asks before it quits");
+        apply(decision);
+    });
+    // Opens what waited for the windows' tabs once start-up has restored them.
+    application_.ready.changed().connect([this] { Glib::signal_idle().connect_once([this] { openWhenReady(); }); });
+}
+
+ApplicationShell::~ApplicationShell() = default;
+
+void ApplicationShell::didFinishLaunching() { launch_.didFinishLaunching(); }
+
+void ApplicationShell::openOrQueue(const std::vector<Url>& addresses) { launch_.openOrQueue(addresses); }
+
+void ApplicationShell::reopen() {
+    bool visible = false;
+    for (auto* window : gtkApplication_->get_windows()) visible |= window->get_visible();
+    launch_.reopen(visible);
+}
+
+void ApplicationShell::runLauncherAction(MenuCommand command) {
+    if (!launch_.termsAccepted()) {
+        options_.showTermsWindow();
+        return;
+    }
+    runLauncherCommand(command, model_);
+}
+
+void ApplicationShell::openWhenReady() {
+    if (!application_.ready.get() || readyQueue_.empty()) return;
+    auto addresses = std::move(readyQueue_);
+    readyQueue_.clear();
+    coordinator_.open(addresses);
+}
+
+void ApplicationShell::windowAdded(Gtk::Window* window) {
+    auto* browser = dynamic_cast<MirlBrowserWindow*>(window);
+    if (!browser) return;
+    if (keyMonitorInstalled_) ApplicationKeyMonitor::attach(*browser);
+    // Closing the last browser window ends the program: the quit checks come first.
+    browser->signal_close_request().connect(
+        [this] {
+            if (terminating_) return false;
+            int browsers = 0;
+            for (auto* w : gtkApplication_->get_windows()) browsers += dynamic_cast<MirlBrowserWindow*>(w) != nullptr;
+            if (browsers > 1) return false;
+            return !apply(decideQuit(quitInputs()));
+        },
+        false);
+}
+
+QuitInputs ApplicationShell::quitInputs() const {
+    QuitInputs in;
+    in.updateInstalling = options_.updateInstalling();
+    in.browsingDataBusy = !application_.busyProfileIDs->empty();
+    in.hasWindow = !application_.windows->empty();
+    in.termsAccepted = launch_.termsAccepted();
+    // Transfers run in the download manager; it reports none without a live transfer yet.
+    for (const auto& item : application_.downloads().items.get())
+        if (isActiveDownload(item, false)) in.activeDownloads = true;
+    in.warnBeforeQuitting = application_.preferences().effectiveWarnBeforeQuitting();
+    in.alertVisible = quitAlert_ != nullptr;
+    return in;
+}
+
+void ApplicationShell::requestQuit() {
+    if (apply(decideQuit(quitInputs()))) quitNow();
+}
+
+bool ApplicationShell::apply(const QuitDecision& decision) {
+    switch (decision.reply) {
+    case QuitDecision::Reply::Now:
+        terminating_ = true;
+        return true;
+    case QuitDecision::Reply::Cancel:
+        if (decision.windowError) {
+            auto* window = model_.activeWindow();
+            if (!window && !application_.windows->empty()) window = application_.windows->front().get();
+            if (window) window->error = *decision.windowError;
+        }
+        return false;
+    case QuitDecision::Reply::Later:
+        if (decision.showAlert) presentQuitAlert(*decision.showAlert);
+        return false;
+    }
+    return false;
+}
+
+void ApplicationShell::quitNow() {
+    terminating_ = true;
+    // The session, browsing time and download records are written when the application shuts
+    // down.
+    gtkApplication_->quit();
+}
+
+void ApplicationShell::presentQuitAlert(QuitAlertKind kind) {
+    const auto texts = mirl::quitAlert(kind);
+    DestructiveAlert::Spec spec{texts.message, texts.informativeText, texts.buttons, 0, 2};
+    Gtk::Window* parent = gtkApplication_->get_active_window();
+    if (!parent)
+        if (auto* state = model_.activeWindow()) parent = coordinator_.windowFor(*state);
+    // Brought forward (and out of the launcher) first, so the alert shows over it.
+    if (parent) parent->present();
+    quitAlert_ = DestructiveAlert::presentAlert(parent, spec, [this, kind](int response) {
+        quitAlert_ = nullptr;
+        if (inhibitCookie_) {
+            gtkApplication_->uninhibit(inhibitCookie_);
+            inhibitCookie_ = 0;
+        }
+        auto outcome = quitAlertOutcome(kind, static_cast<QuitAlertResponse>(response));
+        if (outcome.stopWarning) {
+            auto preferences = application_.preferences();
+            preferences.warnBeforeQuitting = false;
+            application_.setPreferences(preferences);
+        }
+        if (outcome.hide)
+            for (auto* window : gtkApplication_->get_windows()) window->minimize();
+        if (outcome.quit) quitNow();
+    });
+}
+
+}  // namespace mirl

@@ -1,0 +1,114 @@
+#include "gui/app/DesktopAppearance.h"
+
+#include <gtk/gtk.h>
+
+#include <string>
+
+namespace mirl {
+
+namespace {
+
+constexpr const char* portalName = "org.freedesktop.portal.Desktop";
+constexpr const char* portalPath = "/org/freedesktop/portal/desktop";
+constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
+constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
+
+// Older portals wrap the value in a second variant.
+GVariant* unwrapped(GVariant* value) {
+    GVariant* current = g_variant_ref(value);
+    while (g_variant_is_of_type(current, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* inner = g_variant_get_variant(current);
+        g_variant_unref(current);
+        current = inner;
+    }
+    return current;
+}
+
+}  // namespace
+
+DesktopAppearance::DesktopAppearance(MirlAppearance& appearance) : appearance_(appearance) {
+    if (auto* settings = gtk_settings_get_default()) {
+        gboolean dark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+        gchar* theme = nullptr;
+        g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+        toolkitPrefersDark_ = dark || (theme && std::string(theme).find("dark") != std::string::npos);
+        g_free(theme);
+    }
+    apply();
+    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    if (!bus_) return;
+    subscription_ = g_dbus_connection_signal_subscribe(
+        bus_, portalName, settingsInterface, "SettingChanged", portalPath, appearanceNamespace,
+        G_DBUS_SIGNAL_FLAGS_NONE,
+        [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
+           gpointer data) {
+            const gchar* ns = nullptr;
+            const gchar* key = nullptr;
+            GVariant* value = nullptr;
+            g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
+            static_cast<DesktopAppearance*>(data)->settingChanged(key, value);
+            g_variant_unref(value);
+        },
+        this, nullptr);
+    cancellable_ = g_cancellable_new();
+    for (const char* key : {"color-scheme", "accent-color"}) {
+        struct Request {
+            DesktopAppearance* self;
+            std::string key;
+        };
+        g_dbus_connection_call(
+            bus_, portalName, portalPath, settingsInterface, "Read", g_variant_new("(ss)", appearanceNamespace, key),
+            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
+            [](GObject* source, GAsyncResult* result, gpointer data) {
+                auto* request = static_cast<Request*>(data);
+                GError* error = nullptr;
+                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+                // No portal, or the program went away first: GTK's own setting holds.
+                if (reply) {
+                    GVariant* value = nullptr;
+                    g_variant_get(reply, "(v)", &value);
+                    request->self->settingChanged(request->key.c_str(), value);
+                    g_variant_unref(value);
+                    g_variant_unref(reply);
+                } else {
+                    g_error_free(error);
+                }
+                delete request;
+            },
+            new Request{this, key});
+    }
+}
+
+DesktopAppearance::~DesktopAppearance() {
+    if (cancellable_) {
+        g_cancellable_cancel(cancellable_);
+        g_object_unref(cancellable_);
+    }
+    if (bus_) {
+        if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
+        g_object_unref(bus_);
+    }
+}
+
+void DesktopAppearance::settingChanged(const char* key, GVariant* value) {
+    if (!key || !value) return;
+    GVariant* plain = unwrapped(value);
+    const std::string name = key;
+    if (name == "color-scheme" && g_variant_is_of_type(plain, G_VARIANT_TYPE_UINT32)) {
+        colorScheme_ = g_variant_get_uint32(plain);
+        apply();
+    } else if (name == "accent-color") {
+        appearance_.accentDidChange();
+    }
+    g_variant_unref(plain);
+}
+
+void DesktopAppearance::apply() {
+    const auto scheme = colorSchemeFromDesktop(colorScheme_, toolkitPrefersDark_);
+    appearance_.updateSystemScheme(scheme);
+    if (auto* settings = gtk_settings_get_default())
+        g_object_set(settings, "gtk-application-prefer-dark-theme", scheme == ColorScheme::dark, nullptr);
+}
+
+}  // namespace mirl

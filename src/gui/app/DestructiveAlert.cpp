@@ -1,0 +1,107 @@
+#include "gui/app/DestructiveAlert.h"
+
+#include <gdk/gdkkeysyms.h>
+#include <glibmm/main.h>
+#include <gtk/gtk.h>
+#include <gtkmm/eventcontrollerkey.h>
+
+namespace mirl {
+
+DestructiveAlert::DestructiveAlert(const Spec& spec, Completion completion)
+    : spec_(spec), completion_(std::move(completion)) {
+    set_modal(true);
+    set_resizable(false);
+    set_default_size(360, -1);
+    set_title("");
+    add_css_class("mirl-alert");
+    content_.set_spacing(12);
+    content_.set_margin(20);
+    message_.set_text(spec.message);
+    message_.add_css_class("title-3");
+    message_.set_wrap(true);
+    message_.set_max_width_chars(40);
+    informative_.set_text(spec.informativeText);
+    informative_.set_wrap(true);
+    informative_.set_max_width_chars(44);
+    content_.append(message_);
+    if (!spec.informativeText.empty()) content_.append(informative_);
+    buttonRow_.set_spacing(8);
+    buttonRow_.set_homogeneous(true);
+    buttonRow_.set_margin_top(8);
+    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
+        auto button = std::make_unique<Gtk::Button>(spec.buttons[i]);
+        button->set_tooltip_text(spec.buttons[i]);
+        int response = 1000 + static_cast<int>(i);
+        button->signal_clicked().connect([this, response] { respond(response); });
+        if (spec.destructiveButton == i) {
+            button->add_css_class("destructive-action");
+            button->set_tooltip_text("confirm (Ctrl+Return)");
+            gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                           "confirm with Ctrl+Return; Escape cancels", -1);
+        }
+        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       spec.buttons[i].c_str(), -1);
+        buttonRow_.append(*button);
+        buttons_.push_back(std::move(button));
+    }
+    content_.append(buttonRow_);
+    set_child(content_);
+
+    // Ahead of the buttons, so Return on a focused button is not a confirmation either.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType state) { return keyPressed(keyval, state); }, false);
+    keys->signal_key_released().connect([this](guint keyval, guint, Gdk::ModifierType) {
+        if (pressedKey_ == keyval) pressedKey_.reset();
+    });
+    add_controller(keys);
+    signal_close_request().connect(
+        [this] {
+            if (!answered_) respond(1000 + static_cast<int>(spec_.cancelButton.value_or(spec_.buttons.size())));
+            return false;
+        },
+        false);
+}
+
+bool DestructiveAlert::keyPressed(guint keyval, Gdk::ModifierType state) {
+    // GTK marks no repeats: a key that is still down is repeating.
+    bool repeat = pressedKey_ == keyval;
+    pressedKey_ = keyval;
+    const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
+                                    Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK);
+    if (keyval == GDK_KEY_Escape && modifiers == Gdk::ModifierType{}) {
+        if (spec_.cancelButton) respond(1000 + static_cast<int>(*spec_.cancelButton));
+        return true;
+    }
+    if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter) {
+        if (spec_.destructiveButton && modifiers == Gdk::ModifierType::CONTROL_MASK && !repeat &&
+            button(*spec_.destructiveButton).get_sensitive())
+            respond(1000 + static_cast<int>(*spec_.destructiveButton));
+        // Return alone confirms nothing.
+        return true;
+    }
+    return false;
+}
+
+void DestructiveAlert::respond(int response) {
+    if (answered_) return;
+    answered_ = true;
+    auto completion = std::move(completion_);
+    set_visible(false);
+    // The alert goes after the handler that answered it has returned.
+    Glib::signal_idle().connect_once([this] { delete this; });
+    if (completion) completion(response);
+}
+
+DestructiveAlert* DestructiveAlert::presentAlert(Gtk::Window* parent, const Spec& spec, Completion completion) {
+    auto* alert = new DestructiveAlert(spec, std::move(completion));
+    if (parent) {
+        alert->set_transient_for(*parent);
+        alert->set_application(parent->get_application());
+    }
+    alert->present();
+    return alert;
+}
+
+}  // namespace mirl

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace mirl {
+
+// A modal alert whose confirming button destroys something: it has no default button, so
+// Return confirms nothing; Ctrl+Return (or Ctrl+Enter on the keypad) presses the destructive
+// button and Escape the cancel button. Buttons answer 1000, 1001, 1002... in the order given;
+// closing the alert any other way answers the cancel button.
+class DestructiveAlert : public Gtk::Window {
+public:
+    struct Spec {
+        std::string message;
+        std::string informativeText;
+        std::vector<std::string> buttons;
+        std::optional<std::size_t> destructiveButton;
+        std::optional<std::size_t> cancelButton;
+    };
+    using Completion = std::function<void(int response)>;
+
+    DestructiveAlert(const Spec& spec, Completion completion);
+
+    // Shows the alert modal for `parent` when given; the alert deletes itself once answered.
+    static DestructiveAlert* presentAlert(Gtk::Window* parent, const Spec& spec, Completion completion);
+
+    Gtk::Button& button(std::size_t index) { return *buttons_.at(index); }
+    // Answers as if the button had been pressed.
+    void respond(int response);
+
+private:
+    bool keyPressed(guint keyval, Gdk::ModifierType state);
+
+    Spec spec_;
+    Completion completion_;
+    bool answered_ = false;
+    Gtk::Box content_{Gtk::Orientation::VERTICAL};
+    Gtk::Label message_;
+    Gtk::Label informative_;
+    Gtk::Box buttonRow_{Gtk::Orientation::HORIZONTAL};
+    std::vector<std::unique_ptr<Gtk::Button>> buttons_;
+    std::optional<guint> pressedKey_;
+};
+
+}  // namespace mirl

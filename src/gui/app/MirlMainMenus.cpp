@@ -1,0 +1,340 @@
+#include "gui/app/MirlMainMenus.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/window.h>
+#include <webkit/webkit.h>
+
+#include "core/app/BrowserApplication.h"
+#include "core/app/MenuLayout.h"
+#include "core/app/MenuTitles.h"
+#include "core/monitor/ResourceMonitor.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/windows/MirlBrowserWindow.h"
+
+namespace mirl {
+
+namespace {
+
+// Menu labels treat "_" as a mnemonic mark; names and titles show it as written.
+Glib::ustring escaped(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        out += c;
+        if (c == '_') out += '_';
+    }
+    return out;
+}
+
+Glib::VariantBase stringVariant(const std::string& text) { return Glib::Variant<Glib::ustring>::create(text); }
+
+std::string stringParameter(const Glib::VariantBase& parameter) {
+    if (!parameter.gobj() || !parameter.is_of_type(Glib::VARIANT_TYPE_STRING)) return {};
+    return Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get();
+}
+
+}  // namespace
+
+MirlMainMenus::MirlMainMenus(Glib::RefPtr<Gtk::Application> gtkApplication, BrowserApplication& application,
+                             ApplicationMenuModel& model, TextMeasure measure, Actions actions)
+    : gtkApplication_(std::move(gtkApplication)),
+      application_(application),
+      model_(model),
+      measure_(std::move(measure)),
+      actions_(std::move(actions)),
+      bar_(Gio::Menu::create()) {}
+
+MirlMainMenus::~MirlMainMenus() {
+    *alive_ = false;
+    for (auto& connection : connections_) connection.disconnect();
+    windowConnection_.disconnect();
+}
+
+void MirlMainMenus::buildMainMenu() {
+    if (built_) {
+        refreshNow();
+        return;
+    }
+    built_ = true;
+    addCommandActions();
+    addResponderActions();
+    addDynamicActions();
+    setAccelerators();
+    refreshNow();
+    gtkApplication_->set_menubar(bar_);
+
+    auto schedule = [this] { scheduleMenuRefresh(); };
+    connections_.push_back(application_.objectWillChange.connect(schedule));
+    connections_.push_back(application_.makeResourceMonitor().objectWillChange.connect(schedule));
+    connections_.push_back(gtkApplication_->property_active_window().signal_changed().connect([this] {
+        watchActiveWindow();
+        scheduleMenuRefresh();
+    }));
+    watchActiveWindow();
+}
+
+void MirlMainMenus::watchActiveWindow() {
+    windowConnection_.disconnect();
+    if (auto* window = model_.activeWindow())
+        windowConnection_ = window->objectWillChange.connect([this] { scheduleMenuRefresh(); });
+}
+
+void MirlMainMenus::addCommandActions() {
+    for (auto command : allMenuCommands()) {
+        const std::string name = toString(command);
+        auto action = command == MenuCommand::gameMode || command == MenuCommand::powerSaver
+                          ? Gio::SimpleAction::create_bool(name, false)
+                          : Gio::SimpleAction::create(name);
+        action->signal_activate().connect([this, command](const Glib::VariantBase&) {
+            runMenuCommand(command, model_);
+            scheduleMenuRefresh();
+        });
+        gtkApplication_->add_action(action);
+        commandActions_[command] = action;
+    }
+}
+
+void MirlMainMenus::addResponderActions() {
+    auto add = [this](const char* name, std::function<void()> run) {
+        gtkApplication_->add_action(name, [run = std::move(run)] { run(); });
+    };
+    auto active = [this] { return gtkApplication_->get_active_window(); };
+    add("quit", [this] { actions_.quit(); });
+    add("hide", [this] {
+        for (auto* window : gtkApplication_->get_windows()) window->minimize();
+    });
+    add("showAll", [this] {
+        for (auto* window : gtkApplication_->get_windows()) window->present();
+    });
+    add("bringAllToFront", [this] {
+        for (auto* window : gtkApplication_->get_windows()) window->present();
+    });
+    add("closeWindow", [active] {
+        if (auto* window = active()) window->close();
+    });
+    add("minimize", [active] {
+        if (auto* window = active()) window->minimize();
+    });
+    add("zoom", [active] {
+        if (auto* window = active()) window->is_maximized() ? window->unmaximize() : window->maximize();
+    });
+    add("fullScreen", [active] {
+        if (auto* window = active()) window->is_fullscreen() ? window->unfullscreen() : window->fullscreen();
+    });
+    add("undo", [this] { editAction("text.undo", "Undo"); });
+    add("redo", [this] { editAction("text.redo", "Redo"); });
+    add("cut", [this] { editAction("clipboard.cut", WEBKIT_EDITING_COMMAND_CUT); });
+    add("copy", [this] { editAction("clipboard.copy", WEBKIT_EDITING_COMMAND_COPY); });
+    add("paste", [this] { editAction("clipboard.paste", WEBKIT_EDITING_COMMAND_PASTE); });
+    add("pastePlain", [this] { editAction("clipboard.paste", WEBKIT_EDITING_COMMAND_PASTE_AS_PLAIN_TEXT); });
+    add("delete", [this] { editAction("selection.delete", "Delete"); });
+    add("selectAll", [this] { editAction("selection.select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL); });
+    add("emoji", [this] { editAction("misc.insert-emoji", nullptr); });
+}
+
+void MirlMainMenus::editAction(const char* widgetAction, const char* webCommand) {
+    auto* window = gtkApplication_->get_active_window();
+    auto* focus = window ? window->get_focus() : nullptr;
+    if (!focus) return;
+    for (GtkWidget* widget = focus->gobj(); widget; widget = gtk_widget_get_parent(widget))
+        if (WEBKIT_IS_WEB_VIEW(widget)) {
+            if (webCommand) webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(widget), webCommand);
+            return;
+        }
+    gtk_widget_activate_action(focus->gobj(), widgetAction, nullptr);
+}
+
+void MirlMainMenus::addDynamicActions() {
+    auto openFavorite = Gio::SimpleAction::create("openFavorite", Glib::VARIANT_TYPE_STRING);
+    openFavorite->signal_activate().connect(
+        [this](const Glib::VariantBase& p) { openMenuFavorite(stringParameter(p), model_); });
+    gtkApplication_->add_action(openFavorite);
+
+    switchProfile_ = Gio::SimpleAction::create("switchProfile", Glib::VARIANT_TYPE_STRING, stringVariant(""));
+    switchProfile_->signal_activate().connect([this](const Glib::VariantBase& p) {
+        switchMenuProfile(stringParameter(p), model_);
+        scheduleMenuRefresh();
+    });
+    gtkApplication_->add_action(switchProfile_);
+
+    auto newProfileWindow = Gio::SimpleAction::create("newProfileWindow", Glib::VARIANT_TYPE_STRING);
+    newProfileWindow->signal_activate().connect(
+        [this](const Glib::VariantBase& p) { openMenuProfileWindow(stringParameter(p), model_); });
+    gtkApplication_->add_action(newProfileWindow);
+
+    changeUserAgent_ = Gio::SimpleAction::create("changeUserAgent", Glib::VARIANT_TYPE_STRING, stringVariant(""));
+    changeUserAgent_->signal_activate().connect([this](const Glib::VariantBase& p) {
+        changeMenuUserAgent(stringParameter(p), model_);
+        scheduleMenuRefresh();
+    });
+    gtkApplication_->add_action(changeUserAgent_);
+}
+
+void MirlMainMenus::setAccelerators() {
+    auto layout = menuBarLayout();
+    layout.push_back(developMenuLayout());
+    for (const auto& menu : layout)
+        for (const auto& section : menu.sections)
+            for (const auto& item : section)
+                if (!item.accels.empty())
+                    gtkApplication_->set_accels_for_action(item.action,
+                                                           std::vector<Glib::ustring>(item.accels.begin(), item.accels.end()));
+}
+
+void MirlMainMenus::scheduleMenuRefresh() {
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (auto held = alive.lock(); held && *held) refreshNow();
+    });
+}
+
+void MirlMainMenus::refreshNow() {
+    refreshPending_ = false;
+    ++refreshCount_;
+    const MenuState state = model_.menuState();
+    for (const auto& [command, action] : commandActions_) {
+        const auto item = validateMenuCommand(command, state);
+        if (action->get_enabled() != item.enabled) action->set_enabled(item.enabled);
+        if (item.checked) action->set_state(Glib::Variant<bool>::create(*item.checked));
+        // A hidden item's action is taken away, which hides the item and silences its key.
+        const bool present = static_cast<bool>(gtkApplication_->lookup_action(action->get_name()));
+        if (!item.visible && present)
+            gtkApplication_->remove_action(action->get_name());
+        else if (item.visible && !present)
+            gtkApplication_->add_action(action);
+    }
+    const bool dynamicEnabled = validateDynamicMenuItem(state);
+    for (const char* name : {"openFavorite", "switchProfile", "newProfileWindow", "changeUserAgent"})
+        if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(gtkApplication_->lookup_action(name)))
+            action->set_enabled(dynamicEnabled);
+    switchProfile_->set_state(stringVariant(state.window ? state.window->selectedProfileID.toString() : ""));
+    changeUserAgent_->set_state(stringVariant(state.window && state.window->siteUserAgentMode
+                                                  ? toString(*state.window->siteUserAgentMode)
+                                                  : ""));
+
+    auto data = model_.dynamicMenuData();
+    auto powerSaver = validateMenuCommand(MenuCommand::powerSaver, state);
+    if (builtFrom_ == data && builtPowerSaver_ == powerSaver) return;
+    builtFrom_ = std::move(data);
+    builtPowerSaver_ = powerSaver;
+    rebuildBar();
+}
+
+std::string MirlMainMenus::label(const std::string& written) const {
+    bool capitalize = builtFrom_ ? builtFrom_->capitalizeMenus : true;
+    return escaped(styledMenuTitle(written, menuTitleStyle(capitalize)));
+}
+
+Glib::RefPtr<Gio::MenuItem> MirlMainMenus::makeItem(const MenuItemSpec& spec) {
+    std::string title = spec.title;
+    if (spec.command == MenuCommand::powerSaver && builtPowerSaver_ && builtPowerSaver_->title)
+        title = *builtPowerSaver_->title;
+    auto item = Gio::MenuItem::create(label(title), spec.action);
+    if (spec.command == MenuCommand::sideChat || spec.command == MenuCommand::summarize ||
+        spec.command == MenuCommand::powerSaver)
+        item->set_attribute_value("hidden-when", stringVariant("action-missing"));
+    return item;
+}
+
+Glib::RefPtr<Gio::Menu> MirlMainMenus::makeMenu(const MenuSpec& spec) {
+    auto menu = Gio::Menu::create();
+    for (std::size_t i = 0; i < spec.sections.size(); ++i) {
+        auto section = Gio::Menu::create();
+        for (const auto& item : spec.sections[i]) section->append_item(makeItem(item));
+        if (spec.dynamic == "history" && i == 0)
+            menu->append_section(label("navigation"), section);
+        else
+            menu->append_section(section);
+        // The profile entries stand between the stepping items and the editing items.
+        if (spec.dynamic == "profiles" && i == 0) appendDynamicSections(spec.dynamic, menu);
+    }
+    if (spec.dynamic != "profiles" && !spec.dynamic.empty()) appendDynamicSections(spec.dynamic, menu);
+    return menu;
+}
+
+void MirlMainMenus::appendPageItems(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<PageMenuItem>& items) {
+    for (const auto& page : items) {
+        auto item = Gio::MenuItem::create(escaped(page.title), "");
+        item->set_action_and_target("app.openFavorite", stringVariant(page.target));
+        menu->append_item(item);
+    }
+}
+
+void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::RefPtr<Gio::Menu>& menu) {
+    const auto& data = *builtFrom_;
+    if (name == "bookmarks") {
+        if (!data.selectedProfileID || data.favorites.empty()) return;
+        auto section = Gio::Menu::create();
+        appendPageItems(section, bookmarkMenuItems(data.favorites, *data.selectedProfileID, measure_));
+        menu->append_section(label("saved bookmarks"), section);
+    } else if (name == "history") {
+        // A private profile's history is never listed.
+        if (!data.selectedProfileID || data.selectedProfilePrivate) return;
+        auto sections = historyMenuSections(data.history, data.browsingSessionID,
+                                            Date::fromSystemTime(std::chrono::system_clock::now()));
+        auto pages = [&](const std::vector<Visit>& visits) {
+            std::vector<PageMenuItem> items;
+            for (const auto& visit : visits) items.push_back(pageMenuItem(visit.title, visit.address, visit.address, measure_));
+            return items;
+        };
+        if (!sections.recent.empty()) {
+            auto section = Gio::Menu::create();
+            appendPageItems(section, pages(sections.recent));
+            menu->append_section(label("recent pages"), section);
+        }
+        auto groups = Gio::Menu::create();
+        for (const auto& [title, list] : {std::pair{"previous sessions", &sections.sessions},
+                                          std::pair{"previous days", &sections.days},
+                                          std::pair{"previous weeks", &sections.weeks}}) {
+            if (list->empty()) continue;
+            auto submenu = Gio::Menu::create();
+            for (const auto& group : *list) {
+                auto groupMenu = Gio::Menu::create();
+                appendPageItems(groupMenu, pages(historyGroupPages(group.visits)));
+                submenu->append_submenu(escaped(group.title), groupMenu);
+            }
+            groups->append_submenu(label(title), submenu);
+        }
+        if (groups->get_n_items() > 0) menu->append_section(groups);
+    } else if (name == "profiles") {
+        for (const auto& action : profileAccelActions_) gtkApplication_->unset_accels_for_action(action);
+        profileAccelActions_.clear();
+        auto section = Gio::Menu::create();
+        const auto style = menuTitleStyle(data.capitalizeMenus);
+        for (const auto& profile : profileMenuItems(data.profiles, data.selectedProfileID)) {
+            auto item = Gio::MenuItem::create(escaped(profile.title), "");
+            item->set_action_and_target("app.switchProfile", stringVariant(profile.profileID.toString()));
+            section->append_item(item);
+            if (profile.accel) {
+                const std::string detailed = "app.switchProfile::" + profile.profileID.toString();
+                gtkApplication_->set_accels_for_action(detailed, {*profile.accel});
+                profileAccelActions_.push_back(detailed);
+            }
+            auto windowItem = Gio::MenuItem::create(escaped(styledProfileWindowTitle(profile.windowTitle, style)), "");
+            windowItem->set_action_and_target("app.newProfileWindow", stringVariant(profile.profileID.toString()));
+            section->append_item(windowItem);
+        }
+        menu->append_section(label("profiles"), section);
+    } else if (name == "develop") {
+        auto agents = Gio::Menu::create();
+        for (const auto& agent : userAgentMenuItems(data.siteUserAgentMode)) {
+            auto item = Gio::MenuItem::create(label(agent.title), "");
+            item->set_action_and_target("app.changeUserAgent", stringVariant(toString(agent.mode)));
+            agents->append_item(item);
+        }
+        menu->append_submenu(label("User Agent"), agents);
+    }
+}
+
+void MirlMainMenus::rebuildBar() {
+    bar_->remove_all();
+    for (const auto& spec : menuBarLayout()) {
+        // Develop stands before Window while the developer menu is on.
+        if (spec.title == "Window" && builtFrom_->developerMenu)
+            bar_->append_submenu(label("develop"), makeMenu(developMenuLayout()));
+        // The application menu keeps the product's name as it is written.
+        bar_->append_submenu(spec.title == "mirl" ? Glib::ustring("mirl") : Glib::ustring(label(spec.title)), makeMenu(spec));
+    }
+}
+
+}  // namespace mirl

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <giomm/menu.h>
+#include <giomm/simpleaction.h>
+#include <gtkmm/application.h>
+#include <sigc++/connection.h>
+#include <sigc++/trackable.h>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/app/DynamicMenus.h"
+#include "core/app/MenuLayout.h"
+#include "core/app/MenuCommands.h"
+#include "gui/app/ApplicationMenuModel.h"
+
+namespace mirl {
+
+class BrowserApplication;
+
+// The menu bar and the actions behind it: one application action per command of the menus
+// ("app.newWindow"...), one per text or window action, and the dynamic items' actions. The
+// bar is a GMenu that windows show on request; every key works whether it shows or not.
+// Enabled and check states follow the model, recomputed at most once per main-loop turn after
+// it announces a change; the dynamic menus are rebuilt then when what they list changed.
+class MirlMainMenus : public sigc::trackable {
+public:
+    struct Actions {
+        // Asks to quit, through the quit checks.
+        std::function<void()> quit = [] {};
+    };
+
+    MirlMainMenus(Glib::RefPtr<Gtk::Application> gtkApplication, BrowserApplication& application,
+                  ApplicationMenuModel& model, TextMeasure measure, Actions actions);
+    ~MirlMainMenus();
+    MirlMainMenus(const MirlMainMenus&) = delete;
+    MirlMainMenus& operator=(const MirlMainMenus&) = delete;
+
+    // Adds the actions and their keys and installs the bar as the application's menu bar. A
+    // second call only refreshes.
+    void buildMainMenu();
+    Glib::RefPtr<Gio::Menu> menuBar() const { return bar_; }
+
+    // Queues one refresh for the next turn of the main loop; more requests before it runs add
+    // nothing.
+    void scheduleMenuRefresh();
+    // Brings enabled states, check marks, visibility and the dynamic menus up to date now.
+    void refreshNow();
+    // How many refreshes ran, for telling coalesced requests apart.
+    int refreshCount() const { return refreshCount_; }
+
+private:
+    void addCommandActions();
+    void addResponderActions();
+    void addDynamicActions();
+    void setAccelerators();
+    void rebuildBar();
+    Glib::RefPtr<Gio::Menu> makeMenu(const MenuSpec& spec);
+    Glib::RefPtr<Gio::MenuItem> makeItem(const MenuItemSpec& item);
+    void appendDynamicSections(const std::string& name, const Glib::RefPtr<Gio::Menu>& menu);
+    void appendPageItems(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<PageMenuItem>& items);
+    void watchActiveWindow();
+    // Runs an action of the focused text widget or web view.
+    void editAction(const char* widgetAction, const char* webCommand);
+    std::string label(const std::string& written) const;
+
+    Glib::RefPtr<Gtk::Application> gtkApplication_;
+    BrowserApplication& application_;
+    ApplicationMenuModel& model_;
+    TextMeasure measure_;
+    Actions actions_;
+    Glib::RefPtr<Gio::Menu> bar_;
+    std::map<MenuCommand, Glib::RefPtr<Gio::SimpleAction>> commandActions_;
+    Glib::RefPtr<Gio::SimpleAction> switchProfile_, changeUserAgent_;
+    std::optional<DynamicMenuData> builtFrom_;
+    std::optional<MenuItemState> builtPowerSaver_;
+    std::vector<std::string> profileAccelActions_;
+    bool built_ = false;
+    bool refreshPending_ = false;
+    int refreshCount_ = 0;
+    std::vector<sigc::connection> connections_;
+    sigc::connection windowConnection_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mirl

@@ -1,0 +1,100 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "core/app/LaunchSequence.h"
+
+using namespace mirl;
+
+namespace {
+
+// Records the launch steps in order; the terms gate holds its completion until the test accepts.
+struct Launch {
+    std::vector<std::string> steps;
+    bool onboarding = false;
+    bool termsAcceptedEarlier = false;
+    std::function<void()> accept;
+    LaunchSequence sequence{makeSteps()};
+
+    LaunchSequence::Steps makeSteps() {
+        LaunchSequence::Steps s;
+        s.termsGate = [this](std::function<void()> onAccepted) {
+            steps.push_back("terms");
+            if (termsAcceptedEarlier)
+                onAccepted();
+            else
+                accept = std::move(onAccepted);
+        };
+        s.buildMenus = [this] { steps.push_back("menus"); };
+        s.onboardingVisible = [this] { return onboarding; };
+        s.setOnboardingVisible = [this](bool visible) {
+            onboarding = visible;
+            steps.push_back(visible ? "onboarding on" : "onboarding off");
+        };
+        s.restoreWindows = [this] { steps.push_back("windows"); };
+        s.openAddresses = [this](const std::vector<Url>& urls) {
+            std::string batch = "open";
+            for (const auto& url : urls) batch += " " + url.absoluteString();
+            steps.push_back(batch);
+        };
+        s.installKeyMonitor = [this] { steps.push_back("keys"); };
+        s.showTermsWindow = [this] { steps.push_back("terms window"); };
+        s.reopenWindow = [this] { steps.push_back("reopen"); };
+        return s;
+    }
+};
+
+std::vector<Url> urls(std::initializer_list<const char*> texts) {
+    std::vector<Url> out;
+    for (auto text : texts) out.push_back(*Url::parse(text));
+    return out;
+}
+
+}  // namespace
+
+TEST(LaunchSequence, AddressesQueuedBeforeTheTermsOpenAfterTheWindowsInOneBatchInOrder) {
+    Launch launch;
+    launch.sequence.didFinishLaunching();
+    EXPECT_EQ(launch.sequence.state(), LaunchSequence::State::WaitingForTerms);
+    launch.sequence.openOrQueue(urls({"https://a.example/", "https://b.example/"}));
+    launch.sequence.openOrQueue(urls({"mailto:x@example.com"}));
+    launch.sequence.reopen(false);
+    EXPECT_EQ(launch.sequence.pendingAddresses().size(), 3u);
+
+    launch.accept();
+    EXPECT_EQ(launch.sequence.state(), LaunchSequence::State::Running);
+    EXPECT_TRUE(launch.sequence.pendingAddresses().empty());
+    launch.sequence.openOrQueue(urls({"https://c.example/"}));
+    const std::vector<std::string> expected{
+        "menus", "terms", "onboarding on", "terms window", "onboarding off", "windows",
+        "open https://a.example/ https://b.example/ mailto:x@example.com", "keys", "open https://c.example/"};
+    EXPECT_EQ(launch.steps, expected);
+}
+
+TEST(LaunchSequence, TermsAcceptedEarlierFinishInsideTheLaunchAndKeepTheOnboardingFlag) {
+    Launch launch;
+    launch.termsAcceptedEarlier = true;
+    launch.onboarding = true;  // a first run after the terms: the onboarding still shows
+    launch.sequence.didFinishLaunching();
+    EXPECT_EQ(launch.steps, (std::vector<std::string>{"menus", "terms", "windows", "keys"}));
+    EXPECT_TRUE(launch.onboarding);
+
+    launch.sequence.reopen(true);
+    launch.sequence.reopen(false);
+    launch.sequence.didFinishLaunching();  // a second call does nothing
+    EXPECT_EQ(launch.steps.back(), "reopen");
+    EXPECT_EQ(launch.steps.size(), 5u);
+}
+
+TEST(LaunchSequence, AFirstRunKeepsItsOnboardingAfterTheTerms) {
+    Launch launch;
+    launch.onboarding = true;
+    launch.sequence.didFinishLaunching();
+    launch.accept();
+    EXPECT_TRUE(launch.onboarding);
+    launch.accept();  // a second acceptance changes nothing
+    EXPECT_EQ(std::count(launch.steps.begin(), launch.steps.end(), "windows"), 1);
+}

@@ -1,0 +1,346 @@
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/application.h>
+
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/app/BrowserApplication.h"
+#include "core/app/DynamicMenus.h"
+#include "core/app/MenuLayout.h"
+#include "core/app/MenuTitles.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/app/ApplicationShell.h"
+#include "gui/app/DestructiveAlert.h"
+#include "gui/app/MenuTextMeasure.h"
+#include "gui/windows/GtkWindowCoordinator.h"
+#include "gui/windows/MirlBrowserWindow.h"
+#include "support/MainLoop.h"
+#include "support/TestEnvironment.h"
+
+using namespace mirl;
+
+namespace {
+
+// One item of the menu bar's model as the desktop reads it.
+struct ShownItem {
+    std::string path;  // "File/New Window"
+    std::string action;
+    std::string target;
+};
+
+void collect(GMenuModel* model, const std::string& prefix, std::vector<ShownItem>& out) {
+    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+        gchar* label = nullptr;
+        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+        gchar* action = nullptr;
+        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+        GVariant* target = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
+        std::string name = label ? label : "";
+        if (action || !name.empty()) {
+            ShownItem item{prefix + name, action ? action : "", ""};
+            if (target && g_variant_is_of_type(target, G_VARIANT_TYPE_STRING)) item.target = g_variant_get_string(target, nullptr);
+            if (action) out.push_back(item);
+        }
+        if (target) g_variant_unref(target);
+        for (const char* link : {G_MENU_LINK_SUBMENU, G_MENU_LINK_SECTION})
+            if (GMenuModel* inner = g_menu_model_get_item_link(model, i, link)) {
+                collect(inner, std::string(link) == G_MENU_LINK_SUBMENU ? prefix + name + "/" : prefix, out);
+                g_object_unref(inner);
+            }
+        g_free(label);
+        g_free(action);
+    }
+}
+
+GtkEventController* captureKeyController(GtkWidget* widget) {
+    GListModel* controllers = gtk_widget_observe_controllers(widget);
+    GtkEventController* found = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(controller) &&
+            gtk_event_controller_get_propagation_phase(controller) == GTK_PHASE_CAPTURE)
+            found = found ? found : controller;
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return found;
+}
+
+// An accelerator in GTK's own spelling, so that "<Control><Shift>n" and "<Shift><Control>n" agree.
+std::string normalAccel(const std::string& accel) {
+    guint key = 0;
+    GdkModifierType mods = GdkModifierType(0);
+    gtk_accelerator_parse(accel.c_str(), &key, &mods);
+    gchar* name = gtk_accelerator_name(key, mods);
+    std::string out = name;
+    g_free(name);
+    return out;
+}
+
+std::vector<std::string> normalAccels(const std::vector<Glib::ustring>& accels) {
+    std::vector<std::string> out;
+    for (const auto& accel : accels) out.push_back(normalAccel(accel));
+    return out;
+}
+
+bool press(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    gboolean handled = FALSE;
+    g_signal_emit_by_name(captureKeyController(widget), "key-pressed", keyval, 0u, state, &handled);
+    return handled;
+}
+
+void release(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    g_signal_emit_by_name(captureKeyController(widget), "key-released", keyval, 0u, state);
+}
+
+// The real shell on a real application and real windows, over the model with fake pages.
+class ShellTest : public ::testing::Test {
+protected:
+    ShellTest() {
+        BrowserApplication::Options options;
+        options.waitsForTerms = false;
+        app = std::make_unique<BrowserApplication>(env.environment(), std::move(options));
+        env.settle();
+        app->onboardingVisible = false;
+        // One application id per test: a process registers an id once.
+        static int made = 0;
+        gtkApp = Gtk::Application::create("app.quorvel.mirl.shelltest.t" + std::to_string(++made),
+                                          Gio::Application::Flags::NON_UNIQUE);
+        gtkApp->register_application();
+        coordinator = std::make_unique<GtkWindowCoordinator>(gtkApp, *app);
+        ApplicationShell::Options shellOptions;
+        shellOptions.measure = pangoTextMeasure("DejaVu Sans");
+        shell = std::make_unique<ApplicationShell>(gtkApp, *app, *coordinator, std::move(shellOptions));
+    }
+    ~ShellTest() override {
+        shell.reset();
+        coordinator.reset();
+        test::runMainLoopUntil([] { return false; }, 0);
+        app.reset();
+    }
+
+    BrowserWindowState& window() { return *app->windows->front(); }
+    MirlBrowserWindow& nativeWindow() { return *coordinator->windowFor(window()); }
+    // Runs the main loop until the shell's coalesced refresh has run.
+    void settleMenus() {
+        int before = shell->menus().refreshCount();
+        shell->menus().scheduleMenuRefresh();
+        test::runMainLoopUntil([&] { return shell->menus().refreshCount() > before; }, 10);
+    }
+    bool enabled(const char* action) { return gtkApp->lookup_action(action) && gtkApp->lookup_action(action)->get_enabled(); }
+
+    test::TestEnvironment env;
+    std::unique_ptr<BrowserApplication> app;
+    Glib::RefPtr<Gtk::Application> gtkApp;
+    std::unique_ptr<GtkWindowCoordinator> coordinator;
+    std::unique_ptr<ApplicationShell> shell;
+};
+
+}  // namespace
+
+TEST_F(ShellTest, TheMenuBarListsEveryMenuItemKeyAndTarget) {
+    shell->didFinishLaunching();
+    ASSERT_FALSE(app->windows->empty());
+    auto bar = gtkApp->get_menubar();
+    ASSERT_TRUE(bar);
+    std::vector<ShownItem> items;
+    collect(bar->gobj(), "", items);
+    std::map<std::string, ShownItem> byPath;
+    for (const auto& item : items) byPath[item.path] = item;
+
+    std::vector<std::string> menus;
+    for (int i = 0; i < bar->get_n_items(); ++i) {
+        gchar* label = nullptr;
+        g_menu_model_get_item_attribute(G_MENU_MODEL(bar->gobj()), i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+        menus.push_back(label ? label : "");
+        g_free(label);
+    }
+    EXPECT_EQ(menus, (std::vector<std::string>{"mirl", "File", "Edit", "View", "History", "Bookmarks", "Tab",
+                                               "Profiles", "Window", "Help"}));
+
+    // Every item of the layout shows under its menu with its action and its keys.
+    auto layout = menuBarLayout();
+    for (const auto& menu : layout)
+        for (const auto& section : menu.sections)
+            for (const auto& item : section) {
+                const std::string menuTitle = menu.title == "mirl" ? "mirl" : menu.title;
+                std::string path = menuTitle + "/" + styledMenuTitle(item.title, MenuTitleStyle::TitleCase);
+                if (item.command == MenuCommand::powerSaver) path = menuTitle + "/Power Saver";
+                ASSERT_TRUE(byPath.count(path)) << path;
+                EXPECT_EQ(byPath[path].action, item.action) << path;
+                std::vector<std::string> expected;
+                for (const auto& accel : item.accels) expected.push_back(normalAccel(accel));
+                EXPECT_EQ(normalAccels(gtkApp->get_accels_for_action(item.action)), expected) << path;
+            }
+    EXPECT_TRUE(byPath.count("Edit/Search Or Enter Url"));
+    EXPECT_TRUE(byPath.count("mirl/About mirl"));
+    EXPECT_TRUE(byPath.count("Help/mirl Help"));
+
+    // The profiles with their targets and keys.
+    const auto& profiles = app->profiles.get();
+    for (std::size_t n = 0; n < profiles.size(); ++n) {
+        const auto& profile = profiles[n];
+        ASSERT_TRUE(byPath.count("Profiles/" + profile.name)) << profile.name;
+        EXPECT_EQ(byPath["Profiles/" + profile.name].target, profile.id.toString());
+        EXPECT_EQ(byPath["Profiles/New Window · " + profile.name].action, "app.newProfileWindow");
+        auto accels = gtkApp->get_accels_for_action("app.switchProfile::" + profile.id.toString());
+        ASSERT_EQ(accels.size(), 1u);
+        EXPECT_EQ(normalAccel(accels[0]), normalAccel("<Control><Alt>" + std::to_string(n + 1)));
+    }
+    // Develop shows only with the developer menu.
+    EXPECT_FALSE(byPath.count("Develop/Show Web Inspector"));
+    auto preferences = app->preferences();
+    preferences.developerMenu = true;
+    app->setPreferences(preferences);
+    settleMenus();
+    items.clear();
+    collect(bar->gobj(), "", items);
+    bool develop = false, userAgent = false;
+    for (const auto& item : items) {
+        develop |= item.path == "Develop/Show Web Inspector" && item.action == "app.inspector";
+        userAgent |= item.path == "Develop/User Agent/Google Chrome · Macos" && item.target == "chromeMac";
+    }
+    EXPECT_TRUE(develop);
+    EXPECT_TRUE(userAgent);
+}
+
+TEST_F(ShellTest, ActionsReachTheModelAndFollowItsState) {
+    shell->didFinishLaunching();
+    auto& state = window();
+    state.omnibarVisible = false;
+    gtkApp->activate_action("location");
+    EXPECT_TRUE(state.omnibarVisible.get());
+    state.omnibarVisible = false;
+
+    gtkApp->activate_action("gameMode");
+    EXPECT_TRUE(app->preferences().effectiveGameMode());
+    settleMenus();
+    GVariant* checked = g_action_group_get_action_state(G_ACTION_GROUP(gtkApp->gobj()), "gameMode");
+    ASSERT_TRUE(checked);
+    EXPECT_TRUE(g_variant_get_boolean(checked));
+    g_variant_unref(checked);
+
+    // The first-run flow leaves only About and the update check (no updater here).
+    app->onboardingVisible = true;
+    settleMenus();
+    EXPECT_TRUE(enabled("about"));
+    EXPECT_FALSE(enabled("newWindow"));
+    EXPECT_FALSE(enabled("switchProfile"));
+    gtkApp->activate_action("location");
+    EXPECT_FALSE(state.omnibarVisible.get());
+    app->onboardingVisible = false;
+    settleMenus();
+    EXPECT_TRUE(enabled("newWindow"));
+
+    // Switching profile through its item.
+    const Uuid second = app->profiles->at(1).id;
+    gtkApp->activate_action("switchProfile", Glib::Variant<Glib::ustring>::create(second.toString()));
+    EXPECT_EQ(state.selectedProfileID.get(), second);
+
+    // With AI features off the side chat's action goes, and with it its key.
+    auto preferences = app->preferences();
+    preferences.aiFeaturesEnabled = false;
+    app->setPreferences(preferences);
+    settleMenus();
+    EXPECT_FALSE(gtkApp->lookup_action("sideChat"));
+    preferences.aiFeaturesEnabled = true;
+    app->setPreferences(preferences);
+    settleMenus();
+    EXPECT_TRUE(gtkApp->lookup_action("sideChat"));
+}
+
+TEST_F(ShellTest, ManyChangesInOneTurnRefreshTheMenusOnce) {
+    shell->didFinishLaunching();
+    settleMenus();
+    const int before = shell->menus().refreshCount();
+    for (int i = 0; i < 50; ++i) app->objectWillChange.emit();
+    test::runMainLoopUntil([&] { return shell->menus().refreshCount() > before; }, 10);
+    test::runMainLoopUntil([] { return false; }, 0);
+    EXPECT_EQ(shell->menus().refreshCount(), before + 1);
+}
+
+TEST_F(ShellTest, QuittingAsksAndEscapeCancels) {
+    shell->didFinishLaunching();
+    auto preferences = app->preferences();
+    preferences.warnBeforeQuitting = true;
+    app->setPreferences(preferences);
+
+    gtkApp->activate_action("quit");
+    ASSERT_TRUE(shell->quitAlertVisible());
+    auto* alert = shell->quitAlert();
+    gtkApp->activate_action("quit");
+    EXPECT_EQ(shell->quitAlert(), alert) << "a second request made a second alert";
+    EXPECT_EQ(alert->button(0).get_label(), "quit");
+    EXPECT_EQ(alert->button(1).get_label(), "always quit");
+    EXPECT_EQ(alert->button(2).get_label(), "cancel");
+    EXPECT_EQ(alert->button(0).get_tooltip_text(), "confirm (Ctrl+Return)");
+
+    auto* widget = GTK_WIDGET(alert->gobj());
+    EXPECT_TRUE(press(widget, GDK_KEY_Return));
+    release(widget, GDK_KEY_Return);
+    EXPECT_TRUE(shell->quitAlertVisible()) << "Return alone answered the alert";
+    EXPECT_TRUE(press(widget, GDK_KEY_Escape));
+    EXPECT_FALSE(shell->quitAlertVisible());
+    EXPECT_TRUE(app->preferences().effectiveWarnBeforeQuitting());
+
+    // "always quit" quits and stops asking.
+    gtkApp->activate_action("quit");
+    ASSERT_TRUE(shell->quitAlertVisible());
+    shell->quitAlert()->button(1).activate();
+    test::runMainLoopUntil([&] { return !shell->quitAlertVisible(); }, 5);
+    EXPECT_FALSE(app->preferences().effectiveWarnBeforeQuitting());
+}
+
+TEST_F(ShellTest, BrowsingDataWorkRefusesTheQuitInTheWindow) {
+    shell->didFinishLaunching();
+    app->busyProfileIDs = std::set<Uuid>{app->profiles->front().id};
+    gtkApp->activate_action("quit");
+    EXPECT_FALSE(shell->quitAlertVisible());
+    EXPECT_EQ(window().error.get(), std::optional<std::string>(browsingDataBusyQuitText));
+}
+
+TEST_F(ShellTest, TheKeyMonitorTypesIntoTheAddressBarAndAltShowsTheMenuBar) {
+    shell->didFinishLaunching();
+    auto& state = window();
+    auto* widget = GTK_WIDGET(nativeWindow().gobj());
+    ASSERT_TRUE(captureKeyController(widget));
+    state.showOmnibar(false);
+    ASSERT_TRUE(state.omnibarVisible.get());
+    state.omnibarBufferedInput = false;
+    EXPECT_TRUE(press(widget, GDK_KEY_a));
+    release(widget, GDK_KEY_a);
+    EXPECT_TRUE(press(widget, GDK_KEY_b));
+    release(widget, GDK_KEY_b);
+    EXPECT_EQ(state.omnibarEditing.query.get(), "ab");
+    EXPECT_TRUE(press(widget, GDK_KEY_Escape));
+    EXPECT_FALSE(state.omnibarVisible.get());
+
+    // A held Ctrl+S toggles once.
+    EXPECT_FALSE(press(widget, GDK_KEY_s, GDK_CONTROL_MASK));
+    EXPECT_TRUE(press(widget, GDK_KEY_s, GDK_CONTROL_MASK));
+    release(widget, GDK_KEY_s, GDK_CONTROL_MASK);
+
+    EXPECT_FALSE(nativeWindow().get_show_menubar());
+    press(widget, GDK_KEY_Alt_L);
+    EXPECT_TRUE(nativeWindow().get_show_menubar());
+    release(widget, GDK_KEY_Alt_L, GDK_ALT_MASK);
+    EXPECT_FALSE(nativeWindow().get_show_menubar());
+}
+
+TEST(MenuTextMeasure, LongTitlesFitTheMenuWidthInARealFont) {
+    auto measure = pangoTextMeasure("DejaVu Sans");
+    const std::string title = "A very long page title that keeps going well past the width of any menu";
+    ASSERT_GT(measure(title), pageItemTitleWidth);
+    auto shortened = shortenedMenuTitle(title, measure);
+    EXPECT_LE(measure(shortened), pageItemTitleWidth);
+    ASSERT_EQ(shortened.substr(shortened.size() - 3), "…");
+    // One more character would not fit.
+    const std::string prefix = shortened.substr(0, shortened.size() - 3);
+    EXPECT_GT(measure(title.substr(0, prefix.size() + 1) + "…"), pageItemTitleWidth);
+    EXPECT_EQ(shortenedMenuTitle("short", measure), "short");
+}

@@ -1,0 +1,74 @@
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/Resources.h"
+#include "platform/DefaultBrowser.h"
+#include "support/TempDir.h"
+
+using namespace mirl;
+
+namespace {
+
+// GIO reads the desktop's folders once per process: each registration runs in a child with its
+// own folders and answers with its exit status (0 made, 1 refused).
+int registerInChild(const test::TempDir& home, bool install) {
+    pid_t child = fork();
+    if (child == 0) {
+        setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
+        setenv("XDG_CONFIG_HOME", (home / "config").c_str(), 1);
+        setenv("XDG_DATA_DIRS", (home / "system").c_str(), 1);
+        setenv("XDG_CONFIG_DIRS", (home / "system-config").c_str(), 1);
+        try {
+            // The desktop takes a desktop file only when its program exists.
+            const auto program = home / "my apps" / "mirl";
+            std::filesystem::create_directories(program.parent_path());
+            writeFileAtomically(program, "#!/bin/sh\n", 0755);
+            if (install) installDesktopFile(home / "data", desktopFileFor(*resourceBytes(desktopFileName), program));
+            makeDefaultBrowser();
+            _exit(0);
+        } catch (const DefaultBrowserError& error) {
+            fprintf(stderr, "%s\n", error.what());
+            _exit(1);
+        } catch (...) {
+            _exit(2);
+        }
+    }
+    int status = 0;
+    waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+}  // namespace
+
+TEST(DefaultBrowser, RegistersTheInstalledDesktopFileForHttpsAndHttp) {
+    test::TempDir home;
+    ASSERT_EQ(registerInChild(home, true), 0);
+    const std::string list = readFile(home / "config" / "mimeapps.list");
+    EXPECT_NE(list.find("x-scheme-handler/https=app.quorvel.mirl.desktop"), std::string::npos) << list;
+    EXPECT_NE(list.find("x-scheme-handler/http=app.quorvel.mirl.desktop"), std::string::npos) << list;
+    EXPECT_LT(list.find("x-scheme-handler/https="), list.find("x-scheme-handler/http=")) << list;
+
+    const std::string desktop = readFile(home / "data" / "applications" / desktopFileName);
+    const std::string program = (home / "my apps" / "mirl").string();
+    EXPECT_NE(desktop.find("Exec=\"" + program + "\" %U\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("Exec=\"" + program + "\" --new-private-window\n"), std::string::npos) << desktop;
+    EXPECT_NE(desktop.find("x-scheme-handler/https;"), std::string::npos);
+}
+
+TEST(DefaultBrowser, WithoutItsDesktopFileNothingIsRegistered) {
+    test::TempDir home;
+    EXPECT_EQ(registerInChild(home, false), 1);
+    EXPECT_FALSE(std::filesystem::exists(home / "config" / "mimeapps.list"));
+}
+
+TEST(DefaultBrowser, ExecLinesQuoteThePathAsDesktopFilesDo) {
+    const std::string text = "[Desktop Entry]\nExec=mirl %U\nName=mirl\n";
+    EXPECT_EQ(desktopFileFor(text, "/usr/bin/mirl"), "[Desktop Entry]\nExec=/usr/bin/mirl %U\nName=mirl\n");
+    EXPECT_EQ(desktopFileFor(text, "/home/a$b/mirl"), "[Desktop Entry]\nExec=\"/home/a\\\\$b/mirl\" %U\nName=mirl\n");
+}
