@@ -1,5 +1,6 @@
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include <memory>
 #include <string>
@@ -119,6 +120,7 @@ BENCHMARK(BM_SwitchTabIn100TabWindow)->Unit(benchmark::kMillisecond)->MinTime(2.
 
 int main(int argc, char** argv) {
     if (!gtk_init_check()) return 1;
+    Gtk::init_gtkmm_internals();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();

@@ -69,6 +69,8 @@ WindowRootView::~WindowRootView() {
     for (auto& c : observers_) c.disconnect();
     for (auto& c : pageObservers_) c.disconnect();
     for (auto* layer : layers()) layer->unparent();
+    if (auto* window = dynamic_cast<Gtk::Window*>(titlebar_.get_root()); window && titlebar_.get_parent())
+        window->unset_titlebar();
 }
 
 std::vector<Gtk::Widget*> WindowRootView::layers() const {

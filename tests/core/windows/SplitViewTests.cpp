@@ -90,8 +90,10 @@ TEST_F(SplitViewTest, SidebarSelectionSplitsInOrderAndIsCleared) {
 }
 
 TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
-    finishLoading(*tabs[0], "Docs");
-    finishLoading(*tabs[1], "Mail");
+    for (auto& [tab, title] : {std::pair{tabs[0], "Docs"}, {tabs[1], "Mail"}}) {
+        tab->load(*tab->url.get());
+        finishLoading(*tab, title);
+    }
     window->showSplit(*tabs[0], *tabs[1]);
     window->setSplitFraction(0.6);
     ASSERT_TRUE(window->canSaveSplitAsBookmark());

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
+#include <gtkmm/init.h>
 
 #include <cmath>
 #include <cstdlib>
@@ -47,7 +48,10 @@ const char* page(const char* title, const char* extraHead = "") {
 // server into real web views.
 class WindowContentTest : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
 
     WindowContentTest()
         : stores(folder / "data" / "mirl", folder / "cache"),
@@ -238,7 +242,6 @@ TEST_F(WindowContentTest, HidingAndShowingTheSidebarMovesTheViewport) {
 TEST_F(WindowContentTest, TheNewestHostOfATabHoldsItsWebView) {
     auto tab = open("/one");
     ASSERT_TRUE(loaded(*tab, "one"));
-    Gtk::Box first, second;
     auto older = std::make_unique<WebViewHost>(*tab);
     EXPECT_EQ(older->hostedWebView(), widgetOf(*tab));
     auto newer = std::make_unique<WebViewHost>(*tab);
@@ -254,6 +257,7 @@ TEST_F(WindowContentTest, TheNewestHostOfATabHoldsItsWebView) {
 
 TEST(NoticeToastWidget, ANoticeAppearsAndExpiresOnItsClock) {
     ASSERT_TRUE(gtk_init_check());
+    Gtk::init_gtkmm_internals();
     test::ManualClock clock;
     test::ManualMainQueue queue{clock};
     BrowserFeedback feedback{queue};
