@@ -69,8 +69,6 @@ WindowRootView::~WindowRootView() {
     for (auto& c : observers_) c.disconnect();
     for (auto& c : pageObservers_) c.disconnect();
     for (auto* layer : layers()) layer->unparent();
-    if (auto* window = dynamic_cast<Gtk::Window*>(titlebar_.get_root()); window && titlebar_.get_parent())
-        window->unset_titlebar();
 }
 
 std::vector<Gtk::Widget*> WindowRootView::layers() const {
@@ -100,9 +98,10 @@ void WindowRootView::setOmnibarOverlay(Gtk::Widget& overlay) {
 void WindowRootView::installInto(Gtk::Window& window) {
     // Our own (empty) title bar: the page and the sidebar reach the top edge, and the window's
     // buttons are ours.
-    titlebar_.set_size_request(-1, 0);
-    titlebar_.set_visible(false);
-    window.set_titlebar(titlebar_);
+    // The window owns it, so it stays as long as the window.
+    auto* titlebar = Gtk::make_managed<Gtk::Box>();
+    titlebar->set_visible(false);
+    window.set_titlebar(*titlebar);
     window.add_css_class("mirl-browser-window");
     window.set_child(*this);
 }

@@ -69,7 +69,6 @@ private:
     Gtk::Box hoverStrip_;
     std::unique_ptr<WindowControls> controls_;
     Gtk::Widget* omnibar_ = nullptr;
-    Gtk::Box titlebar_;
     int width_ = 0, height_ = 0;
     bool updatePending_ = false;
     sigc::connection idle_;

@@ -297,7 +297,8 @@ TEST(NoticeToastWidget, ANoticeAppearsAndExpiresOnItsClock) {
 TEST_F(WindowContentTest, ScreenshotScene) {
     const char* target = std::getenv("MIRL_SCREENSHOT");
     if (!target) GTEST_SKIP() << "only for scripts/screenshot-content";
-    state->sidebarVisible = false;
+    // With the sidebar's place kept and no top bar, the notice floats as a card.
+    state->sidebarVisible = true;
     auto left = open("/themed");
     auto right = open("/two");
     ASSERT_TRUE(loaded(*left, "themed"));
