@@ -26,6 +26,10 @@ public:
         focused = &page;
         ++focusRequests;
     }
+    std::optional<Size> minimumSize() const override { return minimum; }
+    void setMinimumSize(Size value) override { minimum = value; }
+    std::optional<double> frameWidth() const override { return width; }
+    void setFrameWidth(double value) override { width = value; }
 
     std::string text;
     int titleSets = 0;
@@ -36,6 +40,8 @@ public:
     const WebPage* shown = nullptr;
     const WebPage* focused = nullptr;
     int focusRequests = 0;
+    Size minimum{400, 300};
+    double width = 800;
 };
 
 }  // namespace mirl::test

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/base/Uuid.h"
+#include "core/model/Favorite.h"
 
 namespace mirl {
 
@@ -14,6 +15,8 @@ struct BookmarkDraft {
     std::string title;
     std::string address;
     std::optional<Uuid> folderID;
+    // Set when the bookmark reopens a split view.
+    std::optional<SavedBookmarkSplit> split;
 
     bool operator==(const BookmarkDraft&) const = default;
 };

@@ -559,6 +559,11 @@ void BrowserWindowState::endSplit() {
         if (auto tab = liveTab(selectedProfileID.get(), tabID)) tab->lastActivated = now;
     browserSplit = std::nullopt;
     sidebarEntryCache.reset();
+    // The window keeps its width; only the least width goes back to what it was.
+    if (splitOriginalMinimum) {
+        if (auto* window = nativeWindow()) window->setMinimumSize(*splitOriginalMinimum);
+        splitOriginalMinimum.reset();
+    }
 }
 
 void BrowserWindowState::cancelSideChatOpening() {

@@ -35,6 +35,7 @@
 #include "core/web/BrowserSplit.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserFeedback.h"
+#include "core/windows/NativeWindow.h"
 
 namespace mirl {
 
@@ -42,7 +43,6 @@ class AuthenticationContext;
 class ApplicationState;
 class BrowserTab;
 class ExtensionWindow;
-class NativeWindow;
 class PointerLockOffer;
 class ProfileRuntime;
 class SuggestionEngine;
@@ -362,6 +362,25 @@ public:
 
     void endSplit();
     void touchSplitTabs(Date date);
+    // The split to show now: the selected tab is one of its tabs and both show web pages.
+    std::optional<BrowserSplit> activeSplit() const;
+    // The tabs that may take part in a split, each once.
+    std::vector<std::shared_ptr<BrowserTab>> splittableTabs() const;
+    // The sidebar's selection when it can be split (at most two splittable tabs), else none.
+    std::vector<std::shared_ptr<BrowserTab>> selectedTabsForSplit() const;
+    void splitSelectedTabs();
+    // Shows two tabs side by side, or does nothing when they cannot be.
+    void showSplit(BrowserTab& left, BrowserTab& right);
+    // Moves the divider of the split shown; the fraction is stored as given.
+    void setSplitFraction(double fraction);
+    // Opens a bookmark, with its split when it saved one; false when it cannot be opened.
+    bool openFavorite(const Uuid& favoriteID, bool newTab);
+    bool canSaveSplitAsBookmark() const;
+    void saveSplitAsBookmark();
+    // Whether the selected tab's page is among the profile's favourites, and adding or removing it.
+    std::optional<std::size_t> favoriteIndex(const BrowserTab& tab) const;
+    void toggleFavorite();
+    std::optional<NativeWindow::Size> splitOriginalMinimum;
     void cancelSideChatOpening();
 
 private:

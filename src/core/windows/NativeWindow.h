@@ -36,6 +36,14 @@ public:
     virtual bool showsPage(const WebPage& page) const = 0;
     virtual bool pageHasFocus(const WebPage& page) const = 0;
     virtual void focusPage(WebPage& page) = 0;
+
+    // The least size the user can give the window, and its width; a window that cannot tell
+    // answers none and ignores the changes.
+    virtual std::optional<Size> minimumSize() const { return std::nullopt; }
+    virtual void setMinimumSize(Size) {}
+    virtual std::optional<double> frameWidth() const { return std::nullopt; }
+    // Widens the window at once, keeping its place and height.
+    virtual void setFrameWidth(double) {}
 };
 
 }  // namespace mirl

@@ -7,6 +7,7 @@
 #include "core/model/FrameText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/windows/WindowRootView.h"
 #include "web/WebKitPage.h"
 
 namespace mirl {
@@ -41,7 +42,8 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     pageArea_.set_hexpand(true);
     pageArea_.set_vexpand(true);
     pageArea_.add_css_class("mirl-page-area");
-    set_child(pageArea_);
+    rootView_ = std::make_unique<WindowRootView>(state_);
+    rootView_->installInto(*this);
 
     state_.setNativeWindow(this);
     // The model announces changes once per main-queue turn; the page follows the selection.
@@ -52,7 +54,8 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
 
 MirlBrowserWindow::~MirlBrowserWindow() {
     for (auto& observer : observers_) observer.disconnect();
-    if (shownWidget_) gtk_box_remove(pageArea_.gobj(), shownWidget_);
+    unset_child();
+    rootView_.reset();
     state_.setNativeWindow(nullptr);
 }
 
@@ -61,16 +64,9 @@ void MirlBrowserWindow::showSelectedPage() {
     WebPage* page = tab ? tab->webView() : nullptr;
     auto* webkit = dynamic_cast<WebKitPage*>(page);
     GtkWidget* widget = webkit ? webkit->widget() : nullptr;
-    if (widget == shownWidget_) return;
-    if (shownWidget_) gtk_box_remove(pageArea_.gobj(), shownWidget_);
+    // The root view's hosts place the web view; the window only remembers which page shows.
     shownWidget_ = widget;
     shownPage_ = widget ? page : nullptr;
-    if (!widget) return;
-    // A web view moving from another window leaves it first.
-    if (GtkWidget* parent = gtk_widget_get_parent(widget)) gtk_box_remove(GTK_BOX(parent), widget);
-    gtk_widget_set_hexpand(widget, true);
-    gtk_widget_set_vexpand(widget, true);
-    gtk_box_append(pageArea_.gobj(), widget);
 }
 
 std::string MirlBrowserWindow::title() const {
@@ -110,7 +106,7 @@ bool MirlBrowserWindow::isMinimized() const {
 }
 
 std::optional<NativeWindow::Size> MirlBrowserWindow::contentSize() const {
-    int width = pageArea_.get_width(), height = pageArea_.get_height();
+    int width = rootView_->get_width(), height = rootView_->get_height();
     if (width <= 0 || height <= 0) return std::nullopt;
     return Size{static_cast<double>(width), static_cast<double>(height)};
 }

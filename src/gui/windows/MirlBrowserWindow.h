@@ -14,6 +14,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class WindowRootView;
 
 // A browser window on screen for one window state: it shows the page of the selected tab and
 // answers what the model asks of its native window. The sidebar, the address bar and the
@@ -61,6 +62,8 @@ private:
     const WebPage* shownPage_ = nullptr;
     GtkWidget* shownWidget_ = nullptr;
     std::vector<sigc::connection> observers_;
+    // The window's content; the page's web view lives in its hosts.
+    std::unique_ptr<WindowRootView> rootView_;
 };
 
 }  // namespace mirl

@@ -1,0 +1,108 @@
+#include "core/ui/WindowSurface.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/model/Profile.h"
+#include "core/ui/ChromePalette.h"
+
+namespace mirl::WindowSurface {
+
+double transparency(const Profile& profile) {
+    if (!profile.personalization || !profile.personalization->windowTransparency) return 0;
+    double value = *profile.personalization->windowTransparency;
+    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0;
+}
+
+double surfaceOpacity(double transparency, bool reduceTransparency) {
+    if (reduceTransparency || !std::isfinite(transparency) || transparency < 0) return 1;
+    return 1 - 0.72 * std::min(transparency, 1.0);
+}
+
+bool translucent(std::optional<double> transparency, bool reduceTransparency) {
+    if (reduceTransparency) return false;
+    double value = transparency.value_or(0);
+    return std::isfinite(value) && value > 0;
+}
+
+long long percent(double value) {
+    if (!std::isfinite(value) || value < 0) return 0;
+    return std::llround(std::min(value, 1.0) * 100);
+}
+
+double thumbCenterX(double value, double width) {
+    double t = std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0.0;
+    double span = std::isfinite(width) ? std::max(width - 44, 1.0) : 1.0;
+    return 22 + span * t;
+}
+
+double valueForPointer(double x, double width) {
+    double span = std::isfinite(width) ? std::max(width - 44, 1.0) : 1.0;
+    double value = (x - 22) / span;
+    if (!std::isfinite(x) || !std::isfinite(value)) return 0;
+    return std::clamp(value, 0.0, 1.0);
+}
+
+double step(double value, double delta) {
+    double next = value + delta;
+    return std::isfinite(next) ? std::clamp(next, 0.0, 1.0) : 0.0;
+}
+
+double valueForKey(double value, SliderKey key) {
+    switch (key) {
+        case SliderKey::left: return step(value, -keyStep);
+        case SliderKey::right: return step(value, keyStep);
+        case SliderKey::home: return 0;
+        case SliderKey::end: return 1;
+    }
+    return value;
+}
+
+std::string accessibilityValue(double value) { return std::to_string(percent(value)) + " percent"; }
+
+std::optional<double> publishedControlsCenter(double measured, double published) {
+    if (!std::isfinite(measured) || measured < 8 || measured > 32) return std::nullopt;
+    if (std::isfinite(published) && std::abs(measured - published) <= 0.25) return std::nullopt;
+    return measured;
+}
+
+RgbaColor tintColor(const Profile& profile) {
+    if (profile.privateMode) return ChromePalette::privateTint();
+    // The profile's colour index picks one of the chrome's tints; 6 follows the desktop's accent,
+    // drawn here in the default accent blue.
+    static const RgbaColor tints[] = {
+        {0.35, 0.47, 0.96, 1}, {0.62, 0.40, 0.93, 1}, {0.93, 0.36, 0.55, 1}, {0.96, 0.55, 0.26, 1},
+        {0.30, 0.72, 0.45, 1}, {0.24, 0.68, 0.78, 1}, {0.21, 0.52, 0.89, 1},
+    };
+    auto index = profile.tint >= 0 && profile.tint < 7 ? profile.tint : 6;
+    return tints[index];
+}
+
+RgbaColor surfaceColor(const Profile& profile, bool dark) {
+    if (profile.privateMode) return ChromePalette::privateSurface();
+    RgbaColor ground = greyColor(dark ? 0.13 : 0.95);
+    double strength = profile.personalization ? profile.personalization->tintStrength : 0.06;
+    if (!std::isfinite(strength)) strength = 0.06;
+    return blendColor(ground, std::clamp(strength, 0.0, 1.0), tintColor(profile)).value_or(ground);
+}
+
+RgbaColor controlDotTint(bool dark, const RgbaColor& tint) {
+    RgbaColor base = greyColor(dark ? 1 : 0);
+    RgbaColor blended = blendColor(base, 0.08, tint).value_or(base);
+    blended.alpha = dark ? 0.32 : 0.25;
+    return blended;
+}
+
+bool controlEnabled(int index, const ControlState& state) {
+    if (index == 0) return true;
+    if (index == 1) return !state.fullscreen;
+    if (index == 2) {
+        if (!state.browserWindow || state.onboarding) return false;
+        if (!state.resizable && !state.fullscreen) return false;
+        if (state.fullscreenOnly) return state.fullscreen;
+        return true;
+    }
+    return true;
+}
+
+}  // namespace mirl::WindowSurface

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/web/WebPage.h"
+
+namespace mirl {
+
+struct Profile;
+
+// The see-through window: the profile's transparency, the surface painted from it, the slider
+// that sets it, and the chrome that follows it.
+namespace WindowSurface {
+
+// The profile's window transparency within 0…1; absent or not finite counts as 0.
+double transparency(const Profile& profile);
+// The opacity of the tint over the blur: 1 (solid) for 0, reduced transparency or a value that
+// is not a finite number above 0; down to 0.28.
+double surfaceOpacity(double transparency, bool reduceTransparency);
+// Whether the window is see-through at all.
+bool translucent(std::optional<double> transparency, bool reduceTransparency);
+
+// The slider: its percentage, its thumb, and values from the pointer and the keys.
+long long percent(double value);
+double thumbCenterX(double value, double width);
+double valueForPointer(double x, double width);
+double step(double value, double delta);
+enum class SliderKey { left, right, home, end };
+constexpr double keyStep = 0.025;
+double valueForKey(double value, SliderKey key);
+std::string accessibilityValue(double value);
+
+// The centre of the window controls measured from the top of the content, published only when
+// it is between 8 and 32 and moved more than a quarter point; none keeps the published one.
+std::optional<double> publishedControlsCenter(double measured, double published);
+
+// The window's tint colour for a profile: a private profile's grey, else its colour.
+RgbaColor tintColor(const Profile& profile);
+
+// The window's surface colour: a neutral ground with a touch of the profile's tint (its tint
+// strength), the private grey for a private profile.
+RgbaColor surfaceColor(const Profile& profile, bool dark);
+
+// The idle dots of the window controls: white (dark) or black, 8 % towards the tint, at 0.32
+// (dark) or 0.25 alpha.
+RgbaColor controlDotTint(bool dark, const RgbaColor& tint);
+
+// Whether a window control is enabled: close always; minimise outside full screen; the third
+// (full screen) only on a resizable browser window or in full screen, never during the
+// onboarding, and in full-screen-only mode only in full screen.
+struct ControlState {
+    bool fullscreen = false;
+    bool browserWindow = true;
+    bool onboarding = false;
+    bool resizable = true;
+    bool fullscreenOnly = false;
+};
+bool controlEnabled(int index, const ControlState& state);
+
+}  // namespace WindowSurface
+
+}  // namespace mirl

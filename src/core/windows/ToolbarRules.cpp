@@ -1,0 +1,94 @@
+#include "core/windows/ToolbarRules.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/omnibar/AddressRules.h"
+#include "core/tabs/BrowserTab.h"
+
+namespace mirl::ToolbarRules {
+
+namespace {
+
+bool pageColorsApply(const Inputs& inputs) {
+    return !inputs.themeColor && inputs.tab && inputs.tab->page == BrowserPage::web && inputs.tab->url &&
+           !inputs.tab->readerArticle;
+}
+
+}  // namespace
+
+TabFacts facts(const BrowserTab& tab) {
+    TabFacts result;
+    result.page = tab.page.get();
+    result.url = tab.url.get();
+    result.readerArticle = tab.readerArticle.get().has_value();
+    result.loading = tab.loading.get();
+    result.secure = tab.secure.get();
+    result.liveWebPage = tab.isLiveWebPage();
+    if (const auto& page = tab.existingWebView()) {
+        result.chromeColor = ChromePalette::usableSample(page->themeColor());
+        result.chromePrefersDark = ChromePalette::isDark(result.chromeColor);
+    }
+    return result;
+}
+
+ChromePalette palette(const Inputs& inputs) {
+    ChromePalette result;
+    result.privateMode = inputs.privateMode;
+    bool pageColors = pageColorsApply(inputs);
+    if (inputs.privateMode) result.dark = true;
+    else if (pageColors && inputs.tab->chromePrefersDark) result.dark = *inputs.tab->chromePrefersDark;
+    else result.dark = inputs.systemDark;
+    if (inputs.themeColor) {
+        result.sample = RgbaColor{inputs.themeColor->red, inputs.themeColor->green, inputs.themeColor->blue, 1};
+    } else if (pageColors) {
+        result.sample = inputs.tab->chromeColor;
+    }
+    return result;
+}
+
+MirlIcon securityIcon(const std::optional<TabFacts>& tab) {
+    if (tab && googleSearchQuery(tab->url)) return MirlIcon::search;
+    if (!tab) return MirlIcon::info;
+    if (tab->url && tab->url->scheme() == std::optional<std::string>("http")) return MirlIcon::insecure;
+    if (tab->secure) return MirlIcon::lock;
+    return MirlIcon::info;
+}
+
+ButtonState reloadButton(const std::optional<TabFacts>& tab) {
+    return ButtonState{tab && tab->loading ? MirlIcon::close : MirlIcon::reload, "reload",
+                       tab && tab->liveWebPage};
+}
+
+ButtonState favoriteButton(const std::optional<TabFacts>& tab, bool isFavorite) {
+    bool favorite = tab && isFavorite;
+    return ButtonState{favorite ? MirlIcon::favoriteFilled : MirlIcon::favorite,
+                       favorite ? "remove favorite" : "bookmark this page", tab && tab->url.has_value()};
+}
+
+bool savePageEnabled(const std::optional<TabFacts>& tab) { return tab && tab->url && !tab->loading; }
+
+Background background(const ChromePalette& palette, bool reduceTransparency,
+                      std::optional<double> windowTransparency) {
+    Background result;
+    if (palette.privateMode) result.base = ChromePalette::privateBackdrop();
+    else result.base = ChromePalette::usableSample(palette.sample).value_or(greyColor(palette.dark ? 0.15 : 0.88));
+    if (reduceTransparency) return result;
+    double t = windowTransparency.value_or(0);
+    if (std::isfinite(t) && t > 0) {
+        result.windowBackdrop = true;
+        result.opacity = 1 - 0.72 * std::min(t, 1.0);
+    } else if (palette.privateMode) {
+        result.opacity = 0.82;
+    } else {
+        result.opacity = palette.sample ? 0.18 : 0.28;
+    }
+    return result;
+}
+
+std::string addressFallback(const std::optional<TabFacts>& tab) {
+    if (!tab) return "search or surf...";
+    return address(tab->page);
+}
+
+}  // namespace mirl::ToolbarRules

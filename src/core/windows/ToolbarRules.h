@@ -1,0 +1,82 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/base/Url.h"
+#include "core/model/BrowserPage.h"
+#include "core/sites/MirlIcon.h"
+#include "core/ui/ChromePalette.h"
+
+namespace mirl {
+
+class BrowserTab;
+
+// What the toolbar shows, decided from the window, its selected tab and the profile.
+namespace ToolbarRules {
+
+constexpr double height = 32;
+constexpr double leadingSpace = 76;
+constexpr double addressMaximumWidth = 520;
+constexpr double addressHeight = 24;
+
+struct TabFacts {
+    BrowserPage page = BrowserPage::web;
+    std::optional<Url> url;
+    bool readerArticle = false;
+    bool loading = false;
+    bool secure = false;
+    bool liveWebPage = false;
+    // The page's colour at its top, and whether it asks for dark chrome.
+    std::optional<RgbaColor> chromeColor;
+    std::optional<bool> chromePrefersDark;
+};
+
+// What the toolbar reads of a tab; the page's colour is taken when it is usable as chrome, and
+// its darkness decides the chrome's.
+TabFacts facts(const BrowserTab& tab);
+
+struct Inputs {
+    std::optional<TabFacts> tab;
+    bool privateMode = false;
+    // The active colour theme's toolbar colour (or its base colour), when a theme is active.
+    std::optional<RgbaColor> themeColor;
+    bool systemDark = false;
+};
+
+// The palette of the bar: theme first, then the page, then the desktop's appearance.
+ChromePalette palette(const Inputs& inputs);
+
+// The site button's icon: a search page, no tab, plain http, a secure page, else information.
+MirlIcon securityIcon(const std::optional<TabFacts>& tab);
+
+struct ButtonState {
+    MirlIcon icon = MirlIcon::reload;
+    std::string label;
+    bool enabled = false;
+    bool operator==(const ButtonState&) const = default;
+};
+// Reload turns into stop while the page loads; its label stays "reload".
+ButtonState reloadButton(const std::optional<TabFacts>& tab);
+ButtonState favoriteButton(const std::optional<TabFacts>& tab, bool isFavorite);
+bool savePageEnabled(const std::optional<TabFacts>& tab);
+
+// The bar's background: a base colour laid at an opacity over a blur of what lies behind.
+struct Background {
+    RgbaColor base;
+    // The opacity of the base over the backdrop; 1 with no backdrop at all.
+    double opacity = 1;
+    // The backdrop sees through the window (the profile's transparency) rather than the
+    // chrome's own material.
+    bool windowBackdrop = false;
+    bool operator==(const Background&) const = default;
+};
+Background background(const ChromePalette& palette, bool reduceTransparency,
+                      std::optional<double> windowTransparency);
+
+// The address label's fallback text: the page's address name, or the prompt with no tab.
+std::string addressFallback(const std::optional<TabFacts>& tab);
+
+}  // namespace ToolbarRules
+
+}  // namespace mirl

@@ -1,0 +1,133 @@
+#include "gui/page/PageArea.h"
+
+#include "core/tabs/BrowserTab.h"
+#include "core/ui/WindowSurface.h"
+#include "core/web/PageGeometry.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/page/BrowserWebSurface.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/windows/BrowserToolbar.h"
+#include "gui/windows/ContentStyles.h"
+
+namespace mirl {
+
+PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
+    : state_(state),
+      background_(std::make_unique<ColorFill>()),
+      column_(Gtk::Orientation::VERTICAL, 0),
+      toolbar_(std::make_unique<BrowserToolbar>(state, defaults)),
+      loadingBar_(std::make_unique<ColorFill>()),
+      errorPage_(Gtk::Orientation::VERTICAL, 16) {
+    installContentStyles();
+    set_name("mirl-page-area");
+    set_hexpand(true);
+    set_vexpand(true);
+    set_child(*background_);
+    column_.set_hexpand(true);
+    column_.set_vexpand(true);
+    placeholder_.set_hexpand(true);
+    placeholder_.set_vexpand(true);
+    column_.append(placeholder_);
+    add_overlay(column_);
+
+    loadingBar_->set_valign(Gtk::Align::START);
+    loadingBar_->set_halign(Gtk::Align::START);
+    loadingBar_->set_vexpand(false);
+    loadingBar_->set_hexpand(false);
+    add_overlay(*loadingBar_);
+
+    errorPage_.add_css_class("mirl-error-page");
+    errorPage_.set_valign(Gtk::Align::FILL);
+    auto* icon = Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 40);
+    icon->set_opacity(0.6);
+    auto* title = Gtk::make_managed<Gtk::Label>("this page couldn’t open");
+    title->add_css_class("mirl-error-title");
+    errorText_.add_css_class("mirl-error-text");
+    errorText_.set_wrap(true);
+    errorText_.set_justify(Gtk::Justification::CENTER);
+    errorText_.set_max_width_chars(48);
+    tryAgain_.set_label("try again");
+    tryAgain_.set_halign(Gtk::Align::CENTER);
+    tryAgain_.signal_clicked().connect([this] {
+        if (auto tab = state_.selectedTab()) tab->reload();
+    });
+    auto* spacerTop = Gtk::make_managed<Gtk::Box>();
+    spacerTop->set_vexpand(true);
+    auto* spacerBottom = Gtk::make_managed<Gtk::Box>();
+    spacerBottom->set_vexpand(true);
+    errorPage_.append(*spacerTop);
+    errorPage_.append(*icon);
+    errorPage_.append(*title);
+    errorPage_.append(errorText_);
+    errorPage_.append(tryAgain_);
+    errorPage_.append(*spacerBottom);
+    errorPage_.set_visible(false);
+    add_overlay(errorPage_);
+
+    add_overlay(*toolbar_);
+}
+
+PageArea::~PageArea() = default;
+
+bool PageArea::showsToolbar() const { return toolbar_->get_visible(); }
+
+bool PageArea::showsErrorPage() const { return errorPage_.get_visible(); }
+
+void PageArea::update(const Environment& environment) {
+    auto tab = state_.selectedTab();
+    double topBar = state_.topBarHeight();
+    bool find = state_.findVisible.get();
+    bool webPage = tab && tab->page.get() == BrowserPage::web && tab->url.get() && !tab->readerArticle.get();
+
+    // The page: the web surface for a web page with an address, else a placeholder.
+    if (webPage) {
+        if (!surface_) {
+            surface_ = std::make_unique<BrowserWebSurface>(state_);
+            column_.remove(placeholder_);
+            column_.append(*surface_);
+        }
+        auto identity = PageGeometry::surfaceIdentity(state_.activeSplit(), tab->id);
+        if (identity != identity_ && !identity_.empty()) {
+            // A new identity is a new surface.
+            column_.remove(*surface_);
+            surface_ = std::make_unique<BrowserWebSurface>(state_);
+            column_.append(*surface_);
+        }
+        identity_ = identity;
+        surface_->update(tab, PageGeometry::surfaceTopInset(find, topBar),
+                         WindowSurface::tintColor(state_.selectedProfile()));
+        column_.set_margin_top(0);
+    } else {
+        if (surface_) {
+            column_.remove(*surface_);
+            surface_.reset();
+            column_.append(placeholder_);
+        }
+        identity_.clear();
+        placeholder_.set_text(tab ? std::string() : "");
+        column_.set_margin_top(static_cast<int>(PageGeometry::pageTopPadding(
+            state_.sidebarPresented.get(), find, false, topBar)));
+    }
+
+    RgbaColor ground = greyColor(environment.systemDark ? 0.12 : 1);
+    if (tab && tab->existingWebView())
+        if (auto color = tab->existingWebView()->underPageBackgroundColor()) ground = *color;
+    background_->setColor(ground, 1);
+
+    toolbar_->set_visible(topBar > 0);
+    if (topBar > 0) toolbar_->update(environment.systemDark, environment.reduceTransparency);
+
+    bool loading = tab && tab->loading.get();
+    loadingBar_->set_visible(loading);
+    if (loading) {
+        double width = get_width() > 0 ? get_width() : environment.windowWidth;
+        loadingBar_->set_size_request(static_cast<int>(PageGeometry::loadingBarWidth(width, tab->progress.get())), 2);
+        loadingBar_->setColor(WindowSurface::tintColor(state_.selectedProfile()), 1);
+    }
+
+    bool failed = tab && tab->navigationError.get().has_value();
+    errorPage_.set_visible(failed);
+    if (failed) errorText_.set_text(*tab->navigationError.get());
+}
+
+}  // namespace mirl

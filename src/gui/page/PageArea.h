@@ -1,0 +1,57 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+
+namespace mirl {
+
+class BrowserToolbar;
+class BrowserWebSurface;
+class BrowserWindowState;
+class ColorFill;
+class UserDefaults;
+
+// What the page rectangle of a window shows: the selected tab's web page in the web surface
+// (or a placeholder for the browser's own pages), the toolbar over it while the window has a
+// top bar, a loading bar while the page loads and the error page when it could not open.
+class PageArea : public Gtk::Overlay {
+public:
+    explicit PageArea(BrowserWindowState& state, UserDefaults* defaults = nullptr);
+    ~PageArea() override;
+
+    struct Environment {
+        double windowWidth = 0, windowHeight = 0;
+        double sideWidth = 0;
+        bool systemDark = false;
+        bool reduceTransparency = false;
+    };
+    void update(const Environment& environment);
+
+    BrowserWebSurface* webSurface() const { return surface_.get(); }
+    BrowserToolbar& toolbar() { return *toolbar_; }
+    bool showsToolbar() const;
+    bool showsErrorPage() const;
+    // The identity of the surface: "split:…" or "tab:…"; empty when no web page shows.
+    const std::string& surfaceIdentity() const { return identity_; }
+
+private:
+    BrowserWindowState& state_;
+    std::unique_ptr<ColorFill> background_;
+    Gtk::Box column_;
+    std::unique_ptr<BrowserWebSurface> surface_;
+    Gtk::Label placeholder_;
+    std::unique_ptr<BrowserToolbar> toolbar_;
+    std::unique_ptr<ColorFill> loadingBar_;
+    Gtk::Box errorPage_;
+    Gtk::Label errorText_;
+    Gtk::Button tryAgain_;
+    std::string identity_;
+};
+
+}  // namespace mirl

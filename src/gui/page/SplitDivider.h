@@ -1,0 +1,51 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <optional>
+
+#include "core/web/BrowserSplit.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+
+// The handle between the two pages of a split: dragging it moves the split's fraction one for
+// one with the pointer, a double click evens it, and the arrow keys step it. A divider made
+// for another split than the window's current one changes nothing.
+class SplitDivider : public Gtk::Widget {
+public:
+    explicit SplitDivider(BrowserWindowState& state);
+
+    // The split as the layout was built, and the layout's full width with the divider.
+    void update(const BrowserSplit& split, double availableWidth);
+    // The accessibility step (arrow keys): up or down by 0.05 within the clamp.
+    void step(bool increment);
+    // The drag as the gesture reports it, by `dx` points from where it began.
+    void beginDrag();
+    void dragBy(double dx);
+    void endDrag();
+    void evenSplit();
+    bool dragging() const { return dragStart_.has_value(); }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    struct DragStart {
+        double fraction;
+        Uuid left, right;
+    };
+    bool isCurrent(const Uuid& left, const Uuid& right) const;
+    void updateAccessibility();
+
+    BrowserWindowState& state_;
+    std::optional<BrowserSplit> split_;
+    double availableWidth_ = 0;
+    std::optional<DragStart> dragStart_;
+    bool hovered_ = false;
+};
+
+}  // namespace mirl

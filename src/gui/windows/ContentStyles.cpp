@@ -1,0 +1,135 @@
+#include "gui/windows/ContentStyles.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/stylecontext.h>
+
+#include <cmath>
+#include <string>
+
+#include "core/base/Resources.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+void installContentStyles() {
+    static bool installed = false;
+    auto display = Gdk::Display::get_default();
+    if (installed || !display) return;
+    installed = true;
+    installIconStyles();
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(resourceBytes("css/content.css").value_or(""));
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+namespace {
+
+struct ContrastSetting {
+    bool high = false;
+    bool started = false;
+    sigc::signal<void()> changed;
+    GDBusProxy* proxy = nullptr;
+};
+
+ContrastSetting& contrast() {
+    static ContrastSetting setting;
+    return setting;
+}
+
+// The portal answers a variant, sometimes wrapped once more in a variant.
+bool highContrastValue(GVariant* value) {
+    if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
+        GVariant* inner = g_variant_get_variant(value);
+        bool high = highContrastValue(inner);
+        g_variant_unref(inner);
+        return high;
+    }
+    return value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1;
+}
+
+void setHighContrast(bool high) {
+    auto& setting = contrast();
+    if (setting.high == high) return;
+    setting.high = high;
+    setting.changed.emit();
+}
+
+void onPortalSignal(GDBusProxy*, const char*, const char* signal, GVariant* parameters, gpointer) {
+    if (std::string(signal) != "SettingChanged") return;
+    const char *group = nullptr, *key = nullptr;
+    GVariant* value = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &group, &key, &value);
+    if (std::string(group) == "org.freedesktop.appearance" && std::string(key) == "contrast")
+        setHighContrast(highContrastValue(value));
+    if (value) g_variant_unref(value);
+}
+
+void startContrastReading() {
+    auto& setting = contrast();
+    if (setting.started) return;
+    setting.started = true;
+    g_dbus_proxy_new_for_bus(
+        G_BUS_TYPE_SESSION, G_DBUS_PROXY_FLAGS_DO_NOT_AUTO_START, nullptr, "org.freedesktop.portal.Desktop",
+        "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings", nullptr,
+        [](GObject*, GAsyncResult* result, gpointer) {
+            GDBusProxy* proxy = g_dbus_proxy_new_for_bus_finish(result, nullptr);
+            if (!proxy) return;
+            contrast().proxy = proxy;
+            g_signal_connect(proxy, "g-signal", G_CALLBACK(onPortalSignal), nullptr);
+            g_dbus_proxy_call(proxy, "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "contrast"),
+                              G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+                              [](GObject* source, GAsyncResult* answer, gpointer) {
+                                  GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), answer, nullptr);
+                                  if (!reply) return;
+                                  GVariant* value = nullptr;
+                                  g_variant_get(reply, "(v)", &value);
+                                  setHighContrast(highContrastValue(value));
+                                  if (value) g_variant_unref(value);
+                                  g_variant_unref(reply);
+                              },
+                              nullptr);
+        },
+        nullptr);
+}
+
+}  // namespace
+
+bool desktopPrefersHighContrast() {
+    startContrastReading();
+    return contrast().high;
+}
+
+sigc::signal<void()>& desktopContrastChanged() {
+    startContrastReading();
+    return contrast().changed;
+}
+
+Gdk::RGBA toRGBA(const RgbaColor& color, double alpha) {
+    auto part = [](double value) { return std::isfinite(value) ? value : 0.0; };
+    Gdk::RGBA rgba;
+    rgba.set_rgba(part(color.red), part(color.green), part(color.blue), std::isfinite(alpha) ? alpha : 1.0);
+    return rgba;
+}
+
+ColorFill::ColorFill() {
+    set_can_target(false);
+    set_hexpand(true);
+    set_vexpand(true);
+    hideFromAccessibility(*this);
+}
+
+void ColorFill::setColor(const RgbaColor& color, double opacity) {
+    if (color == color_ && opacity == opacity_) return;
+    color_ = color;
+    opacity_ = opacity;
+    queue_draw();
+}
+
+void ColorFill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    if (!(opacity_ > 0)) return;
+    auto rgba = toRGBA(color_, color_.alpha * opacity_);
+    snapshot->append_color(rgba, Gdk::Rectangle(0, 0, get_width(), get_height()));
+}
+
+}  // namespace mirl

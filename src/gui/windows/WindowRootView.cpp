@@ -1,0 +1,228 @@
+#include "gui/windows/WindowRootView.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/window.h>
+
+#include <chrono>
+
+#include "core/sidebar/TabSwitcher.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/ui/WindowSurface.h"
+#include "core/web/PageGeometry.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/page/PageArea.h"
+#include "gui/page/PageViewport.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/windows/BrowserNotificationToast.h"
+#include "gui/windows/ContentStyles.h"
+#include "gui/windows/WindowChrome.h"
+
+namespace mirl {
+
+WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults)
+    : state_(state),
+      surface_(std::make_unique<ProfileWindowSurface>()),
+      pageArea_(std::make_unique<PageArea>(state, defaults)),
+      viewport_(std::make_unique<PageViewport>()),
+      toast_(std::make_unique<BrowserNotificationToast>(state.feedback)),
+      controls_(std::make_unique<WindowControls>(state, false)) {
+    installContentStyles();
+    set_name("mirl-window-root");
+    set_hexpand(true);
+    set_vexpand(true);
+    set_size_request(800, 540);
+    viewport_->setContent(*pageArea_);
+    surface_->set_parent(*this);
+    viewport_->set_parent(*this);
+    toast_->set_parent(*this);
+    hoverStrip_.set_size_request(8, -1);
+    hideFromAccessibility(hoverStrip_);
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double x, double y) {
+        auto* window = dynamic_cast<Gtk::Window*>(get_root());
+        if (!window || !window->is_active()) return;
+        double rx = 0, ry = 0;
+        hoverStrip_.translate_coordinates(*this, x, y, rx, ry);
+        double uptime = std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+        state_.revealSidebarOnHover(BrowserWindowState::Point{rx, ry}, uptime);
+    });
+    hoverStrip_.add_controller(motion);
+    hoverStrip_.set_parent(*this);
+    controls_->set_parent(*this);
+
+    observers_.push_back(state_.objectWillChange.connect([this] { scheduleUpdate(); }));
+    observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
+    observers_.push_back(state_.feedback.notice.changed().connect([this] { scheduleUpdate(); }));
+    observers_.push_back(desktopContrastChanged().connect([this] { scheduleUpdate(); }));
+    if (auto settings = Gtk::Settings::get_default()) {
+        settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
+            sigc::track_obj([this] { scheduleUpdate(); }, *this));
+    }
+    update();
+}
+
+WindowRootView::~WindowRootView() {
+    idle_.disconnect();
+    for (auto& c : observers_) c.disconnect();
+    for (auto& c : pageObservers_) c.disconnect();
+    for (auto* layer : layers()) layer->unparent();
+}
+
+std::vector<Gtk::Widget*> WindowRootView::layers() const {
+    std::vector<Gtk::Widget*> result{surface_.get(), viewport_.get()};
+    if (sidebar_) result.push_back(sidebar_);
+    result.push_back(toast_.get());
+    result.push_back(const_cast<Gtk::Box*>(&hoverStrip_));
+    result.push_back(controls_.get());
+    if (omnibar_) result.push_back(omnibar_);
+    return result;
+}
+
+void WindowRootView::setSidebar(Gtk::Widget& sidebar) {
+    if (sidebar_) sidebar_->unparent();
+    sidebar_ = &sidebar;
+    sidebar_->insert_after(*this, *viewport_);
+    scheduleUpdate();
+}
+
+void WindowRootView::setOmnibarOverlay(Gtk::Widget& overlay) {
+    if (omnibar_) omnibar_->unparent();
+    omnibar_ = &overlay;
+    omnibar_->set_parent(*this);
+    scheduleUpdate();
+}
+
+void WindowRootView::installInto(Gtk::Window& window) {
+    // Our own (empty) title bar: the page and the sidebar reach the top edge, and the window's
+    // buttons are ours.
+    // The window owns it, so it stays as long as the window.
+    auto* titlebar = Gtk::make_managed<Gtk::Box>();
+    titlebar->set_visible(false);
+    window.set_titlebar(*titlebar);
+    window.add_css_class("mirl-browser-window");
+    window.set_child(*this);
+}
+
+void WindowRootView::scheduleUpdate() {
+    if (updatePending_) return;
+    updatePending_ = true;
+    idle_ = Glib::signal_idle().connect([this] {
+        update();
+        return false;
+    });
+}
+
+bool WindowRootView::systemDark() const {
+    auto settings = Gtk::Settings::get_default();
+    return settings && settings->property_gtk_application_prefer_dark_theme().get_value();
+}
+
+bool WindowRootView::reduceTransparency() const {
+    return desktopPrefersHighContrast();
+}
+
+void WindowRootView::observeSelectedPage() {
+    auto tab = state_.selectedTab();
+    const void* page = tab ? tab->existingWebView().get() : nullptr;
+    if (page == observedPage_) return;
+    for (auto& c : pageObservers_) c.disconnect();
+    pageObservers_.clear();
+    observedPage_ = page;
+    if (!page) return;
+    auto& webPage = *tab->existingWebView();
+    for (auto* signal : {&webPage.colorChanged(), &webPage.loadingChanged(), &webPage.progressChanged(),
+                         &webPage.backForwardChanged()})
+        pageObservers_.push_back(signal->connect([this] { scheduleUpdate(); }));
+}
+
+void WindowRootView::update() {
+    updatePending_ = false;
+    idle_.disconnect();
+    auto tab = state_.selectedTab();
+    Profile profile = state_.selectedProfile();
+    // Switching profile closes the tab switcher without selecting its highlighted tab.
+    if (shownProfile_ && *shownProfile_ != profile.id) state_.tabSwitcher().finish(false);
+    shownProfile_ = profile.id;
+    bool dark = profile.privateMode || systemDark();
+    bool reduce = reduceTransparency();
+    bool reduceMotion = false;
+    double transparency = WindowSurface::transparency(profile);
+    double inset = state_.pageInset();
+
+    surface_->update(WindowSurface::surfaceColor(profile, dark), transparency, reduce);
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+        if (WindowSurface::translucent(transparency, reduce)) window->add_css_class("translucent");
+        else window->remove_css_class("translucent");
+    }
+
+    auto prefs = state_.preferences();
+    viewport_->setContentID(PageGeometry::contentID(state_.selectedProfileID.get(),
+                                                    tab ? std::optional<Uuid>(tab->id) : std::nullopt));
+    viewport_->configure(state_.pageLeadingInset(), inset,
+                         PageGeometry::cornerRadius(inset, state_.isFullscreen.get()), 0,
+                         state_.sidebarPresented.get(), reduceMotion, prefs.effectiveResizeTransition(), reduce);
+
+    PageArea::Environment environment{static_cast<double>(width_), static_cast<double>(height_), 0, dark, reduce};
+    pageArea_->update(environment);
+    observeSelectedPage();
+
+    bool sidebarOut = state_.sidebarPresented.get() || state_.hoveredSidebar.get();
+    BrowserNotificationToast::Inputs toast;
+    toast.sidebarVisible = sidebarOut;
+    toast.topBarVisible = state_.topBarHeight() > 0;
+    toast.transparency = transparency;
+    toast.tint = WindowSurface::tintColor(profile);
+    toast.topInset = inset + 12;
+    toast.trailingInset = inset + 12;
+    toast.dark = dark;
+    toast.reduceTransparency = reduce;
+    toast_->update(toast);
+
+    hoverStrip_.set_visible(!sidebarOut);
+    controls_->update(dark, WindowSurface::tintColor(profile));
+    queue_allocate();
+}
+
+Gtk::SizeRequestMode WindowRootView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+
+void WindowRootView::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                   int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = orientation == Gtk::Orientation::HORIZONTAL ? 800 : 540;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        scheduleUpdate();
+    }
+    auto fill = [&](Gtk::Widget& widget, int x, int y, int w, int h) {
+        if (!widget.get_visible()) return;
+        int m = 0, n = 0;
+        widget.measure(Gtk::Orientation::HORIZONTAL, -1, m, n, m, n);
+        widget.measure(Gtk::Orientation::VERTICAL, -1, m, n, m, n);
+        widget.size_allocate(Gtk::Allocation(x, y, w, h), baseline);
+    };
+    fill(*surface_, 0, 0, width, height);
+    fill(*viewport_, 0, 0, width, height);
+    if (sidebar_) {
+        int sidebarWidth = static_cast<int>(state_.preferences().sidebarWidth);
+        fill(*sidebar_, 0, 0, sidebarWidth, height);
+    }
+    fill(*toast_, 0, 0, width, height);
+    fill(hoverStrip_, 0, 0, 8, height);
+    int m = 0, n = 0;
+    controls_->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, m, n);
+    fill(*controls_, 0, 0, std::max(76, n), 32);
+    if (omnibar_) fill(*omnibar_, 0, 0, width, height);
+}
+
+void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    for (auto* layer : layers()) snapshot_child(*layer, snapshot);
+}
+
+}  // namespace mirl

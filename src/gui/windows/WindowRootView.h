@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include "core/base/Uuid.h"
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace mirl {
+
+class BrowserNotificationToast;
+class BrowserWindowState;
+class PageArea;
+class PageViewport;
+class ProfileWindowSurface;
+class UserDefaults;
+class WindowControls;
+
+// The whole content of a browser window, back to front: the profile's surface, the page
+// viewport with the page area, the sidebar, the notice toast, the strip at the leading edge
+// that reveals a hidden sidebar, the window's own controls and the address bar's overlay. It
+// keeps no state: everything comes from the window state, re-read once per main-loop turn
+// after it announces a change.
+class WindowRootView : public Gtk::Widget {
+public:
+    explicit WindowRootView(BrowserWindowState& state, UserDefaults* defaults = nullptr);
+    ~WindowRootView() override;
+
+    // The sidebar, placed along the leading edge over the page's gap.
+    void setSidebar(Gtk::Widget& sidebar);
+    // The address bar's panel, over everything else while it shows.
+    void setOmnibarOverlay(Gtk::Widget& overlay);
+    // Gives a window our own title bar (none of the desktop's) and this view as its content.
+    void installInto(Gtk::Window& window);
+
+    // Re-reads the model now instead of on the next turn.
+    void update();
+
+    PageViewport& viewport() { return *viewport_; }
+    PageArea& pageArea() { return *pageArea_; }
+    BrowserNotificationToast& toast() { return *toast_; }
+    WindowControls& controls() { return *controls_; }
+    ProfileWindowSurface& surface() { return *surface_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void scheduleUpdate();
+    void observeSelectedPage();
+    bool systemDark() const;
+    bool reduceTransparency() const;
+    std::vector<Gtk::Widget*> layers() const;
+
+    BrowserWindowState& state_;
+    std::unique_ptr<ProfileWindowSurface> surface_;
+    std::unique_ptr<PageArea> pageArea_;
+    std::unique_ptr<PageViewport> viewport_;
+    Gtk::Widget* sidebar_ = nullptr;
+    std::unique_ptr<BrowserNotificationToast> toast_;
+    Gtk::Box hoverStrip_;
+    std::unique_ptr<WindowControls> controls_;
+    Gtk::Widget* omnibar_ = nullptr;
+    int width_ = 0, height_ = 0;
+    bool updatePending_ = false;
+    sigc::connection idle_;
+    std::vector<sigc::connection> observers_;
+    std::vector<sigc::connection> pageObservers_;
+    const void* observedPage_ = nullptr;
+    std::optional<Uuid> shownProfile_;
+};
+
+}  // namespace mirl

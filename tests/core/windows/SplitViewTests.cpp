@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "support/WindowFixture.h"
+
+using namespace mirl;
+using namespace mirl::test;
+
+namespace {
+
+class SplitViewTest : public WindowTest {
+protected:
+    void SetUp() override { tabs = showPages(4); }
+    std::vector<std::shared_ptr<BrowserTab>> tabs;
+};
+
+}  // namespace
+
+TEST_F(SplitViewTest, ASplitShowsWhileOneOfItsTabsIsSelected) {
+    window->showSplit(*tabs[1], *tabs[2]);
+    ASSERT_TRUE(window->activeSplit());
+    EXPECT_EQ(window->activeSplit()->left, tabs[1]->id);
+    EXPECT_EQ(window->activeSplit()->fraction, 0.5);
+    EXPECT_EQ(window->selectedTab(), tabs[1]);
+
+    window->setSplitFraction(0.7);
+    window->selectTab(*tabs[3]);
+    EXPECT_FALSE(window->activeSplit());
+    EXPECT_TRUE(window->browserSplit.get());
+    window->selectTab(*tabs[2]);
+    ASSERT_TRUE(window->activeSplit());
+    EXPECT_EQ(window->activeSplit()->fraction, 0.7);
+
+    // A built-in page in one pane makes it dormant.
+    tabs[1]->showBuiltInPage(BrowserPage::history);
+    EXPECT_FALSE(window->activeSplit());
+    EXPECT_TRUE(window->browserSplit.get());
+}
+
+TEST_F(SplitViewTest, RefusedSplitsChangeNothing) {
+    auto noAddress = window->openTab(std::nullopt, first, false, nullptr, false);
+    auto history = tabs[3];
+    history->showBuiltInPage(BrowserPage::history);
+    auto disposed = tabs[2];
+    disposed->dispose();
+    struct Case {
+        BrowserTab* left;
+        BrowserTab* right;
+        const char* name;
+    };
+    const Case cases[] = {
+        {tabs[0].get(), tabs[0].get(), "same tab"},
+        {tabs[0].get(), noAddress.get(), "no address"},
+        {tabs[0].get(), history.get(), "built-in page"},
+        {tabs[0].get(), disposed.get(), "disposed"},
+    };
+    for (const auto& c : cases) {
+        window->showSplit(*c.left, *c.right);
+        EXPECT_FALSE(window->browserSplit.get()) << c.name;
+    }
+    EXPECT_EQ(native.minimum.width, 400);
+}
+
+TEST_F(SplitViewTest, TheWindowWidensAndEndingRestoresOnlyTheMinimum) {
+    native.width = 600;
+    window->sidebarVisible = true;
+    setPreferences([](BrowserPreferences& p) { p.sidebarWidth = 240; });
+    window->showSplit(*tabs[0], *tabs[1]);
+    EXPECT_EQ(native.minimum.width, window->sidebarPresented.get() ? 740 : 500);
+    EXPECT_EQ(native.width, native.minimum.width);
+    // A second split keeps the first saved minimum.
+    window->showSplit(*tabs[2], *tabs[3]);
+    window->endSplit();
+    EXPECT_FALSE(window->browserSplit.get());
+    EXPECT_EQ(native.minimum.width, 400);
+    EXPECT_EQ(native.width, window->sidebarPresented.get() ? 740 : 500);
+}
+
+TEST_F(SplitViewTest, SidebarSelectionSplitsInOrderAndIsCleared) {
+    window->selectedSidebarTabIDs = {tabs[2]->id, tabs[0]->id, tabs[1]->id};
+    EXPECT_TRUE(window->selectedTabsForSplit().empty());
+    window->selectedSidebarTabIDs = {tabs[2]->id, tabs[0]->id};
+    ASSERT_EQ(window->selectedTabsForSplit().size(), 2u);
+    window->splitSelectedTabs();
+    ASSERT_TRUE(window->browserSplit.get());
+    EXPECT_EQ(window->browserSplit.get()->left, tabs[0]->id);
+    EXPECT_EQ(window->browserSplit.get()->right, tabs[2]->id);
+    EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+}
+
+TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
+    for (auto& [tab, title] : {std::pair{tabs[0], "Docs"}, {tabs[1], "Mail"}}) {
+        tab->load(*tab->url.get());
+        finishLoading(*tab, title);
+    }
+    window->showSplit(*tabs[0], *tabs[1]);
+    window->setSplitFraction(0.6);
+    ASSERT_TRUE(window->canSaveSplitAsBookmark());
+    window->saveSplitAsBookmark();
+    ASSERT_TRUE(window->bookmarkDraft.get());
+    const auto& draft = *window->bookmarkDraft.get();
+    EXPECT_EQ(draft.title, "Docs + Mail");
+    EXPECT_EQ(draft.address, tabs[0]->url.get()->absoluteString());
+    ASSERT_TRUE(draft.split);
+    EXPECT_EQ(draft.split->address, tabs[1]->url.get()->absoluteString());
+    EXPECT_EQ(draft.split->fraction, 0.6);
+
+    struct Case {
+        double saved;
+        std::optional<double> shown;
+    };
+    const Case cases[] = {{0.99, 0.95}, {0.01, 0.05}, {std::numeric_limits<double>::quiet_NaN(), std::nullopt}};
+    for (const auto& c : cases) {
+        window->endSplit();
+        Favorite favorite;
+        favorite.title = "pair";
+        favorite.address = "https://example.com/left";
+        favorite.split = SavedBookmarkSplit{"https://example.com/right", c.saved};
+        window->updateProfile(first, [&](Profile& p) { p.favorites = {favorite}; });
+        bool opened = window->openFavorite(favorite.id, false);
+        EXPECT_EQ(opened, c.shown.has_value()) << c.saved;
+        if (!c.shown) {
+            EXPECT_FALSE(window->browserSplit.get());
+            continue;
+        }
+        ASSERT_TRUE(window->activeSplit()) << c.saved;
+        EXPECT_EQ(window->activeSplit()->fraction, *c.shown);
+        EXPECT_EQ(window->selectedTab()->url.get()->absoluteString(), "https://example.com/left");
+    }
+    EXPECT_FALSE(window->openFavorite(Uuid::make(), false));
+}
+
+TEST_F(SplitViewTest, FavouriteButtonTogglesAndConfirms) {
+    window->selectTab(*tabs[0]);
+    EXPECT_FALSE(window->favoriteIndex(*tabs[0]));
+    window->toggleFavorite();
+    EXPECT_TRUE(window->favoriteIndex(*tabs[0]));
+    EXPECT_EQ(window->feedback.notice.get()->text, "favorited");
+    window->toggleFavorite();
+    EXPECT_FALSE(window->favoriteIndex(*tabs[0]));
+    EXPECT_EQ(window->feedback.notice.get()->text, "unfavorited");
+}

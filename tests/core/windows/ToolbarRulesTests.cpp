@@ -1,0 +1,124 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/windows/ToolbarRules.h"
+
+using namespace mirl;
+using namespace mirl::ToolbarRules;
+
+namespace {
+
+TabFacts page(const char* address) {
+    TabFacts tab;
+    tab.url = Url::parse(address);
+    return tab;
+}
+
+}  // namespace
+
+TEST(ToolbarRules, PaletteTakesThemeThenPageThenAppearance) {
+    auto vivid = RgbaColor{0.1, 0.3, 0.7, 1};
+    auto tab = page("https://example.com/");
+    tab.chromeColor = vivid;
+    tab.chromePrefersDark = true;
+
+    auto withPage = palette(Inputs{tab, false, std::nullopt, false});
+    EXPECT_TRUE(withPage.dark);
+    EXPECT_EQ(withPage.sample, vivid);
+
+    // A theme stops the page's colours: the system decides darkness.
+    auto themed = palette(Inputs{tab, false, RgbaColor{0.9, 0.8, 0.7, 0.5}, false});
+    EXPECT_FALSE(themed.dark);
+    EXPECT_EQ(themed.sample, (RgbaColor{0.9, 0.8, 0.7, 1}));
+
+    // A private profile is always dark.
+    EXPECT_TRUE(palette(Inputs{tab, true, std::nullopt, false}).dark);
+
+    // Reading view and built-in pages use neither the colour nor the preference.
+    auto reader = tab;
+    reader.readerArticle = true;
+    EXPECT_FALSE(palette(Inputs{reader, false, std::nullopt, false}).sample);
+    EXPECT_FALSE(palette(Inputs{reader, false, std::nullopt, false}).dark);
+    auto history = tab;
+    history.page = BrowserPage::history;
+    EXPECT_FALSE(palette(Inputs{history, false, std::nullopt, true}).sample);
+    EXPECT_TRUE(palette(Inputs{history, false, std::nullopt, true}).dark);
+
+    // Unset preference: the colour is used, darkness follows the system.
+    auto unset = tab;
+    unset.chromePrefersDark.reset();
+    auto result = palette(Inputs{unset, false, std::nullopt, false});
+    EXPECT_FALSE(result.dark);
+    EXPECT_EQ(result.sample, vivid);
+}
+
+TEST(ToolbarRules, SecurityIcon) {
+    auto secureHttp = page("http://example.com/");
+    secureHttp.secure = true;
+    auto secure = page("https://example.com/");
+    secure.secure = true;
+    struct Case {
+        std::optional<TabFacts> tab;
+        MirlIcon icon;
+        const char* name;
+    };
+    const Case cases[] = {
+        {std::nullopt, MirlIcon::info, "no tab"},
+        {secureHttp, MirlIcon::insecure, "http even when secure"},
+        {secure, MirlIcon::lock, "secure"},
+        {page("https://example.com/"), MirlIcon::info, "not secure"},
+        {page("http://www.google.com/search?q=cats"), MirlIcon::search, "search over http"},
+        {TabFacts{}, MirlIcon::info, "no address"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(securityIcon(c.tab), c.icon) << c.name;
+}
+
+TEST(ToolbarRules, ButtonsFollowThePage) {
+    EXPECT_EQ(reloadButton(std::nullopt), (ButtonState{MirlIcon::reload, "reload", false}));
+    auto loading = page("https://example.com/");
+    loading.loading = true;
+    loading.liveWebPage = true;
+    EXPECT_EQ(reloadButton(loading), (ButtonState{MirlIcon::close, "reload", true}));
+    EXPECT_FALSE(savePageEnabled(loading));
+    auto loaded = loading;
+    loaded.loading = false;
+    EXPECT_EQ(reloadButton(loaded), (ButtonState{MirlIcon::reload, "reload", true}));
+    EXPECT_TRUE(savePageEnabled(loaded));
+
+    EXPECT_EQ(favoriteButton(loaded, false), (ButtonState{MirlIcon::favorite, "bookmark this page", true}));
+    EXPECT_EQ(favoriteButton(loaded, true), (ButtonState{MirlIcon::favoriteFilled, "remove favorite", true}));
+    EXPECT_FALSE(favoriteButton(TabFacts{}, false).enabled);
+    EXPECT_FALSE(favoriteButton(std::nullopt, false).enabled);
+    EXPECT_EQ(addressFallback(std::nullopt), "search or surf...");
+}
+
+TEST(ToolbarRules, BackgroundOpacity) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    ChromePalette privatePalette{true, std::nullopt, true};
+    auto privateBackground = background(privatePalette, false, std::nullopt);
+    EXPECT_EQ(privateBackground.base, greyColor(0.065));
+    EXPECT_EQ(privateBackground.opacity, 0.82);
+    EXPECT_FALSE(privateBackground.windowBackdrop);
+
+    ChromePalette plain{false, std::nullopt, false};
+    struct Case {
+        std::optional<double> transparency;
+        double opacity;
+        bool windowBackdrop;
+    };
+    const Case cases[] = {{0.5, 0.64, true}, {1.0, 0.28, true}, {3.0, 0.28, true},
+                          {-0.2, 0.28, false}, {nan, 0.28, false}, {std::nullopt, 0.28, false}};
+    for (const auto& c : cases) {
+        auto result = background(plain, false, c.transparency);
+        EXPECT_NEAR(result.opacity, c.opacity, 1e-12) << c.transparency.value_or(-1);
+        EXPECT_EQ(result.windowBackdrop, c.windowBackdrop);
+        EXPECT_EQ(result.base, greyColor(0.88));
+    }
+    // A sample that is no use still counts as a sample for the opacity.
+    ChromePalette grey{true, greyColor(0.5), false};
+    auto greyBackground = background(grey, false, std::nullopt);
+    EXPECT_EQ(greyBackground.opacity, 0.18);
+    EXPECT_EQ(greyBackground.base, greyColor(0.15));
+    EXPECT_EQ(background(grey, true, 0.5).opacity, 1);
+}

@@ -1,0 +1,318 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/search/TopLevelDomains.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/web/SplitLayout.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/page/BrowserWebSurface.h"
+#include "gui/page/PageArea.h"
+#include "gui/page/PageViewport.h"
+#include "gui/page/SplitDivider.h"
+#include "gui/page/WebViewHost.h"
+#include "gui/windows/AddressFeedback.h"
+#include "gui/windows/BrowserNotificationToast.h"
+#include "gui/windows/BrowserToolbar.h"
+#include "gui/windows/WindowRootView.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/SystemClock.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/ManualBackgroundQueue.h"
+#include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
+#include "support/MemoryKeychain.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/TempDir.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+
+using namespace mirl;
+
+namespace {
+
+const char* page(const char* title, const char* extraHead = "") {
+    static std::string text;
+    text = std::string("<html><head><title>") + title + "</title>" + extraHead + "</head><body><h1>" + title +
+           "</h1></body></html>";
+    return text.c_str();
+}
+
+// A real window with the root view of a window state whose tabs load pages from a loopback
+// server into real web views.
+class WindowContentTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    WindowContentTest()
+        : stores(folder / "data" / "mirl", folder / "cache"),
+          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
+                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
+        app.onboardingVisible = false;
+        profileID = app.profiles.get()[0].id;
+    }
+
+    void SetUp() override {
+        for (auto [path, body] : {std::pair{"/one", std::string(page("one"))}, {"/two", page("two")},
+                                  {"/themed", page("themed", "<meta name=\"theme-color\" content=\"#102a4c\">")}}) {
+            server.server.Get(path, [body](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body, "text/html");
+            });
+        }
+        server.start();
+        auto preferences = app.preferences();
+        preferences.sidebarOnlyChrome = false;
+        app.setPreferences(preferences);
+        state = app.openWindow(profileID, std::nullopt, false);
+        state->restoreProfileTabs(profileID);
+        root = std::make_unique<WindowRootView>(*state);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1200, 800);
+        root->installInto(*window);
+        window->present();
+    }
+
+    void TearDown() override {
+        window->unset_child();
+        root.reset();
+        state->windowWillClose();
+        window->destroy();
+    }
+
+    std::shared_ptr<BrowserTab> open(const std::string& path, bool activate = true) {
+        return state->openTab(Url::parse(server.url(path)), profileID, false, nullptr, activate);
+    }
+    bool loaded(BrowserTab& tab, const std::string& title) {
+        return test::runMainLoopUntil([&] { return tab.title.get() == title && !tab.loading.get(); });
+    }
+    bool settle() {
+        // One update of the root view and a frame of layout.
+        root->update();
+        return test::runMainLoopUntil([&] { return root->get_width() > 0; });
+    }
+    GtkWidget* widgetOf(BrowserTab& tab) { return static_cast<WebKitPage*>(tab.webView())->widget(); }
+
+    test::TempDir folder;
+    GLibMainQueue queue;
+    SystemClock clock;
+    test::ManualBackgroundQueue background;
+    test::MemoryKeychain keychain;
+    test::MemoryUserDefaults defaults;
+    WebKitDataStores stores;
+    WebKitPageFactory pages;
+    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
+    Desktop desktop;
+    BrowserApplication app;
+    Uuid profileID;
+    test::LoopbackServer server;
+    std::shared_ptr<BrowserWindowState> state;
+    std::unique_ptr<WindowRootView> root;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+}  // namespace
+
+TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
+    auto left = open("/one");
+    auto right = open("/two");
+    ASSERT_TRUE(loaded(*left, "one"));
+    ASSERT_TRUE(loaded(*right, "two"));
+    state->showSplit(*left, *right);
+    ASSERT_TRUE(settle());
+    auto* surface = root->pageArea().webSurface();
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto hosts = surface->hosts();
+        return hosts.size() == 2 && hosts[0]->get_width() > 0 && hosts[1]->get_width() > 0;
+    }));
+    auto hosts = surface->hosts();
+    EXPECT_EQ(hosts[0]->hostedWebView(), widgetOf(*left));
+    EXPECT_EQ(hosts[1]->hostedWebView(), widgetOf(*right));
+    EXPECT_NEAR(hosts[0]->get_width(), hosts[1]->get_width(), 1);
+    EXPECT_EQ(root->pageArea().surfaceIdentity(), "split:" + left->id.toString() + ":" + right->id.toString());
+
+    // Dragging the divider 80 points to the right moves the split one for one.
+    auto* divider = surface->divider();
+    ASSERT_TRUE(divider);
+    double width = surface->get_width();
+    divider->beginDrag();
+    divider->dragBy(80);
+    divider->endDrag();
+    ASSERT_TRUE(state->browserSplit.get());
+    EXPECT_NEAR(state->browserSplit.get()->fraction, 0.5 + 80 / (width - SplitLayout::dividerWidth), 1e-9);
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return surface->hosts()[0]->get_width() > surface->hosts()[1]->get_width(); }));
+    // The web views stayed in their hosts while the divider moved.
+    EXPECT_EQ(surface->hosts()[0]->hostedWebView(), widgetOf(*left));
+
+    // A double click evens it; a drag on a split that is no longer shown changes nothing.
+    divider->evenSplit();
+    EXPECT_EQ(state->browserSplit.get()->fraction, 0.5);
+    auto third = open("/one");
+    ASSERT_TRUE(loaded(*third, "one"));
+    divider->beginDrag();
+    divider->dragBy(120);
+    EXPECT_EQ(state->browserSplit.get()->fraction, 0.5);
+    // Back to a single page: one host, the third tab's.
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* single = root->pageArea().webSurface();
+        return single && single->hosts().size() == 1 && single->hosts()[0]->hostedWebView() == widgetOf(*third);
+    }));
+}
+
+TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
+    state->sidebarVisible = false;
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->pageArea().showsToolbar(); }));
+    auto& toolbar = root->pageArea().toolbar();
+    auto find = [&](const std::string& label) -> Gtk::Widget* {
+        // The buttons carry their labels as tooltips too.
+        std::vector<Gtk::Widget*> stack{&toolbar};
+        while (!stack.empty()) {
+            auto* widget = stack.back();
+            stack.pop_back();
+            if (std::string(widget->get_tooltip_text()) == label && widget->get_visible()) return widget;
+            for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+                stack.push_back(child);
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(find("reload"));
+    EXPECT_TRUE(find("reload")->get_sensitive());
+    EXPECT_FALSE(find("back")->get_sensitive());
+
+    tab->load(*Url::parse(server.url("/two")));
+    ASSERT_TRUE(loaded(*tab, "two"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return find("back")->get_sensitive(); }));
+    EXPECT_FALSE(find("forward")->get_sensitive());
+    static_cast<Gtk::Button*>(find("back"))->activate();
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return find("forward")->get_sensitive(); }));
+    // The site button shows plain http as not secure.
+    EXPECT_TRUE(find("bookmark this page")->get_sensitive());
+}
+
+TEST_F(WindowContentTest, APageThemeColourTintsTheChrome) {
+    state->sidebarVisible = false;
+    auto plain = open("/one");
+    ASSERT_TRUE(loaded(*plain, "one"));
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(root->pageArea().toolbar().palette().sample);
+    auto themed = open("/themed");
+    ASSERT_TRUE(loaded(*themed, "themed"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->pageArea().toolbar().palette().sample.has_value(); }));
+    auto sample = *root->pageArea().toolbar().palette().sample;
+    EXPECT_NEAR(sample.red, 0x10 / 255.0, 0.01);
+    EXPECT_NEAR(sample.blue, 0x4c / 255.0, 0.01);
+    EXPECT_TRUE(root->pageArea().toolbar().palette().dark);
+}
+
+TEST_F(WindowContentTest, HidingAndShowingTheSidebarMovesTheViewport) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    state->sidebarVisible = true;
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->viewport().targetRect().width > 0; }));
+    double shown = root->viewport().targetRect().x;
+    EXPECT_EQ(shown, state->pageLeadingInset());
+    EXPECT_GT(shown, 0);
+    state->sidebarVisible = false;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return root->viewport().targetRect().x == 0 && !root->viewport().moving();
+    }));
+    EXPECT_EQ(root->viewport().currentRect().width, root->viewport().get_width());
+    state->sidebarVisible = true;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return root->viewport().targetRect().x == shown && !root->viewport().moving();
+    }));
+}
+
+TEST_F(WindowContentTest, TheNewestHostOfATabHoldsItsWebView) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    auto older = std::make_unique<WebViewHost>(*tab);
+    EXPECT_EQ(older->hostedWebView(), widgetOf(*tab));
+    auto newer = std::make_unique<WebViewHost>(*tab);
+    EXPECT_EQ(newer->hostedWebView(), widgetOf(*tab));
+    EXPECT_FALSE(older->hostedWebView());
+    // The older host no longer acts; going away does not take the view from the newer one.
+    older->update(0, true, std::nullopt);
+    EXPECT_EQ(newer->hostedWebView(), widgetOf(*tab));
+    older.reset();
+    EXPECT_EQ(newer->hostedWebView(), widgetOf(*tab));
+    newer.reset();
+}
+
+TEST(NoticeToastWidget, ANoticeAppearsAndExpiresOnItsClock) {
+    ASSERT_TRUE(gtk_init_check());
+    Gtk::init_gtkmm_internals();
+    test::ManualClock clock;
+    test::ManualMainQueue queue{clock};
+    BrowserFeedback feedback{queue};
+    BrowserNotificationToast toast{feedback};
+    Gtk::Window window;
+    window.set_default_size(800, 600);
+    window.set_child(toast);
+    window.present();
+    BrowserNotificationToast::Inputs inputs;
+    inputs.topInset = 12;
+    toast.update(inputs);
+
+    feedback.post(BrowserNotice::Kind::popupBlocked, "external", "pop-up blocked from example.com",
+                  std::chrono::seconds(12), "open pop-up", [] {});
+    EXPECT_TRUE(toast.shown());
+    EXPECT_EQ(toast.text(), "pop-up blocked from example.com");
+    EXPECT_GE(toast.cardSize().width, 251);
+    EXPECT_NEAR(toast.fillAlpha(), 0.532, 1e-9);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !toast.animating(); }, 30));
+
+    queue.advance(std::chrono::seconds(11));
+    EXPECT_TRUE(toast.shown());
+    queue.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(feedback.notice.get());
+    EXPECT_FALSE(toast.shown());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !toast.animating() && toast.text().empty(); }, 30));
+
+    // With the top bar shown, the toast leaves every notice to the address field.
+    inputs.topBarVisible = true;
+    toast.update(inputs);
+    feedback.post(BrowserNotice::Kind::info, "info", "hello");
+    EXPECT_FALSE(toast.shown());
+    window.unset_child();
+}
+
+// Leaves the window with a split and a toast on screen for scripts/screenshot-content.
+TEST_F(WindowContentTest, ScreenshotScene) {
+    const char* target = std::getenv("MIRL_SCREENSHOT");
+    if (!target) GTEST_SKIP() << "only for scripts/screenshot-content";
+    // With the sidebar's place kept and no top bar, the notice floats as a card.
+    state->sidebarVisible = true;
+    auto left = open("/themed");
+    auto right = open("/two");
+    ASSERT_TRUE(loaded(*left, "themed"));
+    ASSERT_TRUE(loaded(*right, "two"));
+    state->showSplit(*left, *right);
+    state->setSplitFraction(0.6);
+    state->feedback.post(BrowserNotice::Kind::popupBlocked, "external", "pop-up blocked from example.com",
+                         std::chrono::seconds(60), "open pop-up", [] {});
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !root->toast().animating(); }, 30));
+    // Some frames for the pages to paint.
+    int frames = 0;
+    window->add_tick_callback([&frames](const Glib::RefPtr<Gdk::FrameClock>&) { return ++frames < 90; });
+    test::runMainLoopUntil([&] { return frames >= 90; }, 30);
+    std::string command = std::string("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '") + target + "'";
+    EXPECT_EQ(std::system(command.c_str()), 0);
+}
