@@ -78,9 +78,11 @@ void MirlBrowserWindow::setTitle(const std::string& title) { set_title(title); }
 
 std::string MirlBrowserWindow::frameText() const {
     // The toolkit does not tell a window's position on every desktop; the size is what
-    // restores.
-    int width = get_width(), height = get_height();
-    if (width <= 0 || height <= 0) get_default_size(width, height);
+    // restores. The default size follows the user's resizing and, unlike the allocation,
+    // leaves out our own window decorations, so it gives back the same size at the next start.
+    int width = 0, height = 0;
+    get_default_size(width, height);
+    if (width <= 0 || height <= 0) width = get_width(), height = get_height();
     return mirl::frameText(FrameRect{0, 0, static_cast<double>(width), static_cast<double>(height)});
 }
 

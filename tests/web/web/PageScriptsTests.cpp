@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 
 #include "core/base/Resources.h"
+#include "core/tabs/PageUserScripts.h"
 #include "platform/GLibHandle.h"
 
 using namespace mirl;
@@ -17,6 +18,8 @@ TEST(PageScripts, AreValidJavaScript) {
     auto context = GObjectRef<JSCContext>::adopt(jsc_context_new());
     int checked = 0;
     for (char** name = names.get(); *name; ++name) {
+        // Folders hold the pieces of the installed user scripts, checked whole below.
+        if (std::string_view(*name).ends_with("/")) continue;
         const std::string& script = pageScript(*name);
         std::string asBody = "(async function (x, y) {\n" + script + "\n})";
         JSCException* exception = nullptr;
@@ -28,4 +31,19 @@ TEST(PageScripts, AreValidJavaScript) {
         ++checked;
     }
     EXPECT_GT(checked, 0);
+}
+
+// The scripts installed in every page, each as the page receives it.
+TEST(PageScripts, InstalledUserScriptsAreValidJavaScript) {
+    auto context = GObjectRef<JSCContext>::adopt(jsc_context_new());
+    for (const auto& script : pageUserScripts()) {
+        auto source = pageUserScriptSource(script);
+        ASSERT_TRUE(source) << script.resources.front();
+        JSCException* exception = nullptr;
+        auto result = jsc_context_check_syntax(context.get(), source->c_str(), -1, JSC_CHECK_SYNTAX_MODE_SCRIPT,
+                                               script.resources.front().c_str(), 1, &exception);
+        GObjectRef<JSCException> error = GObjectRef<JSCException>::adopt(exception);
+        EXPECT_EQ(result, JSC_CHECK_SYNTAX_RESULT_SUCCESS)
+            << script.resources.front() << ": " << (error ? jsc_exception_get_message(error.get()) : "");
+    }
 }
