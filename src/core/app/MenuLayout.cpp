@@ -6,10 +6,10 @@ namespace {
 
 using C = MenuCommand;
 
-MenuItemSpec command(const char* title, C c, std::vector<std::string> accels = {}) {
+MenuItemDefinition command(const char* title, C c, std::vector<std::string> accels = {}) {
     return {title, menuCommandAction(c), std::move(accels), c};
 }
-MenuItemSpec action(const char* title, const char* name, std::vector<std::string> accels = {}) {
+MenuItemDefinition action(const char* title, const char* name, std::vector<std::string> accels = {}) {
     return {title, name, std::move(accels), std::nullopt};
 }
 
@@ -17,7 +17,7 @@ MenuItemSpec action(const char* title, const char* name, std::vector<std::string
 
 std::string menuCommandAction(MenuCommand c) { return std::string("app.") + toString(c); }
 
-std::vector<MenuSpec> menuBarLayout() {
+std::vector<MenuDefinition> menuBarLayout() {
     return {
         {"mirl",
          {{command("About mirl", C::about), command("Check for Updates…", C::updates)},
@@ -93,7 +93,7 @@ std::vector<MenuSpec> menuBarLayout() {
     };
 }
 
-MenuSpec developMenuLayout() {
+MenuDefinition developMenuLayout() {
     return {"develop",
             {{command("Show Web Inspector", C::inspector, {"<Control><Alt>i"}),
               command("Show Inspector Inline", C::inlineInspector),
@@ -112,7 +112,7 @@ std::vector<std::string> menuCommandAccels(MenuCommand c) {
     return {};
 }
 
-std::vector<MenuItemSpec> launcherMenuLayout() {
+std::vector<MenuItemDefinition> launcherMenuLayout() {
     return {command("New Window", C::newWindow), command("New Private Window", C::newPrivateWindow)};
 }
 

@@ -11,7 +11,7 @@ namespace mirl {
 // One item of the menu bar: its written title, the action it activates ("app.newWindow",
 // "win.minimize"...), its keys in GTK's accelerator syntax (Command is Control, Option is Alt)
 // and the command it runs, if it runs one.
-struct MenuItemSpec {
+struct MenuItemDefinition {
     std::string title;
     std::string action;
     std::vector<std::string> accels;
@@ -20,22 +20,22 @@ struct MenuItemSpec {
 
 // A top-level menu: items in sections (a separator between sections); `dynamic` names the
 // menus whose items follow the model ("bookmarks", "history", "profiles", "develop").
-struct MenuSpec {
+struct MenuDefinition {
     std::string title;
-    std::vector<std::vector<MenuItemSpec>> sections;
+    std::vector<std::vector<MenuItemDefinition>> sections;
     std::string dynamic;
 };
 
 // The menu bar in order: mirl, File, Edit, View, History, Bookmarks, Tab, Profiles, Window, Help
 // (Develop stands before Window while the developer menu is on).
-std::vector<MenuSpec> menuBarLayout();
+std::vector<MenuDefinition> menuBarLayout();
 // The Develop menu's fixed items.
-MenuSpec developMenuLayout();
+MenuDefinition developMenuLayout();
 // The action name of a command: "app." followed by its raw value.
 std::string menuCommandAction(MenuCommand command);
 // The keys of a command as the bar gives them; empty for commands without one.
 std::vector<std::string> menuCommandAccels(MenuCommand command);
 // The launcher's actions, as the desktop file lists them: new window, new private window.
-std::vector<MenuItemSpec> launcherMenuLayout();
+std::vector<MenuItemDefinition> launcherMenuLayout();
 
 }  // namespace mirl

@@ -54,8 +54,8 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
     menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);
     desktopAppearance_ = std::make_unique<DesktopAppearance>(appearance_);
     model_.hooks.presentError = [this](const std::string& message) {
-        DestructiveAlert::Spec spec{message, "", {"OK"}, std::nullopt, 0};
-        DestructiveAlert::presentAlert(gtkApplication_->get_active_window(), spec, [](int) {});
+        DestructiveAlert::AlertTexts alertTexts{message, "", {"OK"}, std::nullopt, 0};
+        DestructiveAlert::presentAlert(gtkApplication_->get_active_window(), alertTexts, [](int) {});
     };
 
     gtkApplication_->signal_window_added().connect(sigc::mem_fun(*this, &ApplicationShell::windowAdded), false);
@@ -162,13 +162,13 @@ void ApplicationShell::quitNow() {
 
 void ApplicationShell::presentQuitAlert(QuitAlertKind kind) {
     const auto texts = mirl::quitAlert(kind);
-    DestructiveAlert::Spec spec{texts.message, texts.informativeText, texts.buttons, 0, 2};
+    DestructiveAlert::AlertTexts alertTexts{texts.message, texts.informativeText, texts.buttons, 0, 2};
     Gtk::Window* parent = gtkApplication_->get_active_window();
     if (!parent)
         if (auto* state = model_.activeWindow()) parent = coordinator_.windowFor(*state);
     // Brought forward (and out of the launcher) first, so the alert shows over it.
     if (parent) parent->present();
-    quitAlert_ = DestructiveAlert::presentAlert(parent, spec, [this, kind](int response) {
+    quitAlert_ = DestructiveAlert::presentAlert(parent, alertTexts, [this, kind](int response) {
         quitAlert_ = nullptr;
         if (inhibitCookie_) {
             gtkApplication_->uninhibit(inhibitCookie_);

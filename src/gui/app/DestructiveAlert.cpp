@@ -7,8 +7,8 @@
 
 namespace mirl {
 
-DestructiveAlert::DestructiveAlert(const Spec& spec, Completion completion)
-    : spec_(spec), completion_(std::move(completion)) {
+DestructiveAlert::DestructiveAlert(const AlertTexts& alertTexts, Completion completion)
+    : alertTexts_(alertTexts), completion_(std::move(completion)) {
     set_modal(true);
     set_resizable(false);
     set_default_size(360, -1);
@@ -16,31 +16,31 @@ DestructiveAlert::DestructiveAlert(const Spec& spec, Completion completion)
     add_css_class("mirl-alert");
     content_.set_spacing(12);
     content_.set_margin(20);
-    message_.set_text(spec.message);
+    message_.set_text(alertTexts.message);
     message_.add_css_class("title-3");
     message_.set_wrap(true);
     message_.set_max_width_chars(40);
-    informative_.set_text(spec.informativeText);
+    informative_.set_text(alertTexts.informativeText);
     informative_.set_wrap(true);
     informative_.set_max_width_chars(44);
     content_.append(message_);
-    if (!spec.informativeText.empty()) content_.append(informative_);
+    if (!alertTexts.informativeText.empty()) content_.append(informative_);
     buttonRow_.set_spacing(8);
     buttonRow_.set_homogeneous(true);
     buttonRow_.set_margin_top(8);
-    for (std::size_t i = 0; i < spec.buttons.size(); ++i) {
-        auto button = std::make_unique<Gtk::Button>(spec.buttons[i]);
-        button->set_tooltip_text(spec.buttons[i]);
+    for (std::size_t i = 0; i < alertTexts.buttons.size(); ++i) {
+        auto button = std::make_unique<Gtk::Button>(alertTexts.buttons[i]);
+        button->set_tooltip_text(alertTexts.buttons[i]);
         int response = 1000 + static_cast<int>(i);
         button->signal_clicked().connect([this, response] { respond(response); });
-        if (spec.destructiveButton == i) {
+        if (alertTexts.destructiveButton == i) {
             button->add_css_class("destructive-action");
             button->set_tooltip_text("confirm (Ctrl+Return)");
             gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                            "confirm with Ctrl+Return; Escape cancels", -1);
         }
         gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                       spec.buttons[i].c_str(), -1);
+                                       alertTexts.buttons[i].c_str(), -1);
         buttonRow_.append(*button);
         buttons_.push_back(std::move(button));
     }
@@ -58,7 +58,7 @@ DestructiveAlert::DestructiveAlert(const Spec& spec, Completion completion)
     add_controller(keys);
     signal_close_request().connect(
         [this] {
-            if (!answered_) respond(1000 + static_cast<int>(spec_.cancelButton.value_or(spec_.buttons.size())));
+            if (!answered_) respond(1000 + static_cast<int>(alertTexts_.cancelButton.value_or(alertTexts_.buttons.size())));
             return false;
         },
         false);
@@ -71,13 +71,13 @@ bool DestructiveAlert::keyPressed(guint keyval, Gdk::ModifierType state) {
     const auto modifiers = state & (Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
                                     Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK);
     if (keyval == GDK_KEY_Escape && modifiers == Gdk::ModifierType{}) {
-        if (spec_.cancelButton) respond(1000 + static_cast<int>(*spec_.cancelButton));
+        if (alertTexts_.cancelButton) respond(1000 + static_cast<int>(*alertTexts_.cancelButton));
         return true;
     }
     if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter) {
-        if (spec_.destructiveButton && modifiers == Gdk::ModifierType::CONTROL_MASK && !repeat &&
-            button(*spec_.destructiveButton).get_sensitive())
-            respond(1000 + static_cast<int>(*spec_.destructiveButton));
+        if (alertTexts_.destructiveButton && modifiers == Gdk::ModifierType::CONTROL_MASK && !repeat &&
+            button(*alertTexts_.destructiveButton).get_sensitive())
+            respond(1000 + static_cast<int>(*alertTexts_.destructiveButton));
         // Return alone confirms nothing.
         return true;
     }
@@ -94,8 +94,8 @@ void DestructiveAlert::respond(int response) {
     if (completion) completion(response);
 }
 
-DestructiveAlert* DestructiveAlert::presentAlert(Gtk::Window* parent, const Spec& spec, Completion completion) {
-    auto* alert = new DestructiveAlert(spec, std::move(completion));
+DestructiveAlert* DestructiveAlert::presentAlert(Gtk::Window* parent, const AlertTexts& alertTexts, Completion completion) {
+    auto* alert = new DestructiveAlert(alertTexts, std::move(completion));
     if (parent) {
         alert->set_transient_for(*parent);
         alert->set_application(parent->get_application());

@@ -18,7 +18,7 @@ namespace mirl {
 // closing the alert any other way answers the cancel button.
 class DestructiveAlert : public Gtk::Window {
 public:
-    struct Spec {
+    struct AlertTexts {
         std::string message;
         std::string informativeText;
         std::vector<std::string> buttons;
@@ -27,10 +27,10 @@ public:
     };
     using Completion = std::function<void(int response)>;
 
-    DestructiveAlert(const Spec& spec, Completion completion);
+    DestructiveAlert(const AlertTexts& alertTexts, Completion completion);
 
     // Shows the alert modal for `parent` when given; the alert deletes itself once answered.
-    static DestructiveAlert* presentAlert(Gtk::Window* parent, const Spec& spec, Completion completion);
+    static DestructiveAlert* presentAlert(Gtk::Window* parent, const AlertTexts& alertTexts, Completion completion);
 
     Gtk::Button& button(std::size_t index) { return *buttons_.at(index); }
     // Answers as if the button had been pressed.
@@ -39,7 +39,7 @@ public:
 private:
     bool keyPressed(guint keyval, Gdk::ModifierType state);
 
-    Spec spec_;
+    AlertTexts alertTexts_;
     Completion completion_;
     bool answered_ = false;
     Gtk::Box content_{Gtk::Orientation::VERTICAL};

@@ -225,30 +225,30 @@ std::string MirlMainMenus::label(const std::string& written) const {
     return escaped(styledMenuTitle(written, menuTitleStyle(capitalize)));
 }
 
-Glib::RefPtr<Gio::MenuItem> MirlMainMenus::makeItem(const MenuItemSpec& spec) {
-    std::string title = spec.title;
-    if (spec.command == MenuCommand::powerSaver && builtPowerSaver_ && builtPowerSaver_->title)
+Glib::RefPtr<Gio::MenuItem> MirlMainMenus::makeItem(const MenuItemDefinition& definition) {
+    std::string title = definition.title;
+    if (definition.command == MenuCommand::powerSaver && builtPowerSaver_ && builtPowerSaver_->title)
         title = *builtPowerSaver_->title;
-    auto item = Gio::MenuItem::create(label(title), spec.action);
-    if (spec.command == MenuCommand::sideChat || spec.command == MenuCommand::summarize ||
-        spec.command == MenuCommand::powerSaver)
+    auto item = Gio::MenuItem::create(label(title), definition.action);
+    if (definition.command == MenuCommand::sideChat || definition.command == MenuCommand::summarize ||
+        definition.command == MenuCommand::powerSaver)
         item->set_attribute_value("hidden-when", stringVariant("action-missing"));
     return item;
 }
 
-Glib::RefPtr<Gio::Menu> MirlMainMenus::makeMenu(const MenuSpec& spec) {
+Glib::RefPtr<Gio::Menu> MirlMainMenus::makeMenu(const MenuDefinition& definition) {
     auto menu = Gio::Menu::create();
-    for (std::size_t i = 0; i < spec.sections.size(); ++i) {
+    for (std::size_t i = 0; i < definition.sections.size(); ++i) {
         auto section = Gio::Menu::create();
-        for (const auto& item : spec.sections[i]) section->append_item(makeItem(item));
-        if (spec.dynamic == "history" && i == 0)
+        for (const auto& item : definition.sections[i]) section->append_item(makeItem(item));
+        if (definition.dynamic == "history" && i == 0)
             menu->append_section(label("navigation"), section);
         else
             menu->append_section(section);
         // The profile entries stand between the stepping items and the editing items.
-        if (spec.dynamic == "profiles" && i == 0) appendDynamicSections(spec.dynamic, menu);
+        if (definition.dynamic == "profiles" && i == 0) appendDynamicSections(definition.dynamic, menu);
     }
-    if (spec.dynamic != "profiles" && !spec.dynamic.empty()) appendDynamicSections(spec.dynamic, menu);
+    if (definition.dynamic != "profiles" && !definition.dynamic.empty()) appendDynamicSections(definition.dynamic, menu);
     return menu;
 }
 
@@ -328,12 +328,12 @@ void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::R
 
 void MirlMainMenus::rebuildBar() {
     bar_->remove_all();
-    for (const auto& spec : menuBarLayout()) {
+    for (const auto& definition : menuBarLayout()) {
         // Develop stands before Window while the developer menu is on.
-        if (spec.title == "Window" && builtFrom_->developerMenu)
+        if (definition.title == "Window" && builtFrom_->developerMenu)
             bar_->append_submenu(label("develop"), makeMenu(developMenuLayout()));
         // The application menu keeps the product's name as it is written.
-        bar_->append_submenu(spec.title == "mirl" ? Glib::ustring("mirl") : Glib::ustring(label(spec.title)), makeMenu(spec));
+        bar_->append_submenu(definition.title == "mirl" ? Glib::ustring("mirl") : Glib::ustring(label(definition.title)), makeMenu(definition));
     }
 }
 

@@ -58,8 +58,8 @@ private:
     void addDynamicActions();
     void setAccelerators();
     void rebuildBar();
-    Glib::RefPtr<Gio::Menu> makeMenu(const MenuSpec& spec);
-    Glib::RefPtr<Gio::MenuItem> makeItem(const MenuItemSpec& item);
+    Glib::RefPtr<Gio::Menu> makeMenu(const MenuDefinition& definition);
+    Glib::RefPtr<Gio::MenuItem> makeItem(const MenuItemDefinition& item);
     void appendDynamicSections(const std::string& name, const Glib::RefPtr<Gio::Menu>& menu);
     void appendPageItems(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<PageMenuItem>& items);
     void watchActiveWindow();
