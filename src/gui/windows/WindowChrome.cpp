@@ -11,6 +11,7 @@
 
 #include <cmath>
 
+#include "core/ui/ChromePalette.h"
 #include "core/windows/ApplicationState.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
@@ -125,7 +126,19 @@ void WindowControls::setHovering(bool hovering) {
     else add_css_class("idle");
 }
 
-void WindowControls::update(bool, const RgbaColor&) {
+void WindowControls::update(bool dark, const RgbaColor& tint) {
+    // Idle dots take the tint of the window's profile, as the chrome around them does.
+    std::string dots = ".mirl-window-controls.idle .mirl-window-control { background-image: none; background-color: " +
+                       cssColor(WindowSurface::controlDotTint(dark, tint)) + "; }";
+    if (dots != dotStyle_) {
+        dotStyle_ = dots;
+        if (!dotProvider_) {
+            dotProvider_ = Gtk::CssProvider::create();
+            for (auto* button : {&close_, &minimize_, &zoom_})
+                button->get_style_context()->add_provider(dotProvider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+        }
+        dotProvider_->load_from_data(dots);
+    }
     auto* w = window();
     WindowSurface::ControlState controls;
     controls.fullscreen = w && w->is_fullscreen();

@@ -2,10 +2,12 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/widget.h>
 
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "core/web/WebPage.h"
 
@@ -55,6 +57,8 @@ private:
     bool fullscreenOnly_;
     bool hovering_ = false;
     Gtk::Button close_, minimize_, zoom_;
+    Glib::RefPtr<Gtk::CssProvider> dotProvider_;
+    std::string dotStyle_;
 };
 
 // The profile's coloured surface behind the whole window: its tint at the opacity its window
