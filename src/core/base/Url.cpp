@@ -473,12 +473,25 @@ std::optional<std::string> asciiDomainName(std::string_view name) {
 namespace {
 
 // Characters that can reorder, hide or fake what the reader sees: controls, format characters
-// (the bidi controls among them), line and paragraph separators and whatever is invisible.
+// (the bidi controls among them), separators other than the plain space (a no-break space reads
+// as one), unassigned and private-use code points, and whatever draws nothing.
 bool isDeceptive(char32_t c) {
-    auto category = u_charType(static_cast<UChar32>(c));
-    return category == U_CONTROL_CHAR || category == U_FORMAT_CHAR || category == U_LINE_SEPARATOR ||
-           category == U_PARAGRAPH_SEPARATOR ||
-           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT);
+    if (c == U' ') return false;
+    switch (u_charType(static_cast<UChar32>(c))) {
+        case U_CONTROL_CHAR:
+        case U_FORMAT_CHAR:
+        case U_LINE_SEPARATOR:
+        case U_PARAGRAPH_SEPARATOR:
+        case U_SPACE_SEPARATOR:
+        case U_UNASSIGNED:
+        case U_PRIVATE_USE_CHAR:
+        case U_SURROGATE:
+            return true;
+        default:
+            break;
+    }
+    return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_DEFAULT_IGNORABLE_CODE_POINT) ||
+           u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_VARIATION_SELECTOR);
 }
 
 // Escapes whose decoding would change the address when the text is submitted again.
