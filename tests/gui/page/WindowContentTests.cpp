@@ -157,11 +157,14 @@ TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
     // A double click evens it; a drag on a split that is no longer shown changes nothing.
     divider->evenSplit();
     EXPECT_EQ(state->browserSplit.get()->fraction, 0.5);
-    auto third = open("/one");
-    ASSERT_TRUE(loaded(*third, "one"));
+    // The drag starts while the split shows; the tab opened next replaces it before the main
+    // loop runs again, which may take the divider away with the split's surface.
     divider->beginDrag();
+    auto third = open("/one");
     divider->dragBy(120);
     EXPECT_EQ(state->browserSplit.get()->fraction, 0.5);
+    divider = nullptr;
+    ASSERT_TRUE(loaded(*third, "one"));
     // Back to a single page: one host, the third tab's.
     ASSERT_TRUE(settle());
     ASSERT_TRUE(test::runMainLoopUntil([&] {
