@@ -109,7 +109,7 @@ public:
         messageHandlers[name] = std::move(handler);
     }
     void removeScriptMessageHandler(const std::string& name) override { messageHandlers.erase(name); }
-    void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld w,
+    void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld w,
                          ScriptCallback done) override {
         asyncScripts.push_back({body, arguments});
         (void)w;
@@ -163,7 +163,7 @@ public:
     void emitTitle() { titleChanged_.emit(); }
     void emitAddress() { addressChanged_.emit(); }
     // Plays the browser's script in a frame sending a message; false when no handler takes it.
-    bool postMessage(const std::string& name, Json body, FrameInfo frame) {
+    bool postMessage(const std::string& name, JsonValue body, FrameInfo frame) {
         auto it = messageHandlers.find(name);
         if (it == messageHandlers.end()) return false;
         it->second(ScriptMessage{name, std::move(body), std::move(frame)});
@@ -195,7 +195,7 @@ public:
     std::map<std::string, ScriptMessageHandler> messageHandlers;
     // Page scripts run in the document the last main-frame navigation brought.
     bool javaScript = true;
-    std::vector<std::pair<std::string, Json>> asyncScripts;
+    std::vector<std::pair<std::string, JsonValue>> asyncScripts;
     std::optional<std::string> agent;
     int agentWrites = 0;
     double zoom = 1;

@@ -7,6 +7,7 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
+#include "core/base/Json.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/omnibar/WonderbarChoices.h"
@@ -539,7 +540,7 @@ void BrowserApplication::saveAllNow() {
     if (resourceMonitor_) {
         try {
             writeFileAtomically(directory_ / "browsing-time.json",
-                                writeJson(toJson(resourceMonitor_->records.get())), 0600);
+                                encodeDocument(resourceMonitor_->records.get()), 0600);
         } catch (const std::exception&) {
             // Browsing time is a convenience; a failure to keep it does not stop the save.
         }

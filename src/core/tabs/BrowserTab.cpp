@@ -370,10 +370,10 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
         [handle = weakHandle(), view, navigation, activated, idleInterval, sleepEnabled,
          answer](const ScriptResult& result) {
             auto tab = handle.lock();
-            if (!tab || !result.value || !result.value->is_object()) return answer(false);
-            const Json& position = *result.value;
-            if (!position.contains("x") || !position.contains("y") || !position["x"].is_number() ||
-                !position["y"].is_number())
+            if (!tab || !result.value || !result.value->isObject()) return answer(false);
+            const JsonValue& position = *result.value;
+            if (!position.contains("x") || !position.contains("y") || !position["x"].isNumber() ||
+                !position["y"].isNumber())
                 return answer(false);
             if (view.lock() != tab->existingWebView_ || tab->navigationID != navigation ||
                 tab->lastActivated != activated || !tab->canUnload(idleInterval, sleepEnabled))
@@ -381,8 +381,7 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             auto state = tab->existingWebView_->sessionState();
             if (!state) return answer(false);
             tab->sleepState = std::move(state);
-            tab->sleepScrollPosition =
-                ScrollPosition{position["x"].get<double>(), position["y"].get<double>()};
+            tab->sleepScrollPosition = ScrollPosition{position["x"].asDouble(), position["y"].asDouble()};
             tab->sleepRestoreURL = tab->url.get();
             tab->releaseWebView();
             tab->loaded = false;
@@ -577,9 +576,9 @@ void BrowserTab::probeDefaultUserAgent() {
             auto tab = handle.lock();
             if (!tab || !tab->existingWebView_ || view.lock() != tab->existingWebView_) return;
             tab->defaultUserAgent.reset();
-            if (result.value && result.value->is_string() &&
-                WebKitAdapter::isPlausibleEngineUserAgent(result.value->get<std::string>()))
-                tab->defaultUserAgent = result.value->get<std::string>();
+            if (result.value && result.value->isString() &&
+                WebKitAdapter::isPlausibleEngineUserAgent(result.value->asString()))
+                tab->defaultUserAgent = result.value->asString();
         });
 }
 
@@ -589,8 +588,9 @@ void BrowserTab::restoreSleepScroll(ScrollPosition position, Uuid navigation) {
         auto tab = handle.lock();
         auto page = view.lock();
         if (!tab || !page || page != tab->existingWebView_ || tab->navigationID != navigation) return;
-        page->callAsyncScript(pageScript("scroll-to.js"), Json{{"x", position.x}, {"y", position.y}},
-                              ScriptWorld::client, nullptr);
+        page->callAsyncScript(pageScript("scroll-to.js"),
+                              JsonValue::object({{"x", position.x}, {"y", position.y}}), ScriptWorld::client,
+                              nullptr);
     });
 }
 

@@ -283,7 +283,7 @@ TEST_F(BrowserTabTest, LearnsTheEnginesAgentOnlyInItsShape) {
     EXPECT_EQ(scripts[0]->source, pageScript("user-agent.js"));
     EXPECT_EQ(scripts[0]->world, ScriptWorld::client);
     scripts[0]->done(
-        {Json("Mozilla/5.0 (X11) AppleWebKit/605.1.15 (KHTML, like Gecko)\r\nCookie: x"), {}});
+        {JsonValue("Mozilla/5.0 (X11) AppleWebKit/605.1.15 (KHTML, like Gecko)\r\nCookie: x"), {}});
     EXPECT_FALSE(tab->defaultUserAgent);
 
     loadAndFinish(*tab, "https://b.test/", "b");
@@ -292,7 +292,7 @@ TEST_F(BrowserTabTest, LearnsTheEnginesAgentOnlyInItsShape) {
     std::string engine =
         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 "
         "Safari/605.1.15";
-    scripts[1]->done({Json(engine), {}});
+    scripts[1]->done({JsonValue(engine), {}});
     EXPECT_EQ(tab->defaultUserAgent, engine);
     // Once learned it is not asked again, and the automatic agent is built from it.
     loadAndFinish(*tab, "https://c.test/", "c");
@@ -407,7 +407,7 @@ TEST_F(BrowserTabTest, SleepsAfterTheIdleIntervalAndWakesWithItsPageAndList) {
     auto list = page.list;
     tab->unloadIfEligible(interval, true);
     ASSERT_FALSE(page.scripts.empty());
-    page.scripts.back().done({Json{{"x", 0}, {"y", 640}}, {}});
+    page.scripts.back().done({JsonValue::object({{"x", 0}, {"y", 640}}), {}});
     EXPECT_TRUE(tab->sleeping);
     EXPECT_FALSE(tab->loaded);
     EXPECT_FALSE(tab->existingWebView());
@@ -446,14 +446,14 @@ TEST_F(BrowserTabTest, APageThatCantBeRestoredExactlyStaysAwake) {
     clock.advance(31min);
     tab->unloadIfEligible(30min, true);
     auto& page = pageOf(*tab);
-    page.scripts.back().done({Json(), {}});
+    page.scripts.back().done({JsonValue(), {}});
     EXPECT_FALSE(tab->sleeping);
     EXPECT_TRUE(tab->existingWebView());
 
     // Used again while the page answered: not unloaded either.
     tab->unloadIfEligible(30min, true);
     tab->activate();
-    page.scripts.back().done({Json{{"x", 0}, {"y", 0}}, {}});
+    page.scripts.back().done({JsonValue::object({{"x", 0}, {"y", 0}}), {}});
     EXPECT_FALSE(tab->sleeping);
 }
 
