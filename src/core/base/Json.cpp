@@ -347,16 +347,7 @@ void toJson(JsonWriter& out, const JsonValue& value) {
     } else if (value.isString()) {
         out.string(value.asString());
     } else if (value.isArray()) {
-        out.beginArray();
-        const auto& elements = value.asArray();
-        for (std::size_t i = 0; i < elements.size(); ++i) {
-            try {
-                toJson(out, elements[i]);
-            } catch (const JsonWriteError& e) {
-                throw e.prefixed(jsonIndexComponent(i));
-            }
-        }
-        out.endArray();
+        toJson(out, value.asArray());
     } else {
         out.beginObject();
         for (const auto& [key, member] : value.asObject()) putMember(out, key, member);
@@ -982,6 +973,31 @@ struct JsonReading {
         return out;
     }
 
+    // The keys of an object met so far, to find one given again: searched while few, indexed
+    // when many. The texts must stay in place while this is used.
+    class Keys {
+    public:
+        // Where the key was met before, or none (and it is noted as the next one).
+        std::optional<std::size_t> earlier(std::string_view key) {
+            if (keys_.size() <= searched) {
+                for (std::size_t i = 0; i < keys_.size(); ++i)
+                    if (keys_[i] == key) return i;
+            } else {
+                if (index_.empty())
+                    for (std::size_t i = 0; i < keys_.size(); ++i) index_.emplace(keys_[i], i);
+                if (auto it = index_.find(key); it != index_.end()) return it->second;
+                index_.emplace(key, keys_.size());
+            }
+            keys_.push_back(key);
+            return std::nullopt;
+        }
+
+    private:
+        static constexpr std::size_t searched = 16;
+        std::vector<std::string_view> keys_;
+        std::unordered_map<std::string_view, std::size_t> index_;
+    };
+
     static bool keyEquals(const Member& m, std::string_view key) {
         return m.escaped ? unescape(m.rawKey) == key : m.rawKey == key;
     }
@@ -1095,31 +1111,14 @@ struct JsonReading {
             }
             case '{': {
                 JsonValue::Object members;
-                std::vector<std::string_view> keys;  // in the text, or in `unescapedKeys`
-                std::deque<std::string> unescapedKeys;
-                // Small objects are searched for a repeated key; large ones are indexed.
-                std::unordered_map<std::string_view, std::size_t> index;
+                Keys keys;
                 for (Place at = inside(d, place); *JsonReading::at(d, at.offset) != '}';) {
                     Member m = member(d, at);
-                    std::string_view key =
-                        m.escaped ? std::string_view(unescapedKeys.emplace_back(unescape(m.rawKey)))
-                                  : m.rawKey;
-                    std::optional<std::size_t> seen;
-                    if (keys.size() <= 16) {
-                        for (std::size_t i = 0; i < keys.size(); ++i)
-                            if (keys[i] == key) seen = i;
-                    } else {
-                        if (index.empty())
-                            for (std::size_t i = 0; i < keys.size(); ++i) index.emplace(keys[i], i);
-                        if (auto it = index.find(key); it != index.end()) seen = it->second;
-                    }
-                    if (seen) {
-                        members[*seen].second = value(d, m.value);
-                    } else {
-                        if (!index.empty()) index.emplace(key, keys.size());
-                        keys.push_back(key);
+                    std::string_view key = keyText(d, m);
+                    if (auto earlier = keys.earlier(key))
+                        members[*earlier].second = value(d, m.value);
+                    else
                         members.emplace_back(std::string(key), value(d, m.value));
-                    }
                     at = after(d, m.value);
                 }
                 return JsonValue::object(std::move(members));
@@ -1239,26 +1238,14 @@ std::vector<std::pair<std::string_view, JsonIn>> JsonIn::members() const {
     requireObject();
     const JsonDocumentData& d = *document_;
     std::vector<std::pair<std::string_view, JsonIn>> out;
-    // Small objects are searched for a repeated key; large ones are indexed.
-    std::unordered_map<std::string_view, std::size_t> index;
+    JsonReading::Keys keys;
     for (Place at = JsonReading::inside(d, place_); *JsonReading::at(d, at.offset) != '}';) {
         auto m = JsonReading::member(d, at);
         std::string_view key = JsonReading::keyText(d, m);
-        std::optional<std::size_t> seen;
-        if (out.size() <= 16) {
-            for (std::size_t i = 0; i < out.size(); ++i)
-                if (out[i].first == key) seen = i;
-        } else {
-            if (index.empty())
-                for (std::size_t i = 0; i < out.size(); ++i) index.emplace(out[i].first, i);
-            if (auto it = index.find(key); it != index.end()) seen = it->second;
-        }
-        if (seen) {
-            out[*seen].second = JsonReading::make(*this, m.value, out[*seen].first);
-        } else {
+        if (auto earlier = keys.earlier(key))
+            out[*earlier].second = JsonReading::make(*this, m.value, out[*earlier].first);
+        else
             out.emplace_back(key, JsonReading::make(*this, m.value, key));
-            if (!index.empty()) index.emplace(key, out.size() - 1);
-        }
         at = JsonReading::after(d, m.value);
     }
     return out;
