@@ -363,8 +363,9 @@ std::string writeJson(const JsonValue& value) { return encodeDocument(value); }
 // numbers, nesting) without building anything, and notes where each array and object ends;
 // a text that fails gets the error before any member is read, as a whole-document parse
 // would give it. Records then read their members straight from the text, skipping whatever
-// they don't ask for: nested arrays and objects in one step, thanks to the notes. No tree of
-// values and no buffer in proportion to the document is ever made.
+// they don't ask for: nested arrays and objects in one step, thanks to the notes. Besides the
+// notes (a few bytes per array and object), nothing is built: no tree of values, no copy of
+// the text.
 
 namespace {
 

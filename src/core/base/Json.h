@@ -4,8 +4,9 @@
 // absent optionals left out, UUIDs as upper-case text, dates as seconds since 2001, binary
 // data as padded Base64. Records declare their coding beside themselves (with JsonFwd.h) and
 // write it in their .cpp file with the helpers here, which are the only place that knows
-// these forms. Writing streams straight into the text; reading walks a parsed document in
-// place. Neither builds a tree of values, and this header includes no JSON library.
+// these forms. Writing streams straight into the text; reading checks the text once and then
+// takes each member straight from it. Neither builds a tree of values, and no JSON library
+// is involved.
 
 #include <cstdint>
 #include <map>
@@ -216,7 +217,8 @@ private:
     JsonIn() = default;
     // Checks that this is an array without null elements and returns how many it holds.
     std::size_t checkedElementCount() const;
-    // The first element, or the one after `element`; false past the last.
+    // Moves `place` to element `index` (the first, or the one after `place`) and makes it;
+    // false past the last.
     bool nextElement(Place& place, std::size_t index, JsonIn& element) const;
 
     const JsonDocumentData* document_ = nullptr;
