@@ -109,7 +109,7 @@ public:
     void queryDeclaredIcons(bool force);
     // A report of the page's icon links ("mirlFavicon": its `url` and `links`), applied when it
     // comes from the main frame of the page the tab shows; anything malformed is dropped.
-    void handleFaviconReport(const Json& body, bool mainFrame);
+    void handleFaviconReport(const JsonValue& body, bool mainFrame);
 
     // ---- AI ----
     // The tab's AI search chat, made on first use; `existingChatGPTSearch` never makes one.
