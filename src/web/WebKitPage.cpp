@@ -265,7 +265,7 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     // The browser has its own back and forward swipe.
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
-    WebKitAdapter::configureWebGPU(settings.get());
+    // WebGPU keeps the engine's own default: on only where the engine ships it on.
     // Video may start by itself; sound waits for the user.
     auto policies = GObjectRef<WebKitWebsitePolicies>::adopt(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
