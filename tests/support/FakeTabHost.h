@@ -37,9 +37,24 @@ public:
     bool contains(const BrowserTab& tab) const override { return !tab.isDisposed && members.count(&tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return selected == &tab; }
     void updateSavedTab(BrowserTab& tab) override { saved[tab.id] = tab.savedTab(); }
-    void recordVisit(BrowserTab& tab) override {
+    std::optional<Uuid> recordVisit(BrowserTab& tab) override {
         ++visitRequests;
-        mirl::recordVisit(profiles[tab.profileID], tab.title, tab.url.get(), clock_.now(), sessionID);
+        auto visit = visitFor(profiles[tab.profileID], tab.title, tab.url.get(), clock_.now(), sessionID);
+        if (!visit) return std::nullopt;
+        Uuid visitID = visit->id;
+        addVisit(profiles[tab.profileID], std::move(*visit));
+        return visitID;
+    }
+    void retitleVisit(BrowserTab& tab, const Uuid& visitID) override {
+        for (auto& visit : profiles[tab.profileID].history)
+            if (visit.id == visitID) visit.title = tab.title;
+    }
+    void cancelPasswordFill(const BrowserTab& tab) override { passwordFillCancels.push_back(&tab); }
+    void endPointerLockOffer(const BrowserTab& tab) override { pointerLockEnds.push_back(&tab); }
+    std::optional<BrowserSplit> activeSplit() const override { return split; }
+    void selectTab(BrowserTab& tab) override {
+        selected = &tab;
+        selections.push_back(&tab);
     }
     void openLink(const std::string& address, LinkDisposition disposition, const Uuid&,
                   BrowserTab&) override {
@@ -69,6 +84,11 @@ public:
     std::vector<std::string> external;
     std::vector<BrowserTab*> closeRequests;
     std::vector<BrowserTab*> closes;
+    // What the tabs ended of the window's offers, in order.
+    std::vector<const BrowserTab*> passwordFillCancels;
+    std::vector<const BrowserTab*> pointerLockEnds;
+    std::optional<BrowserSplit> split;
+    std::vector<BrowserTab*> selections;
 
 private:
     WebPageFactory& factory_;

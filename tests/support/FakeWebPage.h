@@ -63,7 +63,8 @@ public:
         ++reloads;
         return ++lastHandle;
     }
-    NavigationHandle reloadFromOrigin() override { return reload(); }
+    // No handle when `reloadStarts` is off: the page started nothing.
+    NavigationHandle reloadFromOrigin() override { return reloadStarts ? reload() : 0; }
     void stop() override { ++stops; }
     std::optional<NavigationHandle> goBack() override { return std::nullopt; }
     std::optional<NavigationHandle> goForward() override { return std::nullopt; }
@@ -176,6 +177,7 @@ public:
     std::string pendingAddress;
     NavigationHandle lastHandle = 100;
     int reloads = 0;
+    bool reloadStarts = true;
     int stops = 0;
     int restores = 0;
     std::vector<HistoryItemRef> wentTo;
@@ -206,12 +208,15 @@ public:
 
 class FakePageFactory final : public WebPageFactory {
 public:
-    std::unique_ptr<WebPage> makePage(const WebPageConfiguration&) override {
+    std::unique_ptr<WebPage> makePage(const WebPageConfiguration& configuration) override {
         auto page = std::make_unique<FakeWebPage>();
         made.push_back(page.get());
+        dataStores.push_back(configuration.dataStore);
         return page;
     }
     std::vector<FakeWebPage*> made;  // pages may be gone; compare, don't use, after a release
+    // The data store each page was made with, in order.
+    std::vector<std::shared_ptr<WebsiteDataStore>> dataStores;
 };
 
 }  // namespace mirl::test

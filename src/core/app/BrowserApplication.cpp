@@ -585,7 +585,17 @@ void BrowserApplication::setAIFeaturesEnabled(bool on) {
             off.alternateSearch->enabled = false;
             setPreferences(off);
         }
-        // Side chats and AI answers of the tabs are closed and cleared once tabs hold them.
+        auto open = windows.get();
+        for (const auto& window : open) window->closeSideChat();
+        for (const auto& [profileID, runtime] : runtimes_->all())
+            for (const auto& [tabID, tab] : runtime->tabs()) {
+                tab->sideChatVisible = false;
+                if (auto* search = tab->existingChatGPTSearch()) search->startNewChat();
+                if (auto* chat = tab->existingSideChat()) {
+                    chat->saveChat();
+                    chat->startNewChat();
+                }
+            }
     }
     scheduleSave();
 }
@@ -600,7 +610,9 @@ void BrowserApplication::setRequireSideChatPassword(bool required) {
 
 void BrowserApplication::sideChatDidLock() {
     if (!preferences().effectiveRequireSideChatPassword()) return;
-    // Running side chats of the tabs stop here once tabs hold them.
+    for (const auto& [profileID, runtime] : runtimes_->all())
+        for (const auto& [tabID, tab] : runtime->tabs())
+            if (auto* chat = tab->existingSideChat()) chat->stop();
 }
 
 }  // namespace mirl

@@ -89,7 +89,11 @@ WebPage* BrowserTab::webView() {
     if (existingWebView_) return existingWebView_.get();
     if (!store_) return nullptr;
     WebPageConfiguration configuration;
-    if (pageConfiguration) configuration = *pageConfiguration;
+    if (auto given = std::move(pendingConfiguration))
+        configuration = *given;
+    else if (pageConfiguration)
+        configuration = *pageConfiguration;
+    pendingConfiguration.reset();
     if (!configuration.dataStore) configuration.dataStore = store_->dataStore(profileID);
     existingWebView_ = std::shared_ptr<WebPage>(store_->pageFactory().makePage(configuration));
     existingWebView_->setDelegate(this);
@@ -106,7 +110,14 @@ void BrowserTab::observeWebView() {
         view.titleChanged().connect([this] {
             if (page != BrowserPage::web || !existingWebView_) return;
             std::string pageTitle = existingWebView_->title();
-            if (!pageTitle.empty()) title = pageTitle;
+            if (!pageTitle.empty()) {
+                title = pageTitle;
+                // The page named itself after it finished: its visit takes the name too.
+                if (untitledVisit_ && untitledVisit_->navigation == navigationID &&
+                    untitledVisit_->address == url.get() && store_)
+                    store_->retitleVisit(*this, untitledVisit_->visit);
+                untitledVisit_.reset();
+            }
             updateSavedTab();
         }),
         view.addressChanged().connect([this] {
@@ -182,9 +193,13 @@ void BrowserTab::load(const Url& target, bool reload) {
     approvedOpenerRestore.reset();
     confirmedOpenerCloseNavigationID.reset();
     faviconRefreshNavigation.reset();
+    if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     navigationID = Uuid::make();
+    untitledVisit_.reset();
+    leavePageInSideChat();
     clearHoveredLink();
     prepareFavicon(target, true);
+    if (store_) store_->cancelPasswordFill(*this);
     loaded = true;
     sleeping = false;
     sleepState.reset();
@@ -233,7 +248,10 @@ void BrowserTab::reloadFromOrigin() {
     reloadRequested = true;
     activeNavigation = view->reloadFromOrigin();
     // Its end fetches the declared icons again, even when they did not change.
-    if (activeNavigation) faviconRefreshNavigation = activeNavigation;
+    if (activeNavigation)
+        faviconRefreshNavigation = activeNavigation;
+    else
+        reloadRequested = false;  // nothing started that would clear it
 }
 
 bool BrowserTab::isLiveWebPage() const {
@@ -289,7 +307,6 @@ void BrowserTab::activate() {
 void BrowserTab::dispose() {
     if (isDisposed) return;
     isDisposed = true;
-    cancelFaviconTask();
     pendingOpenerReturn.reset();
     confirmedOpenerCloseNavigationID.reset();
     approvedOpenerRestore.reset();
@@ -297,9 +314,19 @@ void BrowserTab::dispose() {
     openerReturnTrail.reset();
     openerReturnItem.reset();
     openerBoundaryItem.reset();
+    sideChatVisible = false;
+    if (auto chat = std::move(sideChat_)) {
+        chat->saveChat();
+        chat->startNewChat();
+    }
+    if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
+    if (store_) store_->cancelPasswordFill(*this);
     disposedWebView_ = existingWebView_;
     readerArticle = std::nullopt;
+    if (store_) store_->endPointerLockOffer(*this);
     pendingLoginUsername.reset();
+    cancelFaviconTask();
+    pendingConfiguration.reset();
     sleepState.reset();
     sleepScrollPosition.reset();
     releaseWebView();
@@ -395,6 +422,26 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
 ChatSession& BrowserTab::chatGPTSearch() {
     if (!chatGPTSearch_) chatGPTSearch_ = std::make_unique<ChatSession>();
     return *chatGPTSearch_;
+}
+
+SideChatState& BrowserTab::sideChat() {
+    if (!sideChat_) sideChat_ = std::make_unique<SideChatState>();
+    return *sideChat_;
+}
+
+void BrowserTab::leavePageInSideChat() {
+    if (!sideChat_) return;
+    sideChat_->preview = std::nullopt;
+    sideChat_->clearSelection();
+}
+
+// ---- split view ----
+
+void BrowserTab::pageFocused() {
+    if (!store_ || isDisposed) return;
+    auto split = store_->activeSplit();
+    if (!split || (split->left != id && split->right != id)) return;
+    if (!store_->isSelectedTab(*this)) store_->selectTab(*this);
 }
 
 // ---- site settings ----
@@ -505,7 +552,14 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     approvedOpenerRestore.reset();
     confirmedOpenerCloseNavigationID.reset();
     clearHoveredLink();
+    // Offers made on the page the user leaves end with it.
+    if (store_) {
+        store_->endPointerLockOffer(*this);
+        store_->cancelPasswordFill(*this);
+    }
     navigationID = Uuid::make();
+    untitledVisit_.reset();
+    leavePageInSideChat();
     navigationError = std::nullopt;
     readerArticle = std::nullopt;
     faviconLinks.clear();
@@ -532,7 +586,11 @@ void BrowserTab::navigationFinished(NavigationHandle navigation) {
     std::string pageTitle(trimmedWhitespaceAndNewlines(existingWebView_->title()));
     title = pageTitle.empty() ? displayAddress(url.get()) : pageTitle;
     updateSavedTab();
-    if (!restoringFromSleep && store_) store_->recordVisit(*this);
+    untitledVisit_.reset();
+    if (!restoringFromSleep && store_) {
+        auto visit = store_->recordVisit(*this);
+        if (visit && pageTitle.empty()) untitledVisit_ = UntitledVisit{navigationID, url.get(), *visit};
+    }
     if (!restoringFromSleep && !defaultUserAgent && !existingWebView_->customUserAgent())
         probeDefaultUserAgent();
     bool refreshIcons = faviconRefreshNavigation == navigation;
