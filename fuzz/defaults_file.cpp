@@ -9,15 +9,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<std::string> keys;
     {
         FileUserDefaults defaults(file);
-        if (auto parsed = [&]() -> std::optional<Json> {
+        if (auto parsed = [&]() -> std::optional<JsonValue> {
                 try {
-                    return parseJson(fuzz::text(data, size));
+                    return FileUserDefaults::readValues(fuzz::text(data, size));
                 } catch (const JsonError&) {
                     return std::nullopt;
                 }
-            }();
-            parsed && parsed->is_object())
-            for (const auto& [key, value] : parsed->items()) keys.push_back(key);
+            }()) {
+            for (const auto& [key, value] : parsed->asObject()) keys.push_back(key);
+            // What the file held is written and read back the same.
+            fuzz::require(FileUserDefaults::readValues(writeJson(*parsed)) == *parsed);
+        }
         for (const auto& key : keys) {
             fuzz::require(defaults.value(key).has_value());
             (void)defaults.boolValue(key);

@@ -3,15 +3,14 @@
 #include <cerrno>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 
 FileUserDefaults::FileUserDefaults(std::filesystem::path file) : file_(std::move(file)) {
     removeStaleTemporaries(file_.parent_path(), staleTemporaryAge);
     try {
-        Json parsed = parseJson(readFile(file_));
-        if (!parsed.is_object()) throw JsonError("The data couldn’t be read because it isn’t in the correct format.");
-        values_ = std::move(parsed);
+        values_ = readValues(readFile(file_));
     } catch (const FileError& e) {
         if (e.code() != ENOENT) setAsideUnreadable(e.what());
     } catch (const JsonError& e) {
@@ -33,21 +32,31 @@ void FileUserDefaults::setAsideUnreadable(const std::string& reason) {
     }
 }
 
-std::optional<Json> FileUserDefaults::value(const std::string& key) const {
-    auto it = values_.find(key);
-    if (it == values_.end()) return std::nullopt;
-    return *it;
+JsonValue FileUserDefaults::readValues(std::string_view text) {
+    JsonValue values = parseJson(text);
+    if (!values.isObject()) throw JsonError("The data couldn’t be read because it isn’t in the correct format.");
+    return values;
 }
 
-void FileUserDefaults::set(const std::string& key, Json value) {
-    writeJson(value);  // refuses a value that could never be written, before it is kept
+std::optional<JsonValue> FileUserDefaults::value(const std::string& key) const {
+    const JsonValue* found = values_.find(key);
+    if (!found) return std::nullopt;
+    return *found;
+}
+
+void FileUserDefaults::set(const std::string& key, JsonValue value) {
+    // A value that could never be written (a number that isn't finite, nesting too deep as a
+    // member of the file) is refused before it is kept.
+    JsonWriter probe;
+    probe.beginObject();
+    putMember(probe, key, value);
     values_[key] = std::move(value);
     changed_.emit(key);
     save();
 }
 
 void FileUserDefaults::remove(const std::string& key) {
-    if (values_.erase(key) == 0) return;
+    if (!values_.erase(key)) return;
     changed_.emit(key);
     save();
 }

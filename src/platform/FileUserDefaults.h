@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/base/UserDefaults.h"
 
@@ -15,20 +16,24 @@ class FileUserDefaults final : public UserDefaults {
 public:
     explicit FileUserDefaults(std::filesystem::path file);
 
-    std::optional<Json> value(const std::string& key) const override;
+    std::optional<JsonValue> value(const std::string& key) const override;
     // Throws FileError when the file can't be written; the value is kept for this run.
-    void set(const std::string& key, Json value) override;
+    void set(const std::string& key, JsonValue value) override;
     void remove(const std::string& key) override;
 
     // Why the stored file could not be read at start, and where its copy went.
     const std::optional<std::string>& loadError() const { return loadError_; }
+
+    // The values a file holds: throws JsonError unless it is one JSON object, nested no deeper
+    // than the limit.
+    static JsonValue readValues(std::string_view text);
 
 private:
     void save();
     void setAsideUnreadable(const std::string& reason);
 
     std::filesystem::path file_;
-    Json values_ = Json::object();
+    JsonValue values_ = JsonValue::object();
     std::optional<std::string> loadError_;
     bool keepsUnreadableFile_ = false;
 };

@@ -32,16 +32,6 @@ const std::map<std::string, Feature>& featureTable() {
     return table;
 }
 
-void configureWebGPU(WebKitSettings* settings) {
-    const auto& table = featureTable();
-    for (const char* key : {"WebGPUEnabled", "WebGPUHDREnabled"}) {
-        auto it = table.find(key);
-        if (it == table.end()) continue;
-        if (!webkit_settings_get_feature_enabled(settings, it->second.feature))
-            webkit_settings_set_feature_enabled(settings, it->second.feature, TRUE);
-    }
-}
-
 void setDeveloperExtrasEnabled(bool enabled, WebKitWebView* view) {
     if (!enabled) closeInspector(view);
     webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(view), enabled);

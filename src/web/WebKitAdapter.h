@@ -19,9 +19,6 @@ struct Feature {
 };
 const std::map<std::string, Feature>& featureTable();
 
-// WebGPU and its HDR output on; a feature already on is left alone, none is switched off.
-void configureWebGPU(WebKitSettings* settings);
-
 // Switching off closes an open inspector first.
 void setDeveloperExtrasEnabled(bool enabled, WebKitWebView* view);
 // False when the page can't be inspected.

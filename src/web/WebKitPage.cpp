@@ -152,18 +152,26 @@ const char* worldName(ScriptWorld world) {
     return world == ScriptWorld::client ? webprocess::scriptWorldName : nullptr;
 }
 
-GVariant* variantOf(const Json& value) {
-    if (value.is_boolean()) return g_variant_new_boolean(value.get<bool>());
-    if (value.is_number()) return g_variant_new_double(value.get<double>());
-    if (value.is_string()) return g_variant_new_string(value.get<std::string>().c_str());
-    return g_variant_new_string(value.dump().c_str());
+GVariant* variantOf(const JsonValue& value) {
+    if (value.isBool()) return g_variant_new_boolean(value.asBool());
+    if (value.isNumber()) return g_variant_new_double(value.asDouble());
+    if (value.isString()) return g_variant_new_string(value.asString().c_str());
+    std::string text = "null";
+    try {
+        text = writeJson(value);
+    } catch (const JsonError&) {
+        // A value that can't be JSON (a number that isn't finite) reaches the script as null.
+    }
+    return g_variant_new_string(text.c_str());
 }
 
 // JSON text from the page's side; none when it isn't JSON.
-std::optional<Json> parsedJson(const char* text) {
-    Json value = Json::parse(text ? text : "null", nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+std::optional<JsonValue> parsedJson(const char* text) {
+    try {
+        return parseJson(text ? text : "null");
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
 }
 
 struct ScriptCall {
@@ -184,10 +192,19 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data) {
     if (failure) {
         out.error = failure->message ? failure->message : "the script failed";
     } else if (value) {
-        out.value = Json();
+        out.value = JsonValue();
         if (!jsc_value_is_undefined(value.get())) {
             GCharHandle json(jsc_value_to_json(value.get(), 0));
-            if (json) out.value = parsedJson(json.get()).value_or(Json());
+            // What a page returns is outside data: too deep a value is refused like a broken
+            // file, never copied level by level.
+            if (json) {
+                try {
+                    out.value = parseJson(json.get());
+                } catch (const JsonError& e) {
+                    out.value.reset();
+                    out.error = e.what();
+                }
+            }
         }
     }
     if (call->alive.expired() || !call->done) return;
@@ -221,7 +238,7 @@ void finishFrameScript(GObject* source, GAsyncResult* result, gpointer data) {
         } else {
             out.frame = FrameInfo{frameID, mainFrame != FALSE, origin};
             if (ran)
-                out.result.value = parsedJson(text).value_or(Json());
+                out.result.value = parsedJson(text).value_or(JsonValue());
             else
                 out.result.error = text;
         }
@@ -248,7 +265,7 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
     // The browser has its own back and forward swipe.
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
-    WebKitAdapter::configureWebGPU(settings.get());
+    // WebGPU keeps the engine's own default: on only where the engine ships it on.
     // Video may start by itself; sound waits for the user.
     auto policies = GObjectRef<WebKitWebsitePolicies>::adopt(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
@@ -468,12 +485,12 @@ void WebKitPage::evaluateScript(const std::string& script, ScriptWorld world, Sc
                                         new ScriptCall{alive_, std::move(done), false});
 }
 
-void WebKitPage::callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld world,
+void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,
                                  ScriptCallback done) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-    if (arguments.is_object())
-        for (const auto& [name, value] : arguments.items())
+    if (arguments.isObject())
+        for (const auto& [name, value] : arguments.asObject())
             g_variant_builder_add(&builder, "{sv}", name.c_str(), variantOf(value));
     webkit_web_view_call_async_javascript_function(
         view(), body.c_str(), -1, g_variant_builder_end(&builder), worldName(world), nullptr,

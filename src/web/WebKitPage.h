@@ -62,7 +62,7 @@ public:
     std::optional<RgbaColor> underPageBackgroundColor() const override;
 
     void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) override;
-    void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld world,
+    void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,
                          ScriptCallback done) override;
     void evaluateScriptInFrame(std::uint64_t frameID, const std::string& script,
                                FrameScriptCallback done) override;

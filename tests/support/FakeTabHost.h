@@ -37,10 +37,21 @@ public:
     bool contains(const BrowserTab& tab) const override { return !tab.isDisposed && members.count(&tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return selected == &tab; }
     void updateSavedTab(BrowserTab& tab) override { saved[tab.id] = tab.savedTab(); }
-    void recordVisit(BrowserTab& tab) override {
+    std::optional<Uuid> recordVisit(BrowserTab& tab) override {
         ++visitRequests;
-        mirl::recordVisit(profiles[tab.profileID], tab.title, tab.url.get(), clock_.now(), sessionID);
+        auto visit = visitFor(profiles[tab.profileID], tab.title, tab.url.get(), clock_.now(), sessionID);
+        if (!visit) return std::nullopt;
+        Uuid visitID = visit->id;
+        addVisit(profiles[tab.profileID], std::move(*visit));
+        return visitID;
     }
+    void retitleVisit(BrowserTab& tab, const Uuid& visitID) override {
+        for (auto& visit : profiles[tab.profileID].history)
+            if (visit.id == visitID) visit.title = tab.title;
+    }
+    void cancelPasswordFill(const BrowserTab& tab) override { passwordFillCancels.push_back(&tab); }
+    void endPointerLockOffer(const BrowserTab& tab) override { pointerLockEnds.push_back(&tab); }
+    std::optional<BrowserSplit> activeSplit() const override { return split; }
     void openLink(const std::string& address, LinkDisposition disposition, const Uuid&,
                   BrowserTab&) override {
         openedLinks.emplace_back(address, disposition);
@@ -56,6 +67,7 @@ public:
     void selectTab(BrowserTab& tab) override {
         windowChanges.emit();
         selected = &tab;
+        selections.push_back(&tab);
     }
     void showPointerNotice(const std::string& text) override { notices.push_back(text); }
 
@@ -79,6 +91,11 @@ public:
     PageSheetPresenter* sheets = nullptr;
     sigc::signal<void()> windowChanges;
     std::vector<std::string> notices;
+    // What the tabs ended of the window's offers, in order.
+    std::vector<const BrowserTab*> passwordFillCancels;
+    std::vector<const BrowserTab*> pointerLockEnds;
+    std::optional<BrowserSplit> split;
+    std::vector<BrowserTab*> selections;
 
 private:
     WebPageFactory& factory_;

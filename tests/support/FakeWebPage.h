@@ -63,7 +63,8 @@ public:
         ++reloads;
         return ++lastHandle;
     }
-    NavigationHandle reloadFromOrigin() override { return reload(); }
+    // No handle when `reloadStarts` is off: the page started nothing.
+    NavigationHandle reloadFromOrigin() override { return reloadStarts ? reload() : 0; }
     void stop() override { ++stops; }
     std::optional<NavigationHandle> goBack() override { return std::nullopt; }
     std::optional<NavigationHandle> goForward() override { return std::nullopt; }
@@ -109,7 +110,7 @@ public:
         messageHandlers[name] = std::move(handler);
     }
     void removeScriptMessageHandler(const std::string& name) override { messageHandlers.erase(name); }
-    void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld w,
+    void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld w,
                          ScriptCallback done) override {
         asyncScripts.push_back({body, arguments});
         (void)w;
@@ -163,7 +164,7 @@ public:
     void emitTitle() { titleChanged_.emit(); }
     void emitAddress() { addressChanged_.emit(); }
     // Plays the browser's script in a frame sending a message; false when no handler takes it.
-    bool postMessage(const std::string& name, Json body, FrameInfo frame) {
+    bool postMessage(const std::string& name, JsonValue body, FrameInfo frame) {
         auto it = messageHandlers.find(name);
         if (it == messageHandlers.end()) return false;
         it->second(ScriptMessage{name, std::move(body), std::move(frame)});
@@ -176,6 +177,7 @@ public:
     std::string pendingAddress;
     NavigationHandle lastHandle = 100;
     int reloads = 0;
+    bool reloadStarts = true;
     int stops = 0;
     int restores = 0;
     std::vector<HistoryItemRef> wentTo;
@@ -195,7 +197,7 @@ public:
     std::map<std::string, ScriptMessageHandler> messageHandlers;
     // Page scripts run in the document the last main-frame navigation brought.
     bool javaScript = true;
-    std::vector<std::pair<std::string, Json>> asyncScripts;
+    std::vector<std::pair<std::string, JsonValue>> asyncScripts;
     std::optional<std::string> agent;
     int agentWrites = 0;
     double zoom = 1;
@@ -206,12 +208,15 @@ public:
 
 class FakePageFactory final : public WebPageFactory {
 public:
-    std::unique_ptr<WebPage> makePage(const WebPageConfiguration&) override {
+    std::unique_ptr<WebPage> makePage(const WebPageConfiguration& configuration) override {
         auto page = std::make_unique<FakeWebPage>();
         made.push_back(page.get());
+        dataStores.push_back(configuration.dataStore);
         return page;
     }
     std::vector<FakeWebPage*> made;  // pages may be gone; compare, don't use, after a release
+    // The data store each page was made with, in order.
+    std::vector<std::shared_ptr<WebsiteDataStore>> dataStores;
 };
 
 }  // namespace mirl::test

@@ -8,12 +8,12 @@ namespace mirl::test {
 
 class MemoryUserDefaults final : public UserDefaults {
 public:
-    std::optional<Json> value(const std::string& key) const override {
+    std::optional<JsonValue> value(const std::string& key) const override {
         auto it = values.find(key);
         if (it == values.end()) return std::nullopt;
         return it->second;
     }
-    void set(const std::string& key, Json value) override {
+    void set(const std::string& key, JsonValue value) override {
         values[key] = std::move(value);
         changed_.emit(key);
     }
@@ -21,7 +21,7 @@ public:
         if (values.erase(key)) changed_.emit(key);
     }
 
-    std::map<std::string, Json> values;
+    std::map<std::string, JsonValue> values;
 };
 
 }  // namespace mirl::test

@@ -7,6 +7,7 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
+#include "core/base/Json.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/omnibar/WonderbarChoices.h"
@@ -539,7 +540,7 @@ void BrowserApplication::saveAllNow() {
     if (resourceMonitor_) {
         try {
             writeFileAtomically(directory_ / "browsing-time.json",
-                                writeJson(toJson(resourceMonitor_->records.get())), 0600);
+                                encodeDocument(resourceMonitor_->records.get()), 0600);
         } catch (const std::exception&) {
             // Browsing time is a convenience; a failure to keep it does not stop the save.
         }
@@ -584,7 +585,17 @@ void BrowserApplication::setAIFeaturesEnabled(bool on) {
             off.alternateSearch->enabled = false;
             setPreferences(off);
         }
-        // Side chats and AI answers of the tabs are closed and cleared once tabs hold them.
+        auto open = windows.get();
+        for (const auto& window : open) window->closeSideChat();
+        for (const auto& [profileID, runtime] : runtimes_->all())
+            for (const auto& [tabID, tab] : runtime->tabs()) {
+                tab->sideChatVisible = false;
+                if (auto* search = tab->existingChatGPTSearch()) search->startNewChat();
+                if (auto* chat = tab->existingSideChat()) {
+                    chat->saveChat();
+                    chat->startNewChat();
+                }
+            }
     }
     scheduleSave();
 }
@@ -599,7 +610,9 @@ void BrowserApplication::setRequireSideChatPassword(bool required) {
 
 void BrowserApplication::sideChatDidLock() {
     if (!preferences().effectiveRequireSideChatPassword()) return;
-    // Running side chats of the tabs stop here once tabs hold them.
+    for (const auto& [profileID, runtime] : runtimes_->all())
+        for (const auto& [tabID, tab] : runtime->tabs())
+            if (auto* chat = tab->existingSideChat()) chat->stop();
 }
 
 }  // namespace mirl

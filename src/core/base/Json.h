@@ -2,112 +2,89 @@
 
 // The JSON conventions of every file mirl keeps: keys equal field names, compact output,
 // absent optionals left out, UUIDs as upper-case text, dates as seconds since 2001, binary
-// data as padded Base64. Records put their to_json/from_json beside themselves and use the
-// helpers here, which are the only place that knows these forms.
+// data as padded Base64. Records declare their coding beside themselves (with JsonFwd.h) and
+// write it in their .cpp file with the helpers here, which are the only place that knows
+// these forms. Writing streams straight into the text; reading checks the text once and then
+// takes each member straight from it. Neither builds a tree of values, and no JSON library
+// is involved.
 
 #include <cstdint>
 #include <map>
-#include <nlohmann/json.hpp>
+#include <memory>
 #include <optional>
-#include <stdexcept>
 #include <string>
 #include <string_view>
-#include <type_traits>
 #include <vector>
 
+#include "core/base/Bytes.h"
 #include "core/base/Date.h"
+#include "core/base/EnumText.h"
+#include "core/base/JsonFwd.h"
+#include "core/base/JsonValue.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
 
-// Members keep the order in which a record writes them.
-using Json = nlohmann::ordered_json;
+// ---- writing ----
 
-// Binary data, stored as Base64 text.
-struct Bytes {
-    std::string value;
-    bool operator==(const Bytes&) const = default;
-};
-
-// A document that can't be read, or a value that can't be written. The message names the
-// member at fault ("profiles[0].tint").
-class JsonError : public std::runtime_error {
+// Appends compact JSON text. Callers pair begin and end and put a key before each member's
+// value; the writer adds the commas and refuses nesting beyond jsonDepthLimit.
+class JsonWriter {
 public:
-    using std::runtime_error::runtime_error;
-};
+    void null();
+    void boolean(bool value);
+    void integer(std::int64_t value);
+    void unsignedInteger(std::uint64_t value);
+    // Throws JsonWriteError when the number is not finite.
+    void number(double value);
+    void string(std::string_view text);
+    void beginArray();
+    void endArray();
+    void beginObject();
+    void key(std::string_view name);
+    void endObject();
 
-// A value that can't be written; the path grows as the error leaves nested records.
-class JsonWriteError : public JsonError {
-public:
-    JsonWriteError(std::string path, std::string reason);
-    JsonWriteError prefixed(std::string_view component) const;
-    const std::string& path() const { return path_; }
+    std::string_view text() const { return std::string_view(out_.data(), used_); }
+    std::string take();
 
 private:
-    std::string path_;
-    std::string reason_;
+    void separate();
+    void open(char bracket);
+    void quoted(std::string_view text);
+    // Room for `size` more characters, written through the pointer and kept with commit().
+    char* room(std::size_t size);
+    void commit(char* end) { used_ = static_cast<std::size_t>(end - out_.data()); }
+    void put(char c) {
+        *room(1) = c;
+        ++used_;
+    }
+    void put(std::string_view text);
+
+    // Grown ahead of the text, which is the first `used_` characters.
+    std::string out_;
+    std::size_t used_ = 0;
+    std::size_t depth_ = 0;
+    bool first_ = true;
+    bool afterKey_ = false;
 };
 
-// Compact text in the form of the platform's default JSON coder: "/" escaped, whole doubles
-// without fraction, members in their order. Throws JsonError for a non-finite number.
-std::string writeJson(const Json& value);
-// Parses a whole document; throws JsonError when the bytes are not JSON.
-Json parseJson(std::string_view text);
+void toJson(JsonWriter& out, bool value);
+void toJson(JsonWriter& out, int value);
+void toJson(JsonWriter& out, std::int64_t value);
+void toJson(JsonWriter& out, double value);  // throws JsonWriteError when not finite
+void toJson(JsonWriter& out, const std::string& value);
+void toJson(JsonWriter& out, const char* value);
+void toJson(JsonWriter& out, const Uuid& value);
+void toJson(JsonWriter& out, const Date& value);
+void toJson(JsonWriter& out, const Bytes& value);
+void toJson(JsonWriter& out, const JsonValue& value);
 
-// Shortest text that reads back as the same double ("220", "0.5", "1e-05").
-std::string formatDouble(double value);
-
-// ---- writing values ----
-
-Json toJson(bool value);
-Json toJson(int value);
-Json toJson(std::int64_t value);
-Json toJson(double value);  // throws JsonError when not finite
-Json toJson(const std::string& value);
-Json toJson(const char* value);
-Json toJson(const Uuid& value);
-Json toJson(const Date& value);
-Json toJson(const Bytes& value);
-
+// Writes a member; a failure names it.
 template <class T>
-Json toJson(const std::vector<T>& values) {
-    Json array = Json::array();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-        try {
-            array.push_back(toJson(values[i]));
-        } catch (const JsonWriteError& e) {
-            throw e.prefixed("[" + std::to_string(i) + "]");
-        }
-    }
-    return array;
-}
-
-template <class T>
-void putMember(Json& object, std::string_view key, const T& value);
-
-template <class T>
-Json toJson(const std::map<std::string, T>& values) {
-    Json object = Json::object();
-    for (const auto& [key, value] : values) putMember(object, key, value);
-    return object;
-}
-
-// A map keyed by UUID is written as an array of alternating key and value.
-template <class T>
-Json toJson(const std::map<Uuid, T>& values) {
-    Json array = Json::array();
-    for (const auto& [key, value] : values) {
-        array.push_back(toJson(key));
-        array.push_back(toJson(value));
-    }
-    return array;
-}
-
-// Sets object[key]; a failure names the member.
-template <class T>
-void putMember(Json& object, std::string_view key, const T& value) {
+void putMember(JsonWriter& out, std::string_view key, const T& value) {
+    out.key(key);
     try {
-        object[std::string(key)] = toJson(value);
+        toJson(out, value);
     } catch (const JsonWriteError& e) {
         throw e.prefixed(key);
     }
@@ -115,20 +92,79 @@ void putMember(Json& object, std::string_view key, const T& value) {
 
 // Leaves the member out when there is no value.
 template <class T>
-void putOptional(Json& object, std::string_view key, const std::optional<T>& value) {
-    if (value) putMember(object, key, *value);
+void putOptional(JsonWriter& out, std::string_view key, const std::optional<T>& value) {
+    if (value) putMember(out, key, *value);
 }
 
-// ---- reading values ----
+std::string jsonIndexComponent(std::size_t index);  // "[3]"
 
-// A value inside a document together with where it sits, so errors can name it.
+template <class T>
+void toJson(JsonWriter& out, const std::vector<T>& values) {
+    out.beginArray();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+        try {
+            toJson(out, values[i]);
+        } catch (const JsonWriteError& e) {
+            throw e.prefixed(jsonIndexComponent(i));
+        }
+    }
+    out.endArray();
+}
+
+// An array member of the values `keep` accepts, the others left out; an error counts the
+// index among the written ones.
+template <class T, class Keep>
+void putMemberWhere(JsonWriter& out, std::string_view key, const std::vector<T>& values, Keep keep) {
+    out.key(key);
+    out.beginArray();
+    std::size_t written = 0;
+    for (const auto& value : values) {
+        if (!keep(value)) continue;
+        try {
+            toJson(out, value);
+        } catch (const JsonWriteError& e) {
+            throw e.prefixed(jsonIndexComponent(written)).prefixed(key);
+        }
+        ++written;
+    }
+    out.endArray();
+}
+
+template <class T>
+void toJson(JsonWriter& out, const std::map<std::string, T>& values) {
+    out.beginObject();
+    for (const auto& [key, value] : values) putMember(out, key, value);
+    out.endObject();
+}
+
+// A map keyed by UUID is written as an array of alternating key and value.
+template <class T>
+void toJson(JsonWriter& out, const std::map<Uuid, T>& values) {
+    out.beginArray();
+    for (const auto& [key, value] : values) {
+        toJson(out, key);
+        toJson(out, value);
+    }
+    out.endArray();
+}
+
+// The whole document of a value.
+template <class T>
+std::string encodeDocument(const T& value) {
+    JsonWriter out;
+    toJson(out, value);
+    return out.take();
+}
+
+// ---- reading ----
+
+struct JsonDocumentData;
+
+// A value inside a parsed document together with where it sits, so errors can name it. The
+// place is kept as a link to the enclosing value and spelled out only for an error: a JsonIn
+// lives no longer than the one it came from, and the document outlives both.
 class JsonIn {
 public:
-    explicit JsonIn(const Json& value, std::string path = {}) : value_(&value), path_(std::move(path)) {}
-
-    const Json& value() const { return *value_; }
-    const std::string& path() const { return path_; }
-
     // A required member: missing or null is an error naming it.
     JsonIn member(std::string_view key) const;
     // An optional member: none when missing or null.
@@ -140,19 +176,89 @@ public:
     template <class T>
     std::optional<T> getOptional(std::string_view key) const;
 
-    // Elements of an array, each with its index in the path.
+    // Elements of an array, each with its index in the path; a null element is missing.
     std::vector<JsonIn> elements() const;
+    // The same one at a time, without gathering them; every element is checked before the
+    // first is visited. Returns the number of elements through `count` first.
+    template <class Visit>
+    void forEachElement(Visit&& visit, std::size_t* count = nullptr) const;
+    // Members of an object in their order; a key given twice reads as its later value, in the
+    // first one's place.
+    std::vector<std::pair<std::string_view, JsonIn>> members() const;
+
+    bool isNull() const;
+    bool isObject() const;
+    bool isArray() const;
+    // The text of a string; none for any other value.
+    std::optional<std::string_view> stringValue() const;
+    // A copy of the value with everything inside it.
+    JsonValue toValue() const;
 
     void requireObject() const;
     void requireArray() const;
 
+    // Where the value sits: "profiles[0].tint"; empty for the document itself.
+    std::string path() const;
     [[noreturn]] void failWrongForm() const;
+    [[noreturn]] void failMissing() const;
     [[noreturn]] void failCorrupt(std::string_view reason) const;
 
 private:
-    const Json* value_;
-    std::string path_;
+    friend class JsonDocument;
+    friend struct JsonReading;
+
+    // A place in the document: the offset of a value's first character, and the number of
+    // the next array or object from there on (so a nested one is skipped in one step).
+    struct Place {
+        std::uint32_t offset = 0;
+        std::uint32_t container = 0;
+    };
+
+    JsonIn() = default;
+    // Checks that this is an array without null elements and returns how many it holds.
+    std::size_t checkedElementCount() const;
+    // Moves `place` to element `index` (the first, or the one after `place`) and makes it;
+    // false past the last.
+    bool nextElement(Place& place, std::size_t index, JsonIn& element) const;
+
+    const JsonDocumentData* document_ = nullptr;
+    Place place_;
+    // Where the last member found ends, so members read in their written order are each
+    // found in one step.
+    mutable std::optional<Place> nextMember_;
+    // Just after the value, when its lookup found that out already (0: not known).
+    std::uint32_t end_ = 0;
+    const JsonIn* parent_ = nullptr;
+    std::string_view key_;
+    std::size_t index_ = 0;
+    bool isElement_ = false;
 };
+
+// A parsed document, alive while its values are read; the text must outlive it. Throws
+// JsonError when the text is not JSON, or when it nests beyond jsonDepthLimit (naming the
+// member where it does). What was read before is read as before: a leading byte-order mark
+// is skipped, a NUL byte ends the text, and whole numbers beyond 64 bits are doubles.
+class JsonDocument {
+public:
+    explicit JsonDocument(std::string_view text);
+    ~JsonDocument();
+    JsonDocument(const JsonDocument&) = delete;
+    JsonDocument& operator=(const JsonDocument&) = delete;
+
+    JsonIn root() const;
+
+private:
+    std::unique_ptr<JsonDocumentData> data_;
+};
+
+template <class Visit>
+void JsonIn::forEachElement(Visit&& visit, std::size_t* count) const {
+    std::size_t total = checkedElementCount();
+    if (count) *count = total;
+    Place place;
+    JsonIn element;
+    for (std::size_t i = 0; nextElement(place, i, element); ++i) visit(static_cast<const JsonIn&>(element));
+}
 
 void fromJson(const JsonIn& in, bool& out);
 void fromJson(const JsonIn& in, int& out);
@@ -162,26 +268,30 @@ void fromJson(const JsonIn& in, std::string& out);
 void fromJson(const JsonIn& in, Uuid& out);
 void fromJson(const JsonIn& in, Date& out);
 void fromJson(const JsonIn& in, Bytes& out);
+void fromJson(const JsonIn& in, JsonValue& out);
 
 template <class T>
 void fromJson(const JsonIn& in, std::vector<T>& out) {
     out.clear();
-    for (const auto& element : in.elements()) {
-        T value{};
-        fromJson(element, value);
-        out.push_back(std::move(value));
-    }
+    std::size_t count = 0;
+    in.forEachElement(
+        [&](const JsonIn& element) {
+            if (out.empty()) out.reserve(count);
+            T value{};
+            fromJson(element, value);
+            out.push_back(std::move(value));
+        },
+        &count);
 }
 
 template <class T>
 void fromJson(const JsonIn& in, std::map<std::string, T>& out) {
-    in.requireObject();
     out.clear();
-    for (const auto& [key, value] : in.value().items()) {
-        if (value.is_null()) in.member(key);  // reports the null member
+    for (const auto& [key, value] : in.members()) {
+        if (value.isNull()) value.failMissing();
         T decoded{};
-        fromJson(JsonIn(value, in.path().empty() ? key : in.path() + "." + key), decoded);
-        out.insert_or_assign(key, std::move(decoded));
+        fromJson(value, decoded);
+        out.insert_or_assign(std::string(key), std::move(decoded));
     }
 }
 
@@ -219,50 +329,23 @@ std::optional<T> JsonIn::getOptional(std::string_view key) const {
     return decodeJson<T>(*m);
 }
 
-// Enumerations stored by their text value: pair each case with its text once, and both
-// directions come from that table.
-template <class E>
-struct EnumText {
-    E value;
-    const char* text;
-};
-
-template <class E, std::size_t N>
-const char* enumToText(const EnumText<E> (&table)[N], E value) {
-    for (const auto& entry : table)
-        if (entry.value == value) return entry.text;
-    return table[0].text;
+// Decodes a document with a record's fromJson; any failure is a JsonError.
+template <class T>
+T decodeDocument(std::string_view text) {
+    JsonDocument document(text);
+    return decodeJson<T>(document.root());
 }
 
-template <class E, std::size_t N>
-std::optional<E> enumFromText(const EnumText<E> (&table)[N], std::string_view text) {
-    for (const auto& entry : table)
-        if (text == entry.text) return entry.value;
-    return std::nullopt;
-}
+// ---- enumerations ----
 
 // Reads an enumeration from its text value; a text that names no case is a wrong form.
 template <class E, std::size_t N>
 void fromJsonEnum(const JsonIn& in, const EnumText<E> (&table)[N], E& out) {
-    if (!in.value().is_string()) in.failWrongForm();
-    auto value = enumFromText(table, in.value().template get_ref<const std::string&>());
+    auto text = in.stringValue();
+    if (!text) in.failWrongForm();
+    auto value = enumFromText(table, *text);
     if (!value) in.failWrongForm();
     out = *value;
-}
-
-// Every case of a table, in its order.
-template <class E, std::size_t N>
-std::vector<E> enumCases(const EnumText<E> (&table)[N]) {
-    std::vector<E> out;
-    for (const auto& entry : table) out.push_back(entry.value);
-    return out;
-}
-
-// Decodes a document with a record's fromJson; any failure is a JsonError.
-template <class T>
-T decodeDocument(std::string_view text) {
-    Json json = parseJson(text);
-    return decodeJson<T>(JsonIn(json));
 }
 
 }  // namespace mirl

@@ -540,6 +540,8 @@ std::string percentDecodedForReading(std::string_view text, AddressReading readi
 }
 
 bool addressCarriesUserInfo(std::string_view address) {
+    // User information always ends in "@"; most addresses are settled without parsing.
+    if (address.find('@') == std::string_view::npos) return false;
     if (auto url = Url::parse(address)) return url->hasUserInfo();
     // Not a valid address: look for "@" in whatever stands where the authority would be.
     auto start = address.find("//");

@@ -1,40 +1,42 @@
 #include "core/base/UserDefaults.h"
 
+#include <cmath>
+
 #include "core/base/Base64.h"
 
 namespace mirl {
 
 std::optional<bool> UserDefaults::boolValue(const std::string& key) const {
     auto v = value(key);
-    if (!v || !v->is_boolean()) return std::nullopt;
-    return v->get<bool>();
+    if (!v || !v->isBool()) return std::nullopt;
+    return v->asBool();
 }
 
 std::optional<std::int64_t> UserDefaults::integer(const std::string& key) const {
     auto v = value(key);
-    if (!v || !v->is_number_integer()) return std::nullopt;
-    return v->get<std::int64_t>();
+    if (!v || !v->isInteger()) return std::nullopt;
+    return v->asInteger();
 }
 
 std::optional<double> UserDefaults::doubleValue(const std::string& key) const {
     auto v = value(key);
-    if (!v || !v->is_number()) return std::nullopt;
-    return v->get<double>();
+    if (!v || !v->isNumber()) return std::nullopt;
+    return v->asDouble();
 }
 
 std::optional<std::string> UserDefaults::string(const std::string& key) const {
     auto v = value(key);
-    if (!v || !v->is_string()) return std::nullopt;
-    return v->get<std::string>();
+    if (!v || !v->isString()) return std::nullopt;
+    return v->asString();
 }
 
 std::optional<std::vector<std::string>> UserDefaults::stringArray(const std::string& key) const {
     auto v = value(key);
-    if (!v || !v->is_array()) return std::nullopt;
+    if (!v || !v->isArray()) return std::nullopt;
     std::vector<std::string> out;
-    for (const auto& element : *v) {
-        if (!element.is_string()) return std::nullopt;
-        out.push_back(element.get<std::string>());
+    for (const auto& element : v->asArray()) {
+        if (!element.isString()) return std::nullopt;
+        out.push_back(element.asString());
     }
     return out;
 }
@@ -47,10 +49,18 @@ std::optional<Bytes> UserDefaults::data(const std::string& key) const {
     return Bytes{std::move(*bytes)};
 }
 
-void UserDefaults::setDouble(const std::string& key, double value) { set(key, toJson(value)); }
+void UserDefaults::setDouble(const std::string& key, double value) {
+    if (!std::isfinite(value)) throw JsonWriteError({}, "isn’t a finite number");
+    set(key, JsonValue(value));
+}
 
 void UserDefaults::setStringArray(const std::string& key, const std::vector<std::string>& value) {
-    set(key, toJson(value));
+    JsonValue::Array elements(value.begin(), value.end());
+    set(key, JsonValue::array(std::move(elements)));
+}
+
+void UserDefaults::setData(const std::string& key, const Bytes& value) {
+    set(key, JsonValue(base64Encode(value.value)));
 }
 
 }  // namespace mirl

@@ -1,56 +1,82 @@
 #include "core/base/Uuid.h"
 
+#include <pthread.h>
 #include <sys/random.h>
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <stdexcept>
 
 namespace mirl {
 
 namespace {
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
+constexpr auto hexValues = [] {
+    std::array<std::int8_t, 256> values{};
+    for (auto& v : values) v = -1;
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
+    return values;
+}();
 
-}  // namespace
+int hexValue(char c) { return hexValues[static_cast<unsigned char>(c)]; }
 
-Uuid Uuid::make() {
-    std::array<std::uint8_t, 16> bytes;
+// Random bytes come from the kernel a page at a time: reading a session makes thousands of
+// records, each with a fresh id that decoding then replaces, and a system call for each one
+// would cost more than the rest of the reading.
+struct RandomPool {
+    std::array<std::uint8_t, 4096> bytes;
+    std::size_t used = bytes.size();
+};
+
+thread_local RandomPool pool;
+
+void refill(RandomPool& p) {
     std::size_t filled = 0;
-    while (filled < bytes.size()) {
-        ssize_t n = getrandom(bytes.data() + filled, bytes.size() - filled, 0);
+    while (filled < p.bytes.size()) {
+        ssize_t n = getrandom(p.bytes.data() + filled, p.bytes.size() - filled, 0);
         if (n < 0) {
             if (errno == EINTR) continue;
             throw std::runtime_error("no random numbers available for a new identifier");
         }
         filled += static_cast<std::size_t>(n);
     }
+    p.used = 0;
+}
+
+// A forked child must not hand out the ids its parent still has in store.
+void forgetPoolAfterFork() { pool.used = pool.bytes.size(); }
+
+}  // namespace
+
+Uuid Uuid::make() {
+    static std::once_flag forkHandler;
+    std::call_once(forkHandler, [] { pthread_atfork(nullptr, nullptr, forgetPoolAfterFork); });
+    std::array<std::uint8_t, 16> bytes;
+    if (pool.used + bytes.size() > pool.bytes.size()) refill(pool);
+    std::memcpy(bytes.data(), pool.bytes.data() + pool.used, bytes.size());
+    pool.used += bytes.size();
     bytes[6] = (bytes[6] & 0x0F) | 0x40;  // version 4
     bytes[8] = (bytes[8] & 0x3F) | 0x80;  // RFC 4122 variant
     return Uuid(bytes);
 }
 
 std::optional<Uuid> Uuid::fromString(std::string_view text) {
-    if (text.size() != 36) return std::nullopt;
+    if (text.size() != 36 || text[8] != '-' || text[13] != '-' || text[18] != '-' || text[23] != '-')
+        return std::nullopt;
+    // Where each byte's two digits start.
+    static constexpr std::size_t digitPairs[16] = {0, 2, 4, 6, 9, 11, 14, 16, 19, 21, 24, 26, 28, 30, 32, 34};
     std::array<std::uint8_t, 16> bytes{};
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < text.size();) {
-        if (i == 8 || i == 13 || i == 18 || i == 23) {
-            if (text[i] != '-') return std::nullopt;
-            ++i;
-            continue;
-        }
-        int hi = hexValue(text[i]);
-        int lo = i + 1 < text.size() ? hexValue(text[i + 1]) : -1;
-        if (hi < 0 || lo < 0) return std::nullopt;
-        bytes[out++] = static_cast<std::uint8_t>(hi << 4 | lo);
-        i += 2;
+    int invalid = 0;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        int high = hexValue(text[digitPairs[i]]);
+        int low = hexValue(text[digitPairs[i] + 1]);
+        invalid |= high | low;  // negative once any digit is not one
+        bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }
+    if (invalid < 0) return std::nullopt;
     return Uuid(bytes);
 }
 

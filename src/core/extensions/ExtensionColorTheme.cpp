@@ -1,11 +1,13 @@
 #include "core/extensions/ExtensionColorTheme.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const ExtensionColorTheme& value) {
-    Json o = Json::object();
-    putMember(o, "colors", value.colors);
-    return o;
+void toJson(JsonWriter& out, const ExtensionColorTheme& value) {
+    out.beginObject();
+    putMember(out, "colors", value.colors);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, ExtensionColorTheme& out) {

@@ -3,7 +3,7 @@
 #include <map>
 #include <string>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/profiles/ProfileColor.h"
 
 namespace mirl {
@@ -15,7 +15,7 @@ struct ExtensionColorTheme {
     bool operator==(const ExtensionColorTheme&) const = default;
 };
 
-Json toJson(const ExtensionColorTheme& value);
+void toJson(JsonWriter& out, const ExtensionColorTheme& value);
 void fromJson(const JsonIn& in, ExtensionColorTheme& out);
 
 }  // namespace mirl

@@ -1,12 +1,14 @@
 #include "core/library/BookmarkFolder.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const BookmarkFolder& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "name", value.name);
-    return o;
+void toJson(JsonWriter& out, const BookmarkFolder& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "name", value.name);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, BookmarkFolder& out) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -15,7 +15,7 @@ struct BookmarkFolder {
     bool operator==(const BookmarkFolder&) const = default;
 };
 
-Json toJson(const BookmarkFolder& value);
+void toJson(JsonWriter& out, const BookmarkFolder& value);
 void fromJson(const JsonIn& in, BookmarkFolder& out);
 
 }  // namespace mirl

@@ -1,5 +1,6 @@
 #include "core/model/BrowserPage.h"
 
+#include "core/base/Json.h"
 #include "core/base/Text.h"
 
 namespace mirl {
@@ -80,7 +81,7 @@ std::optional<BrowserPage> browserPageFromInternalURL(std::string_view address) 
     return browserPageFromInternalURL(*url);
 }
 
-Json toJson(BrowserPage value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, BrowserPage value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, BrowserPage& out) { fromJsonEnum(in, pageTexts, out); }
 
 }  // namespace mirl

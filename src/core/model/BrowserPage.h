@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -39,7 +39,7 @@ std::string address(BrowserPage page);
 std::optional<BrowserPage> browserPageFromInternalURL(const Url& url);
 std::optional<BrowserPage> browserPageFromInternalURL(std::string_view address);
 
-Json toJson(BrowserPage value);
+void toJson(JsonWriter& out, BrowserPage value);
 void fromJson(const JsonIn& in, BrowserPage& out);
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/FiniteNumber.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 
@@ -89,75 +90,75 @@ bool BrowserPreferences::isCodingKey(std::string_view text) {
     return std::find(keys.begin(), keys.end(), text) != keys.end();
 }
 
-Json toJson(const BrowserPreferences& value) {
-    Json o = Json::object();
-    putOptional(o, "systemPasswordPicker", value.systemPasswordPicker);
-    putMember(o, "googleSuggestions", value.googleSuggestions);
-    putMember(o, "savePasswords", value.savePasswords);
-    putOptional(o, "haptics", value.haptics);
-    putOptional(o, "showLinkPreview", value.showLinkPreview);
-    putOptional(o, "autofillPasswords", value.autofillPasswords);
-    putOptional(o, "allowsPointerCapture", value.allowsPointerCapture);
-    putMember(o, "weatherCity", value.weatherCity);
-    putMember(o, "fahrenheit", value.fahrenheit);
-    putOptional(o, "weatherUsesCurrentLocation", value.weatherUsesCurrentLocation);
-    putMember(o, "sidebarWidth", finiteOr(value.sidebarWidth, defaultSidebarWidth));
-    putOptional(o, "remoteSites", value.remoteSites);
-    putOptional(o, "alternateSearch", value.alternateSearch);
-    putOptional(o, "developerMenu", value.developerMenu);
-    putOptional(o, "capitalizeMenus", value.capitalizeMenus);
-    putOptional(o, "searchableContextMenus", value.searchableContextMenus);
-    putOptional(o, "newTabsAtTop", value.newTabsAtTop);
-    putOptional(o, "downloadCacheDays", value.downloadCacheDays);
-    putOptional(o, "inspectorMode", value.inspectorMode);
-    putOptional(o, "userAgentMode", value.userAgentMode);
-    putOptional(o, "customUserAgent", value.customUserAgent);
-    putOptional(o, "weatherProvider", value.weatherProvider);
-    putOptional(o, "restoreSession", value.restoreSession);
-    putOptional(o, "warnBeforeQuitting", value.warnBeforeQuitting);
-    putOptional(o, "warnBeforeClosingOtherProfiles", value.warnBeforeClosingOtherProfiles);
-    putOptional(o, "sleepIdleTabs", value.sleepIdleTabs);
-    putOptional(o, "sidebarOnlyChrome", value.sidebarOnlyChrome);
-    putOptional(o, "insetCollapsedPage", value.insetCollapsedPage);
-    putOptional(o, "downloadFolder", value.downloadFolder);
-    putOptional(o, "asksBeforeDownloading", value.asksBeforeDownloading);
-    putOptional(o, "pinnedLayout", value.pinnedLayout);
-    putOptional(o, "resizeTransition", value.resizeTransition);
-    putOptional(o, "tintWonderbar", value.tintWonderbar);
-    putOptional(o, "tabSleepMinutes", value.tabSleepMinutes);
-    putOptional(o, "customNewTabURL", value.customNewTabURL);
-    putOptional(o, "searchEngine", value.searchEngine);
-    putOptional(o, "customSearchTemplate", value.customSearchTemplate);
-    putOptional(o, "suggestionProvider", value.suggestionProvider);
-    putOptional(o, "defaultAIProvider", value.defaultAIProvider);
-    putOptional(o, "defaultAIModelID", value.defaultAIModelID);
-    putOptional(o, "defaultAIReasoningEffort", value.defaultAIReasoningEffort);
-    putOptional(o, "quickSearchReasoningEffort", value.quickSearchReasoningEffort);
-    putOptional(o, "sideChatReasoningEffort", value.sideChatReasoningEffort);
-    putOptional(o, "quickSearchProvider", value.quickSearchProvider);
-    putOptional(o, "quickSearchModelID", value.quickSearchModelID);
-    putOptional(o, "sideChatModelID", value.sideChatModelID);
-    putOptional(o, "quickSearchAccountID", value.quickSearchAccountID);
-    putOptional(o, "sideChatAccountID", value.sideChatAccountID);
-    putOptional(o, "summaryAccountID", value.summaryAccountID);
-    putOptional(o, "aiSearchEngine", value.aiSearchEngine);
-    putOptional(o, "aiProvider", value.aiProvider);
-    putOptional(o, "summaryProvider", value.summaryProvider);
-    putOptional(o, "summaryModelID", value.summaryModelID);
-    putOptional(o, "aiFeaturesEnabled", value.aiFeaturesEnabled);
-    putOptional(o, "syncSideChats", value.syncSideChats);
-    putOptional(o, "requireSideChatPassword", value.requireSideChatPassword);
-    putOptional(o, "powerSaver", value.powerSaver);
-    putOptional(o, "powerSaverThreshold", value.powerSaverThreshold);
-    putOptional(o, "gameMode", value.gameMode);
-    putOptional(o, "performanceIndicatorVisibility", value.performanceIndicatorVisibility);
-    putOptional(o, "externalAppLinks", value.externalAppLinks);
-    putOptional(o, "tracksScreenTime", value.tracksScreenTime);
-    putOptional(o, "linkTabGroups", value.linkTabGroups);
-    putOptional(o, "webNotifications", value.webNotifications);
-    putOptional(o, "onboardingCompleted", value.onboardingCompleted);
-    putOptional(o, "allowsScriptJavaScript", value.allowsScriptJavaScript);
-    return o;
+void toJson(JsonWriter& out, const BrowserPreferences& value) {
+    out.beginObject();
+    putOptional(out, "systemPasswordPicker", value.systemPasswordPicker);
+    putMember(out, "googleSuggestions", value.googleSuggestions);
+    putMember(out, "savePasswords", value.savePasswords);
+    putOptional(out, "haptics", value.haptics);
+    putOptional(out, "showLinkPreview", value.showLinkPreview);
+    putOptional(out, "autofillPasswords", value.autofillPasswords);
+    putOptional(out, "allowsPointerCapture", value.allowsPointerCapture);
+    putMember(out, "weatherCity", value.weatherCity);
+    putMember(out, "fahrenheit", value.fahrenheit);
+    putOptional(out, "weatherUsesCurrentLocation", value.weatherUsesCurrentLocation);
+    putMember(out, "sidebarWidth", finiteOr(value.sidebarWidth, defaultSidebarWidth));
+    putOptional(out, "remoteSites", value.remoteSites);
+    putOptional(out, "alternateSearch", value.alternateSearch);
+    putOptional(out, "developerMenu", value.developerMenu);
+    putOptional(out, "capitalizeMenus", value.capitalizeMenus);
+    putOptional(out, "searchableContextMenus", value.searchableContextMenus);
+    putOptional(out, "newTabsAtTop", value.newTabsAtTop);
+    putOptional(out, "downloadCacheDays", value.downloadCacheDays);
+    putOptional(out, "inspectorMode", value.inspectorMode);
+    putOptional(out, "userAgentMode", value.userAgentMode);
+    putOptional(out, "customUserAgent", value.customUserAgent);
+    putOptional(out, "weatherProvider", value.weatherProvider);
+    putOptional(out, "restoreSession", value.restoreSession);
+    putOptional(out, "warnBeforeQuitting", value.warnBeforeQuitting);
+    putOptional(out, "warnBeforeClosingOtherProfiles", value.warnBeforeClosingOtherProfiles);
+    putOptional(out, "sleepIdleTabs", value.sleepIdleTabs);
+    putOptional(out, "sidebarOnlyChrome", value.sidebarOnlyChrome);
+    putOptional(out, "insetCollapsedPage", value.insetCollapsedPage);
+    putOptional(out, "downloadFolder", value.downloadFolder);
+    putOptional(out, "asksBeforeDownloading", value.asksBeforeDownloading);
+    putOptional(out, "pinnedLayout", value.pinnedLayout);
+    putOptional(out, "resizeTransition", value.resizeTransition);
+    putOptional(out, "tintWonderbar", value.tintWonderbar);
+    putOptional(out, "tabSleepMinutes", value.tabSleepMinutes);
+    putOptional(out, "customNewTabURL", value.customNewTabURL);
+    putOptional(out, "searchEngine", value.searchEngine);
+    putOptional(out, "customSearchTemplate", value.customSearchTemplate);
+    putOptional(out, "suggestionProvider", value.suggestionProvider);
+    putOptional(out, "defaultAIProvider", value.defaultAIProvider);
+    putOptional(out, "defaultAIModelID", value.defaultAIModelID);
+    putOptional(out, "defaultAIReasoningEffort", value.defaultAIReasoningEffort);
+    putOptional(out, "quickSearchReasoningEffort", value.quickSearchReasoningEffort);
+    putOptional(out, "sideChatReasoningEffort", value.sideChatReasoningEffort);
+    putOptional(out, "quickSearchProvider", value.quickSearchProvider);
+    putOptional(out, "quickSearchModelID", value.quickSearchModelID);
+    putOptional(out, "sideChatModelID", value.sideChatModelID);
+    putOptional(out, "quickSearchAccountID", value.quickSearchAccountID);
+    putOptional(out, "sideChatAccountID", value.sideChatAccountID);
+    putOptional(out, "summaryAccountID", value.summaryAccountID);
+    putOptional(out, "aiSearchEngine", value.aiSearchEngine);
+    putOptional(out, "aiProvider", value.aiProvider);
+    putOptional(out, "summaryProvider", value.summaryProvider);
+    putOptional(out, "summaryModelID", value.summaryModelID);
+    putOptional(out, "aiFeaturesEnabled", value.aiFeaturesEnabled);
+    putOptional(out, "syncSideChats", value.syncSideChats);
+    putOptional(out, "requireSideChatPassword", value.requireSideChatPassword);
+    putOptional(out, "powerSaver", value.powerSaver);
+    putOptional(out, "powerSaverThreshold", value.powerSaverThreshold);
+    putOptional(out, "gameMode", value.gameMode);
+    putOptional(out, "performanceIndicatorVisibility", value.performanceIndicatorVisibility);
+    putOptional(out, "externalAppLinks", value.externalAppLinks);
+    putOptional(out, "tracksScreenTime", value.tracksScreenTime);
+    putOptional(out, "linkTabGroups", value.linkTabGroups);
+    putOptional(out, "webNotifications", value.webNotifications);
+    putOptional(out, "onboardingCompleted", value.onboardingCompleted);
+    putOptional(out, "allowsScriptJavaScript", value.allowsScriptJavaScript);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, BrowserPreferences& out) {

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/monitor/PerformanceIndicatorVisibility.h"
 #include "core/search/ExternalAppLinkPreference.h"
 #include "core/search/SearchEngine.h"
@@ -216,7 +217,7 @@ struct BrowserPreferences {
     bool operator==(const BrowserPreferences&) const = default;
 };
 
-Json toJson(const BrowserPreferences& value);
+void toJson(JsonWriter& out, const BrowserPreferences& value);
 void fromJson(const JsonIn& in, BrowserPreferences& out);
 
 }  // namespace mirl

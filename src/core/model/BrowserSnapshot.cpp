@@ -1,15 +1,17 @@
 #include "core/model/BrowserSnapshot.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const BrowserSnapshot& value) {
-    Json o = Json::object();
-    putMember(o, "version", value.version);
-    putMember(o, "profiles", value.profiles);
-    putMember(o, "selectedProfile", value.selectedProfile);
-    putMember(o, "preferences", value.preferences);
-    putOptional(o, "windows", value.windows);
-    return o;
+void toJson(JsonWriter& out, const BrowserSnapshot& value) {
+    out.beginObject();
+    putMember(out, "version", value.version);
+    putMember(out, "profiles", value.profiles);
+    putMember(out, "selectedProfile", value.selectedProfile);
+    putMember(out, "preferences", value.preferences);
+    putOptional(out, "windows", value.windows);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, BrowserSnapshot& out) {
@@ -20,7 +22,7 @@ void fromJson(const JsonIn& in, BrowserSnapshot& out) {
     out.windows = in.getOptional<std::vector<SavedWindow>>("windows");
 }
 
-std::string encodeSnapshot(const BrowserSnapshot& snapshot) { return writeJson(toJson(snapshot)); }
+std::string encodeSnapshot(const BrowserSnapshot& snapshot) { return encodeDocument(snapshot); }
 
 BrowserSnapshot decodeSnapshot(std::string_view bytes) { return decodeDocument<BrowserSnapshot>(bytes); }
 

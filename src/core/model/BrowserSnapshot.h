@@ -1,12 +1,13 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/model/BrowserPreferences.h"
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/model/Profile.h"
 #include "core/model/SavedWindow.h"
 #include "core/base/Uuid.h"
@@ -29,7 +30,7 @@ struct BrowserSnapshot {
     bool operator==(const BrowserSnapshot&) const = default;
 };
 
-Json toJson(const BrowserSnapshot& value);
+void toJson(JsonWriter& out, const BrowserSnapshot& value);
 void fromJson(const JsonIn& in, BrowserSnapshot& out);
 
 // The document's bytes; throws JsonError for a number that cannot be written.

@@ -1,6 +1,6 @@
 #include "core/model/ClearingRequest.h"
 
-#include "core/base/Json.h"
+#include "core/base/EnumText.h"
 
 namespace mirl {
 

@@ -1,6 +1,7 @@
 #include "core/model/Favorite.h"
 
 #include "core/base/FiniteNumber.h"
+#include "core/base/Json.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -31,11 +32,11 @@ bool isStorableFavorite(const Favorite& favorite) {
     return !favorite.split || !addressCarriesUserInfo(favorite.split->address);
 }
 
-Json toJson(const SavedBookmarkSplit& value) {
-    Json o = Json::object();
-    putMember(o, "address", value.address);
-    putMember(o, "fraction", finiteOr(value.fraction, evenSplit));
-    return o;
+void toJson(JsonWriter& out, const SavedBookmarkSplit& value) {
+    out.beginObject();
+    putMember(out, "address", value.address);
+    putMember(out, "fraction", finiteOr(value.fraction, evenSplit));
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, SavedBookmarkSplit& out) {
@@ -43,14 +44,14 @@ void fromJson(const JsonIn& in, SavedBookmarkSplit& out) {
     out.fraction = in.get<double>("fraction");
 }
 
-Json toJson(const Favorite& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "title", value.title);
-    putMember(o, "address", value.address);
-    putOptional(o, "folderID", value.folderID);
-    putOptional(o, "split", value.split);
-    return o;
+void toJson(JsonWriter& out, const Favorite& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "title", value.title);
+    putMember(out, "address", value.address);
+    putOptional(out, "folderID", value.folderID);
+    putOptional(out, "split", value.split);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, Favorite& out) {

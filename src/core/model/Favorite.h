@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -44,9 +44,9 @@ SavedBookmarkSplit makeBookmarkSplit(std::string address, double fraction);
 // that fail are left out when a profile is written.
 bool isStorableFavorite(const Favorite& favorite);
 
-Json toJson(const SavedBookmarkSplit& value);
+void toJson(JsonWriter& out, const SavedBookmarkSplit& value);
 void fromJson(const JsonIn& in, SavedBookmarkSplit& out);
-Json toJson(const Favorite& value);
+void toJson(JsonWriter& out, const Favorite& value);
 void fromJson(const JsonIn& in, Favorite& out);
 
 }  // namespace mirl

@@ -1,21 +1,23 @@
 #include "core/model/InstalledExtension.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const InstalledExtension& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "name", value.name);
-    putMember(o, "enabled", value.enabled);
-    putMember(o, "permissions", value.permissions);
-    putMember(o, "hosts", value.hosts);
-    putOptional(o, "storeID", value.storeID);
-    putOptional(o, "version", value.version);
-    putOptional(o, "diagnostics", value.diagnostics);
-    putOptional(o, "status", value.status);
-    putOptional(o, "colorTheme", value.colorTheme);
-    putOptional(o, "isTheme", value.isTheme);
-    return o;
+void toJson(JsonWriter& out, const InstalledExtension& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "name", value.name);
+    putMember(out, "enabled", value.enabled);
+    putMember(out, "permissions", value.permissions);
+    putMember(out, "hosts", value.hosts);
+    putOptional(out, "storeID", value.storeID);
+    putOptional(out, "version", value.version);
+    putOptional(out, "diagnostics", value.diagnostics);
+    putOptional(out, "status", value.status);
+    putOptional(out, "colorTheme", value.colorTheme);
+    putOptional(out, "isTheme", value.isTheme);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, InstalledExtension& out) {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/extensions/ExtensionColorTheme.h"
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -31,7 +31,7 @@ struct InstalledExtension {
     bool operator==(const InstalledExtension&) const = default;
 };
 
-Json toJson(const InstalledExtension& value);
+void toJson(JsonWriter& out, const InstalledExtension& value);
 void fromJson(const JsonIn& in, InstalledExtension& out);
 
 }  // namespace mirl

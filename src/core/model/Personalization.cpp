@@ -1,6 +1,7 @@
 #include "core/model/Personalization.h"
 
 #include "core/base/FiniteNumber.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 
@@ -49,24 +50,24 @@ double Personalization::limitedTintStrength(double value) {
 
 double Personalization::limitedWindowTransparency(double value) { return limitedFinite(value, 0, 1, 0); }
 
-Json toJson(const Personalization& value) {
-    Json o = Json::object();
-    putOptional(o, "privateUsesProfileColor", value.privateUsesProfileColor);
-    putOptional(o, "customTint", value.customTint);
-    putOptional(o, "sidebarWeather", value.sidebarWeather);
-    putOptional(o, "compactSidebarWeather", value.compactSidebarWeather);
-    putMember(o, "tintStrength", finiteOr(value.tintStrength, defaultTintStrength));
-    putOptional(o, "windowTransparency", finiteOrNone(value.windowTransparency));
-    putMember(o, "background", value.background);
-    putMember(o, "pinStyle", value.pinStyle);
-    putMember(o, "widgets", value.widgets);
-    putMember(o, "hiddenWidgets", value.hiddenWidgets);
-    putOptional(o, "widgetSizes", value.widgetSizes);
-    putOptional(o, "widgetOptions", value.widgetOptions);
-    putOptional(o, "widgetPositions", value.widgetPositions);
-    putMember(o, "notes", value.notes);
-    putOptional(o, "checklistItems", value.checklistItems);
-    return o;
+void toJson(JsonWriter& out, const Personalization& value) {
+    out.beginObject();
+    putOptional(out, "privateUsesProfileColor", value.privateUsesProfileColor);
+    putOptional(out, "customTint", value.customTint);
+    putOptional(out, "sidebarWeather", value.sidebarWeather);
+    putOptional(out, "compactSidebarWeather", value.compactSidebarWeather);
+    putMember(out, "tintStrength", finiteOr(value.tintStrength, defaultTintStrength));
+    putOptional(out, "windowTransparency", finiteOrNone(value.windowTransparency));
+    putMember(out, "background", value.background);
+    putMember(out, "pinStyle", value.pinStyle);
+    putMember(out, "widgets", value.widgets);
+    putMember(out, "hiddenWidgets", value.hiddenWidgets);
+    putOptional(out, "widgetSizes", value.widgetSizes);
+    putOptional(out, "widgetOptions", value.widgetOptions);
+    putOptional(out, "widgetPositions", value.widgetPositions);
+    putMember(out, "notes", value.notes);
+    putOptional(out, "checklistItems", value.checklistItems);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, Personalization& out) {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/profiles/ProfileColor.h"
 #include "core/start/StartChecklistItem.h"
 #include "core/start/StartWidgetOptions.h"
@@ -51,7 +51,7 @@ struct Personalization {
 
 // Numbers that are not finite are written as finite ones (the tint strength as 0.06, the
 // transparency left out), so one bad value cannot stop the session from being saved.
-Json toJson(const Personalization& value);
+void toJson(JsonWriter& out, const Personalization& value);
 void fromJson(const JsonIn& in, Personalization& out);
 
 }  // namespace mirl

@@ -1,20 +1,8 @@
 #include "core/model/Profile.h"
 
-#include <algorithm>
+#include "core/base/Json.h"
 
 namespace mirl {
-
-namespace {
-
-template <class T, class Keep>
-std::vector<T> kept(const std::vector<T>& values, Keep keep) {
-    if (std::all_of(values.begin(), values.end(), keep)) return values;
-    std::vector<T> out;
-    std::copy_if(values.begin(), values.end(), std::back_inserter(out), keep);
-    return out;
-}
-
-}  // namespace
 
 void Profile::limitPinGrid() {
     if (!pinShortcuts) return;
@@ -25,30 +13,30 @@ void Profile::limitPinGrid() {
     }
 }
 
-Json toJson(const Profile& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "name", value.name);
-    putMember(o, "emoji", value.emoji);
-    putOptional(o, "customIconPNG", value.customIconPNG);
-    putMember(o, "tint", value.tint);
-    putMember(o, "tabs", value.tabs);
-    putOptional(o, "pinShortcuts", value.pinShortcuts);
-    putOptional(o, "pinnedGroups", value.pinnedGroups);
-    putOptional(o, "selectedTab", value.selectedTab);
-    putMember(o, "history", kept(value.history, isStorableVisit));
-    putMember(o, "favorites", kept(value.favorites, isStorableFavorite));
-    putOptional(o, "bookmarkFolders", value.bookmarkFolders);
-    putMember(o, "extensions", value.extensions);
-    putOptional(o, "activeThemeID", value.activeThemeID);
-    putMember(o, "blockerEnabled", value.blockerEnabled);
-    putMember(o, "allowedSites", value.allowedSites);
-    putMember(o, "privateMode", value.privateMode);
-    putOptional(o, "personalization", value.personalization);
-    putOptional(o, "siteSettings", value.siteSettings);
-    putOptional(o, "externalAppLinks", value.externalAppLinks);
-    putOptional(o, "blocksCookies", value.blocksCookies);
-    return o;
+void toJson(JsonWriter& out, const Profile& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "name", value.name);
+    putMember(out, "emoji", value.emoji);
+    putOptional(out, "customIconPNG", value.customIconPNG);
+    putMember(out, "tint", value.tint);
+    putMember(out, "tabs", value.tabs);
+    putOptional(out, "pinShortcuts", value.pinShortcuts);
+    putOptional(out, "pinnedGroups", value.pinnedGroups);
+    putOptional(out, "selectedTab", value.selectedTab);
+    putMemberWhere(out, "history", value.history, isStorableVisit);
+    putMemberWhere(out, "favorites", value.favorites, isStorableFavorite);
+    putOptional(out, "bookmarkFolders", value.bookmarkFolders);
+    putMember(out, "extensions", value.extensions);
+    putOptional(out, "activeThemeID", value.activeThemeID);
+    putMember(out, "blockerEnabled", value.blockerEnabled);
+    putMember(out, "allowedSites", value.allowedSites);
+    putMember(out, "privateMode", value.privateMode);
+    putOptional(out, "personalization", value.personalization);
+    putOptional(out, "siteSettings", value.siteSettings);
+    putOptional(out, "externalAppLinks", value.externalAppLinks);
+    putOptional(out, "blocksCookies", value.blocksCookies);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, Profile& out) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <optional>
 #include <string>
@@ -8,7 +9,8 @@
 #include "core/library/BookmarkFolder.h"
 #include "core/model/Favorite.h"
 #include "core/model/InstalledExtension.h"
-#include "core/base/Json.h"
+#include "core/base/Bytes.h"
+#include "core/base/JsonFwd.h"
 #include "core/model/Personalization.h"
 #include "core/model/SavedTab.h"
 #include "core/model/SiteSettings.h"
@@ -61,7 +63,7 @@ struct Profile {
 };
 
 // History entries and bookmarks whose address names a user or a password are left out.
-Json toJson(const Profile& value);
+void toJson(JsonWriter& out, const Profile& value);
 void fromJson(const JsonIn& in, Profile& out);
 
 }  // namespace mirl

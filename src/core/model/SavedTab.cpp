@@ -1,5 +1,6 @@
 #include "core/model/SavedTab.h"
 
+#include "core/base/Json.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -14,23 +15,23 @@ std::optional<std::string> withoutCredentials(const std::optional<std::string>& 
 
 }  // namespace
 
-Json toJson(const SavedTab& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "title", value.title);
-    putOptional(o, "address", withoutCredentials(value.address));
-    putMember(o, "pinned", value.pinned);
-    putMember(o, "page", value.page);
-    putOptional(o, "pinnedTitle", value.pinnedTitle);
-    putOptional(o, "pinnedIcon", value.pinnedIcon);
-    putOptional(o, "pinPresentation", value.pinPresentation);
-    putOptional(o, "pinnedAddress", withoutCredentials(value.pinnedAddress));
-    putOptional(o, "pinnedShortcutID", value.pinnedShortcutID);
-    putOptional(o, "customTitle", value.customTitle);
-    putOptional(o, "groupID", value.groupID);
-    putOptional(o, "groupMemberID", value.groupMemberID);
-    putOptional(o, "customIcon", value.customIcon);
-    return o;
+void toJson(JsonWriter& out, const SavedTab& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "title", value.title);
+    putOptional(out, "address", withoutCredentials(value.address));
+    putMember(out, "pinned", value.pinned);
+    putMember(out, "page", value.page);
+    putOptional(out, "pinnedTitle", value.pinnedTitle);
+    putOptional(out, "pinnedIcon", value.pinnedIcon);
+    putOptional(out, "pinPresentation", value.pinPresentation);
+    putOptional(out, "pinnedAddress", withoutCredentials(value.pinnedAddress));
+    putOptional(out, "pinnedShortcutID", value.pinnedShortcutID);
+    putOptional(out, "customTitle", value.customTitle);
+    putOptional(out, "groupID", value.groupID);
+    putOptional(out, "groupMemberID", value.groupMemberID);
+    putOptional(out, "customIcon", value.customIcon);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, SavedTab& out) {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/model/BrowserPage.h"
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -36,7 +36,7 @@ struct SavedTab {
     bool operator==(const SavedTab&) const = default;
 };
 
-Json toJson(const SavedTab& value);
+void toJson(JsonWriter& out, const SavedTab& value);
 void fromJson(const JsonIn& in, SavedTab& out);
 
 }  // namespace mirl

@@ -1,15 +1,17 @@
 #include "core/model/SavedWindow.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const SavedWindow& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "selectedProfile", value.selectedProfile);
-    putMember(o, "workspaces", value.workspaces);
-    putOptional(o, "frame", value.frame);
-    putMember(o, "sidebarVisible", value.sidebarVisible);
-    return o;
+void toJson(JsonWriter& out, const SavedWindow& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "selectedProfile", value.selectedProfile);
+    putMember(out, "workspaces", value.workspaces);
+    putOptional(out, "frame", value.frame);
+    putMember(out, "sidebarVisible", value.sidebarVisible);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, SavedWindow& out) {

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 #include "core/model/WindowWorkspace.h"
 
@@ -25,7 +25,7 @@ struct SavedWindow {
     bool operator==(const SavedWindow&) const = default;
 };
 
-Json toJson(const SavedWindow& value);
+void toJson(JsonWriter& out, const SavedWindow& value);
 void fromJson(const JsonIn& in, SavedWindow& out);
 
 }  // namespace mirl

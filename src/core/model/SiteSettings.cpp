@@ -1,26 +1,27 @@
 #include "core/model/SiteSettings.h"
 
 #include "core/base/FiniteNumber.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 
-Json toJson(const SiteSettings& value) {
-    Json o = Json::object();
-    putOptional(o, "savePasswords", value.savePasswords);
-    putOptional(o, "downloads", value.downloads);
-    putOptional(o, "pointerLock", value.pointerLock);
-    putOptional(o, "externalAppLinks", value.externalAppLinks);
-    putOptional(o, "automaticPopups", value.automaticPopups);
-    putMember(o, "javascript", value.javascript);
-    putMember(o, "autoplay", value.autoplay);
-    putMember(o, "zoom", finiteOr(value.zoom, 1.0));
-    putMember(o, "camera", value.camera);
-    putMember(o, "microphone", value.microphone);
-    putOptional(o, "location", value.location);
-    putOptional(o, "notifications", value.notifications);
-    putMember(o, "userAgent", value.userAgent);
-    putOptional(o, "customUserAgent", value.customUserAgent);
-    return o;
+void toJson(JsonWriter& out, const SiteSettings& value) {
+    out.beginObject();
+    putOptional(out, "savePasswords", value.savePasswords);
+    putOptional(out, "downloads", value.downloads);
+    putOptional(out, "pointerLock", value.pointerLock);
+    putOptional(out, "externalAppLinks", value.externalAppLinks);
+    putOptional(out, "automaticPopups", value.automaticPopups);
+    putMember(out, "javascript", value.javascript);
+    putMember(out, "autoplay", value.autoplay);
+    putMember(out, "zoom", finiteOr(value.zoom, 1.0));
+    putMember(out, "camera", value.camera);
+    putMember(out, "microphone", value.microphone);
+    putOptional(out, "location", value.location);
+    putOptional(out, "notifications", value.notifications);
+    putMember(out, "userAgent", value.userAgent);
+    putOptional(out, "customUserAgent", value.customUserAgent);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, SiteSettings& out) {

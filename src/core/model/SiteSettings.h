@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/search/ExternalAppLinkPreference.h"
 #include "core/web/UserAgentMode.h"
 
@@ -32,7 +32,7 @@ struct SiteSettings {
     bool operator==(const SiteSettings&) const = default;
 };
 
-Json toJson(const SiteSettings& value);
+void toJson(JsonWriter& out, const SiteSettings& value);
 void fromJson(const JsonIn& in, SiteSettings& out);
 
 }  // namespace mirl

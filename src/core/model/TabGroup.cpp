@@ -1,16 +1,18 @@
 #include "core/model/TabGroup.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const TabGroup& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "name", value.name);
-    putMember(o, "icon", value.icon);
-    putMember(o, "color", value.color);
-    putMember(o, "collapsed", value.collapsed);
-    putOptional(o, "savedTabs", value.savedTabs);
-    return o;
+void toJson(JsonWriter& out, const TabGroup& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "name", value.name);
+    putMember(out, "icon", value.icon);
+    putMember(out, "color", value.color);
+    putMember(out, "collapsed", value.collapsed);
+    putOptional(out, "savedTabs", value.savedTabs);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, TabGroup& out) {

@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/model/SavedTab.h"
 #include "core/base/Uuid.h"
 
@@ -24,7 +25,7 @@ struct TabGroup {
     bool operator==(const TabGroup&) const = default;
 };
 
-Json toJson(const TabGroup& value);
+void toJson(JsonWriter& out, const TabGroup& value);
 void fromJson(const JsonIn& in, TabGroup& out);
 
 }  // namespace mirl

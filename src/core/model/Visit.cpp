@@ -1,5 +1,6 @@
 #include "core/model/Visit.h"
 
+#include "core/base/Json.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -18,15 +19,15 @@ std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
 
 bool isStorableVisit(const Visit& visit) { return !addressCarriesUserInfo(visit.address); }
 
-Json toJson(const Visit& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "title", value.title);
-    putMember(o, "address", value.address);
-    putMember(o, "date", value.date);
-    putMember(o, "count", value.count);
-    putOptional(o, "sessionID", value.sessionID);
-    return o;
+void toJson(JsonWriter& out, const Visit& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "title", value.title);
+    putMember(out, "address", value.address);
+    putMember(out, "date", value.date);
+    putMember(out, "count", value.count);
+    putOptional(out, "sessionID", value.sessionID);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, Visit& out) {

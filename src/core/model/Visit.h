@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
 #include "core/base/Date.h"
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -32,7 +33,7 @@ std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
 // are left out when a profile is written.
 bool isStorableVisit(const Visit& visit);
 
-Json toJson(const Visit& value);
+void toJson(JsonWriter& out, const Visit& value);
 void fromJson(const JsonIn& in, Visit& out);
 
 }  // namespace mirl

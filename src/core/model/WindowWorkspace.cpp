@@ -1,14 +1,16 @@
 #include "core/model/WindowWorkspace.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const WindowWorkspace& value) {
-    Json o = Json::object();
-    putOptional(o, "sidebarOrder", value.sidebarOrder);
-    putOptional(o, "groups", value.groups);
-    putMember(o, "tabs", value.tabs);
-    putOptional(o, "selectedTab", value.selectedTab);
-    return o;
+void toJson(JsonWriter& out, const WindowWorkspace& value) {
+    out.beginObject();
+    putOptional(out, "sidebarOrder", value.sidebarOrder);
+    putOptional(out, "groups", value.groups);
+    putMember(out, "tabs", value.tabs);
+    putOptional(out, "selectedTab", value.selectedTab);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, WindowWorkspace& out) {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/model/SavedTab.h"
 #include "core/model/TabGroup.h"
 #include "core/base/Uuid.h"
@@ -22,7 +22,7 @@ struct WindowWorkspace {
     bool operator==(const WindowWorkspace&) const = default;
 };
 
-Json toJson(const WindowWorkspace& value);
+void toJson(JsonWriter& out, const WindowWorkspace& value);
 void fromJson(const JsonIn& in, WindowWorkspace& out);
 
 }  // namespace mirl

@@ -1,14 +1,16 @@
 #include "core/monitor/BrowsingTimeRecord.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const BrowsingTimeRecord& value) {
-    Json o = Json::object();
-    putMember(o, "day", value.day);
-    putMember(o, "profileID", value.profileID);
-    putMember(o, "host", value.host);
-    putMember(o, "seconds", value.seconds);
-    return o;
+void toJson(JsonWriter& out, const BrowsingTimeRecord& value) {
+    out.beginObject();
+    putMember(out, "day", value.day);
+    putMember(out, "profileID", value.profileID);
+    putMember(out, "host", value.host);
+    putMember(out, "seconds", value.seconds);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, BrowsingTimeRecord& out) {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -17,7 +17,7 @@ struct BrowsingTimeRecord {
     bool operator==(const BrowsingTimeRecord&) const = default;
 };
 
-Json toJson(const BrowsingTimeRecord& value);
+void toJson(JsonWriter& out, const BrowsingTimeRecord& value);
 void fromJson(const JsonIn& in, BrowsingTimeRecord& out);
 
 }  // namespace mirl

@@ -1,5 +1,7 @@
 #include "core/monitor/PerformanceIndicatorVisibility.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
 namespace {
@@ -22,7 +24,7 @@ const std::vector<PerformanceIndicatorVisibility>& allPerformanceIndicatorVisibi
     return all;
 }
 
-Json toJson(PerformanceIndicatorVisibility value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, PerformanceIndicatorVisibility value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, PerformanceIndicatorVisibility& out) {
     fromJsonEnum(in, visibilityTexts, out);
 }

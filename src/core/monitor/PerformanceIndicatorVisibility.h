@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 
 namespace mirl {
 
@@ -15,7 +15,7 @@ const char* toString(PerformanceIndicatorVisibility value);
 std::optional<PerformanceIndicatorVisibility> performanceIndicatorVisibilityFromString(std::string_view text);
 const std::vector<PerformanceIndicatorVisibility>& allPerformanceIndicatorVisibilities();
 
-Json toJson(PerformanceIndicatorVisibility value);
+void toJson(JsonWriter& out, PerformanceIndicatorVisibility value);
 void fromJson(const JsonIn& in, PerformanceIndicatorVisibility& out);
 
 }  // namespace mirl

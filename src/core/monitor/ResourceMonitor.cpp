@@ -1,6 +1,7 @@
 #include "core/monitor/ResourceMonitor.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/model/BrowserPreferences.h"
 
 namespace mirl {

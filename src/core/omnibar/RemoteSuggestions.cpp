@@ -1,8 +1,8 @@
 #include "core/omnibar/RemoteSuggestions.h"
 
-#include <nlohmann/json.hpp>
 #include <optional>
 
+#include "core/base/JsonValue.h"
 #include "core/base/UnicodeText.h"
 #include "core/omnibar/AddressRules.h"
 
@@ -10,22 +10,22 @@ namespace mirl {
 
 namespace {
 
-using nlohmann::json;
-
-std::optional<json> parseBody(std::string_view body) {
-    json value = json::parse(body.begin(), body.end(), nullptr, false);
-    if (value.is_discarded()) return std::nullopt;
-    return value;
+std::optional<JsonValue> parseBody(std::string_view body) {
+    try {
+        return parseJson(body);
+    } catch (const JsonError&) {
+        return std::nullopt;
+    }
 }
 
 // The strings of an array whose every element is a string; none otherwise.
-std::optional<std::vector<std::string>> strings(const json& value) {
-    if (!value.is_array()) return std::nullopt;
+std::optional<std::vector<std::string>> strings(const JsonValue& value) {
+    if (!value.isArray()) return std::nullopt;
     std::vector<std::string> out;
     out.reserve(value.size());
-    for (const auto& element : value) {
-        if (!element.is_string()) return std::nullopt;
-        out.push_back(element.get<std::string>());
+    for (const auto& element : value.asArray()) {
+        if (!element.isString()) return std::nullopt;
+        out.push_back(element.asString());
     }
     return out;
 }
@@ -46,13 +46,13 @@ Suggestion searchRow(const std::string& text, std::string detail) {
 std::vector<Suggestion> parseSuggestList(std::string_view body, bool searches, bool sites,
                                          const TopLevelDomains& domains) {
     auto document = parseBody(body);
-    if (!document || !document->is_array() || document->size() < 5) return {};
+    if (!document || !document->isArray() || document->size() < 5) return {};
     auto suggestions = strings((*document)[1]);
-    const json& options = (*document)[4];
-    if (!suggestions || !options.is_object()) return {};
+    const JsonValue& options = (*document)[4];
+    if (!suggestions || !options.isObject()) return {};
     std::vector<std::string> descriptions = strings((*document)[2]).value_or(std::vector<std::string>{});
     std::vector<std::string> types;
-    if (auto found = options.find("google:suggesttype"); found != options.end()) {
+    if (const JsonValue* found = options.find("google:suggesttype")) {
         types = strings(*found).value_or(std::vector<std::string>{});
     }
 
@@ -83,7 +83,7 @@ std::vector<Suggestion> parseRemoteSuggestions(std::string_view body, Suggestion
                                                bool searches, bool sites, const TopLevelDomains& domains) {
     if (provider == SuggestionProvider::google) return parseSuggestList(body, searches, sites, domains);
     auto document = parseBody(body);
-    if (!document || !document->is_array() || document->size() < 2) return {};
+    if (!document || !document->isArray() || document->size() < 2) return {};
     auto entries = strings((*document)[1]);
     if (!entries) return {};
     std::vector<std::string> urls;

@@ -5,17 +5,18 @@
 #include <cmath>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 
-Json toJson(const LearnedChoice& value) {
-    Json object = Json::object();
-    putMember(object, "profile", value.profile);
-    putMember(object, "query", value.query);
-    putMember(object, "destination", value.destination);
-    putMember(object, "count", value.count);
-    putMember(object, "lastUsed", value.lastUsed);
-    return object;
+void toJson(JsonWriter& out, const LearnedChoice& value) {
+    out.beginObject();
+    putMember(out, "profile", value.profile);
+    putMember(out, "query", value.query);
+    putMember(out, "destination", value.destination);
+    putMember(out, "count", value.count);
+    putMember(out, "lastUsed", value.lastUsed);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, LearnedChoice& out) {
@@ -28,8 +29,8 @@ void fromJson(const JsonIn& in, LearnedChoice& out) {
 }
 
 std::vector<LearnedChoice> decodeLearnedChoices(std::string_view bytes) {
-    Json document = parseJson(bytes);
-    JsonIn in(document);
+    JsonDocument document(bytes);
+    JsonIn in = document.root();
     in.requireArray();
     std::vector<LearnedChoice> choices;
     fromJson(in, choices);
@@ -130,7 +131,7 @@ void WonderbarChoices::save() {
     if (!writable_) return;
     std::string bytes;
     try {
-        bytes = writeJson(toJson(choices_));
+        bytes = encodeDocument(choices_);
     } catch (const JsonError& e) {
         writeError_ = e.what();
         return;

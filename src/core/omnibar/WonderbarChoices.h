@@ -13,7 +13,7 @@
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 
@@ -30,7 +30,7 @@ struct LearnedChoice {
     bool operator==(const LearnedChoice&) const = default;
 };
 
-Json toJson(const LearnedChoice& value);
+void toJson(JsonWriter& out, const LearnedChoice& value);
 void fromJson(const JsonIn& in, LearnedChoice& out);
 
 // Decodes the file's bytes: a JSON array of choices; any malformed entry makes the whole file

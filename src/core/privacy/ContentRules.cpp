@@ -91,26 +91,31 @@ bool isOutsideExceptions(std::string_view domain, const std::set<std::string, st
 std::string makeContentRuleJSON(const std::vector<std::string>& domains) {
     static const char* resourceTypes[] = {"image", "style-sheet",  "script", "font",
                                           "raw",   "svg-document", "media",  "popup"};
-    Json types = Json::array();
-    for (const char* type : resourceTypes) types.push_back(type);
-    Json rules = Json::array();
+    JsonWriter out;
+    out.beginArray();
     for (const auto& domain : domains) {
         std::string escaped;
         for (char c : domain) {
             if (c == '.') escaped.push_back('\\');
             escaped.push_back(c);
         }
-        Json trigger = Json::object();
-        trigger["url-filter"] = "^https?://([^/]+\\.)?" + escaped + "[:/]";
-        trigger["resource-type"] = types;
-        Json action = Json::object();
-        action["type"] = "block";
-        Json rule = Json::object();
-        rule["trigger"] = std::move(trigger);
-        rule["action"] = std::move(action);
-        rules.push_back(std::move(rule));
+        out.beginObject();
+        out.key("trigger");
+        out.beginObject();
+        putMember(out, "url-filter", "^https?://([^/]+\\.)?" + escaped + "[:/]");
+        out.key("resource-type");
+        out.beginArray();
+        for (const char* type : resourceTypes) out.string(type);
+        out.endArray();
+        out.endObject();
+        out.key("action");
+        out.beginObject();
+        putMember(out, "type", "block");
+        out.endObject();
+        out.endObject();
     }
-    return writeJson(rules);
+    out.endArray();
+    return out.take();
 }
 
 }  // namespace mirl

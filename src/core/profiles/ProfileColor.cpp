@@ -1,18 +1,19 @@
 #include "core/profiles/ProfileColor.h"
 
 #include "core/base/FiniteNumber.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 
-Json toJson(const ProfileColor& value) {
+void toJson(JsonWriter& out, const ProfileColor& value) {
     const ProfileColor defaults;
-    Json o = Json::object();
-    putMember(o, "hue", finiteOr(value.hue, defaults.hue));
-    putMember(o, "richness", finiteOr(value.richness, defaults.richness));
-    putOptional(o, "red", finiteOrNone(value.red));
-    putOptional(o, "green", finiteOrNone(value.green));
-    putOptional(o, "blue", finiteOrNone(value.blue));
-    return o;
+    out.beginObject();
+    putMember(out, "hue", finiteOr(value.hue, defaults.hue));
+    putMember(out, "richness", finiteOr(value.richness, defaults.richness));
+    putOptional(out, "red", finiteOrNone(value.red));
+    putOptional(out, "green", finiteOrNone(value.green));
+    putOptional(out, "blue", finiteOrNone(value.blue));
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, ProfileColor& out) {

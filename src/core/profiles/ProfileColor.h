@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 
 namespace mirl {
 
@@ -22,7 +22,7 @@ struct ProfileColor {
 
 // Numbers that are not finite are written as the default colour's (components left out), so
 // one bad colour cannot stop the session from being saved.
-Json toJson(const ProfileColor& value);
+void toJson(JsonWriter& out, const ProfileColor& value);
 void fromJson(const JsonIn& in, ProfileColor& out);
 
 }  // namespace mirl

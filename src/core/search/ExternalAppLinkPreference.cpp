@@ -1,5 +1,7 @@
 #include "core/search/ExternalAppLinkPreference.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
 namespace {
@@ -22,15 +24,15 @@ const std::vector<ExternalAppLinkPolicy>& allExternalAppLinkPolicies() {
     return all;
 }
 
-Json toJson(ExternalAppLinkPolicy value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, ExternalAppLinkPolicy value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, ExternalAppLinkPolicy& out) { fromJsonEnum(in, policyTexts, out); }
 
-Json toJson(const ExternalAppLinkPreference& value) {
-    Json o = Json::object();
-    putMember(o, "name", value.name);
-    putMember(o, "applicationPath", value.applicationPath);
-    putMember(o, "policy", value.policy);
-    return o;
+void toJson(JsonWriter& out, const ExternalAppLinkPreference& value) {
+    out.beginObject();
+    putMember(out, "name", value.name);
+    putMember(out, "applicationPath", value.applicationPath);
+    putMember(out, "policy", value.policy);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, ExternalAppLinkPreference& out) {

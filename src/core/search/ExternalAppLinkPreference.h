@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 
 namespace mirl {
 
@@ -26,9 +26,9 @@ struct ExternalAppLinkPreference {
     bool operator==(const ExternalAppLinkPreference&) const = default;
 };
 
-Json toJson(ExternalAppLinkPolicy value);
+void toJson(JsonWriter& out, ExternalAppLinkPolicy value);
 void fromJson(const JsonIn& in, ExternalAppLinkPolicy& out);
-Json toJson(const ExternalAppLinkPreference& value);
+void toJson(JsonWriter& out, const ExternalAppLinkPreference& value);
 void fromJson(const JsonIn& in, ExternalAppLinkPreference& out);
 
 }  // namespace mirl

@@ -1,5 +1,6 @@
 #include "core/search/SearchEngine.h"
 
+#include "core/base/Json.h"
 #include "core/search/SearchRedirect.h"
 
 namespace mirl {
@@ -126,11 +127,11 @@ const std::vector<AIProvider>& allAIProviders() {
     return all;
 }
 
-Json toJson(SearchEngine value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, SearchEngine value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, SearchEngine& out) { fromJsonEnum(in, engineTexts, out); }
-Json toJson(SuggestionProvider value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, SuggestionProvider value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, SuggestionProvider& out) { fromJsonEnum(in, suggestionTexts, out); }
-Json toJson(AIProvider value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, AIProvider value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, AIProvider& out) { fromJsonEnum(in, aiTexts, out); }
 
 }  // namespace mirl

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -66,11 +66,11 @@ const char* toString(AIProvider provider);
 std::optional<AIProvider> aiProviderFromString(std::string_view text);
 const std::vector<AIProvider>& allAIProviders();
 
-Json toJson(SearchEngine value);
+void toJson(JsonWriter& out, SearchEngine value);
 void fromJson(const JsonIn& in, SearchEngine& out);
-Json toJson(SuggestionProvider value);
+void toJson(JsonWriter& out, SuggestionProvider value);
 void fromJson(const JsonIn& in, SuggestionProvider& out);
-Json toJson(AIProvider value);
+void toJson(JsonWriter& out, AIProvider value);
 void fromJson(const JsonIn& in, AIProvider& out);
 
 }  // namespace mirl

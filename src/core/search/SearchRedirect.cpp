@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "core/base/Json.h"
 #include "core/base/Text.h"
 #include "core/search/SearchEngine.h"
 
@@ -216,18 +217,18 @@ const std::vector<Shortcut>& allSearchRedirectShortcuts() {
     return all;
 }
 
-Json toJson(Provider value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, Provider value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, Provider& out) { fromJsonEnum(in, providerTexts, out); }
-Json toJson(Shortcut value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, Shortcut value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, Shortcut& out) { fromJsonEnum(in, shortcutTexts, out); }
 
-Json toJson(const SearchRedirect& value) {
-    Json o = Json::object();
-    putMember(o, "enabled", value.enabled);
-    putMember(o, "provider", value.provider);
-    putMember(o, "shortcut", value.shortcut);
-    putMember(o, "customTemplate", value.customTemplate);
-    return o;
+void toJson(JsonWriter& out, const SearchRedirect& value) {
+    out.beginObject();
+    putMember(out, "enabled", value.enabled);
+    putMember(out, "provider", value.provider);
+    putMember(out, "shortcut", value.shortcut);
+    putMember(out, "customTemplate", value.customTemplate);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, SearchRedirect& out) {

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Url.h"
 
 namespace mirl {
@@ -77,11 +77,11 @@ const char* toString(SearchRedirect::Shortcut shortcut);
 std::optional<SearchRedirect::Shortcut> searchRedirectShortcutFromString(std::string_view text);
 const std::vector<SearchRedirect::Shortcut>& allSearchRedirectShortcuts();
 
-Json toJson(SearchRedirect::Provider value);
+void toJson(JsonWriter& out, SearchRedirect::Provider value);
 void fromJson(const JsonIn& in, SearchRedirect::Provider& out);
-Json toJson(SearchRedirect::Shortcut value);
+void toJson(JsonWriter& out, SearchRedirect::Shortcut value);
 void fromJson(const JsonIn& in, SearchRedirect::Shortcut& out);
-Json toJson(const SearchRedirect& value);
+void toJson(JsonWriter& out, const SearchRedirect& value);
 void fromJson(const JsonIn& in, SearchRedirect& out);
 
 }  // namespace mirl

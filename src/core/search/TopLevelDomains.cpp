@@ -2,8 +2,9 @@
 
 #include <system_error>
 
-#include "core/base/Resources.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
+#include "core/base/Resources.h"
 #include "core/base/Text.h"
 
 namespace mirl {
@@ -175,7 +176,7 @@ void TopLevelDomains::load(const std::filesystem::path& file, Date now) {
 
 void TopLevelDomains::save(const std::filesystem::path& file, const Snapshot& snapshot) {
     try {
-        writeFileAtomically(file, writeJson(toJson(snapshot)), 0600);
+        writeFileAtomically(file, encodeDocument(snapshot), 0600);
     } catch (const std::exception&) {
         // The list stays in use; the next start downloads it again.
     }
@@ -200,11 +201,11 @@ std::optional<TopLevelDomains::DomainSet> TopLevelDomains::parse(std::string_vie
     return set;
 }
 
-Json toJson(const TopLevelDomains::Snapshot& value) {
-    Json o = Json::object();
-    putMember(o, "updated", value.updated);
-    putMember(o, "text", value.text);
-    return o;
+void toJson(JsonWriter& out, const TopLevelDomains::Snapshot& value) {
+    out.beginObject();
+    putMember(out, "updated", value.updated);
+    putMember(out, "text", value.text);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, TopLevelDomains::Snapshot& out) {

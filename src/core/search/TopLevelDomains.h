@@ -14,7 +14,7 @@
 #include "core/base/Clock.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Date.h"
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Url.h"
 #include "core/ui/AssetTransfer.h"
 
@@ -104,7 +104,7 @@ private:
 // The built-in list: the top-level domains known when the program was built.
 const TopLevelDomains::DomainSet& knownTopLevelDomains();
 
-Json toJson(const TopLevelDomains::Snapshot& value);
+void toJson(JsonWriter& out, const TopLevelDomains::Snapshot& value);
 void fromJson(const JsonIn& in, TopLevelDomains::Snapshot& out);
 
 }  // namespace mirl

@@ -17,7 +17,7 @@ std::set<Uuid> readPendingProfileDeletions(const std::filesystem::path& file) {
 }
 
 void writePendingProfileDeletions(const std::filesystem::path& file, const std::set<Uuid>& ids) {
-    writeFileAtomically(file, writeJson(toJson(std::vector<Uuid>(ids.begin(), ids.end()))), 0600);
+    writeFileAtomically(file, encodeDocument(std::vector<Uuid>(ids.begin(), ids.end())), 0600);
 }
 
 }  // namespace mirl

@@ -20,6 +20,7 @@ std::int64_t SessionWriter::currentRevision() {
 }
 
 bool SessionWriter::write(std::string_view bytes, const std::filesystem::path& destination, std::int64_t revision) {
+    if (beforeCommitLock) beforeCommitLock(revision);
     std::lock_guard commit(commitLock_);
     std::int64_t current;
     std::optional<std::string> refusal;
@@ -30,6 +31,7 @@ bool SessionWriter::write(std::string_view bytes, const std::filesystem::path& d
     }
     if (refusal) throw FileError(*refusal, EPERM);
     if (revision != current) return false;
+    if (afterRevisionCheck) afterRevisionCheck(revision);
     // The temporary file is created 0600, so the session never exists with wider permissions.
     writeFileAtomically(destination, bytes, 0600);
     if (::chmod(destination.c_str(), 0600) != 0) {

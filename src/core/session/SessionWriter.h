@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -26,6 +27,11 @@ public:
     // From now on every write throws FileError with `reason` and leaves the file alone: the
     // file on disk holds data this run could not read, and is the only copy of it.
     void refuseWrites(std::string reason);
+
+    // Test seams, run inside write() with the write's revision: before it waits for the commit
+    // lock, and right after a revision check that lets it through (the commit lock held).
+    std::function<void(std::int64_t revision)> beforeCommitLock;
+    std::function<void(std::int64_t revision)> afterRevisionCheck;
 
 private:
     // Lock order: commitLock_, then lock_. nextRevision() takes only lock_, so a reservation

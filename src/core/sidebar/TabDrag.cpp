@@ -9,18 +9,20 @@
 namespace mirl {
 
 std::string encodeTabDrag(const TabDrag& drag) {
-    Json object = Json::object();
-    putMember(object, "window", drag.window);
-    putMember(object, "profile", drag.profile);
-    putMember(object, "tab", drag.tab);
-    return writeJson(object);
+    JsonWriter out;
+    out.beginObject();
+    putMember(out, "window", drag.window);
+    putMember(out, "profile", drag.profile);
+    putMember(out, "tab", drag.tab);
+    out.endObject();
+    return out.take();
 }
 
 std::optional<TabDrag> decodeTabDrag(std::string_view bytes) {
     if (bytes.size() > dragPayloadLimit) return std::nullopt;
     try {
-        Json document = parseJson(bytes);
-        JsonIn in(document);
+        JsonDocument document(bytes);
+        JsonIn in = document.root();
         in.requireObject();
         return TabDrag{in.get<Uuid>("window"), in.get<Uuid>("profile"), in.get<Uuid>("tab")};
     } catch (const JsonError&) {

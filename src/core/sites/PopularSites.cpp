@@ -1,6 +1,7 @@
 #include "core/sites/PopularSites.h"
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"
 
@@ -8,18 +9,18 @@ namespace mirl {
 
 namespace {
 
-bool isNonEmptyStringArray(const Json& record, const char* key) {
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_array() || it->empty()) return false;
-    for (const auto& element : *it)
-        if (!element.is_string()) return false;
+bool isNonEmptyStringArray(const JsonValue& record, const char* key) {
+    const JsonValue* member = record.find(key);
+    if (!member || !member->isArray() || member->size() == 0) return false;
+    for (const auto& element : member->asArray())
+        if (!element.isString()) return false;
     return true;
 }
 
-const std::string* stringMember(const Json& record, const char* key) {
-    auto it = record.find(key);
-    if (it == record.end() || !it->is_string()) return nullptr;
-    return &it->get_ref<const std::string&>();
+const std::string* stringMember(const JsonValue& record, const char* key) {
+    const JsonValue* member = record.find(key);
+    if (!member || !member->isString()) return nullptr;
+    return &member->asString();
 }
 
 }  // namespace
@@ -76,11 +77,11 @@ const std::vector<PopularSite>& builtInPopularSites() {
     return sites;
 }
 
-Json toJson(const PopularSite& value) {
-    Json o = Json::object();
-    putMember(o, "title", value.title);
-    putMember(o, "address", value.address);
-    return o;
+void toJson(JsonWriter& out, const PopularSite& value) {
+    out.beginObject();
+    putMember(out, "title", value.title);
+    putMember(out, "address", value.address);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, PopularSite& out) {
@@ -89,11 +90,11 @@ void fromJson(const JsonIn& in, PopularSite& out) {
     out.address = in.get<std::string>("address");
 }
 
-Json toJson(const PopularSites::Catalog& value) {
-    Json o = Json::object();
-    putMember(o, "updated", value.updated);
-    putMember(o, "sites", value.sites);
-    return o;
+void toJson(JsonWriter& out, const PopularSites::Catalog& value) {
+    out.beginObject();
+    putMember(out, "updated", value.updated);
+    putMember(out, "sites", value.sites);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, PopularSites::Catalog& out) {
@@ -102,13 +103,13 @@ void fromJson(const JsonIn& in, PopularSites::Catalog& out) {
     out.sites = in.get<std::vector<PopularSite>>("sites");
 }
 
-std::optional<PopularSite> popularSite(const Json& record) {
-    if (!record.is_object()) return std::nullopt;
+std::optional<PopularSite> popularSite(const JsonValue& record) {
+    if (!record.isObject()) return std::nullopt;
     if (isNonEmptyStringArray(record, "include_experiments") ||
         isNonEmptyStringArray(record, "include_regions"))
         return std::nullopt;
-    if (auto shortcut = record.find("search_shortcut");
-        shortcut != record.end() && shortcut->is_boolean() && shortcut->get<bool>())
+    if (const JsonValue* shortcut = record.find("search_shortcut");
+        shortcut && shortcut->isBool() && shortcut->asBool())
         return std::nullopt;
     const std::string* address = stringMember(record, "url");
     if (!address) return std::nullopt;
@@ -147,19 +148,18 @@ void PopularSites::merge(const std::vector<PopularSite>& sites) {
 }
 
 std::optional<std::vector<PopularSite>> PopularSites::parseList(std::string_view bytes) {
-    Json document;
+    JsonValue document;
     try {
         document = parseJson(bytes);
     } catch (const JsonError&) {
         return std::nullopt;
     }
-    if (!document.is_object()) return std::nullopt;
-    auto records = document.find("data");
-    if (records == document.end() || !records->is_array()) return std::nullopt;
-    for (const auto& record : *records)
-        if (!record.is_object()) return std::nullopt;
+    const JsonValue* records = document.find("data");
+    if (!records || !records->isArray()) return std::nullopt;
+    for (const auto& record : records->asArray())
+        if (!record.isObject()) return std::nullopt;
     std::vector<PopularSite> sites;
-    for (const auto& record : *records)
+    for (const auto& record : records->asArray())
         if (auto site = popularSite(record)) sites.push_back(std::move(*site));
     return sites;
 }
@@ -198,7 +198,7 @@ void PopularSites::refresh(const std::filesystem::path& directory, bool allowNet
         if (sites && !sites->empty()) {
             merge(*sites);
             try {
-                writeFileAtomically(file, writeJson(toJson(Catalog{clock_.now(), *sites})), 0600);
+                writeFileAtomically(file, encodeDocument(Catalog{clock_.now(), *sites}), 0600);
             } catch (const std::exception&) {
                 // The catalogue is merged; the next start-up downloads the list again.
             }

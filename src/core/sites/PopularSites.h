@@ -12,7 +12,8 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
+#include "core/base/JsonValue.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
 #include "core/base/Url.h"
@@ -29,14 +30,14 @@ struct PopularSite {
     bool operator==(const PopularSite&) const = default;
 };
 
-Json toJson(const PopularSite& value);
+void toJson(JsonWriter& out, const PopularSite& value);
 void fromJson(const JsonIn& in, PopularSite& out);
 
 // One record of the remote top-sites list, or none when it is left out: a record meant for
 // experiments or regions, a search shortcut, an address that is not https or names a user,
 // the vendor's add-ons site, or a record without a title. Members of another type than
 // expected count as absent.
-std::optional<PopularSite> popularSite(const Json& record);
+std::optional<PopularSite> popularSite(const JsonValue& record);
 
 // The catalogue of well-known sites that address-bar suggestions offer. It starts as the
 // built-in list of 46 sites and grows, never shrinks or reorders, with the sites of
@@ -97,7 +98,7 @@ private:
 // The built-in list, in its order.
 const std::vector<PopularSite>& builtInPopularSites();
 
-Json toJson(const PopularSites::Catalog& value);
+void toJson(JsonWriter& out, const PopularSites::Catalog& value);
 void fromJson(const JsonIn& in, PopularSites::Catalog& out);
 
 }  // namespace mirl

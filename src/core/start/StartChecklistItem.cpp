@@ -1,13 +1,15 @@
 #include "core/start/StartChecklistItem.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const StartChecklistItem& value) {
-    Json o = Json::object();
-    putMember(o, "id", value.id);
-    putMember(o, "text", value.text);
-    putMember(o, "complete", value.complete);
-    return o;
+void toJson(JsonWriter& out, const StartChecklistItem& value) {
+    out.beginObject();
+    putMember(out, "id", value.id);
+    putMember(out, "text", value.text);
+    putMember(out, "complete", value.complete);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, StartChecklistItem& out) {

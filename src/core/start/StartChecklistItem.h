@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -16,7 +16,7 @@ struct StartChecklistItem {
     bool operator==(const StartChecklistItem&) const = default;
 };
 
-Json toJson(const StartChecklistItem& value);
+void toJson(JsonWriter& out, const StartChecklistItem& value);
 void fromJson(const JsonIn& in, StartChecklistItem& out);
 
 }  // namespace mirl

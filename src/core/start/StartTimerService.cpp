@@ -7,18 +7,17 @@ namespace mirl {
 namespace {
 
 // The file is an array alternating a profile id and that profile's record.
-std::map<Uuid, Json> readRecords(const std::filesystem::path& file) {
-    std::map<Uuid, Json> records;
+std::map<Uuid, JsonValue> readRecords(const std::filesystem::path& file) {
+    std::map<Uuid, JsonValue> records;
     try {
-        Json document = parseJson(readFile(file));
-        if (!document.is_array() || document.size() % 2 != 0) return {};
+        JsonValue document = parseJson(readFile(file));
+        if (!document.isArray() || document.size() % 2 != 0) return {};
         for (std::size_t i = 0; i < document.size(); i += 2) {
-            const Json& key = document[i];
-            const Json& record = document[i + 1];
-            auto id = key.is_string() ? Uuid::fromString(key.get<std::string>()) : std::nullopt;
-            if (!id || !record.is_object() || !record.contains("countdown") ||
-                !record["countdown"].is_object() || !record.contains("stopwatch") ||
-                !record["stopwatch"].is_object())
+            const JsonValue& key = document[i];
+            const JsonValue& record = document[i + 1];
+            auto id = key.isString() ? Uuid::fromString(key.asString()) : std::nullopt;
+            if (!id || !record.isObject() || !record["countdown"].isObject() ||
+                !record["stopwatch"].isObject())
                 return {};
             records.insert_or_assign(*id, record);
         }
@@ -40,10 +39,10 @@ StartTimerService::StartTimerService(std::filesystem::path file, const std::set<
 }
 
 void StartTimerService::save() {
-    Json document = Json::array();
+    JsonValue document = JsonValue::array();
     for (const auto& [id, record] : records.get()) {
         if (privateProfiles.count(id)) continue;
-        document.push_back(toJson(id));
+        document.push_back(id.toString());
         document.push_back(record);
     }
     try {

@@ -9,8 +9,8 @@
 #include <set>
 #include <string>
 
+#include "core/base/JsonValue.h"
 #include "core/profiles/ProfileDataOwner.h"
-#include "core/base/Json.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
 
@@ -27,7 +27,7 @@ public:
                       std::function<void()> onFinish);
 
     sigc::signal<void()> objectWillChange;
-    Published<std::map<Uuid, Json>> records{objectWillChange, {}};
+    Published<std::map<Uuid, JsonValue>> records{objectWillChange, {}};
     Published<std::optional<std::string>> saveError{objectWillChange, std::nullopt};
     // Profiles whose records are kept in memory only.
     std::set<Uuid> privateProfiles;

@@ -1,6 +1,6 @@
 #include "core/start/StartWidgetKind.h"
 
-#include "core/base/Json.h"
+#include "core/base/EnumText.h"
 
 namespace mirl {
 

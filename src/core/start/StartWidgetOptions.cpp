@@ -1,16 +1,18 @@
 #include "core/start/StartWidgetOptions.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const StartWidgetOptions& value) {
-    Json o = Json::object();
-    putOptional(o, "clock24Hour", value.clock24Hour);
-    putOptional(o, "clockSeconds", value.clockSeconds);
-    putOptional(o, "itemLimit", value.itemLimit);
-    putOptional(o, "largerNotes", value.largerNotes);
-    putOptional(o, "hideCompleted", value.hideCompleted);
-    putOptional(o, "timeZones", value.timeZones);
-    return o;
+void toJson(JsonWriter& out, const StartWidgetOptions& value) {
+    out.beginObject();
+    putOptional(out, "clock24Hour", value.clock24Hour);
+    putOptional(out, "clockSeconds", value.clockSeconds);
+    putOptional(out, "itemLimit", value.itemLimit);
+    putOptional(out, "largerNotes", value.largerNotes);
+    putOptional(out, "hideCompleted", value.hideCompleted);
+    putOptional(out, "timeZones", value.timeZones);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, StartWidgetOptions& out) {

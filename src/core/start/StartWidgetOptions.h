@@ -1,10 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 
 namespace mirl {
 
@@ -21,7 +22,7 @@ struct StartWidgetOptions {
     bool operator==(const StartWidgetOptions&) const = default;
 };
 
-Json toJson(const StartWidgetOptions& value);
+void toJson(JsonWriter& out, const StartWidgetOptions& value);
 void fromJson(const JsonIn& in, StartWidgetOptions& out);
 
 }  // namespace mirl

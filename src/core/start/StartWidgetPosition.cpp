@@ -1,13 +1,15 @@
 #include "core/start/StartWidgetPosition.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
-Json toJson(const StartWidgetPosition& value) {
-    Json o = Json::object();
-    putMember(o, "column", value.column);
-    putMember(o, "row", value.row);
-    putMember(o, "priority", value.priority);
-    return o;
+void toJson(JsonWriter& out, const StartWidgetPosition& value) {
+    out.beginObject();
+    putMember(out, "column", value.column);
+    putMember(out, "row", value.row);
+    putMember(out, "priority", value.priority);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, StartWidgetPosition& out) {

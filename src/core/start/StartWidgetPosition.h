@@ -1,6 +1,8 @@
 #pragma once
 
-#include "core/base/Json.h"
+#include <cstdint>
+
+#include "core/base/JsonFwd.h"
 
 namespace mirl {
 
@@ -16,7 +18,7 @@ struct StartWidgetPosition {
     bool operator==(const StartWidgetPosition&) const = default;
 };
 
-Json toJson(const StartWidgetPosition& value);
+void toJson(JsonWriter& out, const StartWidgetPosition& value);
 void fromJson(const JsonIn& in, StartWidgetPosition& out);
 
 }  // namespace mirl

@@ -1,5 +1,7 @@
 #include "core/start/StartWidgetSize.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
 namespace {
@@ -21,7 +23,7 @@ const std::vector<StartWidgetSize>& allStartWidgetSizes() {
     return all;
 }
 
-Json toJson(StartWidgetSize value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, StartWidgetSize value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, StartWidgetSize& out) { fromJsonEnum(in, sizeTexts, out); }
 
 }  // namespace mirl

@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 
 namespace mirl {
 
@@ -15,7 +15,7 @@ const char* toString(StartWidgetSize size);
 std::optional<StartWidgetSize> startWidgetSizeFromString(std::string_view text);
 const std::vector<StartWidgetSize>& allStartWidgetSizes();
 
-Json toJson(StartWidgetSize value);
+void toJson(JsonWriter& out, StartWidgetSize value);
 void fromJson(const JsonIn& in, StartWidgetSize& out);
 
 }  // namespace mirl

@@ -90,7 +90,11 @@ WebPage* BrowserTab::webView() {
     if (existingWebView_) return existingWebView_.get();
     if (!store_) return nullptr;
     WebPageConfiguration configuration;
-    if (pageConfiguration) configuration = *pageConfiguration;
+    if (auto given = std::move(pendingConfiguration))
+        configuration = *given;
+    else if (pageConfiguration)
+        configuration = *pageConfiguration;
+    pendingConfiguration.reset();
     if (!configuration.dataStore) configuration.dataStore = store_->dataStore(profileID);
     existingWebView_ = std::shared_ptr<WebPage>(store_->pageFactory().makePage(configuration));
     existingWebView_->setDelegate(this);
@@ -107,7 +111,14 @@ void BrowserTab::observeWebView() {
         view.titleChanged().connect([this] {
             if (page != BrowserPage::web || !existingWebView_) return;
             std::string pageTitle = existingWebView_->title();
-            if (!pageTitle.empty()) title = pageTitle;
+            if (!pageTitle.empty()) {
+                title = pageTitle;
+                // The page named itself after it finished: its visit takes the name too.
+                if (untitledVisit_ && untitledVisit_->navigation == navigationID &&
+                    untitledVisit_->address == url.get() && store_)
+                    store_->retitleVisit(*this, untitledVisit_->visit);
+                untitledVisit_.reset();
+            }
             updateSavedTab();
         }),
         view.addressChanged().connect([this] {
@@ -185,10 +196,14 @@ void BrowserTab::load(const Url& target, bool reload) {
     approvedOpenerRestore.reset();
     confirmedOpenerCloseNavigationID.reset();
     faviconRefreshNavigation.reset();
+    if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     navigationID = Uuid::make();
+    untitledVisit_.reset();
+    leavePageInSideChat();
     clearHoveredLink();
     mediaSources.reset();
     prepareFavicon(target, true);
+    if (store_) store_->cancelPasswordFill(*this);
     loaded = true;
     sleeping = false;
     sleepState.reset();
@@ -237,7 +252,10 @@ void BrowserTab::reloadFromOrigin() {
     reloadRequested = true;
     activeNavigation = view->reloadFromOrigin();
     // Its end fetches the declared icons again, even when they did not change.
-    if (activeNavigation) faviconRefreshNavigation = activeNavigation;
+    if (activeNavigation)
+        faviconRefreshNavigation = activeNavigation;
+    else
+        reloadRequested = false;  // nothing started that would clear it
 }
 
 bool BrowserTab::isLiveWebPage() const {
@@ -293,7 +311,6 @@ void BrowserTab::activate() {
 void BrowserTab::dispose() {
     if (isDisposed) return;
     isDisposed = true;
-    cancelFaviconTask();
     pendingOpenerReturn.reset();
     confirmedOpenerCloseNavigationID.reset();
     approvedOpenerRestore.reset();
@@ -301,9 +318,19 @@ void BrowserTab::dispose() {
     openerReturnTrail.reset();
     openerReturnItem.reset();
     openerBoundaryItem.reset();
+    sideChatVisible = false;
+    if (auto chat = std::move(sideChat_)) {
+        chat->saveChat();
+        chat->startNewChat();
+    }
+    if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
+    if (store_) store_->cancelPasswordFill(*this);
     disposedWebView_ = existingWebView_;
     readerArticle = std::nullopt;
+    if (store_) store_->endPointerLockOffer(*this);
     pendingLoginUsername.reset();
+    cancelFaviconTask();
+    pendingConfiguration.reset();
     sleepState.reset();
     sleepScrollPosition.reset();
     releaseWebView();
@@ -374,10 +401,10 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
         [handle = weakHandle(), view, navigation, activated, idleInterval, sleepEnabled,
          answer](const ScriptResult& result) {
             auto tab = handle.lock();
-            if (!tab || !result.value || !result.value->is_object()) return answer(false);
-            const Json& position = *result.value;
-            if (!position.contains("x") || !position.contains("y") || !position["x"].is_number() ||
-                !position["y"].is_number())
+            if (!tab || !result.value || !result.value->isObject()) return answer(false);
+            const JsonValue& position = *result.value;
+            if (!position.contains("x") || !position.contains("y") || !position["x"].isNumber() ||
+                !position["y"].isNumber())
                 return answer(false);
             if (view.lock() != tab->existingWebView_ || tab->navigationID != navigation ||
                 tab->lastActivated != activated || !tab->canUnload(idleInterval, sleepEnabled))
@@ -385,8 +412,7 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             auto state = tab->existingWebView_->sessionState();
             if (!state) return answer(false);
             tab->sleepState = std::move(state);
-            tab->sleepScrollPosition =
-                ScrollPosition{position["x"].get<double>(), position["y"].get<double>()};
+            tab->sleepScrollPosition = ScrollPosition{position["x"].asDouble(), position["y"].asDouble()};
             tab->sleepRestoreURL = tab->url.get();
             tab->releaseWebView();
             tab->loaded = false;
@@ -400,6 +426,26 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
 ChatSession& BrowserTab::chatGPTSearch() {
     if (!chatGPTSearch_) chatGPTSearch_ = std::make_unique<ChatSession>();
     return *chatGPTSearch_;
+}
+
+SideChatState& BrowserTab::sideChat() {
+    if (!sideChat_) sideChat_ = std::make_unique<SideChatState>();
+    return *sideChat_;
+}
+
+void BrowserTab::leavePageInSideChat() {
+    if (!sideChat_) return;
+    sideChat_->preview = std::nullopt;
+    sideChat_->clearSelection();
+}
+
+// ---- split view ----
+
+void BrowserTab::pageFocused() {
+    if (!store_ || isDisposed) return;
+    auto split = store_->activeSplit();
+    if (!split || (split->left != id && split->right != id)) return;
+    if (!store_->isSelectedTab(*this)) store_->selectTab(*this);
 }
 
 // ---- site settings ----
@@ -512,7 +558,14 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     clearHoveredLink();
     mediaSources.reset();
     pointerCaptureFrame.reset();
+    // Offers made on the page the user leaves end with it.
+    if (store_) {
+        store_->endPointerLockOffer(*this);
+        store_->cancelPasswordFill(*this);
+    }
     navigationID = Uuid::make();
+    untitledVisit_.reset();
+    leavePageInSideChat();
     navigationError = std::nullopt;
     readerArticle = std::nullopt;
     faviconLinks.clear();
@@ -539,7 +592,11 @@ void BrowserTab::navigationFinished(NavigationHandle navigation) {
     std::string pageTitle(trimmedWhitespaceAndNewlines(existingWebView_->title()));
     title = pageTitle.empty() ? displayAddress(url.get()) : pageTitle;
     updateSavedTab();
-    if (!restoringFromSleep && store_) store_->recordVisit(*this);
+    untitledVisit_.reset();
+    if (!restoringFromSleep && store_) {
+        auto visit = store_->recordVisit(*this);
+        if (visit && pageTitle.empty()) untitledVisit_ = UntitledVisit{navigationID, url.get(), *visit};
+    }
     if (!restoringFromSleep && !defaultUserAgent && !existingWebView_->customUserAgent())
         probeDefaultUserAgent();
     bool refreshIcons = faviconRefreshNavigation == navigation;
@@ -583,9 +640,9 @@ void BrowserTab::probeDefaultUserAgent() {
             auto tab = handle.lock();
             if (!tab || !tab->existingWebView_ || view.lock() != tab->existingWebView_) return;
             tab->defaultUserAgent.reset();
-            if (result.value && result.value->is_string() &&
-                WebKitAdapter::isPlausibleEngineUserAgent(result.value->get<std::string>()))
-                tab->defaultUserAgent = result.value->get<std::string>();
+            if (result.value && result.value->isString() &&
+                WebKitAdapter::isPlausibleEngineUserAgent(result.value->asString()))
+                tab->defaultUserAgent = result.value->asString();
         });
 }
 
@@ -595,8 +652,9 @@ void BrowserTab::restoreSleepScroll(ScrollPosition position, Uuid navigation) {
         auto tab = handle.lock();
         auto page = view.lock();
         if (!tab || !page || page != tab->existingWebView_ || tab->navigationID != navigation) return;
-        page->callAsyncScript(pageScript("scroll-to.js"), Json{{"x", position.x}, {"y", position.y}},
-                              ScriptWorld::client, nullptr);
+        page->callAsyncScript(pageScript("scroll-to.js"),
+                              JsonValue::object({{"x", position.x}, {"y", position.y}}), ScriptWorld::client,
+                              nullptr);
     });
 }
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ai/ChatSession.h"
+#include "core/ai/SideChatState.h"
 #include "core/base/Clock.h"
 #include "core/base/MainQueue.h"
 #include "core/model/BrowserPage.h"
@@ -116,12 +117,15 @@ public:
     void queryDeclaredIcons(bool force);
     // A report of the page's icon links ("mirlFavicon": its `url` and `links`), applied when it
     // comes from the main frame of the page the tab shows; anything malformed is dropped.
-    void handleFaviconReport(const Json& body, bool mainFrame);
+    void handleFaviconReport(const JsonValue& body, bool mainFrame);
 
     // ---- AI ----
     // The tab's AI search chat, made on first use; `existingChatGPTSearch` never makes one.
     ChatSession& chatGPTSearch();
     ChatSession* existingChatGPTSearch() const { return chatGPTSearch_.get(); }
+    // The tab's side chat, made on first use; `existingSideChat` never makes one.
+    SideChatState& sideChat();
+    SideChatState* existingSideChat() const { return sideChat_.get(); }
 
     // ---- site settings ----
     void applySiteSettings(const Url& url);
@@ -143,13 +147,12 @@ public:
     bool hasOpenerTrail() const override { return openerTrail != nullptr; }
     bool hasOpenerReturnItem() const override { return openerReturnItem != nullptr; }
     void pointerLeftPage() override { clearHoveredLink(); }
-    void pageFocused() override {}
     PageRequestDelegate* pageRequests() override { return this; }
 
     // ---- page scripts and what the page asks of the user (BrowserTabPageRequests.cpp) ----
     // One message of the browser's page scripts, from the page `source`; dropped unless it comes
     // from the tab's current web page and passes every check of its kind.
-    void handleScriptMessage(std::string_view name, const Json& body, const ScriptMessageSender& sender,
+    void handleScriptMessage(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender,
                              const WebPage* source) override;
     void updateHoveredLink(const std::string& address, const std::string& frame);
     // The page cancelled wheel events lately: the back and forward swipe keeps out of its way.
@@ -172,6 +175,8 @@ public:
     // A page's file input: the chosen paths, or none.
     void runOpenPanel(const OpenPanelOptions& options,
                       std::function<void(std::optional<std::vector<std::string>>)> completion) override;
+    // In a split, focusing a pane's page selects that pane's tab.
+    void pageFocused() override;
 
     // ---- published state ----
     // Fires before any published property of the tab changes.
@@ -209,7 +214,7 @@ public:
     sigc::signal<void(const std::string&, std::uint64_t)> blockedPopupReported;
     sigc::signal<void(const std::string&, bool)> siteShortcutAnswered;
     sigc::signal<void(const std::string&, const std::string&)> webStoreMessage;
-    sigc::signal<void(const Json&, const ScriptMessageSender&)> passwordMessage;
+    sigc::signal<void(const JsonValue&, const ScriptMessageSender&)> passwordMessage;
 
     // ---- bookkeeping ----
     // A login the user approved for filling, waiting to be used.
@@ -219,9 +224,12 @@ public:
         Date date;
     };
     std::optional<ApprovedPasswordFill> approvedPasswordFill;
-    // The configuration the tab's page is made with, when a page or an extension asked for a
-    // tab of its own kind (a pop-up, an extension page); none gives the profile's usual page.
+    // The configuration every page of the tab is made with, for an extension's own page; none
+    // gives the profile's usual page.
     std::shared_ptr<const WebPageConfiguration> pageConfiguration;
+    // The configuration a page that opened this tab gave it: its first page only is made with
+    // it, and later ones (after sleep) are the tab's own.
+    std::shared_ptr<const WebPageConfiguration> pendingConfiguration;
     std::optional<std::string> pinnedAddress;
     std::optional<Uuid> pinnedShortcutID;
     std::optional<Uuid> groupID;
@@ -266,10 +274,22 @@ public:
     // The frame that holds the pointer lock.
     std::optional<std::uint64_t> pointerCaptureFrame;
 
-private:
+    // Points the tab at an address without loading it, as the page reports or a preview shows.
     void setURL(std::optional<Url> value);
+
+private:
+    // A visit recorded while the page had no title of its own yet, which takes the title when
+    // it comes for the same page.
+    struct UntitledVisit {
+        Uuid navigation;
+        std::optional<Url> address;
+        Uuid visit;
+    };
+
     void urlDidChange(const std::optional<Url>& previous);
     void observeWebView();
+    // The side chat forgets the page the tab leaves: its preview and the selection from it.
+    void leavePageInSideChat();
     void updateSavedTab();
     std::optional<NavigationHandle> restoreHistory(const SessionState& state, WebPage& view,
                                                    std::size_t index, int boundaryOffset);
@@ -305,6 +325,8 @@ private:
     std::weak_ptr<WebPage> disposedWebView_;
     std::vector<sigc::connection> observations_;
     std::unique_ptr<ChatSession> chatGPTSearch_;
+    std::unique_ptr<SideChatState> sideChat_;
+    std::optional<UntitledVisit> untitledVisit_;
     // The running icon request; a new preparation, new links or disposal cancel it, and the
     // generation tells its later steps apart from a newer task's.
     IconRequest faviconTask_;

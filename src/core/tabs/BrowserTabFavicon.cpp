@@ -129,13 +129,13 @@ void BrowserTab::queryDeclaredIcons(bool force) {
             auto page = view.lock();
             if (!page || page != tab->existingWebView_) return;
             std::vector<Url> links;
-            if (!result.error && result.value && result.value->is_array()) {
-                for (const auto& entry : *result.value) {
-                    if (!entry.is_string()) {
+            if (!result.error && result.value && result.value->isArray()) {
+                for (const auto& entry : result.value->asArray()) {
+                    if (!entry.isString()) {
                         links.clear();  // not a list of texts: as if it were empty
                         break;
                     }
-                    if (auto link = declaredIconURL(entry.get<std::string>(), pageURL))
+                    if (auto link = declaredIconURL(entry.asString(), pageURL))
                         links.push_back(*link);
                 }
             }
@@ -143,21 +143,21 @@ void BrowserTab::queryDeclaredIcons(bool force) {
         });
 }
 
-void BrowserTab::handleFaviconReport(const Json& body, bool mainFrame) {
-    if (!mainFrame || !existingWebView_ || page != BrowserPage::web || !body.is_object()) return;
-    auto address = body.find("url");
-    if (address == body.end() || !address->is_string()) return;
-    const auto& text = address->get_ref<const std::string&>();
+void BrowserTab::handleFaviconReport(const JsonValue& body, bool mainFrame) {
+    if (!mainFrame || !existingWebView_ || page != BrowserPage::web || !body.isObject()) return;
+    const JsonValue* address = body.find("url");
+    if (!address || !address->isString()) return;
+    const auto& text = address->asString();
     if (text.size() > largestReportedAddress) return;
     auto pageURL = Url::parse(text);
     if (!pageURL || !showsAddress(*existingWebView_, *pageURL) || url.get() != pageURL) return;
-    auto reported = body.find("links");
-    if (reported == body.end() || !reported->is_array() || reported->size() > largestReportedLinks) return;
-    for (const auto& link : *reported)
-        if (!link.is_string()) return;
+    const JsonValue* reported = body.find("links");
+    if (!reported || !reported->isArray() || reported->size() > largestReportedLinks) return;
+    for (const auto& link : reported->asArray())
+        if (!link.isString()) return;
     std::vector<Url> links;
-    for (const auto& link : *reported)
-        if (auto declared = declaredIconURL(link.get_ref<const std::string&>(), *pageURL))
+    for (const auto& link : reported->asArray())
+        if (auto declared = declaredIconURL(link.asString(), *pageURL))
             links.push_back(*declared);
     applyFaviconLinks(*pageURL, links, false);
 }

@@ -22,7 +22,7 @@ Overloaded(F...) -> Overloaded<F...>;
 
 // ---- page messages ----
 
-void BrowserTab::handleScriptMessage(std::string_view name, const Json& body,
+void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& body,
                                      const ScriptMessageSender& sender, const WebPage* source) {
     if (!existingWebView_ || existingWebView_.get() != source) return;
     if (page != BrowserPage::web) return;

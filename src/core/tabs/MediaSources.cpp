@@ -16,22 +16,9 @@ constexpr std::chrono::milliseconds expiryDelay{8100};
 constexpr std::chrono::milliseconds shortestExpiryDelay{100};
 
 // A number field; 0 when absent, not a number, infinite or NaN.
-double finiteNumber(const Json& entry, std::string_view key) {
-    auto it = entry.find(key);
-    if (it == entry.end() || !it->is_number()) return 0;
-    double value = it->get<double>();
+double finiteNumber(const JsonValue& entry, std::string_view key) {
+    double value = numberMember(entry, key).value_or(0);
     return std::isfinite(value) ? value : 0;
-}
-
-std::optional<bool> boolean(const Json& entry, std::string_view key) {
-    auto it = entry.find(key);
-    if (it == entry.end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
-}
-
-const std::string* text(const Json& entry, std::string_view key) {
-    auto it = entry.find(key);
-    return it != entry.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
 }
 
 }  // namespace
@@ -51,17 +38,17 @@ std::optional<Url> mediaArtworkURL(std::string_view text) {
     return url;
 }
 
-std::vector<MediaSource> parseMediaSources(const std::string& frameName, const Json& sources,
+std::vector<MediaSource> parseMediaSources(const std::string& frameName, const JsonValue& sources,
                                            std::uint64_t frame, const std::vector<MediaSource>& current,
                                            std::chrono::nanoseconds now) {
     std::vector<MediaSource> parsed;
-    if (!sources.is_array()) return parsed;
+    if (!sources.isArray()) return parsed;
     std::size_t looked = 0;
-    for (const auto& entry : sources) {
+    for (const auto& entry : sources.asArray()) {
         if (looked++ == largestReport) break;
-        if (!entry.is_object() || entry.empty()) continue;
-        const std::string* elementID = text(entry, "id");
-        const std::string* title = text(entry, "title");
+        if (!entry.isObject() || entry.size() == 0) continue;
+        const std::string* elementID = stringMember(entry, "id");
+        const std::string* title = stringMember(entry, "title");
         if (!elementID || characterCount(*elementID) > largestElementID || !title) continue;
         MediaSource source;
         source.id = frameName + ":" + *elementID;
@@ -69,16 +56,16 @@ std::vector<MediaSource> parseMediaSources(const std::string& frameName, const J
         source.frameID = frameName;
         source.frame = frame;
         source.title = characterPrefix(*title, 200);
-        if (const std::string* artist = text(entry, "artist")) source.artist = characterPrefix(*artist, 120);
-        source.paused = boolean(entry, "paused").value_or(true);
-        source.muted = boolean(entry, "muted").value_or(false);
+        if (const std::string* artist = stringMember(entry, "artist")) source.artist = characterPrefix(*artist, 120);
+        source.paused = boolMember(entry, "paused").value_or(true);
+        source.muted = boolMember(entry, "muted").value_or(false);
         source.volume = std::clamp(finiteNumber(entry, "volume"), 0.0, 1.0);
         source.position = std::max(finiteNumber(entry, "position"), 0.0);
         source.duration = std::max(finiteNumber(entry, "duration"), 0.0);
-        if (const std::string* artwork = text(entry, "artwork"))
+        if (const std::string* artwork = stringMember(entry, "artwork"))
             source.artworkURL = mediaArtworkURL(*artwork);
-        source.supportsAirPlay = boolean(entry, "airplay").value_or(false);
-        source.pictureInPicture = boolean(entry, "pip").value_or(false);
+        source.supportsAirPlay = boolMember(entry, "airplay").value_or(false);
+        source.pictureInPicture = boolMember(entry, "pip").value_or(false);
         auto known = std::find_if(current.begin(), current.end(),
                                   [&](const MediaSource& other) { return other.id == source.id; });
         source.firstSeen = known != current.end() ? known->firstSeen : now;
@@ -101,7 +88,7 @@ void TabMediaSources::forgetStaleFrames(std::chrono::nanoseconds now) {
     std::erase_if(framesSeen_, [&](const auto& entry) { return now - entry.second >= freshness; });
 }
 
-void TabMediaSources::apply(const std::string& frameName, const Json& sources, std::uint64_t frame) {
+void TabMediaSources::apply(const std::string& frameName, const JsonValue& sources, std::uint64_t frame) {
     auto now = clock_.monotonic();
     auto reported = parseMediaSources(frameName, sources, frame, media.get(), now);
     framesSeen_[frameName] = now;

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/Clock.h"
-#include "core/base/Json.h"
+#include "core/base/JsonValue.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
 #include "core/base/Url.h"
@@ -49,7 +49,7 @@ std::optional<Url> mediaArtworkURL(std::string_view text);
 
 // Reads the entries of one frame's report (at most the first 12); entries that fail a check
 // are skipped. `current` gives the first-seen time of sources already known.
-std::vector<MediaSource> parseMediaSources(const std::string& frameName, const Json& sources,
+std::vector<MediaSource> parseMediaSources(const std::string& frameName, const JsonValue& sources,
                                            std::uint64_t frame, const std::vector<MediaSource>& current,
                                            std::chrono::nanoseconds now);
 
@@ -70,7 +70,7 @@ public:
     Published<std::set<std::string>> dismissedMedia{objectWillChange, {}};
 
     // Applies one frame's report; an empty one removes that frame's sources at once.
-    void apply(const std::string& frameName, const Json& sources, std::uint64_t frame);
+    void apply(const std::string& frameName, const JsonValue& sources, std::uint64_t frame);
     // Sources neither dismissed nor stale, in order.
     std::vector<MediaSource> visibleMedia() const;
     // Any source plays with sound (dismissed and stale ones count).

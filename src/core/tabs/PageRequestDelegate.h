@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonValue.h"
 #include "core/tabs/HttpSignIn.h"
 #include "core/tabs/PageDialogs.h"
 #include "core/tabs/PageScriptMessages.h"
@@ -23,7 +23,7 @@ class PageRequestDelegate {
 public:
     virtual ~PageRequestDelegate() = default;
 
-    virtual void handleScriptMessage(std::string_view name, const Json& body,
+    virtual void handleScriptMessage(std::string_view name, const JsonValue& body,
                                      const ScriptMessageSender& sender, const WebPage* source) = 0;
     // `completion` gets the sheet's response and, for a prompt's first button, the field.
     virtual void runJavaScriptDialog(

@@ -40,16 +40,18 @@ const HandlerRule* ruleFor(std::string_view name) {
 }
 
 // Bytes of the body's texts, keys and scalars; stops counting once past `limit`.
-std::size_t bodyBytes(const Json& value, std::size_t limit, std::size_t counted = 0) {
+std::size_t bodyBytes(const JsonValue& value, std::size_t limit, std::size_t counted = 0) {
     if (counted > limit) return counted;
-    if (value.is_string()) return counted + value.get_ref<const std::string&>().size() + 2;
-    if (value.is_object()) {
-        for (auto it = value.begin(); it != value.end() && counted <= limit; ++it)
-            counted = bodyBytes(it.value(), limit, counted + it.key().size() + 3);
+    if (value.isString()) return counted + value.asString().size() + 2;
+    if (value.isObject()) {
+        for (const auto& [key, member] : value.asObject()) {
+            if (counted > limit) break;
+            counted = bodyBytes(member, limit, counted + key.size() + 3);
+        }
         return counted + 2;
     }
-    if (value.is_array()) {
-        for (const auto& element : value) {
+    if (value.isArray()) {
+        for (const auto& element : value.asArray()) {
             counted = bodyBytes(element, limit, counted + 1);
             if (counted > limit) break;
         }
@@ -58,16 +60,6 @@ std::size_t bodyBytes(const Json& value, std::size_t limit, std::size_t counted 
     return counted + 8;
 }
 
-// A field of the given JSON type, or none: a value of another type counts as absent.
-const std::string* text(const Json& body, std::string_view key) {
-    auto it = body.find(key);
-    return it != body.end() && it->is_string() ? &it->get_ref<const std::string&>() : nullptr;
-}
-std::optional<bool> boolean(const Json& body, std::string_view key) {
-    auto it = body.find(key);
-    if (it == body.end() || !it->is_boolean()) return std::nullopt;
-    return it->get<bool>();
-}
 
 bool isShortcutKey(std::string_view key) {
     return key == "a" || key == "d" || key == "s" || key == "f" || key == "l" || key == "r";
@@ -134,54 +126,53 @@ std::optional<std::string> linkPreviewAddress(std::string_view address) {
     return stripped->absoluteString();
 }
 
-std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const Json& body,
+std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const JsonValue& body,
                                                    const ScriptMessageSender& sender) {
     const HandlerRule* rule = ruleFor(name);
     if (!rule || !sender.browserWorld) return {};
     if (rule->mainFrameOnly && !sender.mainFrame) return {};
-    if (!body.is_object()) return {};
+    if (!body.isObject()) return {};
     if (bodyBytes(body, rule->largestBytes) > rule->largestBytes) return {};
 
     if (name == scriptMessageName::blockedPopup) {
-        const std::string* token = text(body, "token");
+        const std::string* token = stringMember(body, "token");
         if (!token || !isBlockedPopupToken(*token)) return {};
         return {BlockedPopupReport{*token}};
     }
     if (name == scriptMessageName::pageRevision) {
         // A wheel claim wins over an edit reported in the same message.
-        if (boolean(body, "wheelClaimed") == true) return {WheelClaimReport{}};
-        if (boolean(body, "edited") == true) return {PageEditReport{}};
+        if (boolMember(body, "wheelClaimed") == true) return {WheelClaimReport{}};
+        if (boolMember(body, "edited") == true) return {PageEditReport{}};
         return {};
     }
     if (name == scriptMessageName::linkPreview) {
-        const std::string* frame = text(body, "frame");
-        const std::string* address = text(body, "address");
+        const std::string* frame = stringMember(body, "frame");
+        const std::string* address = stringMember(body, "address");
         if (!frame || characterCount(*frame) > largestLinkFrameName) return {};
         if (!address || characterCount(*address) > largestLinkAddress) return {};
         return {LinkPreviewReport{*frame, *address}};
     }
     if (name == scriptMessageName::favicon) return {FaviconReport{body}};
     if (name == scriptMessageName::shortcut) {
-        const std::string* key = text(body, "key");
+        const std::string* key = stringMember(body, "key");
         if (!key || !isShortcutKey(*key)) return {};
         // A page that does not say lets the browser assume it kept the key.
-        return {ShortcutAnswer{*key, boolean(body, "claimed").value_or(true)}};
+        return {ShortcutAnswer{*key, boolMember(body, "claimed").value_or(true)}};
     }
     if (name == scriptMessageName::store) {
-        const std::string* action = text(body, "action");
-        const std::string* id = text(body, "id");
+        const std::string* action = stringMember(body, "action");
+        const std::string* id = stringMember(body, "id");
         if (!action || (*action != "state" && *action != "install") || !id || !isStoreListing(*id)) return {};
         return {StoreMessage{*action, *id}};
     }
     if (name == scriptMessageName::media) {
         std::vector<ScriptMessageAction> actions;
-        if (auto pointer = boolean(body, "pointer")) actions.emplace_back(PointerReport{*pointer});
-        const std::string* frame = text(body, "frame");
-        auto sources = body.find("sources");
-        if (frame && characterCount(*frame) <= largestLinkFrameName && sources != body.end() &&
-            sources->is_array()) {
+        if (auto pointer = boolMember(body, "pointer")) actions.emplace_back(PointerReport{*pointer});
+        const std::string* frame = stringMember(body, "frame");
+        const JsonValue* sources = body.find("sources");
+        if (frame && characterCount(*frame) <= largestLinkFrameName && sources && sources->isArray()) {
             bool dictionaries = true;
-            for (const auto& source : *sources) dictionaries = dictionaries && source.is_object();
+            for (const auto& source : sources->asArray()) dictionaries = dictionaries && source.isObject();
             if (dictionaries) actions.emplace_back(MediaReport{*frame, *sources});
         }
         return actions;

@@ -8,7 +8,7 @@
 #include <variant>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonValue.h"
 
 namespace mirl {
 
@@ -52,7 +52,7 @@ struct LinkPreviewReport {
 };
 // Checked further by the tab against the page it shows.
 struct FaviconReport {
-    Json body;
+    JsonValue body;
 };
 struct ShortcutAnswer {
     std::string key;
@@ -68,10 +68,10 @@ struct PointerReport {
 // The sources are read by `TabMediaSources`.
 struct MediaReport {
     std::string frame;
-    Json sources;
+    JsonValue sources;
 };
 struct PasswordMessage {
-    Json body;
+    JsonValue body;
 };
 using ScriptMessageAction =
     std::variant<BlockedPopupReport, WheelClaimReport, PageEditReport, LinkPreviewReport, FaviconReport,
@@ -81,7 +81,7 @@ using ScriptMessageAction =
 // shape and every field's type and length. Answers what the tab is to apply, in order (a
 // media message may carry a pointer report and a media report); nothing when any check fails,
 // so a malformed or misdirected message changes nothing.
-std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const Json& body,
+std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const JsonValue& body,
                                                    const ScriptMessageSender& sender);
 
 // A hovered link's address as the link preview may show it: http, https, mailto, tel or ftp,

@@ -10,6 +10,7 @@
 #include "core/model/Profile.h"
 #include "core/base/Uuid.h"
 #include "core/tabs/LinkDisposition.h"
+#include "core/web/BrowserSplit.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -46,8 +47,19 @@ public:
     virtual bool isSelectedTab(const BrowserTab& tab) const = 0;
     // Copies the tab's saved record into the workspace (when it changed) and schedules a save.
     virtual void updateSavedTab(BrowserTab& tab) = 0;
-    // Adds the tab's page to its profile's history when the rules allow it.
-    virtual void recordVisit(BrowserTab& tab) = 0;
+    // Adds the tab's page to its profile's history when the rules allow it; the new visit's
+    // id, or none when none was added.
+    virtual std::optional<Uuid> recordVisit(BrowserTab& tab) = 0;
+    // The page's own title came after its visit was recorded without it: the visit takes the
+    // tab's title.
+    virtual void retitleVisit(BrowserTab& tab, const Uuid& visitID) = 0;
+    // Cancels the window's password fill, and dismisses its picker, when the tab is the
+    // selected one or the fill is offered in it.
+    virtual void cancelPasswordFill(const BrowserTab& tab) = 0;
+    // Ends the window's pointer-lock offer, refused, when the tab's page made it.
+    virtual void endPointerLockOffer(const BrowserTab& tab) = 0;
+    // The split the window shows now; none while it shows a single page.
+    virtual std::optional<BrowserSplit> activeSplit() const = 0;
     virtual void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
                           BrowserTab& opener) = 0;
     // An address in a scheme the tab does not load, for the links that open other applications.

@@ -5,6 +5,7 @@
 
 #include "core/base/Date.h"
 #include "core/model/Profile.h"
+#include "core/model/Visit.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
 
@@ -13,8 +14,15 @@ namespace mirl {
 // A profile's history keeps at most this many visits, newest first.
 inline constexpr std::size_t historyLimit = 50000;
 
-// Adds a visit of an http or https page to the front of the profile's history, unless the
-// profile is private or the address names a user or a password. Returns whether it did.
+// The visit of an http or https page that the profile's history takes; none when the profile
+// is private or the address names a user or a password.
+std::optional<Visit> visitFor(const Profile& profile, const std::string& title, const std::optional<Url>& url,
+                              Date now, std::optional<Uuid> sessionID);
+
+// Puts a visit at the front of the history, which keeps at most historyLimit.
+void addVisit(Profile& profile, Visit visit);
+
+// Adds the visit visitFor() gives, if any. Returns whether it did.
 bool recordVisit(Profile& profile, const std::string& title, const std::optional<Url>& url, Date now,
                  std::optional<Uuid> sessionID);
 

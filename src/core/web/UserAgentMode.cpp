@@ -1,5 +1,7 @@
 #include "core/web/UserAgentMode.h"
 
+#include "core/base/Json.h"
+
 namespace mirl {
 
 namespace {
@@ -66,9 +68,9 @@ const std::vector<InspectorMode>& allInspectorModes() {
     return all;
 }
 
-Json toJson(UserAgentMode value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, UserAgentMode value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, UserAgentMode& out) { fromJsonEnum(in, modeTexts, out); }
-Json toJson(InspectorMode value) { return Json(toString(value)); }
+void toJson(JsonWriter& out, InspectorMode value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, InspectorMode& out) { fromJsonEnum(in, inspectorTexts, out); }
 
 }  // namespace mirl

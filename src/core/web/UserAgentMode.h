@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonFwd.h"
 
 namespace mirl {
 
@@ -41,9 +41,9 @@ const char* toString(InspectorMode mode);
 std::optional<InspectorMode> inspectorModeFromString(std::string_view text);
 const std::vector<InspectorMode>& allInspectorModes();
 
-Json toJson(UserAgentMode value);
+void toJson(JsonWriter& out, UserAgentMode value);
 void fromJson(const JsonIn& in, UserAgentMode& out);
-Json toJson(InspectorMode value);
+void toJson(JsonWriter& out, InspectorMode value);
 void fromJson(const JsonIn& in, InspectorMode& out);
 
 }  // namespace mirl

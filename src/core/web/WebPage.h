@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Json.h"
+#include "core/base/JsonValue.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {
@@ -105,7 +105,7 @@ struct RgbaColor {
 
 // A script's answer: its value as JSON, or the engine's error text.
 struct ScriptResult {
-    std::optional<Json> value;
+    std::optional<JsonValue> value;
     std::optional<std::string> error;
 };
 using ScriptCallback = std::function<void(const ScriptResult&)>;
@@ -126,7 +126,7 @@ struct FrameInfo {
 // `mirl.postMessage(name, body)`, where the page's scripts can neither see nor call it.
 struct ScriptMessage {
     std::string name;
-    Json body;
+    JsonValue body;
     // The frame the message came from.
     FrameInfo frame;
 };
@@ -243,7 +243,7 @@ public:
     // Runs `script` in the main frame.
     virtual void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) = 0;
     // Runs `body` as an async function with `arguments` (a JSON object) as its named parameters.
-    virtual void callAsyncScript(const std::string& body, const Json& arguments, ScriptWorld world,
+    virtual void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,
                                  ScriptCallback done) = 0;
     // Runs `script` in the browser's world of the frame `frameID` (from a message or a form);
     // the answer names the frame as it is when the script runs, so the caller can check its

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/Clock.h"
+#include "core/ai/SideChatState.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/omnibar/AddressRules.h"
@@ -43,7 +44,17 @@ public:
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
     void updateSavedTab(BrowserTab& tab) override { window.updateSavedTab(tab); }
-    void recordVisit(BrowserTab& tab) override { window.recordVisit(tab); }
+    std::optional<Uuid> recordVisit(BrowserTab& tab) override { return window.recordVisit(tab); }
+    void retitleVisit(BrowserTab& tab, const Uuid& visitID) override { window.retitleVisit(tab, visitID); }
+    void cancelPasswordFill(const BrowserTab& tab) override {
+        const auto& offer = window.passwordFillOffer.get();
+        if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id)) window.cancelPasswordFill(true);
+    }
+    void endPointerLockOffer(const BrowserTab& tab) override {
+        if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id)
+            window.clearPointerLockOffer();
+    }
+    std::optional<BrowserSplit> activeSplit() const override { return window.activeSplit(); }
     void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
                   BrowserTab& opener) override {
         if (auto url = Url::parse(address)) window.openLink(*url, disposition, profileID, &opener);
@@ -276,7 +287,8 @@ std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(
     auto& environment = application.environment();
     auto tab =
         std::make_shared<BrowserTab>(saved, profileID, *host_, environment.clock, environment.mainQueue);
-    tab->pageConfiguration = configuration ? configuration : extensionConfiguration;
+    tab->pendingConfiguration = configuration;
+    tab->pageConfiguration = extensionConfiguration;
     if (runtime) runtime->insertTab(tab->id, tab);
     registerPinShortcut(*tab);
     // Only the selected tab's changes re-render the window.
@@ -570,6 +582,17 @@ void BrowserWindowState::cancelSideChatOpening() {
     if (!sideChatOpeningTask) return;
     application.environment().mainQueue.cancel(*sideChatOpeningTask);
     sideChatOpeningTask.reset();
+}
+
+void BrowserWindowState::closeSideChat() {
+    auto tab = selectedTab();
+    cancelSideChatOpening();
+    objectWillChange.emit();
+    if (tab) {
+        if (auto* chat = tab->existingSideChat()) chat->saveChat();
+        tab->sideChatVisible = false;
+    }
+    if (selectedTab() == tab) focusPage();
 }
 
 }  // namespace mirl

@@ -297,7 +297,11 @@ public:
     // ---- tab records, pinning and order ----
 
     void updateSavedTab(BrowserTab& tab);
-    void recordVisit(BrowserTab& tab);
+    // Adds a visit of the tab's page to its profile's history, when the rules allow it, and
+    // schedules a save; the visit's id, or none (and nothing saved) when none was added.
+    std::optional<Uuid> recordVisit(BrowserTab& tab);
+    // Gives the tab's title to the visit it recorded, when the history still holds it.
+    void retitleVisit(BrowserTab& tab, const Uuid& visitID);
     void togglePinned(BrowserTab& tab);
     void moveTab(const Uuid& movedID, const Uuid& targetID, bool after);
     void selectAdjacentTab(int offset);
@@ -308,6 +312,10 @@ public:
     void registerPinShortcut(BrowserTab& tab);
     void syncPinShortcut(BrowserTab& tab);
     void unpinTab(BrowserTab& tab);
+    // Brings the pin and group-member previews in line with their saved entries on a later
+    // main-queue turn; one refresh however often it is asked for meanwhile.
+    void schedulePreviewRefresh();
+    void refreshPreviews();
 
     // ---- links ----
 
@@ -382,6 +390,9 @@ public:
     void toggleFavorite();
     std::optional<NativeWindow::Size> splitOriginalMinimum;
     void cancelSideChatOpening();
+    // Closes the selected tab's side chat: a pending opening is cancelled, the chat saved and
+    // hidden, and the keyboard goes back to the page.
+    void closeSideChat();
 
 private:
     class Host;

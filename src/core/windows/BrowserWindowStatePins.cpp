@@ -154,4 +154,47 @@ void BrowserWindowState::unpinTab(BrowserTab& tab) {
     tab.pinnedShortcutID.reset();
 }
 
+// ---- previews ----
+
+void BrowserWindowState::schedulePreviewRefresh() {
+    if (previewRefreshPending) return;
+    previewRefreshPending = true;
+    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    application.environment().mainQueue.post([weak] {
+        if (auto self = weak.lock(); self && *self) (*self)->refreshPreviews();
+    });
+}
+
+void BrowserWindowState::refreshPreviews() {
+    previewRefreshPending = false;
+    auto showAddress = [](BrowserTab& preview, const SavedTab& entry) {
+        preview.pinnedAddress = entry.pinnedAddress ? entry.pinnedAddress : entry.address;
+        std::optional<Url> target = entry.address ? Url::parse(*entry.address) : std::nullopt;
+        if (preview.url.get() != target) preview.setURL(target);
+    };
+    auto assign = [](auto& field, const auto& value) {
+        if (field.get() != value) field = value;
+    };
+    const Profile& shown = storedProfile(selectedProfileID.get());
+    for (const auto& shortcut : shown.pinShortcuts.value_or(std::vector<SavedTab>{})) {
+        auto found = pinPreviews.find(shortcut.id);
+        if (found == pinPreviews.end() || found->second->isDisposed.get()) continue;
+        BrowserTab& preview = *found->second;
+        assign(preview.title, shortcut.title);
+        assign(preview.pinnedTitle, shortcut.pinnedTitle);
+        assign(preview.pinnedIcon, shortcut.pinnedIcon);
+        assign(preview.pinPresentation, shortcut.pinPresentation);
+        showAddress(preview, shortcut);
+    }
+    for (const auto& group : shown.pinnedGroups.value_or(std::vector<TabGroup>{}))
+        for (const auto& member : group.savedTabs.value_or(std::vector<SavedTab>{})) {
+            auto found = groupPreviews.find(member.id);
+            if (found == groupPreviews.end() || found->second->isDisposed.get()) continue;
+            BrowserTab& preview = *found->second;
+            assign(preview.title, member.title);
+            assign(preview.customTitle, member.customTitle);
+            showAddress(preview, member);
+        }
+}
+
 }  // namespace mirl

@@ -364,15 +364,29 @@ void BrowserWindowState::updateSavedTab(BrowserTab& tab) {
         controller->didChangeTabProperties(WebExtensionController::loadingTitleAndURLProperties, tab);
 }
 
-void BrowserWindowState::recordVisit(BrowserTab& tab) {
+std::optional<Uuid> BrowserWindowState::recordVisit(BrowserTab& tab) {
     const Profile* stored = application.profile(tab.profileID);
-    const auto& address = tab.url.get();
-    if (!stored || stored->privateMode || !address || !address->scheme() || address->hasUserInfo()) return;
-    auto scheme = asciiLowercased(*address->scheme());
-    if (scheme != "http" && scheme != "https") return;
-    Date now = application.environment().clock.now();
+    if (!stored) return std::nullopt;
+    auto visit = visitFor(*stored, tab.title.get(), tab.url.get(), application.environment().clock.now(),
+                          application.browsingSessionID());
+    // A refused visit changes nothing, so there is nothing to save.
+    if (!visit) return std::nullopt;
+    Uuid visitID = visit->id;
+    updateProfile(tab.profileID, [&](Profile& p) { addVisit(p, std::move(*visit)); });
+    scheduleSave();
+    return visitID;
+}
+
+void BrowserWindowState::retitleVisit(BrowserTab& tab, const Uuid& visitID) {
+    const Profile* stored = application.profile(tab.profileID);
+    if (!stored) return;
+    // The visit was recorded moments ago: it is at the front unless other pages finished since.
+    const auto& history = stored->history;
+    auto found = std::find_if(history.begin(), history.end(), [&](const Visit& v) { return v.id == visitID; });
+    if (found == history.end() || found->title == tab.title.get()) return;
+    auto index = static_cast<std::size_t>(found - history.begin());
     updateProfile(tab.profileID, [&](Profile& p) {
-        mirl::recordVisit(p, tab.title.get(), address, now, application.browsingSessionID());
+        if (index < p.history.size() && p.history[index].id == visitID) p.history[index].title = tab.title.get();
     });
     scheduleSave();
 }

@@ -89,7 +89,7 @@ void reconcileWindowWithProfiles(BrowserWindowState& window, ApplicationState& a
         return std::any_of(p.pinnedGroups->begin(), p.pinnedGroups->end(),
                            [&](const TabGroup& g) { return findSavedTab(g.savedTabs, id) != nullptr; });
     });
-    // The sidebar redraws its pins and previews when the window announces the change.
+    window.schedulePreviewRefresh();
     window.updateWindowTitle();
     window.objectWillChange.emit();
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/app/BrowserApplication.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/profiles/ProfileRuntime.h"

@@ -122,7 +122,7 @@ TEST_F(Model, OnlyPrivateProfilesAreDiscardedWhenTheirLastWindowCloses) {
     auto secret = addPrivateProfile();
     app->runtime(secret);
     app->startTimers().privateProfiles.insert(secret);
-    app->startTimers().records.modify([&](auto& all) { all[secret] = Json::object(); });
+    app->startTimers().records.modify([&](auto& all) { all[secret] = JsonValue::object(); });
     app->removePrivateProfile(secret);
     EXPECT_FALSE(app->profile(secret));
     EXPECT_EQ(app->runtimes().count(secret), 0u);

@@ -133,3 +133,34 @@ TEST_F(Reconciliation, AMemberChangedElsewhereTakesItsTitleIconAndAddress) {
     EXPECT_GE(announced, 1);
     EXPECT_FALSE(app->savePending());  // sync writes the session itself
 }
+
+TEST_F(Reconciliation, PreviewsFollowTheirChangedEntriesOnTheNextTurn) {
+    auto pinPreview = shown->makeTab(SavedTab{}, uuid(1));
+    auto memberPreview = shown->makeTab(SavedTab{}, uuid(1));
+    shown->pinPreviews[uuid(31)] = pinPreview;
+    shown->groupPreviews[uuid(41)] = memberPreview;
+    syncProfile([](Profile& p) {
+        auto& shortcut = (*p.pinShortcuts)[0];
+        shortcut.pinnedTitle = "post";
+        shortcut.address = "https://post.example/";
+        auto& member = (*(*p.pinnedGroups)[0].savedTabs)[0];
+        member.customTitle = "notes";
+        member.address = "https://notes.example/";
+    });
+    app->reconcileWindowsWithProfiles();
+    app->reconcileWindowsWithProfiles();
+    EXPECT_TRUE(shown->previewRefreshPending);
+    EXPECT_FALSE(pinPreview->pinnedTitle.get());
+
+    int urlChanges = 0;
+    auto counting = pinPreview->url.changed().connect([&] { ++urlChanges; });
+    launch.env.mainQueue.runUntilIdle();
+    EXPECT_FALSE(shown->previewRefreshPending);
+    EXPECT_EQ(pinPreview->pinnedTitle.get(), "post");
+    EXPECT_EQ(pinPreview->url.get()->absoluteString(), "https://post.example/");
+    EXPECT_EQ(pinPreview->pinnedAddress, "https://mail.example/");
+    EXPECT_EQ(urlChanges, 1);  // one refresh for the two requests
+    EXPECT_EQ(memberPreview->customTitle.get(), "notes");
+    EXPECT_EQ(memberPreview->url.get()->absoluteString(), "https://notes.example/");
+    counting.disconnect();
+}

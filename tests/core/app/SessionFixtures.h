@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/JsonValue.h"
 #include "core/app/BrowserApplication.h"
 #include "core/model/BrowserSnapshot.h"
 #include "support/TestEnvironment.h"

@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "SessionFixtures.h"
+#include "core/base/Json.h"
 #include "core/session/PendingProfileDeletions.h"
 #include "core/session/SessionLoad.h"
 #include "support/Unprivileged.h"
@@ -217,6 +218,34 @@ TEST(SessionLoad, TemporariesOfAnInterruptedSaveGoAtTheNextLaunch) {
     EXPECT_EQ(app->profiles.get()[0].name, "home");
 }
 
+// Nesting tens of thousands deep once crashed every launch; now the file is refused like any
+// other that can't be read, naming where it nests too deeply, and set aside.
+TEST(SessionLoad, ASessionNestedTooDeeplyIsSetAsideAndReported) {
+    std::string deep = std::string(50'000, '[') + std::string(50'000, ']');
+    std::string valid = snapshot(2, profile(id(1), "home"), id(1));
+    struct Case {
+        const char* what;
+        std::string text;
+        const char* member;
+    };
+    const Case cases[] = {
+        {"first member", R"({"version":)" + deep + "," + valid.substr(1), "“version[0][0]"},
+        {"unknown member of a profile", snapshot(2, profile(id(1), "home", "", R"(,"mood":)" + deep), id(1)),
+         "“profiles[0].mood[0][0]"},
+    };
+    for (const auto& c : cases) {
+        Launch launch;
+        launch.writeSession(c.text);
+        auto app = launch.start();
+        auto copies = filesStartingWith(launch.env.dataDirectory(), "session-unreadable-");
+        ASSERT_EQ(copies.size(), 1u) << c.what;
+        EXPECT_EQ(readFile(copies[0]), c.text) << c.what;
+        ASSERT_TRUE(startsWith(app->error.get(), unreadablePrefix)) << c.what;
+        EXPECT_NE(app->error->value_or("").find(c.member), std::string::npos) << c.what;
+        EXPECT_EQ(names(app->profiles.get()), (std::vector<std::string>{"personal", "school"})) << c.what;
+    }
+}
+
 TEST(SessionLoad, AnUnsupportedVersionSaysTheFileIsNotInTheCorrectFormat) {
     Launch launch;
     launch.writeSession(snapshot(3, profile(id(1), "home"), id(1)));
@@ -387,7 +416,7 @@ TEST(SessionLoad, ALimeBackgroundBecomesTheProfileColour) {
     Launch launch;
     Personalization look;
     look.background = "lime";
-    std::string text = writeJson(toJson(look));
+    std::string text = encodeDocument(look);
     launch.writeSession(snapshot(2, profile(id(1), "home", "", ",\"personalization\":" + text), id(1)));
     auto app = launch.start();
     EXPECT_EQ(app->profiles.get()[0].personalization->background, "profile");

@@ -74,7 +74,7 @@ struct Sleeping : ::testing::Test {
                 asked.push_back(indexOf(tab.get()));
                 // A tab that sleeps releases its page, and the page's scripts with it.
                 auto done = scripts.back()->done;
-                done({accept ? Json{{"x", 0}, {"y", 0}} : Json(), {}});
+                done({accept ? JsonValue::object({{"x", 0}, {"y", 0}}) : JsonValue(), {}});
                 answeredOne = true;
                 break;
             }
@@ -135,7 +135,7 @@ TEST_F(Sleeping, TheLoopRunsOnceAMinuteAfterStartUp) {
     env.mainQueue.advance(1s);
     ASSERT_EQ(pageOf(*tabs[0]).scriptsBesidesIconQuery().size(), 1u);
     auto done = pageOf(*tabs[0]).scriptsBesidesIconQuery().back()->done;
-    done({Json(), {}});
+    done({JsonValue(), {}});
     env.mainQueue.advance(60s);
     EXPECT_EQ(pageOf(*tabs[0]).scriptsBesidesIconQuery().size(), 2u);
 }

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <limits>
@@ -21,17 +23,17 @@ struct Sample {
     std::map<Uuid, std::string> notes;
 };
 
-Json toJson(const Sample& s) {
-    Json o = Json::object();
-    putMember(o, "id", s.id);
-    putMember(o, "name", s.name);
-    putOptional(o, "emoji", s.emoji);
-    putMember(o, "fraction", s.fraction);
-    putMember(o, "date", s.date);
-    putOptional(o, "icon", s.icon);
-    putMember(o, "counts", s.counts);
-    putMember(o, "notes", s.notes);
-    return o;
+void toJson(JsonWriter& out, const Sample& s) {
+    out.beginObject();
+    putMember(out, "id", s.id);
+    putMember(out, "name", s.name);
+    putOptional(out, "emoji", s.emoji);
+    putMember(out, "fraction", s.fraction);
+    putMember(out, "date", s.date);
+    putOptional(out, "icon", s.icon);
+    putMember(out, "counts", s.counts);
+    putMember(out, "notes", s.notes);
+    out.endObject();
 }
 
 void fromJson(const JsonIn& in, Sample& s) {
@@ -64,7 +66,7 @@ TEST(Json, WritesTheCoderForm) {
     s.icon = Bytes{"\x89PNG"};
     s.counts = {1, -2};
     s.notes = {{s.id, "n"}};
-    EXPECT_EQ(writeJson(toJson(s)),
+    EXPECT_EQ(encodeDocument(s),
               std::string(R"({"id":")") + kID +
                   R"(","name":"a\/b \"q\" \u0001 é","fraction":220,"date":0,"icon":"iVBORw==","counts":[1,-2],)"
                   R"("notes":[")" + kID + R"(","n"]})");
@@ -89,8 +91,8 @@ TEST(Json, FormatsDoublesShortestAndWholeWithoutFraction) {
 
 TEST(Json, NonFiniteNumbersAreRefusedWithTheMemberNamed) {
     for (double bad : {std::nan(""), std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()}) {
-        Outer o;
-        Json root = Json::object();
+        JsonWriter root;
+        root.beginObject();
         Sample s;
         s.fraction = bad;
         try {
@@ -102,7 +104,7 @@ TEST(Json, NonFiniteNumbersAreRefusedWithTheMemberNamed) {
         }
     }
     // A raw value that slipped into a document is caught by the writer too.
-    Json raw = Json::object();
+    JsonValue raw = JsonValue::object();
     raw["width"] = std::nan("");
     EXPECT_THROW(writeJson(raw), JsonError);
 }
@@ -117,7 +119,7 @@ TEST(Json, ReadsRoundTrip) {
     s.icon = Bytes{std::string("\0\1\2\xFF", 4)};
     s.counts = {std::numeric_limits<std::int64_t>::min(), 0, std::numeric_limits<std::int64_t>::max()};
     s.notes = {{Uuid::make(), "x"}, {Uuid::make(), "y"}};
-    auto text = writeJson(toJson(s));
+    auto text = encodeDocument(s);
     auto back = decodeDocument<Sample>(text);
     EXPECT_EQ(back.id, s.id);
     EXPECT_EQ(back.name, s.name);
@@ -127,7 +129,7 @@ TEST(Json, ReadsRoundTrip) {
     EXPECT_EQ(back.icon, s.icon);
     EXPECT_EQ(back.counts, s.counts);
     EXPECT_EQ(back.notes, s.notes);
-    EXPECT_EQ(writeJson(toJson(back)), text);
+    EXPECT_EQ(encodeDocument(back), text);
 }
 
 TEST(Json, DecodingErrorsNameTheMember) {
@@ -179,7 +181,7 @@ TEST(Json, OptionalMembersReadAsAbsentWhenMissingOrNull) {
     EXPECT_FALSE(decodeDocument<Sample>(base + R"(,"emoji":null})").emoji);
     EXPECT_EQ(decodeDocument<Sample>(base + R"(,"emoji":"x"})").emoji, "x");
     // Written back, an absent optional is left out entirely.
-    EXPECT_EQ(writeJson(toJson(decodeDocument<Sample>(base + R"(,"emoji":null})"))).find("emoji"),
+    EXPECT_EQ(encodeDocument(decodeDocument<Sample>(base + R"(,"emoji":null})")).find("emoji"),
               std::string::npos);
 }
 
@@ -197,7 +199,7 @@ TEST(Json, BrokenTextIsAnError) {
 }
 
 TEST(Json, InvalidUtf8IsNeverWritten) {
-    Json j = std::string("ok \xC3\x28 \xED\xA0\x80 end");
+    JsonValue j = std::string("ok \xC3\x28 \xED\xA0\x80 end");
     auto text = writeJson(j);
     EXPECT_NO_THROW(parseJson(text));
     EXPECT_EQ(text, "\"ok \xEF\xBF\xBD( \xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD end\"");
@@ -245,6 +247,28 @@ TEST(Uuids, ParseEitherCaseAndWriteUpperCase) {
     EXPECT_EQ(Uuid::fromString(a.toString()), a);
 }
 
+// Ids are drawn from a store of random bytes; a forked child starts a store of its own.
+TEST(Uuids, AForkedChildNeverRepeatsItsParentsIds) {
+    Uuid::make();  // the store holds more ids now
+    int pipe[2];
+    ASSERT_EQ(::pipe(pipe), 0);
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        auto id = Uuid::make();
+        bool sent = ::write(pipe[1], id.bytes().data(), id.bytes().size()) == 16;
+        ::_exit(sent ? 0 : 1);
+    }
+    auto parentID = Uuid::make();
+    std::array<std::uint8_t, 16> childBytes{};
+    EXPECT_EQ(::read(pipe[0], childBytes.data(), childBytes.size()), 16);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    EXPECT_NE(Uuid(childBytes), parentID);
+}
+
 TEST(Base64, PaddedStandardAlphabet) {
     struct Case {
         std::string bytes;
@@ -260,4 +284,98 @@ TEST(Base64, PaddedStandardAlphabet) {
     }
     for (const char* bad : {"Zg", "Zg=", "Z===", "Zm9v\n", "Zm 9", "Zm-_", "=Zm9"})
         EXPECT_FALSE(base64Decode(bad)) << bad;
+}
+
+namespace {
+
+std::string nested(std::size_t depth, std::string_view inner = "") {
+    return std::string(depth, '[') + std::string(inner) + std::string(depth, ']');
+}
+
+std::string readError(std::string_view text) {
+    try {
+        parseJson(text);
+    } catch (const JsonError& e) {
+        return e.what();
+    }
+    return {};
+}
+
+std::string indexPath(std::size_t count) {
+    std::string path;
+    for (std::size_t i = 0; i < count; ++i) path += "[0]";
+    return path;
+}
+
+}  // namespace
+
+TEST(Json, NestingBeyondTheLimitIsRefusedNamingWhere) {
+    // As deep as the limit reads and writes back unchanged.
+    auto deepest = nested(jsonDepthLimit, "1");
+    EXPECT_EQ(writeJson(parseJson(deepest)), deepest);
+
+    struct Case {
+        std::string text;
+        std::string member;  // named in the error
+    };
+    const Case cases[] = {
+        {nested(jsonDepthLimit + 1), indexPath(jsonDepthLimit)},
+        {nested(50'000), indexPath(jsonDepthLimit)},
+        {std::string(50'000, '['), indexPath(jsonDepthLimit)},  // too deep before it is broken
+        {R"({"a":1,"b\"c":{"d":[2,)" + nested(jsonDepthLimit) + "]}}",
+         "b\"c.d[1]" + indexPath(jsonDepthLimit - 3)},
+    };
+    for (const auto& c : cases) {
+        auto error = readError(c.text);
+        EXPECT_EQ(error, "The data couldn’t be read because “" + c.member + "” isn’t in the correct format.")
+            << c.text.substr(0, 40);
+    }
+    // Records refuse it the same way, wherever it sits, known member or not.
+    std::string sample = R"({"id":")" + std::string(kID) + R"(","name":"n","fraction":1,"date":0,"counts":[],"notes":[])";
+    for (const std::string& text : {sample + R"(,"extra":)" + nested(50'000) + "}",
+                                    R"({"samples":[)" + sample + "}," + nested(50'000) + "]}"}) {
+        try {
+            decodeDocument<Outer>(text);
+            ADD_FAILURE() << "decoded";
+        } catch (const JsonError& e) {
+            EXPECT_NE(std::string(e.what()).find("isn’t in the correct format"), std::string::npos) << e.what();
+        }
+    }
+
+    // The writer keeps the same limit, naming the value that would nest too deep.
+    JsonValue value = 1;
+    for (std::size_t i = 0; i < jsonDepthLimit; ++i) value = JsonValue::array({std::move(value)});
+    EXPECT_EQ(writeJson(value), deepest);
+    value = JsonValue::object({{"deep", std::move(value)}});
+    try {
+        writeJson(value);
+        ADD_FAILURE() << "wrote a value nested too deeply";
+    } catch (const JsonWriteError& e) {
+        EXPECT_EQ(e.path(), "deep" + indexPath(jsonDepthLimit - 1));
+        EXPECT_NE(std::string(e.what()).find("is nested too deeply"), std::string::npos) << e.what();
+    }
+}
+
+TEST(Json, ReadsTheTextsTheFilesHaveAlwaysBeenReadFrom) {
+    std::string base = R"({"id":")" + std::string(kID) + R"(","name":"n","date":0,"counts":[],"notes":[])";
+    // A byte-order mark, and zero bytes after the document (a file padded after a crash).
+    EXPECT_EQ(decodeDocument<Sample>("\xEF\xBB\xBF" + base + R"(,"fraction":2})").fraction, 2);
+    EXPECT_EQ(decodeDocument<Sample>(base + R"(,"fraction":2})" + std::string(5, '\0')).fraction, 2);
+    EXPECT_THROW(parseJson(std::string("[1,\0 2]", 7)), JsonError);
+    // Whole numbers beyond 64 bits are doubles: fine where a double is read, wrong for an Int.
+    EXPECT_EQ(decodeDocument<Sample>(base + R"(,"fraction":123456789012345678901234})").fraction, 1.2345678901234568e23);
+    EXPECT_EQ(parseJson("[-9223372036854775809]")[0], -9223372036854775808.0);
+    EXPECT_EQ(parseJson("18446744073709551615"), JsonValue(std::uint64_t{18446744073709551615u}));
+    std::string wide = base;
+    wide.replace(wide.find(R"("counts":[])"), 11, R"("counts":[123456789012345678901234])");
+    try {
+        decodeDocument<Sample>(wide + R"(,"fraction":1})");
+        ADD_FAILURE() << "decoded";
+    } catch (const JsonError& e) {
+        EXPECT_NE(std::string(e.what()).find("“counts[0]”"), std::string::npos) << e.what();
+    }
+    EXPECT_THROW(parseJson("[01]"), JsonError);
+    // A member given twice reads as its later value.
+    EXPECT_EQ(decodeDocument<Sample>(base + R"(,"fraction":1,"fraction":3})").fraction, 3);
+    EXPECT_EQ(writeJson(parseJson(R"({"a":1,"b":2,"a":3})")), R"({"a":3,"b":2})");
 }

@@ -2,13 +2,18 @@
 
 #include <cmath>
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <random>
 
+#include "core/base/Json.h"
 #include "core/model/BrowserSnapshot.h"
 
 using namespace mirl;
 
 namespace {
+
+// Documents are edited with a JSON library of its own, apart from the coding under test.
+using Json = nlohmann::ordered_json;
 
 const char* kProfileA = "11111111-2222-4333-8444-555555555555";
 const char* kProfileB = "AAAAAAAA-BBBB-4CCC-8DDD-EEEEEEEEEEEE";
@@ -113,9 +118,9 @@ BrowserSnapshot fullSnapshot() {
 
 // Parses, changes and writes back a document.
 std::string changed(const BrowserSnapshot& snapshot, const std::function<void(Json&)>& change) {
-    Json json = toJson(snapshot);
+    Json json = Json::parse(encodeSnapshot(snapshot));
     change(json);
-    return writeJson(json);
+    return json.dump();
 }
 
 std::string decodeError(const std::string& document) {
@@ -132,29 +137,29 @@ std::string decodeError(const std::string& document) {
 TEST(SessionDocument, DefaultRecordsEncodeTheDocumentedMembers) {
     SavedTab tab;
     tab.id = uuid(kProfileA);
-    EXPECT_EQ(writeJson(toJson(tab)), std::string(R"({"id":")") + kProfileA +
-                                          R"(","title":"start page","pinned":false,"page":"web"})");
+    EXPECT_EQ(encodeDocument(tab), std::string(R"({"id":")") + kProfileA +
+                                       R"(","title":"start page","pinned":false,"page":"web"})");
 
     TabGroup group;
     group.id = uuid(kProfileB);
-    EXPECT_EQ(writeJson(toJson(group)), std::string(R"({"id":")") + kProfileB +
-                                            "\",\"name\":\"untitled group\",\"icon\":\"\U0001F4C1\","
-                                            "\"color\":2,\"collapsed\":false}");
+    EXPECT_EQ(encodeDocument(group), std::string(R"({"id":")") + kProfileB +
+                                         "\",\"name\":\"untitled group\",\"icon\":\"\U0001F4C1\","
+                                         "\"color\":2,\"collapsed\":false}");
 
     EXPECT_EQ(
-        writeJson(toJson(BrowserPreferences())),
+        encodeDocument(BrowserPreferences()),
         R"({"googleSuggestions":false,"savePasswords":true,"weatherCity":"","fahrenheit":true,"sidebarWidth":220})");
 
     EXPECT_EQ(
-        writeJson(toJson(SiteSettings())),
+        encodeDocument(SiteSettings()),
         R"({"javascript":true,"autoplay":false,"zoom":1,"camera":"ask","microphone":"ask","userAgent":"automatic"})");
 
-    EXPECT_EQ(writeJson(toJson(WindowWorkspace())), R"({"tabs":[]})");
+    EXPECT_EQ(encodeDocument(WindowWorkspace()), R"({"tabs":[]})");
 }
 
 TEST(SessionDocument, DefaultPersonalizationHasTheEightWidgetLayout) {
     EXPECT_EQ(
-        writeJson(toJson(Personalization())),
+        encodeDocument(Personalization()),
         R"({"tintStrength":0.06,"background":"profile","pinStyle":"tiles",)"
         R"("widgets":["search","clock","weather","pins","downloads","battery","recent","worldClock"],)"
         R"("hiddenWidgets":[],)"
@@ -329,14 +334,14 @@ TEST(SessionDocument, WorkspacesAreWrittenAsAlternatingIdsAndWorkspaces) {
     window.selectedProfile = uuid(kProfileA);
     window.workspaces[uuid(kProfileA)] = WindowWorkspace{};
     window.workspaces[uuid(kProfileB)] = WindowWorkspace{};
-    Json json = toJson(window);
+    Json json = Json::parse(encodeDocument(window));
     ASSERT_EQ(json["workspaces"].size(), 4u);
     EXPECT_EQ(json["workspaces"][0], kProfileA);
     EXPECT_EQ(json["workspaces"][1], Json::parse(R"({"tabs":[]})"));
     EXPECT_EQ(json["workspaces"][2], kProfileB);
 
     window.workspaces.clear();
-    auto empty = writeJson(toJson(window));
+    auto empty = encodeDocument(window);
     EXPECT_NE(empty.find(R"("workspaces":[])"), std::string::npos);
     EXPECT_TRUE(decodeDocument<SavedWindow>(empty).workspaces.empty());
 
@@ -344,8 +349,8 @@ TEST(SessionDocument, WorkspacesAreWrittenAsAlternatingIdsAndWorkspaces) {
     SavedTab first, second;
     auto text = std::string(R"({"id":")") + kProfileA + R"(","selectedProfile":")" + kProfileA +
                 R"(","sidebarVisible":true,"workspaces":[")" + kProfileA + R"(",{"tabs":[)" +
-                writeJson(toJson(first)) + R"(]},")" + kProfileA + R"(",{"tabs":[)" +
-                writeJson(toJson(second)) + "]}]}";
+                encodeDocument(first) + R"(]},")" + kProfileA + R"(",{"tabs":[)" + encodeDocument(second) +
+                "]}]}";
     auto decoded = decodeDocument<SavedWindow>(text);
     ASSERT_EQ(decoded.workspaces.size(), 1u);
     EXPECT_EQ(decoded.workspaces.begin()->second.tabs.at(0).id, second.id);
@@ -465,7 +470,7 @@ TEST(SessionDocument, PreferencesKeepEveryFieldAndKnowTheirKeys) {
     Json all = Json::object();
     for (auto key : keys) all[std::string(key)] = true;
     auto sample = fullSnapshot().preferences;
-    Json typed = toJson(sample);
+    Json typed = Json::parse(encodeDocument(sample));
     const std::map<std::string, Json> values = {
         {"weatherCity", "Oslo"},
         {"sidebarWidth", 300.5},
@@ -502,8 +507,8 @@ TEST(SessionDocument, PreferencesKeepEveryFieldAndKnowTheirKeys) {
         {"externalAppLinks", typed["externalAppLinks"]},
     };
     for (const auto& [key, value] : values) all[key] = value;
-    auto decoded = decodeDocument<BrowserPreferences>(writeJson(all));
-    Json back = toJson(decoded);
+    auto decoded = decodeDocument<BrowserPreferences>(all.dump());
+    Json back = Json::parse(encodeDocument(decoded));
     EXPECT_EQ(back.size(), 66u);
     EXPECT_EQ(back, all);
     EXPECT_EQ(decoded.tabSleepMinutes, -5);  // taken as stored, nothing clamped

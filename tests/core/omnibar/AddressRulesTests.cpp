@@ -4,6 +4,7 @@
 
 #include "core/omnibar/AddressRules.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/base/Text.h"
 #include "core/search/TopLevelDomains.h"
 #include "support/TempDir.h"
@@ -146,7 +147,7 @@ TEST(ResolveAddressInput, FollowsTheKnownTopLevelDomainsAsTheyChange) {
         test::TempDir folder;
         Date now = Date::fromUnixSeconds(1'700'000'000);
         writeFileAtomically(folder / "iana-tlds.json",
-                            writeJson(toJson(TopLevelDomains::Snapshot{now, text})));
+                            encodeDocument(TopLevelDomains::Snapshot{now, text}));
         domains.load(folder / "iana-tlds.json", now);
     };
     auto resolvedNow = [&](std::string_view text) {

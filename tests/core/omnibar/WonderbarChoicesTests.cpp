@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/JsonValue.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"

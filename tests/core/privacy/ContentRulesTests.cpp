@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/privacy/ContentRules.h"
-#include "core/base/Json.h"
+#include "core/base/JsonValue.h"
 
 using namespace mirl;
 
@@ -43,12 +43,12 @@ TEST(ContentRules, WritesOneBlockRulePerDomain) {
         R"([{"trigger":{"url-filter":"^https?:\/\/([^\/]+\\.)?example\\.com[:\/]","resource-type":["image",)"
         R"("style-sheet","script","font","raw","svg-document","media","popup"]},"action":{"type":"block"}}])");
     auto text = makeContentRuleJSON({"example.com", "ads.example.org"});
-    Json rules = parseJson(text);
+    JsonValue rules = parseJson(text);
     ASSERT_EQ(rules.size(), 2u);
     EXPECT_EQ(rules[0]["trigger"]["url-filter"], "^https?://([^/]+\\.)?example\\.com[:/]");
     EXPECT_EQ(rules[1]["trigger"]["url-filter"], "^https?://([^/]+\\.)?ads\\.example\\.org[:/]");
     EXPECT_EQ(rules[0]["trigger"]["resource-type"],
-              Json::parse(R"(["image","style-sheet","script","font","raw","svg-document","media","popup"])"));
-    EXPECT_EQ(rules[1]["action"], Json::parse(R"({"type":"block"})"));
+              parseJson(R"(["image","style-sheet","script","font","raw","svg-document","media","popup"])"));
+    EXPECT_EQ(rules[1]["action"], parseJson(R"({"type":"block"})"));
     EXPECT_EQ(rules[0].size(), 2u);
 }

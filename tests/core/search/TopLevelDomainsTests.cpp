@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/search/TopLevelDomains.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
@@ -114,7 +115,7 @@ protected:
 
     void writeSnapshot(Date updated, const std::string& text) {
         writeFileAtomically(folder / "iana-tlds.json",
-                            writeJson(toJson(TopLevelDomains::Snapshot{updated, text})));
+                            encodeDocument(TopLevelDomains::Snapshot{updated, text}));
     }
     std::string listWith(std::string label) { return ianaList(1200, {std::move(label)}); }
 
@@ -193,7 +194,7 @@ TEST_F(TopLevelDomainsRefresh, RefusedFilesAndDownloadsKeepTheSetInUse) {
         "{\"updated\": 1}",
         "{\"text\": \"x\"}",
         "{\"updated\": \"yesterday\", \"text\": \"x\"}",
-        writeJson(toJson(TopLevelDomains::Snapshot{clock.now(), ianaList(999)})),
+        encodeDocument(TopLevelDomains::Snapshot{clock.now(), ianaList(999)}),
         std::string(200'001, ' '),
     };
     for (const auto& bytes : refused) {
@@ -213,9 +214,10 @@ TEST_F(TopLevelDomainsRefresh, RefusedFilesAndDownloadsKeepTheSetInUse) {
         EXPECT_EQ(readFile(folder / "iana-tlds.json"), before);
     }
     // Extra members of a snapshot are ignored.
-    writeFileAtomically(folder / "iana-tlds.json", "{\"extra\":[1],\"updated\":" +
-                                                       std::to_string(clock.now().secondsSinceReferenceDate) +
-                                                       ",\"text\":" + Json(listWith("OKTLD")).dump() + "}");
+    writeFileAtomically(
+        folder / "iana-tlds.json",
+        "{\"extra\":[1],\"updated\":" + std::to_string(clock.now().secondsSinceReferenceDate) +
+            ",\"text\":" + writeJson(JsonValue(listWith("OKTLD"))) + "}");
     TopLevelDomains fresh{fake.fetch()};
     fresh.refreshIfNeeded(folder.path(), clock.now(), [] {});
     EXPECT_TRUE(fresh.contains("oktld"));

@@ -6,6 +6,9 @@
 
 #include <atomic>
 #include <barrier>
+#include <future>
+#include <latch>
+#include <optional>
 #include <thread>
 
 #include "core/base/AtomicFile.h"
@@ -123,16 +126,62 @@ TEST(SessionWriter, ConcurrentWritersNeverLetAnOlderStateWin) {
     }
 }
 
-TEST(SessionWriter, AnImmediateSaveWaitsForAWriteInProgress) {
+// The debounced save reserved first, but the immediate save reserves and writes before the
+// debounced write takes the commit lock: the older write then finds itself stale.
+TEST(SessionWriter, AWriteOvertakenBeforeItsCheckIsSkipped) {
     test::TempDir dir;
     auto file = dir / "session.json";
     SessionWriter writer;
-    auto background = writer.nextRevision();
-    // The background write is past its check when the newer one is reserved: simulated by
-    // writing it first; the newer one must then still land.
-    std::thread t([&] { EXPECT_TRUE(writer.write("background", file, background)); });
-    t.join();
-    auto immediate = writer.nextRevision();
-    EXPECT_TRUE(writer.write("immediate", file, immediate));
-    EXPECT_EQ(readFile(file), "immediate");
+    std::latch olderArrived{1}, releaseOlder{1};
+    writer.beforeCommitLock = [&](std::int64_t revision) {
+        if (revision != 1) return;
+        olderArrived.count_down();
+        releaseOlder.wait();
+    };
+    auto older = writer.nextRevision();
+    auto olderWrite = std::async(std::launch::async, [&] { return writer.write("older", file, older); });
+    olderArrived.wait();
+
+    EXPECT_TRUE(writer.write("newer", file, writer.nextRevision()));
+    releaseOlder.count_down();
+    EXPECT_FALSE(olderWrite.get());
+    EXPECT_EQ(readFile(file), "newer");
+}
+
+// A write already past its check when a newer save reserves completes; the newer write waits
+// for the commit lock and lands after it. The reservation itself never waits for the write in
+// progress: were it to take the commit lock, this test would hang where it reserves.
+TEST(SessionWriter, AWritePastItsCheckCompletesAndTheNewerOneWaitsForIt) {
+    test::TempDir dir;
+    auto file = dir / "session.json";
+    SessionWriter writer;
+    std::latch olderChecked{1}, releaseOlder{1}, newerWaiting{1};
+    std::optional<std::string> fileAtNewerCheck;
+    writer.afterRevisionCheck = [&](std::int64_t revision) {
+        if (revision == 1) {
+            olderChecked.count_down();
+            releaseOlder.wait();
+        } else {
+            fileAtNewerCheck = readFile(file);
+        }
+    };
+    writer.beforeCommitLock = [&](std::int64_t revision) {
+        if (revision == 2) newerWaiting.count_down();
+    };
+    auto older = writer.nextRevision();
+    auto olderWrite = std::async(std::launch::async, [&] { return writer.write("older", file, older); });
+    olderChecked.wait();
+
+    auto newer = writer.nextRevision();  // while the older write holds the commit lock
+    EXPECT_EQ(newer, 2);
+    EXPECT_EQ(writer.currentRevision(), 2);
+    auto newerWrite = std::async(std::launch::async, [&] { return writer.write("newer", file, newer); });
+    newerWaiting.wait();
+    EXPECT_FALSE(std::filesystem::exists(file));  // neither has written yet
+
+    releaseOlder.count_down();
+    EXPECT_TRUE(olderWrite.get());  // its check passed before the newer reservation
+    EXPECT_TRUE(newerWrite.get());
+    EXPECT_EQ(fileAtNewerCheck, "older");  // the newer write checked only once the older one was on disk
+    EXPECT_EQ(readFile(file), "newer");
 }

@@ -95,7 +95,7 @@ TEST_F(FaviconLoopbackTest, APageThatDeclaresAnIconGetsItForItsTab) {
     // The page answers the query for its declared icons.
     auto scripts = page.scripts;
     ASSERT_FALSE(scripts.empty());
-    scripts.back().done({Json::array({server.url("/icons/site.png")}), {}});
+    scripts.back().done({JsonValue::array({server.url("/icons/site.png")}), {}});
     ASSERT_TRUE(runUntil([&] { return tab->favicon.get() != nullptr; }));
     EXPECT_EQ(tab->favicon.get()->width, 32);
     EXPECT_EQ(iconRequests.load(), 1);

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/search/TopLevelDomains.h"
 #include "core/sites/PopularSites.h"
 #include "support/ManualClock.h"
@@ -24,7 +25,7 @@ protected:
     void saveCatalog(double ageSeconds, std::vector<PopularSite> sites) {
         writeFileAtomically(
             temp / "popular-sites.json",
-            writeJson(toJson(PopularSites::Catalog{clock.now().addingSeconds(-ageSeconds), sites})));
+            encodeDocument(PopularSites::Catalog{clock.now().addingSeconds(-ageSeconds), sites}));
     }
     static std::string list(const std::string& records) { return R"({"data":[)" + records + "]}"; }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/Json.h"
 #include "core/start/StartChecklistItem.h"
 #include "core/start/StartWidgetKind.h"
 #include "core/start/StartWidgetOptions.h"
@@ -25,9 +26,9 @@ TEST(StartWidgetRecords, KindsAndSizesParseOnlyTheirExactRawValues) {
 
 TEST(StartWidgetRecords, OptionsWriteOnlyWhatIsSet) {
     StartWidgetOptions options;
-    EXPECT_EQ(writeJson(toJson(options)), "{}");
+    EXPECT_EQ(encodeDocument(options), "{}");
     options.itemLimit = 5;
-    EXPECT_EQ(writeJson(toJson(options)), R"({"itemLimit":5})");
+    EXPECT_EQ(encodeDocument(options), R"({"itemLimit":5})");
     auto read = decodeDocument<StartWidgetOptions>(R"({"itemLimit":5,"clock24Hour":null,"other":1})");
     EXPECT_EQ(read, options);
     EXPECT_THROW(decodeDocument<StartWidgetOptions>(R"({"timeZones":"Europe/Paris"})"), JsonError);
@@ -40,5 +41,5 @@ TEST(StartWidgetRecords, PositionsAndChecklistItemsNeedEveryMember) {
     EXPECT_THROW(decodeDocument<StartChecklistItem>(R"({"text":"milk","complete":false})"), JsonError);
     StartChecklistItem item;
     item.text = "milk";
-    EXPECT_EQ(decodeDocument<StartChecklistItem>(writeJson(toJson(item))), item);
+    EXPECT_EQ(decodeDocument<StartChecklistItem>(encodeDocument(item)), item);
 }

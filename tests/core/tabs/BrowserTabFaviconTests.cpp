@@ -98,7 +98,7 @@ protected:
         queue.runUntilIdle();
     }
     // The page's answer to the query for its declared icons.
-    void declare(BrowserTab& tab, Json links) {
+    void declare(BrowserTab& tab, JsonValue links) {
         auto& scripts = pageOf(tab).scripts;
         ASSERT_FALSE(scripts.empty());
         scripts.back().done({std::move(links), {}});
@@ -151,7 +151,7 @@ TEST_F(BrowserTabFaviconTest, ANewSiteShowsItsCachedIconOrNoneAndTheSameSiteKeep
 TEST_F(BrowserTabFaviconTest, DeclaredLinksAreAskedForOnceAndLateAnswersAreDropped) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/");
-    declare(*tab, Json::array({"https://a.test/i.png", "http://a.test/plain.png", "not a url"}));
+    declare(*tab, JsonValue::array({"https://a.test/i.png", "http://a.test/plain.png", "not a url"}));
     auto& lookup = *icons.lookups.back();
     ASSERT_EQ(lookup.options.declared.size(), 1u);  // plain http to a public host is dropped
     EXPECT_TRUE(lookup.options.refresh);
@@ -174,13 +174,13 @@ TEST_F(BrowserTabFaviconTest, DeclaredLinksAreAskedForOnceAndLateAnswersAreDropp
 TEST_F(BrowserTabFaviconTest, AReloadFromOriginFetchesTheDeclaredIconsAgain) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/");
-    declare(*tab, Json::array({"https://a.test/i.png"}));
+    declare(*tab, JsonValue::array({"https://a.test/i.png"}));
     std::size_t asked = icons.lookups.size();
     tab->reloadFromOrigin();
     auto& page = pageOf(*tab);
     page.finishLoad(tab->activeNavigation, "https://a.test/", "page");
     queue.runUntilIdle();
-    declare(*tab, Json::array({"https://a.test/i.png"}));
+    declare(*tab, JsonValue::array({"https://a.test/i.png"}));
     ASSERT_GT(icons.lookups.size(), asked);
     EXPECT_TRUE(icons.lookups.back()->options.force);
 }
@@ -190,23 +190,23 @@ TEST_F(BrowserTabFaviconTest, PageReportsAreCheckedBeforeTheyAreUsed) {
     loadAndFinish(*tab, "https://a.test/");
     std::string data60k = "data:image/png;base64," + std::string(60'000, 'A');
     std::string data70k = "data:image/png;base64," + std::string(70'000, 'A');
-    Json manyLinks = Json::array();
+    JsonValue manyLinks = JsonValue::array();
     for (int i = 0; i < 17; ++i) manyLinks.push_back("https://a.test/" + std::to_string(i) + ".png");
     struct Case {
         const char* name;
-        Json body;
+        JsonValue body;
         bool mainFrame;
         std::size_t links;  // 0: nothing asked
     };
     const Case cases[] = {
-        {"a sub-frame", Json{{"url", "https://a.test/"}, {"links", {"https://a.test/1.png"}}}, false, 0},
-        {"another page", Json{{"url", "https://b.test/"}, {"links", {"https://a.test/1.png"}}}, true, 0},
-        {"links not texts", Json{{"url", "https://a.test/"}, {"links", {1, 2}}}, true, 0},
-        {"17 links", Json{{"url", "https://a.test/"}, {"links", manyLinks}}, true, 0},
+        {"a sub-frame", JsonValue::object({{"url", "https://a.test/"}, {"links", JsonValue::array({"https://a.test/1.png"})}}), false, 0},
+        {"another page", JsonValue::object({{"url", "https://b.test/"}, {"links", JsonValue::array({"https://a.test/1.png"})}}), true, 0},
+        {"links not texts", JsonValue::object({{"url", "https://a.test/"}, {"links", JsonValue::array({1, 2})}}), true, 0},
+        {"17 links", JsonValue::object({{"url", "https://a.test/"}, {"links", manyLinks}}), true, 0},
         {"a long data link is dropped, a shorter one kept",
-         Json{{"url", "https://a.test/"}, {"links", {data70k, data60k}}}, true, 1},
+         JsonValue::object({{"url", "https://a.test/"}, {"links", JsonValue::array({data70k, data60k})}}), true, 1},
         {"a valid report",
-         Json{{"url", "https://a.test/"}, {"links", {"https://a.test/1.png", "https://a.test/2.png"}}}, true,
+         JsonValue::object({{"url", "https://a.test/"}, {"links", JsonValue::array({"https://a.test/1.png", "https://a.test/2.png"})}}), true,
          2},
     };
     for (const auto& c : cases) {
@@ -245,7 +245,8 @@ TEST_F(BrowserTabFaviconTest, APageWhoseAddressTheEngineKeepsAsWrittenGetsItsIco
     EXPECT_EQ(tab->favicon.get(), icon);
 
     std::size_t asked = icons.lookups.size();
-    tab->handleFaviconReport(Json{{"url", written}, {"links", {"https://a.test/1.png"}}}, true);
+    tab->handleFaviconReport(
+        JsonValue::object({{"url", written}, {"links", JsonValue::array({"https://a.test/1.png"})}}), true);
     ASSERT_EQ(icons.lookups.size(), asked + 1);
     EXPECT_EQ(icons.lookups.back()->options.declared.size(), 1u);
 }

@@ -8,6 +8,7 @@
 #include "support/FakeWebsiteDataStores.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
+#include "support/NlohmannJson.h"
 
 using namespace mirl;
 using namespace std::chrono_literals;
@@ -98,9 +99,9 @@ protected:
     test::FakeWebPage& page(BrowserTab& tab) {
         return static_cast<test::FakeWebPage&>(*tab.existingWebView());
     }
-    void post(BrowserTab& tab, std::string_view name, const Json& body,
+    void post(BrowserTab& tab, std::string_view name, const test::Json& body,
               ScriptMessageSender sender = mainFrame()) {
-        tab.handleScriptMessage(name, body, sender, tab.existingWebView().get());
+        tab.handleScriptMessage(name, test::jsonValue(body), sender, tab.existingWebView().get());
     }
     static ScriptMessageSender mainFrame() { return {true, 1, true, "https://a.test"}; }
     static ScriptMessageSender frame(std::uint64_t id) { return {true, id, false, "https://b.test"}; }
@@ -121,14 +122,14 @@ TEST_F(BrowserTabPageRequestsTest, MessagesFromAReleasedPageOrABuiltInPageChange
     auto revision = tab->pageRevision;
     auto released = tab->existingWebView();
     tab->releaseWebView();
-    tab->handleScriptMessage("mirlPageRevision", {{"edited", true}}, mainFrame(), released.get());
+    tab->handleScriptMessage("mirlPageRevision", JsonValue::object({{"edited", true}}), mainFrame(), released.get());
     EXPECT_EQ(tab->pageRevision, revision);
 
     auto builtIn = openTab("https://a.test/");
     auto page = builtIn->existingWebView();
     builtIn->showBuiltInPage(BrowserPage::history);
     auto builtInRevision = builtIn->pageRevision;
-    builtIn->handleScriptMessage("mirlPageRevision", {{"edited", true}}, mainFrame(), page.get());
+    builtIn->handleScriptMessage("mirlPageRevision", JsonValue::object({{"edited", true}}), mainFrame(), page.get());
     EXPECT_EQ(builtIn->pageRevision, builtInRevision);
 
     auto live = openTab("https://a.test/");
@@ -168,8 +169,8 @@ TEST_F(BrowserTabPageRequestsTest, PointerAndMediaReportsReachTheTab) {
     auto tab = openTab("https://a.test/");
     auto background = openTab("https://a.test/", false);
     host.selected = tab.get();
-    Json body = {
-        {"pointer", true}, {"frame", "F"}, {"sources", Json::array({{{"id", "1"}, {"title", "song"}}})}};
+    test::Json body = {
+        {"pointer", true}, {"frame", "F"}, {"sources", test::Json::array({{{"id", "1"}, {"title", "song"}}})}};
     post(*tab, "mirlMedia", body, frame(9));
     EXPECT_EQ(tab->pointerCaptureFrame, 9u);
     EXPECT_EQ(host.notices, std::vector<std::string>{"your cursor is hidden. press escape twice to show it"});

@@ -283,7 +283,7 @@ TEST_F(BrowserTabTest, LearnsTheEnginesAgentOnlyInItsShape) {
     EXPECT_EQ(scripts[0]->source, pageScript("user-agent.js"));
     EXPECT_EQ(scripts[0]->world, ScriptWorld::client);
     scripts[0]->done(
-        {Json("Mozilla/5.0 (X11) AppleWebKit/605.1.15 (KHTML, like Gecko)\r\nCookie: x"), {}});
+        {JsonValue("Mozilla/5.0 (X11) AppleWebKit/605.1.15 (KHTML, like Gecko)\r\nCookie: x"), {}});
     EXPECT_FALSE(tab->defaultUserAgent);
 
     loadAndFinish(*tab, "https://b.test/", "b");
@@ -292,7 +292,7 @@ TEST_F(BrowserTabTest, LearnsTheEnginesAgentOnlyInItsShape) {
     std::string engine =
         "Mozilla/5.0 (X11; Linux x86_64) AppleWebKit/605.1.15 (KHTML, like Gecko) Version/60.5 "
         "Safari/605.1.15";
-    scripts[1]->done({Json(engine), {}});
+    scripts[1]->done({JsonValue(engine), {}});
     EXPECT_EQ(tab->defaultUserAgent, engine);
     // Once learned it is not asked again, and the automatic agent is built from it.
     loadAndFinish(*tab, "https://c.test/", "c");
@@ -407,7 +407,7 @@ TEST_F(BrowserTabTest, SleepsAfterTheIdleIntervalAndWakesWithItsPageAndList) {
     auto list = page.list;
     tab->unloadIfEligible(interval, true);
     ASSERT_FALSE(page.scripts.empty());
-    page.scripts.back().done({Json{{"x", 0}, {"y", 640}}, {}});
+    page.scripts.back().done({JsonValue::object({{"x", 0}, {"y", 640}}), {}});
     EXPECT_TRUE(tab->sleeping);
     EXPECT_FALSE(tab->loaded);
     EXPECT_FALSE(tab->existingWebView());
@@ -446,14 +446,14 @@ TEST_F(BrowserTabTest, APageThatCantBeRestoredExactlyStaysAwake) {
     clock.advance(31min);
     tab->unloadIfEligible(30min, true);
     auto& page = pageOf(*tab);
-    page.scripts.back().done({Json(), {}});
+    page.scripts.back().done({JsonValue(), {}});
     EXPECT_FALSE(tab->sleeping);
     EXPECT_TRUE(tab->existingWebView());
 
     // Used again while the page answered: not unloaded either.
     tab->unloadIfEligible(30min, true);
     tab->activate();
-    page.scripts.back().done({Json{{"x", 0}, {"y", 0}}, {}});
+    page.scripts.back().done({JsonValue::object({{"x", 0}, {"y", 0}}), {}});
     EXPECT_FALSE(tab->sleeping);
 }
 
@@ -555,4 +555,215 @@ TEST_F(BrowserTabTest, AnOpenerRestoreApprovalLastsTwoSeconds) {
     EXPECT_EQ(tab->approvedOpenerRestore, second);
     queue.advance(1s);
     EXPECT_FALSE(tab->approvedOpenerRestore);
+}
+
+// ---- what the tab ends when it leaves a page or goes ----
+
+namespace {
+
+// The chats of a tab, with what happened to them.
+struct ChatWatch {
+    std::vector<std::string> events;
+    std::optional<Uuid> savedArchive;
+    std::vector<sigc::connection> connections;
+
+    void watch(BrowserTab& tab) {
+        SideChatState& chat = tab.sideChat();
+        chat.preview = "the page";
+        chat.selection = "a sentence";
+        chat.capturing = true;
+        chat.session.draft = "side question";
+        tab.chatGPTSearch().draft = "search question";
+        connections.push_back(chat.saveRequested.connect([this, &chat](const Uuid& archive) {
+            savedArchive = archive;
+            events.push_back(chat.session.draft.get().empty() ? "saved empty" : "saved");
+        }));
+        connections.push_back(chat.session.draft.changed().connect([this] { events.push_back("side chat new"); }));
+        connections.push_back(
+            tab.chatGPTSearch().draft.changed().connect([this] { events.push_back("search new"); }));
+    }
+};
+
+}  // namespace
+
+TEST_F(BrowserTabTest, DisposalEndsTheChatsTheOffersAndThePopUpConfiguration) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    tab->sideChatVisible = true;
+    tab->pendingConfiguration = std::make_shared<WebPageConfiguration>();
+    ChatWatch chats;
+    chats.watch(*tab);
+    Uuid archive = tab->sideChat().session.archiveID.get();
+    host.passwordFillCancels.clear();
+    host.pointerLockEnds.clear();
+
+    tab->dispose();
+    EXPECT_FALSE(tab->sideChatVisible.get());
+    // The side chat is kept in the archive as it was, then started over; the search too.
+    EXPECT_EQ(chats.events, (std::vector<std::string>{"saved", "side chat new", "search new"}));
+    EXPECT_EQ(chats.savedArchive, archive);
+    EXPECT_FALSE(tab->existingSideChat());
+    EXPECT_FALSE(tab->existingChatGPTSearch());
+    EXPECT_EQ(host.passwordFillCancels, (std::vector<const BrowserTab*>{tab.get()}));
+    EXPECT_EQ(host.pointerLockEnds, (std::vector<const BrowserTab*>{tab.get()}));
+    EXPECT_FALSE(tab->pendingConfiguration);
+
+    // A second disposal ends nothing more.
+    tab->dispose();
+    EXPECT_EQ(host.passwordFillCancels.size(), 1u);
+    EXPECT_EQ(host.pointerLockEnds.size(), 1u);
+}
+
+TEST_F(BrowserTabTest, ALoadStartsTheSearchOverAndKeepsTheSideChatWithoutThePage) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    ChatWatch chats;
+    chats.watch(*tab);
+    host.passwordFillCancels.clear();
+
+    tab->load(*Url::parse("https://b.test/"));
+    EXPECT_EQ(chats.events, (std::vector<std::string>{"search new"}));
+    EXPECT_FALSE(tab->existingChatGPTSearch());
+    ASSERT_TRUE(tab->existingSideChat());
+    EXPECT_FALSE(tab->existingSideChat()->preview.get());
+    EXPECT_FALSE(tab->existingSideChat()->selection.get());
+    EXPECT_EQ(tab->existingSideChat()->session.draft.get(), "side question");
+    EXPECT_EQ(host.passwordFillCancels, (std::vector<const BrowserTab*>{tab.get()}));
+
+    // An address the tab doesn't load ends nothing.
+    tab->load(*Url::parse("ftp://c.test/"));
+    EXPECT_EQ(host.passwordFillCancels.size(), 1u);
+}
+
+TEST_F(BrowserTabTest, OffersEndWhenThePageIsLeftInsideTheTab) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    auto& page = pageOf(*tab);
+    ChatWatch chats;
+    chats.watch(*tab);
+    host.passwordFillCancels.clear();
+    host.pointerLockEnds.clear();
+
+    // A link the user follows in the page: WebKit starts the navigation itself.
+    page.emitStarted(page.lastHandle + 1);
+    EXPECT_EQ(host.pointerLockEnds, (std::vector<const BrowserTab*>{tab.get()}));
+    EXPECT_EQ(host.passwordFillCancels, (std::vector<const BrowserTab*>{tab.get()}));
+    EXPECT_FALSE(tab->existingSideChat()->preview.get());
+    EXPECT_FALSE(tab->existingSideChat()->selection.get());
+    EXPECT_TRUE(tab->existingChatGPTSearch());  // the search answer belongs to the tab's loads
+
+    // A stale start while a requested load is pending ends nothing.
+    tab->load(*Url::parse("https://b.test/"));
+    host.passwordFillCancels.clear();
+    host.pointerLockEnds.clear();
+    page.emitStarted(tab->activeNavigation + 50);
+    EXPECT_TRUE(host.pointerLockEnds.empty());
+    EXPECT_TRUE(host.passwordFillCancels.empty());
+}
+
+TEST_F(BrowserTabTest, AReloadFromOriginThatStartsNothingLeavesNoReloadPending) {
+    auto tab = makeTab();
+    loadAndFinish(*tab, "https://a.test/", "a");
+    auto& page = pageOf(*tab);
+    page.reloadStarts = false;
+    tab->reloadFromOrigin();
+    EXPECT_FALSE(tab->reloadRequested);
+    EXPECT_FALSE(tab->faviconRefreshNavigation);
+
+    page.reloadStarts = true;
+    tab->reloadFromOrigin();
+    EXPECT_TRUE(tab->reloadRequested);
+    EXPECT_EQ(tab->faviconRefreshNavigation, tab->activeNavigation);
+}
+
+TEST_F(BrowserTabTest, APopUpsConfigurationMakesOnlyItsFirstPage) {
+    struct Case {
+        const char* name;
+        bool popUp;
+        bool extension;
+        std::size_t firstStore;  // 0: the profile's, 1: the pop-up's, 2: the extension's
+        std::size_t laterStore;
+    };
+    const Case cases[] = {
+        {"a plain tab", false, false, 0, 0},
+        {"a pop-up", true, false, 1, 0},
+        {"an extension page", false, true, 2, 2},
+        {"a pop-up of an extension page", true, true, 1, 2},
+    };
+    for (const auto& c : cases) {
+        factory.dataStores.clear();
+        auto tab = makeTab();
+        auto popUpStore = stores.nonPersistentStore();
+        auto extensionStore = stores.nonPersistentStore();
+        if (c.popUp) tab->pendingConfiguration = std::make_shared<WebPageConfiguration>(WebPageConfiguration{popUpStore});
+        if (c.extension)
+            tab->pageConfiguration = std::make_shared<WebPageConfiguration>(WebPageConfiguration{extensionStore});
+        const std::shared_ptr<WebsiteDataStore> expected[] = {host.dataStore(profileID), popUpStore, extensionStore};
+        tab->load(*Url::parse("https://a.test/"));
+        EXPECT_FALSE(tab->pendingConfiguration) << c.name;
+        // The page goes (as when the tab sleeps) and the next one is made.
+        tab->releaseWebView();
+        tab->load(*Url::parse("https://a.test/"));
+        ASSERT_EQ(factory.dataStores.size(), 2u) << c.name;
+        EXPECT_EQ(factory.dataStores[0], expected[c.firstStore]) << c.name;
+        EXPECT_EQ(factory.dataStores[1], expected[c.laterStore]) << c.name;
+    }
+}
+
+TEST_F(BrowserTabTest, FocusingAPaneOfTheSplitSelectsItsTab) {
+    auto left = makeTab();
+    auto right = makeTab();
+    auto other = makeTab();
+    struct Case {
+        const char* name;
+        std::optional<BrowserSplit> split;
+        BrowserTab* selected;
+        BrowserTab* focused;
+        bool selects;
+    };
+    BrowserSplit shown{left->id, right->id, 0.5};
+    const Case cases[] = {
+        {"the other pane", shown, left.get(), right.get(), true},
+        {"the selected pane", shown, left.get(), left.get(), false},
+        {"no split", std::nullopt, left.get(), right.get(), false},
+        {"a tab outside the split", shown, left.get(), other.get(), false},
+    };
+    for (const auto& c : cases) {
+        host.split = c.split;
+        host.selected = c.selected;
+        host.selections.clear();
+        c.focused->pageFocused();
+        EXPECT_EQ(host.selections, c.selects ? std::vector<BrowserTab*>{c.focused} : std::vector<BrowserTab*>{})
+            << c.name;
+    }
+}
+
+TEST_F(BrowserTabTest, ATitleThatComesAfterTheFinishNamesTheVisit) {
+    auto tab = makeTab();
+    auto& history = host.profiles[profileID].history;
+    loadAndFinish(*tab, "https://www.a.test/docs", "");
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].title, "a.test/docs");
+    auto& page = pageOf(*tab);
+    page.pageTitle = "The docs";
+    page.emitTitle();
+    EXPECT_EQ(tab->title.get(), "The docs");
+    EXPECT_EQ(history[0].title, "The docs");
+    // Only the first title names it: a page that retitles itself later keeps its visit.
+    page.pageTitle = "The docs (3 unread)";
+    page.emitTitle();
+    EXPECT_EQ(history[0].title, "The docs");
+
+    // A page that had its title at the finish keeps the visit as recorded.
+    loadAndFinish(*tab, "https://b.test/", "B");
+    page.pageTitle = "B, later";
+    page.emitTitle();
+    EXPECT_EQ(history[0].title, "B");
+
+    // A title of the next page never names the previous visit.
+    loadAndFinish(*tab, "https://c.test/", "");
+    page.emitStarted(page.lastHandle + 1);
+    page.pageTitle = "D";
+    page.emitTitle();
+    EXPECT_EQ(history[0].title, "c.test");
 }

@@ -3,9 +3,12 @@
 #include "core/tabs/MediaSources.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
+#include "support/NlohmannJson.h"
 
 using namespace mirl;
 using namespace std::chrono_literals;
+using test::Json;
+using test::jsonValue;
 
 namespace {
 
@@ -43,7 +46,7 @@ TEST(MediaSourceParsingTest, EntriesAreCheckedOneByOne) {
         entry("6", {{"volume", "loud"}, {"artwork", "https://u:p@a.test/a.png"}}),
         entry("7", {{"artwork", "https://a.test/a.png"}, {"pip", true}, {"airplay", true}, {"muted", true}}),
     });
-    auto parsed = parseMediaSources("f", sources, 42, {}, 5s);
+    auto parsed = parseMediaSources("f", jsonValue(sources), 42, {}, 5s);
     ASSERT_EQ(parsed.size(), 4u);
     EXPECT_EQ(parsed[0].id, "f:1");
     EXPECT_EQ(parsed[0].volume, 1);
@@ -61,35 +64,35 @@ TEST(MediaSourceParsingTest, EntriesAreCheckedOneByOne) {
 
     Json thirteen = Json::array();
     for (int i = 0; i < 13; ++i) thirteen.push_back(entry(std::to_string(i)));
-    EXPECT_EQ(parseMediaSources("f", thirteen, 1, {}, 0s).size(), 12u);
+    EXPECT_EQ(parseMediaSources("f", jsonValue(thirteen), 1, {}, 0s).size(), 12u);
     EXPECT_FALSE(mediaArtworkURL("https://a.test/" + std::string(4090, 'a')));
 }
 
 TEST_F(MediaSourcesTest, FramesKeepTheirPlaceAndOnlyTheirOwnSources) {
-    media.apply("A", Json::array({entry("1")}), 1);
+    media.apply("A", jsonValue(Json::array({entry("1")})), 1);
     clock.advance(1s);
-    media.apply("B", Json::array({entry("1")}), 2);
+    media.apply("B", jsonValue(Json::array({entry("1")})), 2);
     clock.advance(1s);
-    media.apply("A", Json::array({entry("1", {{"position", 3}})}), 1);
+    media.apply("A", jsonValue(Json::array({entry("1", {{"position", 3}})})), 1);
     EXPECT_EQ(ids(), (std::vector<std::string>{"A:1", "B:1"}));
-    media.apply("A", Json::array(), 1);
+    media.apply("A", jsonValue(Json::array()), 1);
     EXPECT_EQ(ids(), std::vector<std::string>{"B:1"});
 }
 
 TEST_F(MediaSourcesTest, AHeartbeatThatChangesNothingPublishesNothing) {
-    media.apply("A", Json::array({entry("1")}), 1);
+    media.apply("A", jsonValue(Json::array({entry("1")})), 1);
     int after = publications;
     clock.advance(2s);
-    media.apply("A", Json::array({entry("1")}), 1);
+    media.apply("A", jsonValue(Json::array({entry("1")})), 1);
     EXPECT_EQ(publications, after);
-    media.apply("A", Json::array({entry("1", {{"position", 2}})}), 1);
+    media.apply("A", jsonValue(Json::array({entry("1", {{"position", 2}})})), 1);
     EXPECT_EQ(publications, after + 1);
 }
 
 TEST_F(MediaSourcesTest, ASilentFrameExpiresAfterEightSeconds) {
-    media.apply("A", Json::array({entry("1")}), 1);
+    media.apply("A", jsonValue(Json::array({entry("1")})), 1);
     clock.advance(2s);
-    media.apply("B", Json::array({entry("1")}), 2);
+    media.apply("B", jsonValue(Json::array({entry("1")})), 2);
     queue.advance(6s);
     EXPECT_EQ(ids(), (std::vector<std::string>{"A:1", "B:1"}));
     queue.advance(500ms);
@@ -99,7 +102,7 @@ TEST_F(MediaSourcesTest, ASilentFrameExpiresAfterEightSeconds) {
 }
 
 TEST_F(MediaSourcesTest, DismissedSourcesStayListedButHiddenUntilReset) {
-    media.apply("A", Json::array({entry("1", {{"paused", false}}), entry("2")}), 1);
+    media.apply("A", jsonValue(Json::array({entry("1", {{"paused", false}}), entry("2")})), 1);
     media.dismissedMedia = std::set<std::string>{"A:1"};
     ASSERT_EQ(media.visibleMedia().size(), 1u);
     EXPECT_EQ(media.visibleMedia()[0].id, "A:2");

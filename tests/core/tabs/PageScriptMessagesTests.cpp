@@ -3,10 +3,16 @@
 #include <string>
 
 #include "core/tabs/PageScriptMessages.h"
+#include "support/NlohmannJson.h"
 
 using namespace mirl;
+using test::Json;
 
 namespace {
+
+std::vector<ScriptMessageAction> read(std::string_view name, const Json& body, const ScriptMessageSender& sender) {
+    return readScriptMessage(name, test::jsonValue(body), sender);
+}
 
 ScriptMessageSender mainFrame() { return {true, 1, true, "https://a.test"}; }
 ScriptMessageSender subFrame() { return {true, 2, false, "https://b.test"}; }
@@ -82,23 +88,23 @@ TEST(PageScriptMessagesTest, SenderShapeAndSizeChecks) {
          false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(!readScriptMessage(c.name, c.body, c.sender).empty(), c.taken) << c.what;
+        EXPECT_EQ(!read(c.name, c.body, c.sender).empty(), c.taken) << c.what;
 }
 
 TEST(PageScriptMessagesTest, PageRevisionsTakeOnlyBooleanTrueAndPreferTheWheelClaim) {
-    EXPECT_TRUE(readScriptMessage("mirlPageRevision", {{"edited", false}}, mainFrame()).empty());
-    EXPECT_TRUE(readScriptMessage("mirlPageRevision", {{"edited", "true"}}, mainFrame()).empty());
+    EXPECT_TRUE(read("mirlPageRevision", {{"edited", false}}, mainFrame()).empty());
+    EXPECT_TRUE(read("mirlPageRevision", {{"edited", "true"}}, mainFrame()).empty());
     auto both =
-        readScriptMessage("mirlPageRevision", {{"edited", true}, {"wheelClaimed", true}}, mainFrame());
+        read("mirlPageRevision", {{"edited", true}, {"wheelClaimed", true}}, mainFrame());
     ASSERT_EQ(both.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<WheelClaimReport>(both[0]));
 }
 
 TEST(PageScriptMessagesTest, AShortcutWithoutClaimedCountsAsClaimed) {
-    auto unsaid = readScriptMessage("mirlShortcut", {{"key", "s"}}, mainFrame());
+    auto unsaid = read("mirlShortcut", {{"key", "s"}}, mainFrame());
     ASSERT_EQ(unsaid.size(), 1u);
     EXPECT_TRUE(std::get<ShortcutAnswer>(unsaid[0]).claimed);
-    auto free = readScriptMessage("mirlShortcut", {{"key", "s"}, {"claimed", false}}, subFrame());
+    auto free = read("mirlShortcut", {{"key", "s"}, {"claimed", false}}, subFrame());
     ASSERT_EQ(free.size(), 1u);
     EXPECT_FALSE(std::get<ShortcutAnswer>(free[0]).claimed);
 }
@@ -106,18 +112,18 @@ TEST(PageScriptMessagesTest, AShortcutWithoutClaimedCountsAsClaimed) {
 TEST(PageScriptMessagesTest, AMediaMessageCarriesAPointerReportThenItsSources) {
     Json body = {
         {"pointer", true}, {"frame", "f1"}, {"sources", Json::array({{{"id", "1"}, {"title", "t"}}})}};
-    auto actions = readScriptMessage("mirlMedia", body, subFrame());
+    auto actions = read("mirlMedia", body, subFrame());
     ASSERT_EQ(actions.size(), 2u);
     EXPECT_TRUE(std::get<PointerReport>(actions[0]).pointer);
     EXPECT_EQ(std::get<MediaReport>(actions[1]).frame, "f1");
 
     Json stringPointer = {{"pointer", "true"}, {"frame", "f1"}, {"sources", Json::array()}};
-    auto onlyMedia = readScriptMessage("mirlMedia", stringPointer, subFrame());
+    auto onlyMedia = read("mirlMedia", stringPointer, subFrame());
     ASSERT_EQ(onlyMedia.size(), 1u);
     EXPECT_TRUE(std::holds_alternative<MediaReport>(onlyMedia[0]));
 
     Json notDictionaries = {{"frame", "f1"}, {"sources", Json::array({1, 2})}};
-    EXPECT_TRUE(readScriptMessage("mirlMedia", notDictionaries, subFrame()).empty());
+    EXPECT_TRUE(read("mirlMedia", notDictionaries, subFrame()).empty());
 }
 
 TEST(PageScriptMessagesTest, LinkPreviewAddresses) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/Json.h"
 #include "core/web/UserAgentMode.h"
 
 using namespace mirl;
@@ -33,7 +34,7 @@ TEST(UserAgentMode, FifteenModesWithRawValuesAndTitles) {
         EXPECT_STREQ(toString(cases[i].mode), cases[i].raw);
         EXPECT_STREQ(title(cases[i].mode), cases[i].title);
         EXPECT_EQ(userAgentModeFromString(cases[i].raw), cases[i].mode);
-        EXPECT_EQ(decodeDocument<UserAgentMode>(writeJson(toJson(cases[i].mode))), cases[i].mode);
+        EXPECT_EQ(decodeDocument<UserAgentMode>(encodeDocument(cases[i].mode)), cases[i].mode);
     }
     EXPECT_FALSE(userAgentModeFromString("Desktop"));
     EXPECT_FALSE(userAgentModeFromString(""));
@@ -43,7 +44,7 @@ TEST(UserAgentMode, FifteenModesWithRawValuesAndTitles) {
 TEST(InspectorMode, TwoModesStoredByTheirText) {
     ASSERT_EQ(allInspectorModes(),
               (std::vector<InspectorMode>{InspectorMode::detached, InspectorMode::inline_}));
-    EXPECT_EQ(writeJson(toJson(InspectorMode::inline_)), "\"inline\"");
+    EXPECT_EQ(encodeDocument(InspectorMode::inline_), "\"inline\"");
     EXPECT_EQ(inspectorModeFromString("detached"), InspectorMode::detached);
     EXPECT_FALSE(inspectorModeFromString("Inline"));
 }

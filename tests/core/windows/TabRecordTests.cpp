@@ -45,32 +45,58 @@ TEST_F(TabRecords, VisitsOfWebPagesOnlyEnterTheHistory) {
         bool privateProfile;
         bool recorded;
     };
+    // Refused visits first: they change nothing, so nothing is saved until one is added.
     const Case cases[] = {
-        {"https://example.com/a", false, true},
-        {"HTTP://example.com/b", false, true},
         {"https://user@example.com/", false, false},
         {"https://user:secret@example.com/", false, false},
         {"https://:secret@example.com/", false, false},
         {"ftp://example.com/", false, false},
         {"mirl://history", false, false},
         {"https://example.com/private", true, false},
+        {"https://example.com/a", false, true},
+        {"HTTP://example.com/b", false, true},
     };
+    env.mainQueue.advance(1s);
     for (const auto& c : cases) {
         Uuid profileID = c.privateProfile ? secret.id : first;
         BrowserTab tab(savedPage(c.address), profileID, *window->makeTab({}, first)->store(), env.clock,
                        env.mainQueue);
         tab.title = "title";
         auto before = app.profile(profileID)->history.size();
-        window->recordVisit(tab);
+        auto visitID = window->recordVisit(tab);
         const auto& history = app.profile(profileID)->history;
         EXPECT_EQ(history.size() - before, c.recorded ? 1u : 0u) << c.address;
-        if (!c.recorded) continue;
+        EXPECT_EQ(app.savePending(), c.recorded) << c.address;
+        if (!c.recorded) {
+            EXPECT_FALSE(visitID) << c.address;
+            continue;
+        }
+        EXPECT_EQ(visitID, history.front().id);
         EXPECT_EQ(history.front().address, c.address);
         EXPECT_EQ(history.front().title, "title");
         EXPECT_EQ(history.front().count, 1);
         EXPECT_EQ(history.front().sessionID, app.browsingSessionID());
         EXPECT_EQ(history.front().date, env.clock.now());
     }
+}
+
+TEST_F(TabRecords, AVisitTakesTheTitleItsPageGaveLater) {
+    auto tab = showTabs({savedPage("https://example.com/a")})[0];
+    tab->title = "example.com/a";
+    auto visitID = window->recordVisit(*tab);
+    ASSERT_TRUE(visitID);
+    tab->title = "A page";
+    window->recordVisit(*tab);  // another visit came first meanwhile
+    tab->title = "The real title";
+    window->retitleVisit(*tab, *visitID);
+    const auto& history = app.profile(first)->history;
+    ASSERT_EQ(history.size(), 2u);
+    EXPECT_EQ(history[0].title, "A page");
+    EXPECT_EQ(history[1].title, "The real title");
+    // A visit the history no longer holds is left alone.
+    env.mainQueue.advance(1s);
+    window->retitleVisit(*tab, Uuid::make());
+    EXPECT_FALSE(app.savePending());
 }
 
 TEST_F(TabRecords, TheHistoryKeepsTheNewestFiftyThousandVisits) {

@@ -215,7 +215,10 @@ TEST_F(WindowState, AnExtensionPageGetsItsExtensionsConfiguration) {
     auto web = window->makeTab(savedPage("https://abcdef/popup.html"), first);
     EXPECT_FALSE(web->pageConfiguration);
     auto given = std::make_shared<WebPageConfiguration>();
-    EXPECT_EQ(window->makeTab(savedPage("webkit-extension://abcdef/x"), first, given)->pageConfiguration, given);
+    // A configuration given by the page that opened the tab makes its first page only.
+    auto opened = window->makeTab(savedPage("webkit-extension://abcdef/x"), first, given);
+    EXPECT_EQ(opened->pendingConfiguration, given);
+    EXPECT_EQ(opened->pageConfiguration, configuration);
 }
 
 TEST_F(WindowState, OnlyTheSelectedTabsChangesReRenderTheWindow) {

@@ -134,3 +134,39 @@ TEST(FileUserDefaults, AnnouncesChangedKeys) {
     defaults.remove("mirl.never-set");
     EXPECT_EQ(changed, (std::vector<std::string>{"mirl.a", "mirl.a"}));
 }
+
+// A value nested tens of thousands deep once loaded and then crashed the first write of any
+// setting. Now the file is refused and set aside like a broken one, and what is kept or set
+// stays within the depth every JSON of the program keeps.
+TEST(FileUserDefaults, NestingBeyondTheLimitIsRefused) {
+    test::TempDir dir;
+    auto file = dir / "defaults.json";
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    std::string deep = R"({"mirl.appearance":"dark","mirl.deep":)" + nested(50'000) + "}";
+    writeFileAtomically(file, deep, 0600);
+    {
+        FileUserDefaults defaults(file);
+        ASSERT_TRUE(defaults.loadError());
+        EXPECT_NE(defaults.loadError()->find("defaults-unreadable-"), std::string::npos);
+        EXPECT_NE(defaults.loadError()->find("“mirl.deep[0][0]"), std::string::npos) << *defaults.loadError();
+        EXPECT_FALSE(defaults.value("mirl.appearance"));
+        defaults.setString("mirl.appearance", "light");
+    }
+    EXPECT_EQ(FileUserDefaults(file).string("mirl.appearance"), "light");
+
+    // As deep as the limit allows, counting the file's own object, reads and writes back.
+    std::string deepest = R"({"mirl.deepest":)" + nested(jsonDepthLimit - 1) + "}";
+    writeFileAtomically(file, deepest, 0600);
+    FileUserDefaults defaults(file);
+    EXPECT_FALSE(defaults.loadError());
+    defaults.setBool("mirl.flag", true);
+    EXPECT_EQ(readFile(file), R"({"mirl.deepest":)" + nested(jsonDepthLimit - 1) + R"(,"mirl.flag":true})");
+
+    // A value that would nest too deeply in the file is refused before it is kept.
+    JsonValue value = JsonValue::array();
+    for (std::size_t i = 1; i < jsonDepthLimit; ++i) value = JsonValue::array({std::move(value)});
+    EXPECT_THROW(defaults.set("mirl.tooDeep", value), JsonError);
+    EXPECT_FALSE(defaults.value("mirl.tooDeep"));
+    defaults.setBool("mirl.flag", false);
+    EXPECT_FALSE(*FileUserDefaults(file).boolValue("mirl.flag"));
+}

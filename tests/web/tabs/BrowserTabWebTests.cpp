@@ -252,10 +252,10 @@ TEST_F(BrowserTabWebTest, NothingAFrameDoesBecomesTheTabsAndATopLevelLinkDoes) {
     page->addUserScript(UserScript{"mirl.postMessage('loaded', location.href)", ScriptWorld::client,
                                    ScriptInjectionTime::documentEnd, false});
     page->addScriptMessageHandler(
-        "loaded", [&](const ScriptMessage& message) { loaded.push_back(message.body.dump()); });
+        "loaded", [&](const ScriptMessage& message) { loaded.push_back(message.body.asString()); });
     auto waitForDocument = [&](const std::string& address) {
         return test::runMainLoopUntil(
-            [&] { return std::find(loaded.begin(), loaded.end(), Json(address).dump()) != loaded.end(); });
+            [&] { return std::find(loaded.begin(), loaded.end(), address) != loaded.end(); });
     };
     std::optional<std::string> frameAgent;
     auto expectTheTopPageOnly = [&](const std::string& top, const char* what) {

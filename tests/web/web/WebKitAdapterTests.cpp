@@ -23,16 +23,15 @@ TEST_F(WebKitAdapterTest, FeatureTableHoldsOnlyTheBrowsersKeys) {
     EXPECT_EQ(table.size(), 3u);
 }
 
-TEST_F(WebKitAdapterTest, ConfiguringWebGPUSwitchesItOnAndNothingOff) {
-    WebKitSettings* settings = webkit_settings_new();
-    const auto& table = WebKitAdapter::featureTable();
-    auto frameRate = table.at("PreferPageRenderingUpdatesNear60FPSEnabled").feature;
-    webkit_settings_set_feature_enabled(settings, frameRate, FALSE);
-    WebKitAdapter::configureWebGPU(settings);
-    EXPECT_TRUE(webkit_settings_get_feature_enabled(settings, table.at("WebGPUEnabled").feature));
-    EXPECT_TRUE(webkit_settings_get_feature_enabled(settings, table.at("WebGPUHDREnabled").feature));
-    EXPECT_FALSE(webkit_settings_get_feature_enabled(settings, frameRate));
-    g_object_unref(settings);
+TEST_F(WebKitAdapterTest, APageKeepsTheEnginesOwnWebGPUDefaults) {
+    WebKitPage page;
+    WebKitSettings* settings = webkit_web_view_get_settings(page.view());
+    for (const char* key : {"WebGPUEnabled", "WebGPUHDREnabled"}) {
+        const auto& feature = WebKitAdapter::featureTable().at(key);
+        EXPECT_EQ(webkit_settings_get_feature_enabled(settings, feature.feature) != FALSE,
+                  feature.enabledByDefault)
+            << key;
+    }
 }
 
 TEST_F(WebKitAdapterTest, InspectorFollowsTheDeveloperSetting) {

@@ -170,7 +170,7 @@ TEST_F(WebKitPageFrameTest, AScriptRunsInTheFrameItNamesAndSaysWhichFrameThatIs)
     auto inFrame = run(frame->frame.frameID, "[location.href, typeof mirl]");
     ASSERT_TRUE(inFrame.frame);
     EXPECT_EQ(*inFrame.frame, frame->frame);
-    EXPECT_EQ(inFrame.result.value, (Json{test::otherSite(server, "/frame"), "object"}));
+    EXPECT_EQ(inFrame.result.value, (JsonValue::array({test::otherSite(server, "/frame"), "object"})));
 
     auto inTop = run(top->frame.frameID, "document.title");
     ASSERT_TRUE(inTop.frame);

@@ -303,7 +303,7 @@ TEST_F(WebKitPageTest, RunsScriptsAndSendsItsCustomUserAgent) {
     EXPECT_EQ(page.title(), "Mozilla/5.0 (X11; mirl test) AppleWebKit/605.1.15");
 
     std::optional<ScriptResult> result;
-    page.callAsyncScript("return x * y;", Json{{"x", 6}, {"y", 7}}, ScriptWorld::client,
+    page.callAsyncScript("return x * y;", JsonValue::object({{"x", 6}, {"y", 7}}), ScriptWorld::client,
                          [&](const ScriptResult& r) { result = r; });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return result.has_value(); }));
     ASSERT_TRUE(result->value);
@@ -317,4 +317,38 @@ TEST_F(WebKitPageTest, RunsScriptsAndSendsItsCustomUserAgent) {
 
     page.setCustomUserAgent(std::nullopt);
     EXPECT_FALSE(page.customUserAgent());
+}
+
+// What a page returns is outside data: a value nested deeper than any JSON of the program is
+// refused with the usual error, never copied level by level. (WebKit itself gives up on the
+// deepest ones before they reach us.)
+TEST_F(WebKitPageTest, AScriptResultNestedTooDeeplyIsAnError) {
+    loadAndWait(page, "/agent");
+    enum class Outcome { value, refusedHere, refused };
+    struct Case {
+        int depth;
+        Outcome outcome;
+    };
+    const Case cases[] = {{static_cast<int>(jsonDepthLimit), Outcome::value},
+                          {static_cast<int>(jsonDepthLimit) + 1, Outcome::refusedHere},
+                          {1000, Outcome::refusedHere},
+                          {50'000, Outcome::refused}};
+    for (const auto& c : cases) {
+        std::optional<ScriptResult> result;
+        page.evaluateScript("(() => { let v = 1; for (let i = 0; i < " + std::to_string(c.depth) +
+                                "; ++i) v = [v]; return v; })()",
+                            ScriptWorld::client, [&](const ScriptResult& r) { result = r; });
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return result.has_value(); })) << c.depth;
+        if (c.outcome == Outcome::value) {
+            ASSERT_TRUE(result->value) << c.depth;
+            EXPECT_TRUE(result->value->isArray());
+            continue;
+        }
+        EXPECT_FALSE(result->value) << c.depth;
+        ASSERT_TRUE(result->error) << c.depth;
+        if (c.outcome == Outcome::refusedHere) {
+            EXPECT_NE(result->error->find("isn’t in the correct format"), std::string::npos)
+                << *result->error;
+        }
+    }
 }

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "SessionFixtures.h"
+#include "core/ai/SideChatState.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+
+using namespace mirl;
+using namespace mirl::test::fixtures;
+
+namespace {
+
+// One window with two live tabs (11 selected, 12 in the background), each with a side chat
+// and an AI search answer under way.
+struct AISwitches : ::testing::Test {
+    Launch launch;
+    std::unique_ptr<BrowserApplication> app;
+    std::shared_ptr<BrowserWindowState> shown;
+    std::vector<std::string> events;
+    std::vector<sigc::connection> connections;
+
+    void SetUp() override {
+        launch.writeSession(snapshot(
+            2, profile(id(1), "home"), id(1), preferences(),
+            window(id(90), id(1),
+                   "\"" + id(1) + "\"," +
+                       workspace(tab(id(11), "https://a.example/") + "," + tab(id(12), "https://b.example/"),
+                                 id(11)))));
+        app = launch.start();
+        shown = app->makeInitialWindows().front();
+        launch.env.mainQueue.runUntilIdle();
+        ASSERT_EQ(app->runtime(uuid(1))->tabs().size(), 2u);
+        for (int n : {11, 12}) {
+            BrowserTab& tab = live(n);
+            tab.sideChatVisible = true;
+            SideChatState& chat = tab.sideChat();
+            chat.session.draft = "side question";
+            chat.capturing = true;
+            tab.chatGPTSearch().draft = "search question";
+            std::string name = std::to_string(n);
+            connections.push_back(chat.saveRequested.connect([this, name, &chat](const Uuid&) {
+                events.push_back(name + (chat.session.draft.get().empty() ? " saved empty" : " saved"));
+            }));
+            connections.push_back(
+                chat.session.draft.changed().connect([this, name] { events.push_back(name + " side chat new"); }));
+            connections.push_back(tab.chatGPTSearch().draft.changed().connect(
+                [this, name] { events.push_back(name + " search new"); }));
+        }
+    }
+    void TearDown() override {
+        for (auto& connection : connections) connection.disconnect();
+        shown.reset();
+        app.reset();
+    }
+
+    BrowserTab& live(int n) { return *app->runtime(uuid(1))->tab(uuid(n)); }
+};
+
+}  // namespace
+
+TEST_F(AISwitches, SwitchingAIOffHidesSavesAndEmptiesEveryChat) {
+    app->setAIFeaturesEnabled(false);
+    for (int n : {11, 12}) {
+        EXPECT_FALSE(live(n).sideChatVisible.get()) << n;
+        ASSERT_TRUE(live(n).existingSideChat()) << n;
+        EXPECT_TRUE(live(n).existingSideChat()->session.draft.get().empty()) << n;
+        EXPECT_FALSE(live(n).existingSideChat()->capturing.get()) << n;
+        ASSERT_TRUE(live(n).existingChatGPTSearch()) << n;
+        EXPECT_TRUE(live(n).existingChatGPTSearch()->draft.get().empty()) << n;
+    }
+    // The window closes the selected tab's side chat (saving it), then every tab saves its chat
+    // before starting it over.
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front(), "11 saved");
+    for (const char* tab : {"11", "12"}) {
+        auto position = [&](const std::string& event) {
+            return std::find(events.begin(), events.end(), std::string(tab) + event) - events.begin();
+        };
+        EXPECT_LT(position(" saved"), position(" side chat new")) << tab;
+        EXPECT_NE(position(" search new"), static_cast<long>(events.size())) << tab;
+    }
+    EXPECT_TRUE(app->savePending());
+
+    // Switching on again brings nothing back.
+    events.clear();
+    app->setAIFeaturesEnabled(true);
+    EXPECT_TRUE(events.empty());
+    EXPECT_FALSE(live(11).sideChatVisible.get());
+}
+
+TEST_F(AISwitches, TheSideChatLockStopsRunningChatsOnlyWhenThePasswordIsRequired) {
+    app->setRequireSideChatPassword(false);
+    EXPECT_TRUE(live(12).existingSideChat()->capturing.get());
+    Uuid generation = live(12).existingSideChat()->generation;
+    app->setRequireSideChatPassword(true);
+    for (int n : {11, 12}) {
+        const SideChatState& chat = *live(n).existingSideChat();
+        EXPECT_FALSE(chat.capturing.get()) << n;
+        EXPECT_EQ(chat.session.draft.get(), "side question") << n;  // the conversation stays
+        EXPECT_TRUE(live(n).sideChatVisible.get()) << n;
+    }
+    EXPECT_NE(live(12).existingSideChat()->generation, generation);
+}

@@ -1,0 +1,102 @@
+#include <gtest/gtest.h>
+
+#include "core/ai/SideChatState.h"
+#include "core/web/PointerLockOffer.h"
+#include "support/WindowFixture.h"
+
+using namespace mirl;
+using test::savedPage;
+
+using TabOffers = test::WindowTest;
+
+namespace {
+
+PasswordFillOffer fillOfferIn(const BrowserTab& tab) {
+    PasswordFillOffer offer;
+    offer.tabID = tab.id;
+    offer.origin = "https://example.com";
+    return offer;
+}
+
+}  // namespace
+
+TEST_F(TabOffers, APageLeftInTheBackgroundEndsOnlyItsOwnOffers) {
+    auto tabs = showPages(3);
+    for (const auto& tab : tabs) {
+        tab->activate();
+        finishLoading(*tab);
+    }
+    window->selectTab(*tabs[0]);
+    std::vector<bool> answers;
+    auto offerIn = [&](const BrowserTab& tab) {
+        return std::make_shared<PointerLockOffer>(tab.id, [&](bool allow) { answers.push_back(allow); });
+    };
+
+    // Another tab's offers stay when a background tab navigates.
+    window->pointerLockOffer = offerIn(*tabs[2]);
+    window->passwordFillOffer = fillOfferIn(*tabs[2]);
+    pageOf(*tabs[1]).emitStarted(pageOf(*tabs[1]).lastHandle + 1);
+    EXPECT_TRUE(window->pointerLockOffer.get());
+    EXPECT_TRUE(window->passwordFillOffer.get());
+    EXPECT_TRUE(answers.empty());
+
+    // Its own end, the pointer lock refused.
+    pageOf(*tabs[2]).emitStarted(pageOf(*tabs[2]).lastHandle + 1);
+    EXPECT_FALSE(window->pointerLockOffer.get());
+    EXPECT_FALSE(window->passwordFillOffer.get());
+    EXPECT_EQ(answers, std::vector<bool>{false});
+
+    // Whatever a navigation of the selected tab finds offered ends with it.
+    window->passwordFillOffer = fillOfferIn(*tabs[2]);
+    tabs[0]->load(*Url::parse("https://example.com/next"));
+    EXPECT_FALSE(window->passwordFillOffer.get());
+}
+
+TEST_F(TabOffers, ATabDisposedWithTheWindowEndsItsPointerLockOffer) {
+    auto tabs = showPages(2);
+    bool refused = false;
+    window->pointerLockOffer =
+        std::make_shared<PointerLockOffer>(tabs[1]->id, [&](bool allow) { refused = !allow; });
+    tabs[1]->dispose();
+    EXPECT_TRUE(refused);
+    EXPECT_FALSE(window->pointerLockOffer.get());
+}
+
+TEST_F(TabOffers, TheSplitShownNeedsTheSelectedTabAndTwoWebPages) {
+    auto tabs = showPages(3);
+    window->selectTab(*tabs[0]);
+    BrowserSplit split{tabs[0]->id, tabs[1]->id, 0.4};
+    window->browserSplit = split;
+    EXPECT_EQ(window->activeSplit(), split);
+
+    // Focusing the other pane's page selects its tab, and the split stays shown.
+    tabs[1]->pageFocused();
+    EXPECT_EQ(window->selectedTab(), tabs[1]);
+    EXPECT_EQ(window->activeSplit(), split);
+
+    // Dormant while another tab is selected, or while one side shows a built-in page.
+    window->selectTab(*tabs[2]);
+    EXPECT_FALSE(window->activeSplit());
+    tabs[0]->pageFocused();
+    EXPECT_EQ(window->selectedTab(), tabs[2]);
+    window->selectTab(*tabs[0]);
+    tabs[1]->showBuiltInPage(BrowserPage::history);
+    EXPECT_FALSE(window->activeSplit());
+    EXPECT_EQ(window->browserSplit.get(), split);
+}
+
+TEST_F(TabOffers, ClosingTheSideChatSavesAndHidesTheSelectedTabsChat) {
+    auto tabs = showPages(2);
+    window->selectTab(*tabs[0]);
+    for (const auto& tab : tabs) tab->sideChatVisible = true;
+    int saves = 0;
+    auto connection = tabs[0]->sideChat().saveRequested.connect([&](const Uuid&) { ++saves; });
+    window->sideChatOpeningTask = env.mainQueue.post([] { FAIL() << "the opening was cancelled"; });
+    window->closeSideChat();
+    EXPECT_EQ(saves, 1);
+    EXPECT_FALSE(tabs[0]->sideChatVisible.get());
+    EXPECT_TRUE(tabs[1]->sideChatVisible.get());
+    EXPECT_FALSE(window->sideChatOpeningTask);
+    env.mainQueue.runUntilIdle();
+    connection.disconnect();
+}
