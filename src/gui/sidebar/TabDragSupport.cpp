@@ -109,7 +109,8 @@ TabDragArea::TabDragArea(Gtk::Widget& owner, BrowserWindowState& window, std::sh
 }
 
 TabDragArea::~TabDragArea() {
-    if (drag_) g_signal_handlers_disconnect_by_data(drag_, this);
+    // A row that goes while its drag runs (its tab was just pinned, say) ends the drag's record.
+    if (drag_) dragEnded(drag_, this);
 }
 
 void TabDragArea::begin(double x, double y) {
@@ -191,13 +192,17 @@ void TabDragArea::startDrag() {
 void TabDragArea::dragEnded(GdkDrag* drag, gpointer data) {
     auto* self = static_cast<TabDragArea*>(data);
     g_signal_handlers_disconnect_by_data(drag, self);
-    if (self->drag_ == drag) self->drag_ = nullptr;
     self->dragging_ = false;
     if (current() && current()->drag == drag) {
         auto tabID = current()->payload.tab;
         current().reset();
         if (self->window_.draggedTabID.get() == tabID) self->window_.setDraggedTab(std::nullopt);
         self->window_.draggedGroupTargetID = std::nullopt;
+    }
+    // The reference the drag's start gave.
+    if (self->drag_ == drag) {
+        self->drag_ = nullptr;
+        g_object_unref(drag);
     }
 }
 
