@@ -43,21 +43,12 @@ PinnedTabTile::PinnedTabTile(BrowserWindowState& window, std::shared_ptr<Browser
     add_controller(motion);
     TabDragArea::Hooks hooks;
     hooks.clicked = [this](Gdk::ModifierType modifiers) {
-        auto tab = tab_.lock();
-        if (!tab) return;
-        window_.selectSidebarTab(*tab, (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK,
-                                 (modifiers & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK);
+        if (auto tab = tab_.lock()) selectClickedTab(window_, *tab, modifiers);
     };
     hooks.pressed = [this](bool pressed) { set_opacity(pressed ? 0.65 : 1); };
     hooks.tilePreview = [] { return true; };
     drag_ = std::make_unique<TabDragArea>(*this, window, tab, std::move(hooks));
-    auto secondary = Gtk::GestureClick::create();
-    secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([this](int, double, double) {
-        auto tab = tab_.lock();
-        if (tab && sidebarHooks().tabContextMenu) sidebarHooks().tabContextMenu(window_, *tab, *this);
-    });
-    add_controller(secondary);
+    addTabContextMenu(*this, window_, tab_);
     observer_ = tab->objectWillChange.connect([this] {
         Glib::signal_idle().connect_once(sigc::track_obj([this] { update(); }, *this));
     });

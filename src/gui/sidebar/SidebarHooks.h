@@ -25,4 +25,9 @@ struct SidebarHooks {
 
 SidebarHooks& sidebarHooks();
 
+// A click on a tab's row or tile: Shift extends the selection, Ctrl toggles the tab in it.
+void selectClickedTab(BrowserWindowState& window, BrowserTab& tab, Gdk::ModifierType modifiers);
+// Opens the tab's context menu on a right click on `widget`.
+void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::weak_ptr<BrowserTab> tab);
+
 }  // namespace mirl

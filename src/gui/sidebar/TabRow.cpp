@@ -25,6 +25,22 @@ SidebarHooks& sidebarHooks() {
     return hooks;
 }
 
+void selectClickedTab(BrowserWindowState& window, BrowserTab& tab, Gdk::ModifierType modifiers) {
+    bool extend = (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+    bool toggle = (modifiers & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+    window.selectSidebarTab(tab, extend, toggle);
+}
+
+void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::weak_ptr<BrowserTab> tab) {
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([&widget, &window, tab](int, double, double) {
+        auto shown = tab.lock();
+        if (shown && sidebarHooks().tabContextMenu) sidebarHooks().tabContextMenu(window, *shown, widget);
+    });
+    widget.add_controller(secondary);
+}
+
 namespace {
 
 constexpr const char* globeGlyph = "\U0001F310";
@@ -222,11 +238,7 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
 
     TabDragArea::Hooks hooks;
     hooks.clicked = [this](Gdk::ModifierType modifiers) {
-        auto tab = tab_.lock();
-        if (!tab) return;
-        bool extend = (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-        bool toggle = (modifiers & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
-        window_.selectSidebarTab(*tab, extend, toggle);
+        if (auto tab = tab_.lock()) selectClickedTab(window_, *tab, modifiers);
     };
     hooks.pressed = [this](bool pressed) {
         pressed_ = pressed;
@@ -234,13 +246,7 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     };
     drag_ = std::make_unique<TabDragArea>(main_, window, tab, std::move(hooks));
 
-    auto secondary = Gtk::GestureClick::create();
-    secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([this](int, double, double) {
-        auto tab = tab_.lock();
-        if (tab && sidebarHooks().tabContextMenu) sidebarHooks().tabContextMenu(window_, *tab, *this);
-    });
-    add_controller(secondary);
+    addTabContextMenu(*this, window_, tab_);
 
     observer_ = tab->objectWillChange.connect([this] {
         if (idle_.connected()) return;

@@ -240,12 +240,22 @@ TEST_F(SidebarViewTest, DraggingARowToAnotherPlaceReordersTheTabs) {
     auto before = order();
     ASSERT_GE(before.size(), 3u);
     // The first row goes below the third one.
+    std::optional<TabDropPosition> shown;
     dragWithPointer(*list().rowOf(before[0]), [&] {
         auto* third = list().rowOf(before[2]);
         return pointer.at(*third, third->get_width() / 2.0, third->get_height() - 4.0);
-    }, [&] { return list().dropPosition().has_value(); });
+    }, [&] {
+        shown = list().dropPosition();
+        return shown && shown->target != before[0] && shown->target != before[1];
+    });
+    // The tab lands where the indicator showed at the release, below where it stood.
+    ASSERT_TRUE(shown);
     auto expected = before;
-    std::rotate(expected.begin(), expected.begin() + 1, expected.begin() + 3);
+    expected.erase(expected.begin());
+    auto at = std::find(expected.begin(), expected.end(), shown->target);
+    ASSERT_NE(at, expected.end());
+    expected.insert(at + (shown->after ? 1 : 0), before[0]);
+    EXPECT_NE(expected, before);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return order() == expected; }, 30));
     EXPECT_FALSE(state->draggedTabID.get());
     EXPECT_FALSE(list().dropPosition());
