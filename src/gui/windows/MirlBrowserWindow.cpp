@@ -7,6 +7,7 @@
 #include "core/model/FrameText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/SidebarView.h"
 #include "gui/windows/WindowRootView.h"
 #include "web/WebKitPage.h"
 
@@ -44,6 +45,8 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     pageArea_.add_css_class("mirl-page-area");
     rootView_ = std::make_unique<WindowRootView>(state_);
     rootView_->installInto(*this);
+    sidebar_ = std::make_unique<SidebarDock>(state_);
+    rootView_->setSidebar(*sidebar_);
 
     state_.setNativeWindow(this);
     // The model announces changes once per main-queue turn; the page follows the selection.
@@ -56,6 +59,7 @@ MirlBrowserWindow::~MirlBrowserWindow() {
     for (auto& observer : observers_) observer.disconnect();
     unset_child();
     rootView_.reset();
+    sidebar_.reset();
     state_.setNativeWindow(nullptr);
 }
 

@@ -14,6 +14,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class SidebarDock;
 class WindowRootView;
 
 // A browser window on screen for one window state: it shows the page of the selected tab and
@@ -64,6 +65,8 @@ private:
     std::vector<sigc::connection> observers_;
     // The window's content; the page's web view lives in its hosts.
     std::unique_ptr<WindowRootView> rootView_;
+    // The sidebar, laid into the root view.
+    std::unique_ptr<SidebarDock> sidebar_;
 };
 
 }  // namespace mirl

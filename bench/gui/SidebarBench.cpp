@@ -1,0 +1,119 @@
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/search/TopLevelDomains.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/SidebarView.h"
+#include "gui/sidebar/TabListView.h"
+#include "gui/windows/WindowRootView.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/SystemClock.h"
+#include "support/MainLoop.h"
+#include "support/ManualBackgroundQueue.h"
+#include "support/MemoryKeychain.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/TempDir.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+
+namespace {
+
+using namespace mirl;
+
+// A window of 1,000 tabs on screen with its sidebar.
+struct SidebarScene {
+    SidebarScene()
+        : stores(folder / "data" / "mirl", folder / "cache"),
+          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
+                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
+        app.onboardingVisible = false;
+        auto profileID = app.profiles.get()[0].id;
+        state = app.openWindow(profileID, std::nullopt, false);
+        std::vector<SavedTab> saved;
+        for (int i = 0; i < 1000; ++i) {
+            SavedTab tab;
+            tab.title = "page " + std::to_string(i);
+            tab.address = "http://127.0.0.1:9/" + std::to_string(i);
+            saved.push_back(tab);
+        }
+        state->workspaces[profileID].tabs = saved;
+        state->workspaces[profileID].selectedTab = saved.front().id;
+        state->restoreProfileTabs(profileID);
+        root = std::make_unique<WindowRootView>(*state);
+        dock = std::make_unique<SidebarDock>(*state);
+        root->setSidebar(*dock);
+        window = std::make_unique<Gtk::Window>();
+        window->set_default_size(1200, 800);
+        root->installInto(*window);
+        window->present();
+        test::runMainLoopUntil([&] { return dock->sidebar().tabList().get_height() > 0; });
+        drain();
+    }
+    ~SidebarScene() {
+        window->unset_child();
+        root.reset();
+        dock.reset();
+        state->windowWillClose();
+        window->destroy();
+    }
+    static void drain() {
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+    }
+    TabListView& list() { return dock->sidebar().tabList(); }
+
+    test::TempDir folder;
+    GLibMainQueue queue;
+    SystemClock clock;
+    test::ManualBackgroundQueue background;
+    test::MemoryKeychain keychain;
+    test::MemoryUserDefaults defaults;
+    WebKitDataStores stores;
+    WebKitPageFactory pages;
+    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
+    Desktop desktop;
+    BrowserApplication app;
+    std::shared_ptr<BrowserWindowState> state;
+    std::unique_ptr<WindowRootView> root;
+    std::unique_ptr<SidebarDock> dock;
+    std::unique_ptr<Gtk::Window> window;
+};
+
+SidebarScene& scene() {
+    static auto* made = new SidebarScene();
+    return *made;
+}
+
+// Reading the window's 1,000 tabs into the list: the rows, their geometry and the rows built
+// for the viewport, with the layout pass that follows. One frame is 16 ms.
+void BM_BuildSidebarListOf1000Tabs(benchmark::State& benchState) {
+    auto& s = scene();
+    for (auto _ : benchState) {
+        s.list().refresh();
+        SidebarScene::drain();
+    }
+}
+BENCHMARK(BM_BuildSidebarListOf1000Tabs)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One scroll step of 36 points through the 1,000 rows: rows leave and enter the viewport.
+void BM_ScrollSidebarListOf1000Tabs(benchmark::State& benchState) {
+    auto& s = scene();
+    auto adjustment = s.list().get_vadjustment();
+    for (auto _ : benchState) {
+        double next = adjustment->get_value() + 36;
+        if (next > adjustment->get_upper() - adjustment->get_page_size()) next = 0;
+        adjustment->set_value(next);
+        s.list().mountVisible();
+        SidebarScene::drain();
+    }
+}
+BENCHMARK(BM_ScrollSidebarListOf1000Tabs)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+}  // namespace

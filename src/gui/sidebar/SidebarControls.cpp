@@ -1,0 +1,161 @@
+#include "gui/sidebar/SidebarControls.h"
+
+#include <gtkmm/label.h>
+#include <gtkmm/separator.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/model/Profile.h"
+#include "core/ui/WindowSurface.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sites/IconButton.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/windows/ContentStyles.h"
+
+namespace mirl {
+
+namespace {
+
+Gtk::Widget* profileIcon(const Profile& profile, double size) {
+    if (!profile.emoji.empty()) return Gtk::make_managed<EmojiIcon>(profile.emoji, size);
+    return Gtk::make_managed<TarnveldIcon>(profile.privateMode ? MirlIcon::privateMode : MirlIcon::profile, size);
+}
+
+// A capsule 2 points high in the profile's tint.
+class ProfileBar : public Gtk::Widget {
+public:
+    ProfileBar(const RgbaColor& tint, bool selected) : tint_(tint) {
+        set_size_request(selected ? 20 : 8, 2);
+        set_opacity(selected ? 1 : 0.35);
+        set_valign(Gtk::Align::CENTER);
+    }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), 2);
+        GskRoundedRect rounded;
+        gsk_rounded_rect_init_from_rect(&rounded, &bounds, 1);
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
+        auto colour = toRGBA(tint_, 1);
+        gtk_snapshot_append_color(snapshot->gobj(), colour.gobj(), &bounds);
+        gtk_snapshot_pop(snapshot->gobj());
+    }
+
+private:
+    RgbaColor tint_;
+};
+
+}  // namespace
+
+SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defaults)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
+      window_(window),
+      face_(Gtk::Orientation::VERTICAL, 4),
+      identity_(Gtk::Orientation::HORIZONTAL, 4),
+      bars_(Gtk::Orientation::HORIZONTAL, 4) {
+    add_css_class("mirl-sidebar-controls");
+    set_margin(4);
+    auto* leading = Gtk::make_managed<Gtk::Box>();
+    leading->set_hexpand(true);
+    leading->set_size_request(4 + 26, -1);
+    append(*leading);
+    identity_.set_halign(Gtk::Align::CENTER);
+    bars_.set_halign(Gtk::Align::CENTER);
+    face_.append(identity_);
+    face_.append(bars_);
+    face_.set_size_request(-1, 36);
+    face_.set_valign(Gtk::Align::CENTER);
+    profileButton_.set_child(face_);
+    profileButton_.add_css_class("mirl-profile-button");
+    profileButton_.set_tooltip_text("switch profile");
+    setAccessibleLabel(profileButton_, "switch profile");
+    profileButton_.signal_clicked().connect([this] { toggleProfilePicker(); });
+    append(profileButton_);
+    picker_.set_parent(profileButton_);
+    picker_.signal_closed().connect([this] { profilePicker_ = false; });
+    auto* trailing = Gtk::make_managed<Gtk::Box>();
+    trailing->set_hexpand(true);
+    trailing->set_size_request(4, -1);
+    append(*trailing);
+    extensions_ = std::make_unique<IconButton>(MirlIcon::extensionPuzzle, "extensions", 16,
+                                               [this] { window_.toggleExtensions(); }, defaults);
+    extensions_->set_valign(Gtk::Align::CENTER);
+    append(*extensions_);
+    update();
+}
+
+SidebarControls::~SidebarControls() { picker_.unparent(); }
+
+void SidebarControls::update() {
+    auto selected = window_.selectedProfile();
+    auto profiles = window_.profiles();
+    if (shownProfile_ == selected.id && shownCount_ == profiles.size()) return;
+    shownProfile_ = selected.id;
+    shownCount_ = profiles.size();
+    while (auto* child = identity_.get_first_child()) identity_.remove(*child);
+    identity_.append(*profileIcon(selected, 14));
+    auto* name = Gtk::make_managed<Gtk::Label>(selected.name);
+    name->add_css_class("mirl-profile-name");
+    name->set_single_line_mode(true);
+    identity_.append(*name);
+    while (auto* child = bars_.get_first_child()) bars_.remove(*child);
+    for (const auto& profile : profiles) {
+        // A private profile shown tints every bar with its own colour.
+        auto tint = WindowSurface::tintColor(selected.privateMode ? selected : profile);
+        bars_.append(*Gtk::make_managed<ProfileBar>(tint, profile.id == selected.id));
+    }
+    if (profilePicker_) buildPicker();
+}
+
+void SidebarControls::toggleProfilePicker() {
+    profilePicker_ = !profilePicker_;
+    if (profilePicker_) {
+        buildPicker();
+        picker_.popup();
+    } else {
+        picker_.popdown();
+    }
+}
+
+void SidebarControls::switchProfile(const Uuid& profileID) {
+    window_.selectProfile(profileID, false);
+    profilePicker_ = false;
+    picker_.popdown();
+}
+
+void SidebarControls::editCurrentProfile() {
+    window_.editingProfileID = window_.selectedProfileID.get();
+    profilePicker_ = false;
+    picker_.popdown();
+}
+
+void SidebarControls::buildPicker() {
+    auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+    stack->set_margin(8);
+    auto selected = window_.selectedProfileID.get();
+    for (const auto& profile : window_.profiles()) {
+        auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        row->append(*profileIcon(profile, 20));
+        auto* name = Gtk::make_managed<Gtk::Label>(profile.name);
+        name->set_xalign(0);
+        name->set_hexpand(true);
+        row->append(*name);
+        if (profile.id == selected) row->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::check, 16));
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_has_frame(false);
+        button->set_child(*row);
+        setAccessibleLabel(*button, profile.name);
+        auto id = profile.id;
+        button->signal_clicked().connect([this, id] { switchProfile(id); });
+        stack->append(*button);
+    }
+    stack->append(*Gtk::make_managed<Gtk::Separator>());
+    auto* edit = Gtk::make_managed<Gtk::Button>("edit profile…");
+    edit->set_has_frame(false);
+    edit->signal_clicked().connect([this] { editCurrentProfile(); });
+    stack->append(*edit);
+    picker_.set_child(*stack);
+}
+
+}  // namespace mirl

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/popover.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/base/Uuid.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class IconButton;
+class UserDefaults;
+
+// The sidebar's bottom row: the profile switcher (the shown profile's icon and name over one bar
+// per profile, opening the list of profiles) and the extensions button.
+class SidebarControls : public Gtk::Box {
+public:
+    explicit SidebarControls(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    ~SidebarControls() override;
+
+    void update();
+    void toggleProfilePicker();
+    void switchProfile(const Uuid& profileID);
+    void editCurrentProfile();
+    bool profilePickerShown() const { return profilePicker_; }
+    Gtk::Button& profileButton() { return profileButton_; }
+
+private:
+    void buildPicker();
+
+    BrowserWindowState& window_;
+    Gtk::Button profileButton_;
+    Gtk::Box face_;
+    Gtk::Box identity_;
+    Gtk::Box bars_;
+    Gtk::Popover picker_;
+    std::unique_ptr<IconButton> extensions_;
+    bool profilePicker_ = false;
+    std::optional<Uuid> shownProfile_;
+    std::size_t shownCount_ = 0;
+};
+
+}  // namespace mirl

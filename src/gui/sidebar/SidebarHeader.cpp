@@ -1,0 +1,161 @@
+#include "gui/sidebar/SidebarHeader.h"
+
+#include <gdkmm/clipboard.h>
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <glibmm/markup.h>
+#include <gtkmm/gestureclick.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/ToolbarRules.h"
+#include "gui/sites/IconButton.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/windows/AddressFeedback.h"
+#include "gui/windows/WindowChrome.h"
+
+namespace mirl {
+
+std::string addressLabelMarkup(const std::vector<AddressRun>& runs, bool dark) {
+    std::string markup;
+    for (const auto& run : runs) {
+        int grey = static_cast<int>(std::lround(addressRunGrey(run.style, dark) * 255));
+        char colour[8];
+        std::snprintf(colour, sizeof colour, "#%02x%02x%02x", grey, grey, grey);
+        std::string attributes = std::string(" foreground=\"") + colour + "\"";
+        if (run.style == AddressRunStyle::strong) attributes += " weight=\"600\"";
+        if (run.style == AddressRunStyle::query) attributes += " style=\"italic\"";
+        markup += "<span" + attributes + ">" + Glib::Markup::escape_text(run.text).raw() + "</span>";
+    }
+    return markup;
+}
+
+SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      window_(window),
+      defaults_(defaults),
+      header_(Gtk::Orientation::HORIZONTAL, 0),
+      field_(Gtk::Orientation::HORIZONTAL, 0),
+      fieldContent_(Gtk::Orientation::HORIZONTAL, 0) {
+    dragArea_ = std::make_unique<WindowDragArea>();
+    dragArea_->set_hexpand(true);
+    dragArea_->set_size_request(-1, 40);
+    header_.append(*dragArea_);
+    auto navigate = [this](bool backward) {
+        auto tab = window_.selectedTab();
+        if (!tab) return;
+        if (auto* page = tab->webView()) backward ? page->goBack() : page->goForward();
+    };
+    back_ = std::make_unique<IconButton>(MirlIcon::back, "back", 16, [navigate] { navigate(true); }, defaults);
+    forward_ = std::make_unique<IconButton>(MirlIcon::forward, "forward", 16, [navigate] { navigate(false); },
+                                            defaults);
+    reload_ = std::make_unique<IconButton>(MirlIcon::reload, "reload (Ctrl+R)", 16, [this] {
+        if (auto tab = window_.selectedTab()) tab->reload();
+    }, defaults);
+    stop_ = std::make_unique<IconButton>(MirlIcon::close, "reload (Ctrl+R)", 16, [this] {
+        auto tab = window_.selectedTab();
+        if (!tab) return;
+        if (auto page = tab->existingWebView()) page->stop();
+    }, defaults);
+    for (auto* button : {back_.get(), forward_.get(), reload_.get(), stop_.get()}) {
+        button->set_valign(Gtk::Align::CENTER);
+        header_.append(*button);
+    }
+    header_.set_margin_end(8);
+    header_.set_size_request(-1, 40);
+    append(header_);
+
+    security_ = std::make_unique<AddressSecurityButton>(securityIcon_, [this] { openSiteSettings(true); }, defaults);
+    security_->set_margin_start(4);
+    fieldContent_.append(*security_);
+    label_.set_ellipsize(Pango::EllipsizeMode::END);
+    label_.set_xalign(0);
+    label_.set_hexpand(true);
+    label_.add_css_class("mirl-sidebar-address-label");
+    addressButton_.set_child(label_);
+    addressButton_.add_css_class("mirl-sidebar-address-button");
+    addressButton_.set_hexpand(true);
+    addressButton_.set_tooltip_text("search or surf... (Ctrl+L)");
+    setAccessibleLabel(addressButton_, "address bar");
+    addressButton_.signal_clicked().connect([this] { window_.showOmnibar(false); });
+    fieldContent_.append(addressButton_);
+    feedback_ = std::make_unique<AddressFeedback>(window_.feedback, fieldContent_, [this] { window_.showOmnibar(false); },
+                                                  8, false);
+    feedback_->set_hexpand(true);
+    field_.append(*feedback_);
+    field_.add_css_class("mirl-sidebar-address");
+    field_.set_size_request(-1, 28);
+    field_.set_margin_start(8);
+    field_.set_margin_end(8);
+    field_.set_overflow(Gtk::Overflow::HIDDEN);
+    append(field_);
+
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action("copy-url", [this] {
+        auto tab = window_.selectedTab();
+        if (!tab || !tab->url.get()) return;
+        get_clipboard()->set_text(tab->url.get()->absoluteString());
+    });
+    actions->add_action("favorite", [this] { window_.toggleFavorite(); });
+    actions->add_action("site-settings", [this] { openSiteSettings(false); });
+    insert_action_group("address", actions);
+    auto model = Gio::Menu::create();
+    model->append("copy url", "address.copy-url");
+    model->append("add or remove favorite", "address.favorite");
+    model->append("website settings…", "address.site-settings");
+    menu_.set_menu_model(model);
+    menu_.set_parent(field_);
+    menu_.set_has_arrow(false);
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this](int, double x, double y) {
+        Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
+        menu_.set_pointing_to(at);
+        menu_.popup();
+    });
+    field_.add_controller(secondary);
+}
+
+SidebarHeader::~SidebarHeader() { menu_.unparent(); }
+
+void SidebarHeader::openSiteSettings(bool toggle) {
+    window_.siteSettingsTrigger = SiteSettingsSource::sidebar;
+    window_.siteSettingsVisible = toggle ? !window_.siteSettingsVisible.get() : true;
+}
+
+void SidebarHeader::replaceSecurityButton(MirlIcon icon) {
+    if (icon == securityIcon_) return;
+    securityIcon_ = icon;
+    auto replacement = std::make_unique<AddressSecurityButton>(icon, [this] { openSiteSettings(true); }, defaults_);
+    replacement->set_margin_start(4);
+    fieldContent_.insert_child_after(*replacement, *security_);
+    fieldContent_.remove(*security_);
+    security_ = std::move(replacement);
+}
+
+void SidebarHeader::update(bool dark) {
+    auto tab = window_.selectedTab();
+    std::optional<ToolbarRules::TabFacts> facts;
+    if (tab) facts = ToolbarRules::facts(*tab);
+    back_->set_sensitive(tab && tab->canGoBack.get());
+    forward_->set_sensitive(tab && tab->canGoForward.get());
+    auto reload = ToolbarRules::reloadButton(facts);
+    bool loading = tab && tab->loading.get();
+    reload_->set_visible(!loading);
+    stop_->set_visible(loading);
+    reload_->set_sensitive(reload.enabled);
+    stop_->set_sensitive(reload.enabled);
+    replaceSecurityButton(ToolbarRules::securityIcon(facts));
+
+    std::optional<Url> url = tab ? tab->url.get() : std::nullopt;
+    std::string fallback = !tab || tab->page.get() == BrowserPage::web ? "search or surf..."
+                                                                       : ToolbarRules::addressFallback(facts);
+    runs_ = addressLabelRuns(url, fallback, std::nullopt, &registrableDomainOfHost);
+    label_.set_markup(addressLabelMarkup(runs_, dark));
+    feedback_->update(false);
+}
+
+}  // namespace mirl

@@ -1,0 +1,63 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popovermenu.h>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/Url.h"
+#include "core/sidebar/AddressLabelText.h"
+#include "core/sites/MirlIcon.h"
+
+namespace mirl {
+
+class AddressFeedback;
+class AddressSecurityButton;
+class BrowserWindowState;
+class IconButton;
+class UserDefaults;
+class WindowDragArea;
+
+// Pango markup for the runs of the address label on a dark or light chrome: the site strong,
+// the rest dim, a search's words in italics of their own.
+std::string addressLabelMarkup(const std::vector<AddressRun>& runs, bool dark);
+
+// The sidebar's two top rows: the header (an area that moves the window, back, forward and
+// reload) and the address field (the site button and the address label, which opens the
+// address bar).
+class SidebarHeader : public Gtk::Box {
+public:
+    explicit SidebarHeader(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    ~SidebarHeader() override;
+
+    void update(bool dark);
+    const Gtk::Label& addressLabel() const { return label_; }
+    const std::vector<AddressRun>& addressRuns() const { return runs_; }
+    IconButton& reloadButton() { return *reload_; }
+
+private:
+    void openSiteSettings(bool toggle);
+    void replaceSecurityButton(MirlIcon icon);
+
+    BrowserWindowState& window_;
+    UserDefaults* defaults_;
+    Gtk::Box header_;
+    std::unique_ptr<WindowDragArea> dragArea_;
+    std::unique_ptr<IconButton> back_, forward_, reload_, stop_;
+    Gtk::Box field_;
+    Gtk::Box fieldContent_;
+    std::unique_ptr<AddressSecurityButton> security_;
+    MirlIcon securityIcon_ = MirlIcon::globe;
+    Gtk::Button addressButton_;
+    Gtk::Label label_;
+    std::unique_ptr<AddressFeedback> feedback_;
+    Gtk::PopoverMenu menu_;
+    std::vector<AddressRun> runs_;
+};
+
+}  // namespace mirl

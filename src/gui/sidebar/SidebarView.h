@@ -1,0 +1,110 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/droptargetasync.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include <memory>
+#include <vector>
+
+namespace mirl {
+
+class BrowserWindowState;
+class PinnedTabGrid;
+class SidebarControls;
+class SidebarDivider;
+class SidebarHeader;
+class TabListView;
+class UserDefaults;
+
+// One browser window's sidebar, top to bottom: the header and the address field, the pinned
+// tabs over the tab list, and the controls row; the divider lies over its trailing edge. It
+// keeps no model data: it follows the window state, re-read once per main-loop turn.
+class SidebarView : public Gtk::Widget {
+public:
+    explicit SidebarView(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    ~SidebarView() override;
+
+    // Re-reads the window now.
+    void update();
+    void setFloating(bool floating);
+    bool floating() const { return floating_; }
+
+    SidebarHeader& header() { return *header_; }
+    PinnedTabGrid& pinGrid() { return *pins_; }
+    TabListView& tabList() { return *list_; }
+    SidebarControls& controls() { return *controls_; }
+    SidebarDivider& divider() { return *divider_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void scheduleUpdate();
+    void observeSelectedTab();
+
+    BrowserWindowState& window_;
+    bool floating_ = false;
+    Gtk::Box column_;
+    std::unique_ptr<SidebarHeader> header_;
+    std::unique_ptr<PinnedTabGrid> pins_;
+    std::unique_ptr<TabListView> list_;
+    std::unique_ptr<SidebarControls> controls_;
+    std::unique_ptr<SidebarDivider> divider_;
+    bool updatePending_ = false;
+    sigc::connection idle_;
+    sigc::connection tabObserver_;
+    const void* observedTab_ = nullptr;
+    std::vector<sigc::connection> observers_;
+};
+
+// The frame of the sidebar at the window's leading edge: docked beside the page while the
+// sidebar is presented, floating over it while the pointer reveals it, sliding in and out in
+// between. Web addresses dropped on it open tabs.
+class SidebarDock : public Gtk::Widget {
+public:
+    explicit SidebarDock(BrowserWindowState& window, UserDefaults* defaults = nullptr);
+    ~SidebarDock() override;
+
+    SidebarView& sidebar() { return *view_; }
+    // Follows the window's presentation; called when it changes.
+    void update();
+    bool shown() const { return shown_; }
+    bool moving() const { return tick_ != 0; }
+    // Where the sidebar stands now: 0 when in, -(width + 32) when out.
+    double offset() const { return offset_; }
+
+    // Ends a running slide at its target at once.
+    void finishMotion();
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void slide(bool shown, double duration);
+    void checkHover(double x, double y, bool inside);
+
+    BrowserWindowState& window_;
+    std::unique_ptr<SidebarView> view_;
+    bool shown_ = true;
+    bool initialized_ = false;
+    bool hoverHasPointer_ = false;
+    double offset_ = 0;
+    double from_ = 0, target_ = 0;
+    std::int64_t startTime_ = 0;
+    double duration_ = 0.3;
+    guint tick_ = 0;
+    Glib::RefPtr<Gtk::DropTargetAsync> dropTarget_;
+    std::vector<sigc::connection> observers_;
+};
+
+}  // namespace mirl

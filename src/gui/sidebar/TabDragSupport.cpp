@@ -1,0 +1,267 @@
+#include "gui/sidebar/TabDragSupport.h"
+
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/native.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/sidebar/PinnedTabLayout.h"
+#include "core/sidebar/TabRowLook.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/SidebarStyles.h"
+
+namespace mirl {
+
+namespace {
+
+std::optional<ActiveTabDrag>& current() {
+    static std::optional<ActiveTabDrag> drag;
+    return drag;
+}
+
+// Reads a whole stream in chunks, giving up past `limit` bytes (the result then holds more than
+// `limit`, which its reader refuses).
+struct StreamRead {
+    GInputStream* stream;
+    std::size_t limit;
+    std::string bytes;
+    std::function<void(std::optional<std::string>)> done;
+
+    static void next(StreamRead* read) {
+        g_input_stream_read_bytes_async(read->stream, 8192, G_PRIORITY_DEFAULT, nullptr, &StreamRead::chunk, read);
+    }
+    static void chunk(GObject*, GAsyncResult* result, gpointer data) {
+        auto* read = static_cast<StreamRead*>(data);
+        GBytes* bytes = g_input_stream_read_bytes_finish(read->stream, result, nullptr);
+        gsize size = 0;
+        const char* start = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+        if (start && size > 0) read->bytes.append(start, size);
+        if (bytes) g_bytes_unref(bytes);
+        if (!bytes || size == 0 || read->bytes.size() > read->limit) {
+            std::optional<std::string> out;
+            if (bytes) out = std::move(read->bytes);
+            auto done = std::move(read->done);
+            g_object_unref(read->stream);
+            delete read;
+            done(std::move(out));
+            return;
+        }
+        next(read);
+    }
+};
+
+struct DropRead {
+    Glib::RefPtr<Gdk::Drop> drop;
+    std::size_t limit;
+    std::function<void(std::optional<std::string>, std::string)> done;
+
+    static void finished(GObject*, GAsyncResult* result, gpointer data) {
+        auto* read = static_cast<DropRead*>(data);
+        const char* mime = nullptr;
+        GInputStream* stream = gdk_drop_read_finish(read->drop->gobj(), result, &mime, nullptr);
+        std::string type = mime ? mime : "";
+        auto done = std::move(read->done);
+        std::size_t limit = read->limit;
+        delete read;
+        if (!stream) {
+            done(std::nullopt, type);
+            return;
+        }
+        StreamRead::next(new StreamRead{stream, limit, {}, [done, type](std::optional<std::string> bytes) {
+                                            done(std::move(bytes), type);
+                                        }});
+    }
+};
+
+void readDrop(const Glib::RefPtr<Gdk::Drop>& drop, const std::vector<const char*>& types, std::size_t limit,
+              std::function<void(std::optional<std::string>, std::string)> done) {
+    std::vector<const char*> list(types);
+    list.push_back(nullptr);
+    gdk_drop_read_async(drop->gobj(), list.data(), G_PRIORITY_DEFAULT, nullptr, &DropRead::finished,
+                        new DropRead{drop, limit, std::move(done)});
+}
+
+}  // namespace
+
+const ActiveTabDrag* activeTabDrag() { return current() ? &*current() : nullptr; }
+
+TabDragArea::TabDragArea(Gtk::Widget& owner, BrowserWindowState& window, std::shared_ptr<BrowserTab> tab,
+                         Hooks hooks)
+    : owner_(owner), window_(window), tab_(tab), hooks_(std::move(hooks)), gesture_(Gtk::GestureDrag::create()) {
+    gesture_->set_button(GDK_BUTTON_PRIMARY);
+    gesture_->signal_drag_begin().connect([this](double x, double y) { begin(x, y); });
+    gesture_->signal_drag_update().connect([this](double dx, double dy) {
+        update(dx, dy);
+        if (dragging_) gesture_->reset();
+    });
+    gesture_->signal_drag_end().connect([this](double dx, double dy) {
+        end(dx, dy, gesture_->get_current_event_state());
+    });
+    gesture_->signal_cancel().connect([this](Gdk::EventSequence*) {
+        if (holding_ && hooks_.pressed) hooks_.pressed(false);
+        holding_ = false;
+    });
+    owner_.add_controller(gesture_);
+}
+
+TabDragArea::~TabDragArea() {
+    // A row that goes while its drag runs (its tab was just pinned, say) ends the drag's record.
+    if (drag_) dragEnded(drag_, this);
+}
+
+void TabDragArea::begin(double x, double y) {
+    startX_ = x;
+    startY_ = y;
+    holding_ = true;
+    dragging_ = false;
+    if (hooks_.pressed) hooks_.pressed(true);
+}
+
+void TabDragArea::update(double dx, double dy) {
+    if (!holding_ || dragging_) return;
+    if (std::hypot(dx, dy) <= threshold) return;
+    startDrag();
+}
+
+void TabDragArea::end(double dx, double dy, Gdk::ModifierType modifiers) {
+    bool wasHolding = holding_ && !dragging_;
+    holding_ = false;
+    if (hooks_.pressed) hooks_.pressed(false);
+    if (wasHolding && std::hypot(dx, dy) <= threshold && hooks_.clicked) hooks_.clicked(modifiers);
+}
+
+void TabDragArea::startDrag() {
+    auto tab = tab_.lock();
+    auto* native = owner_.get_native();
+    if (!tab || !native || current()) return;
+    auto surface = native->get_surface();
+    auto device = gesture_->get_device();
+    if (!surface || !device) return;
+    dragging_ = true;
+    holding_ = false;
+    if (hooks_.pressed) hooks_.pressed(false);
+
+    TabDrag payload{window_.id, window_.selectedProfileID.get(), tab->id};
+    std::string bytes = encodeTabDrag(payload);
+    auto* data = g_bytes_new(bytes.data(), bytes.size());
+    GdkContentProvider* content = gdk_content_provider_new_for_bytes(std::string(tabDragFormat).c_str(), data);
+    g_bytes_unref(data);
+
+    // Where the press started, in the surface's coordinates, against where the pointer is now.
+    double x = 0, y = 0, sx = 0, sy = 0, px = 0, py = 0;
+    owner_.translate_coordinates(dynamic_cast<Gtk::Widget&>(*native), startX_, startY_, x, y);
+    native->get_surface_transform(sx, sy);
+    gdk_surface_get_device_position(surface->gobj(), device->gobj(), &px, &py, nullptr);
+    GdkDrag* drag = gdk_drag_begin(surface->gobj(), device->gobj(), content, GDK_ACTION_MOVE,
+                                   std::round(px - x - sx), std::round(py - y - sy));
+    g_object_unref(content);
+    if (!drag) {
+        dragging_ = false;
+        return;
+    }
+    drag_ = drag;
+    current() = ActiveTabDrag{drag, window_.id, payload, bytes};
+    window_.setDraggedTab(tab->id);
+
+    // The preview: the row's look at the list's width, or a tile's.
+    bool tile = hooks_.tilePreview && hooks_.tilePreview();
+    auto size = tabDragPreviewSize(tile, window_.preferences().usesPinnedList(), window_.gridPinnedTabs().size(),
+                                   tab->pinned.get(), window_.preferences().sidebarWidth);
+    auto* preview = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    preview->add_css_class("mirl-tab-drag-preview");
+    preview->set_size_request(static_cast<int>(size.width), static_cast<int>(size.height));
+    auto* title = Gtk::make_managed<Gtk::Label>(tile ? "" : tabRowShownTitleOf(*tab));
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    title->set_xalign(0);
+    title->set_hexpand(true);
+    preview->append(*title);
+    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)), GTK_WIDGET(preview->gobj()));
+    gdk_drag_set_hotspot(drag, static_cast<int>(std::min(startX_, size.width)), static_cast<int>(size.height / 2));
+
+    g_signal_connect(drag, "dnd-finished", G_CALLBACK(+[](GdkDrag* d, gpointer self) { dragEnded(d, self); }),
+                     this);
+    g_signal_connect(drag, "cancel",
+                     G_CALLBACK(+[](GdkDrag* d, GdkDragCancelReason, gpointer self) { dragEnded(d, self); }), this);
+    g_object_unref(drag);
+}
+
+void TabDragArea::dragEnded(GdkDrag* drag, gpointer data) {
+    auto* self = static_cast<TabDragArea*>(data);
+    g_signal_handlers_disconnect_by_data(drag, self);
+    self->dragging_ = false;
+    if (current() && current()->drag == drag) {
+        auto tabID = current()->payload.tab;
+        current().reset();
+        if (self->window_.draggedTabID.get() == tabID) self->window_.setDraggedTab(std::nullopt);
+        self->window_.draggedGroupTargetID = std::nullopt;
+    }
+    // The reference the drag's start gave.
+    if (self->drag_ == drag) {
+        self->drag_ = nullptr;
+        g_object_unref(drag);
+    }
+}
+
+std::string tabRowShownTitleOf(const BrowserTab& tab) { return tabRowShownTitle(tab.displayTitle()); }
+
+std::shared_ptr<BrowserTab> windowTabNamed(BrowserWindowState& window, const Uuid& tabID) {
+    for (const auto& tab : window.tabs())
+        if (tab->id == tabID) return tab;
+    for (const auto& tab : window.pinnedTabs())
+        if (tab->id == tabID) return tab;
+    return nullptr;
+}
+
+TabDragFacts tabDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop) {
+    TabDragFacts facts;
+    facts.windowID = window.id;
+    facts.selectedProfileID = window.selectedProfileID.get();
+    facts.draggedTabID = window.draggedTabID.get();
+    facts.moveAllowed = (static_cast<int>(drop->get_actions()) & GDK_ACTION_MOVE) != 0;
+    facts.destinationWindowMatches = true;
+    const auto* active = activeTabDrag();
+    GdkDrag* drag = gdk_drop_get_drag(drop->gobj());
+    if (!active || !drag || active->drag != drag) return facts;
+    facts.sourceIsTabRowOfWindow = active->window == window.id;
+    facts.sourceWindowMatches = active->window == window.id;
+    facts.payload = active->bytes;
+    auto tab = windowTabNamed(window, active->payload.tab);
+    if (!tab) return facts;
+    TabDragFacts::Tab held{tab->id, window.contains(*tab) ? window.id : Uuid(), tab->profileID, tab->isDisposed.get()};
+    for (const auto& listed : window.flattenedTabs()) held.listed = held.listed || listed == tab;
+    for (const auto& pin : window.pinnedTabs()) held.listed = held.listed || pin == tab;
+    facts.sourceTab = held;
+    return facts;
+}
+
+Glib::RefPtr<Gdk::ContentFormats> sidebarDropFormats(bool tabsOnly) {
+    GdkContentFormatsBuilder* builder = gdk_content_formats_builder_new();
+    gdk_content_formats_builder_add_mime_type(builder, std::string(tabDragFormat).c_str());
+    if (!tabsOnly) {
+        gdk_content_formats_builder_add_mime_type(builder, "text/uri-list");
+        gdk_content_formats_builder_add_mime_type(builder, "text/x-moz-url");
+        gdk_content_formats_builder_add_mime_type(builder, "text/plain;charset=utf-8");
+    }
+    return Glib::wrap(gdk_content_formats_builder_free_to_formats(builder));
+}
+
+void readDroppedAddresses(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::vector<Url>)> done) {
+    readDrop(drop, {"text/uri-list", "text/x-moz-url", "text/plain;charset=utf-8"}, 2 * droppedTextLimit,
+             [done](std::optional<std::string> bytes, std::string type) {
+                 if (!bytes) return done({});
+                 if (type == "text/uri-list") return done(droppedURIList(*bytes));
+                 if (type == "text/x-moz-url") return done(droppedMozURL(*bytes));
+                 done(droppedWebURLs(*bytes));
+             });
+}
+
+void readDroppedTab(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done) {
+    readDrop(drop, {std::string(tabDragFormat).c_str()}, dragPayloadLimit,
+             [done](std::optional<std::string> bytes, std::string) { done(std::move(bytes)); });
+}
+
+}  // namespace mirl

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <gdkmm/drag.h>
+#include <gdkmm/drop.h>
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/Url.h"
+#include "core/base/Uuid.h"
+#include "core/sidebar/TabDrag.h"
+
+namespace mirl {
+
+class BrowserTab;
+class BrowserWindowState;
+
+// The tab drag under way in this program, as its destinations find it: the drag, the window
+// and row it started from and the payload it carries.
+struct ActiveTabDrag {
+    GdkDrag* drag = nullptr;
+    Uuid window;
+    TabDrag payload;
+    std::string bytes;
+};
+// None while no tab is dragged.
+const ActiveTabDrag* activeTabDrag();
+
+// Makes a tab row or pinned tile a drag source: a press that moves more than 4 points starts a
+// drag of the tab with its payload; a press that does not is a click. The preview shows the
+// list-row look or, when `tilePreview` says so, the tile look.
+class TabDragArea {
+public:
+    struct Hooks {
+        std::function<void(Gdk::ModifierType modifiers)> clicked;
+        std::function<void(bool pressed)> pressed;
+        // Whether a drag shows the tile look (asked when the drag starts).
+        std::function<bool()> tilePreview;
+    };
+
+    TabDragArea(Gtk::Widget& owner, BrowserWindowState& window, std::shared_ptr<BrowserTab> tab, Hooks hooks);
+    ~TabDragArea();
+
+    static constexpr double threshold = 4;
+
+    // The steps of the pointer gesture, also how tests drive it.
+    void begin(double x, double y);
+    void update(double dx, double dy);
+    void end(double dx, double dy, Gdk::ModifierType modifiers);
+
+private:
+    void startDrag();
+    static void dragEnded(GdkDrag* drag, gpointer self);
+
+    Gtk::Widget& owner_;
+    BrowserWindowState& window_;
+    std::weak_ptr<BrowserTab> tab_;
+    Hooks hooks_;
+    Glib::RefPtr<Gtk::GestureDrag> gesture_;
+    double startX_ = 0, startY_ = 0;
+    bool holding_ = false;
+    bool dragging_ = false;
+    GdkDrag* drag_ = nullptr;
+};
+
+// The title a row shows for the tab.
+std::string tabRowShownTitleOf(const BrowserTab& tab);
+
+// What a drop destination of `window` learns of a drag that reaches it.
+TabDragFacts tabDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop);
+// The live tab of the window that an accepted drag names.
+std::shared_ptr<BrowserTab> windowTabNamed(BrowserWindowState& window, const Uuid& tabID);
+
+// The formats a tab list accepts: tabs, and addresses as a URI list, plain text or a Mozilla
+// link.
+Glib::RefPtr<Gdk::ContentFormats> sidebarDropFormats(bool tabsOnly);
+// Reads the addresses of a dropped text in the first of the address formats the drop offers.
+void readDroppedAddresses(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::vector<Url>)> done);
+// Reads a dropped tab payload (at most one byte more than the limit, so an oversize one fails).
+void readDroppedTab(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done);
+
+}  // namespace mirl

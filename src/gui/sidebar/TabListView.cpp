@@ -1,0 +1,386 @@
+#include "gui/sidebar/TabListView.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/snapshot.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+
+#include "core/sidebar/TabListDrops.h"
+#include "core/sites/MirlIcon.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/SidebarHooks.h"
+#include "gui/sidebar/SidebarStyles.h"
+#include "gui/sidebar/TabDragSupport.h"
+#include "gui/sidebar/TabRow.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+namespace {
+
+double uptime() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// The plain row of a tab group, until the group's own row is plugged in.
+class PlainGroupRow : public Gtk::Box {
+public:
+    PlainGroupRow(BrowserWindowState& window, const SidebarEntry& entry) {
+        add_css_class("mirl-group-row");
+        set_size_request(-1, 32);
+        label_.set_margin_start(8);
+        label_.set_xalign(0);
+        label_.set_ellipsize(Pango::EllipsizeMode::END);
+        append(label_);
+        for (const auto& group : window.currentGroups())
+            if (group.id == entry.id) label_.set_text(group.name);
+    }
+
+private:
+    Gtk::Label label_;
+};
+
+}  // namespace
+
+// ---- NewTabRow ----
+
+NewTabRow::NewTabRow(BrowserWindowState& window)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), label_(Gtk::Orientation::HORIZONTAL, 4) {
+    set_size_request(-1, 44);
+    label_.add_css_class("mirl-new-tab-label");
+    label_.set_margin_top(8);
+    label_.set_margin_bottom(4);
+    label_.set_size_request(-1, 32);
+    icon_.set_size_request(16, 16);
+    icon_.set_valign(Gtk::Align::CENTER);
+    label_.append(icon_);
+    text_.set_xalign(0);
+    text_.set_hexpand(true);
+    label_.append(text_);
+    hint_.set_text("Ctrl+T");
+    hint_.add_css_class("mirl-shortcut-hint");
+    label_.append(hint_);
+    append(label_);
+    auto click = Gtk::GestureClick::create();
+    click->signal_released().connect([this](int, double, double) {
+        if (!window_.draggedTabID.get()) window_.openTab(std::nullopt, window_.selectedProfileID.get(), true);
+    });
+    add_controller(click);
+    setAccessibleLabel(*this, "new tab");
+    pinTarget_ = true;
+    update();
+}
+
+void NewTabRow::update() {
+    bool pinTarget = window_.draggedTabID.get().has_value();
+    if (pinTarget == pinTarget_ && icon_.get_first_child()) return;
+    pinTarget_ = pinTarget;
+    if (auto* old = icon_.get_first_child()) icon_.remove(*old);
+    icon_.append(*Gtk::make_managed<TarnveldIcon>(pinTarget ? MirlIcon::favorite : MirlIcon::plus, 12, 220));
+    text_.set_text(pinTarget ? "pin as tab" : "new tab");
+    hint_.set_visible(!pinTarget);
+}
+
+// ---- the list's canvas: the built rows at their places, and the insertion indicator ----
+
+class TabListView::Canvas : public Gtk::Widget {
+public:
+    explicit Canvas(TabListView& list) : list_(list) { set_overflow(Gtk::Overflow::HIDDEN); }
+
+    double visibleHeight() const {
+        auto adjustment = list_.get_vadjustment();
+        return adjustment ? adjustment->get_page_size() : 0;
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        if (orientation == Gtk::Orientation::HORIZONTAL) {
+            minimum = natural = 0;
+            return;
+        }
+        minimum = natural = static_cast<int>(tabListDocumentHeight(list_.layout_.layout, 0));
+    }
+    void size_allocate_vfunc(int width, int, int baseline) override {
+        const auto& layout = list_.layout_.layout;
+        for (const auto& [id, row] : list_.mounted_) {
+            auto index = layout.indexOf(id);
+            if (!index) continue;
+            int m = 0, n = 0;
+            row->measure(Gtk::Orientation::VERTICAL, width, m, n, m, n);
+            row->size_allocate(Gtk::Allocation(0, static_cast<int>(layout.offsets[*index]), width,
+                                               static_cast<int>(layout.rows[*index].height)),
+                               baseline);
+        }
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        for (auto* child = get_first_child(); child; child = child->get_next_sibling())
+            snapshot_child(*child, snapshot);
+        const auto& layout = list_.layout_.layout;
+        auto index = layout.insertionIndex(list_.drop_.candidate);
+        if (!index || list_.drop_.pinRow) return;
+        double y = *index < layout.rows.size() ? layout.offsets[*index] - TabInsertionLayout::rowSpacing / 2
+                                                : layout.totalHeight() - TabInsertionLayout::rowSpacing / 2;
+        Gdk::RGBA accent("#3584e4");
+        graphene_rect_t rect = GRAPHENE_RECT_INIT(8, static_cast<float>(y - 1), static_cast<float>(get_width() - 16), 2);
+        gtk_snapshot_append_color(snapshot->gobj(), accent.gobj(), &rect);
+    }
+
+private:
+    TabListView& list_;
+};
+
+// ---- TabListView ----
+
+TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(std::make_unique<Canvas>(*this)) {
+    installSidebarStyles();
+    add_css_class("mirl-tab-list");
+    set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    set_vexpand(true);
+    set_child(*canvas_);
+    get_vadjustment()->signal_value_changed().connect([this] { scheduleRefresh(false); });
+    get_vadjustment()->signal_changed().connect([this] { scheduleRefresh(false); });
+
+    target_ = Gtk::DropTargetAsync::create(sidebarDropFormats(false),
+                                           Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
+    target_->signal_accept().connect([this](const Glib::RefPtr<Gdk::Drop>& drop) {
+        if (isTabDrag(drop)) return acceptedTabDrag(tabDragFacts(window_, drop)).has_value();
+        return drop->get_formats()->contain_mime_type("text/uri-list") ||
+               drop->get_formats()->contain_mime_type("text/x-moz-url") ||
+               drop->get_formats()->contain_mime_type("text/plain;charset=utf-8");
+    }, false);
+    auto motion = [this](const Glib::RefPtr<Gdk::Drop>& drop, double, double y) {
+        double top = get_vadjustment()->get_value();
+        autoscroll(y);
+        if (!dragMotion(drop, y + top)) return static_cast<Gdk::DragAction>(0);
+        return isTabDrag(drop) ? Gdk::DragAction::MOVE : Gdk::DragAction::COPY;
+    };
+    target_->signal_drag_enter().connect(motion, false);
+    target_->signal_drag_motion().connect(motion, false);
+    target_->signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::Drop>&) { dragLeave(); }, false);
+    target_->signal_drop().connect([this](const Glib::RefPtr<Gdk::Drop>& drop, double, double y) {
+        return dragDrop(drop, y + get_vadjustment()->get_value());
+    }, false);
+    add_controller(target_);
+
+    observers_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(true); }));
+    observers_.push_back(window_.tabStrip.changes.connect([this](const TabListChange&) { scheduleRefresh(true); }));
+    refresh();
+}
+
+TabListView::~TabListView() {
+    idle_.disconnect();
+    for (auto& c : observers_) c.disconnect();
+    for (auto& [id, row] : mounted_) row->unparent();
+    mounted_.clear();
+    rows_.clear();
+}
+
+void TabListView::scheduleRefresh(bool model) {
+    modelDirty_ = modelDirty_ || model;
+    if (refreshPending_) return;
+    refreshPending_ = true;
+    idle_ = Glib::signal_idle().connect([this] {
+        apply();
+        return false;
+    });
+}
+
+void TabListView::refresh() {
+    modelDirty_ = true;
+    apply();
+}
+
+void TabListView::apply() {
+    refreshPending_ = false;
+    idle_.disconnect();
+    if (modelDirty_) {
+        modelDirty_ = false;
+        layout_ = window_.sidebarLayout();
+        entryIDs_.clear();
+        for (const auto& entry : layout_.entries) entryIDs_.push_back(entry.id);
+        tabs_.clear();
+        for (const auto& tab : window_.tabs()) tabs_[tab->id] = tab;
+        for (const auto& tab : window_.pinnedTabs()) tabs_[tab->id] = tab;
+        // Rows whose entry went, or now stands for another kind of thing, are made again.
+        for (auto it = rows_.begin(); it != rows_.end();) {
+            auto index = std::find(entryIDs_.begin(), entryIDs_.end(), it->first);
+            bool gone = index == entryIDs_.end();
+            if (!gone) {
+                const auto& entry = layout_.entries[static_cast<std::size_t>(index - entryIDs_.begin())];
+                auto* row = dynamic_cast<TabRow*>(it->second.get());
+                if (entry.kind == SidebarEntry::Kind::tab)
+                    gone = !row || !tabs_.contains(entry.id) || row->tab() != tabs_[entry.id];
+            }
+            if (gone) {
+                mounted_.erase(it->first);
+                it->second->unparent();
+                it = rows_.erase(it);
+            } else {
+                ++it;
+            }
+        }
+        if (!window_.draggedTabID.get()) drop_ = {};
+        canvas_->queue_resize();
+    }
+    mountVisible();
+    auto selected = window_.selectedTab();
+    std::optional<Uuid> selection = selected ? std::optional<Uuid>(selected->id) : std::nullopt;
+    if (selection != shownSelection_) {
+        shownSelection_ = selection;
+        scrollToSelected();
+    }
+}
+
+Gtk::Widget* TabListView::makeRow(const SidebarEntry& entry) {
+    std::unique_ptr<Gtk::Widget> row;
+    switch (entry.kind) {
+        case SidebarEntry::Kind::tab: {
+            auto tab = tabs_.find(entry.id);
+            if (tab == tabs_.end()) return nullptr;
+            row = std::make_unique<TabRow>(window_, tab->second);
+            break;
+        }
+        case SidebarEntry::Kind::newTab:
+            row = std::make_unique<NewTabRow>(window_);
+            break;
+        case SidebarEntry::Kind::group:
+            if (sidebarHooks().groupRow) {
+                if (auto* made = sidebarHooks().groupRow(window_, entry)) row.reset(made);
+            }
+            if (!row) row = std::make_unique<PlainGroupRow>(window_, entry);
+            break;
+    }
+    auto* widget = row.get();
+    rows_[entry.id] = std::move(row);
+    return widget;
+}
+
+void TabListView::mountVisible() {
+    auto adjustment = get_vadjustment();
+    double top = adjustment->get_value(), height = adjustment->get_page_size();
+    auto range = mountedRange(layout_.layout, top, height);
+    std::vector<Uuid> kept;
+    if (auto dragged = window_.draggedTabID.get()) kept.push_back(*dragged);
+    auto rows = mirl::mountedRows(layout_.layout, entryIDs_, range, kept);
+    std::set<Uuid> wanted;
+    for (const auto& mounted : rows.rows) {
+        const auto& entry = layout_.entries[mounted.index];
+        wanted.insert(entry.id);
+        if (mounted_.contains(entry.id)) continue;
+        auto* row = rows_.contains(entry.id) ? rows_[entry.id].get() : makeRow(entry);
+        if (!row) continue;
+        row->set_parent(*canvas_);
+        mounted_[entry.id] = row;
+    }
+    for (auto it = mounted_.begin(); it != mounted_.end();) {
+        if (wanted.contains(it->first)) {
+            if (auto* tabRow = dynamic_cast<TabRow*>(it->second)) tabRow->update();
+            else if (auto* newTab = dynamic_cast<NewTabRow*>(it->second)) newTab->update();
+            ++it;
+            continue;
+        }
+        it->second->unparent();
+        rows_.erase(it->first);
+        it = mounted_.erase(it);
+    }
+    canvas_->queue_allocate();
+    canvas_->queue_draw();
+}
+
+TabRow* TabListView::rowOf(const Uuid& tabID) const {
+    auto it = mounted_.find(tabID);
+    return it == mounted_.end() ? nullptr : dynamic_cast<TabRow*>(it->second);
+}
+
+void TabListView::scrollToSelected() {
+    if (!shownSelection_) return;
+    auto index = layout_.layout.indexOf(*shownSelection_);
+    if (!index) return;
+    auto adjustment = get_vadjustment();
+    // The list may not have its height yet; its next refresh scrolls then.
+    if (adjustment->get_upper() < layout_.layout.offsets[*index + 1]) {
+        canvas_->queue_resize();
+        Glib::signal_idle().connect_once(sigc::track_obj([this] {
+            shownSelection_.reset();
+            scheduleRefresh(false);
+        }, *this));
+        return;
+    }
+    if (auto target = scrollTargetForRow(layout_.layout, *index, adjustment->get_value(), adjustment->get_page_size()))
+        adjustment->set_value(*target);
+}
+
+bool TabListView::isTabDrag(const Glib::RefPtr<Gdk::Drop>& drop) const {
+    return drop->get_formats()->contain_mime_type(std::string(tabDragFormat));
+}
+
+void TabListView::autoscroll(double y) {
+    auto adjustment = get_vadjustment();
+    double step = dragAutoscrollStep(y, adjustment->get_page_size());
+    if (step == 0 || !pacer_.admit(uptime())) return;
+    adjustment->set_value(std::clamp(adjustment->get_value() + step, 0.0,
+                                     adjustment->get_upper() - adjustment->get_page_size()));
+}
+
+bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
+    std::optional<Uuid> dragged;
+    if (isTabDrag(drop)) {
+        auto accepted = acceptedTabDrag(tabDragFacts(window_, drop));
+        if (!accepted) {
+            dragLeave();
+            return false;
+        }
+        dragged = accepted->tab;
+    }
+    drop_ = dropCandidate(layout_.entries, layout_.layout, y, dragged, drop_.candidate);
+    if (window_.draggedGroupTargetID.get() != drop_.groupTarget) window_.draggedGroupTargetID = drop_.groupTarget;
+    canvas_->queue_draw();
+    return true;
+}
+
+void TabListView::dragLeave() {
+    drop_ = {};
+    if (window_.draggedGroupTargetID.get()) window_.draggedGroupTargetID = std::nullopt;
+    canvas_->queue_draw();
+}
+
+bool TabListView::dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
+    if (!dragMotion(drop, y)) {
+        drop->finish(static_cast<Gdk::DragAction>(0));
+        return false;
+    }
+    auto candidate = drop_;
+    dragLeave();
+    if (isTabDrag(drop)) {
+        auto facts = tabDragFacts(window_, drop);
+        readDroppedTab(drop, [this, drop, facts, candidate](std::optional<std::string> bytes) mutable {
+            facts.payload = std::move(bytes);
+            auto accepted = acceptedTabDrag(facts);
+            auto tab = accepted ? windowTabNamed(window_, accepted->tab) : nullptr;
+            if (!tab) {
+                drop->finish(static_cast<Gdk::DragAction>(0));
+                return;
+            }
+            if (candidate.pinRow || candidate.groupTarget || candidate.outsideGroup ||
+                !layout_.layout.isNoOpMove(candidate.candidate, tab->id))
+                performTabListDrop(window_, *tab, candidate);
+            else window_.setDraggedTab(std::nullopt);
+            drop->finish(Gdk::DragAction::MOVE);
+        });
+        return true;
+    }
+    readDroppedAddresses(drop, [this, drop, candidate](std::vector<Url> addresses) {
+        if (!addresses.empty()) performAddressDrop(window_, addresses, candidate);
+        drop->finish(addresses.empty() ? static_cast<Gdk::DragAction>(0) : Gdk::DragAction::COPY);
+    });
+    return true;
+}
+
+}  // namespace mirl

@@ -1,0 +1,302 @@
+#include "gui/sidebar/TabRow.h"
+
+#include <gdkmm/memorytexture.h>
+#include <glibmm/main.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/picture.h>
+#include <gtkmm/scrolledwindow.h>
+
+#include "core/model/BrowserPage.h"
+#include "core/sidebar/TabRowLook.h"
+#include "core/sites/MirlIcon.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/SidebarHooks.h"
+#include "gui/sidebar/SidebarStyles.h"
+#include "gui/sites/IconButton.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+SidebarHooks& sidebarHooks() {
+    static SidebarHooks hooks;
+    return hooks;
+}
+
+void selectClickedTab(BrowserWindowState& window, BrowserTab& tab, Gdk::ModifierType modifiers) {
+    bool extend = (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+    bool toggle = (modifiers & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+    window.selectSidebarTab(tab, extend, toggle);
+}
+
+void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::weak_ptr<BrowserTab> tab) {
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([&widget, &window, tab](int, double, double) {
+        auto shown = tab.lock();
+        if (shown && sidebarHooks().tabContextMenu) sidebarHooks().tabContextMenu(window, *shown, widget);
+    });
+    widget.add_controller(secondary);
+}
+
+namespace {
+
+constexpr const char* globeGlyph = "\U0001F310";
+
+Gtk::Widget* imageView(const IconImage& image, double size) {
+    auto bytes = Glib::Bytes::create(image.rgba.data(), image.rgba.size());
+    auto texture = Gdk::MemoryTexture::create(image.width, image.height, Gdk::MemoryTexture::Format::R8G8B8A8,
+                                              bytes, static_cast<gsize>(image.width) * 4);
+    auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
+    picture->set_can_shrink(true);
+    picture->set_size_request(static_cast<int>(size), static_cast<int>(size));
+    return picture;
+}
+
+// Whether the tab is an ordinary tab of a group that its profile pins.
+bool inPinnedGroup(BrowserWindowState& window, const BrowserTab& tab) {
+    if (tab.pinned.get() || !tab.groupID) return false;
+    auto profile = window.profile(tab.profileID);
+    if (!profile.pinnedGroups) return false;
+    for (const auto& group : *profile.pinnedGroups)
+        if (group.id == *tab.groupID) return true;
+    return false;
+}
+
+}  // namespace
+
+// ---- EditableTabIcon ----
+
+EditableTabIcon::EditableTabIcon(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab, double size)
+    : window_(window), tab_(tab), size_(size) {
+    set_size_request(static_cast<int>(size), static_cast<int>(size));
+    set_halign(Gtk::Align::CENTER);
+    set_valign(Gtk::Align::CENTER);
+    hideFromAccessibility(*this);
+    picker_.set_parent(*this);
+    picker_.set_position(Gtk::PositionType::RIGHT);
+    picker_.signal_closed().connect([this] {
+        pickerShown_ = false;
+        auto tab = tab_.lock();
+        if (tab && window_.editingTabIconID.get() == tab->id) window_.editingTabIconID = std::nullopt;
+    });
+    update();
+}
+
+EditableTabIcon::~EditableTabIcon() {
+    auto tab = tab_.lock();
+    if (tab && window_.editingTabIconID.get() == tab->id) window_.editingTabIconID = std::nullopt;
+    picker_.unparent();
+}
+
+void EditableTabIcon::update() {
+    auto tab = tab_.lock();
+    if (!tab) return;
+    std::optional<std::string> glyph =
+        tab->pinned.get() ? tab->pinnedIcon.get() : tab->customIcon.get();
+    IconImageRef image = tab->favicon.get();
+    std::string key;
+    if (glyph) key = "glyph:" + *glyph;
+    else if (image) key = "image";
+    else key = "page:" + rawValue(pageIcon(tab->page.get()));
+    if (key != shownKey_ || (!glyph && image != shownImage_)) {
+        shownKey_ = key;
+        shownImage_ = image;
+        while (auto* child = get_first_child()) {
+            if (child == &picker_) break;
+            remove(*child);
+        }
+        Gtk::Widget* view = nullptr;
+        if (glyph) view = Gtk::make_managed<EmojiIcon>(*glyph, size_);
+        else if (image && image->width > 0 && image->height > 0) view = imageView(*image, size_);
+        else {
+            auto icon = tab->page.get() == BrowserPage::web ? MirlIcon::globe : pageIcon(tab->page.get());
+            view = Gtk::make_managed<TarnveldIcon>(icon, size_ - 2);
+        }
+        append(*view);
+    }
+    bool editing = window_.editingTabIconID.get() == tab->id;
+    if (editing && !pickerShown_) {
+        buildPicker();
+        pickerShown_ = true;
+        picker_.popup();
+    } else if (!editing && pickerShown_) {
+        pickerShown_ = false;
+        picker_.popdown();
+    }
+}
+
+std::string EditableTabIcon::currentGlyph() const {
+    auto tab = tab_.lock();
+    if (!tab) return globeGlyph;
+    auto glyph = tab->pinned.get() ? tab->pinnedIcon.get() : tab->customIcon.get();
+    return glyph.value_or(globeGlyph);
+}
+
+void EditableTabIcon::setIcon(const std::optional<std::string>& glyph) {
+    auto tab = tab_.lock();
+    if (tab && !tab->isDisposed.get() && window_.contains(*tab) && window_.selectedProfileID.get() == tab->profileID) {
+        if (tab->pinned.get()) tab->pinnedIcon = glyph;
+        else tab->customIcon = glyph;
+        window_.updateSavedTab(*tab);
+    }
+    window_.editingTabIconID = std::nullopt;
+}
+
+void EditableTabIcon::buildPicker() {
+    auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    stack->set_margin(16);
+    stack->set_size_request(360 - 32, -1);
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    auto* heading = Gtk::make_managed<Gtk::Label>("tab icon");
+    heading->set_xalign(0);
+    heading->set_hexpand(true);
+    header->append(*heading);
+    header->append(*Gtk::make_managed<IconButton>(MirlIcon::close, "close icon picker", 16,
+                                                  [this] { window_.editingTabIconID = std::nullopt; }));
+    stack->append(*header);
+    auto* website = Gtk::make_managed<Gtk::Button>("use website icon");
+    website->set_halign(Gtk::Align::START);
+    website->signal_clicked().connect([this] { setIcon(std::nullopt); });
+    stack->append(*website);
+    auto* grid = Gtk::make_managed<Gtk::FlowBox>();
+    grid->set_selection_mode(Gtk::SelectionMode::NONE);
+    grid->set_max_children_per_line(9);
+    std::string current = currentGlyph();
+    for (auto icon : allMirlIcons()) {
+        const std::string& glyph = rawValue(icon);
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->set_child(*Gtk::make_managed<TarnveldIcon>(icon, 16));
+        button->set_has_frame(glyph == current);
+        setAccessibleLabel(*button, std::string(systemSymbolName(icon)));
+        button->signal_clicked().connect([this, glyph] { setIcon(glyph); });
+        grid->append(*button);
+    }
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_size_request(-1, 220);
+    scroller->set_child(*grid);
+    stack->append(*scroller);
+    picker_.set_child(*stack);
+}
+
+// ---- TabRow ----
+
+TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
+      window_(window),
+      tab_(tab),
+      main_(Gtk::Orientation::HORIZONTAL, 4),
+      trailing_(Gtk::Orientation::HORIZONTAL, 8) {
+    installSidebarStyles();
+    add_css_class("mirl-tab-row");
+    set_size_request(-1, 32);
+    set_focusable(false);
+    icon_ = std::make_unique<EditableTabIcon>(window, tab, 16);
+    main_.set_margin_start(8);
+    main_.append(*icon_);
+    title_.set_ellipsize(Pango::EllipsizeMode::END);
+    title_.set_xalign(0);
+    title_.set_hexpand(true);
+    title_.set_single_line_mode(true);
+    main_.append(title_);
+    main_.set_hexpand(true);
+    append(main_);
+
+    loading_ = std::make_unique<ChromeLoadingIndicator>();
+    loading_->set_size_request(12, 20);
+    trailing_.append(*loading_);
+    sleep_ = std::make_unique<TarnveldIcon>(MirlIcon::sleep, 12);
+    sleep_->add_css_class("dim-label");
+    setAccessibleLabel(*sleep_, "sleeping tab");
+    trailing_.append(*sleep_);
+    auto* cluster = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    std::weak_ptr<BrowserTab> weak = tab;
+    unpin_ = std::make_unique<IconButton>(MirlIcon::trash, "unpin", 14, [this, weak] {
+        if (auto tab = weak.lock()) window_.unpinTab(*tab);
+    });
+    unpin_->set_tooltip_text("remove shortcut");
+    cluster->append(*unpin_);
+    close_ = std::make_unique<IconButton>(MirlIcon::close, "close", 16, [this, weak] {
+        auto tab = weak.lock();
+        if (tab && tab->profileID == window_.selectedProfileID.get() && window_.contains(*tab))
+            window_.requestCloseTab(*tab);
+    });
+    cluster->append(*close_);
+    trailing_.append(*cluster);
+    trailing_.set_margin_start(4);
+    trailing_.set_margin_end(8);
+    trailing_.set_valign(Gtk::Align::CENTER);
+    append(trailing_);
+
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) { setHovered(true); });
+    motion->signal_leave().connect([this] { setHovered(false); });
+    add_controller(motion);
+
+    TabDragArea::Hooks hooks;
+    hooks.clicked = [this](Gdk::ModifierType modifiers) {
+        if (auto tab = tab_.lock()) selectClickedTab(window_, *tab, modifiers);
+    };
+    hooks.pressed = [this](bool pressed) {
+        pressed_ = pressed;
+        main_.set_opacity(pressed ? 0.65 : 1);
+    };
+    drag_ = std::make_unique<TabDragArea>(main_, window, tab, std::move(hooks));
+
+    addTabContextMenu(*this, window_, tab_);
+
+    observer_ = tab->objectWillChange.connect([this] {
+        if (idle_.connected()) return;
+        idle_ = Glib::signal_idle().connect([this] {
+            update();
+            return false;
+        });
+    });
+    update();
+}
+
+TabRow::~TabRow() {
+    observer_.disconnect();
+    idle_.disconnect();
+}
+
+void TabRow::setHovered(bool hovered) {
+    if (hovered_ == hovered) return;
+    hovered_ = hovered;
+    auto tab = tab_.lock();
+    if (tab && sidebarHooks().rowHover) sidebarHooks().rowHover(window_, tab->id, *this, hovered);
+    update();
+}
+
+void TabRow::update() {
+    auto tab = tab_.lock();
+    if (!tab) return;
+    auto profile = window_.profile(window_.selectedProfileID.get());
+    selected_ = profile.selectedTab == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
+    pinned_ = tab->pinned.get();
+    bool pinnedGroup = inPinnedGroup(window_, *tab);
+    bool busy = tab->loading.get();
+    title_.set_text(tabRowShownTitle(tab->displayTitle()));
+    setAccessibleLabel(main_, tab->displayTitle());
+    loading_->set_visible(busy);
+    sleep_->set_visible(tab->sleeping.get());
+    unpin_->set_visible(hovered_ && (pinned_ || pinnedGroup));
+    setAccessibleLabel(*unpin_, "unpin " + tab->displayTitle());
+    close_->set_visible(hovered_ && !pinned_);
+    close_->set_sensitive(window_.contains(*tab));
+    setAccessibleLabel(*close_, "close " + tab->title.get());
+    icon_->update();
+    queue_draw();
+}
+
+void TabRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    bool dark = sidebarIsDark(*this);
+    if (selected_) fillSelectedRow(*this, snapshot, dark);
+    else fillRoundedRow(*this, snapshot, dark, sidebarRowFillOpacity(hovered_, pinned_));
+    Gtk::Box::snapshot_vfunc(snapshot);
+}
+
+}  // namespace mirl

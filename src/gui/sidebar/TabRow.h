@@ -1,0 +1,94 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+#include <sigc++/connection.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/sites/IconImage.h"
+#include "gui/sidebar/TabDragSupport.h"
+
+namespace mirl {
+
+class BrowserTab;
+class BrowserWindowState;
+class ChromeLoadingIndicator;
+class IconButton;
+class TarnveldIcon;
+
+// A tab's icon in the sidebar: a pin's own glyph, else the tab's glyph or site icon, else its
+// page's icon. It carries the icon picker that opens while the window's `editingTabIconID`
+// names the tab.
+class EditableTabIcon : public Gtk::Box {
+public:
+    EditableTabIcon(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab, double size);
+    ~EditableTabIcon() override;
+
+    void update();
+    // Stores the glyph (none: the site's icon again) as the tab's icon and closes the picker.
+    void setIcon(const std::optional<std::string>& glyph);
+    // The icon being edited, or the globe.
+    std::string currentGlyph() const;
+    Gtk::Popover& picker() { return picker_; }
+
+private:
+    void buildPicker();
+
+    BrowserWindowState& window_;
+    std::weak_ptr<BrowserTab> tab_;
+    double size_;
+    std::string shownKey_;
+    IconImageRef shownImage_;
+    Gtk::Popover picker_;
+    bool pickerShown_ = false;
+};
+
+// One tab of the sidebar's list: icon and title on the row's rounded background and, at the
+// trailing end, the loading and sleep marks and, under the pointer, the unpin and close buttons.
+// Clicking selects the tab; a press that moves drags it.
+class TabRow : public Gtk::Box {
+public:
+    TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab);
+    ~TabRow() override;
+
+    // Re-reads the tab and the window.
+    void update();
+    std::shared_ptr<BrowserTab> tab() const { return tab_.lock(); }
+    bool isSelected() const { return selected_; }
+    bool hovered() const { return hovered_; }
+    bool pressed() const { return pressed_; }
+    TabDragArea& dragArea() { return *drag_; }
+    IconButton* closeButton() { return close_.get(); }
+    IconButton* unpinButton() { return unpin_.get(); }
+    const Gtk::Label& titleLabel() const { return title_; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void setHovered(bool hovered);
+
+    BrowserWindowState& window_;
+    std::weak_ptr<BrowserTab> tab_;
+    Gtk::Box main_;
+    std::unique_ptr<EditableTabIcon> icon_;
+    Gtk::Label title_;
+    Gtk::Box trailing_;
+    std::unique_ptr<ChromeLoadingIndicator> loading_;
+    std::unique_ptr<TarnveldIcon> sleep_;
+    std::unique_ptr<IconButton> unpin_;
+    std::unique_ptr<IconButton> close_;
+    std::unique_ptr<TabDragArea> drag_;
+    bool hovered_ = false;
+    bool pressed_ = false;
+    bool selected_ = false;
+    bool pinned_ = false;
+    sigc::connection observer_;
+    sigc::connection idle_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,388 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <algorithm>
+
+#include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/search/TopLevelDomains.h"
+#include "core/sidebar/AddressLabelText.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/PinnedTabGrid.h"
+#include "gui/sidebar/SidebarDivider.h"
+#include "gui/sidebar/SidebarHeader.h"
+#include "gui/sidebar/SidebarView.h"
+#include "gui/sidebar/TabDragSupport.h"
+#include "gui/sidebar/TabListView.h"
+#include "gui/sidebar/TabRow.h"
+#include "gui/windows/MirlBrowserWindow.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/SystemClock.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/ManualBackgroundQueue.h"
+#include "support/MemoryKeychain.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/TempDir.h"
+#include "XPointer.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+
+using namespace mirl;
+
+namespace {
+
+std::string page(const std::string& title) {
+    return "<html><head><title>" + title + "</title></head><body><h1>" + title + "</h1></body></html>";
+}
+
+using Pointer = test::XPointer;
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (std::string(root.get_name()) == name) return &root;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findNamed(*child, name)) return found;
+    return nullptr;
+}
+
+// Real browser windows with their sidebars, for tabs whose pages come from a loopback server.
+class SidebarViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    SidebarViewTest()
+        : stores(folder / "data" / "mirl", folder / "cache"),
+          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
+                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
+        app.onboardingVisible = false;
+        profileID = app.profiles.get()[0].id;
+    }
+
+    void SetUp() override {
+        for (std::string name : {"one", "two", "three", "renamed"}) {
+            server.server.Get("/" + name, [name](const httplib::Request&, httplib::Response& res) {
+                res.set_content(page(name), "text/html");
+            });
+        }
+        server.server.Get("/folder one/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(page("deep"), "text/html");
+        });
+        server.start();
+        state = openWindow();
+        window = static_cast<MirlBrowserWindow*>(windows.back().get());
+    }
+
+    void TearDown() override {
+        for (auto& shown : windows) shown->destroy();
+        windows.clear();
+        for (auto& opened : states) opened->windowWillClose();
+    }
+
+    std::shared_ptr<BrowserWindowState> openWindow(const std::vector<SavedTab>& saved = {}) {
+        auto opened = app.openWindow(profileID, std::nullopt, false);
+        if (!saved.empty()) {
+            opened->workspaces[profileID].tabs = saved;
+            opened->workspaces[profileID].selectedTab = saved.front().id;
+        }
+        opened->restoreProfileTabs(profileID);
+        states.push_back(opened);
+        windows.push_back(std::make_unique<MirlBrowserWindow>(*opened));
+        windows.back()->present();
+        return opened;
+    }
+
+    SidebarDock& dockOf(MirlBrowserWindow& shown) {
+        return *dynamic_cast<SidebarDock*>(findNamed(shown, "mirl-sidebar-dock"));
+    }
+    SidebarView& sidebar() { return dockOf(*window).sidebar(); }
+    TabListView& list() { return sidebar().tabList(); }
+
+    std::shared_ptr<BrowserTab> open(const std::string& path, bool activate = true) {
+        return state->openTab(Url::parse(server.url(path)), profileID, false, nullptr, activate);
+    }
+    bool loaded(BrowserTab& tab, const std::string& title) {
+        return test::runMainLoopUntil([&] { return tab.title.get() == title && !tab.loading.get(); });
+    }
+    // The list shows exactly these tabs' rows, with their titles, once the view has caught up.
+    bool showsRows(const std::vector<std::shared_ptr<BrowserTab>>& tabs) {
+        return test::runMainLoopUntil([&] {
+            std::size_t rows = 0;
+            for (const auto& [id, widget] : list().mountedRows())
+                if (dynamic_cast<TabRow*>(widget)) ++rows;
+            if (rows != tabs.size()) return false;
+            for (const auto& tab : tabs) {
+                auto* row = list().rowOf(tab->id);
+                if (!row || std::string(row->titleLabel().get_text()) != tabRowShownTitleOf(*tab) || row->get_width() <= 0)
+                    return false;
+            }
+            return true;
+        }, 60);
+    }
+    std::vector<Uuid> order() {
+        std::vector<Uuid> ids;
+        for (const auto& tab : state->flattenedTabs()) ids.push_back(tab->id);
+        return ids;
+    }
+    // Presses on `from`, drags past the threshold and on to `to`, then releases.
+    void dragWithPointer(Gtk::Widget& from, const std::function<std::pair<int, int>()>& to,
+                         const std::function<bool()>& over = nullptr) {
+        auto start = pointer.centreOf(from);
+        pointer.move(start);
+        Pointer::settle();
+        pointer.button(true);
+        Pointer::settle();
+        pointer.glide(start, {start.first + 12, start.second + 6}, 3);
+        ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() != nullptr; }, 30)) << "no drag started";
+        auto target = to();
+        pointer.glide({start.first + 12, start.second + 6}, target);
+        if (over) EXPECT_TRUE(test::runMainLoopUntil(over, 30));
+        else Pointer::settle();
+        pointer.button(false);
+        ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() == nullptr; }, 30)) << "the drag never ended";
+        Pointer::settle();
+    }
+
+    test::TempDir folder;
+    GLibMainQueue queue;
+    SystemClock clock;
+    test::ManualBackgroundQueue background;
+    test::MemoryKeychain keychain;
+    test::MemoryUserDefaults defaults;
+    WebKitDataStores stores;
+    WebKitPageFactory pages;
+    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
+    Desktop desktop;
+    BrowserApplication app;
+    Uuid profileID;
+    test::LoopbackServer server;
+    static constexpr Pointer pointer{};
+    std::vector<std::shared_ptr<BrowserWindowState>> states;
+    std::vector<std::unique_ptr<Gtk::Window>> windows;
+    std::shared_ptr<BrowserWindowState> state;
+    MirlBrowserWindow* window = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SidebarViewTest, RowsFollowTabsOpeningClosingSelectingAndRetitling) {
+    auto one = open("/one");
+    auto two = open("/two");
+    auto three = open("/three");
+    for (auto& [tab, title] : {std::pair{one, "one"}, {two, "two"}, {three, "three"}}) ASSERT_TRUE(loaded(*tab, title));
+    auto tabs = state->tabs();
+    ASSERT_TRUE(showsRows(tabs));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(three->id)->isSelected(); }));
+    EXPECT_FALSE(list().rowOf(one->id)->isSelected());
+
+    // A click on a row, as the pointer gives it, selects its tab.
+    auto* row = list().rowOf(one->id);
+    auto centre = pointer.centreOf(*row);
+    pointer.move(centre);
+    Pointer::settle();
+    pointer.button(true);
+    Pointer::settle();
+    pointer.button(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() == one; }, 30));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(one->id)->isSelected(); }));
+
+    // A new title shows in the row.
+    two->load(*Url::parse(server.url("/renamed")));
+    ASSERT_TRUE(loaded(*two, "renamed"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    EXPECT_EQ(list().rowOf(two->id)->titleLabel().get_text(), "renamed");
+
+    // A closed tab's row goes.
+    state->closeTab(*three);
+    ASSERT_TRUE(showsRows(state->tabs()));
+    EXPECT_EQ(list().rowOf(three->id), nullptr);
+}
+
+TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInView) {
+    std::vector<SavedTab> saved;
+    for (int i = 0; i < 300; ++i) {
+        SavedTab tab;
+        tab.title = "page " + std::to_string(i);
+        tab.address = server.url("/one") + "?" + std::to_string(i);
+        saved.push_back(tab);
+    }
+    // A window of its own, made with the 300 tabs.
+    windows.back()->destroy();
+    state = openWindow(saved);
+    window = static_cast<MirlBrowserWindow*>(windows.back().get());
+    auto tabs = state->tabs();
+    ASSERT_EQ(tabs.size(), 300u);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return list().layout().entries.size() > 300 && list().get_height() > 0; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(tabs[0]->id) != nullptr; }));
+    EXPECT_LT(list().mountedRows().size(), 60u);
+    EXPECT_EQ(list().rowOf(tabs[250]->id), nullptr);
+
+    state->selectTab(*tabs[250]);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* row = list().rowOf(tabs[250]->id);
+        if (!row || !row->isSelected() || row->get_height() <= 0) return false;
+        double x = 0, y = 0;
+        row->translate_coordinates(list(), 0, 0, x, y);
+        return y >= 0 && y + row->get_height() <= list().get_height();
+    }));
+    EXPECT_EQ(list().rowOf(tabs[0]->id), nullptr);
+    EXPECT_LT(list().mountedRows().size(), 60u);
+}
+
+TEST_F(SidebarViewTest, DraggingARowToAnotherPlaceReordersTheTabs) {
+    auto a = open("/one"), b = open("/two"), c = open("/three");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    auto before = order();
+    ASSERT_GE(before.size(), 3u);
+    // The first row goes below the third one.
+    std::optional<TabDropPosition> shown;
+    dragWithPointer(*list().rowOf(before[0]), [&] {
+        auto* third = list().rowOf(before[2]);
+        return pointer.at(*third, third->get_width() / 2.0, third->get_height() - 4.0);
+    }, [&] {
+        shown = list().dropPosition();
+        return shown && shown->target != before[0] && shown->target != before[1];
+    });
+    // The tab lands where the indicator showed at the release, below where it stood.
+    ASSERT_TRUE(shown);
+    auto expected = before;
+    expected.erase(expected.begin());
+    auto at = std::find(expected.begin(), expected.end(), shown->target);
+    ASSERT_NE(at, expected.end());
+    expected.insert(at + (shown->after ? 1 : 0), before[0]);
+    EXPECT_NE(expected, before);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return order() == expected; }, 30));
+    EXPECT_FALSE(state->draggedTabID.get());
+    EXPECT_FALSE(list().dropPosition());
+}
+
+TEST_F(SidebarViewTest, ATabDroppedOnThePinAreaBecomesAPinnedTile) {
+    auto a = open("/one"), b = open("/two");
+    ASSERT_TRUE(loaded(*a, "one"));
+    ASSERT_TRUE(loaded(*b, "two"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    EXPECT_FALSE(sidebar().pinGrid().get_visible());
+    dragWithPointer(*list().rowOf(b->id), [&] {
+        // The pin area opens once the drag starts.
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
+        return pointer.centreOf(sidebar().pinGrid());
+    }, [&] { return state->pinDropPreview.get().has_value(); });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return b->pinned.get(); }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* tile = sidebar().pinGrid().tileOf(b->id);
+        return tile && tile->get_width() > 0 && sidebar().pinGrid().get_visible();
+    }));
+    EXPECT_EQ(state->gridPinnedTabs().size(), 1u);
+    EXPECT_FALSE(state->pinDropPreview.get());
+}
+
+TEST_F(SidebarViewTest, ATabDraggedOntoAnotherWindowsSidebarIsRefusedThere) {
+    auto a = open("/one"), b = open("/two");
+    ASSERT_TRUE(loaded(*a, "one"));
+    ASSERT_TRUE(loaded(*b, "two"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    auto other = openWindow();
+    auto& otherWindow = *windows.back();
+    auto otherTab = other->openTab(Url::parse(server.url("/three")), profileID);
+    ASSERT_TRUE(loaded(*otherTab, "three"));
+    auto& otherList = dockOf(static_cast<MirlBrowserWindow&>(otherWindow)).sidebar().tabList();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return otherList.rowOf(otherTab->id) && otherList.get_width() > 0; }));
+    // The second window stands to the right, over the first one's page.
+    Pointer::place(otherWindow, 460, 40);
+    Pointer::settle();
+    auto before = order();
+    auto otherBefore = other->flattenedTabs();
+
+    dragWithPointer(*list().rowOf(a->id), [&] { return pointer.centreOf(*otherList.rowOf(otherTab->id)); });
+    EXPECT_FALSE(otherList.dropPosition());
+    EXPECT_EQ(order(), before);
+    EXPECT_EQ(other->flattenedTabs(), otherBefore);
+    EXPECT_FALSE(other->draggedTabID.get());
+    EXPECT_FALSE(state->draggedTabID.get());
+}
+
+TEST_F(SidebarViewTest, AnAddressDroppedOnTheListOpensATab) {
+    auto a = open("/one");
+    ASSERT_TRUE(loaded(*a, "one"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    // Another window offers a link as a URI list, as a file manager or another program would.
+    auto source = std::make_unique<Gtk::Window>();
+    source->set_default_size(120, 60);
+    auto* label = Gtk::make_managed<Gtk::Label>("link");
+    label->set_size_request(120, 60);
+    source->set_child(*label);
+    auto drag = Gtk::DragSource::create();
+    std::string uri = server.url("/two") + "\r\n";
+    drag->signal_prepare().connect([uri](double, double) {
+        auto bytes = Glib::Bytes::create(uri.data(), uri.size());
+        return Gdk::ContentProvider::create("text/uri-list", bytes);
+    }, false);
+    drag->set_actions(Gdk::DragAction::COPY);
+    label->add_controller(drag);
+    source->present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return label->get_width() > 0; }));
+
+    auto start = pointer.centreOf(*label);
+    pointer.move(start);
+    Pointer::settle();
+    pointer.button(true);
+    Pointer::settle();
+    pointer.glide(start, {start.first - 30, start.second - 20}, 4);
+    auto count = state->tabs().size();
+    auto* row = list().rowOf(a->id);
+    pointer.glide({start.first - 30, start.second - 20}, pointer.at(*row, row->get_width() / 2.0, row->get_height() - 4.0));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return list().dropPosition().has_value(); }, 30));
+    pointer.button(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == count + 1; }, 30));
+    auto opened = state->selectedTab();
+    ASSERT_TRUE(opened && opened != a);
+    EXPECT_EQ(opened->url.get()->absoluteString(), server.url("/two"));
+    // It stands where the indicator showed: right after the row it was dropped on.
+    auto ids = order();
+    auto at = std::find(ids.begin(), ids.end(), a->id);
+    ASSERT_NE(at, ids.end());
+    ASSERT_NE(at + 1, ids.end());
+    EXPECT_EQ(*(at + 1), opened->id);
+    source->destroy();
+}
+
+TEST_F(SidebarViewTest, TheDividerSetsTheWidthAndTheLabelShowsTheLoadedPage) {
+    auto tab = open("/folder%20one/page");
+    ASSERT_TRUE(loaded(*tab, "deep"));
+    // The label: the host (the registrable domain of an address without one is the host
+    // itself), then the decoded path, dim.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().header().addressRuns().size() >= 3; }));
+    auto runs = sidebar().header().addressRuns();
+    EXPECT_EQ(runs[0].text, std::string(hostIsolateStart));
+    EXPECT_EQ(runs[1], (AddressRun{"127.0.0.1" + std::string(hostIsolateEnd), AddressRunStyle::strong}));
+    std::string rest;
+    for (std::size_t i = 2; i < runs.size(); ++i) rest += runs[i].text;
+    EXPECT_EQ(rest, ":" + std::to_string(server.port()) + "/folder one/page");
+    EXPECT_NE(sidebar().header().addressLabel().get_text().find("/folder one/page"), std::string::npos);
+
+    // Dragging the divider 40 points to the right widens the sidebar by as much.
+    ASSERT_EQ(state->preferences().sidebarWidth, 220);
+    auto& divider = sidebar().divider();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return divider.get_width() > 0; }));
+    auto start = pointer.centreOf(divider);
+    pointer.move(start);
+    Pointer::settle();
+    pointer.button(true);
+    Pointer::settle();
+    pointer.glide(start, {start.first + 40, start.second}, 5);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->preferences().sidebarWidth == 260; }, 30));
+    pointer.button(false);
+    Pointer::settle();
+    EXPECT_EQ(state->preferences().sidebarWidth, 260);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() == 260; }, 30));
+    // Keys step without snapping; Return resets.
+    divider.keyPressed(GDK_KEY_Left, Gdk::ModifierType::SHIFT_MASK);
+    EXPECT_EQ(state->preferences().sidebarWidth, 244);
+    divider.keyPressed(GDK_KEY_Return, Gdk::ModifierType(0));
+    EXPECT_EQ(state->preferences().sidebarWidth, 220);
+}

@@ -1,0 +1,58 @@
+#include "XPointer.h"
+
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <gdk/x11/gdkx.h>
+
+namespace mirl::test {
+
+namespace {
+
+Display* display() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
+
+}  // namespace
+
+XPointer::Point XPointer::at(Gtk::Widget& widget, double x, double y) {
+    auto* native = widget.get_native();
+    double nx = x, ny = y, sx = 0, sy = 0;
+    widget.translate_coordinates(dynamic_cast<Gtk::Widget&>(*native), x, y, nx, ny);
+    native->get_surface_transform(sx, sy);
+    Window xid = gdk_x11_surface_get_xid(native->get_surface()->gobj());
+    Window child = 0;
+    int rx = 0, ry = 0;
+    XTranslateCoordinates(display(), xid, DefaultRootWindow(display()), static_cast<int>(nx + sx),
+                          static_cast<int>(ny + sy), &rx, &ry, &child);
+    return {rx, ry};
+}
+
+void XPointer::move(Point point) {
+    XTestFakeMotionEvent(display(), -1, point.first, point.second, CurrentTime);
+    XFlush(display());
+}
+
+void XPointer::button(bool down) {
+    XTestFakeButtonEvent(display(), 1, down, CurrentTime);
+    XFlush(display());
+}
+
+void XPointer::place(Gtk::Window& window, int x, int y) {
+    XMoveWindow(display(), gdk_x11_surface_get_xid(window.get_surface()->gobj()), x, y);
+    XFlush(display());
+}
+
+void XPointer::settle() {
+    for (int i = 0; i < 3; ++i) {
+        gdk_display_sync(gdk_display_get_default());
+        while (g_main_context_iteration(nullptr, false)) {
+        }
+    }
+}
+
+void XPointer::glide(Point from, Point to, int steps) {
+    for (int i = 1; i <= steps; ++i) {
+        move({from.first + (to.first - from.first) * i / steps, from.second + (to.second - from.second) * i / steps});
+        settle();
+    }
+}
+
+}  // namespace mirl::test
