@@ -434,8 +434,10 @@ public:
 
     // ---- moving and copying tabs ----
 
-    // Makes a selected live tab of the profile (none: the selected one) from a copy of a record.
-    std::shared_ptr<BrowserTab> openSavedTab(SavedTab saved, std::optional<Uuid> profileID = std::nullopt);
+    // Makes a selected live tab of the profile (none: the selected one) from a copy of a record,
+    // with the page history `history` when given.
+    std::shared_ptr<BrowserTab> openSavedTab(SavedTab saved, std::optional<Uuid> profileID = std::nullopt,
+                                             std::shared_ptr<SessionState> history = nullptr);
     void duplicateTab(BrowserTab& tab);
     // A private tab never moves into a regular profile.
     void moveTabToProfile(BrowserTab& tab, const Uuid& profileID);

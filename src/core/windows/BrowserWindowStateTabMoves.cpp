@@ -86,7 +86,8 @@ std::shared_ptr<BrowserTab> BrowserWindowState::popOutPinnedTab(BrowserTab& tab,
 
 // ---- moving and copying ----
 
-std::shared_ptr<BrowserTab> BrowserWindowState::openSavedTab(SavedTab saved, std::optional<Uuid> profileID) {
+std::shared_ptr<BrowserTab> BrowserWindowState::openSavedTab(SavedTab saved, std::optional<Uuid> profileID,
+                                                             std::shared_ptr<SessionState> history) {
     const Uuid target = profileID.value_or(selectedProfileID.get());
     if (target != selectedProfileID.get()) selectProfile(target, false);
     saved.id = Uuid::make();
@@ -103,6 +104,11 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openSavedTab(SavedTab saved, std
     auto made = makeTab(saved, target);
     if (!made) return nullptr;
     if (groupID) moveTab(*made, groupID);
+    if (history && saved.page == BrowserPage::web) {
+        // The page wakes with its history when it is shown.
+        made->sleepState = std::move(history);
+        made->sleeping = true;
+    }
     selectTab(*made);
     scheduleSave();
     return made;
@@ -145,7 +151,10 @@ void BrowserWindowState::openInNewWindow(BrowserTab& tab) {
     if (!opened) return;
     // The new window's own start tab makes way for the moved one.
     auto starters = opened->tabs();
-    auto moved = opened->openSavedTab(std::move(copy));
+    // The page's history goes along, which the saved record does not hold.
+    std::shared_ptr<SessionState> history = tab.existingWebView() ? tab.existingWebView()->sessionState() : nullptr;
+    if (!history) history = tab.sleepState;
+    auto moved = opened->openSavedTab(std::move(copy), std::nullopt, std::move(history));
     for (const auto& starter : starters)
         if (moved && starter != moved && !starter->url.get() && !starter->pinned.get()) opened->closeTab(*starter);
     coordinator->showWindow(*opened);
