@@ -154,7 +154,8 @@ bool BrowserWindowState::isFavorite(const BrowserTab& tab) const {
 void BrowserWindowState::toggleFavorite(BrowserTab& tab) {
     if (owner(tab) != this || tab.isDisposed.get()) return;
     const auto& url = tab.url.get();
-    if (!url || !isWebScheme(*url) || url->user()) return;
+    // The profile keeps no bookmark that names a user or a password.
+    if (!url || !isWebScheme(*url) || url->hasUserInfo()) return;
     const std::string address = url->absoluteString();
     const bool wasFavorite = isFavorite(tab);
     const std::string title = tab.displayTitle();

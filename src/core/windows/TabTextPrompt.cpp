@@ -50,7 +50,11 @@ void TabTextPrompt::complete(bool saved, const std::string& text) const {
         window.updateSavedTab(*tab);
         return;
     }
-    auto url = resolveAddressInput(trimmed, SearchEngine::google, std::nullopt,
+    // An address typed with another scheme is refused, not searched for.
+    auto typed = Url::parse(trimmed);
+    const bool otherScheme = typed && typed->scheme() && typed->host() && *typed->scheme() != "http" &&
+                             *typed->scheme() != "https";
+    auto url = otherScheme ? std::nullopt : resolveAddressInput(trimmed, SearchEngine::google, std::nullopt,
                                    window.application.environment().topLevelDomains);
     const bool web = url && (url->scheme() == std::string("https") || url->scheme() == std::string("http"));
     if (!web || !url->host() || url->user()) {

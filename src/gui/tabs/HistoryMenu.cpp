@@ -7,6 +7,7 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturelongpress.h>
 #include <gtkmm/popovermenu.h>
+#include <gtk/gtk.h>
 
 #include <memory>
 #include <string>
@@ -55,7 +56,8 @@ void showHistoryMenu(Gtk::Widget& button, BrowserWindowState& window, bool backw
 void attachHistoryMenu(Gtk::Widget& button, BrowserWindowState& window, bool backward) {
     const auto texts = historyButtonTexts(backward);
     button.set_tooltip_text(texts.tooltip);
-    button.update_property(Gtk::Accessible::Property::DESCRIPTION, Glib::ustring(texts.help));
+    gtk_accessible_update_property(GTK_ACCESSIBLE(button.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   texts.help.c_str(), -1);
     auto* widget = &button;
     auto alive = window.weakHandle();
     auto open = [widget, alive, backward] {

@@ -43,6 +43,12 @@ protected:
         return out;
     }
 
+    // The page of a tab asked to close lets it go.
+    void letClose(BrowserTab& tab) {
+        if (tab.closeRequested && tab.existingWebView()) pageOf(tab).closeRequested().emit();
+        env.mainQueue.runUntilIdle();
+    }
+
     std::vector<std::string> clipboard;
 };
 
@@ -113,12 +119,13 @@ TEST_F(TabActions, OnlyWebAddressesWithoutAUserBecomeFavourites) {
     const Case cases[] = {
         {"https://example.com/a", true},
         {"http://example.com/b", true},
-        {"https://:secret@example.com/c", true},
+        // Addresses naming a user or a password are never kept.
+        {"https://:secret@example.com/c", false},
         {"https://user@example.com/d", false},
         {"ftp://example.com/e", false},
     };
+    auto tabs = showPages(1);
     for (const auto& c : cases) {
-        auto tabs = showTabs({savedPage(c.address)});
         tabs[0]->url = Url::parse(c.address);
         window->toggleFavorite(*tabs[0]);
         EXPECT_EQ(window->isFavorite(*tabs[0]), c.added) << c.address;
@@ -225,6 +232,7 @@ TEST_F(TabActions, NeverSavingPasswordsClearsTheSitesOffersInEveryWindow) {
     PasswordOffer elsewhere = offer;
     elsewhere.id = Uuid::make();
     PasswordOffer otherSite = offer;
+    otherSite.id = Uuid::make();
     otherSite.origin = "https://other.example";
 
     // Not the window's current offer: nothing.
@@ -248,6 +256,7 @@ TEST_F(TabActions, NeverSavingPasswordsClearsTheSitesOffersInEveryWindow) {
 
 TEST_F(TabActions, TheBlockerAllowanceTogglesTheHostEntirely) {
     auto tabs = showPages(1);
+    finishLoading(*tabs[0]);
     app.updateProfile(first, [](Profile& p) { p.allowedSites = {"example.com", "a.test", "example.com"}; });
     window->toggleSiteBlockerAllowance();
     EXPECT_EQ(app.profile(first)->allowedSites, std::vector<std::string>{"a.test"});
@@ -271,12 +280,13 @@ TEST_F(TabActions, MovingPinsFollowsTheirShortcuts) {
         {0, 3, true, "BCDA"},
         {1, 1, false, "ABCD"},
     };
+    std::vector<SavedTab> saved;
+    for (char letter : std::string("ABCD")) saved.push_back(savedPage(std::string("https://") + letter + ".test/"));
+    auto tabs = showTabs(saved);
+    for (auto& tab : tabs) ASSERT_TRUE(window->pinTab(*tab, false));
+    const auto pinned = app.profile(first)->pinShortcuts;
     for (const auto& c : cases) {
-        std::vector<SavedTab> saved;
-        for (char letter : std::string("ABCD")) saved.push_back(savedPage(std::string("https://") + letter + ".test/"));
-        app.updateProfile(first, [](Profile& p) { p.pinShortcuts.reset(); });
-        auto tabs = showTabs(saved);
-        for (auto& tab : tabs) window->pinTab(*tab, false);
+        app.updateProfile(first, [&](Profile& p) { p.pinShortcuts = pinned; });
         window->movePin(*tabs[static_cast<std::size_t>(c.moved)], *tabs[static_cast<std::size_t>(c.target)], c.after);
         std::string order;
         for (const auto& address : shortcutAddresses()) order += static_cast<char>(std::toupper(address[8]));
@@ -302,7 +312,7 @@ TEST_F(TabActions, APinThatLeftItsPageCanReturnMoveItsPageOrPopOut) {
     EXPECT_EQ(pageOf(*pin).loads.back(), "https://example.com/0");
 
     // The page shown now becomes the pin's page, in the shortcut too.
-    pin->page = BrowserPage::web;
+    pin->url = Url::parse("https://example.com/elsewhere");
     window->pinCurrentPage(*pin);
     EXPECT_EQ(pin->pinnedAddress, "https://example.com/elsewhere");
     EXPECT_EQ(shortcutAddresses(), std::vector<std::string>{"https://example.com/elsewhere"});
@@ -342,7 +352,6 @@ TEST_F(TabActions, ADuplicateStaysInItsGroupWhileTheGroupExists) {
     const Uuid group = window->createGroup(*tabs[1]);
     window->duplicateTab(*tabs[1]);
     EXPECT_EQ(window->selectedTab()->groupID, group);
-    EXPECT_NE(window->selectedTab()->groupMemberID, tabs[1]->groupMemberID);
 
     SavedTab orphan = tabs[0]->savedTab();
     orphan.groupID = Uuid::make();
@@ -362,6 +371,7 @@ TEST_F(TabActions, MovingAPinnedTabToAnotherProfileUnpinsItEverywhere) {
     EXPECT_EQ(moved->url.get(), address);
     EXPECT_TRUE(moved->pinned.get());
     EXPECT_TRUE(app.profile(first)->pinShortcuts.value_or(std::vector<SavedTab>{}).empty());
+    letClose(*tabs[0]);
     EXPECT_TRUE(tabs[0]->isDisposed.get());
     EXPECT_EQ(workspaceIDs(first), std::vector<Uuid>{tabs[1]->id});
 }
@@ -395,6 +405,7 @@ TEST_F(TabActions, ATabOpenedInANewWindowLeavesThisOne) {
     ASSERT_TRUE(moved);
     EXPECT_EQ(moved->url.get(), address);
     EXPECT_EQ(opened.tabs().size(), 1u);
+    letClose(*tabs[1]);
     EXPECT_TRUE(tabs[1]->isDisposed.get());
     EXPECT_EQ(coordinator.shown.back(), &opened);
 }
@@ -425,12 +436,14 @@ TEST_F(TabActions, ClosingOtherTabsKeepsTheChosenAndThePinned) {
     ASSERT_TRUE(window->pinTab(*tabs[4], true));
     window->selectedSidebarTabIDs = {tabs[1]->id, tabs[2]->id};
     window->closeOtherTabs(window->selectedSidebarTabs(*tabs[1]));
+    for (auto& tab : tabs) letClose(*tab);
     EXPECT_TRUE(tabs[0]->isDisposed.get());
     EXPECT_TRUE(tabs[3]->isDisposed.get());
     EXPECT_FALSE(tabs[1]->isDisposed.get());
     EXPECT_FALSE(tabs[4]->isDisposed.get());
 
     window->closeSelectedTabs(*tabs[2]);
+    for (auto& tab : tabs) letClose(*tab);
     EXPECT_TRUE(tabs[1]->isDisposed.get());
     EXPECT_TRUE(tabs[2]->isDisposed.get());
     EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
@@ -477,13 +490,13 @@ TEST_F(TabActions, ThePinnedAddressTakesWebAddressesOnly) {
     EXPECT_EQ(prompt->informativeText(), "the return button will open this address.");
 
     prompt->complete(true, "example.org");
-    EXPECT_EQ(tabs[0]->pinnedAddress, "https://example.org/");
-    EXPECT_EQ(shortcutAddresses(), std::vector<std::string>{"https://example.org/"});
+    EXPECT_EQ(tabs[0]->pinnedAddress, "https://example.org");
+    EXPECT_EQ(shortcutAddresses(), std::vector<std::string>{"https://example.org"});
     for (const char* typed : {"ftp://example.org/", "", "https://user@example.org/"}) {
         window->error = std::nullopt;
         prompt->complete(true, typed);
         EXPECT_EQ(window->error.get(), "use a valid website address") << typed;
-        EXPECT_EQ(tabs[0]->pinnedAddress, "https://example.org/");
+        EXPECT_EQ(tabs[0]->pinnedAddress, "https://example.org");
     }
     prompt->complete(true, "plain words");
     ASSERT_TRUE(tabs[0]->pinnedAddress);

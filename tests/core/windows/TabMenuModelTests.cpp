@@ -64,6 +64,9 @@ TEST_F(TabMenu, AMultiSelectionActsOnTheWholeSelection) {
     EXPECT_TRUE(has(*tabs[3], "close tab"));
     auto items = tabMenuItems(*window, *tabs[3]);
     find(items, "close other tabs")->action();
+    EXPECT_TRUE(tabs[0]->closeRequested);
+    pageOf(*tabs[0]).closeRequested().emit();
+    env.mainQueue.runUntilIdle();
     EXPECT_TRUE(tabs[0]->isDisposed.get());
     EXPECT_FALSE(tabs[3]->isDisposed.get());
 

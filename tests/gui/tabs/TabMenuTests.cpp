@@ -33,16 +33,17 @@ std::vector<Gtk::Window*> dialogsOf(Gtk::Window& parent) {
 // Label → action name of every item of a menu model, submenus and sections included.
 void collect(const Glib::RefPtr<Gio::MenuModel>& model, std::map<std::string, std::string>& out,
              std::vector<std::string>& order) {
+    using Attribute = Gio::MenuModel::Attribute;
+    using Link = Gio::MenuModel::Link;
     for (int i = 0; i < model->get_n_items(); ++i) {
-        Glib::VariantBase label, action;
-        label = model->get_item_attribute(i, "label", Glib::VariantType("s"));
-        action = model->get_item_attribute(i, "action", Glib::VariantType("s"));
+        auto label = model->get_item_attribute(i, Attribute::LABEL, Glib::VariantType("s"));
+        auto action = model->get_item_attribute(i, Attribute::ACTION, Glib::VariantType("s"));
         if (label) {
-            auto text = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get();
+            std::string text = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get();
             order.push_back(text);
             if (action) out[text] = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(action).get();
         }
-        for (const char* link : {"section", "submenu"})
+        for (Link link : {Link::SECTION, Link::SUBMENU})
             if (auto child = model->get_item_link(i, link)) collect(child, out, order);
     }
 }
@@ -120,8 +121,9 @@ TEST_F(TabMenuView, RenamingOpensTheEditorAndSavesTheName) {
     auto* field = dynamic_cast<Gtk::Entry*>(
         findWidget(*dialog, [](Gtk::Widget& w) { return dynamic_cast<Gtk::Entry*>(&w) != nullptr; }));
     ASSERT_TRUE(field);
-    EXPECT_EQ(field->get_text(), tabs[0]->displayTitle());
+    EXPECT_EQ(field->get_text().raw(), tabs[0]->displayTitle());
     field->set_text("  my page ");
+    EXPECT_TRUE(runMainLoopUntil([dialog] { return dialog->get_mapped(); }));
     screenshot("tab-title-editor");
     auto* save = dynamic_cast<Gtk::Button*>(findWidget(*dialog, [](Gtk::Widget& w) {
         auto* b = dynamic_cast<Gtk::Button*>(&w);
@@ -137,7 +139,7 @@ TEST_F(TabMenuView, RenamingOpensTheEditorAndSavesTheName) {
 TEST_F(TabMenuView, TheHistoryButtonsExplainTheirMenu) {
     Gtk::Button back("back");
     attachHistoryMenu(back, *window, true);
-    EXPECT_EQ(back.get_tooltip_text(), historyButtonTexts(true).tooltip);
+    EXPECT_EQ(back.get_tooltip_text().raw(), historyButtonTexts(true).tooltip);
     EXPECT_EQ(historyButtonTexts(false).menuTitle, "forward history");
 }
 

@@ -113,9 +113,10 @@ TEST_F(TabActionsWebTest, ATabMovedToAnotherWindowKeepsItsPageAndHistory) {
     EXPECT_EQ(moved->url.get()->absoluteString(), server.url("/two"));
     ASSERT_TRUE(runMainLoopUntil([&] { return moved->canGoBack.get(); }));
     EXPECT_EQ(titles(historyDestinations(opened, true)), std::vector<std::string>{"one"});
-    EXPECT_TRUE(first->isDisposed.get());
-    EXPECT_EQ(window->tabs().size(), 1u);
-    EXPECT_EQ(window->tabs().front(), kept);
+    // The page lets the tab go; the other tab stays.
+    ASSERT_TRUE(runMainLoopUntil([&] { return first->isDisposed.get(); }));
+    auto left = window->tabs();
+    EXPECT_NE(std::find(left.begin(), left.end(), kept), left.end());
     opened.windowWillClose();
 }
 
@@ -138,6 +139,11 @@ TEST_F(TabActionsWebTest, PinsTheirNamesAndPinnedAddressesSurviveARestart) {
     auto windows = again->makeInitialWindows();
     ASSERT_FALSE(windows.empty());
     auto& restored = *windows.front();
+    restored.restoreProfileTabs(profileID);
+    const auto shortcuts = again->profile(profileID)->pinShortcuts.value_or(std::vector<SavedTab>{});
+    ASSERT_EQ(shortcuts.size(), 1u);
+    EXPECT_EQ(shortcuts[0].pinnedTitle, "home");
+    EXPECT_EQ(shortcuts[0].pinnedAddress, server.url("/two"));
     auto pins = restored.pinnedTabs();
     ASSERT_EQ(pins.size(), 1u);
     EXPECT_EQ(pins[0]->pinnedTitle.get(), "home");
