@@ -83,6 +83,24 @@ protected:
         popover.activate_action(labels[label]);
         runMainLoopUntil([] { return false; }, 0.1);
     }
+    // Saves what a window shows when MIRL_SCREENSHOTS names a folder, for looking at.
+    void screenshot(Gtk::Window& shown, const std::string& name) {
+        runMainLoopUntil([] { return false; }, 0.5);
+        const char* target = g_getenv("MIRL_SCREENSHOTS");
+        if (!target) return;
+        auto paintable = Gtk::WidgetPaintable::create(shown);
+        GdkPaintable* image = gdk_paintable_get_current_image(GDK_PAINTABLE(paintable->gobj()));
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(image, snapshot, shown.get_width(), shown.get_height());
+        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+            auto* renderer = gtk_native_get_renderer(GTK_NATIVE(shown.gobj()));
+            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+            gdk_texture_save_to_png(texture, (std::string(target) + "/" + name + ".png").c_str());
+            g_object_unref(texture);
+            gsk_render_node_unref(node);
+        }
+        g_object_unref(image);
+    }
     // Saves the screen when MIRL_SCREENSHOTS names a folder, for looking at.
     void screenshot(const std::string& name) {
         runMainLoopUntil([] { return false; }, 0.5);
@@ -124,7 +142,7 @@ TEST_F(TabMenuView, RenamingOpensTheEditorAndSavesTheName) {
     EXPECT_EQ(field->get_text().raw(), tabs[0]->displayTitle());
     field->set_text("  my page ");
     EXPECT_TRUE(runMainLoopUntil([dialog] { return dialog->get_mapped(); }));
-    screenshot("tab-title-editor");
+    screenshot(*dialog, "tab-title-editor");
     auto* save = dynamic_cast<Gtk::Button*>(findWidget(*dialog, [](Gtk::Widget& w) {
         auto* b = dynamic_cast<Gtk::Button*>(&w);
         return b && b->get_label().raw() == "save";
