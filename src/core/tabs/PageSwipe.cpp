@@ -101,9 +101,7 @@ void PageSwipe::applyScrollTest(std::optional<bool> scrollsSideways, const Uuid&
 void PageSwipe::askPage(BrowserTab& tab, const PageScroll& scroll) {
     WebPage* view = tab.existingWebView().get();
     if (!view) return;
-    Json arguments = Json::object();
-    arguments["x"] = scroll.x;
-    arguments["y"] = scroll.y;
+    JsonValue arguments = JsonValue::object({{"x", scroll.x}, {"y", scroll.y}});
     std::weak_ptr<bool> alive = alive_;
     const Uuid token = token_;
     view->callAsyncScript(scrollTestScript, arguments, ScriptWorld::client,
@@ -111,7 +109,7 @@ void PageSwipe::askPage(BrowserTab& tab, const PageScroll& scroll) {
                               if (!alive.lock()) return;
                               // Only a plain false lets the swipe navigate.
                               if (result.error || !result.value) return;
-                              const bool answer = !(result.value->is_boolean() && !result.value->get<bool>());
+                              const bool answer = !(result.value->isBool() && !result.value->asBool());
                               applyScrollTest(answer, token);
                           });
 }
