@@ -69,6 +69,8 @@ public:
 
     // Held weakly: the coordinator registers itself and clears the pointer when it goes.
     WindowCoordinator* coordinator = nullptr;
+    // Puts plain text on the clipboard; set by the interface layer, none in a headless model.
+    std::function<void(const std::string& text)> copyText;
 
     // The stored record of a profile; none for an unknown id.
     const Profile* profile(const Uuid& profileID) const;

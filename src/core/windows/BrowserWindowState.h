@@ -23,6 +23,7 @@
 #include "core/base/Uuid.h"
 #include "core/omnibar/OmnibarState.h"
 #include "core/passwords/PasswordFillState.h"
+#include "core/passwords/PasswordOffer.h"
 #include "core/privacy/SiteSettingsPanelController.h"
 #include "core/sidebar/PinDropPreview.h"
 #include "core/sidebar/SidebarEntries.h"
@@ -184,6 +185,9 @@ public:
     // Set by the window owner while a native window shows this state; held weakly.
     NativeWindow* nativeWindow() const { return nativeWindow_; }
     void setNativeWindow(NativeWindow* window);
+
+    // Expires (or holds null) once the window is gone, for work that outlives a turn.
+    std::weak_ptr<BrowserWindowState*> weakHandle() const { return alive_; }
 
     // The window state that shows a tab; none once the tab has been detached.
     static BrowserWindowState* owner(const BrowserTab& tab);
@@ -393,6 +397,65 @@ public:
     // Closes the selected tab's side chat: a pending opening is cancelled, the chat saved and
     // hidden, and the keyboard goes back to the page.
     void closeSideChat();
+
+    // ---- tab actions ----
+
+    // Site choices: passwords are never offered again for the offer's site (the offer must be
+    // the window's current one, in a regular selected profile), and the content blocker is
+    // switched off or back on for the selected page's host.
+    void neverSavePasswords(const PasswordOffer& offer);
+    void toggleSiteBlockerAllowance();
+    // Appends a profile (at most 8) and shows it; the name keeps its first 40
+    // characters as given, the emoji its first 4.
+    void createProfile(const std::string& name, const std::string& emoji, bool privateMode);
+    // Shows the profile `offset` places away in the profile list; nothing past either end.
+    void switchProfile(int offset, bool animated);
+    // The tab's page is a plain (not split) favourite of its profile.
+    bool isFavorite(const BrowserTab& tab) const;
+    void toggleFavorite(BrowserTab& tab);
+    // The selected page's zoom, kept per site; clamped to 0.5...3.
+    void setZoom(double factor);
+    void resetZoom();
+    void copyAddress();
+    void copyLink(const BrowserTab& tab);
+    // Mutes every source of the tab when one plays unmuted, else unmutes them all.
+    void toggleMute(BrowserTab& tab);
+
+    // ---- pinned page ----
+
+    bool hasLeftPinnedPage(const BrowserTab& tab) const;
+    // Selects the pin (or pinned-group member) and loads its pinned page.
+    void openPinnedTab(BrowserTab& tab);
+    // Makes the http(s) page the pin shows now its pinned page.
+    void pinCurrentPage(BrowserTab& tab);
+    // Turns a pinned tab that left its page (any pinned tab with `force`) into an ordinary
+    // tab; the pin stays. None when the tab can't be popped out.
+    std::shared_ptr<BrowserTab> popOutPinnedTab(BrowserTab& tab, bool force);
+
+    // ---- moving and copying tabs ----
+
+    // Makes a selected live tab of the profile (none: the selected one) from a copy of a record,
+    // with the page history `history` when given.
+    std::shared_ptr<BrowserTab> openSavedTab(SavedTab saved, std::optional<Uuid> profileID = std::nullopt,
+                                             std::shared_ptr<SessionState> history = nullptr);
+    void duplicateTab(BrowserTab& tab);
+    // A private tab never moves into a regular profile.
+    void moveTabToProfile(BrowserTab& tab, const Uuid& profileID);
+    void openInNewWindow(BrowserTab& tab);
+
+    // ---- sidebar selection actions ----
+
+    // The tabs an action on `tab` applies to: the sidebar selection when it holds the tab, the
+    // tab alone when not, nothing for a tab of another window or profile.
+    std::vector<std::shared_ptr<BrowserTab>> selectedSidebarTabs(const BrowserTab& tab) const;
+    // Pinned, or a member of one of its profile's pinned groups.
+    bool isPinnedLike(const BrowserTab& tab) const;
+    void togglePinnedSelection(BrowserTab& tab);
+    void closeSelectedTabs(BrowserTab& tab);
+    // Closes the unpinned tabs of the tab list but the kept ones.
+    void closeOtherTabs(const std::vector<std::shared_ptr<BrowserTab>>& keeping);
+    // Shows the icon editor on the tab's row.
+    void beginIconEdit(BrowserTab& tab);
 
 private:
     class Host;

@@ -1,8 +1,5 @@
 #include "gui/app/ApplicationMenuModel.h"
 
-#include <gdkmm/clipboard.h>
-#include <gdkmm/display.h>
-
 #include <algorithm>
 
 #include "core/app/BrowserApplication.h"
@@ -16,8 +13,6 @@
 namespace mirl {
 
 namespace {
-
-constexpr double minimumZoom = 0.5, maximumZoom = 3.0;
 
 WebPage* pageOf(BrowserWindowState* window) {
     if (!window) return nullptr;
@@ -192,11 +187,7 @@ void ApplicationMenuModel::showOmnibar(std::optional<std::string> text) {
 }
 
 void ApplicationMenuModel::copyAddress() {
-    auto* window = activeWindow();
-    auto tab = window ? window->selectedTab() : nullptr;
-    if (!tab || !tab->url.get()) return;
-    if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(tab->url.get()->absoluteString());
-    window->feedback.post(BrowserNotice::Kind::copied, "copy", "address copied");
+    if (auto* window = activeWindow()) window->copyAddress();
 }
 
 void ApplicationMenuModel::toggleSidebar() {
@@ -212,11 +203,11 @@ void ApplicationMenuModel::summarizePage() {
 }
 
 void ApplicationMenuModel::setZoom(double zoom) {
-    if (auto* page = pageOf(activeWindow())) page->setPageZoom(std::clamp(zoom, minimumZoom, maximumZoom));
+    if (auto* window = activeWindow()) window->setZoom(zoom);
 }
 
 void ApplicationMenuModel::resetZoom() {
-    if (auto* page = pageOf(activeWindow())) page->setPageZoom(1.0);
+    if (auto* window = activeWindow()) window->resetZoom();
 }
 
 void ApplicationMenuModel::openPage(BrowserPage page) {
@@ -232,16 +223,7 @@ void ApplicationMenuModel::selectTab(int offset) {
 }
 
 void ApplicationMenuModel::switchProfile(int step) {
-    auto* window = activeWindow();
-    if (!window) return;
-    auto profiles = window->profiles();
-    auto current = std::find_if(profiles.begin(), profiles.end(),
-                                [&](const Profile& p) { return p.id == window->selectedProfileID.get(); });
-    if (current == profiles.end()) return;
-    long next = (current - profiles.begin()) + step;
-    // Nothing happens past the first or the last profile.
-    if (next < 0 || next >= static_cast<long>(profiles.size())) return;
-    window->selectProfile(profiles[static_cast<std::size_t>(next)].id, false);
+    if (auto* window = activeWindow()) window->switchProfile(step, false);
 }
 
 void ApplicationMenuModel::editSelectedProfile() {
@@ -249,15 +231,7 @@ void ApplicationMenuModel::editSelectedProfile() {
 }
 
 void ApplicationMenuModel::createProfile(const std::string& name, const std::string& emoji) {
-    auto* window = activeWindow();
-    if (!window || application_.profiles->size() >= menuProfileLimit) return;
-    Profile profile;
-    profile.name = name;
-    profile.emoji = emoji;
-    const Uuid id = profile.id;
-    application_.profiles.modify([&](auto& all) { all.push_back(std::move(profile)); });
-    application_.scheduleSave();
-    window->selectProfile(id, false);
+    if (auto* window = activeWindow()) window->createProfile(name, emoji, false);
 }
 
 void ApplicationMenuModel::toggleExtensions() {

@@ -5,6 +5,7 @@
 
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PageGeometry.h"
+#include "gui/tabs/PageSwipeController.h"
 #include "web/MirlWebView.h"
 #include "web/WebKitPage.h"
 
@@ -41,6 +42,7 @@ WebViewHost::WebViewHost(BrowserTab& tab) : tab_(tab.weakHandle()), tabID_(tab.i
     // The newest host of a tab is the one that acts.
     newestHosts()[tabID_] = this;
     attach();
+    attachPageSwipe(*this, tab_);
 }
 
 WebViewHost::~WebViewHost() {

@@ -7,8 +7,10 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/HistoryMenu.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -34,11 +36,7 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
     sidebar_ = std::make_unique<IconButton>(MirlIcon::sidebar, "show sidebar", 16,
                                             [this] { state_.sidebarVisible = true; }, defaults);
     bar_.append(*sidebar_);
-    auto navigate = [this](bool backward) {
-        auto tab = state_.selectedTab();
-        if (!tab) return;
-        if (auto* page = tab->webView()) backward ? page->goBack() : page->goForward();
-    };
+    auto navigate = [this](bool backward) { goOneStep(state_, backward); };
     back_ = std::make_unique<IconButton>(MirlIcon::back, "back", 16, [navigate] { navigate(true); }, defaults);
     forward_ = std::make_unique<IconButton>(MirlIcon::forward, "forward", 16, [navigate] { navigate(false); },
                                             defaults);
@@ -54,6 +52,8 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
                                              if (auto* page = tab->webView()) page->stop();
                                          },
                                          defaults);
+    attachHistoryMenu(*back_, state_, true);
+    attachHistoryMenu(*forward_, state_, false);
     auto* navigation = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
     navigation->append(*back_);
     navigation->append(*forward_);

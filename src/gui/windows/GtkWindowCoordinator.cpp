@@ -1,5 +1,7 @@
 #include "gui/windows/GtkWindowCoordinator.h"
 
+#include <gdkmm/clipboard.h>
+#include <gdkmm/display.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/main.h>
 #include <gtkmm/checkbutton.h>
@@ -16,6 +18,9 @@ GtkWindowCoordinator::GtkWindowCoordinator(Glib::RefPtr<Gtk::Application> gtkApp
                                            BrowserApplication& application)
     : BrowserWindowCoordinator(application, *this), gtkApplication_(std::move(gtkApplication)) {
     installActions();
+    application.copyText = [](const std::string& text) {
+        if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(text);
+    };
 }
 
 GtkWindowCoordinator::~GtkWindowCoordinator() {

@@ -1,0 +1,187 @@
+#include "core/tabs/PageSwipe.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/tabs/BrowserTab.h"
+#include "core/web/WebPage.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr double retreatToCancel = 10;
+constexpr double advanceToRearm = 18;
+
+// True when the point of the page under the fingers scrolls sideways itself: a scrollable
+// element, a canvas, a large drawing, an editor, a frame that scrolls; then the page keeps the
+// gesture.
+constexpr const char* scrollTestScript = R"(
+const scrolls = (doc, x, y, depth) => {
+  if (depth > 8) return true;
+  const root = doc.documentElement;
+  if (!root) return false;
+  const scroller = doc.scrollingElement || root;
+  let hit = doc.elementFromPoint(x, y);
+  const seen = new Set();
+  while (hit && hit.shadowRoot && !seen.has(hit.shadowRoot)) {
+    seen.add(hit.shadowRoot);
+    const inner = hit.shadowRoot.elementFromPoint(x, y);
+    if (!inner || inner === hit) break;
+    hit = inner;
+  }
+  const visited = new Set();
+  const view = doc.defaultView;
+  for (let el = hit; el && !visited.has(el); el = el.parentElement || (el.getRootNode() && el.getRootNode().host)) {
+    visited.add(el);
+    const tag = el.tagName.toUpperCase();
+    const style = view.getComputedStyle(el);
+    if (tag === 'CANVAS') return true;
+    if (tag === 'SVG') { const r = el.getBoundingClientRect(); if (r.width > 160 && r.height > 100) return true; }
+    if (el.getAttribute('role') === 'application' || el.isContentEditable || style.touchAction === 'none') return true;
+    if (tag === 'IFRAME') {
+      let inner = null;
+      try { inner = el.contentDocument; } catch (e) { inner = null; }
+      if (inner) {
+        const box = el.getBoundingClientRect();
+        const sx = box.width ? el.offsetWidth / box.width : 1, sy = box.height ? el.offsetHeight / box.height : 1;
+        if (scrolls(inner, (x - box.left) * sx - el.clientLeft, (y - box.top) * sy - el.clientTop, depth + 1)) return true;
+      } else if (!['hidden', 'clip'].includes(style.overflowX) && (el.getAttribute('scrolling') || '').toLowerCase() !== 'no') {
+        return true;
+      }
+      continue;
+    }
+    if (el !== root && el !== scroller && ['auto', 'scroll', 'overlay'].includes(style.overflowX) &&
+        el.scrollWidth > el.clientWidth + 2) return true;
+  }
+  const rootOverflow = view.getComputedStyle(root).overflowX;
+  const overflow = rootOverflow === 'visible' && doc.body ? view.getComputedStyle(doc.body).overflowX : rootOverflow;
+  if (overflow === 'hidden' || overflow === 'clip') return false;
+  return scroller.scrollWidth > (root.clientWidth || view.innerWidth) + 2;
+};
+return scrolls(document, x, y, 0);
+)";
+
+bool canGo(BrowserTab& tab, bool backward) { return !tab.historyItems(backward).empty(); }
+
+}  // namespace
+
+void NavigationPullIntent::update(bool backward, double dx) {
+    if (!direction) direction = backward;
+    if (backward != *direction) {
+        cancelled = true;
+        advance = 0;
+        return;
+    }
+    const double travel = backward ? dx : -dx;
+    if (travel < 0) {
+        advance = 0;
+        retreat += std::abs(travel);
+        if (retreat >= retreatToCancel) cancelled = true;
+    } else {
+        advance += travel;
+        if (advance >= advanceToRearm) {
+            retreat = 0;
+            cancelled = false;
+        }
+    }
+}
+
+void PageSwipe::finish() {
+    active_ = false;
+    token_ = Uuid::make();
+    progress_ = 0;
+}
+
+void PageSwipe::applyScrollTest(std::optional<bool> scrollsSideways, const Uuid& token) {
+    if (token != token_ || !scrollsSideways.has_value()) return;
+    mayNavigate_ = !*scrollsSideways;
+}
+
+void PageSwipe::askPage(BrowserTab& tab, const PageScroll& scroll) {
+    WebPage* view = tab.existingWebView().get();
+    if (!view) return;
+    JsonValue arguments = JsonValue::object({{"x", scroll.x}, {"y", scroll.y}});
+    std::weak_ptr<bool> alive = alive_;
+    const Uuid token = token_;
+    view->callAsyncScript(scrollTestScript, arguments, ScriptWorld::client,
+                          [this, alive, token](const ScriptResult& result) {
+                              if (!alive.lock()) return;
+                              // Only a plain false lets the swipe navigate.
+                              if (result.error || !result.value) return;
+                              const bool answer = !(result.value->isBool() && !result.value->asBool());
+                              applyScrollTest(answer, token);
+                          });
+}
+
+bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
+    using Phase = PageScroll::Phase;
+    if (tab.isDisposed.get()) return false;
+    if (scroll.modified) {
+        finish();
+        captured_ = rejected_ = false;
+        horizontal_ = vertical_ = 0;
+        return false;
+    }
+    if (scroll.phase == Phase::began) {
+        if (!canGo(tab, true) && !canGo(tab, false)) return false;
+        finish();
+        captured_ = rejected_ = false;
+        horizontal_ = vertical_ = 0;
+        intent_ = {};
+        active_ = true;
+        mayNavigate_ = false;
+        askPage(tab, scroll);
+    }
+    if (!active_) return false;
+
+    bool used = false;
+    double pull = 0;
+    bool navigate = false, navigateBack = true;
+    if (rejected_) {
+        used = false;
+    } else if (scroll.phase == Phase::ended || scroll.phase == Phase::cancelled) {
+        used = captured_;
+        const bool back = horizontal_ >= 0;
+        if (std::abs(horizontal_) >= commitDistance && captured_ && scroll.phase != Phase::cancelled &&
+            canGo(tab, back)) {
+            navigate = true;
+            navigateBack = back;
+        }
+    } else {
+        horizontal_ += scroll.dx;
+        vertical_ += scroll.dy;
+        if (!captured_) {
+            if (std::abs(vertical_) > startDistance && std::abs(vertical_) >= std::abs(horizontal_))
+                rejected_ = true;
+            else if (std::abs(horizontal_) > startDistance && std::abs(horizontal_) > dominance * std::abs(vertical_))
+                captured_ = true;
+        }
+        if (captured_) {
+            used = true;
+            if (canGo(tab, horizontal_ >= 0)) pull = std::clamp(-horizontal_, -pullLimit, pullLimit);
+        }
+    }
+
+    if (scroll.phase == Phase::ended || scroll.phase == Phase::cancelled) {
+        const bool goes = mayNavigate_ && !intent_.cancelled && navigate;
+        const bool answer = used && mayNavigate_;
+        finish();
+        if (goes) {
+            auto items = tab.historyItems(navigateBack);
+            if (!items.empty()) tab.goToHistoryItem(items.front());
+        }
+        return answer;
+    }
+    if (!mayNavigate_ || !used) return false;
+    if (pull != 0) backward_ = pull < 0;
+    intent_.update(backward_, scroll.dx);
+    if (intent_.cancelled || pull == 0) {
+        progress_ = 0;
+        return true;
+    }
+    progress_ = std::min(std::abs(pull) / pullLimit, 1.0);
+    return true;
+}
+
+}  // namespace mirl

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+
+#include "core/base/Uuid.h"
+
+namespace mirl {
+
+class BrowserTab;
+
+// One precise (touchpad) scroll event over a page. GTK reports the start and the end of a
+// touchpad scroll but no momentum, so a swipe ends with the scroll.
+struct PageScroll {
+    enum class Phase { began, changed, ended, cancelled };
+    Phase phase = Phase::changed;
+    // Positive `dx` is a swipe to the right: back with natural scrolling.
+    double dx = 0;
+    double dy = 0;
+    // Shift, Ctrl, Alt or Super held: the page scrolls.
+    bool modified = false;
+    // Where the fingers are, in page (CSS) pixels.
+    double x = 0;
+    double y = 0;
+};
+
+// How far a pull has gone against its first direction, and whether it is cancelled.
+struct NavigationPullIntent {
+    std::optional<bool> direction;
+    double retreat = 0;
+    double advance = 0;
+    bool cancelled = false;
+
+    void update(bool backward, double dx);
+};
+
+// A two-finger sideways swipe over the selected tab's page goes back or forward once the
+// fingers lift after enough travel, unless the page scrolls sideways where the fingers are
+// (the page answers that at the start of every swipe). Lives on the main thread.
+class PageSwipe {
+public:
+    static constexpr double startDistance = 12;
+    static constexpr double dominance = 2;
+    static constexpr double commitDistance = 57.12;
+    static constexpr double pullLimit = 136;
+
+    // Handles one scroll over `tab`'s page; true when the swipe used it (the page must not
+    // scroll), false when it goes on to the page.
+    bool handleScroll(BrowserTab& tab, const PageScroll& scroll);
+    // The page's answer whether the point scrolls sideways, for the swipe that asked (`token`).
+    void applyScrollTest(std::optional<bool> scrollsSideways, const Uuid& token);
+    void finish();
+
+    // 0...1: how far the pull has gone; and its direction.
+    double progress() const { return progress_; }
+    bool backward() const { return backward_; }
+    bool active() const { return active_; }
+    const Uuid& token() const { return token_; }
+
+private:
+    void askPage(BrowserTab& tab, const PageScroll& scroll);
+
+    bool active_ = false;
+    bool mayNavigate_ = false;
+    bool captured_ = false;
+    bool rejected_ = false;
+    double horizontal_ = 0;
+    double vertical_ = 0;
+    NavigationPullIntent intent_;
+    Uuid token_ = Uuid::make();
+    double progress_ = 0;
+    bool backward_ = true;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mirl

@@ -1,0 +1,247 @@
+// Small commands of a window on a tab or its site: the per-site choices, profiles made and
+// stepped through from the window, favourites, zoom, copying addresses and muting.
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/base/Text.h"
+#include "core/privacy/SiteOriginKey.h"
+#include "core/windows/WindowTabLookup.h"
+
+namespace mirl {
+
+using namespace windowtabs;
+
+namespace {
+
+constexpr std::size_t profileLimit = 8;
+constexpr std::size_t profileNameLimit = 40;
+constexpr std::size_t profileEmojiLimit = 4;
+constexpr double minimumZoom = 0.5;
+constexpr double maximumZoom = 3.0;
+
+bool isWebScheme(const Url& url) {
+    return url.scheme() == std::string("http") || url.scheme() == std::string("https");
+}
+
+// A site record made for a first choice about a site: the defaults, with the user-agent
+// preference.
+SiteSettings newSiteSettings(const BrowserPreferences& preferences) {
+    SiteSettings settings;
+    settings.userAgent = preferences.effectiveUserAgentMode();
+    return settings;
+}
+
+SiteSettings& siteRecord(Profile& profile, const std::string& key, const BrowserPreferences& preferences) {
+    if (!profile.siteSettings) profile.siteSettings.emplace();
+    auto found = profile.siteSettings->find(key);
+    if (found == profile.siteSettings->end())
+        found = profile.siteSettings->emplace(key, newSiteSettings(preferences)).first;
+    return found->second;
+}
+
+std::optional<std::size_t> plainFavoriteIndex(const std::vector<Favorite>& favorites, const std::string& address) {
+    for (std::size_t i = 0; i < favorites.size(); ++i)
+        if (!favorites[i].split && favorites[i].address == address) return i;
+    return std::nullopt;
+}
+
+std::string zoomText(double factor) {
+    return "zoom \u00b7 " + std::to_string(static_cast<long long>(std::round(factor * 100))) + "%";
+}
+
+// A text as a script string literal.
+std::string scriptString(std::string_view text) {
+    std::string out = "\"";
+    for (unsigned char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7f) {
+            static const char* digits = "0123456789abcdef";
+            out += "\\u00";
+            out += digits[c >> 4];
+            out += digits[c & 15];
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    // Line and paragraph separators end a script line.
+    std::string escaped;
+    for (std::size_t i = 0; i < out.size(); ++i) {
+        if (out.compare(i, 3, "\u2028") == 0) {
+            escaped += "\\u2028";
+            i += 2;
+        } else if (out.compare(i, 3, "\u2029") == 0) {
+            escaped += "\\u2029";
+            i += 2;
+        } else {
+            escaped += out[i];
+        }
+    }
+    return escaped + "\"";
+}
+
+}  // namespace
+
+// ---- site choices ----
+
+void BrowserWindowState::neverSavePasswords(const PasswordOffer& offer) {
+    const auto& current = passwordOffer.get();
+    if (!current || current->id != offer.id || offer.profileID != selectedProfileID.get()) return;
+    if (!application.profile(offer.profileID) || profile(offer.profileID).privateMode) return;
+    const BrowserPreferences preferences = application.preferences();
+    updateProfile(offer.profileID, [&](Profile& p) {
+        siteRecord(p, offer.origin, preferences).savePasswords = false;
+    });
+    for (auto* window : allWindows(*this)) {
+        const auto& shown = window->passwordOffer.get();
+        if (shown && shown->profileID == offer.profileID && shown->origin == offer.origin)
+            window->passwordOffer = std::nullopt;
+    }
+}
+
+void BrowserWindowState::toggleSiteBlockerAllowance() {
+    auto tab = selectedTab();
+    if (!tab || !tab->url.get() || !tab->url.get()->host()) return;
+    const std::string host = *tab->url.get()->host();
+    updateProfile(selectedProfileID.get(), [&](Profile& p) {
+        if (std::find(p.allowedSites.begin(), p.allowedSites.end(), host) == p.allowedSites.end())
+            p.allowedSites.push_back(host);
+        else
+            std::erase(p.allowedSites, host);
+    });
+    scheduleSave();
+    tab->reload();
+}
+
+// ---- profiles ----
+
+void BrowserWindowState::createProfile(const std::string& name, const std::string& emoji, bool privateMode) {
+    const std::size_t count = profiles().size();
+    if (count >= profileLimit) {
+        error = std::string("mirl supports up to 8 profiles");
+        return;
+    }
+    Profile made;
+    made.name = trimmedWhitespaceAndNewlines(name).empty() ? std::string("untitled")
+                                                            : prefixCharacters(name, profileNameLimit);
+    made.emoji = prefixCharacters(emoji, profileEmojiLimit);
+    made.tint = static_cast<std::int64_t>(application.profiles.get().size() % 4);
+    made.privateMode = privateMode;
+    const Uuid id = made.id;
+    application.profiles.modify([&](auto& all) { all.push_back(std::move(made)); });
+    application.scheduleSave();
+    selectProfile(id, false);
+}
+
+void BrowserWindowState::switchProfile(int offset, bool animated) {
+    auto all = profiles();
+    auto current = std::find_if(all.begin(), all.end(), [&](const Profile& p) { return p.id == selectedProfileID.get(); });
+    if (current == all.end()) return;
+    const auto next = (current - all.begin()) + offset;
+    if (next < 0 || next >= static_cast<std::ptrdiff_t>(all.size())) return;
+    selectProfile(all[static_cast<std::size_t>(next)].id, animated);
+}
+
+// ---- favourites ----
+
+bool BrowserWindowState::isFavorite(const BrowserTab& tab) const {
+    if (owner(tab) != this || tab.isDisposed.get() || !tab.url.get()) return false;
+    return plainFavoriteIndex(storedProfile(tab.profileID).favorites, tab.url.get()->absoluteString()).has_value();
+}
+
+void BrowserWindowState::toggleFavorite(BrowserTab& tab) {
+    if (owner(tab) != this || tab.isDisposed.get()) return;
+    const auto& url = tab.url.get();
+    // The profile keeps no bookmark that names a user or a password.
+    if (!url || !isWebScheme(*url) || url->hasUserInfo()) return;
+    const std::string address = url->absoluteString();
+    const bool wasFavorite = isFavorite(tab);
+    const std::string title = tab.displayTitle();
+    updateProfile(tab.profileID, [&](Profile& p) {
+        if (auto index = plainFavoriteIndex(p.favorites, address)) {
+            p.favorites.erase(p.favorites.begin() + static_cast<std::ptrdiff_t>(*index));
+            return;
+        }
+        Favorite favorite;
+        favorite.title = title;
+        favorite.address = address;
+        p.favorites.push_back(std::move(favorite));
+    });
+    scheduleSave();
+    if (tab.profileID != selectedProfileID.get()) return;
+    if (wasFavorite)
+        feedback.post(BrowserNotice::Kind::favorite, "favorite", "unfavorited");
+    else
+        feedback.post(BrowserNotice::Kind::favorite, "favoriteFilled", "favorited");
+}
+
+// ---- zoom ----
+
+void BrowserWindowState::setZoom(double factor) {
+    if (!std::isfinite(factor)) return;
+    auto tab = selectedTab();
+    if (!tab || tab->page.get() != BrowserPage::web || !tab->url.get()) return;
+    WebPage* view = tab->webView();
+    if (!view) return;
+    factor = std::clamp(factor, minimumZoom, maximumZoom);
+    const double previous = view->pageZoom();
+    if (std::abs(factor - previous) <= 0.0001) return;
+    view->setPageZoom(factor);
+    if (auto key = siteOriginKey(tab->url.get())) {
+        const BrowserPreferences preferences = application.preferences();
+        updateProfile(selectedProfileID.get(),
+                      [&](Profile& p) { siteRecord(p, *key, preferences).zoom = factor; });
+        scheduleSave();
+    }
+    feedback.post(BrowserNotice::Kind::zoom, previous < factor ? "zoomIn" : "zoomOut", zoomText(factor));
+}
+
+void BrowserWindowState::resetZoom() {
+    auto tab = selectedTab();
+    if (!tab || tab->page.get() != BrowserPage::web || !tab->url.get()) return;
+    WebPage* view = tab->webView();
+    if (!view) return;
+    const double previous = view->pageZoom();
+    setZoom(1.0);
+    // Already at 100 %: the zoom posted nothing, yet the command still answers.
+    if (std::abs(previous - 1.0) <= 0.0001) feedback.post(BrowserNotice::Kind::zoom, "zoomOut", zoomText(1.0));
+}
+
+// ---- addresses ----
+
+void BrowserWindowState::copyAddress() {
+    if (auto tab = selectedTab()) copyLink(*tab);
+}
+
+void BrowserWindowState::copyLink(const BrowserTab& tab) {
+    if (!tab.url.get()) return;
+    if (application.copyText) application.copyText(tab.url.get()->absoluteString());
+    feedback.post(BrowserNotice::Kind::copied, "check", "address copied");
+}
+
+// ---- media ----
+
+void BrowserWindowState::toggleMute(BrowserTab& tab) {
+    if (owner(tab) != this || tab.isDisposed.get()) return;
+    const auto sources = tab.mediaSources.media.get();
+    if (sources.empty()) return;
+    const bool mute = std::any_of(sources.begin(), sources.end(), [](const MediaSource& s) { return !s.muted; });
+    if (WebPage* view = tab.existingWebView().get())
+        for (const auto& source : sources) {
+            if (source.muted == mute) continue;
+            // The page's media script flips the element; its next report carries the new state.
+            view->evaluateScriptInFrame(source.frame,
+                                        "globalThis.mirlMediaControl?.(" + scriptString(source.elementID) +
+                                            ", \"mute\", 0)",
+                                        [](auto&&...) {});
+        }
+    if (tab.profileID != selectedProfileID.get()) return;
+    if (mute)
+        feedback.post(BrowserNotice::Kind::status, "muted", "muted");
+    else
+        feedback.post(BrowserNotice::Kind::status, "volume", "unmuted");
+}
+
+}  // namespace mirl

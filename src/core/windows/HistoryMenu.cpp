@@ -1,0 +1,57 @@
+#include "core/windows/HistoryMenu.h"
+
+#include "core/base/Text.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr std::size_t menuLimit = 30;
+
+}  // namespace
+
+HistoryButtonTexts historyButtonTexts(bool backward) {
+    HistoryButtonTexts texts;
+    texts.tooltip = backward ? "back (Ctrl+[) · hold for history" : "forward (Ctrl+]) · hold for history";
+    texts.label = backward ? "back" : "forward";
+    texts.menuTitle = backward ? "back history" : "forward history";
+    texts.help = "Hold or right-click to choose a page from this tab’s history.";
+    return texts;
+}
+
+std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, bool backward) {
+    auto tab = window.selectedTab();
+    if (!tab) return {};
+    std::vector<HistoryDestination> out;
+    for (const auto& item : tab->historyItems(backward)) {
+        if (out.size() == menuLimit) break;
+        if (!item) continue;
+        HistoryDestination destination;
+        destination.address = item->address();
+        destination.title = std::string(trimmedWhitespaceAndNewlines(item->title()));
+        if (destination.title.empty()) destination.title = displayAddress(Url::parse(destination.address));
+        destination.tab = tab;
+        destination.item = item;
+        out.push_back(std::move(destination));
+    }
+    return out;
+}
+
+bool goToDestination(BrowserWindowState& window, const HistoryDestination& destination) {
+    auto tab = destination.tab.lock();
+    if (!tab || window.selectedTab() != tab) return false;
+    return tab->goToHistoryItem(destination.item).has_value();
+}
+
+bool goOneStep(BrowserWindowState& window, bool backward) {
+    auto tab = window.selectedTab();
+    if (!tab) return false;
+    auto items = tab->historyItems(backward);
+    if (items.empty()) return false;
+    return tab->goToHistoryItem(items.front()).has_value();
+}
+
+}  // namespace mirl

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/web/WebPage.h"
+
+namespace mirl {
+
+class BrowserTab;
+class BrowserWindowState;
+
+// One page of a back or forward history menu.
+struct HistoryDestination {
+    std::string title;
+    // The full address, for the item's tooltip.
+    std::string address;
+    std::weak_ptr<BrowserTab> tab;
+    HistoryItemRef item;
+};
+
+// The texts of the back and forward buttons.
+struct HistoryButtonTexts {
+    std::string tooltip;
+    std::string label;
+    std::string menuTitle;
+    std::string help;
+};
+HistoryButtonTexts historyButtonTexts(bool backward);
+
+// The selected tab's destinations in one direction, nearest first and at most 30: what the
+// buttons' menu lists. A page without a title shows its display address.
+std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, bool backward);
+
+// Goes to a destination while its tab is still the window's selected tab; false otherwise.
+bool goToDestination(BrowserWindowState& window, const HistoryDestination& destination);
+
+// One step in a direction: the first destination, when there is one.
+bool goOneStep(BrowserWindowState& window, bool backward);
+
+}  // namespace mirl

@@ -1,0 +1,240 @@
+#include "core/windows/TabMenuModel.h"
+
+#include <algorithm>
+
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+namespace {
+
+using Item = TabMenuItem;
+using Tabs = std::vector<std::shared_ptr<BrowserTab>>;
+
+Item command(std::string title, std::function<void()> action, bool enabled = true) {
+    Item item;
+    item.title = std::move(title);
+    item.action = std::move(action);
+    item.enabled = enabled;
+    return item;
+}
+
+Item submenu(std::string title, std::vector<Item> items, bool enabled = true) {
+    Item item;
+    item.kind = Item::Kind::submenu;
+    item.title = std::move(title);
+    item.items = std::move(items);
+    item.enabled = enabled;
+    return item;
+}
+
+Item divider() {
+    Item item;
+    item.kind = Item::Kind::divider;
+    return item;
+}
+
+bool isRowPin(const BrowserTab& tab) { return tab.pinPresentation.get() == std::optional<std::string>("row"); }
+
+// Takes a tab out of the pins or out of its pinned group.
+void unpin(BrowserWindowState& window, BrowserTab& tab) {
+    if (tab.pinned.get())
+        window.unpinTab(tab);
+    else
+        window.detachFromPinnedGroup(tab);
+    window.updateSavedTab(tab);
+    window.sidebarEntryCache.reset();
+}
+
+// A new group of the window holding the clicked tab, or the selection it is part of.
+void groupSelectedTabs(BrowserWindowState& window, BrowserTab& tab) {
+    auto chosen = window.selectedSidebarTabs(tab);
+    if (chosen.empty()) return;
+    const Uuid groupID = window.createGroup(*chosen.front());
+    for (std::size_t i = 1; i < chosen.size(); ++i) window.moveTab(*chosen[i], std::optional<Uuid>(groupID));
+    window.selectedSidebarTabIDs = std::set<Uuid>{};
+    window.editingGroupID = groupID;
+}
+
+void moveSelectedTabs(BrowserWindowState& window, BrowserTab& tab, std::optional<Uuid> groupID) {
+    for (const auto& member : window.selectedSidebarTabs(tab)) window.moveTab(*member, groupID);
+    window.selectedSidebarTabIDs = std::set<Uuid>{};
+}
+
+bool pinCurrentPageDisabled(const BrowserTab& tab) {
+    if (tab.page.get() != BrowserPage::web || !tab.savedTab().address) return true;
+    const auto& url = tab.url.get();
+    if (!url) return !tab.pinnedAddress;
+    return tab.pinnedAddress && url->absoluteString() == *tab.pinnedAddress;
+}
+
+}  // namespace
+
+std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& tab, TabMenuHooks hooks) {
+    // Each command holds the tab and checks the window is still there when it runs.
+    auto held = tab.weakHandle().lock();
+    auto alive = window.weakHandle();
+    auto act = [held, alive](std::function<void(BrowserWindowState&, BrowserTab&)> run) {
+        return [held, alive, run = std::move(run)] {
+            auto window = alive.lock();
+            if (window && *window && held) run(**window, *held);
+        };
+    };
+
+    const Tabs chosen = window.selectedSidebarTabs(tab);
+    const bool multi = chosen.size() > 1;
+    const bool pinnedLike = window.isPinnedLike(tab);
+    const bool pinned = tab.pinned.get();
+    std::vector<Item> menu;
+
+    if (multi) {
+        const bool allPinned =
+            std::all_of(chosen.begin(), chosen.end(), [&](const auto& t) { return window.isPinnedLike(*t); });
+        menu.push_back(command(allPinned ? "unpin tabs" : "pin tabs",
+                               act([](auto& w, auto& t) { w.togglePinnedSelection(t); })));
+    } else if (pinnedLike) {
+        menu.push_back(command("unpin tab", act([](auto& w, auto& t) { unpin(w, t); })));
+    } else {
+        menu.push_back(command("pin tab", act([](auto& w, auto& t) { w.pinTab(t, true); })));
+        menu.push_back(command("pin to grid", act([](auto& w, auto& t) { w.pinTab(t, false); })));
+    }
+    menu.push_back(command(multi ? "group selected tabs" : "new group with tab",
+                           act([](auto& w, auto& t) { groupSelectedTabs(w, t); })));
+    if (window.hasLeftPinnedPage(tab))
+        menu.push_back(command("pop out tab", act([](auto& w, auto& t) {
+                                   if (auto popped = w.popOutPinnedTab(t, false)) w.selectTab(*popped);
+                               })));
+    if (pinned) {
+        const bool row = isRowPin(tab);
+        menu.push_back(command(row ? "move pin to grid" : "show pin as row",
+                               act([row](auto& w, auto& t) { w.pinTab(t, !row); })));
+    } else {
+        menu.push_back(command("rename…", [edit = hooks.editText] {
+            if (edit) edit(false);
+        }));
+        std::vector<Item> groups;
+        groups.push_back(command("new group…", act([](auto& w, auto& t) { groupSelectedTabs(w, t); })));
+        for (const auto& group : window.currentGroups())
+            groups.push_back(command(group.name, act([id = group.id](auto& w, auto& t) {
+                                         moveSelectedTabs(w, t, id);
+                                     })));
+        if (std::any_of(chosen.begin(), chosen.end(), [](const auto& t) { return t->groupID.has_value(); })) {
+            groups.push_back(divider());
+            groups.push_back(
+                command("remove from group", act([](auto& w, auto& t) { moveSelectedTabs(w, t, std::nullopt); })));
+        }
+        menu.push_back(submenu("move to group", std::move(groups)));
+    }
+
+    // Split: the action set when it is one or two tabs that can all be split.
+    const Tabs splittable = window.splittableTabs();
+    Tabs split = chosen;
+    if (split.size() > 2 ||
+        std::any_of(split.begin(), split.end(), [&](const auto& t) {
+            return std::find(splittable.begin(), splittable.end(), t) == splittable.end();
+        }))
+        split.clear();
+    if (split.size() == 1) {
+        std::vector<Item> partners;
+        for (const auto& candidate : splittable) {
+            if (candidate.get() == &tab) continue;
+            std::weak_ptr<BrowserTab> right = candidate;
+            partners.push_back(command(candidate->displayTitle(), act([right](auto& w, auto& t) {
+                                           if (auto other = right.lock()) w.showSplit(t, *other);
+                                       })));
+        }
+        if (!partners.empty()) menu.push_back(submenu("split with…", std::move(partners)));
+    } else if (split.size() == 2) {
+        menu.push_back(command("split these tabs", act([](auto& w, auto&) { w.splitSelectedTabs(); })));
+    }
+
+    menu.push_back(divider());
+    menu.push_back(command("change icon…", act([](auto& w, auto& t) { w.beginIconEdit(t); })));
+    menu.push_back(command("duplicate tab", act([](auto& w, auto& t) { w.duplicateTab(t); })));
+
+    const Profile own = window.profile(tab.profileID);
+    if (!own.privateMode) {
+        std::vector<Item> targets;
+        std::size_t regular = 0;
+        for (const auto& profile : window.profiles()) {
+            if (profile.privateMode) continue;
+            ++regular;
+            if (profile.id == tab.profileID) continue;
+            targets.push_back(command(profile.name, act([id = profile.id](auto& w, auto& t) {
+                                          w.moveTabToProfile(t, id);
+                                      })));
+        }
+        menu.push_back(submenu("move to profile", std::move(targets), regular >= 2));
+    }
+    menu.push_back(command("open in new window", act([](auto& w, auto& t) { w.openInNewWindow(t); }),
+                           window.application.coordinator != nullptr));
+
+    menu.push_back(divider());
+    const auto& url = tab.url.get();
+    menu.push_back(command("save bookmark…", act([](auto& w, auto& t) {
+                               if (!t.url.get()) return;
+                               BookmarkDraft draft;
+                               draft.profileID = t.profileID;
+                               draft.address = t.url.get()->absoluteString();
+                               draft.title = t.displayTitle();
+                               w.bookmarkDraft = draft;
+                           }),
+                           url.has_value()));
+    if (url && std::any_of(own.favorites.begin(), own.favorites.end(), [&](const Favorite& f) {
+            return !f.split && f.address == url->absoluteString();
+        }))
+        menu.push_back(command("remove bookmark", act([](auto& w, auto& t) { w.toggleFavorite(t); })));
+    menu.push_back(command("copy link", act([](auto& w, auto& t) { w.copyLink(t); }), url.has_value()));
+
+    if (pinned) {
+        menu.push_back(divider());
+        menu.push_back(command("rename…", [edit = hooks.editText] {
+            if (edit) edit(false);
+        }));
+        menu.push_back(command("pin current page", act([](auto& w, auto& t) { w.pinCurrentPage(t); }),
+                               !pinCurrentPageDisabled(tab)));
+        menu.push_back(command("edit pinned page…", [edit = hooks.editText] {
+            if (edit) edit(true);
+        }));
+        menu.push_back(command("return to pinned page", act([](auto& w, auto& t) { w.openPinnedTab(t); }),
+                               tab.pinnedAddress.has_value()));
+    }
+
+    menu.push_back(divider());
+    menu.push_back(command("reload", act([](auto& w, auto& t) {
+                               if (auto live = w.workspaceTab(t)) {
+                                   w.selectTab(*live);
+                                   live->reload();
+                               }
+                           })));
+    const auto media = tab.mediaSources.media.get();
+    if (!media.empty()) {
+        const bool playing = std::any_of(media.begin(), media.end(), [](const MediaSource& s) { return !s.muted; });
+        menu.push_back(command(playing ? "mute tab" : "unmute tab", act([](auto& w, auto& t) { w.toggleMute(t); })));
+        menu.push_back(
+            command("show miniplayer", act([](auto&, auto& t) { t.mediaSources.dismissedMedia = std::set<std::string>{}; })));
+    }
+
+    menu.push_back(divider());
+    if (multi) {
+        const bool closable =
+            std::any_of(chosen.begin(), chosen.end(), [&](const auto& t) { return window.contains(*t); });
+        menu.push_back(command("close tabs", act([](auto& w, auto& t) { w.closeSelectedTabs(t); }), closable));
+    } else {
+        const Tabs open = window.tabs();
+        const bool listed = std::any_of(open.begin(), open.end(), [&](const auto& t) { return t.get() == &tab; });
+        menu.push_back(command("close tab", act([](auto& w, auto& t) { w.requestCloseTab(t); }), listed));
+    }
+    std::vector<std::weak_ptr<BrowserTab>> keeping(chosen.begin(), chosen.end());
+    menu.push_back(command("close other tabs", act([keeping](auto& w, auto&) {
+                               Tabs kept;
+                               for (const auto& k : keeping)
+                                   if (auto t = k.lock()) kept.push_back(t);
+                               w.closeOtherTabs(kept);
+                           })));
+    return menu;
+}
+
+}  // namespace mirl

@@ -1,0 +1,68 @@
+#include "core/windows/TabTextPrompt.h"
+
+#include "core/base/Text.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+std::optional<TabTextPrompt> TabTextPrompt::make(BrowserWindowState& window, BrowserTab& tab, bool pinnedPage) {
+    if (pinnedPage && !tab.pinned.get()) return std::nullopt;
+    if (tab.isDisposed.get() || !window.application.coordinator) return std::nullopt;
+    window.tabHover.dismiss();
+    TabTextPrompt prompt;
+    prompt.window_ = window.weakHandle();
+    prompt.tab_ = tab.weakHandle();
+    prompt.pinnedPage_ = pinnedPage;
+    if (pinnedPage) {
+        prompt.messageText_ = "edit pinned page";
+        prompt.informativeText_ = "the return button will open this address.";
+        if (tab.pinnedAddress)
+            prompt.initialText_ = *tab.pinnedAddress;
+        else if (tab.url.get())
+            prompt.initialText_ = tab.url.get()->absoluteString();
+    } else {
+        prompt.messageText_ = "rename tab";
+        prompt.informativeText_ = "this name appears in the sidebar.";
+        prompt.initialText_ = tab.displayTitle();
+    }
+    return prompt;
+}
+
+void TabTextPrompt::complete(bool saved, const std::string& text) const {
+    if (!saved) return;
+    auto alive = window_.lock();
+    auto tab = tab_.lock();
+    if (!alive || !*alive || !tab || tab->isDisposed.get()) return;
+    BrowserWindowState& window = **alive;
+    if (pinnedPage_ && !tab->pinned.get()) return;
+    if (tab->profileID != window.selectedProfileID.get()) return;
+    const std::string trimmed(trimmedWhitespaceAndNewlines(text));
+    if (!pinnedPage_) {
+        std::optional<std::string> value;
+        if (!trimmed.empty()) value = prefixCharacters(trimmed, titleLimit);
+        if (tab->pinned.get())
+            tab->pinnedTitle = value;
+        else
+            tab->customTitle = value;
+        window.updateSavedTab(*tab);
+        return;
+    }
+    // An address typed with another scheme is refused, not searched for.
+    auto typed = Url::parse(trimmed);
+    const bool otherScheme = typed && typed->scheme() && typed->host() && *typed->scheme() != "http" &&
+                             *typed->scheme() != "https";
+    auto url = otherScheme ? std::nullopt : resolveAddressInput(trimmed, SearchEngine::google, std::nullopt,
+                                   window.application.environment().topLevelDomains);
+    const bool web = url && (url->scheme() == std::string("https") || url->scheme() == std::string("http"));
+    if (!web || !url->host() || url->user()) {
+        window.error = std::string("use a valid website address");
+        return;
+    }
+    tab->pinnedAddress = url->absoluteString();
+    window.updateSavedTab(*tab);
+}
+
+}  // namespace mirl

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <gtkmm/popovermenu.h>
+#include <gtkmm/widget.h>
+
+#include <optional>
+
+namespace mirl {
+
+class BrowserTab;
+class BrowserWindowState;
+
+// Shows the menu of a tab (a sidebar row, a pin tile or a hover card's menu button) in a
+// popover anchored at `anchor`, pointing at `point` (in the anchor's coordinates) when given.
+// The popover goes away when it closes. Returns it for callers that watch it.
+Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::Widget& anchor,
+                              std::optional<Gdk::Rectangle> point = std::nullopt);
+
+}  // namespace mirl

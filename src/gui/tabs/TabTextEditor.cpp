@@ -1,0 +1,136 @@
+#include "gui/tabs/TabTextEditor.h"
+
+#include <gtkmm.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/TabTextPrompt.h"
+#include "core/windows/WindowCoordinator.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+namespace {
+
+// The editor on screen; it ends once, by a button, Escape or closing, then goes away.
+class TabTextSheet final {
+public:
+    TabTextSheet(TabTextPrompt prompt, Gtk::Window& parent, std::function<void()> done)
+        : prompt_(std::move(prompt)), done_(std::move(done)) {
+        window_.set_title(prompt_.messageText());
+        window_.set_transient_for(parent);
+        window_.set_modal(true);
+        window_.set_destroy_with_parent(true);
+        window_.set_resizable(false);
+        window_.add_css_class("mirl-page-sheet");
+        window_.add_css_class("mirl-tab-text-editor");
+        box_.set_margin(18);
+        box_.set_spacing(10);
+        window_.set_child(box_);
+
+        auto* icon = Gtk::make_managed<Gtk::Image>();
+        icon->set_from_icon_name("app.quorvel.mirl");
+        icon->set_pixel_size(48);
+        icon->set_halign(Gtk::Align::START);
+        box_.append(*icon);
+        auto* message = Gtk::make_managed<Gtk::Label>(prompt_.messageText());
+        message->set_xalign(0);
+        message->add_css_class("heading");
+        box_.append(*message);
+        auto* informative = Gtk::make_managed<Gtk::Label>(prompt_.informativeText());
+        informative->set_xalign(0);
+        informative->set_wrap(true);
+        informative->set_max_width_chars(40);
+        box_.append(*informative);
+
+        field_.set_text(prompt_.initialText());
+        field_.set_size_request(228, 24);
+        field_.set_activates_default(true);
+        setAccessibleLabel(field_, prompt_.messageText());
+        box_.append(field_);
+
+        buttons_.set_spacing(8);
+        buttons_.set_halign(Gtk::Align::END);
+        buttons_.set_margin_top(8);
+        auto* cancel = Gtk::make_managed<Gtk::Button>("cancel");
+        cancel->signal_clicked().connect([this] { finish(false); });
+        buttons_.append(*cancel);
+        auto* save = Gtk::make_managed<Gtk::Button>("save");
+        save->add_css_class("suggested-action");
+        save->signal_clicked().connect([this] { finish(true); });
+        buttons_.append(*save);
+        box_.append(buttons_);
+        window_.set_default_widget(*save);
+
+        auto keys = Gtk::EventControllerKey::create();
+        keys->signal_key_pressed().connect(
+            [this](guint keyval, guint, Gdk::ModifierType) {
+                if (keyval != GDK_KEY_Escape) return false;
+                finish(false);
+                return true;
+            },
+            false);
+        window_.add_controller(keys);
+        window_.signal_close_request().connect(
+            [this] {
+                finish(false);
+                return true;
+            },
+            false);
+    }
+
+    void show(std::shared_ptr<TabTextSheet> self) {
+        self_ = std::move(self);
+        window_.present();
+        field_.grab_focus();
+        field_.select_region(0, -1);
+    }
+
+private:
+    void finish(bool saved) {
+        if (!done_) return;
+        const std::string text = field_.get_text();
+        auto done = std::exchange(done_, nullptr);
+        window_.set_visible(false);
+        // The window may be inside its own handler: it goes in a later turn.
+        Glib::signal_idle().connect_once([keep = std::exchange(self_, nullptr)] {});
+        prompt_.complete(saved, text);
+        done();
+    }
+
+    TabTextPrompt prompt_;
+    std::function<void()> done_;
+    std::shared_ptr<TabTextSheet> self_;
+    Gtk::Window window_;
+    Gtk::Box box_{Gtk::Orientation::VERTICAL};
+    Gtk::Entry field_;
+    Gtk::Box buttons_{Gtk::Orientation::HORIZONTAL};
+};
+
+}  // namespace
+
+void promptTabText(BrowserWindowState& window, BrowserTab& tab, bool pinnedPage, Gtk::Window& parent) {
+    auto prompt = TabTextPrompt::make(window, tab, pinnedPage);
+    if (!prompt) return;
+    // The parent may close before the queue reaches the sheet.
+    auto* parentHandle = &parent;
+    auto parentAlive = std::make_shared<bool>(true);
+    parent.signal_destroy().connect([parentAlive] { *parentAlive = false; });
+    window.application.coordinator->enqueueSheet(
+        window,
+        [prompt = *prompt, parentHandle, parentAlive](std::function<void()> done) {
+            if (!*parentAlive) {
+                done();
+                return;
+            }
+            auto sheet = std::make_shared<TabTextSheet>(prompt, *parentHandle, std::move(done));
+            sheet->show(sheet);
+        },
+        [] {});
+}
+
+}  // namespace mirl

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <cstdlib>
+#include <functional>
+
+#include "core/windows/HistoryMenu.h"
+#include "gui/tabs/HistoryMenu.h"
+#include "gui/tabs/TabMenu.h"
+#include "support/MainLoop.h"
+#include "support/WindowFixture.h"
+
+namespace mirl::test {
+namespace {
+
+Gtk::Widget* findWidget(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& match) {
+    if (match(root)) return &root;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findWidget(*child, match)) return found;
+    return nullptr;
+}
+
+// The visible dialog windows transient for `parent`.
+std::vector<Gtk::Window*> dialogsOf(Gtk::Window& parent) {
+    std::vector<Gtk::Window*> found;
+    for (auto* window : Gtk::Window::list_toplevels())
+        if (window->get_transient_for() == &parent && window->get_visible()) found.push_back(window);
+    return found;
+}
+
+// Label → action name of every item of a menu model, submenus and sections included.
+void collect(const Glib::RefPtr<Gio::MenuModel>& model, std::map<std::string, std::string>& out,
+             std::vector<std::string>& order) {
+    using Attribute = Gio::MenuModel::Attribute;
+    using Link = Gio::MenuModel::Link;
+    for (int i = 0; i < model->get_n_items(); ++i) {
+        auto label = model->get_item_attribute(i, Attribute::LABEL, Glib::VariantType("s"));
+        auto action = model->get_item_attribute(i, Attribute::ACTION, Glib::VariantType("s"));
+        if (label) {
+            std::string text = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get();
+            order.push_back(text);
+            if (action) out[text] = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(action).get();
+        }
+        for (Link link : {Link::SECTION, Link::SUBMENU})
+            if (auto child = model->get_item_link(i, link)) collect(child, out, order);
+    }
+}
+
+class TabMenuView : public WindowTest {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+    TabMenuView() {
+        gtkWindow.set_default_size(420, 560);
+        box.set_valign(Gtk::Align::START);
+        box.set_halign(Gtk::Align::START);
+        box.set_margin(20);
+        box.append(anchor);
+        gtkWindow.set_child(box);
+        gtkWindow.present();
+        runMainLoopUntil([this] { return anchor.get_mapped(); });
+    }
+    ~TabMenuView() override {
+        for (auto* dialog : dialogsOf(gtkWindow)) dialog->set_visible(false);
+        gtkWindow.set_visible(false);
+    }
+
+    Gtk::PopoverMenu* open(BrowserTab& tab) {
+        auto* popover = showTabMenu(*window, tab, anchor);
+        labels.clear();
+        order.clear();
+        collect(popover->get_menu_model(), labels, order);
+        runMainLoopUntil([popover] { return popover->get_mapped(); });
+        return popover;
+    }
+    void choose(Gtk::PopoverMenu& popover, const std::string& label) {
+        ASSERT_TRUE(labels.contains(label)) << label;
+        popover.popdown();
+        popover.activate_action(labels[label]);
+        runMainLoopUntil([] { return false; }, 0.1);
+    }
+    // Saves what a window shows when MIRL_SCREENSHOTS names a folder, for looking at.
+    void screenshot(Gtk::Window& shown, const std::string& name) {
+        runMainLoopUntil([] { return false; }, 0.5);
+        const char* target = g_getenv("MIRL_SCREENSHOTS");
+        if (!target) return;
+        auto paintable = Gtk::WidgetPaintable::create(shown);
+        GdkPaintable* image = gdk_paintable_get_current_image(GDK_PAINTABLE(paintable->gobj()));
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(image, snapshot, shown.get_width(), shown.get_height());
+        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+            auto* renderer = gtk_native_get_renderer(GTK_NATIVE(shown.gobj()));
+            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+            gdk_texture_save_to_png(texture, (std::string(target) + "/" + name + ".png").c_str());
+            g_object_unref(texture);
+            gsk_render_node_unref(node);
+        }
+        g_object_unref(image);
+    }
+    // Saves the screen when MIRL_SCREENSHOTS names a folder, for looking at.
+    void screenshot(const std::string& name) {
+        runMainLoopUntil([] { return false; }, 0.5);
+        const char* target = g_getenv("MIRL_SCREENSHOTS");
+        if (!target) return;
+        const std::string command = "xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + std::string(target) +
+                                    "/" + name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+
+    Gtk::Window gtkWindow;
+    Gtk::Box box{Gtk::Orientation::VERTICAL};
+    Gtk::Button anchor{"tab"};
+    std::map<std::string, std::string> labels;
+    std::vector<std::string> order;
+};
+
+TEST_F(TabMenuView, ThePopoverListsTheTabsCommandsAndRunsThem) {
+    auto tabs = showPages(2);
+    auto* popover = open(*tabs[0]);
+    EXPECT_EQ(order.front(), "pin tab");
+    EXPECT_TRUE(labels.contains("duplicate tab"));
+    EXPECT_TRUE(labels.contains(app.profile(second)->name));
+    screenshot("tab-menu");
+    choose(*popover, "duplicate tab");
+    EXPECT_EQ(window->tabs().size(), 3u);
+    EXPECT_EQ(window->selectedTab()->url.get(), tabs[0]->url.get());
+}
+
+TEST_F(TabMenuView, RenamingOpensTheEditorAndSavesTheName) {
+    auto tabs = showPages(1);
+    auto* popover = open(*tabs[0]);
+    choose(*popover, "rename…");
+    ASSERT_TRUE(runMainLoopUntil([this] { return !dialogsOf(gtkWindow).empty(); }));
+    auto* dialog = dialogsOf(gtkWindow).front();
+    auto* field = dynamic_cast<Gtk::Entry*>(
+        findWidget(*dialog, [](Gtk::Widget& w) { return dynamic_cast<Gtk::Entry*>(&w) != nullptr; }));
+    ASSERT_TRUE(field);
+    EXPECT_EQ(field->get_text().raw(), tabs[0]->displayTitle());
+    field->set_text("  my page ");
+    EXPECT_TRUE(runMainLoopUntil([dialog] { return dialog->get_mapped(); }));
+    screenshot(*dialog, "tab-title-editor");
+    auto* save = dynamic_cast<Gtk::Button*>(findWidget(*dialog, [](Gtk::Widget& w) {
+        auto* b = dynamic_cast<Gtk::Button*>(&w);
+        return b && b->get_label().raw() == "save";
+    }));
+    ASSERT_TRUE(save);
+    save->activate();
+    ASSERT_TRUE(runMainLoopUntil([this] { return dialogsOf(gtkWindow).empty(); }));
+    EXPECT_EQ(tabs[0]->customTitle.get(), "my page");
+    EXPECT_EQ(window->workspaces[first].tabs[0].customTitle, "my page");
+}
+
+TEST_F(TabMenuView, TheHistoryButtonsExplainTheirMenu) {
+    Gtk::Button back("back");
+    attachHistoryMenu(back, *window, true);
+    EXPECT_EQ(back.get_tooltip_text().raw(), historyButtonTexts(true).tooltip);
+    EXPECT_EQ(historyButtonTexts(false).menuTitle, "forward history");
+}
+
+}  // namespace
+}  // namespace mirl::test
