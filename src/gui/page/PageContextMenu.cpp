@@ -9,6 +9,7 @@
 #include "core/search/SearchEngine.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PageContextMenu.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/RecentInput.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -132,6 +133,21 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
     }
 }
 
+// What one of the browser's items does, kept by its action until the menu goes.
+struct MenuCommand {
+    std::weak_ptr<BrowserTab> tab;
+    PageMenuEntry entry;
+};
+
+void runMenuCommand(GSimpleAction*, GVariant*, gpointer data) {
+    auto* command = static_cast<MenuCommand*>(data);
+    auto tab = command->tab.lock();
+    auto* page = tab ? dynamic_cast<WebKitPage*>(tab->existingWebView().get()) : nullptr;
+    if (page) run(page->widget(), command->tab, command->entry);
+}
+
+void dropMenuCommand(gpointer data, GClosure*) { delete static_cast<MenuCommand*>(data); }
+
 gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit, gpointer) {
     auto tab = tabOf(GTK_WIDGET(view));
     if (!tab) return FALSE;
@@ -187,19 +203,8 @@ gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTe
             std::string name = "mirl-page-command-" + std::to_string(++number);
             auto action = GObjectRef<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
             g_simple_action_set_enabled(action.get(), entry.enabled);
-            auto* data = new std::pair<std::weak_ptr<BrowserTab>, PageMenuEntry>(handle, entry);
-            g_signal_connect_data(
-                action.get(), "activate",
-                G_CALLBACK(+[](GSimpleAction*, GVariant*, gpointer user) {
-                    auto* command = static_cast<std::pair<std::weak_ptr<BrowserTab>, PageMenuEntry>*>(user);
-                    auto tab = command->first.lock();
-                    auto* page = tab ? dynamic_cast<WebKitPage*>(tab->existingWebView().get()) : nullptr;
-                    if (page) run(page->widget(), command->first, command->second);
-                }),
-                data, [](gpointer user, GClosure*) {
-                    delete static_cast<std::pair<std::weak_ptr<BrowserTab>, PageMenuEntry>*>(user);
-                },
-                GConnectFlags(0));
+            g_signal_connect_data(action.get(), "activate", G_CALLBACK(runMenuCommand), new MenuCommand{handle, entry},
+                                  dropMenuCommand, GConnectFlags(0));
             webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()),
                                                                                         entry.title.c_str(), nullptr));
             break;

@@ -223,7 +223,6 @@ public:
         chooser_->set_select_multiple(setup.multiple);
         if (!setup.proposedName.empty()) chooser_->set_current_name(setup.proposedName);
         chooser_->set_modal(true);
-        chooser_->set_select_multiple(options.allowsMultipleSelection);
         chooser_->signal_response().connect([this](int response) {
             SheetAnswer answer;
             if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {

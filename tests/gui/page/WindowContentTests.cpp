@@ -452,7 +452,8 @@ TEST_F(WindowContentTest, ThePageContextMenuOffersTheBrowsersItems) {
     ASSERT_FALSE(openInTab.empty());
 
     std::size_t before = state->tabs().size();
-    gtk_widget_activate_action(view, openInTab.c_str(), nullptr);
+    // The menu's actions belong to the popover that shows it.
+    ASSERT_TRUE(gtk_widget_activate_action(popover, openInTab.c_str(), nullptr)) << openInTab;
     gtk_popover_popdown(GTK_POPOVER(popover));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == before + 1; }));
     auto opened = state->selectedTab();
