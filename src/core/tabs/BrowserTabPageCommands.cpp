@@ -39,7 +39,7 @@ void BrowserTab::writePage(const std::string& path, std::function<void(const std
                          [path, reportError](const ScriptResult& result) {
                              if (result.error) return reportError(*result.error);
                              std::string html;
-                             if (result.value && result.value->is_string()) html = result.value->get<std::string>();
+                             if (result.value && result.value->isString()) html = result.value->asString();
                              try {
                                  writeFileAtomically(path, html, 0644);
                              } catch (const std::exception& error) {

@@ -97,8 +97,8 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
             selectionScript, ScriptWorld::client,
             [handle, navigation, command = entry.command, webView](const ScriptResult& result) {
                 auto tab = handle.lock();
-                if (!tab || tab->navigationID != navigation || !result.value || !result.value->is_string()) return;
-                std::string text = result.value->get<std::string>();
+                if (!tab || tab->navigationID != navigation || !result.value || !result.value->isString()) return;
+                std::string text = result.value->asString();
                 if (text.empty()) return;
                 if (command == C::translateSelection) {
                     if (auto* window = browserWindowOf(webView)) window->state().translationText = text;
@@ -244,7 +244,7 @@ void showPageSource(BrowserTab& tab) {
         "document.documentElement.outerHTML", ScriptWorld::client,
         [handle = tab.weakHandle(), navigation = tab.navigationID](const ScriptResult& result) {
             auto tab = handle.lock();
-            if (!tab || tab->navigationID != navigation || !tab->store() || !result.value || !result.value->is_string())
+            if (!tab || tab->navigationID != navigation || !tab->store() || !result.value || !result.value->isString())
                 return;
             auto* window = new Gtk::Window();
             window->set_title("source · " + tab->title.get());
@@ -257,7 +257,7 @@ void showPageSource(BrowserTab& tab) {
             text->set_right_margin(16);
             text->set_top_margin(16);
             text->set_bottom_margin(16);
-            text->get_buffer()->set_text(result.value->get<std::string>());
+            text->get_buffer()->set_text(result.value->asString());
             scroller->set_child(*text);
             window->set_child(*scroller);
             // The window goes when the user closes it; it shows a snapshot, not the live page.
