@@ -271,12 +271,14 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
     view_ = GObjectRef<MirlWebView>::sink(MirlWebViews::create(session, settings.get(), policies.get()));
     connect();
+    find_ = std::make_unique<WebKitFind>(view(), [this](const FindAnswer& answer) { findAnswered_.emit(answer); });
     requests_ = std::make_unique<WebKitPageRequests>(
         view(), *this, [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; });
 }
 
 WebKitPage::~WebKitPage() {
     requests_.reset();
+    find_.reset();
     *alive_ = false;
     g_cancellable_cancel(cancellable_.get());
     MirlWebViews::setOwner(mirlView(), nullptr);
@@ -562,6 +564,31 @@ void WebKitPage::pauseAllMedia() {
 void WebKitPage::tryClose() { webkit_web_view_try_close(view()); }
 
 void WebKitPage::terminateWebProcess() { webkit_web_view_terminate_web_process(view()); }
+
+namespace {
+
+struct SaveCall {
+    std::weak_ptr<bool> alive;
+    std::function<void(std::optional<std::string>)> done;
+};
+
+}  // namespace
+
+void WebKitPage::saveArchive(const std::string& path, std::function<void(std::optional<std::string> error)> done) {
+    auto file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+    webkit_web_view_save_to_file(
+        view(), file.get(), WEBKIT_SAVE_MODE_MHTML, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<SaveCall> call(static_cast<SaveCall*>(data));
+            GError* error = nullptr;
+            bool saved = webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            GErrorHandle failure(error);
+            if (call->alive.expired()) return;
+            if (saved) return call->done(std::nullopt);
+            call->done(std::string(failure && failure->message ? failure->message : "The page couldn’t be saved."));
+        },
+        new SaveCall{alive_, std::move(done)});
+}
 
 void WebKitPage::applyPreferences(const WebpagePreferences& preferences) {
     // Page scripts only: the browser's own scripts keep running.

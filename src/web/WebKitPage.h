@@ -12,6 +12,7 @@
 #include "platform/GLibHandle.h"
 #include "web/MirlWebView.h"
 #include "web/WebKitDataStore.h"
+#include "web/WebKitFind.h"
 #include "web/WebKitPageRequests.h"
 
 namespace mirl {
@@ -82,6 +83,9 @@ public:
     void pauseAllMedia() override;
     void tryClose() override;
     void terminateWebProcess() override;
+    void find(const FindRequest& request) override { find_->find(request); }
+    void hideFindResults() override { find_->hide(); }
+    void saveArchive(const std::string& path, std::function<void(std::optional<std::string> error)> done) override;
 
     WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
     MirlWebView* mirlView() const { return view_.get(); }
@@ -132,6 +136,7 @@ private:
 
     GObjectRef<MirlWebView> view_;
     std::unique_ptr<WebKitPageRequests> requests_;
+    std::unique_ptr<WebKitFind> find_;
     WebPageDelegate* delegate_ = nullptr;
     // Pages answer scripts after this object may be gone; pending calls hold this weakly.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

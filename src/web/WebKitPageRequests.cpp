@@ -151,6 +151,12 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
                                                  gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
     std::optional<MediaCaptureKind> media;
+    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
+        // The engine grants a lock nobody answers; until the browser offers the lock to the
+        // user, every request is refused here.
+        webkit_permission_request_deny(request);
+        return TRUE;
+    }
     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
         auto* mediaRequest = WEBKIT_USER_MEDIA_PERMISSION_REQUEST(request);
         bool audio = webkit_user_media_permission_is_for_audio_device(mediaRequest);

@@ -131,6 +131,11 @@ public:
     void pauseAllMedia() override {}
     void tryClose() override {}
     void terminateWebProcess() override { webProcessTerminated_.emit(); }
+    void find(const FindRequest& request) override { finds.push_back(request); }
+    void hideFindResults() override { ++findResultsHidden; }
+    void answerFind(const FindAnswer& answer) { findAnswered_.emit(answer); }
+    std::vector<FindRequest> finds;
+    int findResultsHidden = 0;
 
     // Plays a whole load of `address` with `title`: the policy question, start, the main frame's
     // question, commit, finish.

@@ -49,6 +49,7 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
       profileID(profileID_),
       windowID(store.windowID()),
       mediaSources(clock, queue),
+      finder(queue),
       store_(&store),
       clock_(clock),
       queue_(queue),
@@ -98,6 +99,7 @@ WebPage* BrowserTab::webView() {
     if (!configuration.dataStore) configuration.dataStore = store_->dataStore(profileID);
     existingWebView_ = std::shared_ptr<WebPage>(store_->pageFactory().makePage(configuration));
     existingWebView_->setDelegate(this);
+    finder.setWebView(existingWebView_.get());
     existingWebView_->setJavaScriptCanOpenWindowsAutomatically(false);
     existingWebView_->setDeveloperExtrasEnabled(store_->preferences().developerMenu.value_or(false));
     observeWebView();
@@ -157,6 +159,7 @@ void BrowserTab::releaseWebView() {
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     if (!existingWebView_) return;
+    finder.setWebView(nullptr);
     auto view = std::move(existingWebView_);
     existingWebView_.reset();
     activeNavigation = 0;

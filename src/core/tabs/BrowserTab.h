@@ -25,12 +25,14 @@
 #include "core/tabs/MediaSources.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/OpenerNavigationTrail.h"
+#include "core/tabs/PageCommands.h"
 #include "core/tabs/PageDialogs.h"
 #include "core/tabs/PageRequestDelegate.h"
 #include "core/tabs/PageScriptMessages.h"
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/tabs/PermissionDecisions.h"
 #include "core/tabs/TabHost.h"
+#include "core/web/FindController.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -85,6 +87,23 @@ public:
     // Replaces the tab's content by one of the browser's own pages: the page stops loading and
     // the tab keeps no address.
     void showBuiltInPage(BrowserPage builtIn);
+
+    // ---- page commands (BrowserTabPageCommands.cpp) ----
+    // What the caller knows of the window for saving: the application is ready and past the
+    // onboarding, the window is the key window with no sheet, the tab is its selected one.
+    struct SaveConditions {
+        bool windowReady = false;
+        bool assistive = false;
+        bool menuOpen = false;
+    };
+    // Asks where to save the page and writes it there: its HTML for a name ending in ".html",
+    // else an archive. Only for a user's gesture (`trigger`); failures go to `reportError`.
+    void savePage(const std::optional<CommandTrigger>& trigger, const SaveConditions& conditions,
+                  std::function<void(const std::string&)> reportError);
+    // Writes the page to `path` in the format its name asks for.
+    void writePage(const std::string& path, std::function<void(const std::string&)> reportError);
+    // Shows the print dialog for the page, after the window's other sheets.
+    void printPage();
 
     // ---- lifecycle ----
     void activate();
@@ -208,6 +227,8 @@ public:
 
     // The page's media elements.
     TabMediaSources mediaSources;
+    // Find in page, for the tab's whole life.
+    FindController finder;
     // Page messages handed on to the areas that own them: a refused pop-up the page may open
     // later (token, frame), the page's answer to a browser shortcut held back for it (key,
     // claimed), the web store page's button, and a login form's message with its sender.

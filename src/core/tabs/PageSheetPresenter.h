@@ -12,6 +12,14 @@
 
 namespace mirl {
 
+class WebPage;
+
+// The panel in which the user picks where a page is saved.
+struct SavePanelOptions {
+    std::string title;
+    std::string proposedName;
+};
+
 // How a sheet ended: its response code and what the user typed or chose.
 struct SheetAnswer {
     SheetAnswer() = default;
@@ -54,6 +62,12 @@ public:
     virtual std::unique_ptr<PresentedSheet> showOpenPanel(const Uuid& windowID,
                                                           const OpenPanelOptions& options,
                                                           Answered answered) = 0;
+    // The chosen path comes as the answer's only file, with the first response.
+    virtual std::unique_ptr<PresentedSheet> showSavePanel(const Uuid&, const SavePanelOptions&, Answered) {
+        return nullptr;
+    }
+    // The print dialog for `page`; answers once printing ended or was cancelled.
+    virtual std::unique_ptr<PresentedSheet> showPrint(const Uuid&, WebPage&, Answered) { return nullptr; }
 };
 
 }  // namespace mirl

@@ -162,6 +162,24 @@ struct FormSubmission {
     bool targetIsMainFrame = false;
 };
 
+// A search of a page's text, as the find bar asks for it.
+struct FindRequest {
+    std::string text;
+    bool caseSensitive = false;
+    bool backwards = false;
+    // The same text and case as the search before: move to the next (or previous) match.
+    bool step = false;
+    // Also count the matches; a search that can't count answers with whether it found one.
+    bool countMatches = true;
+};
+
+// A page's answer to its latest search. `count` is none when the matches were not counted.
+struct FindAnswer {
+    std::string text;
+    std::optional<std::int64_t> count;
+    bool found = false;
+};
+
 // What a page asks of the tab that owns it: the navigation policy, and the tab's own view
 // of back and forward, which reaches beyond the page's list into the tab that opened it.
 class WebPageDelegate {
@@ -275,6 +293,20 @@ public:
     // Ends the page's content process; reported through `webProcessTerminated`.
     virtual void terminateWebProcess() = 0;
 
+    // Searches the page's text, highlights the matches and selects the next (or previous) one,
+    // wrapping around; the answer comes through `findAnswered`. A page that can't search never
+    // answers.
+    virtual void find(const FindRequest&) {}
+    // Removes the highlighting of the last search.
+    virtual void hideFindResults() {}
+    // Writes the page with its resources into one file at `path`; `done` gets the error text, or
+    // none once the file is written.
+    virtual void saveArchive(const std::string& /*path*/,
+                             std::function<void(std::optional<std::string> error)> done) {
+        done(std::string("This page can’t be saved as an archive."));
+    }
+    sigc::signal<void(const FindAnswer&)>& findAnswered() { return findAnswered_; }
+
     // The main frame's title and address; a sub-frame changes neither.
     sigc::signal<void()>& titleChanged() { return titleChanged_; }
     sigc::signal<void()>& addressChanged() { return addressChanged_; }
@@ -314,6 +346,7 @@ protected:
     sigc::signal<void()> webProcessTerminated_;
     sigc::signal<void()> closeRequested_;
     sigc::signal<void(const FormSubmission&)> formSubmitted_;
+    sigc::signal<void(const FindAnswer&)> findAnswered_;
 };
 
 struct WebPageConfiguration {

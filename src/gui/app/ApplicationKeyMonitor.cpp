@@ -1,5 +1,9 @@
 #include "gui/app/ApplicationKeyMonitor.h"
 
+#include <gtkmm/gestureclick.h>
+
+#include "gui/page/RecentInput.h"
+
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
@@ -137,6 +141,7 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
         [monitor](guint keyval, guint, Gdk::ModifierType state) {
             auto event = keyEvent(KeyEvent::Type::Down, keyval, state);
             event.repeat = monitor->keys.pressed(event.key);
+            RecentInput::recordKey(keyval, state, event.repeat);
             if (isAlt(keyval) && !event.repeat) {
                 monitor->altHeld = true;
                 monitor->showMenuBar();
@@ -164,6 +169,15 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
         },
         false);
     window.add_controller(keys);
+    // Clicks too, for commands that need the user's gesture.
+    auto clicks = Gtk::GestureClick::create();
+    clicks->set_button(0);
+    clicks->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    clicks->signal_pressed().connect(
+        [clicks = clicks.get()](int, double, double) { RecentInput::recordClick(clicks->get_current_button(), true); });
+    clicks->signal_released().connect(
+        [clicks = clicks.get()](int, double, double) { RecentInput::recordClick(clicks->get_current_button(), false); });
+    window.add_controller(clicks);
     // Keys released while another window had the focus never come back.
     window.property_is_active().signal_changed().connect([monitor] {
         if (!monitor->window.is_active()) {

@@ -1,5 +1,10 @@
 #include "gui/app/ApplicationMenuModel.h"
 
+#include "gui/page/PageContextMenu.h"
+
+#include <gdkmm/clipboard.h>
+#include <gdkmm/display.h>
+
 #include <algorithm>
 
 #include "core/app/BrowserApplication.h"
@@ -276,11 +281,17 @@ void ApplicationMenuModel::openAddress(const std::string& text) {
 // ---- selected tab ----
 
 void ApplicationMenuModel::savePage() {
-    // Saving pages comes with the downloads.
+    auto* window = activeWindow();
+    auto tab = window ? window->selectedTab() : nullptr;
+    if (!tab) return;
+    auto* native = coordinator_.windowFor(*window);
+    // Keyboard use of the menus shows the menu bar.
+    saveTabPage(*window, *tab, application_.ready.get(), native && native->get_show_menubar());
 }
 
 void ApplicationMenuModel::printPage() {
-    // Printing comes with the page's WebKit features.
+    auto* window = activeWindow();
+    if (auto tab = window ? window->selectedTab() : nullptr) tab->printPage();
 }
 
 void ApplicationMenuModel::reload() {

@@ -5,6 +5,7 @@
 #include "core/web/PageGeometry.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/BrowserWebSurface.h"
+#include "gui/page/PageFindBar.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
@@ -107,6 +108,20 @@ void PageArea::update(const Environment& environment) {
         placeholder_.set_text(tab ? std::string() : "");
         column_.set_margin_top(static_cast<int>(PageGeometry::pageTopPadding(
             state_.sidebarPresented.get(), find, false, topBar)));
+    }
+
+    // The find bar sits under the top bar, over the page; switching tabs gives a new bar.
+    if (find && tab) {
+        if (!findBar_ || findBar_->tab() != tab.get()) {
+            if (findBar_) column_.remove(*findBar_);
+            findBar_ = std::make_unique<PageFindBar>(state_, tab);
+            column_.prepend(*findBar_);
+        }
+        findBar_->set_margin_top(static_cast<int>(topBar));
+        findBar_->update();
+    } else if (findBar_) {
+        column_.remove(*findBar_);
+        findBar_.reset();
     }
 
     RgbaColor ground = greyColor(environment.systemDark ? 0.12 : 1);

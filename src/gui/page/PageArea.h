@@ -14,6 +14,7 @@ namespace mirl {
 class BrowserToolbar;
 class BrowserWebSurface;
 class BrowserWindowState;
+class PageFindBar;
 class ColorFill;
 class UserDefaults;
 
@@ -35,6 +36,8 @@ public:
 
     BrowserWebSurface* webSurface() const { return surface_.get(); }
     BrowserToolbar& toolbar() { return *toolbar_; }
+    // The find bar of the selected tab while the window shows one.
+    PageFindBar* findBar() const { return findBar_.get(); }
     bool showsToolbar() const;
     bool showsErrorPage() const;
     // The identity of the surface: "split:…" or "tab:…"; empty when no web page shows.
@@ -47,6 +50,7 @@ private:
     std::unique_ptr<BrowserWebSurface> surface_;
     Gtk::Label placeholder_;
     std::unique_ptr<BrowserToolbar> toolbar_;
+    std::unique_ptr<PageFindBar> findBar_;
     std::unique_ptr<ColorFill> loadingBar_;
     Gtk::Box errorPage_;
     Gtk::Label errorText_;

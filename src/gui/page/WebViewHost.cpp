@@ -1,5 +1,7 @@
 #include "gui/page/WebViewHost.h"
 
+#include "gui/page/PageContextMenu.h"
+
 #include <cmath>
 #include <map>
 
@@ -82,6 +84,7 @@ void WebViewHost::attach() {
         gtk_widget_set_parent(view, GTK_WIDGET(gobj()));
     }
     hosted_ = view;
+    installPageContextMenu(view);
     configure(requestedInset_, configuredSidebar_.value_or(true), viewportSize_);
 }
 

@@ -1,5 +1,8 @@
 #include "gui/tabs/PageSheets.h"
 
+#include "web/WebKitPage.h"
+#include "web/WebKitPrint.h"
+
 #include <utility>
 #include <vector>
 
@@ -204,15 +207,22 @@ std::unique_ptr<PresentedSheet> GtkPageSheets::showPermission(const Uuid& window
 
 namespace {
 
-// The upload panel: the desktop's own file chooser.
-class OpenPanel final : public PresentedSheet {
+// The upload and save panels: the desktop's own file chooser.
+class FilePanel final : public PresentedSheet {
 public:
-    OpenPanel(Gtk::Window& parent, const OpenPanelOptions& options, PageSheetPresenter::Answered answered)
+    struct Setup {
+        std::string title;
+        Gtk::FileChooser::Action action = Gtk::FileChooser::Action::OPEN;
+        std::string accept;
+        bool multiple = false;
+        std::string proposedName;
+    };
+    FilePanel(Gtk::Window& parent, const Setup& setup, PageSheetPresenter::Answered answered)
         : answered_(std::move(answered)),
-          chooser_(Gtk::FileChooserNative::create("upload", parent, Gtk::FileChooser::Action::OPEN, "open",
-                                                  "cancel")) {
+          chooser_(Gtk::FileChooserNative::create(setup.title, parent, setup.action, setup.accept, "cancel")) {
+        chooser_->set_select_multiple(setup.multiple);
+        if (!setup.proposedName.empty()) chooser_->set_current_name(setup.proposedName);
         chooser_->set_modal(true);
-        chooser_->set_select_multiple(options.allowsMultipleSelection);
         chooser_->signal_response().connect([this](int response) {
             SheetAnswer answer;
             if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
@@ -231,7 +241,7 @@ public:
         });
         chooser_->show();
     }
-    ~OpenPanel() override { end(sheetResponse::abort); }
+    ~FilePanel() override { end(sheetResponse::abort); }
 
     void end(int response) override {
         if (!answered_) return;
@@ -255,7 +265,41 @@ std::unique_ptr<PresentedSheet> GtkPageSheets::showOpenPanel(const Uuid& windowI
                                                              Answered answered) {
     Gtk::Window* parent = lookup_(windowID);
     if (!parent) return nullptr;
-    return std::make_unique<OpenPanel>(*parent, options, std::move(answered));
+    FilePanel::Setup setup{"upload", Gtk::FileChooser::Action::OPEN, "open", options.allowsMultipleSelection, {}};
+    return std::make_unique<FilePanel>(*parent, setup, std::move(answered));
+}
+
+std::unique_ptr<PresentedSheet> GtkPageSheets::showSavePanel(const Uuid& windowID, const SavePanelOptions& options,
+                                                             Answered answered) {
+    Gtk::Window* parent = lookup_(windowID);
+    if (!parent) return nullptr;
+    FilePanel::Setup setup{options.title, Gtk::FileChooser::Action::SAVE, "save", false, options.proposedName};
+    return std::make_unique<FilePanel>(*parent, setup, std::move(answered));
+}
+
+namespace {
+
+// The print dialog runs modally while it is shown; printing then ends on its own.
+class PrintSheet final : public PresentedSheet {
+public:
+    explicit PrintSheet(std::shared_ptr<PageSheetPresenter::Answered> answered) : answered_(std::move(answered)) {}
+    void end(int) override {}
+
+private:
+    std::shared_ptr<PageSheetPresenter::Answered> answered_;
+};
+
+}  // namespace
+
+std::unique_ptr<PresentedSheet> GtkPageSheets::showPrint(const Uuid& windowID, WebPage& page, Answered answered) {
+    Gtk::Window* parent = lookup_(windowID);
+    auto* webkit = dynamic_cast<WebKitPage*>(&page);
+    if (!parent || !webkit) return nullptr;
+    auto once = std::make_shared<Answered>(std::move(answered));
+    printWebPage(*webkit, parent->gobj(), std::nullopt, [once](std::optional<std::string>) {
+        if (auto answer = std::exchange(*once, nullptr)) answer(SheetAnswer{sheetResponse::first});
+    });
+    return std::make_unique<PrintSheet>(once);
 }
 
 }  // namespace mirl

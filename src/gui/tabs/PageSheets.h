@@ -33,6 +33,9 @@ public:
                                                    Answered answered) override;
     std::unique_ptr<PresentedSheet> showOpenPanel(const Uuid& windowID, const OpenPanelOptions& options,
                                                   Answered answered) override;
+    std::unique_ptr<PresentedSheet> showSavePanel(const Uuid& windowID, const SavePanelOptions& options,
+                                                  Answered answered) override;
+    std::unique_ptr<PresentedSheet> showPrint(const Uuid& windowID, WebPage& page, Answered answered) override;
 
 private:
     WindowLookup lookup_;

@@ -13,12 +13,14 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/BrowserWebSurface.h"
 #include "gui/page/PageArea.h"
+#include "gui/page/PageFindBar.h"
 #include "gui/page/PageViewport.h"
 #include "gui/page/SplitDivider.h"
 #include "gui/page/WebViewHost.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/BrowserToolbar.h"
+#include "gui/omnibar/OmnibarTextField.h"
 #include "gui/windows/WindowRootView.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
@@ -63,7 +65,11 @@ protected:
 
     void SetUp() override {
         for (auto [path, body] : {std::pair{"/one", std::string(page("one"))}, {"/two", page("two")},
-                                  {"/themed", page("themed", "<meta name=\"theme-color\" content=\"#102a4c\">")}}) {
+                                  {"/themed", page("themed", "<meta name=\"theme-color\" content=\"#102a4c\">")},
+                                  {"/linked", "<html><head><title>linked</title></head><body style='margin:0'>"
+                                              "<a href='/one' style='display:block;height:3000px'>one</a></body></html>"},
+                                  {"/needles", "<html><head><title>needles</title></head><body><p>needle one</p>"
+                                               "<p>a Needle two</p><p>needle three</p></body></html>"}}) {
             server.server.Get(path, [body](const httplib::Request&, httplib::Response& res) {
                 res.set_content(body, "text/html");
             });
@@ -318,4 +324,140 @@ TEST_F(WindowContentTest, ScreenshotScene) {
     test::runMainLoopUntil([&] { return frames >= 90; }, 30);
     std::string command = std::string("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '") + target + "'";
     EXPECT_EQ(std::system(command.c_str()), 0);
+}
+
+namespace {
+
+bool pressKey(Gtk::Widget& widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
+    GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+    gboolean handled = FALSE;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !handled; ++i) {
+        auto* controller = GTK_EVENT_CONTROLLER(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(controller))
+            g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, state, &handled);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return handled;
+}
+
+}  // namespace
+
+TEST_F(WindowContentTest, TheFindBarCountsAndStepsThroughMatches) {
+    auto tab = open("/needles");
+    ASSERT_TRUE(loaded(*tab, "needles"));
+    // What the find command does.
+    state->findVisible = true;
+    state->findFocusID = Uuid::make();
+    ASSERT_TRUE(settle());
+    auto* bar = root->pageArea().findBar();
+    ASSERT_TRUE(bar);
+    auto& entry = bar->field().entry();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return entry.has_focus(); }));
+    EXPECT_FALSE(bar->status().get_visible());
+
+    auto status = [&] { return std::string(bar->status().get_text()); };
+    entry.set_text("needle");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "1 of 3"; })) << status();
+    EXPECT_EQ(tab->finder.query.get(), "needle");
+
+    struct Step {
+        guint key;
+        GdkModifierType state;
+        const char* expected;
+    };
+    const Step steps[] = {{GDK_KEY_Return, GdkModifierType(0), "2 of 3"},
+                          {GDK_KEY_Down, GdkModifierType(0), "3 of 3"},
+                          {GDK_KEY_Return, GdkModifierType(0), "1 of 3"},
+                          {GDK_KEY_Return, GDK_SHIFT_MASK, "3 of 3"},
+                          {GDK_KEY_Up, GdkModifierType(0), "2 of 3"}};
+    for (const auto& step : steps) {
+        ASSERT_TRUE(pressKey(entry, step.key, step.state));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == step.expected; }))
+            << step.expected << " " << status();
+    }
+
+    // Matching case leaves one match; a text that is nowhere shows "no matches".
+    tab->finder.caseSensitive = true;
+    bar->update();
+    tab->finder.find(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "1 of 2"; })) << status();
+    entry.set_text("haystack");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "no matches"; })) << status();
+    EXPECT_TRUE(bar->status().has_css_class("no-matches"));
+
+    // Escape closes the bar; the query stays with the tab for next time.
+    ASSERT_TRUE(pressKey(entry, GDK_KEY_Escape));
+    EXPECT_FALSE(state->findVisible.get());
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(root->pageArea().findBar(), nullptr);
+    EXPECT_EQ(tab->finder.query.get(), "haystack");
+    EXPECT_EQ(tab->finder.count.get(), std::nullopt);
+}
+
+namespace {
+
+GtkWidget* findPopoverMenu(GtkWidget* widget) {
+    if (GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_visible(widget)) return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = findPopoverMenu(child)) return found;
+    return nullptr;
+}
+
+// The labels and actions of a menu model, sections flattened.
+void menuItems(GMenuModel* model, std::vector<std::pair<std::string, std::string>>& out) {
+    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
+        char* label = nullptr;
+        char* action = nullptr;
+        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
+        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
+        if (label) out.emplace_back(label, action ? action : "");
+        g_free(label);
+        g_free(action);
+        if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
+            menuItems(section, out);
+            g_object_unref(section);
+        }
+    }
+}
+
+}  // namespace
+
+TEST_F(WindowContentTest, ThePageContextMenuOffersTheBrowsersItems) {
+    auto tab = open("/linked");
+    ASSERT_TRUE(loaded(*tab, "linked"));
+    ASSERT_TRUE(settle());
+    GtkWidget* view = widgetOf(*tab);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return gtk_widget_get_width(view) > 200 && gtk_widget_get_mapped(view); }));
+    // A real right click on the link, through the X server.
+    double x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(view, GTK_WIDGET(window->gobj()), 100, 100, &x, &y));
+    std::string click = "xdotool mousemove " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " click 3";
+    ASSERT_EQ(std::system(click.c_str()), 0);
+    GtkWidget* popover = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return (popover = findPopoverMenu(view)) != nullptr; }, 60));
+    std::vector<std::pair<std::string, std::string>> items;
+    menuItems(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(popover)), items);
+    std::vector<std::string> labels;
+    std::string openInTab;
+    for (const auto& [label, action] : items) {
+        labels.push_back(label);
+        if (label == "open link in new tab") openInTab = action;
+    }
+    for (const char* ours : {"open link in new tab", "open link in new window", "copy link", "download linked file"})
+        EXPECT_NE(std::find(labels.begin(), labels.end(), ours), labels.end()) << ours;
+    // The engine's own link items are gone, and the page group is left out on a link.
+    for (const char* gone : {"Open Link in New _Window", "Open Link in New Window", "Copy Link", "_Reload", "reload"})
+        EXPECT_EQ(std::find(labels.begin(), labels.end(), gone), labels.end()) << gone;
+    ASSERT_FALSE(openInTab.empty());
+
+    std::size_t before = state->tabs().size();
+    // The menu's actions belong to the popover that shows it.
+    ASSERT_TRUE(gtk_widget_activate_action(popover, openInTab.c_str(), nullptr)) << openInTab;
+    gtk_popover_popdown(GTK_POPOVER(popover));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == before + 1; }));
+    auto opened = state->selectedTab();
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(loaded(*opened, "one"));
+    EXPECT_EQ(opened->url.get()->absoluteString(), server.url("/one"));
 }

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "core/base/Base64.h"
 #include "core/tabs/BrowserTab.h"
 #include "platform/GLibMainQueue.h"
@@ -10,6 +14,7 @@
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
 #include "web/WebKitPage.h"
+#include "web/WebKitPrint.h"
 
 using namespace mirl;
 
@@ -49,6 +54,9 @@ public:
     }
     std::unique_ptr<PresentedSheet> showOpenPanel(const Uuid&, const OpenPanelOptions&, Answered a) override {
         return add({"open", "", {}, std::move(a)});
+    }
+    std::unique_ptr<PresentedSheet> showSavePanel(const Uuid&, const SavePanelOptions& o, Answered a) override {
+        return add({"save", o.title + " | " + o.proposedName, {}, std::move(a)});
     }
 
     bool waitFor(std::size_t count) {
@@ -101,6 +109,10 @@ protected:
                               "<input type=file multiple id=f><script>f.onchange = () => "
                               "document.title = 'files ' + f.files.length;</script>"));
         serve("/camera", page("camera", ""));
+        serve("/save", page("saving/here", "<p>saved text</p><img src='/dot.svg'>"));
+        server.server.Get("/dot.svg", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<svg xmlns='http://www.w3.org/2000/svg' width='4' height='4'/>", "image/svg+xml");
+        });
         server.server.Get("/secret", [](const httplib::Request& req, httplib::Response& res) {
             if (req.get_header_value("Authorization") == "Basic " + base64Encode("ann:pw")) {
                 res.set_content(page("welcome", "in"), "text/html");
@@ -236,4 +248,85 @@ TEST_F(PageRequestsWebTest, ACameraRequestIsAskedAndTheAnswerReachesThePage) {
     run(*tab, ask);
     EXPECT_TRUE(waitForTitle(*tab, "granted"));
     EXPECT_EQ(sheets.shown.size(), 1u);
+}
+
+namespace {
+
+std::string contents(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+}  // namespace
+
+TEST_F(PageRequestsWebTest, SavingWritesTheHtmlOrAnArchiveWhereTheUserChose) {
+    auto tab = open("/save");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "saving/here" && !tab->loading.get(); }));
+    CommandTrigger keys;
+    keys.kind = CommandTrigger::Kind::keyDown;
+    keys.key = "s";
+    keys.modifiers = ModifierKeys{.command = true, .shift = true};
+    BrowserTab::SaveConditions ready{.windowReady = true};
+    std::vector<std::string> errors;
+    auto report = [&](const std::string& error) { errors.push_back(error); };
+
+    // Plain Ctrl+S is no gesture for saving: nothing is asked.
+    CommandTrigger plain = keys;
+    plain.modifiers = ModifierKeys{.command = true};
+    tab->savePage(plain, ready, report);
+    tab->savePage(keys, BrowserTab::SaveConditions{}, report);
+
+    tab->savePage(keys, ready, report);
+    ASSERT_TRUE(sheets.waitFor(1));
+    EXPECT_EQ(sheets.shown.size(), 1u);
+    EXPECT_EQ(sheets.shown[0]->title, "save page | saving_here.mhtml");
+    auto html = folder / "page.html";
+    SheetAnswer chosen(sheetResponse::first);
+    chosen.files = std::vector<std::string>{html.string()};
+    sheets.answer(chosen);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::filesystem::exists(html); }));
+    EXPECT_NE(contents(html).find("<p>saved text</p>"), std::string::npos);
+    EXPECT_EQ(contents(html).find("<html>"), 0u) << contents(html);
+
+    tab->savePage(keys, ready, report);
+    ASSERT_TRUE(sheets.waitFor(2));
+    auto archive = folder / "page.HTML";
+    chosen.files = std::vector<std::string>{archive.string()};
+    sheets.answer(chosen);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::filesystem::exists(archive) && !contents(archive).empty(); }));
+    std::string saved = contents(archive);
+    EXPECT_NE(saved.find("multipart/related"), std::string::npos);
+    EXPECT_NE(saved.find("saved text"), std::string::npos);
+    EXPECT_NE(saved.find("dot.svg"), std::string::npos);
+
+    // A folder that isn't there: the error reaches the window, nothing else is written.
+    tab->writePage((folder / "missing" / "page.html").string(), report);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !errors.empty(); }));
+    EXPECT_FALSE(std::filesystem::exists(folder / "missing"));
+}
+
+TEST_F(PageRequestsWebTest, PrintingToAFileGivesAPdfOfThePage) {
+    auto tab = open("/save");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "saving/here" && !tab->loading.get(); }));
+    auto pdf = folder / "page.pdf";
+    bool finished = false;
+    std::optional<std::string> failure;
+    printWebPage(*static_cast<WebKitPage*>(tab->webView()), GTK_WINDOW(window), pdf.string(),
+                 [&](std::optional<std::string> error) {
+                     finished = true;
+                     failure = error;
+                 });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return finished; }));
+    EXPECT_EQ(failure, std::nullopt);
+    ASSERT_TRUE(std::filesystem::exists(pdf));
+    EXPECT_EQ(contents(pdf).substr(0, 5), "%PDF-");
+    // The text as a PDF reader sees it.
+    std::string command = "pdftotext -q '" + pdf.string() + "' -";
+    std::string text;
+    if (FILE* reader = popen(command.c_str(), "r")) {
+        char buffer[4096];
+        while (std::size_t n = fread(buffer, 1, sizeof buffer, reader)) text.append(buffer, n);
+        pclose(reader);
+    }
+    EXPECT_NE(text.find("saved text"), std::string::npos) << text;
 }

@@ -1,0 +1,274 @@
+#include "gui/page/PageContextMenu.h"
+
+#include <gtkmm.h>
+
+#include <map>
+#include <memory>
+
+#include "core/base/Url.h"
+#include "core/search/SearchEngine.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/web/PageContextMenu.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/page/RecentInput.h"
+#include "gui/windows/MirlBrowserWindow.h"
+#include "web/MirlWebView.h"
+#include "web/WebKitPage.h"
+
+namespace mirl {
+
+namespace {
+
+// The engine's stock items by the names the menu builder knows them by.
+const std::map<WebKitContextMenuAction, const char*>& stockIdentifiers() {
+    static const std::map<WebKitContextMenuAction, const char*> names{
+        {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK_IN_NEW_WINDOW, "WKMenuItemIdentifierOpenLinkInNewWindow"},
+        {WEBKIT_CONTEXT_MENU_ACTION_OPEN_LINK, "WKMenuItemIdentifierOpenLinkInNewTab"},
+        {WEBKIT_CONTEXT_MENU_ACTION_OPEN_IMAGE_IN_NEW_WINDOW, "WKMenuItemIdentifierOpenImageInNewWindow"},
+        {WEBKIT_CONTEXT_MENU_ACTION_OPEN_VIDEO_IN_NEW_WINDOW, "WKMenuItemIdentifierOpenMediaInNewWindow"},
+        {WEBKIT_CONTEXT_MENU_ACTION_OPEN_AUDIO_IN_NEW_WINDOW, "WKMenuItemIdentifierOpenMediaInNewWindow"},
+        {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_LINK_TO_DISK, "WKMenuItemIdentifierDownloadLinkedFile"},
+        {WEBKIT_CONTEXT_MENU_ACTION_COPY_LINK_TO_CLIPBOARD, "WKMenuItemIdentifierCopyLink"},
+        {WEBKIT_CONTEXT_MENU_ACTION_RELOAD, "WKMenuItemIdentifierReload"},
+        {WEBKIT_CONTEXT_MENU_ACTION_GO_BACK, "WKMenuItemIdentifierGoBack"},
+        {WEBKIT_CONTEXT_MENU_ACTION_GO_FORWARD, "WKMenuItemIdentifierGoForward"},
+        {WEBKIT_CONTEXT_MENU_ACTION_INSPECT_ELEMENT, "WKMenuItemIdentifierInspectElement"},
+        {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_IMAGE_TO_DISK, "WKMenuItemIdentifierDownloadImage"},
+        {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_VIDEO_TO_DISK, "WKMenuItemIdentifierDownloadMedia"},
+        {WEBKIT_CONTEXT_MENU_ACTION_DOWNLOAD_AUDIO_TO_DISK, "WKMenuItemIdentifierDownloadMedia"},
+        {WEBKIT_CONTEXT_MENU_ACTION_STOP, "WKMenuItemIdentifierStop"},
+        {WEBKIT_CONTEXT_MENU_ACTION_COPY, "WKMenuItemIdentifierCopy"},
+        {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_TO_CLIPBOARD, "WKMenuItemIdentifierCopyImage"},
+        {WEBKIT_CONTEXT_MENU_ACTION_COPY_IMAGE_URL_TO_CLIPBOARD, "WKMenuItemIdentifierCopyImageURL"},
+        {WEBKIT_CONTEXT_MENU_ACTION_ENTER_VIDEO_FULLSCREEN, "WKMenuItemIdentifierEnterVideoFullScreen"},
+    };
+    return names;
+}
+
+MirlBrowserWindow* browserWindowOf(GtkWidget* widget) {
+    GtkRoot* root = widget ? gtk_widget_get_root(widget) : nullptr;
+    if (!root) return nullptr;
+    return dynamic_cast<MirlBrowserWindow*>(Glib::wrap(GTK_WINDOW(root)));
+}
+
+std::shared_ptr<BrowserTab> tabOf(GtkWidget* webView) {
+    auto* owner = MirlWebViews::owner(MIRL_WEB_VIEW(webView));
+    auto* tab = dynamic_cast<BrowserTab*>(owner);
+    return tab ? tab->weakHandle().lock() : nullptr;
+}
+
+// The page's selected text, with what a password field holds left out.
+const char* selectionScript =
+    "(() => { const e = document.activeElement;"
+    " if (e && e.tagName === 'INPUT' && e.type === 'password') return '';"
+    " if (e && (e.tagName === 'INPUT' || e.tagName === 'TEXTAREA') && typeof e.selectionStart === 'number')"
+    " return e.value.substring(e.selectionStart, e.selectionEnd).slice(0, 4000);"
+    " return String(window.getSelection() || '').slice(0, 4000); })()";
+
+void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const PageMenuEntry& entry) {
+    auto tab = handle.lock();
+    if (!tab || tab->isDisposed.get()) return;
+    using C = PageMenuCommand;
+    auto* window = browserWindowOf(webView);
+    TabHost* host = tab->store();
+    auto open = [&](LinkDisposition disposition) {
+        if (host) host->openLink(entry.argument, disposition, tab->profileID, *tab);
+    };
+    switch (entry.command) {
+    case C::engineWindowItem: break;
+    case C::openLinkInNewTab: case C::openImageInNewTab: case C::openMediaInNewTab:
+        open(LinkDisposition::foregroundTab);
+        break;
+    case C::openLinkInNewWindow: case C::openImageInNewWindow: case C::openMediaInNewWindow:
+        open(LinkDisposition::newWindow);
+        break;
+    case C::copyLink:
+        if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(entry.argument);
+        break;
+    case C::downloadLinkedFile: case C::downloadImage:
+        webkit_web_view_download_uri(WEBKIT_WEB_VIEW(webView), entry.argument.c_str());
+        break;
+    case C::searchWithGoogle: case C::translateSelection: {
+        // The selection as it is now; the menu itself only knew that there was one.
+        if (!tab->webView()) break;
+        auto navigation = tab->navigationID;
+        tab->webView()->evaluateScript(
+            selectionScript, ScriptWorld::client,
+            [handle, navigation, command = entry.command, webView](const ScriptResult& result) {
+                auto tab = handle.lock();
+                if (!tab || tab->navigationID != navigation || !result.value || !result.value->isString()) return;
+                std::string text = result.value->asString();
+                if (text.empty()) return;
+                if (command == C::translateSelection) {
+                    if (auto* window = browserWindowOf(webView)) window->state().translationText = text;
+                    return;
+                }
+                auto url = searchURL(SearchEngine::google, text, std::nullopt);
+                if (url && tab->store())
+                    tab->store()->openLink(url->absoluteString(), LinkDisposition::foregroundTab, tab->profileID,
+                                           *tab);
+            });
+        break;
+    }
+    case C::pictureInPicture: break;
+    case C::toggleFullScreen:
+        if (window) window->is_fullscreen() ? window->unfullscreen() : window->fullscreen();
+        break;
+    case C::back:
+        if (tab->webView()) tab->webView()->goBack();
+        break;
+    case C::forward:
+        if (tab->webView()) tab->webView()->goForward();
+        break;
+    case C::reload: tab->reload(); break;
+    case C::saveAs:
+        if (window) saveTabPage(window->state(), *tab, true, false);
+        break;
+    case C::print: tab->printPage(); break;
+    case C::viewPageSource: showPageSource(*tab); break;
+    case C::inspect:
+        webkit_web_inspector_show(webkit_web_view_get_inspector(WEBKIT_WEB_VIEW(webView)));
+        break;
+    }
+}
+
+// What one of the browser's items does, kept by its action until the menu goes.
+struct MenuCommand {
+    std::weak_ptr<BrowserTab> tab;
+    PageMenuEntry entry;
+};
+
+void runMenuCommand(GSimpleAction*, GVariant*, gpointer data) {
+    auto* command = static_cast<MenuCommand*>(data);
+    auto tab = command->tab.lock();
+    auto* page = tab ? dynamic_cast<WebKitPage*>(tab->existingWebView().get()) : nullptr;
+    if (page) run(page->widget(), command->tab, command->entry);
+}
+
+void dropMenuCommand(gpointer data, GClosure*) { delete static_cast<MenuCommand*>(data); }
+
+gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit, gpointer) {
+    auto tab = tabOf(GTK_WIDGET(view));
+    if (!tab) return FALSE;
+    ContextMenuElement element;
+    auto address = [](const char* uri) { return uri ? std::optional<std::string>(uri) : std::nullopt; };
+    if (webkit_hit_test_result_context_is_link(hit)) element.linkURL = address(webkit_hit_test_result_get_link_uri(hit));
+    if (webkit_hit_test_result_context_is_image(hit))
+        element.imageURL = address(webkit_hit_test_result_get_image_uri(hit));
+    if (webkit_hit_test_result_context_is_media(hit))
+        element.mediaURL = address(webkit_hit_test_result_get_media_uri(hit));
+    element.selected = webkit_hit_test_result_context_is_selection(hit);
+    // The engine tells no selected text here; the selection items fetch it when chosen.
+    if (element.selected) element.lookupText = " ";
+
+    std::vector<ProposedMenuItem> proposed;
+    std::vector<GObjectRef<WebKitContextMenuItem>> items;
+    for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next) {
+        auto* item = WEBKIT_CONTEXT_MENU_ITEM(node->data);
+        if (webkit_context_menu_item_is_separator(item)) continue;
+        ProposedMenuItem entry;
+        auto stock = webkit_context_menu_item_get_stock_action(item);
+        if (auto found = stockIdentifiers().find(stock); found != stockIdentifiers().end()) entry.identifier = found->second;
+        proposed.push_back(entry);
+        items.push_back(GObjectRef<WebKitContextMenuItem>::retain(item));
+    }
+
+    ContextMenuTab state;
+    state.canGoBack = tab->canGoBack.get();
+    state.canGoForward = tab->canGoForward.get();
+    state.loading = tab->loading.get();
+    state.hasURL = tab->url.get().has_value();
+    state.inspectable = webkit_settings_get_enable_developer_extras(webkit_web_view_get_settings(view));
+    auto* window = browserWindowOf(GTK_WIDGET(view));
+    state.windowInFullScreen = window && window->is_fullscreen();
+    // The engine has no picture in picture here.
+    state.pictureInPictureAvailable = false;
+
+    auto entries = buildPageContextMenu(proposed, element, state, std::nullopt);
+    webkit_context_menu_remove_all(menu);
+    std::weak_ptr<BrowserTab> handle = tab;
+    int number = 0;
+    for (const auto& entry : entries) {
+        switch (entry.kind) {
+        case PageMenuEntry::Kind::separator:
+            webkit_context_menu_append(menu, webkit_context_menu_item_new_separator());
+            break;
+        case PageMenuEntry::Kind::engineItem:
+            // The engine's own item, re-run by the engine for its window address.
+            webkit_context_menu_append(menu, items[entry.proposedIndex].get());
+            break;
+        case PageMenuEntry::Kind::command: {
+            // The engine gathers the menu's actions in one group by name.
+            std::string name = "mirl-page-command-" + std::to_string(++number);
+            auto action = GObjectRef<GSimpleAction>::adopt(g_simple_action_new(name.c_str(), nullptr));
+            g_simple_action_set_enabled(action.get(), entry.enabled);
+            g_signal_connect_data(action.get(), "activate", G_CALLBACK(runMenuCommand), new MenuCommand{handle, entry},
+                                  dropMenuCommand, GConnectFlags(0));
+            webkit_context_menu_append(menu, webkit_context_menu_item_new_from_gaction(G_ACTION(action.get()),
+                                                                                        entry.title.c_str(), nullptr));
+            break;
+        }
+        }
+    }
+    return FALSE;
+}
+
+}  // namespace
+
+void installPageContextMenu(GtkWidget* webView) {
+    if (!webView || !MIRL_IS_WEB_VIEW(webView) || g_object_get_data(G_OBJECT(webView), "mirl-page-context-menu"))
+        return;
+    g_object_set_data(G_OBJECT(webView), "mirl-page-context-menu", GINT_TO_POINTER(1));
+    g_signal_connect(webView, "context-menu", G_CALLBACK(onContextMenu), nullptr);
+}
+
+void saveTabPage(BrowserWindowState& window, BrowserTab& tab, bool applicationReady, bool menuOpen) {
+    BrowserTab::SaveConditions conditions;
+    NativeWindow* native = window.nativeWindow();
+    conditions.windowReady = applicationReady && !window.application.onboardingVisible.get() && native &&
+                             native->isKeyWindow() && !native->hasAttachedSheet();
+    conditions.assistive = RecentInput::assistiveTechnology();
+    conditions.menuOpen = menuOpen;
+    ApplicationState* application = &window.application;
+    tab.savePage(RecentInput::trigger(), conditions, [application, id = window.id](const std::string& error) {
+        for (const auto& state : application->windows.get())
+            if (state->id == id) state->error = error;
+    });
+}
+
+void showPageSource(BrowserTab& tab) {
+    WebPage* page = tab.webView();
+    if (!page) return;
+    page->evaluateScript(
+        "document.documentElement.outerHTML", ScriptWorld::client,
+        [handle = tab.weakHandle(), navigation = tab.navigationID](const ScriptResult& result) {
+            auto tab = handle.lock();
+            if (!tab || tab->navigationID != navigation || !tab->store() || !result.value || !result.value->isString())
+                return;
+            auto* window = new Gtk::Window();
+            window->set_title("source · " + tab->title.get());
+            window->set_default_size(840, 640);
+            auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+            auto* text = Gtk::make_managed<Gtk::TextView>();
+            text->set_editable(false);
+            text->set_monospace(true);
+            text->set_left_margin(16);
+            text->set_right_margin(16);
+            text->set_top_margin(16);
+            text->set_bottom_margin(16);
+            text->get_buffer()->set_text(result.value->asString());
+            scroller->set_child(*text);
+            window->set_child(*scroller);
+            // The window goes when the user closes it; it shows a snapshot, not the live page.
+            window->signal_close_request().connect(
+                [window] {
+                    Glib::signal_idle().connect_once([window] { delete window; });
+                    return false;
+                },
+                false);
+            window->present();
+        });
+}
+
+}  // namespace mirl

@@ -1,0 +1,53 @@
+#include "web/WebKitPrint.h"
+
+#include <memory>
+
+#include "platform/GLibHandle.h"
+#include "web/WebKitPage.h"
+
+namespace mirl {
+
+namespace {
+
+// Lives from the start of a print until the operation's end.
+struct PrintJob {
+    GObjectRef<WebKitPrintOperation> operation;
+    std::function<void(std::optional<std::string>)> finished;
+    std::optional<std::string> error;
+
+    void end() {
+        g_signal_handlers_disconnect_by_data(operation.get(), this);
+        if (auto done = std::exchange(finished, nullptr)) done(error);
+        delete this;
+    }
+};
+
+}  // namespace
+
+void printWebPage(WebKitPage& page, GtkWindow* parent, const std::optional<std::string>& pdfPath,
+                  std::function<void(std::optional<std::string> error)> finished) {
+    auto* job = new PrintJob{GObjectRef<WebKitPrintOperation>::adopt(webkit_print_operation_new(page.view())),
+                             std::move(finished), std::nullopt};
+    g_signal_connect(job->operation.get(), "failed", G_CALLBACK(+[](WebKitPrintOperation*, GError* error, gpointer data) {
+                         static_cast<PrintJob*>(data)->error = error && error->message ? error->message : "printing failed";
+                     }),
+                     job);
+    g_signal_connect(job->operation.get(), "finished",
+                     G_CALLBACK(+[](WebKitPrintOperation*, gpointer data) { static_cast<PrintJob*>(data)->end(); }), job);
+    if (pdfPath) {
+        auto settings = GObjectRef<GtkPrintSettings>::adopt(gtk_print_settings_new());
+        GCharHandle uri(g_filename_to_uri(pdfPath->c_str(), nullptr, nullptr));
+        gtk_print_settings_set_printer(settings.get(), "Print to File");
+        gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_FILE_FORMAT, "pdf");
+        gtk_print_settings_set(settings.get(), GTK_PRINT_SETTINGS_OUTPUT_URI, uri ? uri.get() : "");
+        webkit_print_operation_set_print_settings(job->operation.get(), settings.get());
+        webkit_print_operation_print(job->operation.get());
+        return;
+    }
+    // The dialog runs its own loop and returns when it closes; a cancelled dialog prints nothing
+    // and ends the job at once.
+    if (webkit_print_operation_run_dialog(job->operation.get(), parent) == WEBKIT_PRINT_OPERATION_RESPONSE_CANCEL)
+        job->end();
+}
+
+}  // namespace mirl
