@@ -7,6 +7,8 @@
 #include "core/model/FrameText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/ApplicationState.h"
+#include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/windows/WindowRootView.h"
 #include "web/WebKitPage.h"
 
@@ -42,7 +44,10 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     pageArea_.set_hexpand(true);
     pageArea_.set_vexpand(true);
     pageArea_.add_css_class("mirl-page-area");
-    rootView_ = std::make_unique<WindowRootView>(state_);
+    auto* defaults = &state_.application.environment().defaults;
+    omnibar_ = std::make_unique<OmnibarOverlay>(state_, defaults);
+    rootView_ = std::make_unique<WindowRootView>(state_, defaults);
+    rootView_->setOmnibarOverlay(*omnibar_);
     rootView_->installInto(*this);
 
     state_.setNativeWindow(this);
@@ -56,6 +61,7 @@ MirlBrowserWindow::~MirlBrowserWindow() {
     for (auto& observer : observers_) observer.disconnect();
     unset_child();
     rootView_.reset();
+    omnibar_.reset();
     state_.setNativeWindow(nullptr);
 }
 
