@@ -104,7 +104,7 @@ WebPage* BrowserTab::webView() {
     existingWebView_->setJavaScriptCanOpenWindowsAutomatically(false);
     existingWebView_->setDeveloperExtrasEnabled(store_->preferences().developerMenu.value_or(false));
     installPageScripts(*existingWebView_, [handle = weakHandle(), page = existingWebView_.get()](
-                                              std::string_view name, const Json& body, const ScriptMessageSender& sender) {
+                                              std::string_view name, const JsonValue& body, const ScriptMessageSender& sender) {
         if (auto tab = handle.lock()) tab->handleScriptMessage(name, body, sender, page);
     });
     observeWebView();

@@ -42,7 +42,7 @@ const std::vector<std::string_view>& pageScriptMessageNames() {
 }
 
 void installPageScripts(WebPage& page,
-                        std::function<void(std::string_view name, const Json& body, const ScriptMessageSender& sender)>
+                        std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)>
                             deliver) {
     for (const auto& script : pageUserScripts()) {
         auto source = pageUserScriptSource(script);

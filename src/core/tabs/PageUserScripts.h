@@ -34,7 +34,7 @@ const std::vector<std::string_view>& pageScriptMessageNames();
 // reach `deliver` with the sender the browser's part of the web process reported (only the
 // browser's own world can post them), for the tab to check.
 void installPageScripts(WebPage& page,
-                        std::function<void(std::string_view name, const Json& body, const ScriptMessageSender& sender)>
+                        std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)>
                             deliver);
 
 }  // namespace mirl

@@ -147,18 +147,18 @@ TEST_F(BrowserTabPageRequestsTest, ANewPageGetsTheBrowsersScriptsAndItsMessagesR
 
     // Through the page's own handler, with the frame the web process reported.
     auto before = tab->pageRevision;
-    ASSERT_TRUE(made.postMessage("mirlPageRevision", Json{{"edited", true}}, FrameInfo{3, false, "https://a.test"}));
+    ASSERT_TRUE(made.postMessage("mirlPageRevision", JsonValue::object({{"edited", true}}), FrameInfo{3, false, "https://a.test"}));
     EXPECT_NE(tab->pageRevision, before);
     // A malformed body changes nothing.
     before = tab->pageRevision;
-    made.postMessage("mirlPageRevision", Json::array(), FrameInfo{3, false, "https://a.test"});
+    made.postMessage("mirlPageRevision", JsonValue::array(), FrameInfo{3, false, "https://a.test"});
     EXPECT_EQ(tab->pageRevision, before);
 
     // A page the tab let go of reports nothing more.
     auto released = tab->existingWebView();
     tab->releaseWebView();
     before = tab->pageRevision;
-    static_cast<test::FakeWebPage&>(*released).postMessage("mirlPageRevision", Json{{"edited", true}},
+    static_cast<test::FakeWebPage&>(*released).postMessage("mirlPageRevision", JsonValue::object({{"edited", true}}),
                                                             FrameInfo{1, true, "https://a.test"});
     EXPECT_EQ(tab->pageRevision, before);
 }
