@@ -23,9 +23,11 @@
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/MenuTextMeasure.h"
+#include "gui/omnibar/ExternalAppLinkDialog.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "platform/DefaultBrowser.h"
 #include "platform/FileUserDefaults.h"
+#include "platform/GioExternalApplications.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SystemClock.h"
@@ -87,12 +89,33 @@ int main(int argc, char* argv[]) {
         std::move(options));
     auto coordinator = std::make_unique<mirl::GtkWindowCoordinator>(app, *model);
     // What pages ask of the user shows as modal dialogs of the asking tab's window.
-    mirl::GtkPageSheets pageSheets([&](const mirl::Uuid& windowID) -> Gtk::Window* {
+    // They wait in the window's one sheet queue, behind the window's other sheets.
+    auto windowState = [&](const mirl::Uuid& windowID) -> mirl::BrowserWindowState* {
         for (const auto& window : model->windows.get())
-            if (window->id == windowID) return coordinator->windowFor(*window);
+            if (window->id == windowID) return window.get();
         return nullptr;
-    });
+    };
+    mirl::GtkPageSheets pageSheets(
+        [&](const mirl::Uuid& windowID) -> Gtk::Window* {
+            auto* state = windowState(windowID);
+            return state ? coordinator->windowFor(*state) : nullptr;
+        },
+        [&](const mirl::Uuid& windowID, mirl::SheetQueue::Start start, std::function<void()> cancel) {
+            if (auto* state = windowState(windowID))
+                coordinator->enqueueSheet(*state, std::move(start), std::move(cancel));
+            else if (cancel)
+                cancel();
+        });
     model->pageSheets = &pageSheets;
+    // Links in schemes the browser does not show go to the desktop's application for them,
+    // after the question on the tab's window where the choices say so.
+    mirl::GioExternalApplications externalApplications;
+    model->externalApplications = &externalApplications;
+    model->presentExternalAppLinkAlert = [&](mirl::BrowserWindowState& window, const mirl::ExternalAppLinkAlert& alert,
+                                             std::function<bool()> stillCurrent,
+                                             std::function<void(bool, bool)> answer) {
+        mirl::enqueueExternalAppLinkDialog(*coordinator, window, alert, std::move(stillCurrent), std::move(answer));
+    };
 
     // Until the window notices exist, what went wrong loading or saving goes to standard error.
     auto errors = mirl::printErrors(*model, std::cerr);
@@ -192,6 +215,8 @@ int main(int argc, char* argv[]) {
     int status = app->run(argc, argv);
     errors.disconnect();
     model->pageSheets = nullptr;
+    model->externalApplications = nullptr;
+    model->presentExternalAppLinkAlert = nullptr;
     shell.reset();
     coordinator.reset();
     model.reset();

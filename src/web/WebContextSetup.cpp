@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace mirl {
 
@@ -43,6 +44,29 @@ void prepareDefaultWebContext() {
         g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(initializeExtensions),
                          nullptr);
     });
+}
+
+bool spellCheckingEnabled() { return webkit_web_context_get_spell_checking_enabled(webkit_web_context_get_default()); }
+
+void setSpellCheckingEnabled(bool enabled) {
+    WebKitWebContext* context = webkit_web_context_get_default();
+    if (enabled) {
+        // The user's languages, as the locale names them ("de_DE", not "de_DE.UTF-8").
+        std::vector<std::string> languages;
+        for (const char* const* name = g_get_language_names(); *name; ++name) {
+            std::string language = *name;
+            if (language == "C" || language == "POSIX" || language.find('.') != std::string::npos ||
+                language.find('@') != std::string::npos)
+                continue;
+            languages.push_back(language);
+        }
+        if (languages.empty()) languages.push_back("en_US");
+        std::vector<const char*> pointers;
+        for (const auto& language : languages) pointers.push_back(language.c_str());
+        pointers.push_back(nullptr);
+        webkit_web_context_set_spell_checking_languages(context, pointers.data());
+    }
+    webkit_web_context_set_spell_checking_enabled(context, enabled);
 }
 
 }  // namespace mirl

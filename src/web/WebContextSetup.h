@@ -15,4 +15,8 @@ std::filesystem::path webProcessExtensionsDirectory();
 // /usr is visible already). Idempotent; every page calls it before it makes its view.
 void prepareDefaultWebContext();
 
+// Spell checking of editable text in every page, in the languages of the user's locale.
+bool spellCheckingEnabled();
+void setSpellCheckingEnabled(bool enabled);
+
 }  // namespace mirl

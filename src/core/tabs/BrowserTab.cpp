@@ -1,5 +1,7 @@
 #include "core/tabs/BrowserTab.h"
 
+#include "core/tabs/PageUserScripts.h"
+
 #include <algorithm>
 
 #include "core/omnibar/AddressRules.h"
@@ -8,6 +10,7 @@
 #include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
+#include "core/tabs/PageUserScripts.h"
 #include "core/web/UserAgents.h"
 
 namespace mirl {
@@ -102,6 +105,10 @@ WebPage* BrowserTab::webView() {
     finder.setWebView(existingWebView_.get());
     existingWebView_->setJavaScriptCanOpenWindowsAutomatically(false);
     existingWebView_->setDeveloperExtrasEnabled(store_->preferences().developerMenu.value_or(false));
+    installPageScripts(*existingWebView_, [handle = weakHandle(), page = existingWebView_.get()](
+                                              std::string_view name, const JsonValue& body, const ScriptMessageSender& sender) {
+        if (auto tab = handle.lock()) tab->handleScriptMessage(name, body, sender, page);
+    });
     observeWebView();
     return existingWebView_.get();
 }

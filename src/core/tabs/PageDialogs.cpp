@@ -117,6 +117,10 @@ void SheetQueue::enqueue(Start start, std::function<void()> cancel) {
         if (cancel) cancel();
         return;
     }
+    if (forward_) {
+        forward_(std::move(start), std::move(cancel));
+        return;
+    }
     waiting_.push_back({std::move(start), std::move(cancel)});
     if (!showing_) next();
 }

@@ -110,7 +110,12 @@ public:
     using Done = std::function<void()>;
     using Start = std::function<void(Done done)>;
 
+    // Hands a request to another queue (the window's own, which also holds the window's other
+    // sheets) instead of keeping it here.
+    using Forward = std::function<void(Start start, std::function<void()> cancel)>;
+
     SheetQueue() = default;
+    explicit SheetQueue(Forward forward) : forward_(std::move(forward)) {}
     ~SheetQueue();
     SheetQueue(const SheetQueue&) = delete;
     SheetQueue& operator=(const SheetQueue&) = delete;
@@ -128,6 +133,7 @@ private:
     };
     void next();
 
+    Forward forward_;
     std::deque<Request> waiting_;
     bool showing_ = false;
     std::uint64_t turn_ = 0;

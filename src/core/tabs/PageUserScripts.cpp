@@ -34,4 +34,31 @@ std::optional<std::string> pageUserScriptSource(const PageUserScript& script) {
     return source;
 }
 
+const std::vector<std::string_view>& pageScriptMessageNames() {
+    using namespace scriptMessageName;
+    static const std::vector<std::string_view> names = {blockedPopup, pageRevision, linkPreview, favicon,
+                                                        shortcut,     store,        media,       password};
+    return names;
+}
+
+void installPageScripts(WebPage& page,
+                        std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)>
+                            deliver) {
+    for (const auto& script : pageUserScripts()) {
+        auto source = pageUserScriptSource(script);
+        // A script missing from the build is left out; the others still run.
+        if (!source) continue;
+        page.addUserScript(UserScript{std::move(*source), script.world,
+                                      script.atDocumentStart ? ScriptInjectionTime::documentStart
+                                                             : ScriptInjectionTime::documentEnd,
+                                      script.mainFrameOnly});
+    }
+    auto shared = std::make_shared<decltype(deliver)>(std::move(deliver));
+    for (auto name : pageScriptMessageNames())
+        page.addScriptMessageHandler(std::string(name), [shared](const ScriptMessage& message) {
+            ScriptMessageSender sender{true, message.frame.frameID, message.frame.mainFrame, message.frame.origin};
+            (*shared)(message.name, message.body, sender);
+        });
+}
+
 }  // namespace mirl

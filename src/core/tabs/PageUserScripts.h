@@ -1,8 +1,11 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "core/tabs/PageScriptMessages.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -23,5 +26,15 @@ std::vector<PageUserScript> pageUserScripts();
 
 // The source text of a script, or none when a resource is missing.
 std::optional<std::string> pageUserScriptSource(const PageUserScript& script);
+
+// The names of the messages the browser's scripts post, each with a handler of its own.
+const std::vector<std::string_view>& pageScriptMessageNames();
+
+// Gives a new page the browser's scripts and a handler for each of their messages. Messages
+// reach `deliver` with the sender the browser's part of the web process reported (only the
+// browser's own world can post them), for the tab to check.
+void installPageScripts(WebPage& page,
+                        std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)>
+                            deliver);
 
 }  // namespace mirl

@@ -18,6 +18,8 @@ class BackgroundQueue;
 class BrowserWindowState;
 class Clock;
 class Desktop;
+class ExternalApplications;
+struct ExternalAppLinkAlert;
 class FaviconProvider;
 class PageSheetPresenter;
 class Keychain;
@@ -62,6 +64,14 @@ public:
     // Shows what pages ask of the user as sheets of their windows; none without windows on
     // screen (pages then get the dismissed answer).
     PageSheetPresenter* pageSheets = nullptr;
+    // The desktop's applications for links in schemes the browser does not show; none: such
+    // links open nothing.
+    ExternalApplications* externalApplications = nullptr;
+    // Asks on a window whether to open a link in another application; `answer` gets whether
+    // to open and whether to remember it. None: the question is never asked and nothing opens.
+    std::function<void(BrowserWindowState& window, const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,
+                       std::function<void(bool open, bool remember)> answer)>
+        presentExternalAppLinkAlert;
 
     Published<std::vector<Profile>> profiles{objectWillChange, {}};
     Published<bool> onboardingVisible{objectWillChange, false};

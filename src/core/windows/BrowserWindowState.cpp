@@ -20,6 +20,7 @@
 #include "core/web/PointerLockOffer.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/TabExternalAppLinks.h"
 
 namespace mirl {
 
@@ -59,9 +60,9 @@ public:
                   BrowserTab& opener) override {
         if (auto url = Url::parse(address)) window.openLink(*url, disposition, profileID, &opener);
     }
-    // Links that open other applications come with their own policy; until then they open
-    // nothing.
-    void openExternally(const std::string&, BrowserTab&, const NavigationAction&) override {}
+    void openExternally(const std::string& address, BrowserTab& tab, const NavigationAction& action) override {
+        externalLinks.open(address, tab, action);
+    }
     void requestCloseTab(BrowserTab& tab) override { window.requestCloseTab(tab); }
     void closeTab(BrowserTab& tab) override { window.closeTab(tab); }
     PageSheetPresenter* sheetPresenter() override { return window.application.pageSheets; }
@@ -72,6 +73,7 @@ public:
     }
 
     BrowserWindowState& window;
+    WindowExternalAppLinks externalLinks{window};
 };
 
 namespace {

@@ -3,6 +3,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/web/WebPage.h"
 
 namespace mirl {
 
@@ -74,6 +75,34 @@ void TabExternalAppLinkWindow::presentAlert(const ExternalAppLinkAlert& alert, s
 void TabExternalAppLinkWindow::setError(const std::string& text) {
     auto tab = tab_.lock();
     if (auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr) window->error = text;
+}
+
+void WindowExternalAppLinks::open(const std::string& address, BrowserTab& tab, const NavigationAction& action) {
+    auto& application = window_.application;
+    if (!application.externalApplications) return;
+    std::erase_if(tabs_, [](const auto& item) { return item.second.tab.expired(); });
+    auto& entry = tabs_[tab.id];
+    if (!entry.links) {
+        entry.tab = tab.weakHandle();
+        auto present = [&application](BrowserTab& asking, const ExternalAppLinkAlert& alert,
+                                      std::function<bool()> stillCurrent,
+                                      std::function<void(bool open, bool remember)> answer) {
+            auto* window = BrowserWindowState::owner(asking);
+            if (!window || !application.presentExternalAppLinkAlert) {
+                answer(false, false);
+                return;
+            }
+            application.presentExternalAppLinkAlert(*window, alert, std::move(stillCurrent), std::move(answer));
+        };
+        entry.window = std::make_unique<TabExternalAppLinkWindow>(entry.tab, present);
+        entry.links = std::make_unique<ExternalAppLinks>(*application.externalApplications, *entry.window);
+    }
+    ExternalLinkRequest request;
+    request.link = address;
+    request.userInitiated = action.type == NavigationType::linkActivated;
+    // A request for a new window has no frame of its own: it counts as the main frame's.
+    if (action.target == NavigationTarget::newWindow) request.mainFrame = true;
+    entry.links->decide(request);
 }
 
 }  // namespace mirl

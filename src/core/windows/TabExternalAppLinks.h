@@ -1,13 +1,18 @@
 #pragma once
 
 #include <functional>
+#include <map>
 #include <memory>
+#include <string>
 
+#include "core/base/Uuid.h"
 #include "core/search/ExternalAppLinks.h"
 
 namespace mirl {
 
 class BrowserTab;
+class BrowserWindowState;
+struct NavigationAction;
 
 // A tab's window as its links to other applications see it: the tab's state in the window,
 // the profile's choices and the question shown on the window.
@@ -33,6 +38,28 @@ public:
 private:
     std::weak_ptr<BrowserTab> tab_;
     Present present_;
+};
+
+// The links to other applications of one window's tabs: one links object per tab, made on the
+// tab's first such link, asking through the application's question.
+class WindowExternalAppLinks {
+public:
+    explicit WindowExternalAppLinks(BrowserWindowState& window) : window_(window) {}
+
+    // A navigation the tab cancelled because its scheme is not one the browser shows. The
+    // engine does not say which frame asked, so only a new window's request counts as the
+    // main frame's.
+    void open(const std::string& address, BrowserTab& tab, const NavigationAction& action);
+
+private:
+    struct Entry {
+        std::weak_ptr<BrowserTab> tab;
+        std::unique_ptr<TabExternalAppLinkWindow> window;
+        std::unique_ptr<ExternalAppLinks> links;
+    };
+    BrowserWindowState& window_;
+    // By tab id; an entry whose tab went is dropped at the next request.
+    std::map<Uuid, Entry> tabs_;
 };
 
 }  // namespace mirl

@@ -11,6 +11,7 @@
 #include "core/sidebar/TabSwitcher.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/omnibar/OmnibarTextField.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
@@ -26,10 +27,8 @@ public:
     bool isKeyWindow() const override { return window_.is_active(); }
     bool hasAttachedSheet() const override { return window_.hasAttachedSheet(); }
     bool omnibarVisible() const override { return state_.omnibarVisible.get(); }
-    bool omnibarFieldFocused() const override {
-        auto* focus = window_.get_focus();
-        return focus && GTK_IS_TEXT(focus->gobj());
-    }
+    // The address bar's own field, not any text field of the window (the find bar's, say).
+    bool omnibarFieldFocused() const override { return OmnibarTextField::isFocused(state_.id); }
     // Notices carry no action of their own yet.
     bool runPopupNoticeShortcut(const KeyEvent&) override { return false; }
     // Site shortcuts and pointer lock come with the page's key handling.

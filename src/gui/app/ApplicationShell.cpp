@@ -53,6 +53,10 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
     actions.quit = [this] { requestQuit(); };
     menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);
     desktopAppearance_ = std::make_unique<DesktopAppearance>(appearance_);
+    model_.hooks.showAbout = [this] { coordinator_.showAbout(); };
+    model_.hooks.newPrivateWindow = [this] { coordinator_.newPrivateWindow(); };
+    model_.hooks.reopenLastClosedWindow = [this] { coordinator_.reopenLastClosedWindow(); };
+    model_.hooks.canReopenClosedWindow = [this] { return coordinator_.canReopenClosedWindow(); };
     model_.hooks.presentError = [this](const std::string& message) {
         DestructiveAlert::AlertTexts alertTexts{message, "", {"OK"}, std::nullopt, 0};
         DestructiveAlert::presentAlert(gtkApplication_->get_active_window(), alertTexts, [](int) {});

@@ -10,6 +10,7 @@
 #include "core/monitor/ResourceMonitor.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "web/WebContextSetup.h"
 
 namespace mirl {
 
@@ -129,6 +130,13 @@ void MirlMainMenus::addResponderActions() {
     add("delete", [this] { editAction("selection.delete", "Delete"); });
     add("selectAll", [this] { editAction("selection.select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL); });
     add("emoji", [this] { editAction("misc.insert-emoji", nullptr); });
+    // Spell checking belongs to every page at once: the engine checks all editable text or none.
+    auto spelling = Gio::SimpleAction::create_bool("spellChecking", spellCheckingEnabled());
+    spelling->signal_activate().connect([action = spelling.get()](const Glib::VariantBase&) {
+        setSpellCheckingEnabled(!spellCheckingEnabled());
+        action->set_state(Glib::Variant<bool>::create(spellCheckingEnabled()));
+    });
+    gtkApplication_->add_action(spelling);
 }
 
 void MirlMainMenus::editAction(const char* widgetAction, const char* webCommand) {
@@ -245,6 +253,14 @@ Glib::RefPtr<Gio::Menu> MirlMainMenus::makeMenu(const MenuDefinition& definition
             menu->append_section(label("navigation"), section);
         else
             menu->append_section(section);
+        // The engine's text checking, after the address commands: only what the engine offers.
+        if (definition.title == "Edit" && i + 2 == definition.sections.size()) {
+            auto spelling = Gio::Menu::create();
+            spelling->append(label("Check Spelling While Typing"), "app.spellChecking");
+            auto spellingSection = Gio::Menu::create();
+            spellingSection->append_submenu(label("Spelling and Grammar"), spelling);
+            menu->append_section(spellingSection);
+        }
         // The profile entries stand between the stepping items and the editing items.
         if (definition.dynamic == "profiles" && i == 0) appendDynamicSections(definition.dynamic, menu);
     }

@@ -7,6 +7,10 @@
 
 #include <memory>
 
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
+#include "gui/windows/MirlBrowserWindow.h"
+
 namespace mirl {
 
 void showExternalAppLinkDialog(Gtk::Window* parent, const ExternalAppLinkAlert& alert,
@@ -40,6 +44,29 @@ void showExternalAppLinkDialog(Gtk::Window* parent, const ExternalAppLinkAlert& 
         Glib::signal_idle().connect_once([dialog] { delete dialog; });
     });
     dialog->present();
+}
+
+void enqueueExternalAppLinkDialog(WindowCoordinator& coordinator, BrowserWindowState& window,
+                                  const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,
+                                  std::function<void(bool open, bool remember)> answer) {
+    auto reply = std::make_shared<std::function<void(bool, bool)>>(std::move(answer));
+    auto start = [state = &window, alert, stillCurrent = std::move(stillCurrent), reply](std::function<void()> done) {
+        auto* native = dynamic_cast<MirlBrowserWindow*>(state->nativeWindow());
+        if (!native) {
+            (*reply)(false, false);
+            done();
+            return;
+        }
+        native->sheetDidBegin();
+        // Empty once the window has gone.
+        sigc::slot<void()> ended = sigc::mem_fun(*native, &MirlBrowserWindow::sheetDidEnd);
+        showExternalAppLinkDialog(native, alert, stillCurrent, [reply, ended, done](bool open, bool remember) mutable {
+            ended();
+            (*reply)(open, remember);
+            done();
+        });
+    };
+    coordinator.enqueueSheet(window, std::move(start), [reply] { (*reply)(false, false); });
 }
 
 }  // namespace mirl

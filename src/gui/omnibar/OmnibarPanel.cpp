@@ -144,6 +144,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     header_.append(leadingIcon_);
     field_.set_hexpand(true);
     field_.set_size_request(-1, 24);
+    field_.registerForWindow(window_.id);
     header_.append(field_);
     auto* closeFace = Gtk::make_managed<Gtk::Box>();
     closeFace->set_size_request(38, 24);

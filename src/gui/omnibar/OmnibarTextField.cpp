@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <functional>
+#include <map>
 
 #include "core/base/UnicodeText.h"
 
@@ -16,6 +17,13 @@ namespace mirl {
 namespace {
 
 constexpr int fadeSlices = 10;
+
+// The address bar field of each window; main thread only. A field removes its own entry when
+// it goes, so an entry never outlives its field.
+std::map<Uuid, OmnibarTextField*>& fieldsByWindow() {
+    static std::map<Uuid, OmnibarTextField*> fields;
+    return fields;
+}
 
 }  // namespace
 
@@ -58,8 +66,30 @@ OmnibarTextField::OmnibarTextField(const std::string& placeholder, double fontSi
 
 OmnibarTextField::~OmnibarTextField() {
     *alive_ = false;
+    if (registeredWindow_) {
+        auto& fields = fieldsByWindow();
+        if (auto it = fields.find(*registeredWindow_); it != fields.end() && it->second == this) fields.erase(it);
+    }
     if (preeditHandler_) g_signal_handler_disconnect(text_.gobj(), preeditHandler_);
     text_.unparent();
+}
+
+void OmnibarTextField::registerForWindow(const Uuid& windowID) {
+    auto& fields = fieldsByWindow();
+    if (registeredWindow_ && *registeredWindow_ != windowID) {
+        if (auto it = fields.find(*registeredWindow_); it != fields.end() && it->second == this) fields.erase(it);
+    }
+    registeredWindow_ = windowID;
+    fields[windowID] = this;
+}
+
+bool OmnibarTextField::isFocused(const Uuid& windowID) {
+    auto& fields = fieldsByWindow();
+    auto it = fields.find(windowID);
+    if (it == fields.end()) return false;
+    auto& text = it->second->text_;
+    auto* root = text.get_root();
+    return root && gtk_root_get_focus(root->gobj()) == GTK_WIDGET(text.gobj());
 }
 
 std::string OmnibarTextField::text() const { return text_.get_text(); }

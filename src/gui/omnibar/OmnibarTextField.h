@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/Uuid.h"
 #include "core/omnibar/OmnibarPresentation.h"
 
 namespace mirl {
@@ -36,6 +37,12 @@ public:
     ~OmnibarTextField() override;
 
     void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
+    // Makes this the address bar field of a window, replacing the window's earlier one, so the
+    // key monitor can ask whether the window's address bar is being edited.
+    void registerForWindow(const Uuid& windowID);
+    // The window's registered field exists, is in a window, and has that window's focus.
+    // The entry goes with the field, which goes with its window.
+    static bool isFocused(const Uuid& windowID);
     // Sets the text from outside: the undo history starts afresh. Equal text is left alone, and
     // nothing changes while an input method composes.
     void setText(const std::string& text);
@@ -80,6 +87,7 @@ private:
     bool fadesOverflow_ = true;
     double fontSize_;
     gulong preeditHandler_ = 0;
+    std::optional<Uuid> registeredWindow_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

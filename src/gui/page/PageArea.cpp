@@ -28,6 +28,17 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     column_.set_vexpand(true);
     placeholder_.set_hexpand(true);
     placeholder_.set_vexpand(true);
+    placeholder_.set_valign(Gtk::Align::CENTER);
+    placeholder_.set_halign(Gtk::Align::CENTER);
+    placeholder_.set_name("start-page-placeholder");
+    placeholderTitle_.add_css_class("mirl-error-title");
+    placeholderTitle_.set_opacity(0.7);
+    placeholderSearch_.set_label("search or surf...");
+    placeholderSearch_.add_css_class("pill");
+    placeholderSearch_.set_halign(Gtk::Align::CENTER);
+    placeholderSearch_.signal_clicked().connect([this] { state_.showOmnibar(false); });
+    placeholder_.append(placeholderTitle_);
+    placeholder_.append(placeholderSearch_);
     column_.append(placeholder_);
     add_overlay(column_);
 
@@ -105,7 +116,12 @@ void PageArea::update(const Environment& environment) {
             column_.append(placeholder_);
         }
         identity_.clear();
-        placeholder_.set_text(tab ? std::string() : "");
+        // A tab without an address shows the start page; a built-in page its own name.
+        std::string name;
+        if (tab && !tab->readerArticle.get())
+            name = tab->page.get() == BrowserPage::web ? "start page" : toString(tab->page.get());
+        placeholderTitle_.set_text(name);
+        placeholder_.set_visible(!name.empty());
         column_.set_margin_top(static_cast<int>(PageGeometry::pageTopPadding(
             state_.sidebarPresented.get(), find, false, topBar)));
     }

@@ -42,13 +42,19 @@ public:
     bool showsErrorPage() const;
     // The identity of the surface: "split:…" or "tab:…"; empty when no web page shows.
     const std::string& surfaceIdentity() const { return identity_; }
+    // The page's name while no web page shows; empty otherwise.
+    std::string placeholderTitle() const { return placeholder_.get_parent() ? placeholderTitle_.get_text() : ""; }
 
 private:
     BrowserWindowState& state_;
     std::unique_ptr<ColorFill> background_;
     Gtk::Box column_;
     std::unique_ptr<BrowserWebSurface> surface_;
-    Gtk::Label placeholder_;
+    // Where the start page and the built-in pages go until they are built: the page's name and
+    // the way to the address bar.
+    Gtk::Box placeholder_{Gtk::Orientation::VERTICAL, 14};
+    Gtk::Label placeholderTitle_;
+    Gtk::Button placeholderSearch_;
     std::unique_ptr<BrowserToolbar> toolbar_;
     std::unique_ptr<PageFindBar> findBar_;
     std::unique_ptr<ColorFill> loadingBar_;

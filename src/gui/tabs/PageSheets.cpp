@@ -127,12 +127,17 @@ private:
 
 }  // namespace
 
-GtkPageSheets::GtkPageSheets(WindowLookup lookup) : lookup_(std::move(lookup)) {}
+GtkPageSheets::GtkPageSheets(WindowLookup lookup, WindowQueue windowQueue)
+    : lookup_(std::move(lookup)), windowQueue_(std::move(windowQueue)) {}
 
 GtkPageSheets::~GtkPageSheets() = default;
 
 SheetQueue& GtkPageSheets::sheetQueue(const Uuid& windowID) {
     auto& queue = queues_[windowID];
+    if (!queue && windowQueue_)
+        queue = std::make_unique<SheetQueue>([this, windowID](SheetQueue::Start start, std::function<void()> cancel) {
+            windowQueue_(windowID, std::move(start), std::move(cancel));
+        });
     if (!queue) queue = std::make_unique<SheetQueue>();
     return *queue;
 }

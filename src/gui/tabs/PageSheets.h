@@ -18,7 +18,11 @@ public:
     // The native window of a window state; none when it is not on screen.
     using WindowLookup = std::function<Gtk::Window*(const Uuid& windowID)>;
 
-    explicit GtkPageSheets(WindowLookup lookup);
+    // Puts a sheet in the window's own queue, one sheet of the window at a time.
+    using WindowQueue = std::function<void(const Uuid& windowID, SheetQueue::Start start, std::function<void()> cancel)>;
+
+    // Without a window queue, each window gets a queue of page sheets of its own.
+    explicit GtkPageSheets(WindowLookup lookup, WindowQueue windowQueue = nullptr);
     ~GtkPageSheets() override;
 
     SheetQueue& sheetQueue(const Uuid& windowID) override;
@@ -39,6 +43,7 @@ public:
 
 private:
     WindowLookup lookup_;
+    WindowQueue windowQueue_;
     std::map<Uuid, std::unique_ptr<SheetQueue>> queues_;
 };
 

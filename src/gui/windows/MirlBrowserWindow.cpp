@@ -6,7 +6,9 @@
 
 #include "core/model/FrameText.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/WindowRootView.h"
 #include "web/WebKitPage.h"
@@ -43,7 +45,10 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     pageArea_.set_hexpand(true);
     pageArea_.set_vexpand(true);
     pageArea_.add_css_class("mirl-page-area");
-    rootView_ = std::make_unique<WindowRootView>(state_);
+    auto* defaults = &state_.application.environment().defaults;
+    omnibar_ = std::make_unique<OmnibarOverlay>(state_, defaults);
+    rootView_ = std::make_unique<WindowRootView>(state_, defaults);
+    rootView_->setOmnibarOverlay(*omnibar_);
     rootView_->installInto(*this);
     sidebar_ = std::make_unique<SidebarDock>(state_);
     rootView_->setSidebar(*sidebar_);
@@ -60,6 +65,7 @@ MirlBrowserWindow::~MirlBrowserWindow() {
     unset_child();
     rootView_.reset();
     sidebar_.reset();
+    omnibar_.reset();
     state_.setNativeWindow(nullptr);
 }
 

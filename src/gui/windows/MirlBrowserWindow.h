@@ -15,6 +15,7 @@ namespace mirl {
 
 class BrowserWindowState;
 class SidebarDock;
+class OmnibarOverlay;
 class WindowRootView;
 
 // A browser window on screen for one window state: it shows the page of the selected tab and
@@ -27,6 +28,8 @@ public:
     ~MirlBrowserWindow() override;
 
     BrowserWindowState& state() { return state_; }
+    WindowRootView& rootView() { return *rootView_; }
+    OmnibarOverlay& omnibar() { return *omnibar_; }
 
     // Shows the selected tab's page, making its web view when the tab has none yet.
     void showSelectedPage();
@@ -63,6 +66,9 @@ private:
     const WebPage* shownPage_ = nullptr;
     GtkWidget* shownWidget_ = nullptr;
     std::vector<sigc::connection> observers_;
+    // The address bar's panel over the content; the root view holds it as a layer, so it goes
+    // after the root view.
+    std::unique_ptr<OmnibarOverlay> omnibar_;
     // The window's content; the page's web view lives in its hosts.
     std::unique_ptr<WindowRootView> rootView_;
     // The sidebar, laid into the root view.

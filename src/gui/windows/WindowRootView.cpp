@@ -28,7 +28,8 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
       pageArea_(std::make_unique<PageArea>(state, defaults)),
       viewport_(std::make_unique<PageViewport>()),
       toast_(std::make_unique<BrowserNotificationToast>(state.feedback)),
-      controls_(std::make_unique<WindowControls>(state, false)) {
+      controls_(std::make_unique<WindowControls>(state, false)),
+      fullscreenControls_(std::make_unique<WindowControls>(state, true)) {
     installContentStyles();
     set_name("mirl-window-root");
     set_hexpand(true);
@@ -52,6 +53,8 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     hoverStrip_.add_controller(motion);
     hoverStrip_.set_parent(*this);
     controls_->set_parent(*this);
+    fullscreenControls_->set_parent(*this);
+    fullscreenControls_->set_visible(false);
 
     observers_.push_back(state_.objectWillChange.connect([this] { scheduleUpdate(); }));
     observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
@@ -77,6 +80,7 @@ std::vector<Gtk::Widget*> WindowRootView::layers() const {
     result.push_back(toast_.get());
     result.push_back(const_cast<Gtk::Box*>(&hoverStrip_));
     result.push_back(controls_.get());
+    result.push_back(fullscreenControls_.get());
     if (omnibar_) result.push_back(omnibar_);
     return result;
 }
@@ -183,6 +187,13 @@ void WindowRootView::update() {
 
     hoverStrip_.set_visible(!sidebarOut);
     controls_->update(dark, WindowSurface::tintColor(profile));
+    // Full screen hides the desktop's own buttons; with the window's own chrome (sidebar-only
+    // chrome turned off) the full-screen controls take their place while the window shows them.
+    const bool fullscreenControls = state_.isFullscreen.get() && state_.fullscreenControlsVisible.get() &&
+                                    prefs.sidebarOnlyChrome == false;
+    fullscreenControls_->set_visible(fullscreenControls);
+    controls_->set_visible(!fullscreenControls);
+    if (fullscreenControls) fullscreenControls_->update(dark, WindowSurface::tintColor(profile));
     queue_allocate();
 }
 
@@ -215,9 +226,11 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     }
     fill(*toast_, 0, 0, width, height);
     fill(hoverStrip_, 0, 0, 8, height);
-    int m = 0, n = 0;
-    controls_->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, m, n);
-    fill(*controls_, 0, 0, std::max(76, n), 32);
+    for (auto* controls : {controls_.get(), fullscreenControls_.get()}) {
+        int m = 0, n = 0;
+        controls->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, m, n);
+        fill(*controls, 0, 0, std::max(76, n), 32);
+    }
     if (omnibar_) fill(*omnibar_, 0, 0, width, height);
 }
 

@@ -44,6 +44,7 @@ public:
     PageArea& pageArea() { return *pageArea_; }
     BrowserNotificationToast& toast() { return *toast_; }
     WindowControls& controls() { return *controls_; }
+    WindowControls& fullscreenControls() { return *fullscreenControls_; }
     ProfileWindowSurface& surface() { return *surface_; }
 
 protected:
@@ -68,6 +69,8 @@ private:
     std::unique_ptr<BrowserNotificationToast> toast_;
     Gtk::Box hoverStrip_;
     std::unique_ptr<WindowControls> controls_;
+    // In full screen with the window's own chrome, coloured controls where the desktop's were.
+    std::unique_ptr<WindowControls> fullscreenControls_;
     Gtk::Widget* omnibar_ = nullptr;
     int width_ = 0, height_ = 0;
     bool updatePending_ = false;

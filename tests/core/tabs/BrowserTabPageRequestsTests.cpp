@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/PageUserScripts.h"
 #include "support/FakeTabHost.h"
 #include "support/FakeWebPage.h"
 #include "support/FakeWebsiteDataStores.h"
@@ -136,6 +137,30 @@ TEST_F(BrowserTabPageRequestsTest, MessagesFromAReleasedPageOrABuiltInPageChange
     auto before = live->pageRevision;
     post(*live, "mirlPageRevision", {{"edited", true}}, frame(7));
     EXPECT_NE(live->pageRevision, before);
+}
+
+TEST_F(BrowserTabPageRequestsTest, ANewPageGetsTheBrowsersScriptsAndItsMessagesReachTheTab) {
+    auto tab = openTab("https://a.test/");
+    auto& made = page(*tab);
+    EXPECT_EQ(made.userScripts.size(), pageUserScripts().size());
+    for (auto name : pageScriptMessageNames()) EXPECT_TRUE(made.messageHandlers.count(std::string(name))) << name;
+
+    // Through the page's own handler, with the frame the web process reported.
+    auto before = tab->pageRevision;
+    ASSERT_TRUE(made.postMessage("mirlPageRevision", JsonValue::object({{"edited", true}}), FrameInfo{3, false, "https://a.test"}));
+    EXPECT_NE(tab->pageRevision, before);
+    // A malformed body changes nothing.
+    before = tab->pageRevision;
+    made.postMessage("mirlPageRevision", JsonValue::array(), FrameInfo{3, false, "https://a.test"});
+    EXPECT_EQ(tab->pageRevision, before);
+
+    // A page the tab let go of reports nothing more.
+    auto released = tab->existingWebView();
+    tab->releaseWebView();
+    before = tab->pageRevision;
+    static_cast<test::FakeWebPage&>(*released).postMessage("mirlPageRevision", JsonValue::object({{"edited", true}}),
+                                                            FrameInfo{1, true, "https://a.test"});
+    EXPECT_EQ(tab->pageRevision, before);
 }
 
 TEST_F(BrowserTabPageRequestsTest, AnEmptyLinkReportClearsOnlyWhatItsFrameSet) {

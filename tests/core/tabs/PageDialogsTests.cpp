@@ -125,3 +125,25 @@ TEST(PageDialogsTest, TheSheetQueueShowsOneAtATimeAndCancelsTheRestWithTheWindow
     // The queue is gone: a late `done` is harmless.
     firstDone();
 }
+
+TEST(PageDialogsTest, AForwardingQueueHandsEveryRequestToTheWindowsQueue) {
+    std::vector<std::pair<SheetQueue::Start, std::function<void()>>> handed;
+    SheetQueue queue([&](SheetQueue::Start start, std::function<void()> cancel) {
+        handed.emplace_back(std::move(start), std::move(cancel));
+    });
+    std::vector<std::string> events;
+    queue.enqueue([&](SheetQueue::Done) { events.push_back("first"); }, [&] { events.push_back("first cancelled"); });
+    queue.enqueue([&](SheetQueue::Done) { events.push_back("second"); }, [&] { events.push_back("second cancelled"); });
+    // Nothing waits here: the other queue decides when each starts.
+    ASSERT_EQ(handed.size(), 2u);
+    EXPECT_TRUE(events.empty());
+    EXPECT_EQ(queue.waiting(), 0u);
+    handed[1].second();
+    handed[0].first([] {});
+    EXPECT_EQ(events, (std::vector<std::string>{"second cancelled", "first"}));
+    // A closed window's queue refuses at once.
+    queue.cancelAll();
+    queue.enqueue([&](SheetQueue::Done) { events.push_back("late"); }, [&] { events.push_back("late cancelled"); });
+    EXPECT_EQ(handed.size(), 2u);
+    EXPECT_EQ(events.back(), "late cancelled");
+}

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/application.h>
+#include <webkit/webkit.h>
 
 #include <map>
 #include <set>
@@ -17,6 +18,8 @@
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/app/MenuTextMeasure.h"
+#include "gui/omnibar/OmnibarOverlay.h"
+#include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "support/MainLoop.h"
@@ -254,6 +257,61 @@ TEST_F(ShellTest, ActionsReachTheModelAndFollowItsState) {
     EXPECT_TRUE(gtkApp->lookup_action("sideChat"));
 }
 
+TEST_F(ShellTest, SpellingFollowsTheEngineForEveryPage) {
+    shell->didFinishLaunching();
+    std::vector<ShownItem> items;
+    collect(gtkApp->get_menubar()->gobj(), "", items);
+    // Under Edit, in its own submenu.
+    std::string listed;
+    for (const auto& item : items)
+        if (item.action == "app.spellChecking") listed = item.path;
+    EXPECT_EQ(listed.rfind("Edit/", 0), 0u) << listed;
+    EXPECT_NE(listed.find("Spelling"), std::string::npos) << listed;
+
+    auto* context = webkit_web_context_get_default();
+    const bool before = webkit_web_context_get_spell_checking_enabled(context);
+    gtkApp->activate_action("spellChecking");
+    EXPECT_NE(webkit_web_context_get_spell_checking_enabled(context), before);
+    GVariant* state = g_action_group_get_action_state(G_ACTION_GROUP(gtkApp->gobj()), "spellChecking");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(g_variant_get_boolean(state) != FALSE, !before);
+    g_variant_unref(state);
+    gtkApp->activate_action("spellChecking");
+    EXPECT_EQ(webkit_web_context_get_spell_checking_enabled(context) != FALSE, before);
+}
+
+TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
+    shell->didFinishLaunching();
+    settleMenus();
+    gtkApp->activate_action("about");
+    ASSERT_TRUE(coordinator->aboutWindow());
+    EXPECT_TRUE(coordinator->aboutWindow()->get_visible());
+    coordinator->aboutWindow()->hide();
+
+    const auto before = app->windows->size();
+    gtkApp->activate_action("newPrivateWindow");
+    ASSERT_EQ(app->windows->size(), before + 1);
+    auto privateWindow = app->windows->back();
+    EXPECT_TRUE(privateWindow->profile(privateWindow->selectedProfileID.get()).privateMode);
+
+    // The reopen item follows the coordinator's closed windows and reopens through it.
+    settleMenus();
+    EXPECT_EQ(enabled("reopenWindow"), coordinator->canReopenClosedWindow());
+    const auto closedBefore = coordinator->closedWindows().entries().size();
+    gtkApp->activate_action("newWindow");
+    ASSERT_EQ(app->windows->size(), before + 2);
+    auto regular = app->windows->back();
+    regular->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
+    coordinator->windowFor(*regular)->close();
+    test::runMainLoopUntil([&] { return app->windows->size() == before + 1; }, 5);
+    settleMenus();
+    EXPECT_EQ(enabled("reopenWindow"), coordinator->canReopenClosedWindow());
+    if (coordinator->canReopenClosedWindow()) {
+        gtkApp->activate_action("reopenWindow");
+        EXPECT_EQ(coordinator->closedWindows().entries().size(), closedBefore);
+    }
+}
+
 TEST_F(ShellTest, ManyChangesInOneTurnRefreshTheMenusOnce) {
     shell->didFinishLaunching();
     settleMenus();
@@ -311,12 +369,25 @@ TEST_F(ShellTest, TheKeyMonitorTypesIntoTheAddressBarAndAltShowsTheMenuBar) {
     ASSERT_TRUE(captureKeyController(widget));
     state.showOmnibar(false);
     ASSERT_TRUE(state.omnibarVisible.get());
+    auto& field = nativeWindow().omnibar().panel().field();
+
+    // The bar's field took the focus as it opened: typed keys are the field's, not the monitor's.
+    ASSERT_TRUE(OmnibarTextField::isFocused(state.id));
+    EXPECT_FALSE(press(widget, GDK_KEY_a));
+    release(widget, GDK_KEY_a);
+    field.entry().set_text("typed");
+    EXPECT_EQ(state.omnibarEditing.query.get(), "typed");
+
+    // Until the field has the focus back, the monitor types into the bar, and the field shows it.
+    gtk_root_set_focus(GTK_ROOT(widget), nullptr);
+    ASSERT_FALSE(OmnibarTextField::isFocused(state.id));
     state.omnibarBufferedInput = false;
     EXPECT_TRUE(press(widget, GDK_KEY_a));
     release(widget, GDK_KEY_a);
     EXPECT_TRUE(press(widget, GDK_KEY_b));
     release(widget, GDK_KEY_b);
     EXPECT_EQ(state.omnibarEditing.query.get(), "ab");
+    EXPECT_EQ(field.text(), "ab");
     EXPECT_TRUE(press(widget, GDK_KEY_Escape));
     EXPECT_FALSE(state.omnibarVisible.get());
 

@@ -318,4 +318,43 @@ TEST_F(OmnibarPanelTest, AMailLinkAsksBeforeOpeningTheMailHandler) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return std::filesystem::exists(marker); }, 30));
 }
 
+// Applications that record what they were asked to open.
+class RecordingApplications final : public ExternalApplications {
+public:
+    std::optional<ExternalApplication> applicationFor(const std::string&) const override {
+        return ExternalApplication{"org.example.Recorder", "Recorder", "/nonexistent/org.example.Recorder.desktop"};
+    }
+    void open(const std::string& link, const ExternalApplication&,
+              std::function<void(std::optional<std::string>)> done) override {
+        opened.push_back(link);
+        done(std::nullopt);
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(OmnibarPanelTest, AMailLinkClickedInThePageAsksThroughTheWindow) {
+    RecordingApplications recorder;
+    std::vector<std::string> asked;
+    app.externalApplications = &recorder;
+    app.presentExternalAppLinkAlert = [&](BrowserWindowState& asking, const ExternalAppLinkAlert& alert,
+                                          std::function<bool()> stillCurrent,
+                                          std::function<void(bool, bool)> answer) {
+        EXPECT_EQ(&asking, window.get());
+        EXPECT_TRUE(stillCurrent());
+        asked.push_back(alert.message);
+        answer(true, false);
+    };
+    auto tab = window->openTab(Url::parse(server.url("/tartan")), profileID, false, nullptr, true);
+    showSelected();
+    ASSERT_TRUE(waitForTitle(*tab, "tartan recipes"));
+    tab->webView()->evaluateScript("document.querySelector('a').click()", ScriptWorld::page, nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !recorder.opened.empty(); }, 30));
+    EXPECT_EQ(recorder.opened, std::vector<std::string>{"mailto:cook@example.com"});
+    ASSERT_EQ(asked.size(), 1u);
+    // The page itself stays where it was.
+    EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/tartan"));
+    app.externalApplications = nullptr;
+    app.presentExternalAppLinkAlert = nullptr;
+}
+
 }  // namespace

@@ -11,6 +11,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/web/SplitLayout.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/omnibar/OmnibarTextField.h"
 #include "gui/page/BrowserWebSurface.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/PageFindBar.h"
@@ -20,7 +21,7 @@
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/BrowserToolbar.h"
-#include "gui/omnibar/OmnibarTextField.h"
+#include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowRootView.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
@@ -211,6 +212,43 @@ TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return find("forward")->get_sensitive(); }));
     // The site button shows plain http as not secure.
     EXPECT_TRUE(find("bookmark this page")->get_sensitive());
+}
+
+TEST_F(WindowContentTest, ANewTabShowsTheStartPageUntilItHasAnAddress) {
+    auto blank = state->openTab(std::nullopt, profileID, false, nullptr, true);
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(root->pageArea().placeholderTitle(), "start page");
+    EXPECT_TRUE(root->pageArea().surfaceIdentity().empty());
+
+    blank->load(*Url::parse(server.url("/one")));
+    ASSERT_TRUE(loaded(*blank, "one"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !root->pageArea().surfaceIdentity().empty(); }));
+    EXPECT_EQ(root->pageArea().placeholderTitle(), "");
+}
+
+TEST_F(WindowContentTest, FullScreenShowsItsOwnControlsWithTheWindowsOwnChrome) {
+    ASSERT_TRUE(settle());
+    EXPECT_TRUE(root->controls().get_visible());
+    EXPECT_FALSE(root->fullscreenControls().get_visible());
+    state->isFullscreen = true;
+    state->fullscreenControlsVisible = true;
+    root->update();
+    EXPECT_TRUE(root->fullscreenControls().get_visible());
+    EXPECT_FALSE(root->controls().get_visible());
+
+    // With sidebar-only chrome the sidebar's controls stay, in full screen too.
+    auto preferences = app.preferences();
+    preferences.sidebarOnlyChrome = true;
+    app.setPreferences(preferences);
+    root->update();
+    EXPECT_FALSE(root->fullscreenControls().get_visible());
+    EXPECT_TRUE(root->controls().get_visible());
+
+    preferences.sidebarOnlyChrome = false;
+    app.setPreferences(preferences);
+    state->fullscreenControlsVisible = false;
+    root->update();
+    EXPECT_FALSE(root->fullscreenControls().get_visible());
 }
 
 TEST_F(WindowContentTest, APageThemeColourTintsTheChrome) {

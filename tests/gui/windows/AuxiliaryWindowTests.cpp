@@ -1,13 +1,19 @@
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/button.h>
 #include <gtkmm/init.h>
 #include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <cmath>
+#include <vector>
 
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
 #include "gui/onboarding/LegalAcceptanceWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
+#include "gui/windows/TransparencyControl.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
 
@@ -98,4 +104,67 @@ TEST(TermsMarkup, LinksEmphasisAndCodeBecomeMarkupAndTheRestStaysText) {
         {"line\nbreak", "line\nbreak"},
     };
     for (const auto& c : cases) EXPECT_EQ(termsParagraphMarkup(c.text), c.markup) << c.text;
+}
+
+namespace {
+
+// Sends a key to a widget's own key controller, as it receives keys while focused.
+bool sendKey(Gtk::Widget& widget, guint keyval) {
+    GListModel* controllers = gtk_widget_observe_controllers(widget.gobj());
+    gboolean handled = FALSE;
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(controller))
+            g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, GdkModifierType(0), &handled);
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    return handled;
+}
+
+}  // namespace
+
+TEST_F(AuxiliaryWindowTest, TheTransparencySliderStepsWithTheKeysAndGivesWayToTheDesktop) {
+    TransparencyControl control;
+    std::vector<double> chosen;
+    control.changed.connect([&](double value) { chosen.push_back(value); });
+    control.setValue(0.42);
+    EXPECT_EQ(control.percentLabel().get_text(), "42%");
+    EXPECT_TRUE(chosen.empty());  // set from outside: nothing announced
+
+    struct Case {
+        guint key;
+        double value;
+        const char* shown;
+    };
+    for (const auto& step : {Case{GDK_KEY_Right, 0.445, "45%"}, Case{GDK_KEY_Left, 0.42, "42%"},
+                             Case{GDK_KEY_End, 1, "100%"}, Case{GDK_KEY_Right, 1, "100%"},
+                             Case{GDK_KEY_Home, 0, "0%"}, Case{GDK_KEY_Left, 0, "0%"}}) {
+        EXPECT_TRUE(sendKey(control.track(), step.key));
+        EXPECT_NEAR(control.value(), step.value, 1e-9) << step.shown;
+        EXPECT_EQ(control.percentLabel().get_text(), step.shown);
+    }
+    EXPECT_EQ(chosen.size(), 6u);
+    EXPECT_FALSE(sendKey(control.track(), GDK_KEY_Up));
+
+    // A value that is not a number never reaches the drawing.
+    control.setValue(std::nan(""));
+    EXPECT_EQ(control.value(), 0);
+
+    EXPECT_FALSE(control.notice().get_visible());
+    control.setReduceTransparency(true);
+    EXPECT_FALSE(control.track().get_sensitive());
+    EXPECT_TRUE(control.notice().get_visible());
+    control.setReduceTransparency(false);
+    EXPECT_TRUE(control.track().get_sensitive());
+
+    // Drawn in a real window, at rest and with its focus border.
+    Gtk::Window window;
+    window.set_child(control);
+    window.present();
+    control.track().grab_focus();
+    test::runMainLoopUntil([&] { return control.track().get_width() > 0; }, 10);
+    EXPECT_GT(control.track().get_height(), 0);
+    window.unset_child();
+    window.destroy();
 }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+#include <sigc++/signal.h>
+
+namespace mirl {
+
+// The track of the window transparency slider: a rounded field with the thumb, moved by the
+// pointer anywhere on it and by the arrows, Home and End while it has the focus.
+class TransparencyTrack : public Gtk::Widget {
+public:
+    TransparencyTrack();
+
+    double value() const { return value_; }
+    // Sets the value shown (limited to 0…1) without announcing it.
+    void setValue(double value);
+    bool dragging() const { return dragging_; }
+    void setDark(bool dark);
+
+    // Every value the user chose, within 0…1.
+    sigc::signal<void(double)> changed;
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void choose(double value);
+    void pointer(bool active, double x);
+
+    double value_ = 0;
+    bool dragging_ = false;
+    bool dark_ = false;
+    double dragStartX_ = 0;
+};
+
+// The profile's window transparency: the title and percentage, the track, "solid" to
+// "frosted", and, while the desktop asks for less transparency, the track disabled with a
+// notice saying why.
+class TransparencyControl : public Gtk::Box {
+public:
+    explicit TransparencyControl(int trackHeight = 88);
+
+    void setValue(double value);
+    double value() const { return track_.value(); }
+    void setReduceTransparency(bool reduce);
+    TransparencyTrack& track() { return track_; }
+    const Gtk::Label& percentLabel() const { return percent_; }
+    const Gtk::Label& notice() const { return notice_; }
+
+    // The value the user chose.
+    sigc::signal<void(double)> changed;
+
+private:
+    void showValue();
+
+    Gtk::Box header_{Gtk::Orientation::HORIZONTAL};
+    Gtk::Label title_{"window transparency"};
+    Gtk::Label percent_;
+    TransparencyTrack track_;
+    Gtk::Box footer_{Gtk::Orientation::HORIZONTAL};
+    Gtk::Label solid_{"solid"};
+    Gtk::Label frosted_{"frosted"};
+    Gtk::Label notice_{"reduce transparency is enabled in Settings"};
+};
+
+}  // namespace mirl
