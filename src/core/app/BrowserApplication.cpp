@@ -602,4 +602,10 @@ void BrowserApplication::sideChatDidLock() {
     // Running side chats of the tabs stop here once tabs hold them.
 }
 
+bool BrowserApplication::hasRunningDownload(const Uuid& profileID) const {
+    for (const auto& item : downloads_->items.get())
+        if (item.profileID == profileID && !item.finished && !item.error) return true;
+    return false;
+}
+
 }  // namespace mirl

@@ -1,6 +1,7 @@
 #include "core/tabs/BrowserTab.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/omnibar/AddressRules.h"
 #include "core/base/Resources.h"
@@ -354,9 +355,15 @@ bool BrowserTab::canUnload(std::chrono::seconds idleInterval, bool sleepEnabled)
     if (clock_.now().secondsSince(lastActivated) < static_cast<double>(idleInterval.count())) return false;
     if (loading || existingWebView_->isLoading() || navigationError.get() || readerArticle.get() || pinned)
         return false;
-    if (existingWebView_->isInElementFullscreen()) return false;
+    if (!mediaSources.media.get().empty()) return false;
+    if (existingWebView_->isInElementFullscreen() || existingWebView_->isCapturingMedia() ||
+        existingWebView_->isInspectorShown())
+        return false;
+    if (pointerCaptureFrame || store_->holdsTabAwake(*this)) return false;
     auto address = pageURL();
     if (!url.get() || address != url.get()) return false;
+    const auto scheme = asciiLowercased(url.get()->scheme().value_or(""));
+    if (scheme != "http" && scheme != "https") return false;
     return existingWebView_->sessionState() != nullptr;
 }
 
@@ -377,7 +384,8 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             if (!tab || !result.value || !result.value->is_object()) return answer(false);
             const Json& position = *result.value;
             if (!position.contains("x") || !position.contains("y") || !position["x"].is_number() ||
-                !position["y"].is_number())
+                !position["y"].is_number() || !std::isfinite(position["x"].get<double>()) ||
+                !std::isfinite(position["y"].get<double>()))
                 return answer(false);
             if (view.lock() != tab->existingWebView_ || tab->navigationID != navigation ||
                 tab->lastActivated != activated || !tab->canUnload(idleInterval, sleepEnabled))

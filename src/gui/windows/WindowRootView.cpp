@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "core/sidebar/TabSwitcher.h"
+#include "gui/windows/TabSwitcherOverlay.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
@@ -52,6 +53,8 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     hoverStrip_.add_controller(motion);
     hoverStrip_.set_parent(*this);
     controls_->set_parent(*this);
+    switcher_ = std::make_unique<TabSwitcherOverlay>(state);
+    switcher_->set_parent(*this);
 
     observers_.push_back(state_.objectWillChange.connect([this] { scheduleUpdate(); }));
     observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
@@ -77,6 +80,7 @@ std::vector<Gtk::Widget*> WindowRootView::layers() const {
     result.push_back(toast_.get());
     result.push_back(const_cast<Gtk::Box*>(&hoverStrip_));
     result.push_back(controls_.get());
+    if (switcher_) result.push_back(switcher_.get());
     if (omnibar_) result.push_back(omnibar_);
     return result;
 }
@@ -218,6 +222,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     int m = 0, n = 0;
     controls_->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, m, n);
     fill(*controls_, 0, 0, std::max(76, n), 32);
+    if (switcher_) fill(*switcher_, 0, 0, width, height);
     if (omnibar_) fill(*omnibar_, 0, 0, width, height);
 }
 

@@ -18,6 +18,7 @@ class PageArea;
 class PageViewport;
 class ProfileWindowSurface;
 class UserDefaults;
+class TabSwitcherOverlay;
 class WindowControls;
 
 // The whole content of a browser window, back to front: the profile's surface, the page
@@ -44,6 +45,7 @@ public:
     PageArea& pageArea() { return *pageArea_; }
     BrowserNotificationToast& toast() { return *toast_; }
     WindowControls& controls() { return *controls_; }
+    TabSwitcherOverlay& switcherOverlay() { return *switcher_; }
     ProfileWindowSurface& surface() { return *surface_; }
 
 protected:
@@ -68,6 +70,7 @@ private:
     std::unique_ptr<BrowserNotificationToast> toast_;
     Gtk::Box hoverStrip_;
     std::unique_ptr<WindowControls> controls_;
+    std::unique_ptr<TabSwitcherOverlay> switcher_;
     Gtk::Widget* omnibar_ = nullptr;
     int width_ = 0, height_ = 0;
     bool updatePending_ = false;
