@@ -19,13 +19,18 @@ namespace mirl {
 
 RowHoverAnchor::RowHoverAnchor(Gtk::Widget& row, BrowserWindowState& window, TabHoverController::Target target)
     : row_(row), window_(window), target_(std::move(target)), motion_(Gtk::EventControllerMotion::create()) {
-    motion_->signal_enter().connect([this](double, double) { pointerEntered(); });
-    motion_->signal_leave().connect([this] { pointerLeft(); });
+    connections_.push_back(motion_->signal_enter().connect([this](double, double) { pointerEntered(); }));
+    connections_.push_back(motion_->signal_leave().connect([this] { pointerLeft(); }));
     row_.add_controller(motion_);
-    row_.signal_unmap().connect([this] { window_.tabHover.dismiss(this); });
+    connections_.push_back(row_.signal_unmap().connect([this] { window_.tabHover.dismiss(this); }));
 }
 
-RowHoverAnchor::~RowHoverAnchor() { window_.tabHover.dismiss(this); }
+// The row may outlive its anchor: nothing of the row calls back into it afterwards.
+RowHoverAnchor::~RowHoverAnchor() {
+    for (auto& connection : connections_) connection.disconnect();
+    row_.remove_controller(motion_);
+    window_.tabHover.dismiss(this);
+}
 
 // Whether the window has the keyboard is the hover controller's question, through the window.
 bool RowHoverAnchor::isShowable() const { return row_.get_mapped() && row_.get_width() > 0; }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "core/sidebar/TabHoverController.h"
 
@@ -36,6 +37,7 @@ private:
     BrowserWindowState& window_;
     TabHoverController::Target target_;
     Glib::RefPtr<Gtk::EventControllerMotion> motion_;
+    std::vector<sigc::connection> connections_;
     bool inside_ = false;
 };
 

@@ -253,11 +253,13 @@ void TabGroupRow::startEditing() {
     });
     field_->add_controller(focus);
     // Take the focus once the field is on screen, while the window still edits this group.
-    Glib::signal_idle().connect_once([this, alive = field_] {
-        if (field_ != alive || !edit_ || !edit_->allowed()) return;
-        field_->grab_focus();
-        field_->select_region(0, -1);
-    });
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this, alive = field_] {
+            if (field_ != alive || !edit_ || !edit_->allowed()) return;
+            field_->grab_focus();
+            field_->select_region(0, -1);
+        },
+        *this));
 }
 
 void TabGroupRow::stopEditing() {

@@ -9,6 +9,7 @@
 #include <chrono>
 
 #include "core/sidebar/TabSwitcher.h"
+#include "gui/sidebar/HoverCard.h"
 #include "gui/windows/TabSwitcherOverlay.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
@@ -55,6 +56,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     controls_->set_parent(*this);
     switcher_ = std::make_unique<TabSwitcherOverlay>(state);
     switcher_->set_parent(*this);
+    hoverCards_ = std::make_unique<HoverCardPresenter>(state);
 
     observers_.push_back(state_.objectWillChange.connect([this] { scheduleUpdate(); }));
     observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));

@@ -18,6 +18,7 @@ class PageArea;
 class PageViewport;
 class ProfileWindowSurface;
 class UserDefaults;
+class HoverCardPresenter;
 class TabSwitcherOverlay;
 class WindowControls;
 
@@ -46,6 +47,8 @@ public:
     BrowserNotificationToast& toast() { return *toast_; }
     WindowControls& controls() { return *controls_; }
     TabSwitcherOverlay& switcherOverlay() { return *switcher_; }
+    // Shows the hover cards of the sidebar's rows.
+    HoverCardPresenter& hoverCards() { return *hoverCards_; }
     ProfileWindowSurface& surface() { return *surface_; }
 
 protected:
@@ -71,6 +74,7 @@ private:
     Gtk::Box hoverStrip_;
     std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<TabSwitcherOverlay> switcher_;
+    std::unique_ptr<HoverCardPresenter> hoverCards_;
     Gtk::Widget* omnibar_ = nullptr;
     int width_ = 0, height_ = 0;
     bool updatePending_ = false;

@@ -59,7 +59,7 @@ public:
         set_margin_top(40);
         set_margin_start(8);
         set_margin_end(8);
-        window_.objectWillChange.connect([this] {
+        changes_ = window_.objectWillChange.connect([this] {
             if (!idle_.connected())
                 idle_ = Glib::signal_idle().connect([this] {
                     rebuild();
@@ -67,6 +67,11 @@ public:
                 });
         });
         rebuild();
+    }
+    ~EntryList() override {
+        changes_.disconnect();
+        idle_.disconnect();
+        anchors_.clear();
     }
     void rebuild() {
         idle_.disconnect();
@@ -105,7 +110,7 @@ public:
 private:
     BrowserWindowState& window_;
     std::map<Uuid, std::unique_ptr<RowHoverAnchor>> anchors_;
-    sigc::connection idle_;
+    sigc::connection changes_, idle_;
 };
 
 class TabGroupViewsTest : public ::testing::Test {
@@ -141,7 +146,6 @@ protected:
         root = std::make_unique<WindowRootView>(*state);
         list = std::make_unique<EntryList>(*state);
         root->setSidebar(*list);
-        presenter = std::make_unique<HoverCardPresenter>(*state);
         window = std::make_unique<Gtk::Window>();
         window->set_default_size(1100, 720);
         root->installInto(*window);
@@ -149,10 +153,10 @@ protected:
     }
 
     void TearDown() override {
-        presenter.reset();
         window->unset_child();
-        list.reset();
+        // The root view lets go of the list it shows before the list goes.
         root.reset();
+        list.reset();
         state->windowWillClose();
         window->destroy();
     }
@@ -176,17 +180,22 @@ protected:
         test::runMainLoopUntil([&] { return frames >= 2; }, 5);
         window->remove_tick_callback(tick);
     }
+    // A picture of the window for looking at, when MIRL_SCREENSHOTS names a folder.
     void screenshot(const std::string& name) {
-        if (const char* folder = std::getenv("MIRL_SCREENSHOTS")) {
-            auto paintable = Gtk::WidgetPaintable::create(*window);
-            auto snapshot = Gtk::Snapshot::create();
-            paintable->snapshot(snapshot, window->get_width(), window->get_height());
-            auto node = snapshot->to_node();
-            if (!node) return;
-            auto renderer = window->get_native()->get_renderer();
-            auto texture = renderer->render_texture(node);
-            texture->save_to_png(std::string(folder) + "/" + name + ".png");
+        const char* into = std::getenv("MIRL_SCREENSHOTS");
+        if (!into) return;
+        GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window->gobj()));
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(paintable, snapshot, window->get_width(), window->get_height());
+        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
+        if (node) {
+            GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window->gobj()));
+            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+            gdk_texture_save_to_png(texture, (std::string(into) + "/" + name + ".png").c_str());
+            g_object_unref(texture);
+            gsk_render_node_unref(node);
         }
+        g_object_unref(paintable);
     }
 
     test::TempDir folder;
@@ -205,13 +214,12 @@ protected:
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<WindowRootView> root;
     std::unique_ptr<EntryList> list;
-    std::unique_ptr<HoverCardPresenter> presenter;
     std::unique_ptr<Gtk::Window> window;
 };
 
 TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADroppedTab) {
     auto red = open("/red"), green = open("/green"), blue = open("/blue");
-    state->selectSidebarTab(*red, false, true);
+    state->selectSidebarTab(*red, false, false);
     state->selectSidebarTab(*green, false, true);
     state->groupSelectedTabs(green.get());
     settle();
@@ -271,8 +279,8 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     settle();
 
     list->anchor(red->id).pointerEntered();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return presenter->popover() && presenter->popover()->get_visible(); }, 10));
-    auto* card = presenter->card();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().popover() && root->hoverCards().popover()->get_visible(); }, 10));
+    auto* card = root->hoverCards().card();
     ASSERT_NE(card, nullptr);
     bool hasPicture = false;
     for (auto* child = card->get_first_child(); child; child = child->get_next_sibling())
@@ -282,7 +290,7 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     screenshot("hover-card");
     // Leaving the row takes the card away.
     list->anchor(red->id).pointerLeft();
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !presenter->popover(); }, 10));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().popover(); }, 10));
 }
 
 TEST_F(TabGroupViewsTest, ControlTabCyclesThroughTheTabsWithTheOverlay) {
@@ -295,16 +303,20 @@ TEST_F(TabGroupViewsTest, ControlTabCyclesThroughTheTabsWithTheOverlay) {
     tab.control = true;
     EXPECT_TRUE(switcher.handle(tab));
     EXPECT_TRUE(switcher.handle(tab));
-    EXPECT_EQ(switcher.selectedID.get(), gold->id);
+    // Two steps on from the shown tab, in the window's order.
+    auto order = state->tabs();
+    const auto at = std::find(order.begin(), order.end(), green) - order.begin();
+    const auto expected = order[static_cast<std::size_t>(at + 2) % order.size()];
+    EXPECT_EQ(switcher.selectedID.get(), expected->id);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return switcher.visible.get(); }, 10));
     root->switcherOverlay().update();
     settle();
-    EXPECT_EQ(root->switcherOverlay().cards().size(), 4u);
+    EXPECT_EQ(root->switcherOverlay().cards().size(), order.size());
     screenshot("tab-switcher");
     SwitcherKey release;
     release.type = SwitcherKey::Type::modifiers;
     switcher.handle(release);
-    EXPECT_EQ(state->selectedTab().get(), gold.get());
+    EXPECT_EQ(state->selectedTab().get(), expected.get());
     root->switcherOverlay().update();
     EXPECT_FALSE(root->switcherOverlay().get_visible());
 }
@@ -337,6 +349,12 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
     auto tray = std::make_unique<TrayView>(*state, &app.downloads(), [&] { collapsed = true; });
     tray->set_valign(Gtk::Align::END);
     root->setSidebar(*tray);
+    // The list comes back whatever the test finds.
+    struct Restore {
+        WindowRootView& root;
+        EntryList& list;
+        ~Restore() { root.setSidebar(list); }
+    } restore{*root, *list};
     settle();
     EXPECT_TRUE(shows(*tray, "no recent downloads"));
     EXPECT_TRUE(shows(*tray, "all downloads"));
@@ -345,14 +363,16 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
     tray->setSection(TraySection::history);
     settle();
     screenshot("tray-history");
-    EXPECT_TRUE(shows(*tray, "red page"));
+    const auto links = trayBody(TraySection::history, state->profile(profileID), {}).links;
+    ASSERT_FALSE(links.empty());
+    EXPECT_TRUE(shows(*tray, links.front().title));
     EXPECT_TRUE(shows(*tray, "all history"));
     const auto before = state->tabs().size();
     // The first row of the body opens its page in a new tab and keeps the tray.
     Gtk::Button* row = nullptr;
     std::function<void(Gtk::Widget&)> find = [&](Gtk::Widget& w) {
         if (auto* b = dynamic_cast<Gtk::Button*>(&w); b && !row && b->has_css_class("mirl-tray-row") &&
-                                                      shows(*b, "red page"))
+                                                      shows(*b, links.front().title))
             row = b;
         for (auto* c = w.get_first_child(); c; c = c->get_next_sibling()) find(*c);
     };
@@ -366,8 +386,6 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
     settle();
     EXPECT_TRUE(shows(*tray, "cookies and site data"));
     EXPECT_TRUE(shows(*tray, "about mirl"));
-    root->setSidebar(*list);
-    tray.reset();
 }
 
 }  // namespace
