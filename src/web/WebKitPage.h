@@ -61,6 +61,13 @@ public:
     bool isInElementFullscreen() const override { return fullscreen_; }
     std::optional<RgbaColor> themeColor() const override;
     std::optional<RgbaColor> underPageBackgroundColor() const override;
+    void takeSnapshot(double width, double height, int snapshotWidth,
+                      std::function<void(std::shared_ptr<const PageSnapshot>)> done) override;
+    bool isInWindow() const override;
+    double viewWidth() const override;
+    double viewHeight() const override;
+    bool isCapturingMedia() const override;
+    bool isInspectorShown() const override;
 
     void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) override;
     void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,

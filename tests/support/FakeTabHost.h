@@ -36,6 +36,7 @@ public:
     }
     bool contains(const BrowserTab& tab) const override { return !tab.isDisposed && members.count(&tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return selected == &tab; }
+    bool holdsTabAwake(const BrowserTab& tab) const override { return awake.count(&tab) > 0; }
     void updateSavedTab(BrowserTab& tab) override { saved[tab.id] = tab.savedTab(); }
     std::optional<Uuid> recordVisit(BrowserTab& tab) override {
         ++visitRequests;
@@ -80,6 +81,8 @@ public:
     BrowserPreferences prefs;
     std::map<Uuid, std::shared_ptr<WebsiteDataStore>> stores;
     std::set<const BrowserTab*> members;
+    // Tabs the window needs kept awake.
+    std::set<const BrowserTab*> awake;
     const BrowserTab* selected = nullptr;
     std::map<Uuid, SavedTab> saved;
     int visitRequests = 0;

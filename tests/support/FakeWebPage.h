@@ -94,7 +94,16 @@ public:
     double progress() const override { return pageProgress; }
     bool isLoading() const override { return pageLoading; }
     bool hasOnlySecureContent() const override { return false; }
-    bool isInElementFullscreen() const override { return false; }
+    bool isInElementFullscreen() const override { return fullscreen; }
+    void takeSnapshot(double width, double height, int snapshotWidth,
+                      std::function<void(std::shared_ptr<const PageSnapshot>)> done) override {
+        snapshots.push_back({width, height, snapshotWidth, std::move(done)});
+    }
+    bool isInWindow() const override { return inWindow; }
+    double viewWidth() const override { return width; }
+    double viewHeight() const override { return height; }
+    bool isCapturingMedia() const override { return capturingMedia; }
+    bool isInspectorShown() const override { return inspectorShown; }
     std::optional<RgbaColor> themeColor() const override { return std::nullopt; }
     std::optional<RgbaColor> underPageBackgroundColor() const override { return std::nullopt; }
     void evaluateScript(const std::string& s, ScriptWorld w, ScriptCallback done) override {
@@ -191,6 +200,18 @@ public:
     std::string currentAddress;
     double pageProgress = 0;
     bool pageLoading = false;
+    // The view on screen, as the preview cache and sleeping read it.
+    bool fullscreen = false;
+    bool inWindow = true;
+    double width = 1000, height = 700;
+    bool capturingMedia = false;
+    bool inspectorShown = false;
+    struct SnapshotRequest {
+        double width, height;
+        int snapshotWidth;
+        std::function<void(std::shared_ptr<const PageSnapshot>)> done;
+    };
+    std::vector<SnapshotRequest> snapshots;
     std::vector<Script> scripts;
     struct FrameScript {
         std::uint64_t frameID;

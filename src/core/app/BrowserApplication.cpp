@@ -615,4 +615,10 @@ void BrowserApplication::sideChatDidLock() {
             if (auto* chat = tab->existingSideChat()) chat->stop();
 }
 
+bool BrowserApplication::hasRunningDownload(const Uuid& profileID) const {
+    for (const auto& item : downloads_->items.get())
+        if (item.profileID == profileID && !item.finished && !item.error) return true;
+    return false;
+}
+
 }  // namespace mirl

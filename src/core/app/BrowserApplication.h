@@ -108,6 +108,8 @@ public:
     WonderbarChoices& wonderbarChoices() override { return *wonderbarChoices_; }
     const std::vector<PopularSite>& popularSites() const override;
     TabPreviewCache& tabPreviews() { return *tabPreviews_; }
+    TabPreviewCache* previewCache() override { return tabPreviews_.get(); }
+    bool hasRunningDownload(const Uuid& profileID) const override;
     PasswordVault& passwords() { return *passwords_; }
     // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
     ResourceMonitor* resourceMonitor() { return resourceMonitor_.get(); }

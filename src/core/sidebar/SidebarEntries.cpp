@@ -45,42 +45,69 @@ TabInsertionLayout insertionLayout(const std::vector<SidebarEntry>& entries) {
     return TabInsertionLayout(std::move(rows));
 }
 
-SidebarLayout buildSidebarLayout(const std::vector<SavedTab>& records, const std::vector<TabGroup>& groups,
-                                 const std::optional<std::vector<Uuid>>& sidebarOrder,
-                                 const std::optional<Uuid>& hiddenTab) {
-    std::map<Uuid, std::vector<const SavedTab*>> members;
+SidebarLayout buildSidebarLayout(const SidebarSources& sources) {
+    const auto& records = sources.tabs;
+    std::set<Uuid> groupIDs;
     std::map<Uuid, const TabGroup*> groupByID;
-    for (const auto& group : groups) groupByID[group.id] = &group;
+    for (const auto& group : sources.groups) {
+        groupIDs.insert(group.id);
+        if (!group.savedTabs) groupByID.emplace(group.id, &group);
+    }
+    std::map<Uuid, std::vector<const SavedTab*>> members;
     for (const auto& tab : records)
-        if (!tab.pinned && tab.groupID && groupByID.count(*tab.groupID) && tab.id != hiddenTab)
-            members[*tab.groupID].push_back(&tab);
+        if (tab.groupID) members[*tab.groupID].push_back(&tab);
 
     SidebarLayout out;
     auto& entries = out.entries;
+    entries.reserve(records.size() + sources.groups.size() + 1);
     auto addGroup = [&](const TabGroup& group) {
         entries.push_back(groupEntry(group));
         if (group.collapsed) return;
-        for (const auto* member : members[group.id]) entries.push_back(tabEntry(*member));
+        if (group.savedTabs) {
+            if (auto pages = sources.groupPages.find(group.id); pages != sources.groupPages.end()) {
+                for (const auto& page : pages->second) entries.push_back(page);
+                return;
+            }
+        }
+        for (const auto* member : members[group.id])
+            if (!member->pinned) entries.push_back(tabEntry(*member));
     };
-    for (const auto& tab : records)
-        if (tab.pinned && tab.isPinnedRow()) entries.push_back(tabEntry(tab));
-    for (const auto& group : groups)
+    std::map<Uuid, const SavedTab*> tabByID;
+    for (const auto& tab : records) tabByID.emplace(tab.id, &tab);
+    for (const auto& id : sources.rowPins)
+        if (auto tab = tabByID.find(id); tab != tabByID.end()) entries.push_back(tabEntry(*tab->second));
+    for (const auto& group : sources.groups)
         if (group.savedTabs) addGroup(group);
     SidebarEntry newTab;
     newTab.kind = SidebarEntry::Kind::newTab;
     newTab.id = SidebarEntry::newTabID;
     entries.push_back(newTab);
 
-    std::map<Uuid, const SavedTab*> tabByID;
-    for (const auto& tab : records) tabByID[tab.id] = &tab;
-    for (const auto& id : sidebarTopLevelOrder(records, groups, sidebarOrder, hiddenTab)) {
+    for (const auto& id : sidebarTopLevelOrder(records, sources.groups, sources.order, sources.hiddenTab)) {
         if (auto group = groupByID.find(id); group != groupByID.end())
             addGroup(*group->second);
         else if (auto tab = tabByID.find(id); tab != tabByID.end())
             entries.push_back(tabEntry(*tab->second));
     }
+    if (sources.hiddenTab)
+        std::erase_if(entries, [&](const SidebarEntry& e) {
+            return e.kind == SidebarEntry::Kind::tab && e.id == *sources.hiddenTab;
+        });
     out.layout = insertionLayout(entries);
     return out;
+}
+
+SidebarLayout buildSidebarLayout(const std::vector<SavedTab>& records, const std::vector<TabGroup>& groups,
+                                 const std::optional<std::vector<Uuid>>& sidebarOrder,
+                                 const std::optional<Uuid>& hiddenTab) {
+    SidebarSources sources;
+    sources.tabs = records;
+    sources.groups = groups;
+    sources.order = sidebarOrder;
+    sources.hiddenTab = hiddenTab;
+    for (const auto& tab : records)
+        if (tab.pinned && tab.isPinnedRow()) sources.rowPins.push_back(tab.id);
+    return buildSidebarLayout(sources);
 }
 
 std::vector<Uuid> flattenedTabIDs(const std::vector<SidebarEntry>& entries,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -32,6 +34,43 @@ struct SidebarEntry {
 
 // The entries of a window's tab list and their geometry, one layout row per entry.
 struct SidebarLayout {
+    std::vector<SidebarEntry> entries;
+    TabInsertionLayout layout;
+};
+
+// What one window's tab list is made of.
+struct SidebarSources {
+    // The saved records of the window's tabs, in window order.
+    std::vector<SavedTab> tabs;
+    // The groups the window shows: the profile's pinned groups, then its own.
+    std::vector<TabGroup> groups;
+    std::optional<std::vector<Uuid>> order;
+    // A split's right half, which has no row of its own.
+    std::optional<Uuid> hiddenTab;
+    // The tabs of the pinned row, in pin order.
+    std::vector<Uuid> rowPins;
+    // The pages of each group that lists its members (a live copy or a preview per member);
+    // a pinned group missing here lists the window's tabs that carry its id.
+    std::map<Uuid, std::vector<SidebarEntry>> groupPages;
+};
+
+SidebarLayout buildSidebarLayout(const SidebarSources& sources);
+
+// The memoised tab list of a window and the records it was built from: while the key is
+// unchanged, the list is reused.
+struct SidebarEntryCache {
+    struct Key {
+        Uuid profileID;
+        std::vector<SavedTab> tabs;
+        std::optional<std::vector<TabGroup>> localGroups;
+        std::optional<std::vector<TabGroup>> pinnedGroups;
+        std::optional<std::vector<SavedTab>> shortcuts;
+        std::optional<std::vector<Uuid>> order;
+        std::uint64_t runtimeRevision = 0;
+        std::optional<std::vector<Uuid>> split;
+        bool operator==(const Key&) const = default;
+    };
+    Key key;
     std::vector<SidebarEntry> entries;
     TabInsertionLayout layout;
 };

@@ -8,26 +8,36 @@
 
 namespace mirl {
 
-std::string encodeTabDrag(const TabDrag& drag) {
+std::string encodeDraggedItem(const DraggedItemIDs& ids, std::string_view itemKey) {
     JsonWriter out;
     out.beginObject();
-    putMember(out, "window", drag.window);
-    putMember(out, "profile", drag.profile);
-    putMember(out, "tab", drag.tab);
+    putMember(out, "window", ids.window);
+    putMember(out, "profile", ids.profile);
+    putMember(out, itemKey, ids.item);
     out.endObject();
     return out.take();
 }
 
-std::optional<TabDrag> decodeTabDrag(std::string_view bytes) {
+std::optional<DraggedItemIDs> decodeDraggedItem(std::string_view bytes, std::string_view itemKey) {
     if (bytes.size() > dragPayloadLimit) return std::nullopt;
     try {
         JsonDocument document(bytes);
         JsonIn in = document.root();
         in.requireObject();
-        return TabDrag{in.get<Uuid>("window"), in.get<Uuid>("profile"), in.get<Uuid>("tab")};
+        return DraggedItemIDs{in.get<Uuid>("window"), in.get<Uuid>("profile"), in.get<Uuid>(itemKey)};
     } catch (const JsonError&) {
         return std::nullopt;
     }
+}
+
+std::string encodeTabDrag(const TabDrag& drag) {
+    return encodeDraggedItem({drag.window, drag.profile, drag.tab}, "tab");
+}
+
+std::optional<TabDrag> decodeTabDrag(std::string_view bytes) {
+    auto ids = decodeDraggedItem(bytes, "tab");
+    if (!ids) return std::nullopt;
+    return TabDrag{ids->window, ids->profile, ids->item};
 }
 
 std::optional<TabDrag> acceptedTabDrag(const TabDragFacts& facts) {

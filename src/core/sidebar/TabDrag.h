@@ -25,6 +25,17 @@ struct TabDrag {
 
 // {"window":…,"profile":…,"tab":…} with upper-case UUIDs.
 std::string encodeTabDrag(const TabDrag& drag);
+
+// The payload of a dragged item of a window's profile: {"window", "profile", <item key>}, each
+// an id. Shared by the tab and group payloads.
+struct DraggedItemIDs {
+    Uuid window;
+    Uuid profile;
+    Uuid item;
+};
+std::string encodeDraggedItem(const DraggedItemIDs& ids, std::string_view itemKey);
+// None for a payload over the limit, malformed or missing a member.
+std::optional<DraggedItemIDs> decodeDraggedItem(std::string_view bytes, std::string_view itemKey);
 // Keys in any order, UUID digits in either case; none for more than 1024 bytes, a missing key,
 // a value that is not a UUID or a document that is not an object.
 std::optional<TabDrag> decodeTabDrag(std::string_view bytes);

@@ -1,32 +1,80 @@
 #pragma once
 
+#include <chrono>
 #include <optional>
 
+#include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
 
-// The hover card of a window's tabs and groups: which row shows it and who asked for it.
-// Deliberately minimal: the card itself comes with the sidebar's previews.
+class BrowserWindowState;
+
+// A row of the sidebar that can carry a hover card, as the card's controller sees it. The row
+// view implements it and dismisses its own card when it goes away.
+class TabHoverAnchor {
+public:
+    virtual ~TabHoverAnchor() = default;
+    // The row shows on screen in the window that has the keyboard.
+    virtual bool isShowable() const = 0;
+    // The pointer rests on the row.
+    virtual bool pointerInside() const = 0;
+};
+
+// The hover card of a window's sidebar rows: when the pointer rests on a tab or group row for
+// half a second a card comes up beside it; it stays while the pointer is on the row or the
+// card (or a menu opened from the card) and goes 0.2 s after the pointer left both. Every
+// step checks again that the card may still show.
 class TabHoverController {
 public:
-    // The id of the tab or group whose card shows; none while hidden.
-    Published<std::optional<Uuid>> shownID;
+    static constexpr std::chrono::milliseconds showDelay{500};
+    static constexpr std::chrono::milliseconds hideDelay{200};
+    static constexpr std::chrono::milliseconds watchInterval{80};
 
-    void show(const Uuid& id, const void* owner) {
-        owner_ = owner;
-        shownID = id;
-    }
-    // With an owner, hides the card only when that owner shows it; with none, whoever does.
-    void dismiss(const void* owner = nullptr) {
-        if (owner && owner != owner_) return;
-        owner_ = nullptr;
-        if (shownID.get()) shownID = std::nullopt;
-    }
+    // What a card shows: a tab, or a group.
+    struct Target {
+        std::optional<Uuid> tabID;
+        std::optional<Uuid> groupID;
+        bool operator==(const Target&) const = default;
+    };
+
+    explicit TabHoverController(BrowserWindowState& store) : store_(store) {}
+    ~TabHoverController();
+    TabHoverController(const TabHoverController&) = delete;
+    TabHoverController& operator=(const TabHoverController&) = delete;
+
+    // The card on screen and the row it stands beside; none while hidden.
+    Published<std::optional<Target>> shown;
+    TabHoverAnchor* shownAnchor() const { return shown.get() ? anchor_ : nullptr; }
+
+    void hoverBegan(TabHoverAnchor& anchor, const Target& target);
+    // The pointer left a row (given) or the card (none).
+    void scheduleHide(TabHoverAnchor* anchor);
+    // Hides the card now; with an anchor, only when that row's card is the current one.
+    void dismiss(TabHoverAnchor* anchor = nullptr);
+    // The card view reports the pointer entering and leaving it.
+    void cardHovered(bool inside);
+    // A menu opened from the card keeps it up until the menu closes.
+    void menuTracking(bool open);
+    bool canShow() const;
+    bool pointerInside() const;
+    // Runs the scheduled show; the queue calls it after the delay.
+    void show();
 
 private:
-    const void* owner_ = nullptr;
+    MainQueue& queue() const;
+    void cancel(std::optional<MainQueue::TaskID>& task);
+    void watch();
+
+    BrowserWindowState& store_;
+    TabHoverAnchor* anchor_ = nullptr;
+    std::optional<Target> target_;
+    bool pointerOnCard_ = false;
+    bool trackingMenu_ = false;
+    std::optional<MainQueue::TaskID> pending_, hiding_, watch_;
+    Lifetime<TabHoverController> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -22,8 +22,11 @@ void place(BrowserWindowState& window, BrowserTab& tab, const DropCandidate& dro
         window.updateSavedTab(tab);
     }
     if (drop.groupTarget) {
-        window.moveTab(tab, drop.groupTarget);
-        if (position && position->target != tab.id) window.moveTab(tab.id, position->target, position->after);
+        BrowserTab* anchor = nullptr;
+        if (position)
+            for (const auto& row : window.flattenedTabs())
+                if (row->id == position->target) anchor = row.get();
+        window.dropTab(tab, *drop.groupTarget, anchor, position ? position->after : true);
     } else if (drop.outsideGroup) {
         window.dropTab(tab, position ? position->target : SidebarEntry::newTabID,
                        position && position->after);

@@ -1,30 +1,92 @@
 #pragma once
 
-#include <functional>
+#include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
 #include "core/base/Published.h"
+#include "core/base/Url.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
 
-// The Control-Tab switcher of a window. Deliberately minimal: the overlay and its key
-// handling come with the sidebar's previews.
+class BrowserTab;
+class BrowserWindowState;
+
+// A key event as the switcher reads it: the key symbol (lower-cased) and the modifiers held.
+struct SwitcherKey {
+    enum class Type { down, up, modifiers };
+    Type type = Type::down;
+    unsigned key = 0;
+    bool control = false;
+    bool shift = false;
+    // Alt or Super.
+    bool other = false;
+};
+
+// The Control-Tab switcher of one window: Control-Tab and Control-Shift-Tab walk a highlight
+// through the window's tabs, letting go of Control selects the highlighted tab, Escape cancels
+// and Control-W closes the highlighted tab while the overlay shows. The overlay comes up only
+// when Control is held for a moment; a quick Control-Tab just switches.
 class TabSwitcher {
 public:
-    // Selects the window's tab with this id, if the window still shows it.
-    using SelectTab = std::function<void(const Uuid&)>;
+    static constexpr std::chrono::milliseconds revealDelay{150};
+    static constexpr std::size_t shownLimit = 16;
+    static constexpr unsigned tabKey = 0xff09, leftTabKey = 0xfe20, wKey = 'w';
+    static constexpr unsigned controlLeftKey = 0xffe3, controlRightKey = 0xffe4, escapeKey = 0xff1b;
 
-    explicit TabSwitcher(SelectTab selectTab) : selectTab_(std::move(selectTab)) {}
+    TabSwitcher(BrowserWindowState& store, MainQueue& queue);
+    ~TabSwitcher();
+    TabSwitcher(const TabSwitcher&) = delete;
+    TabSwitcher& operator=(const TabSwitcher&) = delete;
 
-    Published<bool> visible;
-    std::optional<Uuid> selection;
+    sigc::signal<void()> objectWillChange;
+    Published<bool> visible{objectWillChange, false};
+    Published<std::optional<Uuid>> selectedID{objectWillChange, std::nullopt};
+    // The tabs cycled through, frozen when the switcher opens; it only shrinks afterwards.
+    std::vector<Uuid> ids;
+    std::optional<Uuid> profileID;
+    bool active = false;
 
-    // Hides the switcher; with `commit`, the tab it points at becomes the selected tab.
+    // A key or modifier event of the window; true when the switcher used it. `composing`: an
+    // input method is composing text in the focused field.
+    bool handle(const SwitcherKey& event, bool composing = false);
+    // Opens the switcher when needed and moves the highlight by +1 or -1.
+    void step(int delta);
+    // Closes the switcher; with `commit`, the highlighted tab becomes the selected tab.
     void finish(bool commit);
+    // Closes the highlighted tab while the overlay shows.
+    void closeSelected();
+    // The live tabs of `ids`, in order.
+    std::vector<std::shared_ptr<BrowserTab>> tabOrder() const;
+    // The part of `tabs` the overlay shows: at most 16 around the highlight.
+    std::vector<std::shared_ptr<BrowserTab>> shownTabs(const std::vector<std::shared_ptr<BrowserTab>>& tabs) const;
 
 private:
-    SelectTab selectTab_;
+    void cancelReveal();
+
+    BrowserWindowState& store_;
+    MainQueue& queue_;
+    std::optional<MainQueue::TaskID> reveal_;
+    Lifetime<TabSwitcher> lifetime_{this};
 };
+
+// The overlay's panel in a content area of `width` × `height` points showing `count` cards.
+struct SwitcherPanel {
+    int columns = 1;
+    int rows = 0;
+    double width = 0;
+    double thumbnailHeight = 0;
+    bool operator==(const SwitcherPanel&) const = default;
+};
+SwitcherPanel switcherPanel(double width, double height, std::size_t count);
+// A card's address line: the host (and port), else the address as the address bar shows it;
+// "start page" without an address.
+std::string tabAddressLabel(const std::optional<Url>& url);
+
+// Where the 16 shown of `count` tabs start, with the highlight at `selected` (none: the first).
+std::size_t switcherWindowStart(std::size_t count, std::optional<std::size_t> selected);
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include "core/tabs/PageUserScripts.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/omnibar/AddressRules.h"
 #include "core/base/Resources.h"
@@ -391,9 +392,15 @@ bool BrowserTab::canUnload(std::chrono::seconds idleInterval, bool sleepEnabled)
     if (clock_.now().secondsSince(lastActivated) < static_cast<double>(idleInterval.count())) return false;
     if (loading || existingWebView_->isLoading() || navigationError.get() || readerArticle.get() || pinned)
         return false;
-    if (existingWebView_->isInElementFullscreen()) return false;
+    if (!mediaSources.media.get().empty()) return false;
+    if (existingWebView_->isInElementFullscreen() || existingWebView_->isCapturingMedia() ||
+        existingWebView_->isInspectorShown())
+        return false;
+    if (pointerCaptureFrame || store_->holdsTabAwake(*this)) return false;
     auto address = pageURL();
     if (!url.get() || address != url.get()) return false;
+    const auto scheme = asciiLowercased(url.get()->scheme().value_or(""));
+    if (scheme != "http" && scheme != "https") return false;
     return existingWebView_->sessionState() != nullptr;
 }
 
@@ -413,8 +420,8 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             auto tab = handle.lock();
             if (!tab || !result.value || !result.value->isObject()) return answer(false);
             const JsonValue& position = *result.value;
-            if (!position.contains("x") || !position.contains("y") || !position["x"].isNumber() ||
-                !position["y"].isNumber())
+            if (!position["x"].isNumber() || !position["y"].isNumber() ||
+                !std::isfinite(position["x"].asDouble()) || !std::isfinite(position["y"].asDouble()))
                 return answer(false);
             if (view.lock() != tab->existingWebView_ || tab->navigationID != navigation ||
                 tab->lastActivated != activated || !tab->canUnload(idleInterval, sleepEnabled))

@@ -45,6 +45,9 @@ public:
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;
     virtual bool isSelectedTab(const BrowserTab& tab) const = 0;
+    // Something of the window needs the tab's page kept: it shows in the split, a prompt or
+    // offer is tied to it, a sheet is up, or a download of its profile is running.
+    virtual bool holdsTabAwake(const BrowserTab&) const { return false; }
     // Copies the tab's saved record into the workspace (when it changed) and schedules a save.
     virtual void updateSavedTab(BrowserTab& tab) = 0;
     // Adds the tab's page to its profile's history when the rules allow it; the new visit's

@@ -209,6 +209,13 @@ public:
     virtual PageRequestDelegate* pageRequests() { return nullptr; }
 };
 
+// A still picture of a page: 8-bit RGBA rows, premultiplied, `width` × `height` pixels.
+struct PageSnapshot {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgba;
+};
+
 // One tab's page as the web engine shows it. The model drives it through these calls and
 // follows it through the signals; the engine's own types stay behind this port.
 class WebPage {
@@ -284,6 +291,21 @@ public:
     virtual void setPageZoom(double zoom) = 0;
     virtual void setJavaScriptCanOpenWindowsAutomatically(bool allowed) = 0;
     virtual void setDeveloperExtrasEnabled(bool enabled) = 0;
+
+    // A picture of the page's top `width` × `height` points of what shows, scaled to
+    // `snapshotWidth` points wide; none when the engine could not take it.
+    virtual void takeSnapshot(double /*width*/, double /*height*/, int /*snapshotWidth*/,
+                              std::function<void(std::shared_ptr<const PageSnapshot>)> done) {
+        done(nullptr);
+    }
+    // The page's view is in a window, and its size in points.
+    virtual bool isInWindow() const { return false; }
+    virtual double viewWidth() const { return 0; }
+    virtual double viewHeight() const { return 0; }
+    // The page is using the camera or the microphone.
+    virtual bool isCapturingMedia() const { return false; }
+    // The page's inspector shows in a window.
+    virtual bool isInspectorShown() const { return false; }
 
     // Pauses every media element of the page without waiting.
     virtual void pauseAllMedia() = 0;

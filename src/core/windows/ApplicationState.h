@@ -25,6 +25,7 @@ class PageSheetPresenter;
 class Keychain;
 class MainQueue;
 class ProfileRuntime;
+class TabPreviewCache;
 class TopLevelDomains;
 class UserDefaults;
 class WebPageFactory;
@@ -102,6 +103,10 @@ public:
     virtual void scheduleSave() = 0;
     // The site icons that tabs show; none where there is no icon service.
     virtual FaviconProvider* siteIcons() { return nullptr; }
+    // A download of the profile is transferring.
+    virtual bool hasRunningDownload(const Uuid&) const { return false; }
+    // The pictures of tabs for the tab switcher; none where there is no cache.
+    virtual TabPreviewCache* previewCache() { return nullptr; }
     // The address bar's learned choices, one store for every window.
     virtual WonderbarChoices& wonderbarChoices() = 0;
     // The popular-site catalogue in its order.

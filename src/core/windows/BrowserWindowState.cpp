@@ -14,6 +14,7 @@
 #include "core/privacy/SiteSettingsPanelController.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/search/WonderbarInput.h"
+#include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TabSwitcher.h"
 #include "core/windows/WindowSuggestionStore.h"
 #include "core/tabs/BrowserTab.h"
@@ -44,6 +45,15 @@ public:
     }
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
+    bool holdsTabAwake(const BrowserTab& tab) const override {
+        if (auto split = window.activeSplit(); split && (split->left == tab.id || split->right == tab.id))
+            return true;
+        if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id) return true;
+        if (window.passwordOffer.get()) return true;
+        if (const auto& fill = window.passwordFillOffer.get(); fill && fill->tabID == tab.id) return true;
+        if (window.nativeWindow() && window.nativeWindow()->hasAttachedSheet()) return true;
+        return window.application.hasRunningDownload(tab.profileID);
+    }
     void updateSavedTab(BrowserTab& tab) override { window.updateSavedTab(tab); }
     std::optional<Uuid> recordVisit(BrowserTab& tab) override { return window.recordVisit(tab); }
     void retitleVisit(BrowserTab& tab, const Uuid& visitID) override { window.retitleVisit(tab, visitID); }
@@ -210,12 +220,11 @@ void BrowserWindowState::historyDidChange(const Uuid& profileID) {
     engine.prepareHistory(suggestionStore());
 }
 
+TabHost& BrowserWindowState::tabHost() const { return *host_; }
+
 TabSwitcher& BrowserWindowState::tabSwitcher() {
     if (!tabSwitcher_)
-        tabSwitcher_ = std::make_unique<TabSwitcher>([this](const Uuid& tabID) {
-            for (const auto& tab : tabs())
-                if (tab->id == tabID) return selectTab(*tab);
-        });
+        tabSwitcher_ = std::make_unique<TabSwitcher>(*this, application.environment().mainQueue);
     return *tabSwitcher_;
 }
 
@@ -351,6 +360,7 @@ bool BrowserWindowState::workspaceHolds(const Uuid& profileID, const Uuid& tabID
 
 void BrowserWindowState::disposeTab(BrowserTab& tab, ProfileRuntime& runtime) {
     tab.dispose();
+    if (auto* previews = application.previewCache()) previews->remove(tab.id);
     if (auto observer = tabObservers.find(tab.id); observer != tabObservers.end()) {
         observer->second.disconnect();
         tabObservers.erase(observer);

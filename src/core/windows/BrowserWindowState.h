@@ -98,15 +98,15 @@ public:
 
     const Uuid id;
     BrowserFeedback feedback;
-    TabHoverController tabHover;
-    bool previewRefreshPending = false;
+    TabHoverController tabHover{*this};
+    mutable bool previewRefreshPending = false;
     // Preview tabs of pins the workspace does not hold, by pin id; previews of pinned-group
     // members, by member id.
     std::map<Uuid, std::shared_ptr<BrowserTab>> pinPreviews;
-    std::map<Uuid, std::shared_ptr<BrowserTab>> groupPreviews;
+    mutable std::map<Uuid, std::shared_ptr<BrowserTab>> groupPreviews;
     // The sidebar's cached layout: the tab list fills it, and operations that may change the
     // layout clear it.
-    std::optional<std::vector<Uuid>> sidebarEntryCache;
+    mutable std::optional<SidebarEntryCache> sidebarEntryCache;
     Published<std::optional<BookmarkDraft>> bookmarkDraft{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingTabIconID{objectWillChange, std::nullopt};
     Published<std::set<Uuid>> selectedSidebarTabIDs{objectWillChange, {}};
@@ -182,6 +182,8 @@ public:
     // Made on first use.
     TabSwitcher& tabSwitcher();
 
+    // A handle that work queued for later checks: it holds null once the window is gone.
+    std::weak_ptr<BrowserWindowState*> aliveHandle() const { return alive_; }
     // Set by the window owner while a native window shows this state; held weakly.
     NativeWindow* nativeWindow() const { return nativeWindow_; }
     void setNativeWindow(NativeWindow* window);
@@ -331,7 +333,8 @@ public:
 
     // The groups shown for the selected profile: its pinned groups, then this window's own.
     std::vector<TabGroup> currentGroups() const;
-    Uuid createGroup(BrowserTab& tab);
+    // A new, empty window group at the end of the sidebar order, holding `tab` when given.
+    Uuid createGroup(BrowserTab* tab = nullptr);
     void updateGroup(const Uuid& groupID, std::optional<Uuid> profileID,
                      const std::function<void(TabGroup&)>& change);
     void expandGroup(const Uuid& groupID, std::optional<Uuid> profileID);
@@ -339,11 +342,43 @@ public:
     void syncGroupMember(BrowserTab& tab);
     void detachFromPinnedGroup(BrowserTab& tab);
     std::shared_ptr<BrowserTab> liveTab(BrowserTab& tab);
+    // The tabs a group lists: its window tabs, or one live copy or preview per saved member.
+    std::vector<std::shared_ptr<BrowserTab>> groupPages(const TabGroup& group,
+                                                        const std::vector<std::shared_ptr<BrowserTab>>& memberTabs) const;
+    std::vector<std::shared_ptr<BrowserTab>> groupPages(const TabGroup& group) const;
+    // Brings the group members' previews in line with their saved entries.
+    void refreshPreviews();
+    // The tabs an action on `tab` applies to: the multi-selection when `tab` is part of it (or
+    // none is given), else `tab` alone.
+    std::vector<std::shared_ptr<BrowserTab>> selectedSidebarTabs(BrowserTab* tab) const;
+    // A new group of the tabs the action applies to, with its name field open.
+    void groupSelectedTabs(BrowserTab* tab);
+    // Moves the tabs the action applies to into a group, or out of every group.
+    void moveSelectedTabs(BrowserTab& tab, std::optional<Uuid> groupID);
+    void beginRenamingGroup(const Uuid& groupID);
+    // An empty name gives "untitled group".
+    void renameGroup(const Uuid& groupID, const std::string& name);
+    void toggleGroupCollapsed(const Uuid& groupID);
+    // Unpins a pinned tab, or takes a member out of its pinned group.
+    void unpin(BrowserTab& tab);
+    // The ids the sidebar order places: window groups and ungrouped, unpinned tabs as shown.
+    std::vector<Uuid> orderableIDs() const;
+    // A dragged group dropped beside another row; a tab dropped onto a group (beside `anchor`
+    // when it is one of the group's rows) or between rows outside every group.
+    void dropFolder(const Uuid& groupID, const TabDropPosition& position);
+    void dropTab(BrowserTab& tab, const Uuid& groupID, BrowserTab* anchor, bool after);
+    void dropTab(BrowserTab& tab, const TabDropPosition& position);
+    // Pins a window group to the profile, or makes a pinned group a window group again.
+    void toggleGroupPinned(const Uuid& groupID);
+    // Dissolves a group, keeping its tabs open.
+    void ungroup(const Uuid& groupID);
 
     // ---- sidebar tab list and pins ----
 
     // The rows of the tab list for the selected profile, with their geometry.
     SidebarLayout sidebarLayout() const;
+    // False only for the right tab of the window's split, which has no row of its own.
+    bool isSidebarEntryShown(const SidebarEntry& entry) const;
     // The tabs behind the rows of the tab list, in sidebar order.
     std::vector<std::shared_ptr<BrowserTab>> flattenedTabs() const;
     // The live pinned tabs of the selected profile in pin order; those of the grid; of the row.
@@ -470,6 +505,13 @@ private:
     void restoreClosedTab(ClosedTab closed);
     void replaceWithPage(BrowserPage page, bool newTab);
     void disposeTab(BrowserTab& tab, ProfileRuntime& runtime);
+    SidebarEntryCache::Key sidebarEntryKey() const;
+    // What the window's tabs see of it.
+    TabHost& tabHost() const;
+    void queuePreviewRefresh() const;
+    bool qualifiesForSelection(const BrowserTab& tab) const;
+    // The window's own tab for a pin or group member shown from elsewhere.
+    std::shared_ptr<BrowserTab> ownTab(BrowserTab& tab);
 
     std::unique_ptr<Host> host_;
     std::unique_ptr<TabSwitcher> tabSwitcher_;

@@ -45,7 +45,7 @@ void BrowserWindowState::attachToOpener(BrowserTab& tab, BrowserTab& opener) {
     if (selectedProfileID.get() != tab.profileID) return;
     // A link opened into a new window never joins a group.
     if (owner(opener) != this) return;
-    Uuid group = opener.groupID ? *opener.groupID : createGroup(opener);
+    Uuid group = opener.groupID ? *opener.groupID : createGroup(&opener);
     if (!opener.groupID) opener.groupID = group;
     const auto& openerURL = opener.url.get();
     updateGroup(group, selectedProfileID.get(), [&](TabGroup& g) {
@@ -71,7 +71,7 @@ std::vector<TabGroup> BrowserWindowState::currentGroups() const {
     return out;
 }
 
-Uuid BrowserWindowState::createGroup(BrowserTab& tab) {
+Uuid BrowserWindowState::createGroup(BrowserTab* tab) {
     TabGroup group;
     auto workspace = workspaces.find(selectedProfileID.get());
     if (workspace == workspaces.end()) return group.id;
@@ -83,8 +83,8 @@ Uuid BrowserWindowState::createGroup(BrowserTab& tab) {
     workspace->second.groups->push_back(group);
     if (!workspace->second.sidebarOrder) workspace->second.sidebarOrder = orderable;
     workspace->second.sidebarOrder->push_back(group.id);
-    moveTab(tab, group.id);
     sidebarEntryCache.reset();
+    if (tab) moveTab(*tab, group.id);
     objectWillChange.emit();
     scheduleSave();
     return group.id;

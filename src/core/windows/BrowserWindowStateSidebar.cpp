@@ -19,13 +19,59 @@ bool isRowPin(const BrowserTab& tab) {
 
 }  // namespace
 
+SidebarEntryCache::Key BrowserWindowState::sidebarEntryKey() const {
+    SidebarEntryCache::Key key;
+    const Uuid profileID = selectedProfileID.get();
+    const Profile& stored = storedProfile(profileID);
+    key.profileID = profileID;
+    if (auto workspace = workspaces.find(profileID); workspace != workspaces.end()) {
+        key.tabs = workspace->second.tabs;
+        key.localGroups = workspace->second.groups;
+        key.order = workspace->second.sidebarOrder;
+    }
+    key.pinnedGroups = stored.pinnedGroups;
+    key.shortcuts = stored.pinShortcuts;
+    if (auto* runtime = application.runtime(profileID)) key.runtimeRevision = runtime->tabsRevision();
+    if (const auto& split = browserSplit.get()) key.split = std::vector<Uuid>{split->left, split->right};
+    return key;
+}
+
 SidebarLayout BrowserWindowState::sidebarLayout() const {
-    auto workspace = workspaces.find(selectedProfileID.get());
-    if (workspace == workspaces.end()) return buildSidebarLayout({}, currentGroups(), std::nullopt);
-    std::optional<Uuid> hidden;
-    if (browserSplit.get()) hidden = browserSplit.get()->right;
-    return buildSidebarLayout(workspace->second.tabs, currentGroups(), workspace->second.sidebarOrder,
-                              hidden);
+    if (!application.profile(selectedProfileID.get())) {
+        sidebarEntryCache.reset();
+        return {};
+    }
+    auto key = sidebarEntryKey();
+    if (sidebarEntryCache && sidebarEntryCache->key == key)
+        return {sidebarEntryCache->entries, sidebarEntryCache->layout};
+
+    SidebarSources sources;
+    auto live = tabs();
+    sources.tabs.reserve(live.size());
+    for (const auto& tab : live) sources.tabs.push_back(tab->savedTab());
+    sources.groups = currentGroups();
+    if (auto workspace = workspaces.find(selectedProfileID.get()); workspace != workspaces.end())
+        sources.order = workspace->second.sidebarOrder;
+    if (const auto& split = browserSplit.get()) sources.hiddenTab = split->right;
+    for (const auto& pin : rowPinnedTabs()) sources.rowPins.push_back(pin->id);
+    for (const auto& group : sources.groups) {
+        if (!group.savedTabs || group.collapsed) continue;
+        auto& pages = sources.groupPages[group.id];
+        for (const auto& page : groupPages(group, live)) {
+            SidebarEntry entry;
+            entry.id = page->id;
+            entry.groupID = group.id;
+            pages.push_back(entry);
+        }
+    }
+    auto built = buildSidebarLayout(sources);
+    sidebarEntryCache = SidebarEntryCache{std::move(key), built.entries, built.layout};
+    return built;
+}
+
+bool BrowserWindowState::isSidebarEntryShown(const SidebarEntry& entry) const {
+    const auto& split = browserSplit.get();
+    return !split || entry.id != split->right;
 }
 
 std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::flattenedTabs() const {
@@ -36,6 +82,8 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::flattenedTabs() con
         byID[tab->id] = tab;
         liveIDs.push_back(tab->id);
     }
+    // Members of pinned groups that this window has not opened show as their previews.
+    for (const auto& [memberID, preview] : groupPreviews) byID.emplace(preview->id, preview);
     std::optional<Uuid> left, right;
     if (const auto& split = browserSplit.get()) {
         left = split->left;
@@ -161,54 +209,20 @@ void BrowserWindowState::dropTab(BrowserTab& tab, const Uuid& target, bool after
         unpinTab(tab);
         updateSavedTab(tab);
     }
-    if (tab.groupID) moveTab(tab, std::nullopt);
-    auto workspace = workspaces.find(tab.profileID);
-    if (workspace == workspaces.end()) return;
-    std::optional<Uuid> hidden;
-    if (browserSplit.get()) hidden = browserSplit.get()->right;
-    auto order =
-        sidebarTopLevelOrder(workspace->second.tabs, currentGroups(), workspace->second.sidebarOrder, hidden);
-    if (target == tab.id) return;
+    moveTab(tab, std::nullopt);
+    auto order = orderableIDs();
     std::erase(order, tab.id);
     auto at = std::find(order.begin(), order.end(), target);
-    if (target == SidebarEntry::newTabID)
+    if (at == order.end())
         at = order.begin();
-    else if (at == order.end())
-        return;
     else if (after)
         ++at;
     order.insert(at, tab.id);
-    workspace->second.sidebarOrder = std::move(order);
+    if (auto workspace = workspaces.find(tab.profileID); workspace != workspaces.end())
+        workspace->second.sidebarOrder = std::move(order);
     sidebarEntryCache.reset();
     objectWillChange.emit();
     scheduleSave();
-}
-
-void BrowserWindowState::selectSidebarTab(BrowserTab& tab, bool extend, bool toggle) {
-    if (tab.isDisposed.get() || tab.windowID != id) return;
-    if (toggle) {
-        auto ids = selectedSidebarTabIDs.get();
-        if (!ids.erase(tab.id)) ids.insert(tab.id);
-        selectedSidebarTabIDs = ids;
-        sidebarSelectionAnchor = tab.id;
-        return;
-    }
-    if (extend && sidebarSelectionAnchor) {
-        auto order = flattenedTabs();
-        auto from = std::find_if(order.begin(), order.end(),
-                                 [&](const auto& t) { return t->id == *sidebarSelectionAnchor; });
-        auto to = std::find_if(order.begin(), order.end(), [&](const auto& t) { return t.get() == &tab; });
-        if (from != order.end() && to != order.end()) {
-            if (from > to) std::swap(from, to);
-            std::set<Uuid> ids;
-            for (auto it = from; it <= to; ++it) ids.insert((*it)->id);
-            selectedSidebarTabIDs = ids;
-            return;
-        }
-    }
-    clearSidebarSelection();
-    sidebarSelectionAnchor = tab.id;
-    selectTab(tab);
 }
 
 void BrowserWindowState::clearSidebarSelection() {

@@ -5,6 +5,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Text.h"
 #include "core/tabs/VisitRecording.h"
+#include "core/sidebar/TabPreviewCache.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowCoordinator.h"
@@ -65,6 +66,8 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
             previous = runtime->tab(*workspace->second.selectedTab);
     // Stamps the tabs being left, before the selection moves.
     if (!previous || previous->id != tab.id) touchSplitTabs(application.environment().clock.now());
+    if (previous && previous->id != tab.id)
+        if (auto* previews = application.previewCache()) previews->capture(*previous);
 
     auto& recent = recentTabIDs[tab.profileID];
     std::erase(recent, tab.id);

@@ -34,18 +34,15 @@ public:
     // Site shortcuts and pointer lock come with the page's key handling.
     bool handleWindowKeys(const KeyEvent&) override { return false; }
     bool handleSwitcherKeys(const KeyEvent& event) override {
-        auto& switcher = state_.tabSwitcher();
-        if (!switcher.visible.get()) return false;
-        if (event.type == KeyEvent::Type::Down && event.key == KeyEvent::Escape) {
-            switcher.finish(false);
-            return true;
-        }
-        // Letting go of Ctrl picks the tab the switcher points at.
-        if (event.type == KeyEvent::Type::Modifiers && !(event.modifiers & KeyEvent::Control)) {
-            switcher.finish(true);
-            return true;
-        }
-        return false;
+        SwitcherKey key;
+        key.type = event.type == KeyEvent::Type::Down   ? SwitcherKey::Type::down
+                   : event.type == KeyEvent::Type::Up ? SwitcherKey::Type::up
+                                                        : SwitcherKey::Type::modifiers;
+        key.key = event.key;
+        key.control = event.modifiers & KeyEvent::Control;
+        key.shift = event.modifiers & KeyEvent::Shift;
+        key.other = event.modifiers & (KeyEvent::Alt | KeyEvent::Super);
+        return state_.tabSwitcher().handle(key);
     }
     void closeOmnibar() override { state_.omnibarVisible = false; }
     bool omnibarBufferedInput() const override { return state_.omnibarBufferedInput; }

@@ -9,6 +9,8 @@
 #include <chrono>
 
 #include "core/sidebar/TabSwitcher.h"
+#include "gui/sidebar/HoverCard.h"
+#include "gui/windows/TabSwitcherOverlay.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
@@ -55,6 +57,9 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     controls_->set_parent(*this);
     fullscreenControls_->set_parent(*this);
     fullscreenControls_->set_visible(false);
+    switcher_ = std::make_unique<TabSwitcherOverlay>(state);
+    switcher_->set_parent(*this);
+    hoverCards_ = std::make_unique<HoverCardPresenter>(state);
 
     observers_.push_back(state_.objectWillChange.connect([this] { scheduleUpdate(); }));
     observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
@@ -81,6 +86,7 @@ std::vector<Gtk::Widget*> WindowRootView::layers() const {
     result.push_back(const_cast<Gtk::Box*>(&hoverStrip_));
     result.push_back(controls_.get());
     result.push_back(fullscreenControls_.get());
+    if (switcher_) result.push_back(switcher_.get());
     if (omnibar_) result.push_back(omnibar_);
     return result;
 }
@@ -231,6 +237,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
         controls->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, m, n);
         fill(*controls, 0, 0, std::max(76, n), 32);
     }
+    if (switcher_) fill(*switcher_, 0, 0, width, height);
     if (omnibar_) fill(*omnibar_, 0, 0, width, height);
 }
 

@@ -18,6 +18,8 @@ class PageArea;
 class PageViewport;
 class ProfileWindowSurface;
 class UserDefaults;
+class HoverCardPresenter;
+class TabSwitcherOverlay;
 class WindowControls;
 
 // The whole content of a browser window, back to front: the profile's surface, the page
@@ -45,6 +47,9 @@ public:
     BrowserNotificationToast& toast() { return *toast_; }
     WindowControls& controls() { return *controls_; }
     WindowControls& fullscreenControls() { return *fullscreenControls_; }
+    TabSwitcherOverlay& switcherOverlay() { return *switcher_; }
+    // Shows the hover cards of the sidebar's rows.
+    HoverCardPresenter& hoverCards() { return *hoverCards_; }
     ProfileWindowSurface& surface() { return *surface_; }
 
 protected:
@@ -71,6 +76,8 @@ private:
     std::unique_ptr<WindowControls> controls_;
     // In full screen with the window's own chrome, coloured controls where the desktop's were.
     std::unique_ptr<WindowControls> fullscreenControls_;
+    std::unique_ptr<TabSwitcherOverlay> switcher_;
+    std::unique_ptr<HoverCardPresenter> hoverCards_;
     Gtk::Widget* omnibar_ = nullptr;
     int width_ = 0, height_ = 0;
     bool updatePending_ = false;

@@ -119,7 +119,7 @@ TEST_F(Reconciliation, AMemberChangedElsewhereTakesItsTitleIconAndAddress) {
         member.customIcon = "📓";
         member.pinnedAddress = "https://notes.example/";
     });
-    shown->sidebarEntryCache = std::vector<Uuid>{uuid(11)};
+    shown->sidebarEntryCache = SidebarEntryCache{};
     int announced = 0;
     shown->objectWillChange.connect([&] { ++announced; });
     launch.env.mainQueue.advance(std::chrono::seconds(1));  // the saves of the start-up are done

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <limits>
 
 #include "SessionFixtures.h"
 #include "core/profiles/ProfileRuntime.h"
@@ -138,4 +139,40 @@ TEST_F(Sleeping, TheLoopRunsOnceAMinuteAfterStartUp) {
     done({JsonValue(), {}});
     env.mainQueue.advance(60s);
     EXPECT_EQ(pageOf(*tabs[0]).scriptsBesidesIconQuery().size(), 2u);
+}
+
+TEST_F(Sleeping, TabsInUseStayAwake) {
+    makeTabs(1, 3600);
+    auto& tab = *tabs[0];
+    auto& page = pageOf(tab);
+    ASSERT_TRUE(tab.canUnload(60s, true));
+    struct Case {
+        const char* what;
+        std::function<void()> set, reset;
+    };
+    const Case cases[] = {
+        {"camera or microphone", [&] { page.capturingMedia = true; }, [&] { page.capturingMedia = false; }},
+        {"inspector", [&] { page.inspectorShown = true; }, [&] { page.inspectorShown = false; }},
+        {"full screen", [&] { page.fullscreen = true; }, [&] { page.fullscreen = false; }},
+        {"held by the window", [&] { host.awake.insert(&tab); }, [&] { host.awake.clear(); }},
+        {"pointer held", [&] { tab.pointerCaptureFrame = 1; }, [&] { tab.pointerCaptureFrame.reset(); }},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_FALSE(tab.canUnload(60s, true)) << c.what;
+        c.reset();
+        EXPECT_TRUE(tab.canUnload(60s, true)) << c.what;
+    }
+}
+
+TEST_F(Sleeping, AScrollPositionThatIsNoNumberKeepsTheTabAwake) {
+    makeTabs(1, 3600);
+    std::optional<bool> slept;
+    tabs[0]->unloadIfEligible(60s, true, [&](bool result) { slept = result; });
+    auto scripts = pageOf(*tabs[0]).scriptsBesidesIconQuery();
+    ASSERT_EQ(scripts.size(), 1u);
+    auto done = scripts.back()->done;
+    done({Json{{"x", std::numeric_limits<double>::infinity()}, {"y", 0}}, {}});
+    EXPECT_EQ(slept, false);
+    EXPECT_TRUE(tabs[0]->existingWebView());
 }

@@ -1,0 +1,126 @@
+#include "core/sidebar/TabHoverController.h"
+
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+TabHoverController::~TabHoverController() {
+    for (auto* task : {&pending_, &hiding_, &watch_})
+        if (*task) store_.application.environment().mainQueue.cancel(**task);
+}
+
+MainQueue& TabHoverController::queue() const { return store_.application.environment().mainQueue; }
+
+void TabHoverController::cancel(std::optional<MainQueue::TaskID>& task) {
+    if (task) queue().cancel(*task);
+    task.reset();
+}
+
+void TabHoverController::hoverBegan(TabHoverAnchor& anchor, const Target& target) {
+    if (!anchor.isShowable() || !anchor.pointerInside()) return;
+    cancel(hiding_);
+    if (anchor_ == &anchor && shown.get()) return;
+    dismiss();
+    anchor_ = &anchor;
+    target_ = target;
+    pending_ = queue().postAfter(showDelay, lifetime_.guard([](TabHoverController& self) {
+        self.pending_.reset();
+        self.show();
+    }));
+}
+
+bool TabHoverController::canShow() const {
+    if (!anchor_ || !target_ || !anchor_->isShowable()) return false;
+    if (auto* native = store_.nativeWindow(); native && (!native->isKeyWindow() || native->hasAttachedSheet()))
+        return false;
+    if (store_.omnibarVisible.get() || store_.editingGroupID.get() || store_.draggedTabID.get() ||
+        store_.draggedFolderID.get())
+        return false;
+    if (target_->tabID) {
+        for (const auto& tab : store_.tabs())
+            if (tab->id == *target_->tabID) return !tab->isDisposed.get();
+        for (const auto& tab : store_.flattenedTabs())
+            if (tab->id == *target_->tabID) return !tab->isDisposed.get();
+        for (const auto& tab : store_.pinnedTabs())
+            if (tab->id == *target_->tabID) return !tab->isDisposed.get();
+        return false;
+    }
+    if (target_->groupID)
+        for (const auto& group : store_.currentGroups())
+            if (group.id == *target_->groupID) return true;
+    return false;
+}
+
+bool TabHoverController::pointerInside() const {
+    if (!canShow()) return false;
+    return anchor_->pointerInside() || (shown.get() && pointerOnCard_);
+}
+
+void TabHoverController::show() {
+    if (!canShow() || !anchor_->pointerInside()) return;
+    pointerOnCard_ = false;
+    shown = target_;
+    watch();
+}
+
+void TabHoverController::watch() {
+    cancel(watch_);
+    watch_ = queue().postAfter(watchInterval, lifetime_.guard([](TabHoverController& self) {
+        self.watch_.reset();
+        if (!self.shown.get()) return;
+        if (!self.canShow()) return self.dismiss();
+        if (self.pointerInside())
+            self.cancel(self.hiding_);
+        else if (!self.hiding_)
+            self.scheduleHide(nullptr);
+        self.watch();
+    }));
+}
+
+void TabHoverController::scheduleHide(TabHoverAnchor* anchor) {
+    if (anchor && anchor != anchor_) return;
+    if (pointerInside()) return cancel(hiding_);
+    cancel(pending_);
+    if (hiding_) return;
+    hiding_ = queue().postAfter(hideDelay, lifetime_.guard([](TabHoverController& self) {
+        self.hiding_.reset();
+        if (self.trackingMenu_) return;
+        if (!self.pointerInside()) self.dismiss();
+    }));
+}
+
+void TabHoverController::cardHovered(bool inside) {
+    pointerOnCard_ = inside;
+    if (inside)
+        cancel(hiding_);
+    else
+        scheduleHide(nullptr);
+}
+
+void TabHoverController::menuTracking(bool open) {
+    if (open) {
+        if (!shown.get() || !pointerOnCard_) return;
+        trackingMenu_ = true;
+        cancel(hiding_);
+        return;
+    }
+    if (!trackingMenu_) return;
+    trackingMenu_ = false;
+    scheduleHide(nullptr);
+}
+
+void TabHoverController::dismiss(TabHoverAnchor* anchor) {
+    if (anchor && anchor != anchor_) return;
+    cancel(pending_);
+    cancel(hiding_);
+    cancel(watch_);
+    trackingMenu_ = false;
+    pointerOnCard_ = false;
+    anchor_ = nullptr;
+    target_.reset();
+    if (shown.get()) shown = std::nullopt;
+}
+
+}  // namespace mirl

@@ -1,0 +1,64 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/Uuid.h"
+#include "core/downloads/DownloadManager.h"
+#include "core/model/BrowserPage.h"
+#include "core/model/Profile.h"
+#include "core/sites/MirlIcon.h"
+
+namespace mirl {
+
+// The sections of the sidebar's tray, in the picker's order.
+enum class TraySection { downloads, history, favorites, more };
+inline constexpr TraySection allTraySections[] = {TraySection::downloads, TraySection::history,
+                                                  TraySection::favorites, TraySection::more};
+std::string toString(TraySection section);
+std::optional<TraySection> traySectionFromString(std::string_view raw);
+MirlIcon traySectionIcon(TraySection section);
+// The page the section's footer opens; "more" opens the About page.
+BrowserPage traySectionPage(TraySection section);
+
+// A row of the tray's history or favourites: what it shows and the address it opens.
+struct TrayLinkRow {
+    Uuid id;
+    std::string title;
+    std::string subtitle;
+    std::string help;
+    std::string address;
+    bool operator==(const TrayLinkRow&) const = default;
+};
+
+// What a section's body shows: up to three rows, or an empty state.
+struct TrayBody {
+    std::vector<Uuid> downloads;
+    std::vector<TrayLinkRow> links;
+    std::optional<std::pair<std::string, std::string>> empty;
+    bool operator==(const TrayBody&) const = default;
+};
+TrayBody trayBody(TraySection section, const Profile& profile, const std::vector<DownloadItem>& downloads);
+
+// The tray's footer: its text and help tag ("all history", "open full history view").
+struct TrayFooter {
+    std::string text;
+    std::optional<std::string> help;
+    bool operator==(const TrayFooter&) const = default;
+};
+TrayFooter trayFooter(TraySection section);
+
+// The section picker: the width of a segment and where the indicator stands for a picker
+// `width` points wide, the selected index and a running swipe.
+double traySegmentWidth(double width);
+double trayIndicatorX(double width, std::size_t index, double swipeOffset);
+// The section a key picks in the focused picker; none for keys it leaves alone.
+enum class TrayKey { left, right, home, end };
+TraySection traySectionForKey(TraySection current, TrayKey key);
+
+// A text without its "https://" or "http://" prefix (in any case); the rest keeps its case.
+std::string withoutSchemePrefix(std::string_view text);
+
+}  // namespace mirl

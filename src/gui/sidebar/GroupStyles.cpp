@@ -1,0 +1,44 @@
+#include "gui/sidebar/GroupStyles.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
+
+#include "core/base/Resources.h"
+#include "core/sidebar/TabRowLook.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+void installGroupStyles() {
+    static bool installed = false;
+    auto display = Gdk::Display::get_default();
+    if (installed || !display) return;
+    installed = true;
+    installIconStyles();
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(resourceBytes("css/groups.css").value_or(""));
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+}
+
+Gdk::RGBA groupColor(std::int64_t index) {
+    auto color = tabGroupColor(index);
+    Gdk::RGBA out;
+    if (color.accent)
+        out.set_rgba(0.21, 0.52, 0.89);
+    else
+        out.set_rgba(color.red, color.green, color.blue);
+    return out;
+}
+
+Glib::RefPtr<Gdk::Texture> snapshotTexture(const std::shared_ptr<const PageSnapshot>& snapshot) {
+    if (!snapshot || snapshot->width <= 0 || snapshot->height <= 0 ||
+        snapshot->rgba.size() < static_cast<std::size_t>(snapshot->width) * snapshot->height * 4)
+        return {};
+    auto bytes = g_bytes_new(snapshot->rgba.data(), snapshot->rgba.size());
+    auto* texture = gdk_memory_texture_new(snapshot->width, snapshot->height, GDK_MEMORY_R8G8B8A8_PREMULTIPLIED,
+                                           bytes, static_cast<gsize>(snapshot->width) * 4);
+    g_bytes_unref(bytes);
+    return Glib::wrap(texture);
+}
+
+}  // namespace mirl

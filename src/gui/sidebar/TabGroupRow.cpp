@@ -1,0 +1,382 @@
+#include "gui/sidebar/TabGroupRow.h"
+
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/eventcontrollerfocus.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/flowbox.h>
+#include <gtkmm/gestureclick.h>
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <glibmm/main.h>
+
+#include <gdk/gdkkeysyms.h>
+
+#include <cmath>
+#include <cstdio>
+
+#include "core/sidebar/FolderDrag.h"
+#include "core/sidebar/TabDrag.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/GroupStyles.h"
+#include "gui/sites/IconButton.h"
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+namespace {
+
+const char* const swatchNames[] = {"lime", "amber", "blue", "rose", "mint", "violet"};
+// The glyphs the picker offers.
+const char* const groupGlyphs[] = {"\U0001F4C1", "\U0001F4BC", "\U0001F3E0", "\U0001F4DA", "\U0001F3AE", "\U0001F3B5",
+                                   "\U0001F6D2", "\U00002708", "\U0001F4F0", "\U0001F9EA", "\U0001F4A1", "\U00002B50",
+                                   "\U0001F525", "\U0001F4AC", "\U0001F4C8", "\U0001F37D", "\U0001F3A8", "\U0001F4F7",
+                                   "\U0001F9ED", "\U0001F331", "\U0001F4BB", "\U0001F3AC", "\U00002764", "\U0001F512"};
+
+std::string cssColor(const Gdk::RGBA& color, double alpha) {
+    char text[64];
+    std::snprintf(text, sizeof text, "rgba(%d, %d, %d, %.3f)", static_cast<int>(std::lround(color.get_red() * 255)),
+                  static_cast<int>(std::lround(color.get_green() * 255)),
+                  static_cast<int>(std::lround(color.get_blue() * 255)), alpha);
+    return text;
+}
+
+}  // namespace
+
+TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 4),
+      window_(window),
+      group_(group),
+      profileID_(window.selectedProfileID.get()),
+      anchor_(*this, window, {std::nullopt, group.id}) {
+    installGroupStyles();
+    build();
+    installActions();
+    refresh();
+    observers_.push_back(window_.editingGroupID.changed().connect([this] { refresh(); }));
+    observers_.push_back(window_.draggedGroupTargetID.changed().connect([this] { refresh(); }));
+    observers_.push_back(window_.draggedFolderID.changed().connect([this] { refresh(); }));
+}
+
+TabGroupRow::~TabGroupRow() {
+    for (auto& observer : observers_) observer.disconnect();
+    if (picker_) picker_->unparent();
+    if (menu_) menu_->unparent();
+}
+
+void TabGroupRow::build() {
+    add_css_class("mirl-group-row");
+    set_size_request(-1, 32);
+    setAccessibleLabel(*this, group_.name);
+
+    // The icon on a tint of the group's colour; it opens the picker.
+    iconFace_.add_css_class("mirl-group-icon-face");
+    icon_.add_css_class("mirl-group-icon");
+    icon_.set_hexpand(true);
+    iconFace_.append(icon_);
+    iconFace_.set_halign(Gtk::Align::CENTER);
+    iconFace_.set_valign(Gtk::Align::CENTER);
+    colorStyle_ = Gtk::CssProvider::create();
+    iconFace_.get_style_context()->add_provider(colorStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    iconButton_.set_child(iconFace_);
+    iconButton_.add_css_class("mirl-plain-button");
+    iconButton_.set_size_request(24, 28);
+    iconButton_.set_tooltip_text("group icon and color");
+    setAccessibleLabel(iconButton_, "group icon and color");
+    iconButton_.signal_clicked().connect([this] {
+        window_.tabHover.dismiss();
+        openStylePicker();
+    });
+    append(iconButton_);
+
+    // The name: a click folds, a double click renames, a drag moves the group.
+    name_.add_css_class("mirl-group-name");
+    name_.set_xalign(0);
+    name_.set_ellipsize(Pango::EllipsizeMode::END);
+    name_.set_hexpand(true);
+    nameArea_.append(name_);
+    nameArea_.set_hexpand(true);
+    append(nameArea_);
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    click->signal_released().connect([this, click](int presses, double x, double y) {
+        if (x < 0 || y < 0 || x > nameArea_.get_width() || y > nameArea_.get_height()) return;
+        auto state = click->get_current_event_state();
+        if ((state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType{}) return;
+        clickName(presses);
+    });
+    nameArea_.add_controller(click);
+
+    drag_ = Gtk::DragSource::create();
+    drag_->set_actions(Gdk::DragAction::MOVE);
+    drag_->signal_prepare().connect(
+        [this](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
+            bool shown = false;
+            for (const auto& g : window_.currentGroups()) shown |= g.id == group_.id;
+            if (!shown) return {};
+            auto payload = dragPayload();
+            auto bytes = Glib::Bytes::create(payload.data(), payload.size());
+            return Gdk::ContentProvider::create(std::string(folderDragFormat), bytes);
+        },
+        false);
+    drag_->signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::Drag>&) { window_.draggedFolderID = group_.id; });
+    drag_->signal_drag_end().connect(
+        [this](const Glib::RefPtr<Gdk::Drag>&, bool) { window_.draggedFolderID = std::nullopt; });
+    nameArea_.add_controller(drag_);
+
+    // Trailing controls: the disclosure and, under the pointer, delete.
+    auto* trailing = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
+    disclosure_ = Gtk::make_managed<IconButton>(MirlIcon::disclosureDown, "collapse group", 17,
+                                                [this] { window_.toggleGroupCollapsed(group_.id); });
+    disclosure_->add_css_class("mirl-group-disclosure");
+    delete_ = Gtk::make_managed<IconButton>(MirlIcon::close, "delete folder", 16, [this] { deleteGroup(); });
+    delete_->add_css_class("mirl-group-delete");
+    trailing->append(*disclosure_);
+    trailing->append(*delete_);
+    append(*trailing);
+
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->signal_enter().connect([this](double, double) {
+        add_css_class("hovered");
+        delete_->set_can_target(true);
+    });
+    motion->signal_leave().connect([this] {
+        remove_css_class("hovered");
+        delete_->set_can_target(false);
+    });
+    add_controller(motion);
+    delete_->set_can_target(false);
+
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this](int, double, double) { openMenu(); });
+    add_controller(secondary);
+
+    drop_ = Gtk::DropTarget::create(G_TYPE_BYTES, Gdk::DragAction::MOVE);
+    drop_->set_gtypes({G_TYPE_BYTES});
+    drop_->signal_enter().connect(
+        [this](double, double) {
+            window_.draggedGroupTargetID = group_.id;
+            return Gdk::DragAction::MOVE;
+        },
+        false);
+    drop_->signal_leave().connect([this] {
+        if (window_.draggedGroupTargetID.get() == group_.id) window_.draggedGroupTargetID = std::nullopt;
+    });
+    drop_->signal_drop().connect(
+        [this](const Glib::ValueBase& value, double, double) {
+            auto* bytes = static_cast<GBytes*>(g_value_get_boxed(value.gobj()));
+            if (!bytes) return false;
+            gsize size = 0;
+            auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            return dropTab(std::string(data, size));
+        },
+        false);
+    add_controller(drop_);
+}
+
+void TabGroupRow::installActions() {
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action("rename", [this] { window_.beginRenamingGroup(group_.id); });
+    actions->add_action("style", [this] { openStylePicker(); });
+    actions->add_action("pin", [this] { window_.toggleGroupPinned(group_.id); });
+    actions->add_action("new-tab", [this] {
+        if (auto tab = window_.openTab(std::nullopt, std::nullopt, true)) window_.moveTab(*tab, group_.id);
+    });
+    actions->add_action("close-pages", [this] {
+        std::vector<std::shared_ptr<BrowserTab>> pages;
+        for (const auto& tab : window_.tabs())
+            if (tab->groupID == group_.id) pages.push_back(tab);
+        for (const auto& tab : pages) window_.requestCloseTab(*tab);
+    });
+    actions->add_action("ungroup", [this] { window_.ungroup(group_.id); });
+    insert_action_group("group", actions);
+}
+
+void TabGroupRow::update(const TabGroup& group) {
+    group_ = group;
+    anchor_.setTarget({std::nullopt, group.id});
+    refresh();
+}
+
+void TabGroupRow::refresh() {
+    icon_.set_text(group_.icon);
+    name_.set_text(group_.name);
+    setAccessibleLabel(*this, group_.name);
+    colorStyle_->load_from_data(".mirl-group-icon-face { background-color: " + cssColor(groupColor(group_.color), 0.35) +
+                                "; }");
+    const bool collapsed = group_.collapsed;
+    if (collapsed)
+        disclosure_->add_css_class("collapsed");
+    else
+        disclosure_->remove_css_class("collapsed");
+    setAccessibleLabel(*disclosure_, collapsed ? "expand group" : "collapse group");
+    disclosure_->set_tooltip_text(collapsed ? "expand group" : "collapse group");
+    if (window_.draggedGroupTargetID.get() == group_.id)
+        add_css_class("drop-target");
+    else
+        remove_css_class("drop-target");
+    set_opacity(window_.draggedFolderID.get() == group_.id ? 0.5 : 1);
+    const bool editing = window_.editingGroupID.get() == group_.id;
+    if (editing && !field_)
+        startEditing();
+    else if (!editing && field_)
+        stopEditing();
+}
+
+void TabGroupRow::startEditing() {
+    edit_ = std::make_unique<GroupNameEdit>(window_, group_.id);
+    field_ = Gtk::make_managed<Gtk::Entry>();
+    field_->add_css_class("mirl-group-name-field");
+    field_->set_placeholder_text("group name");
+    field_->set_text(groupNameFieldText(group_));
+    field_->set_hexpand(true);
+    setAccessibleLabel(*field_, "group name");
+    name_.set_visible(false);
+    nameArea_.append(*field_);
+    field_->signal_activate().connect([this] {
+        if (edit_) edit_->commit(field_->get_text());
+    });
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape || !edit_) return false;
+            edit_->cancel();
+            return true;
+        },
+        false);
+    field_->add_controller(keys);
+    auto focus = Gtk::EventControllerFocus::create();
+    focus->signal_leave().connect([this] {
+        if (edit_ && field_) edit_->commit(field_->get_text());
+    });
+    field_->add_controller(focus);
+    // Take the focus once the field is on screen, while the window still edits this group.
+    Glib::signal_idle().connect_once(sigc::track_obj(
+        [this, alive = field_] {
+            if (field_ != alive || !edit_ || !edit_->allowed()) return;
+            field_->grab_focus();
+            field_->select_region(0, -1);
+        },
+        *this));
+}
+
+void TabGroupRow::stopEditing() {
+    auto* field = field_;
+    field_ = nullptr;
+    edit_.reset();
+    nameArea_.remove(*field);
+    name_.set_visible(true);
+}
+
+void TabGroupRow::clickName(int presses) {
+    if (presses == 2)
+        window_.beginRenamingGroup(group_.id);
+    else
+        window_.toggleGroupCollapsed(group_.id);
+}
+
+std::string TabGroupRow::dragPayload() const {
+    return encodeFolderDrag({window_.id, window_.selectedProfileID.get(), group_.id});
+}
+
+bool TabGroupRow::dropTab(const std::string& payload) {
+    auto drag = decodeTabDrag(payload);
+    window_.draggedGroupTargetID = std::nullopt;
+    if (!drag || drag->window != window_.id || drag->profile != window_.selectedProfileID.get()) return false;
+    std::shared_ptr<BrowserTab> dropped;
+    for (const auto& tab : window_.pinnedTabs())
+        if (tab->id == drag->tab) dropped = tab;
+    for (const auto& tab : window_.flattenedTabs())
+        if (!dropped && tab->id == drag->tab) dropped = tab;
+    if (!dropped || dropped->isDisposed.get()) return false;
+    auto own = dropped->pinned.get() ? window_.workspaceTab(*dropped) : window_.liveTab(*dropped);
+    if (!own) return false;
+    if (own->pinned.get()) {
+        window_.unpinTab(*own);
+        window_.updateSavedTab(*own);
+    }
+    window_.dropTab(*own, group_.id, nullptr, true);
+    window_.setDraggedTab(std::nullopt);
+    return true;
+}
+
+void TabGroupRow::openStylePicker() {
+    if (picker_) picker_->unparent();
+    picker_ = std::make_unique<Gtk::Popover>();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    box->set_margin(14);
+    box->set_size_request(252, -1);
+    auto* swatches = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+    const bool privateMode = window_.profile(window_.selectedProfileID.get()).privateMode;
+    for (int i = 0; i < 6; ++i) {
+        auto* swatch = Gtk::make_managed<Gtk::Button>();
+        swatch->add_css_class("mirl-group-swatch");
+        if (group_.color == i) swatch->add_css_class("chosen");
+        auto style = Gtk::CssProvider::create();
+        auto color = privateMode ? groupColor(6) : groupColor(i);
+        style->load_from_data(".mirl-group-swatch { background-color: " + cssColor(color, 1) + "; }");
+        swatch->get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        setAccessibleLabel(*swatch, swatchNames[i]);
+        swatch->set_tooltip_text(swatchNames[i]);
+        swatch->signal_clicked().connect([this, i] {
+            const Uuid id = group_.id;
+            window_.updateGroup(id, std::nullopt, [i](TabGroup& g) { g.color = i; });
+        });
+        swatches->append(*swatch);
+    }
+    box->append(*swatches);
+    auto* glyphs = Gtk::make_managed<Gtk::FlowBox>();
+    glyphs->set_max_children_per_line(6);
+    glyphs->set_selection_mode(Gtk::SelectionMode::NONE);
+    for (const char* glyph : groupGlyphs) {
+        auto* button = Gtk::make_managed<Gtk::Button>(glyph);
+        button->add_css_class("mirl-group-glyph");
+        button->add_css_class("flat");
+        setAccessibleLabel(*button, glyph);
+        button->signal_clicked().connect([this, text = std::string(glyph)] {
+            const Uuid id = group_.id;
+            window_.updateGroup(id, std::nullopt, [&](TabGroup& g) { g.icon = text; });
+        });
+        glyphs->append(*button);
+    }
+    box->append(*glyphs);
+    picker_->set_child(*box);
+    picker_->set_parent(iconButton_);
+    picker_->popup();
+}
+
+void TabGroupRow::openMenu() {
+    auto menu = Gio::Menu::create();
+    auto first = Gio::Menu::create();
+    first->append("rename group", "group.rename");
+    first->append("icon and color…", "group.style");
+    first->append(group_.savedTabs ? "unpin group" : "pin group", "group.pin");
+    first->append("new tab in group", "group.new-tab");
+    auto second = Gio::Menu::create();
+    second->append("close group pages", "group.close-pages");
+    second->append("ungroup tabs", "group.ungroup");
+    menu->append_section(first);
+    menu->append_section(second);
+    if (menu_) menu_->unparent();
+    menu_ = std::make_unique<Gtk::PopoverMenu>(menu);
+    menu_->set_has_arrow(false);
+    menu_->set_parent(*this);
+    menu_->popup();
+}
+
+void TabGroupRow::deleteGroup() {
+    if (window_.selectedProfileID.get() != profileID_) return;
+    bool shown = false;
+    for (const auto& g : window_.currentGroups()) shown |= g.id == group_.id;
+    if (!shown) return;
+    std::vector<std::shared_ptr<BrowserTab>> pages;
+    for (const auto& tab : window_.tabs())
+        if (tab->groupID == group_.id) pages.push_back(tab);
+    const Uuid id = group_.id;
+    for (const auto& tab : pages) window_.requestCloseTab(*tab);
+    window_.ungroup(id);
+}
+
+}  // namespace mirl

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/dragsource.h>
+#include <gtkmm/droptarget.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/popovermenu.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/model/TabGroup.h"
+#include "core/sidebar/GroupNameEdit.h"
+#include "gui/sidebar/HoverCard.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class IconButton;
+
+// The sidebar row of one tab group: its icon (which opens the icon and colour picker), its
+// name (a click folds the group, a double click renames it, a drag moves it), the inline name
+// field while it is renamed, the disclosure button and, under the pointer, the delete button.
+// A right click opens the group's menu. The sidebar's list places one per group entry and
+// calls `update` with the group as it is now; the row keeps no state of the model.
+class TabGroupRow : public Gtk::Box {
+public:
+    TabGroupRow(BrowserWindowState& window, const TabGroup& group);
+    ~TabGroupRow() override;
+
+    const TabGroup& group() const { return group_; }
+    void update(const TabGroup& group);
+
+    // A tab dragged onto the row (the tab drag's bytes): it joins the group. False when the
+    // window refuses the drag.
+    bool dropTab(const std::string& payload);
+    // The group drag's bytes a drag of this row carries.
+    std::string dragPayload() const;
+    // What the row's controls do, also for tests.
+    void openStylePicker();
+    void openMenu();
+    void deleteGroup();
+    void clickName(int presses);
+    Gtk::Popover* stylePicker() const { return picker_.get(); }
+    Gtk::PopoverMenu* menu() const { return menu_.get(); }
+    Gtk::Entry* nameField() const { return field_; }
+    Gtk::Label& nameLabel() { return name_; }
+
+private:
+    void build();
+    void refresh();
+    void startEditing();
+    void stopEditing();
+    void installActions();
+
+    BrowserWindowState& window_;
+    TabGroup group_;
+    Uuid profileID_;
+    Gtk::Box iconFace_;
+    Gtk::Label icon_;
+    Gtk::Button iconButton_;
+    Gtk::Box nameArea_;
+    Gtk::Label name_;
+    Gtk::Entry* field_ = nullptr;
+    std::unique_ptr<GroupNameEdit> edit_;
+    IconButton* disclosure_ = nullptr;
+    IconButton* delete_ = nullptr;
+    std::unique_ptr<Gtk::Popover> picker_;
+    std::unique_ptr<Gtk::PopoverMenu> menu_;
+    Glib::RefPtr<Gtk::CssProvider> colorStyle_;
+    Glib::RefPtr<Gtk::DragSource> drag_;
+    Glib::RefPtr<Gtk::DropTarget> drop_;
+    RowHoverAnchor anchor_;
+    std::vector<sigc::connection> observers_;
+    bool committing_ = false;
+};
+
+}  // namespace mirl

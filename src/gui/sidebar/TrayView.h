@@ -1,0 +1,49 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+#include <vector>
+
+#include "core/sidebar/TrayContent.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class DownloadManager;
+
+// The tray at the bottom of the sidebar: the section picker, and the selected section's
+// header, its body of at most three rows (or its empty text) and the footer that opens the
+// full page. The sidebar keeps the selected section and decides when the tray shows; the tray
+// reports a picked section and asks to be collapsed after acting.
+class TrayView : public Gtk::Box {
+public:
+    TrayView(BrowserWindowState& window, const DownloadManager* downloads, std::function<void()> collapse);
+    ~TrayView() override;
+
+    TraySection section() const { return section_; }
+    void setSection(TraySection section);
+    sigc::signal<void(TraySection)>& sectionPicked() { return picked_; }
+    // Reads the model again.
+    void update();
+
+private:
+    void build();
+
+    BrowserWindowState& window_;
+    const DownloadManager* downloads_;
+    std::function<void()> collapse_;
+    TraySection section_ = TraySection::downloads;
+    Gtk::Box picker_, header_, body_;
+    Gtk::Label headerTitle_;
+    Gtk::Box headerIcon_;
+    Gtk::Button footer_;
+    std::vector<Gtk::Button*> segments_;
+    sigc::signal<void(TraySection)> picked_;
+    std::vector<sigc::connection> observers_;
+    sigc::connection idle_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,471 @@
+#include <gtest/gtest.h>
+
+#include "core/sidebar/FolderDrag.h"
+#include "core/sidebar/GroupNameEdit.h"
+#include "support/WindowFixture.h"
+
+namespace mirl::test {
+namespace {
+
+TabGroup namedGroup(const std::string& name, bool pinned = false) {
+    TabGroup group;
+    group.name = name;
+    if (pinned) group.savedTabs.emplace();
+    return group;
+}
+
+class TabGroupTest : public WindowTest {
+protected:
+    std::vector<Uuid> entryIDs() {
+        std::vector<Uuid> out;
+        for (const auto& entry : window->sidebarLayout().entries) out.push_back(entry.id);
+        return out;
+    }
+    TabGroup group(const Uuid& id) {
+        for (const auto& g : window->currentGroups())
+            if (g.id == id) return g;
+        ADD_FAILURE() << "no group";
+        return {};
+    }
+    void pinGroups(const std::vector<TabGroup>& groups) {
+        app.updateProfile(first, [&](Profile& p) { p.pinnedGroups = groups; });
+    }
+    std::vector<Uuid> pinnedGroupIDs() {
+        std::vector<Uuid> out;
+        for (const auto& g : app.profile(first)->pinnedGroups.value_or(std::vector<TabGroup>{})) out.push_back(g.id);
+        return out;
+    }
+    // A pinned group whose members are saved entries that no window has opened.
+    TabGroup pinnedGroupOf(int members) {
+        TabGroup g = namedGroup("saved", true);
+        for (int i = 0; i < members; ++i) {
+            SavedTab entry = savedPage("https://member.test/" + std::to_string(i), "member " + std::to_string(i));
+            entry.groupID = g.id;
+            g.savedTabs->push_back(entry);
+        }
+        return g;
+    }
+};
+
+TEST_F(TabGroupTest, PinnedGroupsComeFirstAndHideWindowGroupsWithTheirID) {
+    showPages(1);
+    auto p1 = namedGroup("p1", true), p2 = namedGroup("p2", true), w1 = namedGroup("w1"), w2 = namedGroup("w2");
+    auto shadow = namedGroup("shadow");
+    shadow.id = p1.id;
+    pinGroups({p1, p2});
+    window->workspaces[first].groups = std::vector<TabGroup>{w1, shadow, w2};
+    std::vector<Uuid> ids;
+    for (const auto& g : window->currentGroups()) ids.push_back(g.id);
+    EXPECT_EQ(ids, (std::vector<Uuid>{p1.id, p2.id, w1.id, w2.id}));
+}
+
+TEST_F(TabGroupTest, EditsLandWhereTheGroupLives) {
+    showPages(1);
+    auto pinned = namedGroup("pinned", true);
+    pinGroups({pinned});
+    Uuid local = window->createGroup();
+    auto other = app.openWindow(first, std::nullopt, false);
+
+    window->renameGroup(pinned.id, "shared");
+    for (const auto& g : other->currentGroups()) {
+        if (g.id == pinned.id) EXPECT_EQ(g.name, "shared");
+    }
+    window->renameGroup(local, "");
+    EXPECT_EQ(group(local).name, "untitled group");
+    window->renameGroup(local, "  ");
+    EXPECT_EQ(group(local).name, "  ");
+    // A group of another window is not this window's to change.
+    other->renameGroup(local, "theirs");
+    EXPECT_EQ(group(local).name, "  ");
+
+    window->toggleGroupCollapsed(local);
+    EXPECT_TRUE(group(local).collapsed);
+    window->toggleGroupCollapsed(local);
+    EXPECT_FALSE(group(local).collapsed);
+}
+
+TEST_F(TabGroupTest, TheEntryListOfAnEmptyWindowIsTheNewTabRow) {
+    auto layout = window->sidebarLayout();
+    ASSERT_EQ(layout.entries.size(), 1u);
+    EXPECT_EQ(layout.entries[0].kind, SidebarEntry::Kind::newTab);
+    EXPECT_EQ(layout.layout.offsets, (std::vector<double>{0, 48}));
+}
+
+TEST_F(TabGroupTest, TheEntryListFollowsTheStoredOrderThenWhatItMisses) {
+    auto tabs = showPages(4);
+    Uuid g1 = window->createGroup();
+    window->moveTab(*tabs[2], g1);
+    auto t1 = tabs[0], t2 = tabs[1], t3 = tabs[3];
+    // The fourth tab is not in the order: it comes last.
+    window->workspaces[first].sidebarOrder = std::vector<Uuid>{t2->id, g1, t1->id};
+    EXPECT_EQ(entryIDs(), (std::vector<Uuid>{SidebarEntry::newTabID, t2->id, g1, tabs[2]->id, t1->id, t3->id}));
+
+    // A collapsed group is its row alone.
+    window->toggleGroupCollapsed(g1);
+    auto ids = entryIDs();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), tabs[2]->id), 0);
+    // A tab whose group is gone shows as an ungrouped tab after the ordered items.
+    window->workspaces[first].groups = std::vector<TabGroup>{};
+    EXPECT_EQ(entryIDs(), (std::vector<Uuid>{SidebarEntry::newTabID, t2->id, t1->id, tabs[2]->id, t3->id}));
+}
+
+TEST_F(TabGroupTest, TheEntryListIsReusedUntilItsRecordsChange) {
+    auto tabs = showPages(2);
+    auto before = window->sidebarLayout().entries;
+    ASSERT_TRUE(window->sidebarEntryCache);
+    // A live change not written to the saved records keeps the cached list.
+    tabs[0]->title = "renamed";
+    EXPECT_EQ(window->sidebarLayout().entries, before);
+    window->workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[1]->id, tabs[0]->id};
+    EXPECT_EQ(entryIDs(), (std::vector<Uuid>{SidebarEntry::newTabID, tabs[1]->id, tabs[0]->id}));
+    // A profile that is gone leaves nothing.
+    window->selectedProfileID = Uuid::make();
+    EXPECT_TRUE(window->sidebarLayout().entries.empty());
+    EXPECT_FALSE(window->sidebarEntryCache);
+}
+
+TEST_F(TabGroupTest, TheSplitsRightTabFollowsItsLeftTab) {
+    auto tabs = showPages(3);
+    window->showSplit(*tabs[0], *tabs[1]);
+    auto ids = entryIDs();
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), tabs[1]->id), 0);
+    EXPECT_EQ(this->ids(window->flattenedTabs()), (std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[2]->id}));
+}
+
+TEST_F(TabGroupTest, PinnedGroupsListOnePagePerMemberAboveTheNewTabRow) {
+    auto tabs = showPages(1);
+    auto saved = pinnedGroupOf(3);
+    pinGroups({saved});
+    auto pages = window->groupPages(group(saved.id));
+    ASSERT_EQ(pages.size(), 3u);
+    EXPECT_EQ(pages[1]->groupMemberID, saved.savedTabs->at(1).id);
+    EXPECT_EQ(pages[1]->title.get(), "member 1");
+    // The same previews come back the next time.
+    auto again = window->groupPages(group(saved.id));
+    EXPECT_EQ(again[0].get(), pages[0].get());
+    EXPECT_EQ(entryIDs(),
+              (std::vector<Uuid>{saved.id, pages[0]->id, pages[1]->id, pages[2]->id, SidebarEntry::newTabID, tabs[0]->id}));
+
+    // Opening a member makes the window's own copy its page; the others stay previews.
+    auto own = window->liveTab(*pages[1]);
+    ASSERT_NE(own.get(), pages[1].get());
+    EXPECT_EQ(window->liveTab(*pages[1]).get(), own.get());
+    auto opened = window->groupPages(group(saved.id));
+    EXPECT_EQ(opened[0].get(), pages[0].get());
+    EXPECT_EQ(opened[1].get(), own.get());
+
+    // A stale preview queues one refresh, which brings it in line.
+    auto changed = group(saved.id);
+    (*changed.savedTabs)[0].title = "fresh";
+    (*changed.savedTabs)[2].title = "fresh too";
+    pinGroups({changed});
+    window->groupPages(group(saved.id));
+    EXPECT_TRUE(window->previewRefreshPending);
+    env.mainQueue.runUntilIdle();
+    EXPECT_FALSE(window->previewRefreshPending);
+    EXPECT_EQ(pages[0]->title.get(), "fresh");
+    EXPECT_EQ(pages[2]->title.get(), "fresh too");
+}
+
+TEST_F(TabGroupTest, ShiftAndControlClicksBuildTheSelection) {
+    auto tabs = showPages(4);
+    auto selected = [&] { return window->selectedSidebarTabIDs.get(); };
+    auto set = [&](std::initializer_list<int> which) {
+        std::set<Uuid> out;
+        for (int i : which) out.insert(tabs[static_cast<std::size_t>(i)]->id);
+        return out;
+    };
+    window->selectSidebarTab(*tabs[1], false, false);
+    window->selectSidebarTab(*tabs[3], true, false);
+    EXPECT_EQ(selected(), set({1, 2, 3}));
+    window->selectSidebarTab(*tabs[0], true, false);
+    EXPECT_EQ(selected(), set({0, 1}));
+    // Control toggles one tab and moves the anchor; Shift with Control adds the range.
+    window->selectSidebarTab(*tabs[3], false, true);
+    EXPECT_EQ(selected(), set({0, 1, 3}));
+    window->selectSidebarTab(*tabs[2], true, true);
+    EXPECT_EQ(selected(), set({0, 1, 2, 3}));
+    // A plain click selects the tab alone; Control then takes the shown tab along.
+    window->selectSidebarTab(*tabs[2], false, false);
+    EXPECT_TRUE(selected().empty());
+    window->selectSidebarTab(*tabs[0], false, true);
+    EXPECT_EQ(selected(), set({0, 2}));
+    window->clearSidebarSelection();
+    window->selectSidebarTab(*tabs[2], false, true);
+    EXPECT_TRUE(selected().empty());
+    EXPECT_EQ(window->sidebarSelectionAnchor, tabs[2]->id);
+
+    // With no anchor, Shift measures from the shown tab.
+    window->clearSidebarSelection();
+    window->selectSidebarTab(*tabs[0], true, false);
+    EXPECT_EQ(selected(), set({0, 1, 2}));
+    // The action on a tab outside the selection is for that tab alone.
+    EXPECT_EQ(ids(window->selectedSidebarTabs(tabs[3].get())), (std::vector<Uuid>{tabs[3]->id}));
+    EXPECT_EQ(ids(window->selectedSidebarTabs(tabs[1].get())),
+              (std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[2]->id}));
+    // A closed tab changes nothing.
+    tabs[3]->dispose();
+    window->selectSidebarTab(*tabs[3], false, true);
+    EXPECT_EQ(selected(), set({0, 1, 2}));
+}
+
+TEST_F(TabGroupTest, GroupingTheSelectionMakesAGroupOfItAndOpensItsName) {
+    auto tabs = showPages(4);
+    ASSERT_TRUE(window->pinTab(*tabs[0], false));
+    window->selectSidebarTab(*tabs[1], false, false);
+    window->selectSidebarTab(*tabs[0], false, true);
+    window->selectSidebarTab(*tabs[2], false, true);
+    window->groupSelectedTabs(tabs[2].get());
+    ASSERT_TRUE(window->editingGroupID.get());
+    const Uuid g = *window->editingGroupID.get();
+    auto made = group(g);
+    EXPECT_EQ(made.name, "untitled group");
+    EXPECT_EQ(made.icon, "\U0001F4C1");
+    EXPECT_EQ(made.color, 2);
+    EXPECT_FALSE(made.savedTabs);
+    for (int i : {0, 1, 2}) EXPECT_EQ(tabs[static_cast<std::size_t>(i)]->groupID, g) << i;
+    EXPECT_FALSE(tabs[0]->pinned.get());
+    EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+
+    // Removing from the group takes the selection out (Control takes the shown tab along).
+    ASSERT_EQ(window->selectedTab(), tabs[1]);
+    window->selectSidebarTab(*tabs[0], false, true);
+    window->moveSelectedTabs(*tabs[1], std::nullopt);
+    EXPECT_FALSE(tabs[0]->groupID);
+    EXPECT_FALSE(tabs[1]->groupID);
+    EXPECT_EQ(tabs[2]->groupID, g);
+
+    // A group that no longer exists changes nothing and keeps the selection.
+    window->selectSidebarTab(*tabs[3], false, true);
+    window->moveSelectedTabs(*tabs[3], Uuid::make());
+    EXPECT_FALSE(window->selectedSidebarTabIDs.get().empty());
+}
+
+TEST_F(TabGroupTest, GroupingWithoutAWorkspaceChangesNothing) {
+    auto tabs = showPages(2);
+    ASSERT_TRUE(window->pinTab(*tabs[0], false));
+    window->selectSidebarTab(*tabs[0], false, true);
+    auto selection = window->selectedSidebarTabIDs.get();
+    auto groups = window->currentGroups().size();
+    window->workspaces.erase(first);
+    window->groupSelectedTabs(tabs[0].get());
+    EXPECT_TRUE(tabs[0]->pinned.get());
+    EXPECT_EQ(window->selectedSidebarTabIDs.get(), selection);
+    EXPECT_EQ(window->currentGroups().size(), groups);
+    EXPECT_FALSE(window->editingGroupID.get());
+}
+
+TEST_F(TabGroupTest, GroupsMoveAmongGroupsAndUngroupedTabsOnly) {
+    auto tabs = showPages(2);
+    Uuid g1 = window->createGroup(), g2 = window->createGroup();
+    auto t = tabs[0];
+    window->workspaces[first].sidebarOrder = std::vector<Uuid>{g1, t->id, g2, tabs[1]->id};
+    window->dropFolder(g1, {t->id, true});
+    EXPECT_EQ(window->orderableIDs(), (std::vector<Uuid>{t->id, g1, g2, tabs[1]->id}));
+    window->dropFolder(g1, {t->id, false});
+    EXPECT_EQ(window->orderableIDs(), (std::vector<Uuid>{g1, t->id, g2, tabs[1]->id}));
+    // Beside the new-tab row or a member row nothing moves.
+    window->moveTab(*tabs[1], g2);
+    auto before = window->orderableIDs();
+    window->dropFolder(g1, {SidebarEntry::newTabID, true});
+    window->dropFolder(g1, {tabs[1]->id, true});
+    EXPECT_EQ(window->orderableIDs(), before);
+
+    auto p1 = namedGroup("p1", true), p2 = namedGroup("p2", true), p3 = namedGroup("p3", true);
+    pinGroups({p1, p2, p3});
+    window->dropFolder(p3.id, {p1.id, false});
+    EXPECT_EQ(pinnedGroupIDs(), (std::vector<Uuid>{p3.id, p1.id, p2.id}));
+    window->dropFolder(p1.id, {g1, false});
+    EXPECT_EQ(pinnedGroupIDs(), (std::vector<Uuid>{p3.id, p1.id, p2.id}));
+}
+
+TEST_F(TabGroupTest, TabsDroppedOnGroupsJoinThemBesideTheirAnchor) {
+    auto tabs = showPages(5);
+    Uuid g = window->createGroup();
+    window->moveTab(*tabs[0], g);
+    window->moveTab(*tabs[1], g);
+    // On the group row: after its last member.
+    window->dropTab(*tabs[4], g, nullptr, true);
+    EXPECT_EQ(tabs[4]->groupID, g);
+    auto pages = ids(window->groupPages(group(g)));
+    EXPECT_EQ(pages, (std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[4]->id}));
+    // Beside a member: before it.
+    window->dropTab(*tabs[3], g, tabs[0].get(), false);
+    EXPECT_EQ(ids(window->groupPages(group(g))).front(), tabs[3]->id);
+    // An anchor of another group refuses the whole drop.
+    window->dropTab(*tabs[2], g, tabs[2].get(), false);
+    EXPECT_FALSE(tabs[2]->groupID);
+
+    // Outside every group without a position: first below the new-tab row, and only once.
+    window->workspaces[first].sidebarOrder = std::vector<Uuid>{g, tabs[2]->id, tabs[2]->id};
+    window->dropTab(*tabs[1], TabDropPosition{SidebarEntry::newTabID, false});
+    EXPECT_FALSE(tabs[1]->groupID);
+    EXPECT_EQ(window->orderableIDs(), (std::vector<Uuid>{tabs[1]->id, g, tabs[2]->id}));
+    window->dropTab(*tabs[2], TabDropPosition{tabs[1]->id, false});
+    auto order = *window->workspaces[first].sidebarOrder;
+    EXPECT_EQ(order, (std::vector<Uuid>{tabs[2]->id, tabs[1]->id, g}));
+}
+
+TEST_F(TabGroupTest, DropsOnAPinnedGroupOrderItsMembers) {
+    auto tabs = showPages(4);
+    auto pinned = namedGroup("pinned", true);
+    pinGroups({pinned});
+    for (int i : {0, 1, 2}) window->dropTab(*tabs[static_cast<std::size_t>(i)], pinned.id, nullptr, true);
+    auto memberIDs = [&] {
+        std::vector<Uuid> out;
+        auto current = group(pinned.id);
+        for (const auto& entry : *current.savedTabs) out.push_back(entry.id);
+        return out;
+    };
+    ASSERT_EQ(memberIDs().size(), 3u);
+    EXPECT_EQ(memberIDs(), (std::vector<Uuid>{*tabs[0]->groupMemberID, *tabs[1]->groupMemberID,
+                                              *tabs[2]->groupMemberID}));
+    // After member B of A, B, C: between B and C.
+    window->dropTab(*tabs[3], pinned.id, tabs[1].get(), true);
+    EXPECT_EQ(memberIDs(), (std::vector<Uuid>{*tabs[0]->groupMemberID, *tabs[1]->groupMemberID,
+                                              *tabs[3]->groupMemberID, *tabs[2]->groupMemberID}));
+    // A member dropped before another reorders the entries.
+    window->dropTab(*tabs[2], pinned.id, tabs[0].get(), false);
+    EXPECT_EQ(memberIDs().front(), *tabs[2]->groupMemberID);
+}
+
+TEST_F(TabGroupTest, PinningAGroupMakesItsMembersSavedEntries) {
+    auto tabs = showPages(3);
+    Uuid g = window->createGroup();
+    window->moveTab(*tabs[0], g);
+    window->moveTab(*tabs[1], g);
+    window->toggleGroupPinned(g);
+    auto pinned = group(g);
+    ASSERT_TRUE(pinned.savedTabs);
+    ASSERT_EQ(pinned.savedTabs->size(), 2u);
+    EXPECT_EQ(pinned.savedTabs->at(0).id, tabs[0]->groupMemberID);
+    EXPECT_EQ(pinned.savedTabs->at(0).pinnedAddress, "https://example.com/0");
+    EXPECT_EQ(pinnedGroupIDs().back(), g);
+    EXPECT_FALSE(window->workspaces[first].groups && std::any_of(window->workspaces[first].groups->begin(),
+                                                                 window->workspaces[first].groups->end(),
+                                                                 [&](const TabGroup& x) { return x.id == g; }));
+    auto other = app.openWindow(first, std::nullopt, false);
+    other->workspaces[first];
+    EXPECT_EQ(other->groupPages(pinned).size(), 2u);
+
+    // Unpinning gives every window the group back as its own, and the other window's
+    // previews go.
+    window->toggleGroupPinned(g);
+    EXPECT_TRUE(pinnedGroupIDs().empty());
+    EXPECT_FALSE(group(g).savedTabs);
+    EXPECT_FALSE(tabs[0]->groupMemberID);
+    EXPECT_EQ(tabs[0]->groupID, g);
+    EXPECT_TRUE(other->groupPreviews.empty());
+    bool otherHasIt = false;
+    for (const auto& x : other->currentGroups()) otherHasIt |= x.id == g;
+    EXPECT_TRUE(otherHasIt);
+}
+
+TEST_F(TabGroupTest, UnpinningOpensMembersThisWindowOnlyRemembered) {
+    auto tabs = showPages(1);
+    auto saved = pinnedGroupOf(2);
+    pinGroups({saved});
+    window->ungroup(saved.id);
+    // Both members are tabs of this window now, ungrouped, with their pages.
+    std::vector<std::string> addresses;
+    for (const auto& tab : window->tabs())
+        if (tab.get() != tabs[0].get()) {
+            EXPECT_FALSE(tab->groupID);
+            addresses.push_back(tab->url.get() ? tab->url.get()->absoluteString() : "");
+        }
+    EXPECT_EQ(addresses, (std::vector<std::string>{"https://member.test/0", "https://member.test/1"}));
+    EXPECT_TRUE(pinnedGroupIDs().empty());
+    for (const auto& g : window->currentGroups()) EXPECT_NE(g.id, saved.id);
+}
+
+TEST_F(TabGroupTest, UnpinningAPinnedGroupKeepsItInTheActingWindow) {
+    showPages(1);
+    auto saved = pinnedGroupOf(1);
+    pinGroups({saved});
+    window->toggleGroupPinned(saved.id);
+    auto kept = group(saved.id);
+    EXPECT_FALSE(kept.savedTabs);
+    EXPECT_EQ(window->groupPages(kept).size(), 1u);
+}
+
+TEST_F(TabGroupTest, UnpinningAMemberLeavesItOpenAsAnOrdinaryTab) {
+    auto tabs = showPages(2);
+    auto pinned = namedGroup("pinned", true);
+    pinGroups({pinned});
+    window->moveTab(*tabs[0], pinned.id);
+    ASSERT_TRUE(tabs[0]->groupMemberID);
+    window->unpin(*tabs[0]);
+    EXPECT_FALSE(tabs[0]->groupID);
+    EXPECT_FALSE(tabs[0]->groupMemberID);
+    EXPECT_TRUE(group(pinned.id).savedTabs->empty());
+    EXPECT_FALSE(tabs[0]->isDisposed.get());
+}
+
+TEST_F(TabGroupTest, RenamingOpensOnlyForAGroupTheWindowShows) {
+    showPages(1);
+    Uuid g = window->createGroup();
+    window->beginRenamingGroup(Uuid::make());
+    EXPECT_FALSE(window->editingGroupID.get());
+    window->beginRenamingGroup(g);
+    EXPECT_EQ(window->editingGroupID.get(), g);
+}
+
+TEST(FolderDragTest, ThePayloadNamesWindowProfileAndGroup) {
+    FolderDrag drag{Uuid::make(), Uuid::make(), Uuid::make()};
+    auto bytes = encodeFolderDrag(drag);
+    EXPECT_NE(bytes.find("\"window\":\"" + drag.window.toString() + "\""), std::string::npos);
+    EXPECT_NE(bytes.find("\"group\":\"" + drag.group.toString() + "\""), std::string::npos);
+    EXPECT_EQ(decodeFolderDrag(bytes), drag);
+    const std::string refused[] = {"[]", "{\"window\":\"x\",\"profile\":\"y\",\"group\":\"z\"}",
+                                   "{\"window\":\"" + drag.window.toString() + "\"}", std::string(2000, ' ')};
+    for (const auto& r : refused) EXPECT_FALSE(decodeFolderDrag(r)) << r.substr(0, 40);
+}
+
+TEST(GroupNameTest, TypedNamesBecomeOneTrimmedLine) {
+    struct Case {
+        std::string typed, stored;
+    };
+    const Case cases[] = {
+        {"news\nsport", "news sport"},
+        {"a\n\nb", "a  b"},
+        {"a\r\nb", "a  b"},
+        {"  spaced  ", "spaced"},
+        {"   ", ""},
+        {std::string(250, 'x'), std::string(200, 'x')},
+    };
+    for (const auto& c : cases) EXPECT_EQ(normalizedGroupName(c.typed), c.stored) << c.typed;
+    TabGroup untitled;
+    EXPECT_EQ(groupNameFieldText(untitled), "");
+}
+
+TEST_F(TabGroupTest, TheNameFieldRenamesOnceAndOnlyWhileItsEditLasts) {
+    showPages(1);
+    Uuid g = window->createGroup();
+    window->beginRenamingGroup(g);
+    GroupNameEdit edit(*window, g);
+    edit.commit("  travel \n plans ");
+    EXPECT_EQ(group(g).name, "untitled group");
+    env.mainQueue.runUntilIdle();
+    EXPECT_EQ(group(g).name, "travel   plans");
+    EXPECT_FALSE(window->editingGroupID.get());
+    // The field's late end of editing changes nothing more.
+    edit.commit("again");
+    env.mainQueue.runUntilIdle();
+    EXPECT_EQ(group(g).name, "travel   plans");
+
+    // Escape keeps the name; another profile stops the field.
+    window->beginRenamingGroup(g);
+    GroupNameEdit cancelled(*window, g);
+    cancelled.cancel();
+    EXPECT_FALSE(window->editingGroupID.get());
+    window->beginRenamingGroup(g);
+    GroupNameEdit moved(*window, g);
+    window->selectedProfileID = second;
+    moved.commit("elsewhere");
+    env.mainQueue.runUntilIdle();
+    window->selectedProfileID = first;
+    EXPECT_EQ(group(g).name, "travel   plans");
+}
+
+}  // namespace
+}  // namespace mirl::test

@@ -1,0 +1,109 @@
+#include <gtest/gtest.h>
+
+#include "core/sidebar/TrayContent.h"
+
+namespace mirl {
+namespace {
+
+Visit visit(const std::string& title, const std::string& address) {
+    Visit v;
+    v.title = title;
+    v.address = address;
+    return v;
+}
+
+TEST(TrayContentTest, SectionsKeepTheirNamesIconsAndPages) {
+    for (auto section : allTraySections) EXPECT_EQ(traySectionFromString(toString(section)), section);
+    EXPECT_FALSE(traySectionFromString("recent"));
+    EXPECT_EQ(traySectionPage(TraySection::history), BrowserPage::history);
+    EXPECT_EQ(trayFooter(TraySection::history), (TrayFooter{"all history", "open full history view"}));
+    EXPECT_EQ(trayFooter(TraySection::more), (TrayFooter{"about mirl", std::nullopt}));
+}
+
+TEST(TrayContentTest, EachSectionShowsThreeRowsOrItsEmptyText) {
+    Profile regular, privateProfile, empty;
+    privateProfile.privateMode = true;
+    for (int i = 0; i < 4; ++i) {
+        regular.history.push_back(visit("page " + std::to_string(i), "https://example.com/" + std::to_string(i)));
+        privateProfile.history.push_back(regular.history.back());
+        Favorite favorite;
+        favorite.title = "saved " + std::to_string(i);
+        favorite.address = "https://saved.test/" + std::to_string(i);
+        if (i == 0) favorite.folderID = Uuid::make();
+        regular.favorites.push_back(favorite);
+    }
+    Favorite inFolder;
+    inFolder.folderID = Uuid::make();
+    empty.favorites = {inFolder};
+    std::vector<DownloadItem> downloads;
+    for (int i = 0; i < 5; ++i) {
+        DownloadItem item;
+        item.profileID = i == 1 ? privateProfile.id : regular.id;
+        downloads.push_back(item);
+    }
+
+    using Empty = std::optional<std::pair<std::string, std::string>>;
+    struct Case {
+        const char* what;
+        TraySection section;
+        const Profile* profile;
+        std::size_t rows;
+        Empty empty;
+    };
+    const Case cases[] = {
+        {"history", TraySection::history, &regular, 3, std::nullopt},
+        {"private history", TraySection::history, &privateProfile, 0,
+         Empty({"private visits stay private", "history isn’t saved in this session."})},
+        {"no visits", TraySection::history, &empty, 0, Empty({"no recent visits", "pages you visit appear here."})},
+        {"favourites outside folders", TraySection::favorites, &regular, 3, std::nullopt},
+        {"only foldered favourites", TraySection::favorites, &empty, 0,
+         Empty({"no favorites yet", "save a site with Ctrl+D."})},
+        {"downloads of the profile", TraySection::downloads, &regular, 3, std::nullopt},
+        {"private downloads", TraySection::downloads, &privateProfile, 1, std::nullopt},
+        {"no downloads", TraySection::downloads, &empty, 0,
+         Empty({"no recent downloads", "transfers in this profile appear here."})},
+        {"more", TraySection::more, &regular, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto body = trayBody(c.section, *c.profile, downloads);
+        EXPECT_EQ(body.links.size() + body.downloads.size(), c.rows) << c.what;
+        EXPECT_EQ(body.empty, c.empty) << c.what;
+    }
+    // The newest three downloads of the profile, in the manager's order.
+    auto body = trayBody(TraySection::downloads, regular, downloads);
+    EXPECT_EQ(body.downloads, (std::vector<Uuid>{downloads[0].id, downloads[2].id, downloads[3].id}));
+    EXPECT_EQ(trayBody(TraySection::favorites, regular, {}).links.front().title, "saved 1");
+}
+
+TEST(TrayContentTest, LinkRowsDropTheSchemeButKeepTheRest) {
+    Profile profile;
+    profile.history = {visit("", "https://Example.com/Path"), visit("HTTP://Shout", "http://shout.test/"),
+                       visit("", "plain text")};
+    auto links = trayBody(TraySection::history, profile, {}).links;
+    ASSERT_EQ(links.size(), 3u);
+    EXPECT_EQ(links[0].title, "Example.com/Path");
+    EXPECT_EQ(links[0].subtitle, "Example.com");
+    EXPECT_EQ(links[0].help, "Example.com/Path");
+    EXPECT_EQ(links[1].title, "Shout");
+    EXPECT_EQ(links[2].title, "plain text");
+    EXPECT_EQ(links[2].subtitle, "plain text");
+}
+
+TEST(TrayContentTest, ThePickerFollowsClicksKeysAndSwipes) {
+    EXPECT_EQ(traySegmentWidth(212), 50);
+    EXPECT_EQ(traySegmentWidth(4), 0);
+    struct Case {
+        std::size_t index;
+        double swipe, x;
+    };
+    const Case cases[] = {{0, 0, 3}, {2, 0, 107}, {1, 26, 81}, {0, -40, 3}, {3, 80, 159}};
+    for (const auto& c : cases) EXPECT_EQ(trayIndicatorX(212, c.index, c.swipe), c.x) << c.index << " " << c.swipe;
+    EXPECT_EQ(traySectionForKey(TraySection::downloads, TrayKey::left), TraySection::downloads);
+    EXPECT_EQ(traySectionForKey(TraySection::favorites, TrayKey::right), TraySection::more);
+    EXPECT_EQ(traySectionForKey(TraySection::more, TrayKey::right), TraySection::more);
+    EXPECT_EQ(traySectionForKey(TraySection::history, TrayKey::end), TraySection::more);
+    EXPECT_EQ(traySectionForKey(TraySection::more, TrayKey::home), TraySection::downloads);
+}
+
+}  // namespace
+}  // namespace mirl
