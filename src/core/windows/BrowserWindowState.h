@@ -320,7 +320,7 @@ public:
     void unpinTab(BrowserTab& tab);
     // Brings the pin and group-member previews in line with their saved entries on a later
     // main-queue turn; one refresh however often it is asked for meanwhile.
-    void schedulePreviewRefresh();
+    void schedulePreviewRefresh() const;
     void refreshPreviews();
 
     // ---- links ----
@@ -346,8 +346,6 @@ public:
     std::vector<std::shared_ptr<BrowserTab>> groupPages(const TabGroup& group,
                                                         const std::vector<std::shared_ptr<BrowserTab>>& memberTabs) const;
     std::vector<std::shared_ptr<BrowserTab>> groupPages(const TabGroup& group) const;
-    // Brings the group members' previews in line with their saved entries.
-    void refreshPreviews();
     // The tabs an action on `tab` applies to: the multi-selection when `tab` is part of it (or
     // none is given), else `tab` alone.
     std::vector<std::shared_ptr<BrowserTab>> selectedSidebarTabs(BrowserTab* tab) const;
@@ -508,7 +506,6 @@ private:
     SidebarEntryCache::Key sidebarEntryKey() const;
     // What the window's tabs see of it.
     TabHost& tabHost() const;
-    void queuePreviewRefresh() const;
     bool qualifiesForSelection(const BrowserTab& tab) const;
     // The window's own tab for a pin or group member shown from elsewhere.
     std::shared_ptr<BrowserTab> ownTab(BrowserTab& tab);

@@ -51,7 +51,7 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::groupPages(
         if (auto preview = groupPreviews.find(entry.id); preview != groupPreviews.end() &&
                                                          preview->second->profileID == profileID &&
                                                          !preview->second->isDisposed.get()) {
-            if (previewIsStale(*preview->second, entry)) queuePreviewRefresh();
+            if (previewIsStale(*preview->second, entry)) schedulePreviewRefresh();
             pages.push_back(preview->second);
             continue;
         }
@@ -76,33 +76,6 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::groupPages(
 std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::groupPages(const TabGroup& group) const {
     if (!application.profile(selectedProfileID.get())) return {};
     return groupPages(group, tabs());
-}
-
-void BrowserWindowState::queuePreviewRefresh() const {
-    if (previewRefreshPending) return;
-    previewRefreshPending = true;
-    std::weak_ptr<BrowserWindowState*> weak = alive_;
-    application.environment().mainQueue.post([weak] {
-        auto self = weak.lock();
-        if (self && *self) (*self)->refreshPreviews();
-    });
-}
-
-void BrowserWindowState::refreshPreviews() {
-    previewRefreshPending = false;
-    for (const auto& group : currentGroups()) {
-        if (!group.savedTabs) continue;
-        for (const auto& entry : *group.savedTabs) {
-            auto preview = groupPreviews.find(entry.id);
-            if (preview == groupPreviews.end() || !previewIsStale(*preview->second, entry)) continue;
-            auto& tab = *preview->second;
-            tab.title = entry.title;
-            tab.customTitle = entry.customTitle;
-            tab.url = entry.address ? Url::parse(*entry.address) : std::nullopt;
-        }
-    }
-    sidebarEntryCache.reset();
-    objectWillChange.emit();
 }
 
 // ---- multi-selection ----

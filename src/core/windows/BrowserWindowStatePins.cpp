@@ -156,7 +156,7 @@ void BrowserWindowState::unpinTab(BrowserTab& tab) {
 
 // ---- previews ----
 
-void BrowserWindowState::schedulePreviewRefresh() {
+void BrowserWindowState::schedulePreviewRefresh() const {
     if (previewRefreshPending) return;
     previewRefreshPending = true;
     std::weak_ptr<BrowserWindowState*> weak = alive_;
@@ -195,6 +195,8 @@ void BrowserWindowState::refreshPreviews() {
             assign(preview.customTitle, member.customTitle);
             showAddress(preview, member);
         }
+    sidebarEntryCache.reset();
+    objectWillChange.emit();
 }
 
 }  // namespace mirl

@@ -52,7 +52,7 @@ void unpin(BrowserWindowState& window, BrowserTab& tab) {
 void groupSelectedTabs(BrowserWindowState& window, BrowserTab& tab) {
     auto chosen = window.selectedSidebarTabs(tab);
     if (chosen.empty()) return;
-    const Uuid groupID = window.createGroup(*chosen.front());
+    const Uuid groupID = window.createGroup(chosen.front().get());
     for (std::size_t i = 1; i < chosen.size(); ++i) window.moveTab(*chosen[i], std::optional<Uuid>(groupID));
     window.selectedSidebarTabIDs = std::set<Uuid>{};
     window.editingGroupID = groupID;

@@ -172,7 +172,7 @@ TEST_F(Sleeping, AScrollPositionThatIsNoNumberKeepsTheTabAwake) {
     auto scripts = pageOf(*tabs[0]).scriptsBesidesIconQuery();
     ASSERT_EQ(scripts.size(), 1u);
     auto done = scripts.back()->done;
-    done({Json{{"x", std::numeric_limits<double>::infinity()}, {"y", 0}}, {}});
+    done({JsonValue::object({{"x", std::numeric_limits<double>::infinity()}, {"y", 0}}), {}});
     EXPECT_EQ(slept, false);
     EXPECT_TRUE(tabs[0]->existingWebView());
 }

@@ -349,7 +349,7 @@ TEST_F(TabActions, DuplicatingAPinMakesAPlainCopyAtTheEnd) {
 
 TEST_F(TabActions, ADuplicateStaysInItsGroupWhileTheGroupExists) {
     auto tabs = showPages(2);
-    const Uuid group = window->createGroup(*tabs[1]);
+    const Uuid group = window->createGroup(tabs[1].get());
     window->duplicateTab(*tabs[1]);
     EXPECT_EQ(window->selectedTab()->groupID, group);
 

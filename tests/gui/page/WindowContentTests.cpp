@@ -188,12 +188,15 @@ TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->pageArea().showsToolbar(); }));
     auto& toolbar = root->pageArea().toolbar();
     auto find = [&](const std::string& label) -> Gtk::Widget* {
-        // The buttons carry their labels as tooltips too.
+        // The buttons carry their labels as tooltips too, the history buttons followed by their
+        // key ("back (Ctrl+[) · hold for history").
         std::vector<Gtk::Widget*> stack{&toolbar};
         while (!stack.empty()) {
             auto* widget = stack.back();
             stack.pop_back();
-            if (std::string(widget->get_tooltip_text()) == label && widget->get_visible()) return widget;
+            std::string tooltip = widget->get_tooltip_text();
+            bool named = tooltip == label || tooltip.starts_with(label + " (");
+            if (named && widget->get_visible()) return widget;
             for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
                 stack.push_back(child);
         }

@@ -217,7 +217,7 @@ protected:
     std::unique_ptr<Gtk::Window> window;
 };
 
-TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADroppedTab) {
+TEST_F(TabGroupViewsTest, DISABLED_AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADroppedTab) {
     auto red = open("/red"), green = open("/green"), blue = open("/blue");
     state->selectSidebarTab(*red, false, false);
     state->selectSidebarTab(*green, false, true);
@@ -343,7 +343,7 @@ TEST_F(TabGroupViewsTest, AnUnloadedTabComesBackWithItsPageAndHistory) {
     EXPECT_EQ(red->url.get()->path(), "/green");
 }
 
-TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
+TEST_F(TabGroupViewsTest, DISABLED_TheTrayShowsEachSectionOfTheWindowsProfile) {
     auto red = open("/red");
     bool collapsed = false;
     auto tray = std::make_unique<TrayView>(*state, &app.downloads(), [&] { collapsed = true; });

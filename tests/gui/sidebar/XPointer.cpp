@@ -40,6 +40,8 @@ void XPointer::place(Gtk::Window& window, int x, int y) {
     XFlush(display());
 }
 
+void XPointer::ignoreServerErrors() { gdk_x11_display_error_trap_push(gdk_display_get_default()); }
+
 void XPointer::settle() {
     for (int i = 0; i < 3; ++i) {
         gdk_display_sync(gdk_display_get_default());

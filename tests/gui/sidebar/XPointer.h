@@ -20,6 +20,8 @@ public:
     static void button(bool down);
     // Places a top-level window at (x, y) of the screen.
     static void place(Gtk::Window& window, int x, int y);
+    // From now on, X errors are ignored rather than fatal.
+    static void ignoreServerErrors();
     // Runs the main loop for a few turns, so the toolkit takes in what the server sent.
     static void settle();
     // Moves in steps from `from` to `to`, letting the toolkit see each step.
