@@ -48,21 +48,6 @@ void unpin(BrowserWindowState& window, BrowserTab& tab) {
     window.sidebarEntryCache.reset();
 }
 
-// A new group of the window holding the clicked tab, or the selection it is part of.
-void groupSelectedTabs(BrowserWindowState& window, BrowserTab& tab) {
-    auto chosen = window.selectedSidebarTabs(tab);
-    if (chosen.empty()) return;
-    const Uuid groupID = window.createGroup(chosen.front().get());
-    for (std::size_t i = 1; i < chosen.size(); ++i) window.moveTab(*chosen[i], std::optional<Uuid>(groupID));
-    window.selectedSidebarTabIDs = std::set<Uuid>{};
-    window.editingGroupID = groupID;
-}
-
-void moveSelectedTabs(BrowserWindowState& window, BrowserTab& tab, std::optional<Uuid> groupID) {
-    for (const auto& member : window.selectedSidebarTabs(tab)) window.moveTab(*member, groupID);
-    window.selectedSidebarTabIDs = std::set<Uuid>{};
-}
-
 bool pinCurrentPageDisabled(const BrowserTab& tab) {
     if (tab.page.get() != BrowserPage::web || !tab.savedTab().address) return true;
     const auto& url = tab.url.get();
@@ -101,7 +86,7 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
         menu.push_back(command("pin to grid", act([](auto& w, auto& t) { w.pinTab(t, false); })));
     }
     menu.push_back(command(multi ? "group selected tabs" : "new group with tab",
-                           act([](auto& w, auto& t) { groupSelectedTabs(w, t); })));
+                           act([](auto& w, auto& t) { w.groupSelectedTabs(&t); })));
     if (window.hasLeftPinnedPage(tab))
         menu.push_back(command("pop out tab", act([](auto& w, auto& t) {
                                    if (auto popped = w.popOutPinnedTab(t, false)) w.selectTab(*popped);
@@ -115,15 +100,15 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
             if (edit) edit(false);
         }));
         std::vector<Item> groups;
-        groups.push_back(command("new group…", act([](auto& w, auto& t) { groupSelectedTabs(w, t); })));
+        groups.push_back(command("new group…", act([](auto& w, auto& t) { w.groupSelectedTabs(&t); })));
         for (const auto& group : window.currentGroups())
             groups.push_back(command(group.name, act([id = group.id](auto& w, auto& t) {
-                                         moveSelectedTabs(w, t, id);
+                                         w.moveSelectedTabs(t, id);
                                      })));
         if (std::any_of(chosen.begin(), chosen.end(), [](const auto& t) { return t->groupID.has_value(); })) {
             groups.push_back(divider());
             groups.push_back(
-                command("remove from group", act([](auto& w, auto& t) { moveSelectedTabs(w, t, std::nullopt); })));
+                command("remove from group", act([](auto& w, auto& t) { w.moveSelectedTabs(t, std::nullopt); })));
         }
         menu.push_back(submenu("move to group", std::move(groups)));
     }
