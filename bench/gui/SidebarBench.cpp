@@ -5,22 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "core/app/BrowserApplication.h"
-#include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/windows/WindowRootView.h"
-#include "platform/GLibMainQueue.h"
-#include "platform/SystemClock.h"
 #include "support/MainLoop.h"
-#include "support/ManualBackgroundQueue.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryUserDefaults.h"
-#include "support/TempDir.h"
-#include "web/WebKitDataStore.h"
+#include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 
 namespace {
@@ -28,13 +19,8 @@ namespace {
 using namespace mirl;
 
 // A window of 1,000 tabs on screen with its sidebar.
-struct SidebarScene {
-    SidebarScene()
-        : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
-        app.onboardingVisible = false;
-        auto profileID = app.profiles.get()[0].id;
+struct SidebarScene : test::WebApplication<> {
+    SidebarScene() {
         state = app.openWindow(profileID, std::nullopt, false);
         std::vector<SavedTab> saved;
         for (int i = 0; i < 1000; ++i) {
@@ -69,17 +55,6 @@ struct SidebarScene {
     }
     TabListView& list() { return dock->sidebar().tabList(); }
 
-    test::TempDir folder;
-    GLibMainQueue queue;
-    SystemClock clock;
-    test::ManualBackgroundQueue background;
-    test::MemoryKeychain keychain;
-    test::MemoryUserDefaults defaults;
-    WebKitDataStores stores;
-    WebKitPageFactory pages;
-    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    Desktop desktop;
-    BrowserApplication app;
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<WindowRootView> root;
     std::unique_ptr<SidebarDock> dock;

@@ -6,21 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "core/app/BrowserApplication.h"
-#include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/windows/WindowRootView.h"
-#include "platform/GLibMainQueue.h"
-#include "platform/SystemClock.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
-#include "support/ManualBackgroundQueue.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryUserDefaults.h"
-#include "support/TempDir.h"
-#include "web/WebKitDataStore.h"
+#include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 
 namespace {
@@ -28,13 +19,8 @@ namespace {
 using namespace mirl;
 
 // A window of 100 tabs on screen, two of them with loaded web views.
-struct Scene {
-    Scene()
-        : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
-        app.onboardingVisible = false;
-        auto profileID = app.profiles.get()[0].id;
+struct Scene : test::WebApplication<> {
+    Scene() {
         server.server.Get("/page", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content("<html><head><title>" + req.get_param_value("n") + "</title></head><body>" +
                                 std::string(2000, 'x') + "</body></html>",
@@ -79,17 +65,6 @@ struct Scene {
         }
     }
 
-    test::TempDir folder;
-    GLibMainQueue queue;
-    SystemClock clock;
-    test::ManualBackgroundQueue background;
-    test::MemoryKeychain keychain;
-    test::MemoryUserDefaults defaults;
-    WebKitDataStores stores;
-    WebKitPageFactory pages;
-    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    Desktop desktop;
-    BrowserApplication app;
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<WindowRootView> root;

@@ -3,39 +3,19 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "core/app/BrowserApplication.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
-#include "platform/GLibMainQueue.h"
-#include "platform/SystemClock.h"
 #include "support/LoopbackServer.h"
-#include "support/MainLoop.h"
-#include "support/ManualBackgroundQueue.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryUserDefaults.h"
-#include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
-#include "support/TempDir.h"
-#include "web/WebKitDataStore.h"
+#include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 
 namespace mirl::test {
 
 // A window state whose tabs have real web views on the profiles' own data stores, loading
 // pages from a loopback server.
-class WebWindowTest : public ::testing::Test {
+class WebWindowTest : public WebApplicationTest<> {
 protected:
-    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
-
-    WebWindowTest()
-        : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
-        app.onboardingVisible = false;
-        profileID = app.profiles.get()[0].id;
-    }
-
     void SetUp() override {
         serve();
         server.start();
@@ -70,21 +50,9 @@ protected:
     }
 
     bool waitForTitle(BrowserTab& tab, const std::string& title) {
-        return runMainLoopUntil([&] { return tab.title.get() == title && !tab.loading.get(); });
+        return waitForPage(tab, title);
     }
 
-    TempDir folder;
-    GLibMainQueue queue;
-    SystemClock clock;
-    ManualBackgroundQueue background;
-    MemoryKeychain keychain;
-    MemoryUserDefaults defaults;
-    WebKitDataStores stores;
-    WebKitPageFactory pages;
-    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    Desktop desktop;
-    BrowserApplication app;
-    Uuid profileID;
     LoopbackServer server;
     GtkWidget* gtkWindow = nullptr;
     std::shared_ptr<BrowserWindowState> window;

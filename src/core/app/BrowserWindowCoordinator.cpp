@@ -267,6 +267,10 @@ void BrowserWindowCoordinator::enqueueSheet(BrowserWindowState& window, WindowSh
     sheets_.enqueue(window.id, std::move(start), std::move(cancel));
 }
 
+bool BrowserWindowCoordinator::isPresentingSheet(const BrowserWindowState& window) const {
+    return sheets_.isPresenting(window.id);
+}
+
 // ---- closing and reopening ----
 
 BrowserWindowCoordinator::CloseDecision BrowserWindowCoordinator::windowShouldClose(BrowserWindowState& state,

@@ -39,6 +39,11 @@ public:
         (void)cancel;
         start([] {});
     }
+    // A sheet of the window's queue is on screen.
+    virtual bool isPresentingSheet(const BrowserWindowState& window) const {
+        (void)window;
+        return false;
+    }
 };
 
 }  // namespace mirl

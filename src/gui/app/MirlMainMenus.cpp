@@ -7,6 +7,8 @@
 #include "core/app/BrowserApplication.h"
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuTitles.h"
+#include "core/base/JsonValue.h"
+#include "core/base/UserDefaults.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -15,6 +17,9 @@
 namespace mirl {
 
 namespace {
+
+// The user's choice of checking spelling while typing, in the settings.
+constexpr const char* spellCheckingKey = "continuousSpellCheckingEnabled";
 
 // Menu labels treat "_" as a mnemonic mark; names and titles show it as written.
 Glib::ustring escaped(const std::string& text) {
@@ -131,9 +136,15 @@ void MirlMainMenus::addResponderActions() {
     add("selectAll", [this] { editAction("selection.select-all", WEBKIT_EDITING_COMMAND_SELECT_ALL); });
     add("emoji", [this] { editAction("misc.insert-emoji", nullptr); });
     // Spell checking belongs to every page at once: the engine checks all editable text or none.
+    // The choice outlives the run.
+    UserDefaults& defaults = application_.environment().defaults;
+    if (auto saved = defaults.value(spellCheckingKey); saved && saved->isBool() &&
+        saved->asBool() != spellCheckingEnabled())
+        setSpellCheckingEnabled(saved->asBool());
     auto spelling = Gio::SimpleAction::create_bool("spellChecking", spellCheckingEnabled());
-    spelling->signal_activate().connect([action = spelling.get()](const Glib::VariantBase&) {
+    spelling->signal_activate().connect([action = spelling.get(), &defaults](const Glib::VariantBase&) {
         setSpellCheckingEnabled(!spellCheckingEnabled());
+        defaults.set(spellCheckingKey, JsonValue(spellCheckingEnabled()));
         action->set_state(Glib::Variant<bool>::create(spellCheckingEnabled()));
     });
     gtkApplication_->add_action(spelling);

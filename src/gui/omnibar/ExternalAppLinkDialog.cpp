@@ -57,11 +57,7 @@ void enqueueExternalAppLinkDialog(WindowCoordinator& coordinator, BrowserWindowS
             done();
             return;
         }
-        native->sheetDidBegin();
-        // Empty once the window has gone.
-        sigc::slot<void()> ended = sigc::mem_fun(*native, &MirlBrowserWindow::sheetDidEnd);
-        showExternalAppLinkDialog(native, alert, stillCurrent, [reply, ended, done](bool open, bool remember) mutable {
-            ended();
+        showExternalAppLinkDialog(native, alert, stillCurrent, [reply, done](bool open, bool remember) mutable {
             (*reply)(open, remember);
             done();
         });

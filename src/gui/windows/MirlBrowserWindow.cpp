@@ -8,6 +8,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/WindowRootView.h"
@@ -100,7 +101,11 @@ void MirlBrowserWindow::performClose() { close(); }
 
 bool MirlBrowserWindow::isKeyWindow() const { return is_active(); }
 
-bool MirlBrowserWindow::hasAttachedSheet() const { return sheets_ > 0; }
+bool MirlBrowserWindow::hasAttachedSheet() const {
+    // Sheets of the window's queue (page dialogs among them) and the few shown outside it.
+    auto* coordinator = state_.application.coordinator;
+    return sheets_ > 0 || (coordinator && coordinator->isPresentingSheet(state_));
+}
 
 void MirlBrowserWindow::setOnboardingLock(bool locked) {
     if (locked) {

@@ -34,7 +34,8 @@ public:
     // Shows the selected tab's page, making its web view when the tab has none yet.
     void showSelectedPage();
 
-    // A modal dialog of this window is on screen (counted, as one may replace another).
+    // A modal dialog of this window that does not wait in its sheet queue is on screen (counted,
+    // as one may replace another).
     void sheetDidBegin() { ++sheets_; }
     void sheetDidEnd() {
         if (sheets_ > 0) --sheets_;

@@ -28,13 +28,9 @@ void presentAlert(WindowCoordinator& coordinator, BrowserWindowState& window, Sh
             auto* button = dialog->add_button(alert.buttons[i], firstButtonResponse + static_cast<int>(i));
             if (alert.destructiveButton == i) button->add_css_class("destructive-action");
         }
-        native->sheetDidBegin();
-        // Empty once the window has gone.
-        sigc::slot<void()> ended = sigc::mem_fun(*native, &MirlBrowserWindow::sheetDidEnd);
         // The dialog keeps itself alive through its handler until it has answered.
-        dialog->signal_response().connect([dialog, ended, answer, done](int response) mutable {
+        dialog->signal_response().connect([dialog, answer, done](int response) mutable {
             dialog->hide();
-            ended();
             if (response < firstButtonResponse) response = abortResponse;
             if (*answer) (*answer)(response);
             done();

@@ -275,6 +275,20 @@ TEST(WindowCoordinator, SheetsWaitForAVisibleWindow) {
     EXPECT_EQ(log, (std::vector<std::string>{"cancel", "start"}));
 }
 
+TEST(WindowCoordinator, AQueuedSheetCountsAsAttachedUntilItEnds) {
+    Coordinated c;
+    auto& window = c.windowWithPages({});
+    auto& other = c.windowWithPages({});
+    std::function<void()> done;
+    EXPECT_FALSE(c.coordinator->isPresentingSheet(window));
+    c.coordinator->enqueueSheet(window, [&](std::function<void()> finished) { done = std::move(finished); }, [] {});
+    ASSERT_TRUE(done);
+    EXPECT_TRUE(c.coordinator->isPresentingSheet(window));
+    EXPECT_FALSE(c.coordinator->isPresentingSheet(other));
+    done();
+    EXPECT_FALSE(c.coordinator->isPresentingSheet(window));
+}
+
 TEST(WindowCoordinator, TheSettingsWindowFollowsItsOwner) {
     Coordinated c;
     auto& first = c.windowWithPages({});

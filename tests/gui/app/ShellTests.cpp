@@ -276,8 +276,25 @@ TEST_F(ShellTest, SpellingFollowsTheEngineForEveryPage) {
     ASSERT_TRUE(state);
     EXPECT_EQ(g_variant_get_boolean(state) != FALSE, !before);
     g_variant_unref(state);
+    // The choice is kept in the settings for the next launch.
+    auto kept = env.defaults.value("continuousSpellCheckingEnabled");
+    ASSERT_TRUE(kept && kept->isBool());
+    EXPECT_EQ(kept->asBool(), !before);
     gtkApp->activate_action("spellChecking");
     EXPECT_EQ(webkit_web_context_get_spell_checking_enabled(context) != FALSE, before);
+}
+
+TEST_F(ShellTest, TheKeptSpellingChoiceHoldsFromTheLaunch) {
+    auto* context = webkit_web_context_get_default();
+    const bool engine = webkit_web_context_get_spell_checking_enabled(context);
+    env.defaults.set("continuousSpellCheckingEnabled", JsonValue(!engine));
+    shell->didFinishLaunching();
+    EXPECT_EQ(webkit_web_context_get_spell_checking_enabled(context) != FALSE, !engine);
+    GVariant* state = g_action_group_get_action_state(G_ACTION_GROUP(gtkApp->gobj()), "spellChecking");
+    ASSERT_TRUE(state);
+    EXPECT_EQ(g_variant_get_boolean(state) != FALSE, !engine);
+    g_variant_unref(state);
+    gtkApp->activate_action("spellChecking");
 }
 
 TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
@@ -294,22 +311,36 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     auto privateWindow = app->windows->back();
     EXPECT_TRUE(privateWindow->profile(privateWindow->selectedProfileID.get()).privateMode);
 
-    // The reopen item follows the coordinator's closed windows and reopens through it.
+    // A closed private window is not remembered: nothing to reopen.
+    coordinator->windowFor(*privateWindow)->close();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == before; }, 10));
+    privateWindow.reset();
     settleMenus();
-    EXPECT_EQ(enabled("reopenWindow"), coordinator->canReopenClosedWindow());
-    const auto closedBefore = coordinator->closedWindows().entries().size();
+    EXPECT_FALSE(coordinator->canReopenClosedWindow());
+    EXPECT_FALSE(enabled("reopenWindow"));
+    // A new window from the regular window is regular, and is remembered once closed.
     gtkApp->activate_action("newWindow");
-    ASSERT_EQ(app->windows->size(), before + 2);
+    ASSERT_EQ(app->windows->size(), before + 1);
     auto regular = app->windows->back();
+    ASSERT_FALSE(regular->profile(regular->selectedProfileID.get()).privateMode);
     regular->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
+    const auto regularID = regular->id;
     coordinator->windowFor(*regular)->close();
-    test::runMainLoopUntil([&] { return app->windows->size() == before + 1; }, 5);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == before; }, 10));
+    regular.reset();
     settleMenus();
-    EXPECT_EQ(enabled("reopenWindow"), coordinator->canReopenClosedWindow());
-    if (coordinator->canReopenClosedWindow()) {
-        gtkApp->activate_action("reopenWindow");
-        EXPECT_EQ(coordinator->closedWindows().entries().size(), closedBefore);
-    }
+    ASSERT_TRUE(coordinator->canReopenClosedWindow());
+    EXPECT_TRUE(enabled("reopenWindow"));
+    gtkApp->activate_action("reopenWindow");
+    ASSERT_EQ(app->windows->size(), before + 1);
+    auto reopened = app->windows->back();
+    EXPECT_NE(reopened->id, regularID);
+    bool showsPage = false;
+    for (const auto& tab : reopened->tabs())
+        showsPage = showsPage || (tab->url.get() && tab->url.get()->absoluteString() == "https://example.com/");
+    EXPECT_TRUE(showsPage);
+    settleMenus();
+    EXPECT_FALSE(enabled("reopenWindow"));
 }
 
 TEST_F(ShellTest, ManyChangesInOneTurnRefreshTheMenusOnce) {

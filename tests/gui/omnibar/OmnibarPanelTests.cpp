@@ -10,28 +10,21 @@
 
 #include <fstream>
 
-#include "core/app/BrowserApplication.h"
-#include "core/base/Desktop.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/profiles/ProfileRuntime.h"
-#include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/TabExternalAppLinks.h"
 #include "gui/omnibar/ExternalAppLinkDialog.h"
 #include "gui/omnibar/OmnibarOverlay.h"
-#include "platform/GLibMainQueue.h"
 #include "platform/GioExternalApplications.h"
-#include "platform/SystemClock.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "support/FakeNativeWindow.h"
 #include "support/FakeWindowCoordinator.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryUserDefaults.h"
-#include "support/TempDir.h"
-#include "web/WebKitDataStore.h"
+#include "support/WindowPicture.h"
+#include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -69,7 +62,7 @@ void type(OmnibarTextField& field, const std::string& text) {
 
 // A window showing the selected tab's real page with the address-bar overlay above it, as the
 // window's root view will; pages come from a loopback server.
-class OmnibarPanelTest : public ::testing::Test {
+class OmnibarPanelTest : public test::WebApplicationTest<ThreadBackgroundQueue> {
 protected:
     static void SetUpTestSuite() {
         auto& home = xdgHome();
@@ -83,14 +76,7 @@ protected:
         Gtk::init_gtkmm_internals();
     }
 
-    OmnibarPanelTest()
-        : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}),
-          coordinator(app) {
-        app.onboardingVisible = false;
-        profileID = app.profiles.get()[0].id;
-    }
+    OmnibarPanelTest() : coordinator(app) {}
 
     void SetUp() override {
         server.server.Get("/tartan", [](const httplib::Request&, httplib::Response& res) {
@@ -126,7 +112,7 @@ protected:
         stack.set_child(*Glib::wrap(static_cast<WebKitPage*>(tab->webView())->widget()));
     }
     bool waitForTitle(BrowserTab& tab, const std::string& title) {
-        return test::runMainLoopUntil([&] { return tab.title.get() == title && !tab.loading.get(); }, 60);
+        return test::waitForPage(tab, title, 60);
     }
     // Visits the tartan page so that history knows it, then shows a plain page.
     std::shared_ptr<BrowserTab> visitTartan() {
@@ -138,39 +124,13 @@ protected:
         return tab;
     }
     OmnibarPanel& panel() { return overlay->panel(); }
-    // Saves what the window shows when MIRL_SCREENSHOTS names a folder, for looking at.
     void screenshot(const std::string& name) {
         test::runMainLoopUntil([] { return false; }, 0.5);
-        const char* target = g_getenv("MIRL_SCREENSHOTS");
-        if (!target) return;
-        auto paintable = Gtk::WidgetPaintable::create(gtkWindow);
-        GdkPaintable* image = gdk_paintable_get_current_image(GDK_PAINTABLE(paintable->gobj()));
-        GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(image, snapshot, gtkWindow.get_width(), gtkWindow.get_height());
-        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
-            auto* renderer = gtk_native_get_renderer(GTK_NATIVE(gtkWindow.gobj()));
-            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
-            gdk_texture_save_to_png(texture, (std::string(target) + "/" + name + ".png").c_str());
-            g_object_unref(texture);
-            gsk_render_node_unref(node);
-        }
-        g_object_unref(image);
+        test::saveWindowPicture(GTK_WIDGET(gtkWindow.gobj()), name);
     }
 
-    test::TempDir folder;
-    GLibMainQueue queue;
-    SystemClock clock;
-    ThreadBackgroundQueue background{2};
-    test::MemoryKeychain keychain;
-    test::MemoryUserDefaults defaults;
-    WebKitDataStores stores;
-    WebKitPageFactory pages;
-    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    Desktop desktop;
-    BrowserApplication app;
     test::FakeWindowCoordinator coordinator;
     test::FakeNativeWindow native;
-    Uuid profileID;
     test::LoopbackServer server;
     Gtk::Window gtkWindow;
     Gtk::Overlay stack;

@@ -5,9 +5,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/app/BrowserApplication.h"
-#include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/SplitLayout.h"
 #include "core/windows/BrowserWindowState.h"
@@ -23,17 +20,11 @@
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowRootView.h"
-#include "platform/GLibMainQueue.h"
-#include "platform/SystemClock.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
-#include "support/ManualBackgroundQueue.h"
+#include "support/WebApplication.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryUserDefaults.h"
-#include "support/TempDir.h"
-#include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -49,19 +40,11 @@ const char* page(const char* title, const char* extraHead = "") {
 
 // A real window with the root view of a window state whose tabs load pages from a loopback
 // server into real web views.
-class WindowContentTest : public ::testing::Test {
+class WindowContentTest : public test::WebApplicationTest<> {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(gtk_init_check()) << "no display";
         Gtk::init_gtkmm_internals();
-    }
-
-    WindowContentTest()
-        : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
-        app.onboardingVisible = false;
-        profileID = app.profiles.get()[0].id;
     }
 
     void SetUp() override {
@@ -99,7 +82,7 @@ protected:
         return state->openTab(Url::parse(server.url(path)), profileID, false, nullptr, activate);
     }
     bool loaded(BrowserTab& tab, const std::string& title) {
-        return test::runMainLoopUntil([&] { return tab.title.get() == title && !tab.loading.get(); });
+        return test::waitForPage(tab, title);
     }
     bool settle() {
         // One update of the root view and a frame of layout.
@@ -108,18 +91,6 @@ protected:
     }
     GtkWidget* widgetOf(BrowserTab& tab) { return static_cast<WebKitPage*>(tab.webView())->widget(); }
 
-    test::TempDir folder;
-    GLibMainQueue queue;
-    SystemClock clock;
-    test::ManualBackgroundQueue background;
-    test::MemoryKeychain keychain;
-    test::MemoryUserDefaults defaults;
-    WebKitDataStores stores;
-    WebKitPageFactory pages;
-    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    Desktop desktop;
-    BrowserApplication app;
-    Uuid profileID;
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<WindowRootView> root;

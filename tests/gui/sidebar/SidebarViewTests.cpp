@@ -4,9 +4,6 @@
 
 #include <algorithm>
 
-#include "core/app/BrowserApplication.h"
-#include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
@@ -18,16 +15,10 @@
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/windows/MirlBrowserWindow.h"
-#include "platform/GLibMainQueue.h"
-#include "platform/SystemClock.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
-#include "support/ManualBackgroundQueue.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryUserDefaults.h"
-#include "support/TempDir.h"
+#include "support/WebApplication.h"
 #include "XPointer.h"
-#include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -48,7 +39,7 @@ Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
 }
 
 // Real browser windows with their sidebars, for tabs whose pages come from a loopback server.
-class SidebarViewTest : public ::testing::Test {
+class SidebarViewTest : public test::WebApplicationTest<> {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(gtk_init_check()) << "no display";
@@ -56,14 +47,6 @@ protected:
         // Without a window manager, the toolkit's drag protocol can address a drag window that
         // is already gone; such an X error is harmless here but would end the process.
         Pointer::ignoreServerErrors();
-    }
-
-    SidebarViewTest()
-        : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
-        app.onboardingVisible = false;
-        profileID = app.profiles.get()[0].id;
     }
 
     void SetUp() override {
@@ -109,7 +92,7 @@ protected:
         return state->openTab(Url::parse(server.url(path)), profileID, false, nullptr, activate);
     }
     bool loaded(BrowserTab& tab, const std::string& title) {
-        return test::runMainLoopUntil([&] { return tab.title.get() == title && !tab.loading.get(); });
+        return test::waitForPage(tab, title);
     }
     // The list shows exactly these tabs' rows, with their titles, once the view has caught up.
     bool showsRows(const std::vector<std::shared_ptr<BrowserTab>>& tabs) {
@@ -161,18 +144,6 @@ protected:
         Pointer::settle();
     }
 
-    test::TempDir folder;
-    GLibMainQueue queue;
-    SystemClock clock;
-    test::ManualBackgroundQueue background;
-    test::MemoryKeychain keychain;
-    test::MemoryUserDefaults defaults;
-    WebKitDataStores stores;
-    WebKitPageFactory pages;
-    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    Desktop desktop;
-    BrowserApplication app;
-    Uuid profileID;
     test::LoopbackServer server;
     static constexpr Pointer pointer{};
     std::vector<std::shared_ptr<BrowserWindowState>> states;

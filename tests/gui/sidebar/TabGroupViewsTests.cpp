@@ -2,9 +2,6 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
-#include "core/app/BrowserApplication.h"
-#include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
 #include "core/sidebar/TabDrag.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TabSwitcher.h"
@@ -15,15 +12,10 @@
 #include "gui/sidebar/TrayView.h"
 #include "gui/windows/TabSwitcherOverlay.h"
 #include "gui/windows/WindowRootView.h"
-#include "platform/GLibMainQueue.h"
-#include "platform/SystemClock.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
-#include "support/ManualBackgroundQueue.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryUserDefaults.h"
-#include "support/TempDir.h"
-#include "web/WebKitDataStore.h"
+#include "support/WindowPicture.h"
+#include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -113,19 +105,11 @@ private:
     sigc::connection changes_, idle_;
 };
 
-class TabGroupViewsTest : public ::testing::Test {
+class TabGroupViewsTest : public test::WebApplicationTest<> {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(gtk_init_check()) << "no display";
         Gtk::init_gtkmm_internals();
-    }
-
-    TabGroupViewsTest()
-        : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
-        app.onboardingVisible = false;
-        profileID = app.profiles.get()[0].id;
     }
 
     void SetUp() override {
@@ -180,36 +164,8 @@ protected:
         test::runMainLoopUntil([&] { return frames >= 2; }, 5);
         window->remove_tick_callback(tick);
     }
-    // A picture of the window for looking at, when MIRL_SCREENSHOTS names a folder.
-    void screenshot(const std::string& name) {
-        const char* into = std::getenv("MIRL_SCREENSHOTS");
-        if (!into) return;
-        GdkPaintable* paintable = gtk_widget_paintable_new(GTK_WIDGET(window->gobj()));
-        GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(paintable, snapshot, window->get_width(), window->get_height());
-        GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-        if (node) {
-            GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window->gobj()));
-            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
-            gdk_texture_save_to_png(texture, (std::string(into) + "/" + name + ".png").c_str());
-            g_object_unref(texture);
-            gsk_render_node_unref(node);
-        }
-        g_object_unref(paintable);
-    }
+    void screenshot(const std::string& name) { test::saveWindowPicture(GTK_WIDGET(window->gobj()), name); }
 
-    test::TempDir folder;
-    GLibMainQueue queue;
-    SystemClock clock;
-    test::ManualBackgroundQueue background;
-    test::MemoryKeychain keychain;
-    test::MemoryUserDefaults defaults;
-    WebKitDataStores stores;
-    WebKitPageFactory pages;
-    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    Desktop desktop;
-    BrowserApplication app;
-    Uuid profileID;
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<WindowRootView> root;

@@ -10,6 +10,7 @@
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/tabs/TabMenu.h"
 #include "support/MainLoop.h"
+#include "support/WindowPicture.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {
@@ -83,23 +84,9 @@ protected:
         popover.activate_action(labels[label]);
         runMainLoopUntil([] { return false; }, 0.1);
     }
-    // Saves what a window shows when MIRL_SCREENSHOTS names a folder, for looking at.
     void screenshot(Gtk::Window& shown, const std::string& name) {
         runMainLoopUntil([] { return false; }, 0.5);
-        const char* target = g_getenv("MIRL_SCREENSHOTS");
-        if (!target) return;
-        auto paintable = Gtk::WidgetPaintable::create(shown);
-        GdkPaintable* image = gdk_paintable_get_current_image(GDK_PAINTABLE(paintable->gobj()));
-        GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(image, snapshot, shown.get_width(), shown.get_height());
-        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
-            auto* renderer = gtk_native_get_renderer(GTK_NATIVE(shown.gobj()));
-            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
-            gdk_texture_save_to_png(texture, (std::string(target) + "/" + name + ".png").c_str());
-            g_object_unref(texture);
-            gsk_render_node_unref(node);
-        }
-        g_object_unref(image);
+        saveWindowPicture(GTK_WIDGET(shown.gobj()), name);
     }
     // Saves the screen when MIRL_SCREENSHOTS names a folder, for looking at.
     void screenshot(const std::string& name) {

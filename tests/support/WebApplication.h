@@ -1,0 +1,82 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+
+#include <cstdio>
+#include <string>
+
+#include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/search/TopLevelDomains.h"
+#include "core/tabs/BrowserTab.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/SystemClock.h"
+#include "support/MainLoop.h"
+#include "support/ManualBackgroundQueue.h"
+#include "support/MemoryKeychain.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/TempDir.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+
+namespace mirl::test {
+
+// An application on the real program's main loop, clock, WebKitGTK data stores and pages, with
+// the keychain and settings in memory and a temporary folder for the user's folders; past its
+// onboarding, with its first profile at hand. Background jobs run only when asked, unless the
+// caller picks a queue with threads.
+template <class Background = ManualBackgroundQueue>
+struct WebApplication {
+    WebApplication()
+        : app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
+                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
+        app.onboardingVisible = false;
+        profileID = app.profiles.get()[0].id;
+    }
+
+    TempDir folder;
+    GLibMainQueue queue;
+    SystemClock clock;
+    Background background;
+    MemoryKeychain keychain;
+    MemoryUserDefaults defaults;
+    WebKitDataStores stores{folder / "data" / "mirl", folder / "cache"};
+    WebKitPageFactory pages;
+    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
+    Desktop desktop;
+    BrowserApplication app;
+    Uuid profileID;
+};
+
+// A test of such an application; the display is opened once per suite.
+template <class Background = ManualBackgroundQueue>
+class WebApplicationTest : public ::testing::Test, protected WebApplication<Background> {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
+};
+
+// Runs the main loop until the tab shows the page titled so and has stopped loading. On a
+// loaded machine WebKit now and then fails a load internally or loses its web process; such a
+// load is tried again, as its user would reload it, before the wait gives up.
+inline bool waitForPage(BrowserTab& tab, const std::string& title, double limitSeconds = 180) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        bool failed = false;
+        bool settled = runMainLoopUntil(
+            [&] {
+                if (tab.loading.get()) return false;
+                if (tab.title.get() == title) return true;
+                failed = tab.navigationError.get().has_value();
+                return failed;
+            },
+            limitSeconds);
+        if (!settled) return false;
+        if (!failed) return true;
+        std::fprintf(stderr, "the load of \"%s\" failed (%s); reloading\n", title.c_str(),
+                     tab.navigationError.get()->c_str());
+        tab.reload();
+    }
+    return false;
+}
+
+}  // namespace mirl::test
