@@ -131,7 +131,10 @@ protected:
         for (const auto& tab : state->flattenedTabs()) ids.push_back(tab->id);
         return ids;
     }
-    // Presses on `from`, drags past the threshold and on to `to`, then releases.
+    // Presses on `from`, drags past the threshold and on to `to`, then releases. The pointer
+    // goes where `to` says at each step, as the sidebar may move its rows while the drag starts
+    // (the pin area opens above the list); it keeps stirring there until `over` holds, when
+    // given, so that the drop lands where the target last showed it.
     void dragWithPointer(Gtk::Widget& from, const std::function<std::pair<int, int>()>& to,
                          const std::function<bool()>& over = nullptr) {
         auto start = pointer.centreOf(from);
@@ -141,21 +144,22 @@ protected:
         Pointer::settle();
         pointer.glide(start, {start.first + 12, start.second + 6}, 3);
         ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() != nullptr; }, 30)) << "no drag started";
-        auto target = to();
-        pointer.glide({start.first + 12, start.second + 6}, target);
-        if (over) {
-            // The drop target hears of the pointer only after the drag's handshake with the
-            // window under it; a busy machine can finish that after the last motion, so the
-            // pointer keeps stirring by a point until the target has seen it.
-            bool seen = false;
-            for (int i = 0; i < 400 && !(seen = over()); ++i) {
-                pointer.move({target.first + i % 2, target.second});
-                Pointer::settle();
-            }
-            EXPECT_TRUE(seen);
-        } else {
+        // The pin area opens with the drag; the list stands still once it has its height.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
+        Pointer::settle();
+        pointer.glide({start.first + 12, start.second + 6}, to());
+        // The drop target hears of the pointer only after the drag's handshake with the window
+        // under it, which a busy machine can finish after the last motion: the pointer stirs by
+        // a point until the target has seen it.
+        bool seen = !over;
+        for (int i = 0; i < 400 && !seen; ++i) {
+            auto target = to();
+            pointer.move({target.first + i % 2, target.second});
             Pointer::settle();
+            seen = over();
         }
+        EXPECT_TRUE(seen);
+        Pointer::settle();
         pointer.button(false);
         ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() == nullptr; }, 30)) << "the drag never ended";
         Pointer::settle();
@@ -247,7 +251,7 @@ TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInVi
     EXPECT_LT(list().mountedRows().size(), 60u);
 }
 
-TEST_F(SidebarViewTest, DISABLED_DraggingARowToAnotherPlaceReordersTheTabs) {
+TEST_F(SidebarViewTest, DraggingARowToAnotherPlaceReordersTheTabs) {
     auto a = open("/one"), b = open("/two"), c = open("/three");
     for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
     ASSERT_TRUE(showsRows(state->tabs()));
@@ -320,7 +324,7 @@ TEST_F(SidebarViewTest, ATabDraggedOntoAnotherWindowsSidebarIsRefusedThere) {
     EXPECT_FALSE(state->draggedTabID.get());
 }
 
-TEST_F(SidebarViewTest, DISABLED_AnAddressDroppedOnTheListOpensATab) {
+TEST_F(SidebarViewTest, AnAddressDroppedOnTheListOpensATab) {
     auto a = open("/one");
     ASSERT_TRUE(loaded(*a, "one"));
     ASSERT_TRUE(showsRows(state->tabs()));
@@ -337,9 +341,15 @@ TEST_F(SidebarViewTest, DISABLED_AnAddressDroppedOnTheListOpensATab) {
         return Gdk::ContentProvider::create("text/uri-list", bytes);
     }, false);
     drag->set_actions(Gdk::DragAction::COPY);
+    bool began = false;
+    drag->signal_drag_begin().connect([&](const Glib::RefPtr<Gdk::Drag>&) { began = true; });
     label->add_controller(drag);
     source->present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return label->get_width() > 0; }));
+    // It stands to the right, over the page.
+    Pointer::place(*source, 640, 300);
+    Pointer::settle();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pointer.centreOf(*label).first >= 640; }, 30));
 
     auto start = pointer.centreOf(*label);
     pointer.move(start);
@@ -347,10 +357,30 @@ TEST_F(SidebarViewTest, DISABLED_AnAddressDroppedOnTheListOpensATab) {
     pointer.button(true);
     Pointer::settle();
     pointer.glide(start, {start.first - 30, start.second - 20}, 4);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return began; }, 30)) << "no drag started";
     auto count = state->tabs().size();
-    auto* row = list().rowOf(a->id);
-    pointer.glide({start.first - 30, start.second - 20}, pointer.at(*row, row->get_width() / 2.0, row->get_height() - 4.0));
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return list().dropPosition().has_value(); }, 30));
+    // Onto the lower half of the row, where the indicator shows the drop right after it
+    // (whichever row it names); the pointer stirs there until the list has seen it (see
+    // dragWithPointer).
+    auto below = [&] {
+        auto* row = list().rowOf(a->id);
+        return pointer.at(*row, row->get_width() / 2.0, row->get_height() - 4.0);
+    };
+    auto showsRightAfter = [&] {
+        const auto& layout = list().layout().layout;
+        auto slot = layout.insertionIndex(list().dropPosition());
+        auto row = layout.indexOf(a->id);
+        return slot && row && *slot == *row + 1;
+    };
+    pointer.glide({start.first - 30, start.second - 20}, below(), 12);
+    bool seen = false;
+    for (int i = 0; i < 400 && !seen; ++i) {
+        auto target = below();
+        pointer.move({target.first + i % 2, target.second});
+        Pointer::settle();
+        seen = showsRightAfter();
+    }
+    ASSERT_TRUE(seen);
     pointer.button(false);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == count + 1; }, 30));
     auto opened = state->selectedTab();
