@@ -11,12 +11,14 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/PinnedTabGrid.h"
+#include "gui/sidebar/SidebarControls.h"
 #include "gui/sidebar/SidebarDivider.h"
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
+#include "gui/sidebar/TrayView.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
@@ -429,4 +431,44 @@ TEST_F(SidebarViewTest, TheDividerSetsTheWidthAndTheLabelShowsTheLoadedPage) {
     EXPECT_EQ(state->preferences().sidebarWidth, 244);
     divider.keyPressed(GDK_KEY_Return, Gdk::ModifierType(0));
     EXPECT_EQ(state->preferences().sidebarWidth, 220);
+}
+
+TEST_F(SidebarViewTest, AShiftedWheelSwitchesProfileAndTheDownloadsButtonOpensTheTray) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    auto first = state->selectedProfileID.get();
+
+    // Over the list, Shift and the wheel turned down step to the next profile.
+    pointer.move(pointer.centreOf(list()));
+    Pointer::settle();
+    Pointer::shift(true);
+    Pointer::settle();
+    for (int i = 0; i < 20 && state->selectedProfileID.get() == first; ++i) {
+        Pointer::wheel(true);
+        Pointer::wheel(true);
+        Pointer::settle();
+    }
+    Pointer::shift(false);
+    Pointer::settle();
+    EXPECT_EQ(state->selectedProfileID.get(), app.profiles.get()[1].id);
+
+    // The downloads button opens the tray on the downloads, and closes it again.
+    EXPECT_EQ(sidebar().trayProgress(), 0);
+    auto& button = sidebar().controls().trayButton();
+    auto click = [&] {
+        pointer.move(pointer.centreOf(button));
+        Pointer::settle();
+        pointer.button(true);
+        Pointer::settle();
+        pointer.button(false);
+        Pointer::settle();
+    };
+    click();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 1; }, 30));
+    EXPECT_EQ(sidebar().traySection(), TraySection::downloads);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return sidebar().tray().get_height() >= 200; }, 30));
+    click();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 0; }, 30));
+    EXPECT_EQ(sidebar().traySection(), TraySection::downloads);
 }
