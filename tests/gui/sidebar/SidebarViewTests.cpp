@@ -133,6 +133,18 @@ protected:
         for (const auto& tab : state->flattenedTabs()) ids.push_back(tab->id);
         return ids;
     }
+    // The drop target hears of the pointer only after the drag's handshake with the window under
+    // it, which a busy machine can finish after the last motion: the pointer stirs by a point
+    // at `to` until the target has seen it (`over`).
+    bool stirUntil(const std::function<std::pair<int, int>()>& to, const std::function<bool()>& over) {
+        for (int i = 0; i < 400; ++i) {
+            auto target = to();
+            pointer.move({target.first + i % 2, target.second});
+            Pointer::settle();
+            if (over()) return true;
+        }
+        return false;
+    }
     // Presses on `from`, drags past the threshold and on to `to`, then releases. The pointer
     // goes where `to` says at each step, as the sidebar may move its rows while the drag starts
     // (the pin area opens above the list); it keeps stirring there until `over` holds, when
@@ -150,17 +162,7 @@ protected:
         ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
         Pointer::settle();
         pointer.glide({start.first + 12, start.second + 6}, to());
-        // The drop target hears of the pointer only after the drag's handshake with the window
-        // under it, which a busy machine can finish after the last motion: the pointer stirs by
-        // a point until the target has seen it.
-        bool seen = !over;
-        for (int i = 0; i < 400 && !seen; ++i) {
-            auto target = to();
-            pointer.move({target.first + i % 2, target.second});
-            Pointer::settle();
-            seen = over();
-        }
-        EXPECT_TRUE(seen);
+        if (over) EXPECT_TRUE(stirUntil(to, over));
         Pointer::settle();
         pointer.button(false);
         ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() == nullptr; }, 30)) << "the drag never ended";
@@ -362,8 +364,7 @@ TEST_F(SidebarViewTest, AnAddressDroppedOnTheListOpensATab) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return began; }, 30)) << "no drag started";
     auto count = state->tabs().size();
     // Onto the lower half of the row, where the indicator shows the drop right after it
-    // (whichever row it names); the pointer stirs there until the list has seen it (see
-    // dragWithPointer).
+    // (whichever row it names); the pointer stirs there until the list has seen it.
     auto below = [&] {
         auto* row = list().rowOf(a->id);
         return pointer.at(*row, row->get_width() / 2.0, row->get_height() - 4.0);
@@ -375,14 +376,7 @@ TEST_F(SidebarViewTest, AnAddressDroppedOnTheListOpensATab) {
         return slot && row && *slot == *row + 1;
     };
     pointer.glide({start.first - 30, start.second - 20}, below(), 12);
-    bool seen = false;
-    for (int i = 0; i < 400 && !seen; ++i) {
-        auto target = below();
-        pointer.move({target.first + i % 2, target.second});
-        Pointer::settle();
-        seen = showsRightAfter();
-    }
-    ASSERT_TRUE(seen);
+    ASSERT_TRUE(stirUntil(below, showsRightAfter));
     pointer.button(false);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == count + 1; }, 30));
     auto opened = state->selectedTab();
@@ -433,27 +427,12 @@ TEST_F(SidebarViewTest, TheDividerSetsTheWidthAndTheLabelShowsTheLoadedPage) {
     EXPECT_EQ(state->preferences().sidebarWidth, 220);
 }
 
-TEST_F(SidebarViewTest, AShiftedWheelSwitchesProfileAndTheDownloadsButtonOpensTheTray) {
+TEST_F(SidebarViewTest, TheDownloadsButtonOpensTheTrayAndAShiftedWheelStepsItsSections) {
     auto tab = open("/one");
     ASSERT_TRUE(loaded(*tab, "one"));
     ASSERT_TRUE(showsRows(state->tabs()));
-    auto first = state->selectedProfileID.get();
 
-    // Over the list, Shift and the wheel turned down step to the next profile.
-    pointer.move(pointer.centreOf(list()));
-    Pointer::settle();
-    Pointer::shift(true);
-    Pointer::settle();
-    for (int i = 0; i < 20 && state->selectedProfileID.get() == first; ++i) {
-        Pointer::wheel(true);
-        Pointer::wheel(true);
-        Pointer::settle();
-    }
-    Pointer::shift(false);
-    Pointer::settle();
-    EXPECT_EQ(state->selectedProfileID.get(), app.profiles.get()[1].id);
-
-    // The downloads button opens the tray on the downloads, and closes it again.
+    // The downloads button opens the tray on the downloads.
     EXPECT_EQ(sidebar().trayProgress(), 0);
     auto& button = sidebar().controls().trayButton();
     auto click = [&] {
@@ -467,8 +446,27 @@ TEST_F(SidebarViewTest, AShiftedWheelSwitchesProfileAndTheDownloadsButtonOpensTh
     click();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 1; }, 30));
     EXPECT_EQ(sidebar().traySection(), TraySection::downloads);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return sidebar().tray().get_height() >= 200; }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().tray().get_height() >= 200; }, 30));
+
+    // Over the open tray, Shift and the wheel turned down step to the next section; the
+    // profile stays.
+    auto profile = state->selectedProfileID.get();
+    pointer.move(pointer.centreOf(sidebar().tray()));
+    Pointer::settle();
+    Pointer::shift(true);
+    Pointer::settle();
+    for (int i = 0; i < 20 && sidebar().traySection() == TraySection::downloads; ++i) {
+        Pointer::wheel(true);
+        Pointer::wheel(true);
+        Pointer::settle();
+    }
+    Pointer::shift(false);
+    Pointer::settle();
+    EXPECT_EQ(sidebar().traySection(), TraySection::history);
+    EXPECT_EQ(state->selectedProfileID.get(), profile);
+
+    // Again, the button closes it; the section stays for the next opening.
     click();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 0; }, 30));
-    EXPECT_EQ(sidebar().traySection(), TraySection::downloads);
+    EXPECT_EQ(sidebar().traySection(), TraySection::history);
 }
