@@ -56,9 +56,14 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
       bars_(Gtk::Orientation::HORIZONTAL, 4) {
     add_css_class("mirl-sidebar-controls");
     set_margin(4);
+    tray_ = std::make_unique<IconButton>(MirlIcon::download, "downloads", 16, [this] {
+        if (trayAction_) trayAction_();
+    }, defaults);
+    tray_->set_valign(Gtk::Align::CENTER);
+    append(*tray_);
     auto* leading = Gtk::make_managed<Gtk::Box>();
     leading->set_hexpand(true);
-    leading->set_size_request(4 + 26, -1);
+    leading->set_size_request(4, -1);
     append(*leading);
     identity_.set_halign(Gtk::Align::CENTER);
     bars_.set_halign(Gtk::Align::CENTER);
@@ -86,6 +91,14 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
 }
 
 SidebarControls::~SidebarControls() { picker_.unparent(); }
+
+Gtk::Button& SidebarControls::trayButton() { return *tray_; }
+
+void SidebarControls::setTrayExpansion(double expansion) {
+    // Lit while the tray is open.
+    if (expansion > 0.5) tray_->add_css_class("mirl-lit");
+    else tray_->remove_css_class("mirl-lit");
+}
 
 void SidebarControls::update() {
     auto selected = window_.selectedProfile();

@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/popover.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -15,8 +16,9 @@ class BrowserWindowState;
 class IconButton;
 class UserDefaults;
 
-// The sidebar's bottom row: the profile switcher (the shown profile's icon and name over one bar
-// per profile, opening the list of profiles) and the extensions button.
+// The sidebar's bottom row: the downloads button that opens the tray, the profile switcher (the
+// shown profile's icon and name over one bar per profile, opening the list of profiles) and the
+// extensions button.
 class SidebarControls : public Gtk::Box {
 public:
     explicit SidebarControls(BrowserWindowState& window, UserDefaults* defaults = nullptr);
@@ -28,6 +30,10 @@ public:
     void editCurrentProfile();
     bool profilePickerShown() const { return profilePicker_; }
     Gtk::Button& profileButton() { return profileButton_; }
+    Gtk::Button& trayButton();
+    // What the downloads button does, and how far the tray it opens is open (it lights up with it).
+    void setTrayAction(std::function<void()> action) { trayAction_ = std::move(action); }
+    void setTrayExpansion(double expansion);
 
 private:
     void buildPicker();
@@ -38,6 +44,8 @@ private:
     Gtk::Box identity_;
     Gtk::Box bars_;
     Gtk::Popover picker_;
+    std::unique_ptr<IconButton> tray_;
+    std::function<void()> trayAction_;
     std::unique_ptr<IconButton> extensions_;
     bool profilePicker_ = false;
     std::optional<Uuid> shownProfile_;

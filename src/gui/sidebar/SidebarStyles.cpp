@@ -35,6 +35,8 @@ void installSidebarStyles() {
 .mirl-sidebar .mirl-profile-name { font-size: 13px; }
 .mirl-sidebar .mirl-drop-indicator { background-color: @accent_bg_color; border-radius: 1px; }
 .mirl-sidebar .mirl-group-row { font-weight: 600; }
+.mirl-sidebar .mirl-lit { background-color: rgba(0,0,0,0.08); border-radius: 6px; }
+.mirl-sidebar.dark .mirl-lit { background-color: rgba(255,255,255,0.08); }
 .mirl-tab-drag-preview { border-radius: 8px; background-color: rgba(255,255,255,0.92); color: #1c1c1e;
     padding: 0 8px; }
 .mirl-sidebar-divider { background: none; }

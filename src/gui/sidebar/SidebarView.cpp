@@ -1,13 +1,20 @@
 #include "gui/sidebar/SidebarView.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/native.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/sidebar/SidebarGestures.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
@@ -18,6 +25,7 @@
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabListView.h"
+#include "gui/sidebar/TrayView.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -46,6 +54,107 @@ double slideEasing(double x) {
     return bezier(t, y1, y2);
 }
 
+// The pins over the tab list, shifted sideways while a profile swipe drags them. A swipe let go
+// short of a switch eases back instead of jumping.
+class ShiftedArea : public Gtk::Widget {
+public:
+    ShiftedArea(Gtk::Widget& child, std::function<double()> target) : child_(child), target_(std::move(target)) {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        set_vexpand(true);
+        child_.set_parent(*this);
+    }
+    ~ShiftedArea() override {
+        if (tick_) remove_tick_callback(tick_);
+        child_.unparent();
+    }
+
+    double shown() const { return shown_; }
+    void follow() {
+        double target = target_();
+        if (target == shown_) return;
+        // The fingers lead; only the way back to rest is eased.
+        if (target != 0 || !get_mapped()) {
+            shown_ = target;
+            queue_allocate();
+            return;
+        }
+        if (tick_) return;
+        last_ = 0;
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            auto now = clock->get_frame_time();
+            double elapsed = last_ ? static_cast<double>(now - last_) / 1e6 : 0.016;
+            last_ = now;
+            double target = target_();
+            shown_ = target + (shown_ - target) * std::exp(-elapsed / 0.06);
+            bool done = std::abs(shown_ - target) < 0.5;
+            if (done) shown_ = target;
+            queue_allocate();
+            if (!done) return true;
+            tick_ = 0;
+            return false;
+        });
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return child_.get_request_mode(); }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        graphene_point_t shift = GRAPHENE_POINT_INIT(static_cast<float>(std::round(shown_)), 0);
+        gtk_widget_allocate(child_.gobj(), width, height, baseline, gsk_transform_translate(nullptr, &shift));
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override { snapshot_child(child_, snapshot); }
+
+private:
+    Gtk::Widget& child_;
+    std::function<double()> target_;
+    double shown_ = 0;
+    guint tick_ = 0;
+    gint64 last_ = 0;
+};
+
+// The tray's room at the bottom of the sidebar: as high as the open part of the tray, which
+// lies in it from its top, faded in as it opens and taking clicks only once open.
+class TraySlot : public Gtk::Widget {
+public:
+    TraySlot(Gtk::Widget& tray, std::function<double()> progress) : tray_(tray), progress_(std::move(progress)) {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        tray_.set_parent(*this);
+    }
+    ~TraySlot() override { tray_.unparent(); }
+
+    void follow() {
+        double progress = progress_();
+        tray_.set_opacity(std::clamp(progress, 0.0, 1.0));
+        set_can_target(progress > 0.95);
+        tray_.set_visible(progress > 0);
+        queue_resize();
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimumBaseline = naturalBaseline = -1;
+        minimum = natural = 0;
+        if (orientation == Gtk::Orientation::VERTICAL)
+            minimum = natural = static_cast<int>(std::round(std::max(0.0, progress_() * TraySettle::height)));
+    }
+    void size_allocate_vfunc(int width, int, int baseline) override {
+        if (!tray_.get_visible()) return;
+        int m = 0, n = 0, b = 0;
+        tray_.measure(Gtk::Orientation::VERTICAL, width, m, n, b, b);
+        tray_.size_allocate(Gtk::Allocation(0, 0, width, std::max(m, static_cast<int>(TraySettle::height))), baseline);
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override { snapshot_child(tray_, snapshot); }
+
+private:
+    Gtk::Widget& tray_;
+    std::function<double()> progress_;
+};
+
 }  // namespace
 
 // ---- SidebarView ----
@@ -61,12 +170,41 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     list_ = std::make_unique<TabListView>(window);
     controls_ = std::make_unique<SidebarControls>(window, defaults);
     divider_ = std::make_unique<SidebarDivider>(window);
+    auto* lists = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    lists->append(*pins_);
+    lists->append(*list_);
+    listArea_ = std::make_unique<ShiftedArea>(*lists, [this] { return listOffset(); });
+    auto* application = dynamic_cast<BrowserApplication*>(&window.application);
+    tray_ = std::make_unique<TrayView>(window, application ? &application->downloads() : nullptr,
+                                       [this] { settleTray(std::nullopt, 0); });
+    tray_->set_margin_start(8);
+    tray_->set_margin_end(8);
+    tray_->sectionPicked().connect([this](TraySection section) { traySection_ = section; });
+    traySlot_ = std::make_unique<TraySlot>(*tray_, [this] { return trayProgress_; });
+    controls_->setTrayAction([this] { toggleTray(); });
     column_.append(*header_);
-    column_.append(*pins_);
-    column_.append(*list_);
+    column_.append(*listArea_);
+    column_.append(*traySlot_);
     column_.append(*controls_);
     column_.set_parent(*this);
     divider_->set_parent(*this);
+
+    auto& environment = window_.application.environment();
+    gestures_ = std::make_unique<SidebarGestures>(window_, environment.mainQueue);
+    gestures_->reduceMotion = environment.desktop.reduceMotion;
+    phases_ = std::make_unique<ScrollPhaseTracker>(environment.mainQueue, [this] { scrollEnded(); });
+    gestures_->tray.section = [this] { return traySection_; };
+    gestures_->tray.setSection = [this](TraySection section, bool) { showTraySection(section); };
+    shownTrayToggle_ = window_.trayToggleID.get();
+    shownProfile_ = window_.selectedProfileID.get();
+    // Scrolls happen where the pointer is.
+    auto motion = Gtk::EventControllerMotion::create();
+    motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    motion->signal_enter().connect([this](double x, double y) { pointer_ = {x, y}; });
+    motion->signal_motion().connect([this](double x, double y) { pointer_ = {x, y}; });
+    add_controller(motion);
+    signal_realize().connect([this] { watchWindow(); });
+    signal_unrealize().connect([this] { unwatchWindow(); });
 
     observers_.push_back(window_.objectWillChange.connect([this] { scheduleUpdate(); }));
     observers_.push_back(window_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
@@ -77,6 +215,13 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
 }
 
 SidebarView::~SidebarView() {
+    unwatchWindow();
+    // The wrappers hold the members' widgets: they go first.
+    column_.remove(*traySlot_);
+    column_.remove(*listArea_);
+    traySlot_.reset();
+    listArea_.reset();
+    if (settleTick_) remove_tick_callback(settleTick_);
     idle_.disconnect();
     tabObserver_.disconnect();
     for (auto& c : observers_) c.disconnect();
@@ -111,6 +256,17 @@ void SidebarView::update() {
     updatePending_ = false;
     idle_.disconnect();
     observeSelectedTab();
+    // Another profile closes the tray at once and forgets its section.
+    if (shownProfile_ != window_.selectedProfileID.get()) {
+        shownProfile_ = window_.selectedProfileID.get();
+        cancelTraySettle();
+        traySection_.reset();
+        setTrayProgress(0);
+    }
+    if (shownTrayToggle_ != window_.trayToggleID.get()) {
+        shownTrayToggle_ = window_.trayToggleID.get();
+        toggleTray();
+    }
     bool dark = window_.selectedProfile().privateMode || systemDark();
     if (dark) add_css_class("dark");
     else remove_css_class("dark");
@@ -121,7 +277,153 @@ void SidebarView::update() {
     controls_->update();
     // A drag that ended leaves no insertion indicator behind.
     if (!window_.draggedTabID.get() && list_->dropPosition()) list_->dragLeave();
+    static_cast<ShiftedArea&>(*listArea_).follow();
     queue_draw();
+}
+
+void SidebarView::setTrayProgress(double progress) {
+    trayProgress_ = progress;
+    gestures_->tray.progress = progress;
+    static_cast<TraySlot&>(*traySlot_).follow();
+    controls_->setTrayExpansion(progress);
+}
+
+void SidebarView::showTraySection(TraySection section) {
+    traySection_ = section;
+    tray_->setSection(section);
+}
+
+void SidebarView::toggleTray() {
+    settleTray(trayToggleTarget(trayProgress_, traySection_), 0);
+}
+
+void SidebarView::settleTray(std::optional<TraySection> section, double velocity) {
+    cancelTraySettle();
+    if (section) showTraySection(*section);
+    settle_ = TraySettle::towards(section.has_value(), trayProgress_, velocity);
+    if (gestures_->reduceMotion || !get_mapped()) {
+        setTrayProgress(settle_.to);
+        return;
+    }
+    settleStart_ = 0;
+    settleTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+        auto now = clock->get_frame_time();
+        if (!settleStart_) settleStart_ = now;
+        double t = static_cast<double>(now - settleStart_) / 1e6;
+        setTrayProgress(settle_.at(t));
+        if (!settle_.done(t)) return true;
+        settleTick_ = 0;
+        return false;
+    });
+}
+
+void SidebarView::cancelTraySettle() {
+    if (settleTick_) remove_tick_callback(settleTick_);
+    settleTick_ = 0;
+}
+
+void SidebarView::finishTraySettle() {
+    if (!settleTick_) return;
+    remove_tick_callback(settleTick_);
+    settleTick_ = 0;
+    setTrayProgress(settle_.to);
+}
+
+double SidebarView::listOffset() const {
+    double swipe = gestures_->reduceMotion ? 0 : window_.profileSwipeDistance.get();
+    return -swipe + window_.profileResistance.get();
+}
+
+void SidebarView::watchWindow() {
+    auto* root = dynamic_cast<Gtk::Widget*>(get_root());
+    if (!root || root == watched_) return;
+    unwatchWindow();
+    watched_ = root;
+    gestures_->moved();
+
+    auto scroll = Gtk::EventControllerScroll::create();
+    scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+    scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto* scrolls = scroll.get();
+    scroll->signal_scroll_begin().connect([this] {
+        // A new gesture: the one before it is over.
+        if (!phases_->running()) return;
+        phases_->finish();
+        scrollEnded();
+    });
+    scroll->signal_scroll().connect([this, scrolls](double dx, double dy) {
+        SidebarScroll event;
+        // The toolkit gives how far to scroll; the gestures take how far the content under the
+        // fingers moves, the other way.
+        event.dx = -dx;
+        event.dy = -dy;
+        // A touchpad's scrolls come in points, or, on X11, in wheel units from a touchpad
+        // device. Where neither tells, the scroll is taken for a wheel's.
+        auto* device = gtk_event_controller_get_current_event_device(GTK_EVENT_CONTROLLER(scrolls->gobj()));
+        event.precise = gtk_event_controller_scroll_get_unit(scrolls->gobj()) == GDK_SCROLL_UNIT_SURFACE ||
+                        (device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD);
+        if (event.precise) event.phase = phases_->next();
+        event.shift = (scrolls->get_current_event_state() & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
+        // One clock for the scrolls and the ends that the quiet timer makes.
+        event.time = static_cast<double>(g_get_monotonic_time()) / 1e6;
+        event.x = pointer_.first;
+        event.y = pointer_.second;
+        gestures_->setBounds(get_width(), get_height());
+        // The tray's area runs from its top to the sidebar's bottom, inside the panel's margins.
+        double tx = 0, ty = 0;
+        gestures_->tray.anchor.reset();
+        if (traySlot_->get_height() > 0 && traySlot_->translate_coordinates(*this, 0, 0, tx, ty))
+            gestures_->tray.anchor = SidebarGestures::Area{8, ty, get_width() - 16.0, get_height() - ty - 8};
+        return gestures_->scroll(event, true);
+    }, false);
+    // The fingers lifted (a toolkit that tells).
+    scroll->signal_scroll_end().connect([this] {
+        if (!phases_->running()) return;
+        phases_->finish();
+        scrollEnded();
+    });
+
+    auto click = Gtk::GestureClick::create();
+    click->set_button(GDK_BUTTON_PRIMARY);
+    click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto* clicks = click.get();
+    click->signal_pressed().connect([this, clicks](int, double, double) {
+        gestures_->pressed(true);
+        // The press still reaches its target.
+        clicks->set_state(Gtk::EventSequenceState::DENIED);
+    });
+
+    auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    keys->signal_key_pressed().connect([this](guint key, guint, Gdk::ModifierType) {
+        if (key == GDK_KEY_Escape) gestures_->escape();
+        return false;
+    }, false);
+
+    // Scrolls and presses over the sidebar reach it before its rows; keys anywhere in the window.
+    controllers_ = {keys};
+    root->add_controller(keys);
+    own_ = {scroll, click};
+    for (auto& controller : own_) add_controller(controller);
+}
+
+void SidebarView::unwatchWindow() {
+    if (watched_)
+        for (auto& controller : controllers_) watched_->remove_controller(controller);
+    controllers_.clear();
+    for (auto& controller : own_) remove_controller(controller);
+    own_.clear();
+    if (watched_) gestures_->moved();
+    watched_ = nullptr;
+    phases_->finish();
+}
+
+void SidebarView::scrollEnded() {
+    SidebarScroll event;
+    event.precise = true;
+    event.phase = ScrollPhase::ended;
+    event.time = static_cast<double>(g_get_monotonic_time()) / 1e6;
+    gestures_->scroll(event, false);
 }
 
 Gtk::SizeRequestMode SidebarView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }

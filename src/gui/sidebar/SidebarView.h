@@ -2,20 +2,29 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/droptargetasync.h>
+#include <gtkmm/eventcontroller.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
+
+#include "core/base/Uuid.h"
+#include "core/sidebar/TrayContent.h"
+#include "core/sidebar/TraySettle.h"
 
 namespace mirl {
 
 class BrowserWindowState;
 class PinnedTabGrid;
+class ScrollPhaseTracker;
+class SidebarGestures;
 class SidebarControls;
 class SidebarDivider;
 class SidebarHeader;
 class TabListView;
+class TrayView;
 class UserDefaults;
 
 // One browser window's sidebar, top to bottom: the header and the address field, the pinned
@@ -36,6 +45,22 @@ public:
     TabListView& tabList() { return *list_; }
     SidebarControls& controls() { return *controls_; }
     SidebarDivider& divider() { return *divider_; }
+    SidebarGestures& gestures() { return *gestures_; }
+    TrayView& tray() { return *tray_; }
+
+    // The tray at the bottom: how far it is open (0 closed, 1 open) and the section it shows,
+    // none until one is chosen.
+    double trayProgress() const { return trayProgress_; }
+    std::optional<TraySection> traySection() const { return traySection_; }
+    // Opens the tray on `section`, or closes it without one, with a starting speed in points
+    // per second.
+    void settleTray(std::optional<TraySection> section, double velocity);
+    // The downloads button: closes a mostly open tray, else opens it on the downloads.
+    void toggleTray();
+    // Ends a running settle at its target at once.
+    void finishTraySettle();
+    // How far the list area stands off its place, following a profile swipe.
+    double listOffset() const;
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -47,6 +72,14 @@ protected:
 private:
     void scheduleUpdate();
     void observeSelectedTab();
+    // The swipes and the click that closes the address bar are heard on the sidebar before its
+    // rows; Escape on the whole window, while the sidebar is in it.
+    void watchWindow();
+    void unwatchWindow();
+    void scrollEnded();
+    void setTrayProgress(double progress);
+    void cancelTraySettle();
+    void showTraySection(TraySection section);
 
     BrowserWindowState& window_;
     bool floating_ = false;
@@ -56,6 +89,22 @@ private:
     std::unique_ptr<TabListView> list_;
     std::unique_ptr<SidebarControls> controls_;
     std::unique_ptr<SidebarDivider> divider_;
+    std::unique_ptr<Gtk::Widget> listArea_;
+    std::unique_ptr<TrayView> tray_;
+    std::unique_ptr<Gtk::Widget> traySlot_;
+    std::optional<TraySection> traySection_;
+    double trayProgress_ = 0;
+    TraySettle settle_;
+    guint settleTick_ = 0;
+    gint64 settleStart_ = 0;
+    std::optional<Uuid> shownTrayToggle_;
+    std::optional<Uuid> shownProfile_;
+    std::unique_ptr<SidebarGestures> gestures_;
+    std::unique_ptr<ScrollPhaseTracker> phases_;
+    Gtk::Widget* watched_ = nullptr;
+    std::vector<Glib::RefPtr<Gtk::EventController>> controllers_;
+    std::vector<Glib::RefPtr<Gtk::EventController>> own_;
+    std::pair<double, double> pointer_{0, 0};
     bool updatePending_ = false;
     sigc::connection idle_;
     sigc::connection tabObserver_;

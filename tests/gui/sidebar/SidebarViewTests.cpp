@@ -8,12 +8,14 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/PinnedTabGrid.h"
+#include "gui/sidebar/SidebarControls.h"
 #include "gui/sidebar/SidebarDivider.h"
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
+#include "gui/sidebar/TrayView.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -114,7 +116,22 @@ protected:
         for (const auto& tab : state->flattenedTabs()) ids.push_back(tab->id);
         return ids;
     }
-    // Presses on `from`, drags past the threshold and on to `to`, then releases.
+    // The drop target hears of the pointer only after the drag's handshake with the window under
+    // it, which a busy machine can finish after the last motion: the pointer stirs by a point
+    // at `to` until the target has seen it (`over`).
+    bool stirUntil(const std::function<std::pair<int, int>()>& to, const std::function<bool()>& over) {
+        for (int i = 0; i < 400; ++i) {
+            auto target = to();
+            pointer.move({target.first + i % 2, target.second});
+            Pointer::settle();
+            if (over()) return true;
+        }
+        return false;
+    }
+    // Presses on `from`, drags past the threshold and on to `to`, then releases. The pointer
+    // goes where `to` says at each step, as the sidebar may move its rows while the drag starts
+    // (the pin area opens above the list); it keeps stirring there until `over` holds, when
+    // given, so that the drop lands where the target last showed it.
     void dragWithPointer(Gtk::Widget& from, const std::function<std::pair<int, int>()>& to,
                          const std::function<bool()>& over = nullptr) {
         auto start = pointer.centreOf(from);
@@ -124,21 +141,12 @@ protected:
         Pointer::settle();
         pointer.glide(start, {start.first + 12, start.second + 6}, 3);
         ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() != nullptr; }, 30)) << "no drag started";
-        auto target = to();
-        pointer.glide({start.first + 12, start.second + 6}, target);
-        if (over) {
-            // The drop target hears of the pointer only after the drag's handshake with the
-            // window under it; a busy machine can finish that after the last motion, so the
-            // pointer keeps stirring by a point until the target has seen it.
-            bool seen = false;
-            for (int i = 0; i < 400 && !(seen = over()); ++i) {
-                pointer.move({target.first + i % 2, target.second});
-                Pointer::settle();
-            }
-            EXPECT_TRUE(seen);
-        } else {
-            Pointer::settle();
-        }
+        // The pin area opens with the drag; the list stands still once it has its height.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
+        Pointer::settle();
+        pointer.glide({start.first + 12, start.second + 6}, to());
+        if (over) EXPECT_TRUE(stirUntil(to, over));
+        Pointer::settle();
         pointer.button(false);
         ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() == nullptr; }, 30)) << "the drag never ended";
         Pointer::settle();
@@ -218,7 +226,7 @@ TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInVi
     EXPECT_LT(list().mountedRows().size(), 60u);
 }
 
-TEST_F(SidebarViewTest, DISABLED_DraggingARowToAnotherPlaceReordersTheTabs) {
+TEST_F(SidebarViewTest, DraggingARowToAnotherPlaceReordersTheTabs) {
     auto a = open("/one"), b = open("/two"), c = open("/three");
     for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
     ASSERT_TRUE(showsRows(state->tabs()));
@@ -291,7 +299,7 @@ TEST_F(SidebarViewTest, ATabDraggedOntoAnotherWindowsSidebarIsRefusedThere) {
     EXPECT_FALSE(state->draggedTabID.get());
 }
 
-TEST_F(SidebarViewTest, DISABLED_AnAddressDroppedOnTheListOpensATab) {
+TEST_F(SidebarViewTest, AnAddressDroppedOnTheListOpensATab) {
     auto a = open("/one");
     ASSERT_TRUE(loaded(*a, "one"));
     ASSERT_TRUE(showsRows(state->tabs()));
@@ -308,9 +316,15 @@ TEST_F(SidebarViewTest, DISABLED_AnAddressDroppedOnTheListOpensATab) {
         return Gdk::ContentProvider::create("text/uri-list", bytes);
     }, false);
     drag->set_actions(Gdk::DragAction::COPY);
+    bool began = false;
+    drag->signal_drag_begin().connect([&](const Glib::RefPtr<Gdk::Drag>&) { began = true; });
     label->add_controller(drag);
     source->present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return label->get_width() > 0; }));
+    // It stands to the right, over the page.
+    Pointer::place(*source, 640, 300);
+    Pointer::settle();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pointer.centreOf(*label).first >= 640; }, 30));
 
     auto start = pointer.centreOf(*label);
     pointer.move(start);
@@ -318,10 +332,22 @@ TEST_F(SidebarViewTest, DISABLED_AnAddressDroppedOnTheListOpensATab) {
     pointer.button(true);
     Pointer::settle();
     pointer.glide(start, {start.first - 30, start.second - 20}, 4);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return began; }, 30)) << "no drag started";
     auto count = state->tabs().size();
-    auto* row = list().rowOf(a->id);
-    pointer.glide({start.first - 30, start.second - 20}, pointer.at(*row, row->get_width() / 2.0, row->get_height() - 4.0));
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return list().dropPosition().has_value(); }, 30));
+    // Onto the lower half of the row, where the indicator shows the drop right after it
+    // (whichever row it names); the pointer stirs there until the list has seen it.
+    auto below = [&] {
+        auto* row = list().rowOf(a->id);
+        return pointer.at(*row, row->get_width() / 2.0, row->get_height() - 4.0);
+    };
+    auto showsRightAfter = [&] {
+        const auto& layout = list().layout().layout;
+        auto slot = layout.insertionIndex(list().dropPosition());
+        auto row = layout.indexOf(a->id);
+        return slot && row && *slot == *row + 1;
+    };
+    pointer.glide({start.first - 30, start.second - 20}, below(), 12);
+    ASSERT_TRUE(stirUntil(below, showsRightAfter));
     pointer.button(false);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == count + 1; }, 30));
     auto opened = state->selectedTab();
@@ -370,4 +396,48 @@ TEST_F(SidebarViewTest, TheDividerSetsTheWidthAndTheLabelShowsTheLoadedPage) {
     EXPECT_EQ(state->preferences().sidebarWidth, 244);
     divider.keyPressed(GDK_KEY_Return, Gdk::ModifierType(0));
     EXPECT_EQ(state->preferences().sidebarWidth, 220);
+}
+
+TEST_F(SidebarViewTest, TheDownloadsButtonOpensTheTrayAndAShiftedWheelStepsItsSections) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+
+    // The downloads button opens the tray on the downloads.
+    EXPECT_EQ(sidebar().trayProgress(), 0);
+    auto& button = sidebar().controls().trayButton();
+    auto click = [&] {
+        pointer.move(pointer.centreOf(button));
+        Pointer::settle();
+        pointer.button(true);
+        Pointer::settle();
+        pointer.button(false);
+        Pointer::settle();
+    };
+    click();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 1; }, 30));
+    EXPECT_EQ(sidebar().traySection(), TraySection::downloads);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().tray().get_height() >= 200; }, 30));
+
+    // Over the open tray, Shift and the wheel turned down step to the next section; the
+    // profile stays.
+    auto profile = state->selectedProfileID.get();
+    pointer.move(pointer.centreOf(sidebar().tray()));
+    Pointer::settle();
+    Pointer::shift(true);
+    Pointer::settle();
+    for (int i = 0; i < 20 && sidebar().traySection() == TraySection::downloads; ++i) {
+        Pointer::wheel(true);
+        Pointer::wheel(true);
+        Pointer::settle();
+    }
+    Pointer::shift(false);
+    Pointer::settle();
+    EXPECT_EQ(sidebar().traySection(), TraySection::history);
+    EXPECT_EQ(state->selectedProfileID.get(), profile);
+
+    // Again, the button closes it; the section stays for the next opening.
+    click();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 0; }, 30));
+    EXPECT_EQ(sidebar().traySection(), TraySection::history);
 }

@@ -1,6 +1,7 @@
 #include "XPointer.h"
 
 #include <X11/Xlib.h>
+#include <X11/keysym.h>
 #include <X11/extensions/XTest.h>
 #include <gdk/x11/gdkx.h>
 
@@ -32,6 +33,17 @@ void XPointer::move(Point point) {
 
 void XPointer::button(bool down) {
     XTestFakeButtonEvent(display(), 1, down, CurrentTime);
+    XFlush(display());
+}
+
+void XPointer::wheel(bool down) {
+    XTestFakeButtonEvent(display(), down ? 5 : 4, True, CurrentTime);
+    XTestFakeButtonEvent(display(), down ? 5 : 4, False, CurrentTime);
+    XFlush(display());
+}
+
+void XPointer::shift(bool down) {
+    XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XK_Shift_L), down, CurrentTime);
     XFlush(display());
 }
 

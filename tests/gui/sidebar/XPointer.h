@@ -18,6 +18,10 @@ public:
     static Point centreOf(Gtk::Widget& widget) { return at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0); }
     static void move(Point point);
     static void button(bool down);
+    // One notch of the wheel, down (towards the user) or up.
+    static void wheel(bool down);
+    // Holds or lets go of Shift.
+    static void shift(bool down);
     // Places a top-level window at (x, y) of the screen.
     static void place(Gtk::Window& window, int x, int y);
     // From now on, X errors are ignored rather than fatal.
