@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/tabs/PageRequestDelegate.h"
+#include "web/WebKitNotifications.h"
 
 namespace mirl {
 
@@ -71,9 +72,13 @@ WebKitPageRequests::WebKitPageRequests(WebKitWebView* view, const WebPage& page,
     g_signal_connect(view_, "authenticate", G_CALLBACK(&WebKitPageRequests::onAuthenticate), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitPageRequests::onPermissionRequest), this);
     g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&WebKitPageRequests::onRunFileChooser), this);
+    g_signal_connect(view_, "show-notification", G_CALLBACK(&WebKitPageRequests::onShowNotification), this);
 }
 
-WebKitPageRequests::~WebKitPageRequests() { g_signal_handlers_disconnect_by_data(view_, this); }
+WebKitPageRequests::~WebKitPageRequests() {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    WebKitNotifications::forgetPage(page_, this);
+}
 
 gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
@@ -152,9 +157,37 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
     auto* self = static_cast<WebKitPageRequests*>(data);
     std::optional<MediaCaptureKind> media;
     if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
-        // The engine grants a lock nobody answers; until the browser offers the lock to the
-        // user, every request is refused here.
-        webkit_permission_request_deny(request);
+        // The engine grants a lock nobody answers, so every request is answered here, a refusal
+        // on every road that drops it.
+        PageRequestDelegate* tab = self->delegate_();
+        if (!tab) {
+            webkit_permission_request_deny(request);
+            return TRUE;
+        }
+        auto kept = held(request);
+        tab->requestPointerLock(&self->page_, [kept](bool allowed) {
+            if (allowed) {
+                webkit_permission_request_allow(kept.get());
+            } else {
+                webkit_permission_request_deny(kept.get());
+            }
+        });
+        return TRUE;
+    }
+    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+        PageRequestDelegate* tab = self->delegate_();
+        auto kept = held(request);
+        if (!tab) {
+            webkit_permission_request_deny(request);
+            return TRUE;
+        }
+        tab->requestNotificationPermission(&self->page_, [kept](bool allowed) {
+            if (allowed) {
+                webkit_permission_request_allow(kept.get());
+            } else {
+                webkit_permission_request_deny(kept.get());
+            }
+        });
         return TRUE;
     }
     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
@@ -214,6 +247,28 @@ gboolean WebKitPageRequests::onRunFileChooser(WebKitWebView*, WebKitFileChooserR
         webkit_file_chooser_request_select_files(kept.get(), paths.data());
     });
     return TRUE;
+}
+
+gboolean WebKitPageRequests::onShowNotification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    PageRequestDelegate* tab = self->delegate_();
+    // Handled either way: the engine's own desktop notification never shows.
+    if (!tab) return TRUE;
+    const char* title = webkit_notification_get_title(notification);
+    const char* body = webkit_notification_get_body(notification);
+    auto id = WebKitNotifications::pageID(notification);
+    if (!tab->showNotification(&self->page_, id, title ? title : "", body ? body : "", false)) return TRUE;
+    WebKitNotifications::remember(self->page_, notification);
+    g_signal_connect(notification, "closed", G_CALLBACK(&WebKitPageRequests::onNotificationClosed), self);
+    return TRUE;
+}
+
+void WebKitPageRequests::onNotificationClosed(WebKitNotification* notification, gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    g_signal_handlers_disconnect_by_data(notification, self);
+    auto id = WebKitNotifications::pageID(notification);
+    if (PageRequestDelegate* tab = self->delegate_()) tab->closeNotification(&self->page_, id);
+    WebKitNotifications::forget(self->page_, id);
 }
 
 }  // namespace mirl
