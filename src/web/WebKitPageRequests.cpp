@@ -36,6 +36,17 @@ OriginParts mainFrameOrigin(WebKitWebView* view) {
     return origin;
 }
 
+// Allows or denies the held request once the answer comes.
+std::function<void(bool)> permissionAnswer(std::shared_ptr<WebKitPermissionRequest> kept) {
+    return [kept](bool allowed) {
+        if (allowed) {
+            webkit_permission_request_allow(kept.get());
+        } else {
+            webkit_permission_request_deny(kept.get());
+        }
+    };
+}
+
 AuthenticationChallenge challengeOf(WebKitAuthenticationRequest* request) {
     AuthenticationChallenge challenge;
     switch (webkit_authentication_request_get_scheme(request)) {
@@ -156,38 +167,21 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
                                                  gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
     std::optional<MediaCaptureKind> media;
-    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
-        // The engine grants a lock nobody answers, so every request is answered here, a refusal
-        // on every road that drops it.
+    // Pointer lock (which the engine grants when nobody answers) and notifications: the tab
+    // answers every request, a refusal on every road that drops it.
+    const bool pointerLock = WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request);
+    if (pointerLock || WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
         PageRequestDelegate* tab = self->delegate_();
         if (!tab) {
             webkit_permission_request_deny(request);
             return TRUE;
         }
-        auto kept = held(request);
-        tab->requestPointerLock(&self->page_, [kept](bool allowed) {
-            if (allowed) {
-                webkit_permission_request_allow(kept.get());
-            } else {
-                webkit_permission_request_deny(kept.get());
-            }
-        });
-        return TRUE;
-    }
-    if (WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
-        PageRequestDelegate* tab = self->delegate_();
-        auto kept = held(request);
-        if (!tab) {
-            webkit_permission_request_deny(request);
-            return TRUE;
+        auto answer = permissionAnswer(held(request));
+        if (pointerLock) {
+            tab->requestPointerLock(&self->page_, answer);
+        } else {
+            tab->requestNotificationPermission(&self->page_, answer);
         }
-        tab->requestNotificationPermission(&self->page_, [kept](bool allowed) {
-            if (allowed) {
-                webkit_permission_request_allow(kept.get());
-            } else {
-                webkit_permission_request_deny(kept.get());
-            }
-        });
         return TRUE;
     }
     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
@@ -216,14 +210,7 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
         webkit_permission_request_deny(request);
     } else {
         // The engine has no prompt of its own: the browser asks, and stores nothing.
-        auto kept = held(request);
-        tab->askPermission(&self->page_, origin, media, [kept](bool allowed) {
-            if (allowed) {
-                webkit_permission_request_allow(kept.get());
-            } else {
-                webkit_permission_request_deny(kept.get());
-            }
-        });
+        tab->askPermission(&self->page_, origin, media, permissionAnswer(held(request)));
     }
     return TRUE;
 }

@@ -3,35 +3,14 @@
 #include <cmath>
 #include <limits>
 
-#include "core/tabs/BrowserTab.h"
-#include "support/FakeTabHost.h"
-#include "support/FakeWebPage.h"
-#include "support/FakeWebsiteDataStores.h"
-#include "support/ManualClock.h"
-#include "support/ManualMainQueue.h"
+#include "support/TabFixture.h"
 
 using namespace mirl;
 
 namespace {
 
-class BrowserTabPointerLockTest : public ::testing::Test {
+class BrowserTabPointerLockTest : public test::TabTest {
 protected:
-    BrowserTabPointerLockTest() : queue(clock), host(factory, stores, clock) {
-        Profile profile;
-        profileID = profile.id;
-        host.profiles[profileID] = profile;
-        host.selectedProfile = profileID;
-    }
-    std::unique_ptr<BrowserTab> openTab(const std::string& address, bool select = true) {
-        auto tab = std::make_unique<BrowserTab>(SavedTab{}, profileID, host, clock, queue);
-        host.members.insert(tab.get());
-        if (select) host.selected = tab.get();
-        tab->load(*Url::parse(address));
-        page(*tab).finishLoad(tab->activeNavigation, address, "page");
-        queue.runUntilIdle();
-        return tab;
-    }
-    test::FakeWebPage& page(BrowserTab& tab) { return static_cast<test::FakeWebPage&>(*tab.existingWebView()); }
     void setSite(const std::string& key, std::optional<std::string> pointerLock) {
         auto& settings = host.profiles[profileID].siteSettings;
         if (!settings) settings.emplace();
@@ -45,12 +24,6 @@ protected:
         tab.pointerCaptureChanged(held, frame);
     }
 
-    test::ManualClock clock;
-    test::ManualMainQueue queue;
-    test::FakePageFactory factory;
-    test::FakeWebsiteDataStores stores;
-    test::FakeTabHost host;
-    Uuid profileID;
     std::vector<bool> answers;
 };
 

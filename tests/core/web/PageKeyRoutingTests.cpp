@@ -2,13 +2,8 @@
 
 #include <set>
 
-#include "core/tabs/BrowserTab.h"
 #include "core/web/PageKeyRouting.h"
-#include "support/FakeTabHost.h"
-#include "support/FakeWebPage.h"
-#include "support/FakeWebsiteDataStores.h"
-#include "support/ManualClock.h"
-#include "support/ManualMainQueue.h"
+#include "support/TabFixture.h"
 
 using namespace mirl;
 using namespace std::chrono_literals;
@@ -41,22 +36,13 @@ public:
     std::vector<std::string> sent, offered, performed, notices;
 };
 
-class PageKeyRoutingTest : public ::testing::Test {
+class PageKeyRoutingTest : public test::TabTest {
 protected:
-    PageKeyRoutingTest() : queue(clock), host(factory, stores, clock), routing(window, clock, queue) {
-        Profile profile;
-        host.profiles[profile.id] = profile;
-        host.selectedProfile = profile.id;
-        tab = std::make_shared<BrowserTab>(SavedTab{}, profile.id, host, clock, queue);
-        host.members.insert(tab.get());
-        host.selected = tab.get();
-        tab->load(*Url::parse("https://game.test/"));
-        page().finishLoad(tab->activeNavigation, "https://game.test/", "game");
-        queue.runUntilIdle();
+    PageKeyRoutingTest() : routing(window, clock, queue) {
+        tab = openTab("https://game.test/");
         window.tab = tab;
     }
-    ~PageKeyRoutingTest() override { host.members.clear(); }
-    test::FakeWebPage& page() { return static_cast<test::FakeWebPage&>(*tab->existingWebView()); }
+    test::FakeWebPage& page() { return TabTest::page(*tab); }
     PageKey ctrl(const std::string& key, bool repeat = false) {
         PageKey k;
         k.key = key;
@@ -80,11 +66,6 @@ protected:
         return n;
     }
 
-    test::ManualClock clock;
-    test::ManualMainQueue queue;
-    test::FakePageFactory factory;
-    test::FakeWebsiteDataStores stores;
-    test::FakeTabHost host;
     FakeKeyWindow window;
     PageKeyRouting routing;
     std::shared_ptr<BrowserTab> tab;

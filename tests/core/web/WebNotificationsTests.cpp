@@ -2,14 +2,9 @@
 
 #include <stdexcept>
 
-#include "core/tabs/BrowserTab.h"
 #include "core/web/WebNotifications.h"
 #include "support/FakeDialogSheets.h"
-#include "support/FakeTabHost.h"
-#include "support/FakeWebPage.h"
-#include "support/FakeWebsiteDataStores.h"
-#include "support/ManualClock.h"
-#include "support/ManualMainQueue.h"
+#include "support/TabFixture.h"
 
 using namespace mirl;
 using namespace std::chrono_literals;
@@ -32,27 +27,13 @@ public:
     std::vector<std::string> withdrawn;
 };
 
-class WebNotificationsTest : public ::testing::Test {
+class WebNotificationsTest : public test::TabTest {
 protected:
-    WebNotificationsTest() : queue(clock), host(factory, stores, clock), service(clock) {
-        Profile profile;
-        profileID = profile.id;
-        host.profiles[profileID] = profile;
-        host.selectedProfile = profileID;
+    WebNotificationsTest() : service(clock) {
         host.sheets = &sheets;
         host.notificationService = &service;
         service.notifier = &notifier;
     }
-    std::shared_ptr<BrowserTab> openTab(const std::string& address, bool select = true) {
-        auto tab = std::make_shared<BrowserTab>(SavedTab{}, profileID, host, clock, queue);
-        host.members.insert(tab.get());
-        if (select) host.selected = tab.get();
-        tab->load(*Url::parse(address));
-        page(*tab).finishLoad(tab->activeNavigation, address, "page");
-        queue.runUntilIdle();
-        return tab;
-    }
-    test::FakeWebPage& page(BrowserTab& tab) { return static_cast<test::FakeWebPage&>(*tab.existingWebView()); }
     void store(const std::string& origin, std::optional<std::string> value) {
         auto& settings = host.profiles[profileID].siteSettings;
         if (!settings) settings.emplace();
@@ -71,15 +52,9 @@ protected:
         return tab.showNotification(tab.existingWebView().get(), id, title, body, false);
     }
 
-    test::ManualClock clock;
-    test::ManualMainQueue queue;
-    test::FakePageFactory factory;
-    test::FakeWebsiteDataStores stores;
-    test::FakeTabHost host;
     test::FakeDialogSheets sheets;
     RecordingNotifier notifier;
     WebNotifications service;
-    Uuid profileID;
     std::vector<bool> answers;
 };
 

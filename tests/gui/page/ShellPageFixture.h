@@ -76,12 +76,14 @@ protected:
     BrowserWindowState& state() { return *app.windows->front(); }
     MirlBrowserWindow& window() { return *coordinator->windowFor(state()); }
 
-    // Opens `path` in a new selected tab once its title is `title`, with the keyboard in the page.
-    std::shared_ptr<BrowserTab> openPage(const std::string& path, const std::string& title) {
+    // Opens `path` in a new selected tab once its title is `title`, in the active window, and
+    // with `focus` the keyboard in the page.
+    std::shared_ptr<BrowserTab> openPage(const std::string& path, const std::string& title, bool focus = false) {
         auto tab = state().openTab(Url::parse(server.url(path)), profileID, false, nullptr, true);
         EXPECT_TRUE(runMainLoopUntil([&] { return tab->title.get() == title && !tab->loading.get(); }));
         window().present();
         EXPECT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
+        if (!focus) return tab;
         state().focusPage();
         EXPECT_TRUE(runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
         return tab;
