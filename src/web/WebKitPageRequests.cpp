@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/tabs/PageRequestDelegate.h"
+#include "web/WebKitNotifications.h"
 
 namespace mirl {
 
@@ -33,6 +34,17 @@ OriginParts mainFrameOrigin(WebKitWebView* view) {
     origin.port = webkit_security_origin_get_port(security);
     webkit_security_origin_unref(security);
     return origin;
+}
+
+// Allows or denies the held request once the answer comes.
+std::function<void(bool)> permissionAnswer(std::shared_ptr<WebKitPermissionRequest> kept) {
+    return [kept](bool allowed) {
+        if (allowed) {
+            webkit_permission_request_allow(kept.get());
+        } else {
+            webkit_permission_request_deny(kept.get());
+        }
+    };
 }
 
 AuthenticationChallenge challengeOf(WebKitAuthenticationRequest* request) {
@@ -71,9 +83,13 @@ WebKitPageRequests::WebKitPageRequests(WebKitWebView* view, const WebPage& page,
     g_signal_connect(view_, "authenticate", G_CALLBACK(&WebKitPageRequests::onAuthenticate), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitPageRequests::onPermissionRequest), this);
     g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&WebKitPageRequests::onRunFileChooser), this);
+    g_signal_connect(view_, "show-notification", G_CALLBACK(&WebKitPageRequests::onShowNotification), this);
 }
 
-WebKitPageRequests::~WebKitPageRequests() { g_signal_handlers_disconnect_by_data(view_, this); }
+WebKitPageRequests::~WebKitPageRequests() {
+    g_signal_handlers_disconnect_by_data(view_, this);
+    WebKitNotifications::forgetPage(page_, this);
+}
 
 gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
@@ -151,10 +167,21 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
                                                  gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
     std::optional<MediaCaptureKind> media;
-    if (WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request)) {
-        // The engine grants a lock nobody answers; until the browser offers the lock to the
-        // user, every request is refused here.
-        webkit_permission_request_deny(request);
+    // Pointer lock (which the engine grants when nobody answers) and notifications: the tab
+    // answers every request, a refusal on every road that drops it.
+    const bool pointerLock = WEBKIT_IS_POINTER_LOCK_PERMISSION_REQUEST(request);
+    if (pointerLock || WEBKIT_IS_NOTIFICATION_PERMISSION_REQUEST(request)) {
+        PageRequestDelegate* tab = self->delegate_();
+        if (!tab) {
+            webkit_permission_request_deny(request);
+            return TRUE;
+        }
+        auto answer = permissionAnswer(held(request));
+        if (pointerLock) {
+            tab->requestPointerLock(&self->page_, answer);
+        } else {
+            tab->requestNotificationPermission(&self->page_, answer);
+        }
         return TRUE;
     }
     if (WEBKIT_IS_USER_MEDIA_PERMISSION_REQUEST(request)) {
@@ -183,14 +210,7 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
         webkit_permission_request_deny(request);
     } else {
         // The engine has no prompt of its own: the browser asks, and stores nothing.
-        auto kept = held(request);
-        tab->askPermission(&self->page_, origin, media, [kept](bool allowed) {
-            if (allowed) {
-                webkit_permission_request_allow(kept.get());
-            } else {
-                webkit_permission_request_deny(kept.get());
-            }
-        });
+        tab->askPermission(&self->page_, origin, media, permissionAnswer(held(request)));
     }
     return TRUE;
 }
@@ -214,6 +234,28 @@ gboolean WebKitPageRequests::onRunFileChooser(WebKitWebView*, WebKitFileChooserR
         webkit_file_chooser_request_select_files(kept.get(), paths.data());
     });
     return TRUE;
+}
+
+gboolean WebKitPageRequests::onShowNotification(WebKitWebView*, WebKitNotification* notification, gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    PageRequestDelegate* tab = self->delegate_();
+    // Handled either way: the engine's own desktop notification never shows.
+    if (!tab) return TRUE;
+    const char* title = webkit_notification_get_title(notification);
+    const char* body = webkit_notification_get_body(notification);
+    auto id = WebKitNotifications::pageID(notification);
+    if (!tab->showNotification(&self->page_, id, title ? title : "", body ? body : "", false)) return TRUE;
+    WebKitNotifications::remember(self->page_, notification);
+    g_signal_connect(notification, "closed", G_CALLBACK(&WebKitPageRequests::onNotificationClosed), self);
+    return TRUE;
+}
+
+void WebKitPageRequests::onNotificationClosed(WebKitNotification* notification, gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    g_signal_handlers_disconnect_by_data(notification, self);
+    auto id = WebKitNotifications::pageID(notification);
+    if (PageRequestDelegate* tab = self->delegate_()) tab->closeNotification(&self->page_, id);
+    WebKitNotifications::forget(self->page_, id);
 }
 
 }  // namespace mirl

@@ -2,6 +2,7 @@
 
 #include <map>
 #include <set>
+#include <utility>
 
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
@@ -51,7 +52,20 @@ public:
             if (visit.id == visitID) visit.title = tab.title;
     }
     void cancelPasswordFill(const BrowserTab& tab) override { passwordFillCancels.push_back(&tab); }
-    void endPointerLockOffer(const BrowserTab& tab) override { pointerLockEnds.push_back(&tab); }
+    void endPointerLockOffer(const BrowserTab& tab) override {
+        pointerLockEnds.push_back(&tab);
+        if (pointerLockOffer && pointerLockOffer->tabID == tab.id) std::exchange(pointerLockOffer, nullptr)->finish(false);
+    }
+    PointerLockContext pointerLockContext(const BrowserTab& tab, const WebPage&) const override {
+        PointerLockContext context = pointerWindow;
+        context.tabSelected = context.tabSelected && selected == &tab;
+        return context;
+    }
+    void replacePointerLockOffer(std::shared_ptr<PointerLockOffer> offer) override {
+        if (auto old = std::exchange(pointerLockOffer, nullptr)) old->finish(false);
+        pointerLockOffer = std::move(offer);
+    }
+    std::optional<ScreenPoint> pointerLocation() const override { return pointer; }
     std::optional<BrowserSplit> activeSplit() const override { return split; }
     void openLink(const std::string& address, LinkDisposition disposition, const Uuid&,
                   BrowserTab&) override {
@@ -71,6 +85,14 @@ public:
         selections.push_back(&tab);
     }
     void showPointerNotice(const std::string& text) override { notices.push_back(text); }
+    bool isKeyWindow() const override { return keyWindow; }
+    WebNotifications* notifications() override { return notificationService; }
+    void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {
+        auto& settings = profiles[profileID].siteSettings;
+        if (!settings) settings.emplace();
+        (*settings)[origin].notifications = allow ? "allow" : "deny";
+    }
+    void revealTab(BrowserTab& tab) override { revealed.push_back(&tab); }
 
     Uuid id = Uuid::make();
     const void* applicationIdentity = this;
@@ -97,6 +119,13 @@ public:
     // What the tabs ended of the window's offers, in order.
     std::vector<const BrowserTab*> passwordFillCancels;
     std::vector<const BrowserTab*> pointerLockEnds;
+    // The window's side of the pointer lock: ready for the selected tab unless a test says not.
+    PointerLockContext pointerWindow{true, true, false, false, true, true, false, false, false, true, true};
+    std::shared_ptr<PointerLockOffer> pointerLockOffer;
+    std::optional<ScreenPoint> pointer;
+    bool keyWindow = true;
+    WebNotifications* notificationService = nullptr;
+    std::vector<BrowserTab*> revealed;
     std::optional<BrowserSplit> split;
     std::vector<BrowserTab*> selections;
 

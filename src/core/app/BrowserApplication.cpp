@@ -302,7 +302,7 @@ ICloudSync& BrowserApplication::cloudSync() {
 }
 
 WebNotifications& BrowserApplication::notifications() {
-    if (!notifications_) notifications_ = std::make_unique<WebNotifications>();
+    if (!notifications_) notifications_ = std::make_unique<WebNotifications>(environment().clock);
     return *notifications_;
 }
 

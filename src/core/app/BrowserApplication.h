@@ -121,6 +121,7 @@ public:
     SideChatAccess& sideChatAccess();
     ICloudSync& cloudSync();
     WebNotifications& notifications();
+    WebNotifications* webNotifications() override { return &notifications(); }
     StartTimerService& startTimers();
     ChatGPTAccount& chatGPTAccount();
     ChatGPTAccounts& chatGPTAccounts();

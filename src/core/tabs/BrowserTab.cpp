@@ -163,7 +163,7 @@ void BrowserTab::observeWebView() {
 void BrowserTab::releaseWebView() {
     clearHoveredLink();
     mediaSources.reset();
-    pointerCaptureFrame.reset();
+    endPointerCapture(false);
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     if (!existingWebView_) return;
@@ -574,7 +574,7 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     confirmedOpenerCloseNavigationID.reset();
     clearHoveredLink();
     mediaSources.reset();
-    pointerCaptureFrame.reset();
+    endPointerCapture(false);
     // Offers made on the page the user leaves end with it.
     if (store_) {
         store_->endPointerLockOffer(*this);

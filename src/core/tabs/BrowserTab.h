@@ -33,6 +33,7 @@
 #include "core/tabs/PermissionDecisions.h"
 #include "core/tabs/TabHost.h"
 #include "core/web/FindController.h"
+#include "core/web/PointerLockPolicy.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -145,6 +146,42 @@ public:
     // The tab's side chat, made on first use; `existingSideChat` never makes one.
     SideChatState& sideChat();
     SideChatState* existingSideChat() const { return sideChat_.get(); }
+
+    // ---- pointer lock (BrowserTabPointerLock.cpp) ----
+    // Where the pointer was when the page took it, and whether the page holds it now.
+    struct PointerCapturePosition {
+        std::optional<ScreenPoint> origin;
+        bool captured = false;
+    };
+    PointerCapturePosition pointerCapturePosition;
+    // The tab may hold the pointer now: the selected tab of the key window, nothing over its
+    // page, one of the web's pages with a site.
+    bool canHoldPointerLock() const;
+    // Answers the page's request as the site's setting says: at once, or through the window's
+    // offer, which answers once the user decides. `completion` runs exactly once.
+    void handlePointerLockRequest(std::function<void(bool)> completion);
+    void requestPointerLock(const WebPage* source, std::function<void(bool)> completion) override;
+    // The site's setting or the app's changed: a lock it no longer allows ends, and so does the
+    // tab's pending offer.
+    void applyPointerLockSetting();
+    // The page took (`captured`) or lost the pointer, as its script reports from `frameID`.
+    void pointerCaptureChanged(bool captured, std::uint64_t frameID);
+    // Forgets the capture; the pointer goes back where it was taken when the desktop can do so.
+    void endPointerCapture(bool force);
+    // Asks the frame that holds the pointer to let it go.
+    void releasePointerLock();
+    // An Escape key-down or key-up for a page that holds the pointer, which the real key never
+    // reaches.
+    void forwardKeyToPointerLockedPage(bool keyUp, bool repeat, const ModifierKeys& modifiers);
+
+    // ---- notifications (BrowserTabPageRequests.cpp) ----
+    // The site key of the page's address when the page may use notifications: a secure page
+    // (https, or http from this computer) the tab shows now.
+    std::optional<std::string> notificationOrigin(const WebPage* source) const;
+    void requestNotificationPermission(const WebPage* source, std::function<void(bool)> completion) override;
+    bool showNotification(const WebPage* source, const std::string& pageID, const std::string& title,
+                          const std::string& body, bool silent) override;
+    void closeNotification(const WebPage* source, const std::string& pageID) override;
 
     // ---- site settings ----
     void applySiteSettings(const Url& url);
@@ -315,6 +352,12 @@ private:
     std::optional<NavigationHandle> restoreHistory(const SessionState& state, WebPage& view,
                                                    std::size_t index, int boundaryOffset);
     std::optional<Url> pageURL() const;
+    // The page the tab shows now, made by nothing: the disposed one while disposed.
+    WebPage* currentPage() const;
+    std::optional<std::string> pointerLockSiteKey() const;
+    PointerLockPolicy pointerLockPolicyFor(const std::string& siteKey) const;
+    bool admitsPointerLockOffer(const PointerLockOffer& offer);
+    void recordPointerCaptureOrigin(const std::optional<ScreenPoint>& point);
     NavigationContext navigationContext() const;
 
     void navigationStarted(NavigationHandle navigation);

@@ -1,9 +1,12 @@
 // What passes between the tab's page and the user: the page scripts' messages, JavaScript
 // dialogs and the leave-page question, device permissions and file uploads.
 #include <memory>
+#include <stdexcept>
 #include <utility>
 
+#include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/web/WebNotifications.h"
 
 namespace mirl {
 
@@ -39,11 +42,7 @@ void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& bod
                 [&](const ShortcutAnswer& answer) { siteShortcutAnswered.emit(answer.key, answer.claimed); },
                 [&](const StoreMessage& message) { webStoreMessage.emit(message.action, message.id); },
                 [&](const PointerReport& report) {
-                    if (report.pointer) {
-                        pointerCaptureFrame = sender.frameID;
-                    } else {
-                        pointerCaptureFrame.reset();
-                    }
+                    pointerCaptureChanged(report.pointer, sender.frameID);
                     if (store_ && store_->isSelectedTab(*this))
                         store_->showPointerNotice(report.pointer
                                                       ? "your cursor is hidden. press escape twice to show it"
@@ -329,6 +328,56 @@ void BrowserTab::runOpenPanel(const OpenPanelOptions& options,
             if (answer.response == sheetResponse::first && answer.files) return completion(answer.files);
             completion(std::nullopt);
         });
+}
+
+}  // namespace mirl
+
+namespace mirl {
+
+// ---- notifications ----
+
+namespace {
+
+// Pages of this computer count as secure, as the web engine counts them.
+bool isLoopbackHost(const std::string& host) {
+    return host == "localhost" || host == "::1" || host == "[::1]" || host.rfind("127.", 0) == 0;
+}
+
+}  // namespace
+
+std::optional<std::string> BrowserTab::notificationOrigin(const WebPage* source) const {
+    if (isDisposed || !existingWebView_ || existingWebView_.get() != source || page != BrowserPage::web)
+        return std::nullopt;
+    auto address = Url::parse(existingWebView_->address());
+    if (!address || !address->host()) return std::nullopt;
+    bool secure = address->scheme() == "https" || (address->scheme() == "http" && isLoopbackHost(*address->host()));
+    if (!secure) return std::nullopt;
+    return siteOriginKey(*address);
+}
+
+void BrowserTab::requestNotificationPermission(const WebPage* source, std::function<void(bool)> completion) {
+    auto origin = notificationOrigin(source);
+    WebNotifications* service = store_ ? store_->notifications() : nullptr;
+    if (!origin || !service) return completion(false);
+    service->request(*this, *origin, [completion](const std::string& state) { completion(state == "granted"); });
+}
+
+bool BrowserTab::showNotification(const WebPage* source, const std::string& pageID, const std::string& title,
+                                  const std::string& body, bool silent) {
+    auto origin = notificationOrigin(source);
+    WebNotifications* service = store_ ? store_->notifications() : nullptr;
+    if (!origin || !service) return false;
+    try {
+        service->show(*this, *origin, pageID, title, body, silent);
+        return true;
+    } catch (const std::runtime_error&) {
+        return false;
+    }
+}
+
+void BrowserTab::closeNotification(const WebPage* source, const std::string& pageID) {
+    WebNotifications* service = store_ ? store_->notifications() : nullptr;
+    if (service && existingWebView_ && existingWebView_.get() == source) service->close(*this, pageID);
 }
 
 }  // namespace mirl

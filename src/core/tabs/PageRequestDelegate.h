@@ -41,6 +41,18 @@ public:
     virtual void handleAuthenticationChallenge(const WebPage* source,
                                                const AuthenticationChallenge& challenge,
                                                std::function<void(const SignInResult&)> completion) = 0;
+    // The page asks to lock the pointer; `completion(true)` lets it.
+    virtual void requestPointerLock(const WebPage*, std::function<void(bool)> completion) { completion(false); }
+    // The page asks to show notifications; `completion(true)` lets it.
+    virtual void requestNotificationPermission(const WebPage*, std::function<void(bool)> completion) {
+        completion(false);
+    }
+    // The page shows a notification (`pageID` is its own id) or takes it back; false when it is
+    // not shown.
+    virtual bool showNotification(const WebPage*, const std::string&, const std::string&, const std::string&, bool) {
+        return false;
+    }
+    virtual void closeNotification(const WebPage*, const std::string&) {}
     virtual void runOpenPanel(const OpenPanelOptions& options,
                               std::function<void(std::optional<std::vector<std::string>>)> completion) = 0;
 };

@@ -11,6 +11,8 @@
 #include "core/base/Uuid.h"
 #include "core/tabs/LinkDisposition.h"
 #include "core/web/BrowserSplit.h"
+#include "core/web/PointerLockOffer.h"
+#include "core/web/PointerLockPolicy.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -18,6 +20,7 @@ namespace mirl {
 class BrowserTab;
 class FaviconProvider;
 class PageSheetPresenter;
+class WebNotifications;
 
 // What a tab asks of the window that owns it (the window state) and, through it, of the
 // application: its profile, preferences and website data, and the window operations that a
@@ -61,6 +64,15 @@ public:
     virtual void cancelPasswordFill(const BrowserTab& tab) = 0;
     // Ends the window's pointer-lock offer, refused, when the tab's page made it.
     virtual void endPointerLockOffer(const BrowserTab& tab) = 0;
+    // The window's part of whether the tab's page `view` may hold the pointer lock now; the
+    // tab adds what it knows of its page.
+    virtual PointerLockContext pointerLockContext(const BrowserTab&, const WebPage&) const { return {}; }
+    // Refuses the window's pending offer, whichever tab made it, and shows `offer` instead.
+    virtual void replacePointerLockOffer(std::shared_ptr<PointerLockOffer> offer) { offer->finish(false); }
+    // Where the pointer is now; none when the desktop does not say.
+    virtual std::optional<ScreenPoint> pointerLocation() const { return std::nullopt; }
+    // Puts the pointer back where a page took it, where the desktop lets the browser move it.
+    virtual void restorePointer(const ScreenPoint&, bool /*force*/) {}
     // The split the window shows now; none while it shows a single page.
     virtual std::optional<BrowserSplit> activeSplit() const = 0;
     virtual void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
@@ -81,6 +93,15 @@ public:
     virtual void selectTab(BrowserTab&) {}
     // A short notice in the window ("cursor released").
     virtual void showPointerNotice(const std::string&) {}
+
+    // ---- web notifications ----
+    virtual WebNotifications* notifications() { return nullptr; }
+    // The window is the one the user works in now.
+    virtual bool isKeyWindow() const { return false; }
+    // Stores a site's answer to the notification question in the profile's site settings.
+    virtual void storeSiteNotificationPermission(const Uuid&, const std::string&, bool) {}
+    // Brings the tab's profile, the tab and the window forward.
+    virtual void revealTab(BrowserTab&) {}
 };
 
 }  // namespace mirl

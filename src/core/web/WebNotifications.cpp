@@ -1,9 +1,174 @@
 #include "core/web/WebNotifications.h"
 
+#include <chrono>
+#include <stdexcept>
+
+#include "core/base/Text.h"
+#include "core/base/Url.h"
+#include "core/privacy/SiteOriginKey.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/tabs/PageSheetPresenter.h"
+
 namespace mirl {
 
+namespace {
+
+constexpr std::size_t deliveriesPerMinute = 5;
+constexpr double rateWindowSeconds = 60;
+constexpr std::size_t titleCharacters = 200;
+constexpr std::size_t bodyCharacters = 1000;
+constexpr std::size_t mostTargets = 200;
+
+std::string hostOf(const std::string& origin) {
+    auto url = Url::parse(origin);
+    if (url && url->host() && !url->host()->empty()) return *url->host();
+    return origin;
+}
+
+std::optional<std::string> currentSiteKey(const BrowserTab& tab) {
+    const auto& page = tab.existingWebView();
+    if (!page) return std::nullopt;
+    auto address = Url::parse(page->address());
+    if (!address) return std::nullopt;
+    return siteOriginKey(*address);
+}
+
+}  // namespace
+
+std::string notificationPermissionState(const BrowserPreferences& preferences, const Profile* profile,
+                                        const std::string& origin) {
+    if (!preferences.effectiveWebNotifications() || !profile || profile->privateMode) return "denied";
+    if (profile->siteSettings) {
+        if (auto it = profile->siteSettings->find(origin); it != profile->siteSettings->end()) {
+            if (it->second.notifications == "allow") return "granted";
+            if (it->second.notifications == "deny") return "denied";
+        }
+    }
+    return "default";
+}
+
+std::string notificationIdentifier(const Uuid& tabID, const std::string& pageID) {
+    return "web." + tabID.toString() + "." + pageID;
+}
+
+DesktopNotifier::Content notificationContent(const std::string& title, const std::string& body,
+                                             const std::string& origin, bool silent) {
+    return {prefixCharacters(title, titleCharacters), prefixCharacters(body, bodyCharacters), hostOf(origin), !silent};
+}
+
+std::string WebNotifications::permissionState(const BrowserTab& tab, const std::string& origin) const {
+    TabHost* host = tab.store();
+    if (!host) return "denied";
+    const Profile& profile = host->profile(tab.profileID);
+    // The window answers an unknown id with a stand-in record.
+    return notificationPermissionState(host->preferences(), profile.id == tab.profileID ? &profile : nullptr, origin);
+}
+
+bool WebNotifications::stillCurrent(const BrowserTab& tab, const Uuid& navigation, const std::string& origin) const {
+    if (tab.isDisposed || tab.navigationID != navigation) return false;
+    if (currentSiteKey(tab) != origin) return false;
+    return permissionState(tab, origin) != "denied";
+}
+
+void WebNotifications::request(BrowserTab& tab, const std::string& origin,
+                               std::function<void(const std::string&)> done) {
+    auto state = permissionState(tab, origin);
+    if (state != "default") return done(state);
+    TabHost* host = tab.store();
+    PageSheetPresenter* presenter = host ? host->sheetPresenter() : nullptr;
+    if (!host || !host->isSelectedTab(tab) || !host->isKeyWindow() || !presenter) return done("default");
+    std::string key = tab.profileID.toString() + origin;
+    if (!requesting.insert(key).second) return done("default");
+
+    SiteJavaScriptDialog dialog;
+    dialog.title = "allow notifications from " + hostOf(origin) + "?";
+    dialog.message = "this website can send notifications while it’s open in mirl. you can change this in website settings.";
+    dialog.firstButton = "allow";
+    dialog.secondButton = "don’t allow";
+    dialog.windowTitle = "notifications";
+    dialog.privateStyle = false;
+
+    auto handle = tab.weakHandle();
+    Uuid navigation = tab.navigationID;
+    Uuid profileID = tab.profileID;
+    auto finish = [this, handle, navigation, profileID, origin, key, done](int response) {
+        requesting.erase(key);
+        auto tab = handle.lock();
+        if (!tab || response == sheetResponse::abort || !stillCurrent(*tab, navigation, origin)) return done("denied");
+        TabHost* host = tab->store();
+        if (response != sheetResponse::first) {
+            if (host) host->storeSiteNotificationPermission(profileID, origin, false);
+            return done("denied");
+        }
+        // Consent is kept only where the desktop can deliver what it allows.
+        if (!notifier || !notifier->available() || !host) return done("denied");
+        host->storeSiteNotificationPermission(profileID, origin, true);
+        done("granted");
+    };
+    auto shared = std::make_shared<decltype(finish)>(std::move(finish));
+    Uuid windowID = host->windowID();
+    presenter->sheetQueue(windowID).enqueue(
+        [presenter, dialog, shared, windowID](SheetQueue::Done queueDone) {
+            auto shown = presenter->showDialog(windowID, dialog, [shared, queueDone](const SheetAnswer& answer) {
+                (*shared)(answer.response);
+                queueDone();
+            });
+            if (!shown) {
+                (*shared)(sheetResponse::abort);
+                queueDone();
+            }
+        },
+        [shared] { (*shared)(sheetResponse::abort); });
+}
+
+void WebNotifications::show(BrowserTab& tab, const std::string& origin, const std::string& pageID,
+                            const std::string& title, const std::string& body, bool silent) {
+    if (permissionState(tab, origin) != "granted" || tab.isDisposed || currentSiteKey(tab) != origin)
+        throw std::runtime_error("Notification permission is denied.");
+    Date now = clock_.now();
+    auto& dates = deliveries[tab.id];
+    std::erase_if(dates, [&](const Date& date) { return now.secondsSince(date) >= rateWindowSeconds; });
+    if (dates.size() >= deliveriesPerMinute) throw std::runtime_error("This website is sending notifications too quickly.");
+    dates.push_back(now);
+
+    auto identifier = notificationIdentifier(tab.id, pageID);
+    std::erase_if(targets, [](const auto& entry) { return entry.second.tab.expired(); });
+    targets[identifier] = Target{tab.profileID, tab.id, tab.weakHandle(), tab.navigationID};
+    if (targets.size() > mostTargets) {
+        auto newest = targets.extract(identifier);
+        targets.clear();
+        targets.insert(std::move(newest));
+    }
+    if (!notifier || !notifier->deliver(identifier, notificationContent(title, body, origin, silent)))
+        throw std::runtime_error("This notification couldn’t be delivered.");
+}
+
+void WebNotifications::close(const BrowserTab& tab, const std::string& pageID) {
+    auto identifier = notificationIdentifier(tab.id, pageID);
+    if (notifier) notifier->withdraw({identifier});
+    targets.erase(identifier);
+}
+
+void WebNotifications::activate(const std::string& identifier,
+                                const std::function<void(BrowserTab&, const std::string& pageID)>& clickPage) {
+    auto it = targets.find(identifier);
+    if (it == targets.end()) return;
+    auto tab = it->second.tab.lock();
+    if (!tab || tab->isDisposed || !tab->store()) return;
+    Uuid navigation = it->second.navigation;
+    tab->store()->revealTab(*tab);
+    if (tab->navigationID != navigation || !clickPage) return;
+    auto dot = identifier.rfind('.');
+    clickPage(*tab, dot == std::string::npos ? std::string() : identifier.substr(dot + 1));
+}
+
 void WebNotifications::forgetProfile(const Uuid& profileID) {
-    std::erase_if(targets, [&](const auto& entry) { return entry.second.profileID == profileID; });
+    std::vector<std::string> identifiers;
+    for (const auto& [identifier, target] : targets)
+        if (target.profileID == profileID) identifiers.push_back(identifier);
+    if (identifiers.empty()) return;
+    if (notifier) notifier->withdraw(identifiers);
+    for (const auto& identifier : identifiers) targets.erase(identifier);
 }
 
 }  // namespace mirl

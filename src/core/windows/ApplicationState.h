@@ -14,6 +14,7 @@
 
 namespace mirl {
 
+class WebNotifications;
 class BackgroundQueue;
 class BrowserWindowState;
 class Clock;
@@ -111,6 +112,8 @@ public:
     virtual WonderbarChoices& wonderbarChoices() = 0;
     // The popular-site catalogue in its order.
     virtual const std::vector<PopularSite>& popularSites() const = 0;
+    // Pages' notifications on the desktop; none where there is no such service.
+    virtual WebNotifications* webNotifications() { return nullptr; }
 };
 
 }  // namespace mirl

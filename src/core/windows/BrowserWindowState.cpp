@@ -21,6 +21,7 @@
 #include "core/web/PointerLockOffer.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/WindowCoordinator.h"
 #include "core/windows/TabExternalAppLinks.h"
 
 namespace mirl {
@@ -65,6 +66,26 @@ public:
         if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id)
             window.clearPointerLockOffer();
     }
+    PointerLockContext pointerLockContext(const BrowserTab& tab, const WebPage& view) const override {
+        PointerLockContext context;
+        NativeWindow* native = window.nativeWindow();
+        context.hasWindow = native != nullptr;
+        if (!native) return context;
+        context.viewInWindow = view.isInWindow();
+        context.viewInOwnWindow = context.viewInWindow && !native->showsPage(view);
+        context.applicationActive = window.application.environment().desktop.applicationActive;
+        context.windowKeyVisibleWithoutSheet = native->isKeyWindow() && !native->hasAttachedSheet();
+        context.omnibarVisible = window.omnibarVisible.get();
+        context.findVisible = window.findVisible.get();
+        context.siteSettingsVisible = window.siteSettingsVisible.get();
+        context.profileSelected = window.selectedProfileID.get() == tab.profileID;
+        context.tabSelected = window.selectedTab().get() == &tab;
+        return context;
+    }
+    void replacePointerLockOffer(std::shared_ptr<PointerLockOffer> offer) override {
+        window.clearPointerLockOffer();
+        window.pointerLockOffer = std::move(offer);
+    }
     std::optional<BrowserSplit> activeSplit() const override { return window.activeSplit(); }
     void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
                   BrowserTab& opener) override {
@@ -80,6 +101,19 @@ public:
     void selectTab(BrowserTab& tab) override { window.selectTab(tab); }
     void showPointerNotice(const std::string& text) override {
         window.feedback.post(BrowserNotice::Kind::pointer, "pointer", text);
+    }
+    bool isKeyWindow() const override { return window.nativeWindow() && window.nativeWindow()->isKeyWindow(); }
+    WebNotifications* notifications() override { return window.application.webNotifications(); }
+    void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {
+        window.updateProfile(profileID, [&](Profile& profile) {
+            if (!profile.siteSettings) profile.siteSettings.emplace();
+            (*profile.siteSettings)[origin].notifications = allow ? "allow" : "deny";
+        });
+    }
+    void revealTab(BrowserTab& tab) override {
+        window.selectProfile(tab.profileID, false);
+        window.selectTab(tab);
+        if (window.application.coordinator) window.application.coordinator->showWindow(window);
     }
 
     BrowserWindowState& window;

@@ -3,6 +3,7 @@
 #include <gtkmm/gestureclick.h>
 
 #include "gui/page/RecentInput.h"
+#include "gui/page/WindowPageKeys.h"
 
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
@@ -31,8 +32,8 @@ public:
     bool omnibarFieldFocused() const override { return OmnibarTextField::isFocused(state_.id); }
     // Notices carry no action of their own yet.
     bool runPopupNoticeShortcut(const KeyEvent&) override { return false; }
-    // Site shortcuts and pointer lock come with the page's key handling.
-    bool handleWindowKeys(const KeyEvent&) override { return false; }
+    // Site shortcuts and the Escapes of the page, for the event the window's controller holds.
+    bool handleWindowKeys(const KeyEvent&) override { return pageKeys && *pageKeys && (*pageKeys)(); }
     bool handleSwitcherKeys(const KeyEvent& event) override {
         SwitcherKey key;
         key.type = event.type == KeyEvent::Type::Down   ? SwitcherKey::Type::down
@@ -49,6 +50,8 @@ public:
     void setOmnibarBufferedInput(bool buffered) override { state_.omnibarBufferedInput = buffered; }
     std::string omnibarQuery() const override { return state_.omnibarEditing.query.get(); }
     void setOmnibarQuery(const std::string& query) override { state_.setOmnibarQuery(query); }
+
+    const std::function<bool()>* pageKeys = nullptr;
 
 private:
     MirlBrowserWindow& window_;
@@ -93,8 +96,21 @@ struct Monitor {
     KeyRepeatTracker keys;
     bool altHeld = false;
     Glib::RefPtr<Gtk::EventControllerFocus> menuFocus;
+    WindowPageKeys pageKeys{window};
+    // Routes the key event in hand to the page keys; empty between events.
+    std::function<bool()> routePage;
 
-    explicit Monitor(MirlBrowserWindow& w) : window(w) {}
+    explicit Monitor(MirlBrowserWindow& w) : window(w) { target.pageKeys = &routePage; }
+
+    bool handle(const KeyEvent& event, GtkEventControllerKey* controller, guint keyval, Gdk::ModifierType state) {
+        routePage = [this, event, controller, keyval, state] {
+            return pageKeys.route(controller, event.type == KeyEvent::Type::Down, keyval,
+                                  static_cast<GdkModifierType>(state), event.repeat);
+        };
+        bool used = handleApplicationKeyEvent(event, target);
+        routePage = nullptr;
+        return used;
+    }
 
     bool menuBarHasFocus() const { return menuFocus && menuFocus->contains_focus(); }
 
@@ -133,8 +149,9 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
 
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto* controller = keys->gobj();
     keys->signal_key_pressed().connect(
-        [monitor](guint keyval, guint, Gdk::ModifierType state) {
+        [monitor, controller](guint keyval, guint, Gdk::ModifierType state) {
             auto event = keyEvent(KeyEvent::Type::Down, keyval, state);
             event.repeat = monitor->keys.pressed(event.key);
             RecentInput::recordKey(keyval, state, event.repeat);
@@ -144,17 +161,17 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
             }
             // F10 shows the bar; the window's own F10 then opens its first menu.
             if (keyval == GDK_KEY_F10 && event.modifiers == 0) monitor->showMenuBar();
-            return handleApplicationKeyEvent(event, monitor->target);
+            return monitor->handle(event, controller, keyval, state);
         },
         false);
-    keys->signal_key_released().connect([monitor](guint keyval, guint, Gdk::ModifierType state) {
+    keys->signal_key_released().connect([monitor, controller](guint keyval, guint, Gdk::ModifierType state) {
         auto event = keyEvent(KeyEvent::Type::Up, keyval, state);
         monitor->keys.released(event.key);
         if (isAlt(keyval)) {
             monitor->altHeld = false;
             if (!monitor->menuBarHasFocus()) monitor->hideMenuBar();
         }
-        handleApplicationKeyEvent(event, monitor->target);
+        monitor->handle(event, controller, keyval, state);
     });
     keys->signal_modifiers().connect(
         [monitor](Gdk::ModifierType state) {

@@ -84,7 +84,7 @@ MenuState ApplicationMenuModel::menuState() const {
             if (const auto& page = tab->existingWebView()) t.pageZoom = page->pageZoom();
             w.tab = t;
         }
-        w.siteUserAgentMode = UserAgentMode::automatic;
+        w.siteUserAgentMode = window->selectedSiteUserAgentMode();
         state.window = w;
     }
     return state;
@@ -110,7 +110,7 @@ DynamicMenuData ApplicationMenuModel::dynamicMenuData() const {
             data.favorites = profile->favorites;
             if (!profile->privateMode) data.history = profile->history;
         }
-        data.siteUserAgentMode = UserAgentMode::automatic;
+        data.siteUserAgentMode = window->selectedSiteUserAgentMode();
     }
     return data;
 }
@@ -254,12 +254,12 @@ void ApplicationMenuModel::selectProfile(const Uuid& profileID) {
     if (auto* window = activeWindow()) window->selectProfile(profileID, false);
 }
 
-void ApplicationMenuModel::setUserAgentMode(UserAgentMode) {
-    // Per-site user agents come with the site settings.
+void ApplicationMenuModel::setUserAgentMode(UserAgentMode mode) {
+    if (auto* window = activeWindow()) window->setUserAgentMode(mode);
 }
 
 void ApplicationMenuModel::promptForCustomUserAgent() {
-    // Per-site user agents come with the site settings.
+    if (auto* window = activeWindow()) window->promptForCustomUserAgent();
 }
 
 void ApplicationMenuModel::openFavorite(const Uuid& bookmarkID) {

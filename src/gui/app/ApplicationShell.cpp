@@ -10,6 +10,7 @@
 #include "gui/app/ApplicationKeyMonitor.h"
 #include "gui/app/DesktopAppearance.h"
 #include "gui/app/DestructiveAlert.h"
+#include "gui/page/DesktopNotifications.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
@@ -53,6 +54,7 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
     actions.quit = [this] { requestQuit(); };
     menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);
     desktopAppearance_ = std::make_unique<DesktopAppearance>(appearance_);
+    notifications_ = std::make_unique<DesktopNotifications>(gtkApplication_, application_);
     model_.hooks.showAbout = [this] { coordinator_.showAbout(); };
     model_.hooks.newPrivateWindow = [this] { coordinator_.newPrivateWindow(); };
     model_.hooks.reopenLastClosedWindow = [this] { coordinator_.reopenLastClosedWindow(); };

@@ -17,6 +17,7 @@
 
 namespace mirl {
 
+class DesktopNotifications;
 class BrowserApplication;
 class DesktopAppearance;
 class DestructiveAlert;
@@ -82,6 +83,7 @@ private:
     std::unique_ptr<MirlMainMenus> menus_;
     MirlAppearance appearance_;
     std::unique_ptr<DesktopAppearance> desktopAppearance_;
+    std::unique_ptr<DesktopNotifications> notifications_;
     LaunchSequence launch_;
     std::vector<Url> readyQueue_;
     bool keyMonitorInstalled_ = false;

@@ -6,6 +6,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/BrowserWebSurface.h"
 #include "gui/page/PageFindBar.h"
+#include "gui/page/PointerLockPrompt.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
@@ -77,6 +78,9 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     add_overlay(errorPage_);
 
     add_overlay(*toolbar_);
+
+    pointerLockPrompt_ = std::make_unique<PointerLockPrompt>(state);
+    add_overlay(*pointerLockPrompt_);
 }
 
 PageArea::~PageArea() = default;

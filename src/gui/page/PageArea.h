@@ -15,6 +15,7 @@ class BrowserToolbar;
 class BrowserWebSurface;
 class BrowserWindowState;
 class PageFindBar;
+class PointerLockPrompt;
 class ColorFill;
 class UserDefaults;
 
@@ -38,6 +39,8 @@ public:
     BrowserToolbar& toolbar() { return *toolbar_; }
     // The find bar of the selected tab while the window shows one.
     PageFindBar* findBar() const { return findBar_.get(); }
+    // The question of a page that asks to lock the pointer.
+    PointerLockPrompt& pointerLockPrompt() { return *pointerLockPrompt_; }
     bool showsToolbar() const;
     bool showsErrorPage() const;
     // The identity of the surface: "split:…" or "tab:…"; empty when no web page shows.
@@ -57,6 +60,7 @@ private:
     Gtk::Button placeholderSearch_;
     std::unique_ptr<BrowserToolbar> toolbar_;
     std::unique_ptr<PageFindBar> findBar_;
+    std::unique_ptr<PointerLockPrompt> pointerLockPrompt_;
     std::unique_ptr<ColorFill> loadingBar_;
     Gtk::Box errorPage_;
     Gtk::Label errorText_;

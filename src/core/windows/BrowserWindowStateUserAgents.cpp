@@ -1,0 +1,124 @@
+// The user agent a site is given: a preset or a custom text, stored in the profile's settings of
+// the selected tab's site and applied by reloading the tab.
+#include <memory>
+
+#include "core/privacy/SiteOriginKey.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/tabs/PageSheetPresenter.h"
+#include "core/web/UserAgents.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr const char* invalidCustomUserAgent = "use 1–1024 characters without line breaks or control characters";
+
+std::string trimSpacesAndTabs(const std::string& text) {
+    auto first = text.find_first_not_of(" \t");
+    if (first == std::string::npos) return "";
+    auto last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+
+// Stores a site's agent in the profile; a site without settings starts from the defaults.
+void setSiteUserAgent(Profile& profile, UserAgentMode mode, const std::optional<std::string>& custom,
+                      const std::string& siteKey) {
+    if (!profile.siteSettings) profile.siteSettings.emplace();
+    SiteSettings& settings = (*profile.siteSettings)[siteKey];
+    settings.userAgent = mode;
+    settings.customUserAgent = custom;
+}
+
+}  // namespace
+
+UserAgentMode BrowserWindowState::selectedSiteUserAgentMode() const {
+    auto fallback = application.preferences().userAgentMode.value_or(UserAgentMode::automatic);
+    auto tab = selectedTab();
+    if (!tab) return fallback;
+    auto key = siteOriginKey(tab->url.get());
+    if (!key) return fallback;
+    const auto* stored = application.profile(selectedProfileID.get());
+    if (!stored || !stored->siteSettings) return fallback;
+    auto it = stored->siteSettings->find(*key);
+    return it != stored->siteSettings->end() ? it->second.userAgent : fallback;
+}
+
+void BrowserWindowState::setUserAgentMode(UserAgentMode mode, const std::optional<std::string>& custom) {
+    if (application.onboardingVisible.get()) return;
+    auto tab = selectedTab();
+    if (!tab || !tab->url.get()) return;
+    auto url = *tab->url.get();
+    auto key = siteOriginKey(url);
+    if (!key) return;
+    if (mode == UserAgentMode::custom && !WebKitAdapter::isValidCustomUserAgent(custom)) return;
+    updateProfile(selectedProfileID.get(),
+                  [&](Profile& profile) { setSiteUserAgent(profile, mode, custom, *key); });
+    scheduleSave();
+    tab->applySiteSettings(url);
+    tab->reload();
+}
+
+void BrowserWindowState::promptForCustomUserAgent() {
+    auto tab = selectedTab();
+    PageSheetPresenter* presenter = application.pageSheets;
+    if (!tab || !tab->url.get() || !presenter) return;
+    auto url = *tab->url.get();
+    auto key = siteOriginKey(url);
+    if (!key) return;
+
+    std::string initial;
+    if (const auto* stored = application.profile(selectedProfileID.get()); stored && stored->siteSettings)
+        if (auto it = stored->siteSettings->find(*key); it != stored->siteSettings->end() && it->second.customUserAgent)
+            initial = *it->second.customUserAgent;
+    if (initial.empty())
+        if (const auto& page = tab->existingWebView()) initial = page->customUserAgent().value_or("");
+
+    SiteJavaScriptDialog dialog;
+    dialog.kind = SiteJavaScriptDialog::Kind::prompt;
+    dialog.title = "custom user agent";
+    dialog.message = "applies to this website until you choose another user agent.";
+    dialog.firstButton = "apply";
+    dialog.secondButton = "cancel";
+    dialog.secondButtonIsEscape = true;
+    dialog.defaultText = initial;
+    dialog.fieldPlaceholder = "user agent";
+    dialog.fieldAccessibilityLabel = "user agent";
+    dialog.windowTitle = "custom user agent";
+    dialog.privateStyle = selectedProfile().privateMode;
+
+    // What the sheet answers for: this window, profile, tab and page when it was asked.
+    std::weak_ptr<BrowserWindowState*> window = alive_;
+    std::weak_ptr<BrowserTab> asked = tab->weakHandle();
+    Uuid profileID = selectedProfileID.get();
+    auto answer = [this, window, asked, profileID, url](const SheetAnswer& answer) {
+        auto alive = window.lock();
+        if (answer.response != sheetResponse::first || !alive || !*alive) return;
+        if (selectedProfileID.get() != profileID) return;
+        auto current = selectedTab();
+        auto tab = asked.lock();
+        if (current != tab || !tab || tab->url.get() != url) return;
+        std::optional<std::string> text = answer.text ? std::optional(trimSpacesAndTabs(*answer.text)) : std::nullopt;
+        if (!WebKitAdapter::isValidCustomUserAgent(text)) {
+            error = std::string(invalidCustomUserAgent);
+            return;
+        }
+        setUserAgentMode(UserAgentMode::custom, text);
+    };
+    presenter->sheetQueue(id).enqueue(
+        [presenter, dialog, answer, windowID = id](SheetQueue::Done done) {
+            // The sheet keeps itself on screen until it is answered.
+            auto shown = presenter->showDialog(windowID, dialog, [answer, done](const SheetAnswer& result) {
+                answer(result);
+                done();
+            });
+            if (!shown) {
+                answer(SheetAnswer{});
+                done();
+            }
+        },
+        [answer] { answer(SheetAnswer{}); });
+}
+
+}  // namespace mirl

@@ -1,0 +1,38 @@
+#include "gui/page/DesktopNotifications.h"
+
+#include <giomm/simpleaction.h>
+
+#include "core/app/BrowserApplication.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/web/WebNotifications.h"
+#include "platform/GioDesktopNotifier.h"
+#include "web/WebKitNotifications.h"
+
+namespace mirl {
+
+DesktopNotifications::DesktopNotifications(Glib::RefPtr<Gtk::Application> gtkApplication,
+                                           BrowserApplication& application)
+    : gtkApplication_(std::move(gtkApplication)), application_(application) {
+    notifier_ = std::make_unique<GioDesktopNotifier>(G_APPLICATION(gtkApplication_->gobj()),
+                                                     std::string("app.") + clickAction);
+    application_.notifications().notifier = notifier_.get();
+    auto action = Gio::SimpleAction::create(clickAction, Glib::VARIANT_TYPE_STRING);
+    action->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+        if (parameter.is_of_type(Glib::VARIANT_TYPE_STRING))
+            clicked(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
+    });
+    gtkApplication_->add_action(action);
+}
+
+DesktopNotifications::~DesktopNotifications() {
+    if (application_.notifications().notifier == notifier_.get()) application_.notifications().notifier = nullptr;
+    gtkApplication_->remove_action(clickAction);
+}
+
+void DesktopNotifications::clicked(const std::string& identifier) {
+    application_.notifications().activate(identifier, [](BrowserTab& tab, const std::string& pageID) {
+        if (const auto& page = tab.existingWebView()) WebKitNotifications::click(*page, pageID);
+    });
+}
+
+}  // namespace mirl

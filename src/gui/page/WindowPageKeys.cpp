@@ -1,0 +1,140 @@
+#include "gui/page/WindowPageKeys.h"
+
+#include <webkit/webkit.h>
+
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/windows/MirlBrowserWindow.h"
+#include "web/WebKitPage.h"
+
+namespace mirl {
+
+namespace {
+
+GtkWidget* webViewOf(const std::shared_ptr<BrowserTab>& tab) {
+    auto* page = tab ? dynamic_cast<WebKitPage*>(tab->existingWebView().get()) : nullptr;
+    return page ? page->widget() : nullptr;
+}
+
+ModifierKeys modifiersOf(GdkModifierType state) {
+    ModifierKeys keys;
+    keys.command = state & GDK_CONTROL_MASK;
+    keys.option = state & GDK_ALT_MASK;
+    keys.shift = state & GDK_SHIFT_MASK;
+    keys.control = state & GDK_SUPER_MASK;
+    return keys;
+}
+
+}  // namespace
+
+WindowPageKeys::WindowPageKeys(MirlBrowserWindow& window)
+    : window_(window),
+      routing_(*this, window.state().application.environment().clock,
+               window.state().application.environment().mainQueue) {
+    // Keys held in a page when the window loses the focus are let go.
+    active_ = window_.property_is_active().signal_changed().connect([this] {
+        if (!window_.is_active()) routing_.resignKey();
+    });
+}
+
+WindowPageKeys::~WindowPageKeys() {
+    active_.disconnect();
+    for (auto& [id, connection] : answers_) connection.disconnect();
+}
+
+bool WindowPageKeys::route(GtkEventControllerKey* controller, bool down, guint keyval, GdkModifierType state,
+                           bool repeat) {
+    // The window's controller keeps the release of a key whose press it took: a page that was
+    // given the press gets the release too.
+    if (!down && keyval != GDK_KEY_Escape && forwardedDowns_.erase(gdk_keyval_to_lower(keyval))) {
+        if (GtkWidget* view = webViewOf(selectedTab())) gtk_event_controller_key_forward(controller, view);
+        return true;
+    }
+    PageKey key;
+    key.type = down ? PageKey::Type::down : PageKey::Type::up;
+    key.escape = keyval == GDK_KEY_Escape;
+    if (gunichar c = gdk_keyval_to_unicode(gdk_keyval_to_lower(keyval)); c && !g_unichar_iscntrl(c)) {
+        char text[8] = {};
+        g_unichar_to_utf8(g_unichar_tolower(c), text);
+        key.key = text;
+    }
+    key.modifiers = modifiersOf(state);
+    key.repeat = repeat;
+    auto* controllerBase = GTK_EVENT_CONTROLLER(controller);
+    key.time = gtk_event_controller_get_current_event_time(controllerBase) / 1000.0;
+    key.identity = gtk_event_controller_get_current_event(controllerBase);
+    controller_ = controller;
+    keyval_ = keyval;
+    state_ = state;
+    bool used = routing_.route(key);
+    controller_ = nullptr;
+    return used;
+}
+
+bool WindowPageKeys::onboardingVisible() const { return window_.state().application.onboardingVisible.get(); }
+bool WindowPageKeys::hasAttachedSheet() const { return window_.hasAttachedSheet(); }
+bool WindowPageKeys::isKeyWindow() const { return window_.is_active(); }
+bool WindowPageKeys::omnibarVisible() const { return window_.state().omnibarVisible.get(); }
+bool WindowPageKeys::findVisible() const { return window_.state().findVisible.get(); }
+bool WindowPageKeys::sidebarVisible() const { return window_.state().sidebarVisible.get(); }
+std::shared_ptr<BrowserTab> WindowPageKeys::selectedTab() const { return window_.state().selectedTab(); }
+
+bool WindowPageKeys::pageHasFocus() const {
+    auto tab = selectedTab();
+    return tab && tab->existingWebView() && window_.pageHasFocus(*tab->existingWebView());
+}
+
+void WindowPageKeys::sendToPage(const PageKey& key) {
+    auto tab = selectedTab();
+    GtkWidget* view = webViewOf(tab);
+    if (!view || !controller_) return;
+    if (key.type == PageKey::Type::down && key.modifiers.command) listenForAnswers(*tab);
+    if (key.type == PageKey::Type::down && !key.escape) forwardedDowns_.insert(gdk_keyval_to_lower(keyval_));
+    gtk_event_controller_key_forward(controller_, view);
+}
+
+void WindowPageKeys::listenForAnswers(BrowserTab& tab) {
+    auto& connection = answers_[tab.id];
+    if (connection.connected()) return;
+    connection = tab.siteShortcutAnswered.connect([this, id = tab.id](const std::string& key, bool claimed) {
+        routing_.handleSiteShortcutReply(key, id, claimed);
+    });
+}
+
+bool WindowPageKeys::activateAccelerator(const std::string& accelerator) {
+    auto application = window_.get_application();
+    if (!application) return false;
+    for (const auto& detailed : application->get_actions_for_accel(accelerator)) {
+        // Application actions only ("app.find"); the window has none of its own bound to keys.
+        if (detailed.rfind("app.", 0) != 0) continue;
+        std::string name = detailed.substr(4);
+        auto action = application->lookup_action(name);
+        if (!action || !action->get_enabled()) continue;
+        application->activate_action(name);
+        return true;
+    }
+    return false;
+}
+
+bool WindowPageKeys::offerToMenus(const PageKey&) {
+    auto mods = static_cast<GdkModifierType>(state_ & gtk_accelerator_get_default_mod_mask());
+    char* name = gtk_accelerator_name(gdk_keyval_to_lower(keyval_), mods);
+    std::string accelerator = name ? name : "";
+    g_free(name);
+    return !accelerator.empty() && activateAccelerator(accelerator);
+}
+
+void WindowPageKeys::performBrowserShortcut(const std::string& key, const PageKey&) {
+    if (activateAccelerator("<Control>" + key)) return;
+    if (key == "a") {
+        if (auto* view = webViewOf(selectedTab()))
+            webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), WEBKIT_EDITING_COMMAND_SELECT_ALL);
+    }
+}
+
+void WindowPageKeys::postNotice(const std::string& text, std::chrono::nanoseconds duration) {
+    window_.state().feedback.post(BrowserNotice::Kind::pointer, "pointer", text, duration);
+}
+
+}  // namespace mirl

@@ -1,0 +1,104 @@
+#include <gtest/gtest.h>
+
+#include "support/FakeDialogSheets.h"
+#include "support/WindowFixture.h"
+
+using namespace mirl;
+using test::savedPage;
+
+namespace {
+
+class SiteUserAgents : public test::WindowTest {
+protected:
+    SiteUserAgents() { app.pageSheets = &sheets; }
+    ~SiteUserAgents() override { app.pageSheets = nullptr; }
+    std::shared_ptr<BrowserTab> loadedTab(const std::string& address) {
+        auto tabs = showTabs({savedPage(address)});
+        tabs[0]->activate();
+        finishLoading(*tabs[0]);
+        return tabs[0];
+    }
+    const SiteSettings* site(const std::string& key) {
+        const auto& settings = app.profile(first)->siteSettings;
+        if (!settings) return nullptr;
+        auto it = settings->find(key);
+        return it == settings->end() ? nullptr : &it->second;
+    }
+
+    test::FakeDialogSheets sheets;
+};
+
+}  // namespace
+
+TEST_F(SiteUserAgents, APresetIsStoredForTheSiteWithDefaultsAndReloadsTheTab) {
+    auto tab = loadedTab("https://example.com/page");
+    EXPECT_EQ(window->selectedSiteUserAgentMode(), UserAgentMode::automatic);
+    setPreferences([](BrowserPreferences& p) { p.userAgentMode = UserAgentMode::chromeWindows; });
+    EXPECT_EQ(window->selectedSiteUserAgentMode(), UserAgentMode::chromeWindows);
+
+    auto reloads = pageOf(*tab).reloads;
+    window->setUserAgentMode(UserAgentMode::firefoxMac);
+    ASSERT_TRUE(site("https://example.com"));
+    SiteSettings expected;
+    expected.userAgent = UserAgentMode::firefoxMac;
+    EXPECT_EQ(*site("https://example.com"), expected);
+    EXPECT_EQ(window->selectedSiteUserAgentMode(), UserAgentMode::firefoxMac);
+    EXPECT_EQ(pageOf(*tab).reloads, reloads + 1);
+    ASSERT_TRUE(pageOf(*tab).customUserAgent());
+    EXPECT_NE(pageOf(*tab).customUserAgent()->find("Firefox"), std::string::npos);
+
+    // A site's other settings stay.
+    app.updateProfile(first, [](Profile& p) { (*p.siteSettings)["https://example.com"].zoom = 1.5; });
+    window->setUserAgentMode(UserAgentMode::desktop);
+    EXPECT_EQ(site("https://example.com")->zoom, 1.5);
+
+    // Nothing while onboarding shows.
+    app.onboardingVisible = true;
+    window->setUserAgentMode(UserAgentMode::chromeOS);
+    EXPECT_EQ(window->selectedSiteUserAgentMode(), UserAgentMode::desktop);
+}
+
+TEST_F(SiteUserAgents, ACustomAgentMustBeValid) {
+    loadedTab("https://example.com/");
+    for (std::optional<std::string> bad : {std::optional<std::string>(), std::optional<std::string>(" \t "),
+                                           std::optional<std::string>("a\nb"), std::optional<std::string>("agent é"),
+                                           std::optional<std::string>(std::string(1025, 'a'))}) {
+        window->setUserAgentMode(UserAgentMode::custom, bad);
+        EXPECT_FALSE(site("https://example.com"));
+    }
+    window->setUserAgentMode(UserAgentMode::custom, std::string("MyAgent/1.0"));
+    EXPECT_EQ(window->selectedSiteUserAgentMode(), UserAgentMode::custom);
+    EXPECT_EQ(site("https://example.com")->customUserAgent, "MyAgent/1.0");
+}
+
+TEST_F(SiteUserAgents, TheSheetAppliesATrimmedAgentOnlyToThePageItWasAskedFor) {
+    auto tab = loadedTab("https://example.com/");
+    window->promptForCustomUserAgent();
+    ASSERT_EQ(sheets.shown.size(), 1u);
+    EXPECT_EQ(sheets.shown[0].title, "custom user agent");
+    EXPECT_EQ(sheets.shown[0].message, "applies to this website until you choose another user agent.");
+    EXPECT_EQ(sheets.shown[0].firstButton, "apply");
+    EXPECT_EQ(sheets.shown[0].secondButton, "cancel");
+    // Without a stored agent the field starts with the one the page is given now.
+    EXPECT_EQ(sheets.shown[0].defaultText, pageOf(*tab).customUserAgent());
+    sheets.answer(sheetResponse::first, "  MyAgent/2.0\t");
+    EXPECT_EQ(site("https://example.com")->customUserAgent, "MyAgent/2.0");
+    EXPECT_EQ(pageOf(*tab).customUserAgent(), "MyAgent/2.0");
+
+    // The stored agent starts the next sheet; an invalid one is refused with the error text.
+    window->promptForCustomUserAgent();
+    EXPECT_EQ(sheets.shown.back().defaultText, "MyAgent/2.0");
+    sheets.answer(sheetResponse::first, "line\nbreak");
+    EXPECT_EQ(window->error.get(), "use 1–1024 characters without line breaks or control characters");
+    EXPECT_EQ(site("https://example.com")->customUserAgent, "MyAgent/2.0");
+
+    // Cancel, or apply after the tab went to another page, changes nothing.
+    window->promptForCustomUserAgent();
+    sheets.answer(sheetResponse::second, "Other/1.0");
+    window->promptForCustomUserAgent();
+    tab->load(*Url::parse("https://other.example/"));
+    pageOf(*tab).finishLoad(tab->activeNavigation, "https://other.example/", "other");
+    sheets.answer(sheetResponse::first, "Other/1.0");
+    EXPECT_EQ(site("https://example.com")->customUserAgent, "MyAgent/2.0");
+    EXPECT_FALSE(site("https://other.example"));
+}

@@ -1,0 +1,139 @@
+#pragma once
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <cstdlib>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/search/TopLevelDomains.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/app/ApplicationShell.h"
+#include "gui/app/MenuTextMeasure.h"
+#include "gui/windows/GtkWindowCoordinator.h"
+#include "gui/windows/MirlBrowserWindow.h"
+#include "platform/GLibMainQueue.h"
+#include "platform/SystemClock.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/ManualBackgroundQueue.h"
+#include "support/MemoryKeychain.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/TempDir.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+
+namespace mirl::test {
+
+// The real shell over real web views that load pages from a loopback server.
+class ShellPageTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    ShellPageTest()
+        : stores(folder / "data" / "mirl", folder / "cache"),
+          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
+                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
+        app.onboardingVisible = false;
+        profileID = app.profiles.get()[0].id;
+    }
+
+    void SetUp() override {
+        for (const auto& [path, body] : pages_)
+            server.server.Get(path, [body](const httplib::Request&, httplib::Response& res) {
+                res.set_content(body, "text/html");
+            });
+        server.start();
+        static int made = 0;
+        gtkApp = Gtk::Application::create("app.quorvel.mirl.pagetests.t" + std::to_string(++made),
+                                          Gio::Application::Flags::NON_UNIQUE);
+        gtkApp->register_application();
+        coordinator = std::make_unique<GtkWindowCoordinator>(gtkApp, app);
+        ApplicationShell::Options options;
+        options.measure = pangoTextMeasure("DejaVu Sans");
+        shell = std::make_unique<ApplicationShell>(gtkApp, app, *coordinator, std::move(options));
+        shell->didFinishLaunching();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !app.windows->empty() && coordinator->windowFor(state()); }));
+    }
+
+    void TearDown() override {
+        shell.reset();
+        coordinator.reset();
+        runMainLoopUntil([] { return false; }, 0);
+    }
+
+    BrowserWindowState& state() { return *app.windows->front(); }
+    MirlBrowserWindow& window() { return *coordinator->windowFor(state()); }
+
+    // Opens `path` in a new selected tab once its title is `title`, in the active window, and
+    // with `focus` the keyboard in the page.
+    std::shared_ptr<BrowserTab> openPage(const std::string& path, const std::string& title, bool focus = false) {
+        auto tab = state().openTab(Url::parse(server.url(path)), profileID, false, nullptr, true);
+        EXPECT_TRUE(runMainLoopUntil([&] { return tab->title.get() == title && !tab->loading.get(); }));
+        window().present();
+        EXPECT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
+        if (!focus) return tab;
+        state().focusPage();
+        EXPECT_TRUE(runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
+        return tab;
+    }
+    // Runs a script in the page's own world and answers its value as text.
+    std::string pageValue(BrowserTab& tab, const std::string& script) {
+        std::optional<std::string> answer;
+        tab.existingWebView()->evaluateScript(script, ScriptWorld::page, [&](const ScriptResult& result) {
+            answer = result.value && result.value->isString() ? result.value->asString() : "";
+        });
+        EXPECT_TRUE(runMainLoopUntil([&] { return answer.has_value(); }));
+        return answer.value_or("");
+    }
+    // With MIRL_SCREENSHOT set to a folder, saves the screen there as `name`.png, for looking.
+    void screenshotIfAsked(const std::string& name) {
+        const char* folder = std::getenv("MIRL_SCREENSHOT");
+        if (!folder) return;
+        int frames = 0;
+        window().add_tick_callback([&frames](const Glib::RefPtr<Gdk::FrameClock>&) { return ++frames < 30; });
+        runMainLoopUntil([&] { return frames >= 30; }, 30);
+        std::string command = std::string("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '") + folder + "/" +
+                              name + ".png'";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+    }
+    void changeSite(const std::function<void(SiteSettings&)>& change) {
+        app.updateProfile(profileID, [&](Profile& profile) {
+            if (!profile.siteSettings) profile.siteSettings.emplace();
+            change((*profile.siteSettings)[siteKey()]);
+        });
+    }
+    std::string siteKey() { return "http://127.0.0.1:" + std::to_string(server.port()); }
+
+    TempDir folder;
+    GLibMainQueue queue;
+    SystemClock clock;
+    ManualBackgroundQueue background;
+    MemoryKeychain keychain;
+    MemoryUserDefaults defaults;
+    WebKitDataStores stores;
+    WebKitPageFactory pages;
+    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
+    Desktop desktop;
+    BrowserApplication app;
+    Uuid profileID;
+    // The pages the server serves, by path; set before `SetUp`.
+    std::map<std::string, std::string> pages_;
+    LoopbackServer server;
+    Glib::RefPtr<Gtk::Application> gtkApp;
+    std::unique_ptr<GtkWindowCoordinator> coordinator;
+    std::unique_ptr<ApplicationShell> shell;
+};
+
+}  // namespace mirl::test
