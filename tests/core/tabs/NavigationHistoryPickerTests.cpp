@@ -572,3 +572,24 @@ TEST_F(SwipePickerTest, ACancelledGestureClosesThePickerAndASecondPickerClosesTh
 
 }  // namespace
 }  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+TEST_F(SwipePickerTest, APageThatClaimedTheWheelKeepsItsScrolls) {
+    tab->claimedWheelUntil = env.clock.monotonic() + std::chrono::seconds(1);
+    begin();
+    EXPECT_FALSE(send(PageScroll::Phase::changed, 30));
+    EXPECT_FALSE(send(PageScroll::Phase::changed, 30));
+    EXPECT_EQ(swiper.preview(), nullptr);
+    env.clock.advance(std::chrono::seconds(1));
+    begin();
+    send(PageScroll::Phase::changed, 30);
+    EXPECT_TRUE(send(PageScroll::Phase::changed, 30));
+    EXPECT_NE(swiper.preview(), nullptr);
+    send(PageScroll::Phase::ended);
+    EXPECT_EQ(pageOf(*tab).wentTo.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mirl::test
