@@ -120,11 +120,18 @@ NavigationDestinationPill::NavigationDestinationPill(NavigationHistorySelection&
     set_overflow(Gtk::Overflow::HIDDEN);
     arrow_ = Gtk::make_managed<TarnveldIcon>(selection.backward() ? MirlIcon::back : MirlIcon::forward, 18, 260.0);
     arrow_->set_parent(*this);
+    // Children go before the toolkit finalizes the widget.
+    signal_destroy().connect([this] { releaseChildren(); });
 }
 
-NavigationDestinationPill::~NavigationDestinationPill() {
+NavigationDestinationPill::~NavigationDestinationPill() = default;
+
+void NavigationDestinationPill::releaseChildren() {
     for (auto& shown : shown_) shown.view->unparent();
+    shown_.clear();
+    shownKeys_.clear();
     if (arrow_) arrow_->unparent();
+    arrow_ = nullptr;
 }
 
 BrowserWindowState* NavigationDestinationPill::window() const {
@@ -150,6 +157,7 @@ void NavigationDestinationPill::rebuild(const std::vector<Bubble::WheelItem>& it
 }
 
 void NavigationDestinationPill::refresh(double position, bool browsing, bool selected) {
+    if (!arrow_) return;
     position_ = position;
     selected_ = selected;
     const auto& entries = selection_.entries();
@@ -191,6 +199,7 @@ void NavigationDestinationPill::measure_vfunc(Gtk::Orientation, int, int& minimu
 }
 
 void NavigationDestinationPill::size_allocate_vfunc(int width, int height, int baseline) {
+    if (!arrow_) return;
     const double W = std::max<double>(width, Bubble::height);
     const double expansion = selection_.motion().pose().expansion;
     const bool back = selection_.backward();
@@ -214,6 +223,7 @@ void NavigationDestinationPill::size_allocate_vfunc(int width, int height, int b
 }
 
 void NavigationDestinationPill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef) {
+    if (!arrow_) return;
     GtkSnapshot* snapshot = snapshotRef->gobj();
     const double W = std::max<double>(get_width(), Bubble::height);
     const double H = Bubble::height;
@@ -286,6 +296,7 @@ NavigationHistoryPicker::NavigationHistoryPicker(NavigationHistorySelection& sel
     pill_ = Gtk::make_managed<NavigationDestinationPill>(selection, clock);
     pill_->set_parent(*this);
     set_focusable(selection.browsing.get());
+    signal_destroy().connect([this] { release(); });
 
     auto click = Gtk::GestureClick::create();
     click->signal_released().connect([this](int, double, double) {
@@ -313,8 +324,14 @@ NavigationHistoryPicker::NavigationHistoryPicker(NavigationHistorySelection& sel
 
 NavigationHistoryPicker::~NavigationHistoryPicker() {
     for (auto& connection : connections_) connection.disconnect();
-    if (tick_) remove_tick_callback(tick_);
+}
+
+void NavigationHistoryPicker::release() {
+    for (auto& connection : connections_) connection.disconnect();
+    connections_.clear();
+    if (tick_) remove_tick_callback(std::exchange(tick_, 0));
     if (pill_) pill_->unparent();
+    pill_ = nullptr;
 }
 
 double NavigationHistoryPicker::now() const { return std::chrono::duration<double>(clock_.monotonic()).count(); }
@@ -350,6 +367,7 @@ bool NavigationHistoryPicker::handleKey(guint keyval) {
 }
 
 void NavigationHistoryPicker::refresh() {
+    if (!pill_) return;
     const double target = selection_.displayPosition();
     if (target != position_.target()) position_.animate(target, selection_.positionCurve, now());
     const bool browsing = selection_.browsing.get();
@@ -366,6 +384,7 @@ void NavigationHistoryPicker::refresh() {
 void NavigationHistoryPicker::startTicking() {
     if (tick_) return;
     tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (!pill_) return false;
         const bool browsing = selection_.browsing.get();
         pill_->refresh(browsing ? position_.value(now()) : selection_.index.get(), browsing,
                        browsing && selection_.motion().visible.get());
@@ -401,6 +420,7 @@ void NavigationHistoryPicker::measure_vfunc(Gtk::Orientation, int, int& minimum,
 }
 
 void NavigationHistoryPicker::size_allocate_vfunc(int width, int height, int) {
+    if (!pill_) return;
     const int margin = static_cast<int>(Bubble::margin);
     const int pillHeight = static_cast<int>(Bubble::height);
     pill_->size_allocate(Gdk::Rectangle(margin, std::max(0, (height - pillHeight) / 2), std::max(0, width - 2 * margin),
@@ -421,7 +441,7 @@ void NavigationHistoryPicker::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& 
     gtk_snapshot_translate(snapshot, &corner);
     gtk_snapshot_push_opacity(snapshot, pose.opacity);
     if (pose.blur > 0) gtk_snapshot_push_blur(snapshot, pose.blur);
-    if (pill_->get_visible()) {
+    if (pill_ && pill_->get_visible()) {
         const auto alloc = pill_->get_allocation();
         const double W = std::max<double>(alloc.get_width(), Bubble::height);
         const double visible = Bubble::visibleWidth(W, pose.expansion);
@@ -462,6 +482,7 @@ public:
         place(frame);
         bubble_ = frame;
         popover_->popup();
+        present();
         return true;
     }
     void moveBubble(const PickerRect& frame) override {
@@ -480,6 +501,7 @@ public:
         picker_->set_can_target(true);
         place(frame);
         if (!popover_->get_visible()) popover_->popup();
+        present();
         installControllers(GTK_WIDGET(root));
         panel_ = true;
         return true;
@@ -542,7 +564,11 @@ private:
         Gdk::Rectangle line(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)) - 1,
                             static_cast<int>(std::lround(frame.width)), 1);
         popover_->set_pointing_to(line);
-        if (popover_->get_visible()) popover_->present();
+        present();
+    }
+    // The page's host lays out no popovers of its own: the popover places itself.
+    void present() {
+        if (popover_ && popover_->get_visible()) popover_->present();
     }
     void installControllers(GtkWidget* root) {
         removeControllers();

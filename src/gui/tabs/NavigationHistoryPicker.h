@@ -53,6 +53,7 @@ private:
         NavigationBubbleLayout::WheelItem item;
     };
     void rebuild(const std::vector<NavigationBubbleLayout::WheelItem>& items, bool wheel);
+    void releaseChildren();
     BrowserWindowState* window() const;
 
     NavigationHistorySelection& selection_;
@@ -87,6 +88,7 @@ protected:
 
 private:
     void updateAccessibility();
+    void release();
     void startTicking();
     bool moving() const;
     double now() const;

@@ -3,7 +3,6 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
-#include <cstdlib>
 #include <functional>
 
 #include "core/tabs/NavigationHistoryPresenter.h"
@@ -65,14 +64,24 @@ protected:
         auto* shown = popover();
         return shown ? findWidget<NavigationHistoryPicker>(GTK_WIDGET(shown->gobj())) : nullptr;
     }
-    // Saves the screen when MIRL_SCREENSHOTS names a folder, for looking at.
+    // Saves what the picker shows when MIRL_SCREENSHOTS names a folder, for looking at.
     void screenshot(const std::string& name) {
         const char* target = g_getenv("MIRL_SCREENSHOTS");
-        if (!target) return;
+        auto* shown = picker();
+        if (!target || !shown) return;
         runMainLoopUntil([] { return false; }, 0.6);
-        const std::string command = "xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + std::string(target) +
-                                    "/" + name + ".png'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
+        auto paintable = Gtk::WidgetPaintable::create(*shown);
+        GdkPaintable* image = gdk_paintable_get_current_image(GDK_PAINTABLE(paintable->gobj()));
+        GtkSnapshot* snapshot = gtk_snapshot_new();
+        gdk_paintable_snapshot(image, snapshot, shown->get_width(), shown->get_height());
+        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
+            auto* renderer = gtk_native_get_renderer(GTK_NATIVE(popover()->gobj()));
+            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
+            gdk_texture_save_to_png(texture, (std::string(target) + "/" + name + ".png").c_str());
+            g_object_unref(texture);
+            gsk_render_node_unref(node);
+        }
+        g_object_unref(image);
     }
     // Sends a key to the window as the toolkit would: through its capture-phase key handlers.
     bool pressKey(guint keyval) {
@@ -99,7 +108,7 @@ TEST_F(HistoryPickerView, TheBubbleShowsOverThePageAndThePanelChoosesARealPage) 
     open(true);
     const PickerRect bubble{6, 260, 300, 80};
     presenter->showPreview(bubble);
-    ASSERT_TRUE(runMainLoopUntil([this] { return popover() && popover()->get_mapped(); }, 20));
+    ASSERT_TRUE(runMainLoopUntil([this] { return picker() && picker()->get_width() > 0; }, 20));
     auto* shown = picker();
     ASSERT_TRUE(shown);
     EXPECT_FALSE(shown->get_can_target());
@@ -117,6 +126,11 @@ TEST_F(HistoryPickerView, TheBubbleShowsOverThePageAndThePanelChoosesARealPage) 
     EXPECT_TRUE(shown->get_focusable());
     // The wheel shows the selected page and the next one down.
     EXPECT_EQ(shown->pill()->shownTitles(), (std::vector<std::string>{"two", "one"}));
+    presenter->handleScroll(0, -36);
+    screenshot("history-picker-wheel");
+    presenter->endScroll();
+    EXPECT_EQ(presenter->selection().index.get(), 1);
+    presenter->selection().step(-1);
     EXPECT_TRUE(pressKey(GDK_KEY_Down));
     EXPECT_EQ(presenter->selection().index.get(), 1);
     EXPECT_TRUE(runMainLoopUntil([shown] { return shown->pill()->shownTitles().front() == "one"; }, 5));
@@ -136,7 +150,7 @@ TEST_F(HistoryPickerView, TheBubbleShowsOverThePageAndThePanelChoosesARealPage) 
 TEST_F(HistoryPickerView, EscapeAndOutsideCausesCloseThePanel) {
     open(false);
     presenter->show(std::nullopt);
-    ASSERT_TRUE(runMainLoopUntil([this] { return popover() && popover()->get_mapped(); }, 20));
+    ASSERT_TRUE(runMainLoopUntil([this] { return picker() && picker()->get_width() > 0; }, 20));
     EXPECT_EQ(picker()->get_width(), 300);
     EXPECT_TRUE(pressKey(GDK_KEY_Escape));
     EXPECT_TRUE(presenter->closed());
