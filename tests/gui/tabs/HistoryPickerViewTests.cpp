@@ -133,7 +133,12 @@ TEST_F(HistoryPickerView, TheBubbleShowsOverThePageAndThePanelChoosesARealPage) 
     presenter->selection().step(-1);
     EXPECT_TRUE(pressKey(GDK_KEY_Down));
     EXPECT_EQ(presenter->selection().index.get(), 1);
-    EXPECT_TRUE(runMainLoopUntil([shown] { return shown->pill()->shownTitles().front() == "one"; }, 5));
+    EXPECT_TRUE(runMainLoopUntil(
+        [shown] {
+            auto titles = shown->pill()->shownTitles();
+            return !titles.empty() && titles.front() == "one";
+        },
+        5));
     screenshot("history-picker-panel");
     EXPECT_TRUE(pressKey(GDK_KEY_Down));
     EXPECT_EQ(presenter->selection().index.get(), 1);
