@@ -4,6 +4,7 @@
 #include <glibmm/main.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/native.h>
 #include <gtkmm/picture.h>
@@ -303,6 +304,34 @@ NavigationHistoryPicker::NavigationHistoryPicker(NavigationHistorySelection& sel
         if (auto choose = selection_.choose) choose();
     });
     add_controller(click);
+    auto scroll = Gtk::EventControllerScroll::create();
+    scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+    auto* scrolling = scroll.get();
+    auto wheel = std::make_shared<bool>(false);
+    scroll->signal_scroll_begin().connect([this, wheel] {
+        *wheel = true;
+        if (onWheel) onWheel({NavigationHistoryPresenter::Wheel::Phase::began, false, true, 0, 0});
+    });
+    scroll->signal_scroll_end().connect([this, wheel] {
+        *wheel = false;
+        if (onWheel) onWheel({NavigationHistoryPresenter::Wheel::Phase::ended, false, true, 0, 0});
+    });
+    scroll->signal_scroll().connect(
+        [this, wheel, scrolling](double dx, double dy) {
+            if (!onWheel) return false;
+            // The toolkit's deltas point where the content moves; a wheel without begin and end
+            // reports no phases and counts lines.
+            NavigationHistoryPresenter::Wheel event;
+            event.phase = *wheel ? NavigationHistoryPresenter::Wheel::Phase::changed
+                                 : NavigationHistoryPresenter::Wheel::Phase::none;
+            event.precise = scrolling->get_unit() == Gdk::ScrollUnit::SURFACE;
+            event.dx = -dx;
+            event.dy = -dy;
+            onWheel(event);
+            return true;
+        },
+        false);
+    add_controller(scroll);
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
         [this](guint keyval, guint, Gdk::ModifierType) { return handleKey(keyval); }, false);
@@ -555,6 +584,7 @@ private:
         popover_->set_position(Gtk::PositionType::BOTTOM);
         popover_->set_can_focus(false);
         picker_ = Gtk::make_managed<NavigationHistoryPicker>(presenter_.selection(), clock_);
+        picker_->onWheel = [this](const NavigationHistoryPresenter::Wheel& wheel) { presenter_.handleWheel(wheel); };
         popover_->set_child(*picker_);
         gtk_widget_set_parent(GTK_WIDGET(popover_->gobj()), host_);
     }

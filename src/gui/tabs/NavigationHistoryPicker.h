@@ -5,6 +5,7 @@
 #include <gtkmm/popover.h>
 #include <gtkmm/widget.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -79,6 +80,8 @@ public:
     NavigationDestinationPill* pill() const { return pill_; }
     // Reads the model again and keeps drawing frames while anything moves.
     void refresh();
+    // Scrolls that reach the picker itself (a mouse wheel over the panel).
+    std::function<void(const NavigationHistoryPresenter::Wheel&)> onWheel;
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
