@@ -41,7 +41,7 @@ struct WheelItem {
     double angleDegrees = 0;  // the item's turn around its centre
     double x = 0, y = 0;      // its offset from the centre, in points
     double opacity = 1;
-    std::string label;        // "2 / 7"
+    std::string label;  // "2 / 7"
 };
 // The wheel at position `position` of `count` entries: the entry it stands on and its two
 // neighbours, entries with higher indices coming from below.

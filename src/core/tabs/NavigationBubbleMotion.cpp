@@ -88,7 +88,8 @@ double NavigationBubbleMotion::now() const {
 void NavigationBubbleMotion::expand() {
     if (dismissed || expanded.get()) return;
     if (onExpand) onExpand();
-    expansion_.animate(1, reduceMotion() ? AnimationCurve::immediate() : AnimationCurve::spring(0.32, 0.88), now());
+    expansion_.animate(1, reduceMotion() ? AnimationCurve::immediate() : AnimationCurve::spring(0.32, 0.88),
+                       now());
     expanded = true;
 }
 
@@ -108,7 +109,8 @@ void NavigationBubbleMotion::appear() {
 
 void NavigationBubbleMotion::settle() {
     horizontal = 0;
-    driftValue_.animate(0, reduceMotion() ? AnimationCurve::immediate() : AnimationCurve::spring(0.26, 0.94), now());
+    driftValue_.animate(0, reduceMotion() ? AnimationCurve::immediate() : AnimationCurve::spring(0.26, 0.94),
+                        now());
     drift = 0;
 }
 

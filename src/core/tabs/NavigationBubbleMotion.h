@@ -19,7 +19,9 @@ struct AnimationCurve {
     double damping = 1;
 
     static AnimationCurve immediate() { return {}; }
-    static AnimationCurve spring(double response, double damping) { return {Kind::spring, response, damping}; }
+    static AnimationCurve spring(double response, double damping) {
+        return {Kind::spring, response, damping};
+    }
     static AnimationCurve easeIn(double duration) { return {Kind::easeIn, duration, 1}; }
     static AnimationCurve easeOut(double duration) { return {Kind::easeOut, duration, 1}; }
 

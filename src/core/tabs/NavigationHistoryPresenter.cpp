@@ -21,7 +21,8 @@ PickerRect historyPanelFrame(const PickerRect& anchor, bool anchored, double wid
                              const PickerRect& visible) {
     double y = anchored ? anchor.midY() - height / 2 : anchor.maxY() + panelGap;
     // Below the anchor does not fit, above it does: the panel goes above.
-    if (y + height > visible.maxY() - screenMargin && anchor.y - panelGap - height >= visible.y + screenMargin)
+    if (y + height > visible.maxY() - screenMargin &&
+        anchor.y - panelGap - height >= visible.y + screenMargin)
         y = anchor.y - panelGap - height;
     double x = anchor.midX() - width / 2;
     x = std::max(visible.x + screenMargin, std::min(x, visible.maxX() - width - screenMargin));
@@ -32,15 +33,15 @@ PickerRect historyPanelFrame(const PickerRect& anchor, bool anchored, double wid
 bool NavigationPickerDismissIntent::update(bool backward, double dx, double dy) {
     if (!std::isfinite(dx) || !std::isfinite(dy)) return false;
     const double f = backward ? -dx : dx;
-    if (f > 0 && std::abs(dx) > dominance * std::abs(dy)) retreat += f;
-    else retreat = std::max(0.0, retreat - (f <= 0 ? std::max(std::abs(dy), std::abs(dx)) : std::abs(dy)));
+    if (f > 0 && std::abs(dx) > dominance * std::abs(dy))
+        retreat += f;
+    else
+        retreat = std::max(0.0, retreat - (f <= 0 ? std::max(std::abs(dy), std::abs(dx)) : std::abs(dy)));
     return retreat >= dismissDistance;
 }
 
-std::shared_ptr<NavigationHistoryPresenter> NavigationHistoryPresenter::make(BrowserTab& tab,
-                                                                             std::vector<HistoryItemRef> entries,
-                                                                             bool backward, bool preview,
-                                                                             Services services) {
+std::shared_ptr<NavigationHistoryPresenter> NavigationHistoryPresenter::make(
+    BrowserTab& tab, std::vector<HistoryItemRef> entries, bool backward, bool preview, Services services) {
     std::shared_ptr<NavigationHistoryPresenter> presenter(
         new NavigationHistoryPresenter(tab, std::move(entries), backward, preview, std::move(services)));
     presenter->wire();
@@ -50,11 +51,11 @@ std::shared_ptr<NavigationHistoryPresenter> NavigationHistoryPresenter::make(Bro
 NavigationHistoryPresenter::NavigationHistoryPresenter(BrowserTab& tab, std::vector<HistoryItemRef> entries,
                                                        bool backward, bool preview, Services services)
     : queue_(services.queue), clock_(services.clock), desktop_(services.desktop), tab_(tab.weakHandle()) {
-    auto motion = std::make_unique<NavigationBubbleMotion>(clock_, [desktop = desktop_] {
-        return desktop && desktop->reduceMotion;
-    });
-    selection_ = std::make_unique<NavigationHistorySelection>(std::move(motion), tab_, std::move(entries), backward,
-                                                              !preview, desktop_, std::move(services.haptics));
+    auto motion = std::make_unique<NavigationBubbleMotion>(
+        clock_, [desktop = desktop_] { return desktop && desktop->reduceMotion; });
+    selection_ =
+        std::make_unique<NavigationHistorySelection>(std::move(motion), tab_, std::move(entries), backward,
+                                                     !preview, desktop_, std::move(services.haptics));
     if (!preview) selection_->motion().expand();
 }
 
@@ -140,7 +141,8 @@ std::optional<bool> NavigationHistoryPresenter::handleScroll(double dx, double d
         close(true);
         return std::nullopt;
     }
-    selection_->positionCurve = reduceMotion() ? AnimationCurve::immediate() : AnimationCurve::spring(0.16, 1);
+    selection_->positionCurve =
+        reduceMotion() ? AnimationCurve::immediate() : AnimationCurve::spring(0.16, 1);
     return selection_->scroll(dy, false);
 }
 
@@ -169,7 +171,8 @@ void NavigationHistoryPresenter::endScroll() {
     if (closed_) return;
     dismissIntent_ = {};
     selection_->motion().settle();
-    selection_->positionCurve = reduceMotion() ? AnimationCurve::immediate() : AnimationCurve::spring(0.24, 0.94);
+    selection_->positionCurve =
+        reduceMotion() ? AnimationCurve::immediate() : AnimationCurve::spring(0.24, 0.94);
     selection_->scroll(0, true);
 }
 

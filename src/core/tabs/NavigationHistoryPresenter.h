@@ -90,7 +90,8 @@ public:
     static constexpr std::chrono::milliseconds settleDelay{120};
     static constexpr std::chrono::milliseconds teardownDelay{180};
 
-    static std::shared_ptr<NavigationHistoryPresenter> make(BrowserTab& tab, std::vector<HistoryItemRef> entries,
+    static std::shared_ptr<NavigationHistoryPresenter> make(BrowserTab& tab,
+                                                            std::vector<HistoryItemRef> entries,
                                                             bool backward, bool preview, Services services);
     ~NavigationHistoryPresenter();
 
@@ -120,8 +121,8 @@ public:
     std::function<void()> onClose;
 
 private:
-    NavigationHistoryPresenter(BrowserTab& tab, std::vector<HistoryItemRef> entries, bool backward, bool preview,
-                               Services services);
+    NavigationHistoryPresenter(BrowserTab& tab, std::vector<HistoryItemRef> entries, bool backward,
+                               bool preview, Services services);
     void wire();
     bool reduceMotion() const;
 

@@ -15,7 +15,8 @@ double roundHalfAway(double value) { return std::round(value); }
 NavigationHistorySelection::NavigationHistorySelection(std::unique_ptr<NavigationBubbleMotion> motion,
                                                        std::weak_ptr<BrowserTab> tab,
                                                        std::vector<HistoryItemRef> entries, bool backward,
-                                                       bool browsingNow, Desktop* desktop, HapticPerformer haptics)
+                                                       bool browsingNow, Desktop* desktop,
+                                                       HapticPerformer haptics)
     : motion_(std::move(motion)),
       tab_(std::move(tab)),
       entries_(std::move(entries)),
@@ -28,7 +29,8 @@ NavigationHistorySelection::NavigationHistorySelection(std::unique_ptr<Navigatio
 void NavigationHistorySelection::feedback(HapticPattern pattern) {
     if (auto tab = tab_.lock()) {
         // Only an explicit "off" silences it; with the tab or its window gone nobody asks.
-        if (auto* window = BrowserWindowState::owner(*tab); window && !window->preferences().effectiveHaptics())
+        if (auto* window = BrowserWindowState::owner(*tab);
+            window && !window->preferences().effectiveHaptics())
             return;
     }
     if (desktop_ && !desktop_->applicationActive) return;

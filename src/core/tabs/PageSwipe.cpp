@@ -3,10 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/base/Clock.h"
 
 namespace mirl {
 
@@ -173,8 +173,10 @@ bool PageSwipe::handlePickerScroll(const PageScroll& scroll) {
             active_ = true;
             picker->endScroll();
         } else if (ends) {
-            if (scroll.phase == Phase::ended) picker->choose();
-            else picker->close(true);
+            if (scroll.phase == Phase::ended)
+                picker->choose();
+            else
+                picker->close(true);
             finish();
         } else {
             picker->handleScroll(scroll.dx, scroll.dy);
@@ -215,7 +217,8 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
         horizontal_ = vertical_ = 0;
         return false;
     }
-    if (openedHistory_ || (historyPicker_ && historyPicker_->panelVisible())) return handlePickerScroll(scroll);
+    if (openedHistory_ || (historyPicker_ && historyPicker_->panelVisible()))
+        return handlePickerScroll(scroll);
     if (scroll.phase == Phase::began) {
         if (!canGo(tab, true) && !canGo(tab, false)) return false;
         finish();
@@ -248,7 +251,8 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
         if (!captured_) {
             if (std::abs(vertical_) > startDistance && std::abs(vertical_) >= std::abs(horizontal_))
                 rejected_ = true;
-            else if (std::abs(horizontal_) > startDistance && std::abs(horizontal_) > dominance * std::abs(vertical_))
+            else if (std::abs(horizontal_) > startDistance &&
+                     std::abs(horizontal_) > dominance * std::abs(vertical_))
                 captured_ = true;
         }
         if (captured_) {
@@ -259,8 +263,10 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
 
     if (scroll.phase == Phase::ended || scroll.phase == Phase::cancelled) {
         if (auto picker = std::exchange(historyPicker_, nullptr)) {
-            if (scroll.phase == Phase::ended) picker->choose();
-            else picker->close(true);
+            if (scroll.phase == Phase::ended)
+                picker->choose();
+            else
+                picker->close(true);
         }
         const bool goes = mayNavigate_ && !intent_.cancelled && navigate && !openedHistory_;
         const bool answer = used && mayNavigate_;

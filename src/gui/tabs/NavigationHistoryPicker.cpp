@@ -1,7 +1,9 @@
 #include "gui/tabs/NavigationHistoryPicker.h"
 
+#include <gdk/gdkkeysyms.h>
 #include <gdkmm/memorytexture.h>
 #include <glibmm/main.h>
+#include <gtk/gtk.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollerscroll.h>
@@ -10,8 +12,6 @@
 #include <gtkmm/picture.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
-#include <gdk/gdkkeysyms.h>
-#include <gtk/gtk.h>
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +54,9 @@ Gtk::Widget* siteIcon(const HistoryItemRef& entry, BrowserWindowState& window) {
         return globe;
     }
     auto bytes = Glib::Bytes::create(image->rgba.data(), image->rgba.size());
-    auto texture = Gdk::MemoryTexture::create(image->width, image->height, Gdk::MemoryTexture::Format::R8G8B8A8,
-                                              bytes, static_cast<gsize>(image->width) * 4);
+    auto texture =
+        Gdk::MemoryTexture::create(image->width, image->height, Gdk::MemoryTexture::Format::R8G8B8A8, bytes,
+                                   static_cast<gsize>(image->width) * 4);
     auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
     picture->set_can_shrink(true);
     picture->set_size_request(20, 20);
@@ -119,7 +120,8 @@ NavigationDestinationPill::NavigationDestinationPill(NavigationHistorySelection&
     : selection_(selection), clock_(clock) {
     set_name("mirl-history-pill");
     set_overflow(Gtk::Overflow::HIDDEN);
-    arrow_ = Gtk::make_managed<TarnveldIcon>(selection.backward() ? MirlIcon::back : MirlIcon::forward, 18, 260.0);
+    arrow_ =
+        Gtk::make_managed<TarnveldIcon>(selection.backward() ? MirlIcon::back : MirlIcon::forward, 18, 260.0);
     arrow_->set_parent(*this);
     // Children go before the toolkit finalizes the widget.
     signal_destroy().connect([this] { releaseChildren(); });
@@ -146,8 +148,8 @@ void NavigationDestinationPill::rebuild(const std::vector<Bubble::WheelItem>& it
     shownKeys_.clear();
     const auto& entries = selection_.entries();
     for (const auto& item : items) {
-        HistoryItemRef entry = item.index >= 0 && item.index < static_cast<int>(entries.size()) ? entries[item.index]
-                                                                                                 : nullptr;
+        HistoryItemRef entry =
+            item.index >= 0 && item.index < static_cast<int>(entries.size()) ? entries[item.index] : nullptr;
         auto* view = Gtk::make_managed<NavigationDestinationContent>(entry, selection_.backward(), window(),
                                                                      item.label);
         view->set_parent(*this);
@@ -175,7 +177,8 @@ void NavigationDestinationPill::refresh(double position, bool browsing, bool sel
     std::vector<int> keys;
     for (const auto& item : items) keys.push_back(item.index);
     const bool relabel = !wheel && (!shown_.empty() && shown_.front().item.label != items.front().label);
-    if (keys != shownKeys_ || wheel != wheel_ || browsing != browsing_ || relabel) rebuild(items, wheel);
+    if (keys != shownKeys_ || wheel != wheel_ || browsing != browsing_ || relabel)
+        rebuild(items, wheel);
     else
         for (std::size_t i = 0; i < shown_.size(); ++i) shown_[i].item = items[i];
     browsing_ = browsing;
@@ -206,20 +209,23 @@ void NavigationDestinationPill::size_allocate_vfunc(int width, int height, int b
     const bool back = selection_.backward();
     const double arrowX = back ? Bubble::contentPadding : W - Bubble::contentPadding - Bubble::arrowFrame;
     const double arrowY = (height - Bubble::arrowFrame) / 2;
-    arrow_->size_allocate(Gdk::Rectangle(static_cast<int>(arrowX), static_cast<int>(arrowY),
-                                         static_cast<int>(Bubble::arrowFrame), static_cast<int>(Bubble::arrowFrame)),
-                          baseline);
-    const double start = back ? Bubble::contentPadding + Bubble::arrowFrame + Bubble::spacing : Bubble::contentPadding;
-    const double end = back ? W - Bubble::contentPadding
-                            : W - Bubble::contentPadding - Bubble::arrowFrame - Bubble::spacing;
+    arrow_->size_allocate(
+        Gdk::Rectangle(static_cast<int>(arrowX), static_cast<int>(arrowY),
+                       static_cast<int>(Bubble::arrowFrame), static_cast<int>(Bubble::arrowFrame)),
+        baseline);
+    const double start =
+        back ? Bubble::contentPadding + Bubble::arrowFrame + Bubble::spacing : Bubble::contentPadding;
+    const double end =
+        back ? W - Bubble::contentPadding : W - Bubble::contentPadding - Bubble::arrowFrame - Bubble::spacing;
     const double offset = Bubble::contentOffset(W, expansion, back);
     const int areaWidth = std::max(0, static_cast<int>(end - start));
     for (auto& shown : shown_) {
         int minimum = 0, natural = 0, b1 = 0, b2 = 0;
         shown.view->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, b1, b2);
-        shown.view->size_allocate(Gdk::Rectangle(static_cast<int>(start + offset), 0, std::max(areaWidth, minimum),
-                                                 static_cast<int>(Bubble::height)),
-                                  -1);
+        shown.view->size_allocate(
+            Gdk::Rectangle(static_cast<int>(start + offset), 0, std::max(areaWidth, minimum),
+                           static_cast<int>(Bubble::height)),
+            -1);
     }
 }
 
@@ -236,15 +242,16 @@ void NavigationDestinationPill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>
     const auto shape = capsule(left, 0, visible, H);
 
     const auto foreground = get_style_context()->get_color();
-    const bool dark = 0.299 * foreground.get_red() + 0.587 * foreground.get_green() + 0.114 * foreground.get_blue() > 0.5;
+    const bool dark =
+        0.299 * foreground.get_red() + 0.587 * foreground.get_green() + 0.114 * foreground.get_blue() > 0.5;
     const bool solid = desktopPrefersHighContrast();
     const double ground = dark ? 0.17 : 0.97;
     gtk_snapshot_push_rounded_clip(snapshot, &shape);
     const GdkRGBA fill = rgba(ground, ground, ground, solid ? 1 : 0.9);
     gtk_snapshot_append_color(snapshot, &fill, &shape.bounds);
 
-    const auto highlight = Bubble::highlight(selected_, reduceMotion, browsing_ ? std::optional<double>(position_)
-                                                                              : std::nullopt);
+    const auto highlight = Bubble::highlight(selected_, reduceMotion,
+                                             browsing_ ? std::optional<double>(position_) : std::nullopt);
     if (highlight.on && visible > 8) {
         const auto inner = capsule(left + 4, 4, visible - 8, H - 8);
         gtk_snapshot_push_rounded_clip(snapshot, &inner);
@@ -265,8 +272,8 @@ void NavigationDestinationPill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>
         const double cx = shown.view->get_allocation().get_x() + shown.view->get_width() / 2.0;
         const double cy = shown.view->get_allocation().get_y() + shown.view->get_height() / 2.0;
         gtk_snapshot_save(snapshot);
-        graphene_point_t centre = GRAPHENE_POINT_INIT(static_cast<float>(cx + shown.item.x),
-                                                      static_cast<float>(cy + shown.item.y));
+        graphene_point_t centre =
+            GRAPHENE_POINT_INIT(static_cast<float>(cx + shown.item.x), static_cast<float>(cy + shown.item.y));
         gtk_snapshot_translate(snapshot, &centre);
         gtk_snapshot_rotate(snapshot, static_cast<float>(shown.item.angleDegrees));
         graphene_point_t back_ = GRAPHENE_POINT_INIT(static_cast<float>(-cx), static_cast<float>(-cy));
@@ -282,7 +289,8 @@ void NavigationDestinationPill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>
     gtk_snapshot_pop(snapshot);
 
     RgbaColor tint{0.21, 0.52, 0.89, 1};
-    if (auto* state = window()) tint = WindowSurface::tintColor(state->profile(state->selectedProfileID.get()));
+    if (auto* state = window())
+        tint = WindowSurface::tintColor(state->profile(state->selectedProfileID.get()));
     const GdkRGBA line = rgba(tint.red, tint.green, tint.blue, 0.18);
     const float widths[4] = {1, 1, 1, 1};
     const GdkRGBA colors[4] = {line, line, line, line};
@@ -363,14 +371,17 @@ void NavigationHistoryPicker::release() {
     pill_ = nullptr;
 }
 
-double NavigationHistoryPicker::now() const { return std::chrono::duration<double>(clock_.monotonic()).count(); }
+double NavigationHistoryPicker::now() const {
+    return std::chrono::duration<double>(clock_.monotonic()).count();
+}
 
 bool NavigationHistoryPicker::moving() const {
     return selection_.motion().animating() || position_.animating(now());
 }
 
 bool NavigationHistoryPicker::handleKey(guint keyval) {
-    const auto curve = reduceMotionOf(selection_) ? AnimationCurve::immediate() : AnimationCurve::spring(0.24, 0.94);
+    const auto curve =
+        reduceMotionOf(selection_) ? AnimationCurve::immediate() : AnimationCurve::spring(0.24, 0.94);
     switch (keyval) {
         case GDK_KEY_Up:
         case GDK_KEY_KP_Up:
@@ -435,11 +446,12 @@ void NavigationHistoryPicker::updateAccessibility() {
         accessible, GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
         "scroll or use the arrow keys to choose a page; click or press return to open it",
         GTK_ACCESSIBLE_PROPERTY_VALUE_MIN, 1.0, GTK_ACCESSIBLE_PROPERTY_VALUE_MAX,
-        static_cast<double>(std::max<std::size_t>(selection_.entries().size(), 1)), GTK_ACCESSIBLE_PROPERTY_VALUE_NOW,
-        static_cast<double>(selection_.index.get() + 1), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, value.c_str(), -1);
+        static_cast<double>(std::max<std::size_t>(selection_.entries().size(), 1)),
+        GTK_ACCESSIBLE_PROPERTY_VALUE_NOW, static_cast<double>(selection_.index.get() + 1),
+        GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, value.c_str(), -1);
     const std::string pillLabel = selection_.accessibilityLabel();
-    gtk_accessible_update_property(GTK_ACCESSIBLE(pill_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, pillLabel.c_str(),
-                                   -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(pill_->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                   pillLabel.c_str(), -1);
 }
 
 void NavigationHistoryPicker::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,
@@ -452,8 +464,8 @@ void NavigationHistoryPicker::size_allocate_vfunc(int width, int height, int) {
     if (!pill_) return;
     const int margin = static_cast<int>(Bubble::margin);
     const int pillHeight = static_cast<int>(Bubble::height);
-    pill_->size_allocate(Gdk::Rectangle(margin, std::max(0, (height - pillHeight) / 2), std::max(0, width - 2 * margin),
-                                        pillHeight),
+    pill_->size_allocate(Gdk::Rectangle(margin, std::max(0, (height - pillHeight) / 2),
+                                        std::max(0, width - 2 * margin), pillHeight),
                          -1);
 }
 
@@ -462,11 +474,12 @@ void NavigationHistoryPicker::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& 
     const auto pose = selection_.motion().pose();
     const double width = get_width(), height = get_height();
     gtk_snapshot_save(snapshot);
-    graphene_point_t centre = GRAPHENE_POINT_INIT(static_cast<float>(width / 2 + pose.offsetX),
-                                                  static_cast<float>(height / 2));
+    graphene_point_t centre =
+        GRAPHENE_POINT_INIT(static_cast<float>(width / 2 + pose.offsetX), static_cast<float>(height / 2));
     gtk_snapshot_translate(snapshot, &centre);
     gtk_snapshot_scale(snapshot, static_cast<float>(pose.scale), static_cast<float>(pose.scale));
-    graphene_point_t corner = GRAPHENE_POINT_INIT(static_cast<float>(-width / 2), static_cast<float>(-height / 2));
+    graphene_point_t corner =
+        GRAPHENE_POINT_INIT(static_cast<float>(-width / 2), static_cast<float>(-height / 2));
     gtk_snapshot_translate(snapshot, &corner);
     gtk_snapshot_push_opacity(snapshot, pose.opacity);
     if (pose.blur > 0) gtk_snapshot_push_blur(snapshot, pose.blur);
@@ -493,7 +506,8 @@ public:
     PopoverSurface(Gtk::Widget& host, NavigationHistoryPresenter& presenter, Clock& clock)
         : host_(host.gobj()), presenter_(presenter), clock_(clock) {
         g_object_weak_ref(G_OBJECT(host_), &PopoverSurface::hostGone, this);
-        hostDestroyed_ = g_signal_connect_swapped(host_, "destroy", G_CALLBACK(&PopoverSurface::unparentPopover), this);
+        hostDestroyed_ =
+            g_signal_connect_swapped(host_, "destroy", G_CALLBACK(&PopoverSurface::unparentPopover), this);
     }
     ~PopoverSurface() override {
         removeControllers();
@@ -526,7 +540,8 @@ public:
         if (!root) return false;
         ensurePopover();
         previousFocus_ = gtk_root_get_focus(root);
-        if (previousFocus_) g_object_add_weak_pointer(G_OBJECT(previousFocus_), reinterpret_cast<gpointer*>(&previousFocus_));
+        if (previousFocus_)
+            g_object_add_weak_pointer(G_OBJECT(previousFocus_), reinterpret_cast<gpointer*>(&previousFocus_));
         picker_->set_can_target(true);
         place(frame);
         if (!popover_->get_visible()) popover_->popup();
@@ -547,10 +562,12 @@ public:
         panel_ = false;
         removeControllers();
         if (picker_) picker_->set_can_target(false);
-        if (restoringFocus && previousFocus_ && host_ && gtk_widget_get_root(previousFocus_) == gtk_widget_get_root(host_))
+        if (restoringFocus && previousFocus_ && host_ &&
+            gtk_widget_get_root(previousFocus_) == gtk_widget_get_root(host_))
             gtk_widget_grab_focus(previousFocus_);
         if (previousFocus_) {
-            g_object_remove_weak_pointer(G_OBJECT(previousFocus_), reinterpret_cast<gpointer*>(&previousFocus_));
+            g_object_remove_weak_pointer(G_OBJECT(previousFocus_),
+                                         reinterpret_cast<gpointer*>(&previousFocus_));
             previousFocus_ = nullptr;
         }
         if (picker_) picker_->refresh();
@@ -584,14 +601,18 @@ private:
         popover_->set_position(Gtk::PositionType::BOTTOM);
         popover_->set_can_focus(false);
         picker_ = Gtk::make_managed<NavigationHistoryPicker>(presenter_.selection(), clock_);
-        picker_->onWheel = [this](const NavigationHistoryPresenter::Wheel& wheel) { presenter_.handleWheel(wheel); };
+        picker_->onWheel = [this](const NavigationHistoryPresenter::Wheel& wheel) {
+            presenter_.handleWheel(wheel);
+        };
         popover_->set_child(*picker_);
         gtk_widget_set_parent(GTK_WIDGET(popover_->gobj()), host_);
     }
     void place(const PickerRect& frame) {
-        picker_->set_size_request(static_cast<int>(std::lround(frame.width)), static_cast<int>(std::lround(frame.height)));
+        picker_->set_size_request(static_cast<int>(std::lround(frame.width)),
+                                  static_cast<int>(std::lround(frame.height)));
         // Below a one-point line at the frame's top edge, centred on it: the popover covers the frame.
-        Gdk::Rectangle line(static_cast<int>(std::lround(frame.x)), static_cast<int>(std::lround(frame.y)) - 1,
+        Gdk::Rectangle line(static_cast<int>(std::lround(frame.x)),
+                            static_cast<int>(std::lround(frame.y)) - 1,
                             static_cast<int>(std::lround(frame.width)), 1);
         popover_->set_pointing_to(line);
         present();
@@ -605,8 +626,9 @@ private:
         root_ = root;
         auto* keys = gtk_event_controller_key_new();
         gtk_event_controller_set_propagation_phase(keys, GTK_PHASE_CAPTURE);
-        g_signal_connect(keys, "key-pressed", G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint,
-                                                             GdkModifierType, gpointer data) -> gboolean {
+        g_signal_connect(keys, "key-pressed",
+                         G_CALLBACK(+[](GtkEventControllerKey*, guint keyval, guint, GdkModifierType,
+                                        gpointer data) -> gboolean {
                              auto* self = static_cast<PopoverSurface*>(data);
                              if (!self->panel_ || !self->picker_) return FALSE;
                              self->picker_->handleKey(keyval);
@@ -618,23 +640,23 @@ private:
         auto* clicks = gtk_gesture_click_new();
         gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(clicks), 0);
         gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(clicks), GTK_PHASE_CAPTURE);
-        g_signal_connect(clicks, "pressed", G_CALLBACK(+[](GtkGestureClick* gesture, int, double, double, gpointer data) {
-                             auto* self = static_cast<PopoverSurface*>(data);
-                             auto* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(gesture));
-                             GdkSurface* panel = self->popover_ ? gtk_native_get_surface(GTK_NATIVE(self->popover_->gobj()))
-                                                                : nullptr;
-                             if (event && panel && gdk_event_get_surface(event) == panel) return;
-                             // A click elsewhere closes the picker and still reaches its target.
-                             self->closeLater(false);
-                         }),
-                         this);
+        g_signal_connect(
+            clicks, "pressed", G_CALLBACK(+[](GtkGestureClick* gesture, int, double, double, gpointer data) {
+                auto* self = static_cast<PopoverSurface*>(data);
+                auto* event = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(gesture));
+                GdkSurface* panel =
+                    self->popover_ ? gtk_native_get_surface(GTK_NATIVE(self->popover_->gobj())) : nullptr;
+                if (event && panel && gdk_event_get_surface(event) == panel) return;
+                // A click elsewhere closes the picker and still reaches its target.
+                self->closeLater(false);
+            }),
+            this);
         gtk_widget_add_controller(root, GTK_EVENT_CONTROLLER(clicks));
         controllers_ = {keys, GTK_EVENT_CONTROLLER(clicks)};
-        for (const char* property : {"notify::is-active", "notify::default-width", "notify::default-height"}) {
-            rootHandlers_.push_back(g_signal_connect_swapped(root, property, G_CALLBACK(+[](PopoverSurface* self) {
-                                                                 self->closeLater(false);
-                                                             }),
-                                                             this));
+        for (const char* property :
+             {"notify::is-active", "notify::default-width", "notify::default-height"}) {
+            rootHandlers_.push_back(g_signal_connect_swapped(
+                root, property, G_CALLBACK(+[](PopoverSurface* self) { self->closeLater(false); }), this));
         }
         g_object_add_weak_pointer(G_OBJECT(root_), reinterpret_cast<gpointer*>(&root_));
     }
@@ -678,7 +700,8 @@ private:
 }  // namespace
 
 std::unique_ptr<HistoryPickerSurface> makeHistoryPickerSurface(Gtk::Widget& host,
-                                                               NavigationHistoryPresenter& presenter, Clock& clock) {
+                                                               NavigationHistoryPresenter& presenter,
+                                                               Clock& clock) {
     return std::make_unique<PopoverSurface>(host, presenter, clock);
 }
 

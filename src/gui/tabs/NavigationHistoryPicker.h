@@ -107,6 +107,7 @@ private:
 // Shows a picker over the widget that holds a tab's page: the bubble as a popover that takes no
 // input, then the panel that takes the window's keys until it closes.
 std::unique_ptr<HistoryPickerSurface> makeHistoryPickerSurface(Gtk::Widget& host,
-                                                               NavigationHistoryPresenter& presenter, Clock& clock);
+                                                               NavigationHistoryPresenter& presenter,
+                                                               Clock& clock);
 
 }  // namespace mirl

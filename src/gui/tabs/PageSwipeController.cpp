@@ -3,10 +3,10 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerscroll.h>
 
+#include "core/base/Desktop.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/PageSwipe.h"
 #include "core/web/WebPage.h"
-#include "core/base/Desktop.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/tabs/NavigationHistoryPicker.h"
@@ -38,8 +38,8 @@ void preparePickers(SwipeState& state, Gtk::Widget& host, BrowserTab& tab) {
             if (!owner) return nullptr;
             auto& env = owner->application.environment();
             NavigationHistoryPresenter::Services services{env.mainQueue, env.clock, &env.desktop, {}};
-            auto presenter =
-                NavigationHistoryPresenter::make(tab, std::move(entries), backward, preview, std::move(services));
+            auto presenter = NavigationHistoryPresenter::make(tab, std::move(entries), backward, preview,
+                                                              std::move(services));
             presenter->setSurface(makeHistoryPickerSurface(*widget, *presenter, env.clock));
             return presenter;
         },
@@ -58,7 +58,8 @@ std::shared_ptr<BrowserTab> selectedTab(const SwipeState& state) {
 
 bool modified(Gtk::EventController& controller) {
     const auto mask = Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
-                      Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
+                      Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK |
+                      Gdk::ModifierType::META_MASK;
     return (controller.get_current_event_state() & mask) != Gdk::ModifierType(0);
 }
 
@@ -94,7 +95,8 @@ void attachPageSwipe(Gtk::Widget& host, std::weak_ptr<BrowserTab> tab) {
         if (auto* page = tab->existingWebView().get()) zoom = page->pageZoom() > 0 ? page->pageZoom() : 1;
         event.x = state->x / zoom;
         event.y = state->y / zoom;
-        event.viewFrame = {0, 0, static_cast<double>(widget->get_width()), static_cast<double>(widget->get_height())};
+        event.viewFrame = {0, 0, static_cast<double>(widget->get_width()),
+                           static_cast<double>(widget->get_height())};
         return state->swipe.handleScroll(*tab, event);
     };
     // Only touchpads report a begin and an end, and surface units: a mouse wheel never swipes.

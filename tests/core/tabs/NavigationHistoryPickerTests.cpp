@@ -48,15 +48,18 @@ protected:
         tab = tabs[0];
         auto& page = pageOf(*tab);
         for (int i = 1; i <= 7; ++i)
-            page.list.back.push_back(std::make_shared<FakeWebPage::Entry>("https://example.com/back" + std::to_string(i)));
+            page.list.back.push_back(
+                std::make_shared<FakeWebPage::Entry>("https://example.com/back" + std::to_string(i)));
         page.list.current = std::make_shared<FakeWebPage::Entry>("https://example.com/0");
     }
 
-    std::shared_ptr<NavigationHistoryPresenter> picker(bool preview = false, std::vector<HistoryItemRef> entries = {},
+    std::shared_ptr<NavigationHistoryPresenter> picker(bool preview = false,
+                                                       std::vector<HistoryItemRef> entries = {},
                                                        std::optional<PickerRect> visible = std::nullopt) {
         if (entries.empty()) entries = tab->historyItems(true);
-        NavigationHistoryPresenter::Services services{env.mainQueue, env.clock, &env.desktop,
-                                                      [this](HapticPattern pattern) { haptics.push_back(pattern); }};
+        NavigationHistoryPresenter::Services services{
+            env.mainQueue, env.clock, &env.desktop,
+            [this](HapticPattern pattern) { haptics.push_back(pattern); }};
         auto presenter = NavigationHistoryPresenter::make(*tab, entries, true, preview, services);
         log = std::make_shared<FakeSurface::Log>();
         presenter->setSurface(std::make_unique<FakeSurface>(log, visible));
@@ -153,14 +156,16 @@ TEST_F(HistoryPickerTest, HapticsFollowThePreferenceAndTheActiveApplication) {
 
 TEST_F(HistoryPickerTest, WithoutEntriesKeysChangeNothingButReturnAndEscapeClose) {
     for (bool chooses : {true, false}) {
-        auto presenter =
-            NavigationHistoryPresenter::make(*tab, {}, true, false, {env.mainQueue, env.clock, &env.desktop, {}});
+        auto presenter = NavigationHistoryPresenter::make(*tab, {}, true, false,
+                                                          {env.mainQueue, env.clock, &env.desktop, {}});
         auto& selection = presenter->selection();
         selection.step(1);
         EXPECT_EQ(selection.index.get(), 0);
         EXPECT_EQ(selection.selectedEntry(), nullptr);
-        if (chooses) selection.choose();
-        else selection.dismiss();
+        if (chooses)
+            selection.choose();
+        else
+            selection.dismiss();
         EXPECT_TRUE(presenter->closed());
         EXPECT_TRUE(pageOf(*tab).wentTo.empty());
     }
@@ -367,7 +372,8 @@ TEST_F(HistoryPickerTest, GesturesMoveTheSelectionAndMomentumDoesNot) {
 TEST_F(HistoryPickerTest, AWheelWithoutPhasesSettlesOnceItRests) {
     auto presenter = picker();
     presenter->show(std::nullopt);
-    const NavigationHistoryPresenter::Wheel step{NavigationHistoryPresenter::Wheel::Phase::none, false, false, 0, -5};
+    const NavigationHistoryPresenter::Wheel step{NavigationHistoryPresenter::Wheel::Phase::none, false, false,
+                                                 0, -5};
     presenter->handleWheel(step);
     EXPECT_NE(presenter->selection().pull.get(), 0);
     env.mainQueue.advance(100ms);
@@ -460,7 +466,8 @@ protected:
         swiper.setPickers(
             [this](BrowserTab& tab, std::vector<HistoryItemRef> entries, bool backward, bool preview) {
                 NavigationHistoryPresenter::Services services{env.mainQueue, env.clock, &env.desktop, {}};
-                auto presenter = NavigationHistoryPresenter::make(tab, std::move(entries), backward, preview, services);
+                auto presenter =
+                    NavigationHistoryPresenter::make(tab, std::move(entries), backward, preview, services);
                 logs.push_back(std::make_shared<FakeSurface::Log>());
                 presenter->setSurface(std::make_unique<FakeSurface>(logs.back(), PickerRect{0, 0, 800, 600}));
                 return presenter;
@@ -545,7 +552,8 @@ TEST_F(SwipePickerTest, ACancelledGestureClosesThePickerAndASecondPickerClosesTh
     other.setPickers(
         [this](BrowserTab& tab, std::vector<HistoryItemRef> entries, bool backward, bool preview) {
             NavigationHistoryPresenter::Services services{env.mainQueue, env.clock, &env.desktop, {}};
-            auto presenter = NavigationHistoryPresenter::make(tab, std::move(entries), backward, preview, services);
+            auto presenter =
+                NavigationHistoryPresenter::make(tab, std::move(entries), backward, preview, services);
             logs.push_back(std::make_shared<FakeSurface::Log>());
             presenter->setSurface(std::make_unique<FakeSurface>(logs.back()));
             return presenter;
