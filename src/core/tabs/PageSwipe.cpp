@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebPage.h"
+#include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 
@@ -64,6 +66,11 @@ return scrolls(document, x, y, 0);
 
 bool canGo(BrowserTab& tab, bool backward) { return !tab.historyItems(backward).empty(); }
 
+std::weak_ptr<NavigationHistoryPresenter>& currentPickerSlot() {
+    static std::weak_ptr<NavigationHistoryPresenter> picker;
+    return picker;
+}
+
 }  // namespace
 
 void NavigationPullIntent::update(bool backward, double dx) {
@@ -87,10 +94,97 @@ void NavigationPullIntent::update(bool backward, double dx) {
     }
 }
 
+std::shared_ptr<NavigationHistoryPresenter> PageSwipe::currentPicker() {
+    auto picker = currentPickerSlot().lock();
+    return picker && !picker->closed() ? picker : nullptr;
+}
+
+void PageSwipe::setPickers(PickerFactory factory, MainQueue& queue, Clock& clock) {
+    makePicker_ = std::move(factory);
+    queue_ = &queue;
+    clock_ = &clock;
+}
+
+PageSwipe::~PageSwipe() { uninstall(); }
+
+void PageSwipe::uninstall() {
+    closePicker();
+    finish();
+    captured_ = rejected_ = false;
+    horizontal_ = vertical_ = 0;
+}
+
 void PageSwipe::finish() {
     active_ = false;
+    openedHistory_ = false;
     token_ = Uuid::make();
+    cancelHint();
     progress_ = 0;
+    verticalPull_ = 0;
+}
+
+void PageSwipe::cancelHint() {
+    if (hintExpansion_ && queue_) queue_->cancel(*hintExpansion_);
+    hintExpansion_.reset();
+    hintStartedAt_.reset();
+    if (auto preview = std::exchange(preview_, nullptr)) preview->close(false);
+}
+
+void PageSwipe::closePicker() {
+    if (auto picker = std::exchange(historyPicker_, nullptr)) picker->close(true);
+}
+
+PickerRect PageSwipe::bubbleFrame(const PickerRect& view) const {
+    const double width = std::min(std::max(view.width - 36, 92.0), 300.0);
+    const double x = backward_ ? view.x + bubbleInset : view.maxX() - width - bubbleInset;
+    return {x, view.midY() - bubbleHeight / 2, width, bubbleHeight};
+}
+
+bool PageSwipe::openPicker(BrowserTab& tab) {
+    if (!preview_ || !preview_->hasBubble()) return false;
+    const auto anchor = preview_->surface()->bubbleFrame();
+    auto* window = BrowserWindowState::owner(tab);
+    if (tab.historyItems(backward_).empty() || !window || window->selectedTab().get() != &tab) {
+        historyPicker_.reset();
+        return false;
+    }
+    if (auto other = currentPicker()) other->close(true);
+    currentPickerSlot() = preview_;
+    std::weak_ptr<NavigationHistoryPresenter> weak = preview_;
+    preview_->onClose = [weak] {
+        auto& slot = currentPickerSlot();
+        if (slot.lock() == weak.lock()) slot.reset();
+    };
+    preview_->show(anchor);
+    historyPicker_ = std::exchange(preview_, nullptr);
+    openedHistory_ = true;
+    if (hintExpansion_ && queue_) queue_->cancel(*hintExpansion_);
+    hintExpansion_.reset();
+    hintStartedAt_.reset();
+    return true;
+}
+
+bool PageSwipe::handlePickerScroll(const PageScroll& scroll) {
+    using Phase = PageScroll::Phase;
+    const bool ends = scroll.phase == Phase::ended || scroll.phase == Phase::cancelled;
+    if (historyPicker_ && historyPicker_->panelVisible()) {
+        auto picker = historyPicker_;
+        if (scroll.phase == Phase::began) {
+            active_ = true;
+            picker->endScroll();
+        } else if (ends) {
+            if (scroll.phase == Phase::ended)
+                picker->choose();
+            else
+                picker->close(true);
+            finish();
+        } else {
+            picker->handleScroll(scroll.dx, scroll.dy);
+        }
+        return true;
+    }
+    if (ends) finish();
+    return true;
 }
 
 void PageSwipe::applyScrollTest(std::optional<bool> scrollsSideways, const Uuid& token) {
@@ -117,15 +211,18 @@ void PageSwipe::askPage(BrowserTab& tab, const PageScroll& scroll) {
 bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
     using Phase = PageScroll::Phase;
     if (tab.isDisposed.get()) return false;
-    if (scroll.modified) {
+    if (scroll.modified || tab.wheelClaimed()) {
         finish();
         captured_ = rejected_ = false;
         horizontal_ = vertical_ = 0;
         return false;
     }
+    if (openedHistory_ || (historyPicker_ && historyPicker_->panelVisible()))
+        return handlePickerScroll(scroll);
     if (scroll.phase == Phase::began) {
         if (!canGo(tab, true) && !canGo(tab, false)) return false;
         finish();
+        closePicker();
         captured_ = rejected_ = false;
         horizontal_ = vertical_ = 0;
         intent_ = {};
@@ -154,7 +251,8 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
         if (!captured_) {
             if (std::abs(vertical_) > startDistance && std::abs(vertical_) >= std::abs(horizontal_))
                 rejected_ = true;
-            else if (std::abs(horizontal_) > startDistance && std::abs(horizontal_) > dominance * std::abs(vertical_))
+            else if (std::abs(horizontal_) > startDistance &&
+                     std::abs(horizontal_) > dominance * std::abs(vertical_))
                 captured_ = true;
         }
         if (captured_) {
@@ -164,7 +262,13 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
     }
 
     if (scroll.phase == Phase::ended || scroll.phase == Phase::cancelled) {
-        const bool goes = mayNavigate_ && !intent_.cancelled && navigate;
+        if (auto picker = std::exchange(historyPicker_, nullptr)) {
+            if (scroll.phase == Phase::ended)
+                picker->choose();
+            else
+                picker->close(true);
+        }
+        const bool goes = mayNavigate_ && !intent_.cancelled && navigate && !openedHistory_;
         const bool answer = used && mayNavigate_;
         finish();
         if (goes) {
@@ -174,13 +278,54 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
         return answer;
     }
     if (!mayNavigate_ || !used) return false;
-    if (pull != 0) backward_ = pull < 0;
+    // Turning vertical while the bubble shows opens the picker from it.
+    if (preview_ && std::abs(scroll.dy) > std::abs(scroll.dx)) {
+        verticalPull_ += scroll.dy;
+        if (std::abs(verticalPull_) >= startDistance && openPicker(tab)) {
+            historyPicker_->handleScroll(0, verticalPull_);
+            verticalPull_ = 0;
+        }
+        return true;
+    }
+    verticalPull_ = 0;
+    if (pull != 0 && !preview_) backward_ = pull < 0;
     intent_.update(backward_, scroll.dx);
-    if (intent_.cancelled || pull == 0) {
+    if (intent_.cancelled) {
+        closePicker();
+        openedHistory_ = false;
+        cancelHint();
+        progress_ = 0;
+        return true;
+    }
+    if (pull == 0) {
         progress_ = 0;
         return true;
     }
     progress_ = std::min(std::abs(pull) / pullLimit, 1.0);
+    const PickerRect frame = bubbleFrame(scroll.viewFrame);
+    if (!preview_ && makePicker_) {
+        auto entries = tab.historyItems(backward_);
+        if (entries.empty()) return true;
+        preview_ = makePicker_(tab, std::move(entries), backward_, true);
+        if (!preview_) return true;
+        hintStartedAt_ = clock_->monotonic();
+        preview_->showPreview(frame);
+        std::weak_ptr<bool> alive = alive_;
+        std::weak_ptr<NavigationHistoryPresenter> shown = preview_;
+        hintExpansion_ = queue_->postAfter(hintDelay, [this, alive, shown, token = token_] {
+            if (!alive.lock()) return;
+            hintExpansion_.reset();
+            auto preview = shown.lock();
+            if (!active_ || token != token_ || !preview || preview != preview_ || intent_.cancelled) return;
+            if (progress_ > 0) preview->selection().motion().expand();
+        });
+    }
+    if (hintStartedAt_ && clock_->monotonic() - *hintStartedAt_ >= hintDelay && progress_ > 0 && preview_)
+        preview_->selection().motion().expand();
+    if (preview_) {
+        preview_->selection().motion().nudge(scroll.dx);
+        preview_->moveBubble(frame);
+    }
     return true;
 }
 

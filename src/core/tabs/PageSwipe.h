@@ -1,9 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
+#include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
+#include "core/tabs/NavigationHistoryPresenter.h"
 
 namespace mirl {
 
@@ -22,6 +26,8 @@ struct PageScroll {
     // Where the fingers are, in page (CSS) pixels.
     double x = 0;
     double y = 0;
+    // The page's frame in the coordinates of the widget that holds it: the bubble sits beside it.
+    PickerRect viewFrame;
 };
 
 // How far a pull has gone against its first direction, and whether it is cancelled.
@@ -44,6 +50,18 @@ public:
     static constexpr double commitDistance = 57.12;
     static constexpr double pullLimit = 136;
 
+    static constexpr double bubbleInset = 6;
+    static constexpr double bubbleHeight = 80;
+    static constexpr std::chrono::milliseconds hintDelay{160};
+
+    // Makes a picker for a tab's destinations, with its surface; none where nothing can show one.
+    using PickerFactory = std::function<std::shared_ptr<NavigationHistoryPresenter>(
+        BrowserTab& tab, std::vector<HistoryItemRef> entries, bool backward, bool preview)>;
+    // Lets the swipe show its destination bubble and open the picker from it; the queue and clock
+    // time the bubble's growth.
+    void setPickers(PickerFactory factory, MainQueue& queue, Clock& clock);
+    ~PageSwipe();
+
     // Handles one scroll over `tab`'s page; true when the swipe used it (the page must not
     // scroll), false when it goes on to the page.
     bool handleScroll(BrowserTab& tab, const PageScroll& scroll);
@@ -55,10 +73,21 @@ public:
     double progress() const { return progress_; }
     bool backward() const { return backward_; }
     bool active() const { return active_; }
+    NavigationHistoryPresenter* preview() const { return preview_.get(); }
+    NavigationHistoryPresenter* historyPicker() const { return historyPicker_.get(); }
+    // The one picker a swipe opened in the whole application, while it is open.
+    static std::shared_ptr<NavigationHistoryPresenter> currentPicker();
+    // Closes everything, as when the page leaves its window.
+    void uninstall();
     const Uuid& token() const { return token_; }
 
 private:
     void askPage(BrowserTab& tab, const PageScroll& scroll);
+    void cancelHint();
+    void closePicker();
+    bool openPicker(BrowserTab& tab);
+    bool handlePickerScroll(const PageScroll& scroll);
+    PickerRect bubbleFrame(const PickerRect& view) const;
 
     bool active_ = false;
     bool mayNavigate_ = false;
@@ -70,6 +99,15 @@ private:
     Uuid token_ = Uuid::make();
     double progress_ = 0;
     bool backward_ = true;
+    bool openedHistory_ = false;
+    double verticalPull_ = 0;
+    std::optional<std::chrono::nanoseconds> hintStartedAt_;
+    std::optional<MainQueue::TaskID> hintExpansion_;
+    std::shared_ptr<NavigationHistoryPresenter> preview_;
+    std::shared_ptr<NavigationHistoryPresenter> historyPicker_;
+    PickerFactory makePicker_;
+    MainQueue* queue_ = nullptr;
+    Clock* clock_ = nullptr;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -3,10 +3,13 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/eventcontrollerscroll.h>
 
+#include "core/base/Desktop.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/PageSwipe.h"
 #include "core/web/WebPage.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/tabs/NavigationHistoryPicker.h"
 
 namespace mirl {
 
@@ -17,7 +20,31 @@ struct SwipeState {
     PageSwipe swipe;
     double x = 0, y = 0;
     bool precise = false;
+    bool pickersReady = false;
 };
+
+// Lets the swipe show its bubble and picker over `host`, with the window's queue and clock.
+void preparePickers(SwipeState& state, Gtk::Widget& host, BrowserTab& tab) {
+    if (state.pickersReady) return;
+    auto* window = BrowserWindowState::owner(tab);
+    if (!window) return;
+    state.pickersReady = true;
+    auto& environment = window->application.environment();
+    auto* widget = &host;
+    state.swipe.setPickers(
+        [widget](BrowserTab& tab, std::vector<HistoryItemRef> entries, bool backward,
+                 bool preview) -> std::shared_ptr<NavigationHistoryPresenter> {
+            auto* owner = BrowserWindowState::owner(tab);
+            if (!owner) return nullptr;
+            auto& env = owner->application.environment();
+            NavigationHistoryPresenter::Services services{env.mainQueue, env.clock, &env.desktop, {}};
+            auto presenter = NavigationHistoryPresenter::make(tab, std::move(entries), backward, preview,
+                                                              std::move(services));
+            presenter->setSurface(makeHistoryPickerSurface(*widget, *presenter, env.clock));
+            return presenter;
+        },
+        environment.mainQueue, environment.clock);
+}
 
 // The tab, when it is the selected tab of its window.
 std::shared_ptr<BrowserTab> selectedTab(const SwipeState& state) {
@@ -31,7 +58,8 @@ std::shared_ptr<BrowserTab> selectedTab(const SwipeState& state) {
 
 bool modified(Gtk::EventController& controller) {
     const auto mask = Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::CONTROL_MASK |
-                      Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK;
+                      Gdk::ModifierType::ALT_MASK | Gdk::ModifierType::SUPER_MASK |
+                      Gdk::ModifierType::META_MASK;
     return (controller.get_current_event_state() & mask) != Gdk::ModifierType(0);
 }
 
@@ -52,9 +80,11 @@ void attachPageSwipe(Gtk::Widget& host, std::weak_ptr<BrowserTab> tab) {
     scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
     scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     auto* controller = scroll.get();
-    auto send = [state, controller](PageScroll::Phase phase, double dx, double dy) {
+    auto* widget = &host;
+    auto send = [state, controller, widget](PageScroll::Phase phase, double dx, double dy) {
         auto tab = selectedTab(*state);
         if (!tab) return false;
+        preparePickers(*state, *widget, *tab);
         PageScroll event;
         event.phase = phase;
         // GTK's deltas point where the content moves; a swipe to the right reads positive.
@@ -65,6 +95,8 @@ void attachPageSwipe(Gtk::Widget& host, std::weak_ptr<BrowserTab> tab) {
         if (auto* page = tab->existingWebView().get()) zoom = page->pageZoom() > 0 ? page->pageZoom() : 1;
         event.x = state->x / zoom;
         event.y = state->y / zoom;
+        event.viewFrame = {0, 0, static_cast<double>(widget->get_width()),
+                           static_cast<double>(widget->get_height())};
         return state->swipe.handleScroll(*tab, event);
     };
     // Only touchpads report a begin and an end, and surface units: a mouse wheel never swipes.
@@ -84,6 +116,8 @@ void attachPageSwipe(Gtk::Widget& host, std::weak_ptr<BrowserTab> tab) {
         send(PageScroll::Phase::ended, 0, 0);
     });
     host.add_controller(scroll);
+    // Leaving the window takes the bubble and any open picker with it.
+    host.signal_unrealize().connect([state] { state->swipe.uninstall(); });
 }
 
 }  // namespace mirl
