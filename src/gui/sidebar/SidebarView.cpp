@@ -17,6 +17,7 @@
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabDragSupport.h"
+#include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -54,6 +55,7 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     : window_(window), column_(Gtk::Orientation::VERTICAL, 0) {
     installSidebarStyles();
     installContentStyles();
+    installTabGroupRows();
     set_name("mirl-sidebar");
     add_css_class("mirl-sidebar");
     header_ = std::make_unique<SidebarHeader>(window, defaults);
