@@ -1,8 +1,22 @@
 #include "core/downloads/DownloadManager.h"
 
 #include <algorithm>
+#include <cctype>
+
+#include "core/downloads/DownloadControls.h"
 
 namespace mirl {
+
+std::string DownloadItem::statusText() const {
+    if (finished) return fileMissing ? "deleted" : "saved";
+    if (error) {
+        if (awaitingSave) return "save failed";
+        std::string lower = *error;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        return lower.find("cancel") != std::string::npos ? "cancelled" : "failed";
+    }
+    return std::to_string(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100)) + "%";
+}
 
 void DownloadManager::setup(const std::filesystem::path& directory) { directory_ = directory; }
 
@@ -25,5 +39,29 @@ void DownloadManager::forgetProfile(const Uuid& profileID) {
 }
 
 void DownloadManager::save() {}
+
+void DownloadManager::perform(const Uuid& id, DownloadAction action) {
+    auto list = items.get();
+    auto found = std::find_if(list.begin(), list.end(), [&](const DownloadItem& item) { return item.id == id; });
+    if (found == list.end()) return;
+    switch (action) {
+        case DownloadAction::remove:
+            if (found->running) return;
+            list.erase(found);
+            items = list;
+            return;
+        case DownloadAction::openWhenFinished:
+            found->openWhenFinished = !found->openWhenFinished;
+            items = list;
+            return;
+        case DownloadAction::open:
+        case DownloadAction::showInFolder:
+        case DownloadAction::copyLink:
+            // The desktop's part: the interface opens, shows or copies.
+            return;
+        default:
+            transferAction.emit(id, action);
+    }
+}
 
 }  // namespace mirl

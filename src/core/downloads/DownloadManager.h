@@ -16,13 +16,33 @@
 
 namespace mirl {
 
+enum class DownloadAction;
+
 // One download as the rest of the program sees it.
 struct DownloadItem {
     Uuid id = Uuid::make();
     Uuid profileID;
+    // The file's name.
+    std::string name;
     bool finished = false;
     bool starting = false;
+    // A transfer is in flight (a paused one is not).
+    bool running = false;
     std::optional<std::string> error;
+    // Progress from 0 to 1.
+    double fraction = 0;
+    // Where the file is saved, once it is; the saved file has gone since.
+    std::optional<std::filesystem::path> destination;
+    bool fileMissing = false;
+    // A completed transfer waits on disk to be saved again; a stopped one can resume or restart.
+    bool awaitingSave = false;
+    bool canResume = false;
+    bool canRestart = false;
+    std::optional<std::string> sourceAddress;
+    bool openWhenFinished = false;
+
+    // "saved", "deleted", "save failed", "cancelled", "failed", or the progress as "42%".
+    std::string statusText() const;
 };
 
 // The owner of every download. Deliberately minimal until the download task lands: it keeps
@@ -49,6 +69,11 @@ public:
     void forgetProfile(const Uuid& profileID) override;
     // Writes the records of the non-private downloads; failures stay inside the manager.
     void save();
+    // What a download's controls or menu asked for. The manager keeps the list (removing a
+    // download that does not run, the open-when-finished choice) and hands what moves a
+    // transfer to `transferAction`.
+    void perform(const Uuid& id, DownloadAction action);
+    sigc::signal<void(const Uuid&, DownloadAction)> transferAction;
 
     const std::optional<std::filesystem::path>& directory() const { return directory_; }
 

@@ -124,4 +124,10 @@ TrayFooter trayFooter(TraySection section) {
     return {"all " + raw, "open full " + raw + " view"};
 }
 
+TrayDownloadStatus trayDownloadStatus(const DownloadItem& item) {
+    if (item.finished) return {std::nullopt, item.statusText()};
+    if (item.error) return {std::nullopt, *item.error};
+    return {std::clamp(item.fraction, 0.0, 1.0), ""};
+}
+
 }  // namespace mirl

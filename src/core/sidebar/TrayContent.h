@@ -42,6 +42,15 @@ struct TrayBody {
 };
 TrayBody trayBody(TraySection section, const Profile& profile, const std::vector<DownloadItem>& downloads);
 
+// The second line of a tray download row: a progress bar while the download runs or waits
+// without an error, else a text ("saved", "deleted" or the error).
+struct TrayDownloadStatus {
+    std::optional<double> progress;
+    std::string text;
+    bool operator==(const TrayDownloadStatus&) const = default;
+};
+TrayDownloadStatus trayDownloadStatus(const DownloadItem& item);
+
 // The tray's footer: its text and help tag ("all history", "open full history view").
 struct TrayFooter {
     std::string text;

@@ -85,6 +85,8 @@ public:
     // Fires before any published property of the window changes, and for the coalesced
     // announcement of changes of the application and the selected tab.
     sigc::signal<void()> objectWillChange;
+    // A tab of the window is about to close, while its sidebar row still shows.
+    sigc::signal<void(BrowserTab&)> tabClosing;
 
     // ---- areas ----
 

@@ -213,6 +213,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
     const bool wasSelected = selectedTab().get() == &tab;
     const bool closeWindowAfterwards = opener && isPopupWindow && tabs().size() == 1;
     if (wasSelected) cancelSideChatOpening();
+    tabClosing.emit(tab);
     tabHover.dismiss();
 
     std::optional<Uuid> splitSuccessor;

@@ -24,6 +24,7 @@
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabDragSupport.h"
+#include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TrayView.h"
 #include "gui/windows/ContentStyles.h"
@@ -163,6 +164,7 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     : window_(window), column_(Gtk::Orientation::VERTICAL, 0) {
     installSidebarStyles();
     installContentStyles();
+    installTabGroupRows();
     set_name("mirl-sidebar");
     add_css_class("mirl-sidebar");
     header_ = std::make_unique<SidebarHeader>(window, defaults);

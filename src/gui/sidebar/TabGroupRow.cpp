@@ -20,6 +20,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/GroupStyles.h"
+#include "gui/sidebar/SidebarHooks.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -57,10 +58,20 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
     observers_.push_back(window_.editingGroupID.changed().connect([this] { refresh(); }));
     observers_.push_back(window_.draggedGroupTargetID.changed().connect([this] { refresh(); }));
     observers_.push_back(window_.draggedFolderID.changed().connect([this] { refresh(); }));
+    // A list that keeps its rows (as the sidebar's does) leaves the row to follow its group.
+    observers_.push_back(window_.objectWillChange.connect([this] {
+        if (followUp_.connected()) return;
+        followUp_ = Glib::signal_idle().connect([this] {
+            for (const auto& group : window_.currentGroups())
+                if (group.id == group_.id && !(group == group_)) update(group);
+            return false;
+        });
+    }));
 }
 
 TabGroupRow::~TabGroupRow() {
     for (auto& observer : observers_) observer.disconnect();
+    followUp_.disconnect();
     if (picker_) picker_->unparent();
     if (menu_) menu_->unparent();
 }
@@ -377,6 +388,15 @@ void TabGroupRow::deleteGroup() {
     const Uuid id = group_.id;
     for (const auto& tab : pages) window_.requestCloseTab(*tab);
     window_.ungroup(id);
+}
+
+void installTabGroupRows() {
+    if (sidebarHooks().groupRow) return;
+    sidebarHooks().groupRow = [](BrowserWindowState& window, const SidebarEntry& entry) -> Gtk::Widget* {
+        for (const auto& group : window.currentGroups())
+            if (group.id == entry.id) return new TabGroupRow(window, group);
+        return nullptr;
+    };
 }
 
 }  // namespace mirl

@@ -75,7 +75,11 @@ private:
     Glib::RefPtr<Gtk::DropTarget> drop_;
     RowHoverAnchor anchor_;
     std::vector<sigc::connection> observers_;
+    sigc::connection followUp_;
     bool committing_ = false;
 };
+
+// Lets the sidebar's tab list make a `TabGroupRow` for each group entry.
+void installTabGroupRows();
 
 }  // namespace mirl

@@ -15,6 +15,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/SidebarStyles.h"
+#include "gui/sidebar/TabClosingAnimation.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -274,6 +275,7 @@ void TabRow::setHovered(bool hovered) {
 void TabRow::update() {
     auto tab = tab_.lock();
     if (!tab) return;
+    TabClosingAnimation::registerAnchor(tab->id, *this);
     auto profile = window_.profile(window_.selectedProfileID.get());
     selected_ = profile.selectedTab == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
     pinned_ = tab->pinned.get();

@@ -5,11 +5,14 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
+
 #include "core/downloads/DownloadManager.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sidebar/GroupStyles.h"
+#include "gui/sidebar/TrayDownloadRow.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -35,7 +38,7 @@ Gtk::Button& rowButton(Gtk::Box& into, int height) {
 
 }  // namespace
 
-TrayView::TrayView(BrowserWindowState& window, const DownloadManager* downloads, std::function<void()> collapse)
+TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::function<void()> collapse)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 6),
       window_(window),
       downloads_(downloads),
@@ -48,19 +51,23 @@ TrayView::TrayView(BrowserWindowState& window, const DownloadManager* downloads,
     setAccessibleLabel(*this, "tray contents");
     set_size_request(-1, 226);
     build();
-    observers_.push_back(window_.objectWillChange.connect([this] {
-        if (!idle_.connected())
-            idle_ = Glib::signal_idle().connect([this] {
-                update();
-                return false;
-            });
-    }));
+    observers_.push_back(window_.objectWillChange.connect([this] { scheduleUpdate(); }));
+    if (downloads_) observers_.push_back(downloads_->objectWillChange.connect([this] { scheduleUpdate(); }));
     update();
+}
+
+void TrayView::scheduleUpdate() {
+    if (!idle_.connected())
+        idle_ = Glib::signal_idle().connect([this] {
+            update();
+            return false;
+        });
 }
 
 TrayView::~TrayView() {
     for (auto& observer : observers_) observer.disconnect();
     idle_.disconnect();
+    while (auto* child = body_.get_first_child()) body_.remove(*child);
 }
 
 void TrayView::build() {
@@ -149,13 +156,21 @@ void TrayView::update() {
     const auto profile = window_.profile(window_.selectedProfileID.get());
     static const std::vector<DownloadItem> none;
     const auto body = trayBody(section_, profile, downloads_ ? downloads_->items.get() : none);
+    // Download rows keep their identity while their download stays in the tray.
+    std::map<Uuid, std::unique_ptr<TrayDownloadRow>> shown;
     for (const auto& id : body.downloads) {
-        auto& row = rowButton(body_, 38);
-        auto* label = Gtk::make_managed<Gtk::Label>("download");
-        label->set_xalign(0);
-        row.set_child(*label);
-        (void)id;
+        const auto& items = downloads_->items.get();
+        auto item = std::find_if(items.begin(), items.end(), [&](const DownloadItem& i) { return i.id == id; });
+        if (item == items.end()) continue;
+        auto row = std::move(downloadRows_[id]);
+        if (row)
+            row->update(*item);
+        else
+            row = std::make_unique<TrayDownloadRow>(*downloads_, window_, *item);
+        body_.append(*row);
+        shown[id] = std::move(row);
     }
+    downloadRows_ = std::move(shown);
     for (const auto& link : body.links) {
         auto& row = rowButton(body_, 38);
         auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);

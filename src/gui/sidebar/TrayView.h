@@ -5,6 +5,8 @@
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <map>
+#include <memory>
 #include <vector>
 
 #include "core/sidebar/TrayContent.h"
@@ -13,6 +15,7 @@ namespace mirl {
 
 class BrowserWindowState;
 class DownloadManager;
+class TrayDownloadRow;
 
 // The tray at the bottom of the sidebar: the section picker, and the selected section's
 // header, its body of at most three rows (or its empty text) and the footer that opens the
@@ -20,7 +23,7 @@ class DownloadManager;
 // reports a picked section and asks to be collapsed after acting.
 class TrayView : public Gtk::Box {
 public:
-    TrayView(BrowserWindowState& window, const DownloadManager* downloads, std::function<void()> collapse);
+    TrayView(BrowserWindowState& window, DownloadManager* downloads, std::function<void()> collapse);
     ~TrayView() override;
 
     TraySection section() const { return section_; }
@@ -28,12 +31,14 @@ public:
     sigc::signal<void(TraySection)>& sectionPicked() { return picked_; }
     // Reads the model again.
     void update();
+    // The rows of the downloads section, by download.
+    const std::map<Uuid, std::unique_ptr<TrayDownloadRow>>& downloadRows() const { return downloadRows_; }
 
 private:
     void build();
 
     BrowserWindowState& window_;
-    const DownloadManager* downloads_;
+    DownloadManager* downloads_;
     std::function<void()> collapse_;
     TraySection section_ = TraySection::downloads;
     Gtk::Box picker_, header_, body_;
@@ -41,8 +46,11 @@ private:
     Gtk::Box headerIcon_;
     Gtk::Button footer_;
     std::vector<Gtk::Button*> segments_;
+    std::map<Uuid, std::unique_ptr<TrayDownloadRow>> downloadRows_;
     sigc::signal<void(TraySection)> picked_;
     std::vector<sigc::connection> observers_;
+    void scheduleUpdate();
+
     sigc::connection idle_;
 };
 

@@ -8,12 +8,14 @@
 
 #include <chrono>
 
+#include "core/base/Desktop.h"
 #include "core/sidebar/TabSwitcher.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/windows/TabSwitcherOverlay.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/PageViewport.h"
@@ -60,6 +62,12 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     switcher_ = std::make_unique<TabSwitcherOverlay>(state);
     switcher_->set_parent(*this);
     hoverCards_ = std::make_unique<HoverCardPresenter>(state);
+    const auto& environment = state.application.environment();
+    ghosts_ = std::make_unique<TabClosingGhosts>(environment.mainQueue, environment.clock);
+    ghosts_->set_parent(*this);
+    observers_.push_back(state_.tabClosing.connect([this](BrowserTab& tab) {
+        TabClosingAnimation::play(tab, state_.application.environment().desktop.reduceMotion);
+    }));
 
     observers_.push_back(state_.objectWillChange.connect([this] { scheduleUpdate(); }));
     observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
@@ -88,6 +96,7 @@ std::vector<Gtk::Widget*> WindowRootView::layers() const {
     result.push_back(fullscreenControls_.get());
     if (switcher_) result.push_back(switcher_.get());
     if (omnibar_) result.push_back(omnibar_);
+    if (ghosts_) result.push_back(ghosts_.get());
     return result;
 }
 
@@ -239,6 +248,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     }
     if (switcher_) fill(*switcher_, 0, 0, width, height);
     if (omnibar_) fill(*omnibar_, 0, 0, width, height);
+    if (ghosts_) fill(*ghosts_, 0, 0, width, height);
 }
 
 void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

@@ -5,6 +5,7 @@
 #include <sigc++/connection.h>
 
 #include "core/base/Uuid.h"
+#include "gui/sidebar/TabClosingAnimation.h"
 
 #include <memory>
 #include <optional>
@@ -27,7 +28,7 @@ class WindowControls;
 // that reveals a hidden sidebar, the window's own controls and the address bar's overlay. It
 // keeps no state: everything comes from the window state, re-read once per main-loop turn
 // after it announces a change.
-class WindowRootView : public Gtk::Widget {
+class WindowRootView : public Gtk::Widget, public TabClosingHost {
 public:
     explicit WindowRootView(BrowserWindowState& state, UserDefaults* defaults = nullptr);
     ~WindowRootView() override;
@@ -51,6 +52,8 @@ public:
     // Shows the hover cards of the sidebar's rows.
     HoverCardPresenter& hoverCards() { return *hoverCards_; }
     ProfileWindowSurface& surface() { return *surface_; }
+    // The pictures of closing tab rows, over everything else.
+    TabClosingGhosts& closingGhosts() override { return *ghosts_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -79,6 +82,7 @@ private:
     std::unique_ptr<TabSwitcherOverlay> switcher_;
     std::unique_ptr<HoverCardPresenter> hoverCards_;
     Gtk::Widget* omnibar_ = nullptr;
+    std::unique_ptr<TabClosingGhosts> ghosts_;
     int width_ = 0, height_ = 0;
     bool updatePending_ = false;
     sigc::connection idle_;

@@ -142,5 +142,19 @@ TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
     EXPECT_EQ(window->selectedTab(), order[2]);
 }
 
+TEST_F(SidebarWindowTest, AClosingTabIsAnnouncedWhileItsRowStillShows) {
+    auto tabs = showPages(3);
+    std::vector<std::pair<Uuid, bool>> announced;
+    auto connection = window->tabClosing.connect([&](BrowserTab& tab) {
+        bool listed = false;
+        for (const auto& entry : window->sidebarLayout().entries) listed |= entry.id == tab.id;
+        announced.push_back({tab.id, listed});
+    });
+    window->closeTab(*tabs[1]);
+    window->closeTab(*tabs[0]);
+    EXPECT_EQ(announced, (std::vector<std::pair<Uuid, bool>>{{tabs[1]->id, true}, {tabs[0]->id, true}}));
+    connection.disconnect();
+}
+
 }  // namespace
 }  // namespace mirl::test

@@ -105,5 +105,27 @@ TEST(TrayContentTest, ThePickerFollowsClicksKeysAndSwipes) {
     EXPECT_EQ(traySectionForKey(TraySection::more, TrayKey::home), TraySection::downloads);
 }
 
+TEST(TrayContentTest, ADownloadRowShowsItsProgressOrItsState) {
+    DownloadItem running;
+    running.fraction = 0.25;
+    DownloadItem paused = running;
+    paused.canResume = true;
+    DownloadItem done;
+    done.finished = true;
+    done.destination = "/tmp/a";
+    DownloadItem deleted = done;
+    deleted.fileMissing = true;
+    DownloadItem failed = running;
+    failed.error = "disk full";
+    DownloadItem finishedWithError = done;
+    finishedWithError.error = "late";
+    const std::pair<DownloadItem, TrayDownloadStatus> cases[] = {
+        {running, {0.25, ""}},           {paused, {0.25, ""}},          {done, {std::nullopt, "saved"}},
+        {deleted, {std::nullopt, "deleted"}}, {failed, {std::nullopt, "disk full"}},
+        {finishedWithError, {std::nullopt, "saved"}},
+    };
+    for (const auto& [item, status] : cases) EXPECT_EQ(trayDownloadStatus(item), status) << item.statusText();
+}
+
 }  // namespace
 }  // namespace mirl
