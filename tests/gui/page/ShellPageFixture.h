@@ -11,42 +11,25 @@
 #include <optional>
 #include <string>
 
-#include "core/app/BrowserApplication.h"
-#include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/MenuTextMeasure.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
-#include "platform/GLibMainQueue.h"
-#include "platform/SystemClock.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
-#include "support/ManualBackgroundQueue.h"
-#include "support/MemoryKeychain.h"
-#include "support/MemoryUserDefaults.h"
-#include "support/TempDir.h"
-#include "web/WebKitDataStore.h"
+#include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 
 namespace mirl::test {
 
 // The real shell over real web views that load pages from a loopback server.
-class ShellPageTest : public ::testing::Test {
+class ShellPageTest : public WebApplicationTest<> {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(gtk_init_check()) << "no display";
         Gtk::init_gtkmm_internals();
-    }
-
-    ShellPageTest()
-        : stores(folder / "data" / "mirl", folder / "cache"),
-          app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
-        app.onboardingVisible = false;
-        profileID = app.profiles.get()[0].id;
     }
 
     void SetUp() override {
@@ -80,7 +63,7 @@ protected:
     // with `focus` the keyboard in the page.
     std::shared_ptr<BrowserTab> openPage(const std::string& path, const std::string& title, bool focus = false) {
         auto tab = state().openTab(Url::parse(server.url(path)), profileID, false, nullptr, true);
-        EXPECT_TRUE(runMainLoopUntil([&] { return tab->title.get() == title && !tab->loading.get(); }));
+        EXPECT_TRUE(waitForPage(*tab, title));
         window().present();
         EXPECT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
         if (!focus) return tab;
@@ -116,18 +99,6 @@ protected:
     }
     std::string siteKey() { return "http://127.0.0.1:" + std::to_string(server.port()); }
 
-    TempDir folder;
-    GLibMainQueue queue;
-    SystemClock clock;
-    ManualBackgroundQueue background;
-    MemoryKeychain keychain;
-    MemoryUserDefaults defaults;
-    WebKitDataStores stores;
-    WebKitPageFactory pages;
-    TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
-    Desktop desktop;
-    BrowserApplication app;
-    Uuid profileID;
     // The pages the server serves, by path; set before `SetUp`.
     std::map<std::string, std::string> pages_;
     LoopbackServer server;
