@@ -379,7 +379,6 @@ struct Container {
 };
 
 bool isWhitespace(char c) { return c == ' ' || c == '\n' || c == '\r' || c == '\t'; }
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 // Whether any byte of an 8-byte word ends a plain run of string text: '"', '\', a control
 // character or a byte outside ASCII.
@@ -740,8 +739,8 @@ private:
     }
 
     void digits() {
-        if (p_ == end_ || !isDigit(*p_)) fail();
-        while (p_ < end_ && isDigit(*p_)) ++p_;
+        if (p_ == end_ || !isAsciiDigit(*p_)) fail();
+        while (p_ < end_ && isAsciiDigit(*p_)) ++p_;
     }
 
     void number() {
@@ -880,7 +879,7 @@ struct JsonReading {
                 return p + 5;
             default:
                 while (p < e &&
-                       (isDigit(*p) || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E'))
+                       (isAsciiDigit(*p) || *p == '-' || *p == '+' || *p == '.' || *p == 'e' || *p == 'E'))
                     ++p;
                 return p;
         }
@@ -1025,12 +1024,12 @@ struct JsonReading {
         const char* p = at(d, place.offset);
         const char* e = end(d);
         const char* q = p;
-        while (q < e && (isDigit(*q) || *q == '-' || *q == '+' || *q == '.' || *q == 'e' || *q == 'E')) ++q;
+        while (q < e && (isAsciiDigit(*q) || *q == '-' || *q == '+' || *q == '.' || *q == 'e' || *q == 'E')) ++q;
         return std::string_view(p, static_cast<std::size_t>(q - p));
     }
 
     static char first(const JsonIn& in) { return *at(*in.document_, in.place_.offset); }
-    static bool isNumber(char c) { return c == '-' || isDigit(c); }
+    static bool isNumber(char c) { return c == '-' || isAsciiDigit(c); }
 
     static JsonIn make(const JsonIn& parent, Place place, std::string_view key) {
         JsonIn in;

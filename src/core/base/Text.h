@@ -1,5 +1,7 @@
 #pragma once
 
+#include <array>
+#include <cstdint>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -41,6 +43,19 @@ std::string prefixCharacters(std::string_view text, std::size_t count);
 
 // ASCII letters lower-cased; every other byte unchanged.
 std::string asciiLowercased(std::string_view text);
+
+constexpr bool isAsciiDigit(char c) { return c >= '0' && c <= '9'; }
+// A table, since ids and escapes in long session files are read a digit at a time.
+inline constexpr auto hexDigitValues = [] {
+    std::array<std::int8_t, 256> values{};
+    for (auto& v : values) v = -1;
+    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
+    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::int8_t>(c - 'a' + 10);
+    for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
+    return values;
+}();
+// 0 to 15 for a hexadecimal digit of either case; -1 for anything else.
+constexpr int hexDigitValue(char c) { return hexDigitValues[static_cast<unsigned char>(c)]; }
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
 
 }  // namespace mirl

@@ -93,13 +93,6 @@ struct ParsedUri {
 
 constexpr char hexDigits[] = "0123456789ABCDEF";
 
-int hexValue(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 bool isUnreserved(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
            c == '.' || c == '_' || c == '~';
@@ -153,7 +146,7 @@ bool isSubDelimiter(unsigned char c) {
     }
 }
 
-bool isHexDigit(char c) { return hexValue(c) >= 0; }
+bool isHexDigit(char c) { return hexDigitValue(c) >= 0; }
 
 // The characters that stand for themselves in a path; a query and a fragment also take "?".
 bool isPathCharacter(unsigned char c) {
@@ -396,7 +389,7 @@ std::optional<Url> Url::inserting(std::size_t offset, std::string_view text) con
         return reparsed();
     for (std::size_t i = 0; i < text.size(); ++i) {
         if (isUnreserved(static_cast<unsigned char>(text[i]))) continue;
-        if (text[i] != '%' || i + 2 >= text.size() || hexValue(text[i + 1]) < 0 || hexValue(text[i + 2]) < 0)
+        if (text[i] != '%' || i + 2 >= text.size() || hexDigitValue(text[i + 1]) < 0 || hexDigitValue(text[i + 2]) < 0)
             return reparsed();
         i += 2;
     }
@@ -447,8 +440,8 @@ std::optional<std::string> percentDecoded(std::string_view text) {
             continue;
         }
         if (i + 2 >= text.size()) return std::nullopt;
-        int high = hexValue(text[i + 1]);
-        int low = hexValue(text[i + 2]);
+        int high = hexDigitValue(text[i + 1]);
+        int low = hexDigitValue(text[i + 2]);
         if (high < 0 || low < 0) return std::nullopt;
         out += static_cast<char>(high * 16 + low);
         i += 2;
@@ -514,7 +507,7 @@ std::string percentDecodedForReading(std::string_view text, AddressReading readi
         std::size_t runStart = i;
         bytes.clear();
         while (i + 2 < text.size() && text[i] == '%' && isHexDigit(text[i + 1]) && isHexDigit(text[i + 2])) {
-            bytes += static_cast<char>(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2]));
+            bytes += static_cast<char>(hexDigitValue(text[i + 1]) * 16 + hexDigitValue(text[i + 2]));
             i += 3;
         }
         for (std::size_t b = 0; b < bytes.size();) {

@@ -8,20 +8,11 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/base/Text.h"
+
 namespace mirl {
 
 namespace {
-
-constexpr auto hexValues = [] {
-    std::array<std::int8_t, 256> values{};
-    for (auto& v : values) v = -1;
-    for (int c = '0'; c <= '9'; ++c) values[c] = static_cast<std::int8_t>(c - '0');
-    for (int c = 'a'; c <= 'f'; ++c) values[c] = static_cast<std::int8_t>(c - 'a' + 10);
-    for (int c = 'A'; c <= 'F'; ++c) values[c] = static_cast<std::int8_t>(c - 'A' + 10);
-    return values;
-}();
-
-int hexValue(char c) { return hexValues[static_cast<unsigned char>(c)]; }
 
 // Random bytes come from the kernel a page at a time: reading a session makes thousands of
 // records, each with a fresh id that decoding then replaces, and a system call for each one
@@ -71,8 +62,8 @@ std::optional<Uuid> Uuid::fromString(std::string_view text) {
     std::array<std::uint8_t, 16> bytes{};
     int invalid = 0;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        int high = hexValue(text[digitPairs[i]]);
-        int low = hexValue(text[digitPairs[i] + 1]);
+        int high = hexDigitValue(text[digitPairs[i]]);
+        int low = hexDigitValue(text[digitPairs[i] + 1]);
         invalid |= high | low;  // negative once any digit is not one
         bytes[i] = static_cast<std::uint8_t>(high << 4 | low);
     }

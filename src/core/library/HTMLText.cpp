@@ -9,9 +9,6 @@ namespace mirl {
 
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
-bool isHexDigit(char c) { return isDigit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-int hexValue(char c) { return isDigit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 
 void replaceAll(std::string& text, std::string_view from, std::string_view to) {
     std::string out;
@@ -30,7 +27,7 @@ void replaceAll(std::string& text, std::string_view from, std::string_view to) {
 std::optional<std::string> numericReference(std::string_view digits, bool hex) {
     std::uint64_t value = 0;
     for (char c : digits) {
-        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(hex ? hexValue(c) : c - '0');
+        value = value * (hex ? 16 : 10) + static_cast<std::uint64_t>(hex ? hexDigitValue(c) : c - '0');
         if (value > 0xFFFFFFFFu) return std::nullopt;  // not an unsigned 32-bit number
     }
     if (value >= 0x110000 || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
@@ -213,7 +210,8 @@ std::string decodeHTMLEntities(std::string_view text) {
         bool hex = digitsStart < text.size() && text[digitsStart] == 'x';
         if (hex) ++digitsStart;
         std::size_t digitsEnd = digitsStart;
-        while (digitsEnd < text.size() && (hex ? isHexDigit(text[digitsEnd]) : isDigit(text[digitsEnd])))
+        auto isDigitHere = [&](char c) { return hex ? hexDigitValue(c) >= 0 : isAsciiDigit(c); };
+        while (digitsEnd < text.size() && isDigitHere(text[digitsEnd]))
             ++digitsEnd;
         bool complete = digitsEnd > digitsStart && digitsEnd < text.size() && text[digitsEnd] == ';';
         std::optional<std::string> replacement;

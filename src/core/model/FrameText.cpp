@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/base/Text.h"
+
 namespace mirl {
 
 namespace {
@@ -15,7 +17,6 @@ std::string number(double value) {
     return buffer;
 }
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -33,8 +34,8 @@ FrameRect frameRectFromText(std::string_view text) {
         if (text[i] == '+') ++start;  // from_chars takes no plus sign
         bool startsNumber =
             start < text.size() &&
-            (isDigit(text[start]) || ((text[start] == '-' || text[start] == '.') && start + 1 < text.size() &&
-                                      (isDigit(text[start + 1]) || text[start + 1] == '.')));
+            (isAsciiDigit(text[start]) || ((text[start] == '-' || text[start] == '.') && start + 1 < text.size() &&
+                                      (isAsciiDigit(text[start + 1]) || text[start + 1] == '.')));
         if (!startsNumber) {
             ++i;
             continue;

@@ -17,11 +17,6 @@ namespace {
 
 const std::vector<PreparedHistoryVisit> noVisits;
 
-std::string withoutLeadingWww(std::string host) {
-    if (host.starts_with("www.")) host.erase(0, 4);
-    return host;
-}
-
 // The lower-cased host of a URL without one leading "www."; empty without one.
 std::string rowHost(const std::optional<Url>& url) {
     if (!url || !url->host()) return {};

@@ -17,12 +17,12 @@ std::optional<Url> resolvedDestination(std::string_view destination, const TopLe
     return resolveAddressInput(destination, SearchEngine::google, std::nullopt, domains);
 }
 
+}  // namespace
+
 std::string withoutLeadingWww(std::string host) {
     if (startsWithIgnoringAsciiCase(host, "www.")) host.erase(0, 4);
     return host;
 }
-
-}  // namespace
 
 std::string destinationKey(std::string_view destination, SuggestionKind kind,
                            const TopLevelDomains& domains) {

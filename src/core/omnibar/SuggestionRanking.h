@@ -29,6 +29,9 @@ struct ScoredSuggestion {
 // text lower-cased.
 std::string destinationKey(std::string_view destination, SuggestionKind kind, const TopLevelDomains& domains);
 
+// The host without one leading "www." of any case.
+std::string withoutLeadingWww(std::string host);
+
 // The comparison form of an address: "https://", "http://" and "www." dropped (each once, in
 // that order, in any case), the part before the first "/", "?" or "#" lower-cased, a lone "/"
 // tail dropped.

@@ -2,6 +2,7 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Text.h"
+#include "core/sidebar/PinnedTabLayout.h"
 #include "core/tabs/VisitRecording.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/windows/NativeWindow.h"
@@ -11,12 +12,6 @@
 namespace mirl {
 
 using namespace windowtabs;
-
-namespace {
-
-constexpr std::size_t pinGridLimit = 15;
-
-}  // namespace
 
 // ---- pins ----
 
