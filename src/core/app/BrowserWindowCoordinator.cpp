@@ -12,6 +12,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowHost.h"
+#include "core/tabs/NavigationPolicy.h"
 
 namespace mirl {
 
@@ -27,12 +28,6 @@ Profile makePrivateProfile() {
     profile.blockerEnabled = true;
     profile.privateMode = true;
     return profile;
-}
-
-bool isWebScheme(const Url& url) {
-    auto scheme = url.scheme().value_or("");
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return std::tolower(c); });
-    return scheme == "http" || scheme == "https";
 }
 
 }  // namespace
@@ -186,7 +181,7 @@ void BrowserWindowCoordinator::cancelPendingReopen() {
 
 void BrowserWindowCoordinator::open(const std::vector<Url>& addresses) {
     std::vector<Url> kept;
-    std::copy_if(addresses.begin(), addresses.end(), std::back_inserter(kept), isWebScheme);
+    std::copy_if(addresses.begin(), addresses.end(), std::back_inserter(kept), isWebAddress);
     if (kept.empty()) return;
     cancelPendingReopen();
     BrowserWindowState* target = isOpen(focused_) ? focused_ : activeWindowState();

@@ -11,10 +11,13 @@
 
 namespace mirl {
 
+// The name of a group the user has not named.
+inline constexpr const char* untitledGroupName = "untitled group";
+
 // A tab group of a window workspace, or one pinned to a profile.
 struct TabGroup {
     Uuid id = Uuid::make();
-    std::string name = "untitled group";
+    std::string name = untitledGroupName;
     std::string icon = "\U0001F4C1";
     // Colour index, as for a profile's tint.
     std::int64_t color = 2;

@@ -41,7 +41,7 @@ std::string normalizedGroupName(std::string_view text) {
 }
 
 std::string groupNameFieldText(const TabGroup& group) {
-    return group.name == "untitled group" ? std::string() : group.name;
+    return group.name == untitledGroupName ? std::string() : group.name;
 }
 
 GroupNameEdit::GroupNameEdit(BrowserWindowState& window, const Uuid& groupID)
@@ -72,7 +72,7 @@ void GroupNameEdit::commit(const std::string& text) {
             auto& window = **alive;
             if (window.selectedProfileID.get() != profileID || window.editingGroupID.get() != groupID) return;
             window.updateGroup(groupID, profileID,
-                               [&](TabGroup& group) { group.name = name.empty() ? "untitled group" : name; });
+                               [&](TabGroup& group) { group.name = name.empty() ? untitledGroupName : name; });
             window.editingGroupID = std::nullopt;
         });
 }

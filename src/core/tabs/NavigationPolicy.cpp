@@ -27,6 +27,8 @@ bool isGet(const NavigationAction& action) { return action.method.value_or("GET"
 
 }  // namespace
 
+bool isWebAddress(const Url& url) { return isWebScheme(url.scheme() ? asciiLowercased(*url.scheme()) : ""); }
+
 NavigationDecision decideNavigation(const NavigationAction& action, const NavigationContext& context) {
     NavigationDecision decision;
     if (!context.ownsPage || !action.address) return decision;

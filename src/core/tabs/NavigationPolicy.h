@@ -8,6 +8,8 @@
 
 namespace mirl {
 
+class Url;
+
 // What the tab knows when its page asks whether a navigation may go ahead.
 struct NavigationContext {
     // The asking page is the tab's current one and the tab shows a web page.
@@ -47,6 +49,9 @@ struct NavigationDecision {
 // do); modified link clicks open elsewhere; downloads download; the rest loads. Nothing here
 // belongs to the main frame's document.
 NavigationDecision decideNavigation(const NavigationAction& action, const NavigationContext& context);
+
+// The address is on the web: its scheme is "http" or "https", in any case.
+bool isWebAddress(const Url& url);
 
 // What the main frame's own navigation does to the tab, decided when the main frame is about
 // to show it: with `linkTabGroups`, a plain link click opens a selected tab instead; otherwise

@@ -13,8 +13,6 @@ using namespace windowtabs;
 
 namespace {
 
-constexpr const char* untitledGroupName = "untitled group";
-
 const TabGroup* findGroup(const std::vector<TabGroup>& groups, const Uuid& id) {
     for (const auto& group : groups)
         if (group.id == id) return &group;

@@ -13,12 +13,6 @@ namespace mirl {
 
 using namespace windowtabs;
 
-namespace {
-
-constexpr const char* untitledGroupName = "untitled group";
-
-}  // namespace
-
 // ---- links ----
 
 std::shared_ptr<BrowserTab> BrowserWindowState::openLink(const Url& url, LinkDisposition disposition,

@@ -7,6 +7,7 @@
 #include "core/base/Text.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/windows/WindowTabLookup.h"
+#include "core/tabs/NavigationPolicy.h"
 
 namespace mirl {
 
@@ -19,10 +20,6 @@ constexpr std::size_t profileNameLimit = 40;
 constexpr std::size_t profileEmojiLimit = 4;
 constexpr double minimumZoom = 0.5;
 constexpr double maximumZoom = 3.0;
-
-bool isWebScheme(const Url& url) {
-    return url.scheme() == std::string("http") || url.scheme() == std::string("https");
-}
 
 // A site record made for a first choice about a site: the defaults, with the user-agent
 // preference.
@@ -155,7 +152,7 @@ void BrowserWindowState::toggleFavorite(BrowserTab& tab) {
     if (owner(tab) != this || tab.isDisposed.get()) return;
     const auto& url = tab.url.get();
     // The profile keeps no bookmark that names a user or a password.
-    if (!url || !isWebScheme(*url) || url->hasUserInfo()) return;
+    if (!url || !isWebAddress(*url) || url->hasUserInfo()) return;
     const std::string address = url->absoluteString();
     const bool wasFavorite = isFavorite(tab);
     const std::string title = tab.displayTitle();

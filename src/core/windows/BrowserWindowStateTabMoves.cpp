@@ -8,19 +8,11 @@
 #include "core/tabs/ComparableAddress.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowTabLookup.h"
+#include "core/tabs/NavigationPolicy.h"
 
 namespace mirl {
 
 using namespace windowtabs;
-
-namespace {
-
-bool isWebScheme(const Url& url) {
-    const auto scheme = url.scheme() ? asciiLowercased(*url.scheme()) : std::string();
-    return scheme == "http" || scheme == "https";
-}
-
-}  // namespace
 
 // ---- pinned page ----
 
@@ -57,7 +49,7 @@ void BrowserWindowState::pinCurrentPage(BrowserTab& tab) {
     if (!address) return;
     auto url = Url::parse(*address);
     // A pinned page never names a user or a password.
-    if (!url || !isWebScheme(*url) || url->hasUserInfo()) return;
+    if (!url || !isWebAddress(*url) || url->hasUserInfo()) return;
     tab.pinnedAddress = *address;
     updateSavedTab(tab);
     application.scheduleSave();

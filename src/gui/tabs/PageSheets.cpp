@@ -1,5 +1,6 @@
 #include "gui/tabs/PageSheets.h"
 
+#include "gui/sites/TarnveldIcon.h"
 #include "web/WebKitPage.h"
 #include "web/WebKitPrint.h"
 
@@ -9,11 +10,6 @@
 namespace mirl {
 
 namespace {
-
-void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {
-    gtk_accessible_update_property(GTK_ACCESSIBLE(widget.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
-                                   label.c_str(), -1);
-}
 
 // One dialog on screen. It answers once: by a button, by Escape, by closing its window, or by
 // `end`; then it goes away.

@@ -12,7 +12,7 @@ using namespace mirl;
 namespace {
 
 // Records the launch steps in order; the terms gate holds its completion until the test accepts.
-struct Launch {
+struct RecordedLaunch {
     std::vector<std::string> steps;
     bool onboarding = false;
     bool termsAcceptedEarlier = false;
@@ -56,7 +56,7 @@ std::vector<Url> urls(std::initializer_list<const char*> texts) {
 }  // namespace
 
 TEST(LaunchSequence, AddressesQueuedBeforeTheTermsOpenAfterTheWindowsInOneBatchInOrder) {
-    Launch launch;
+    RecordedLaunch launch;
     launch.sequence.didFinishLaunching();
     EXPECT_EQ(launch.sequence.state(), LaunchSequence::State::WaitingForTerms);
     launch.sequence.openOrQueue(urls({"https://a.example/", "https://b.example/"}));
@@ -75,7 +75,7 @@ TEST(LaunchSequence, AddressesQueuedBeforeTheTermsOpenAfterTheWindowsInOneBatchI
 }
 
 TEST(LaunchSequence, TermsAcceptedEarlierFinishInsideTheLaunchAndKeepTheOnboardingFlag) {
-    Launch launch;
+    RecordedLaunch launch;
     launch.termsAcceptedEarlier = true;
     launch.onboarding = true;  // a first run after the terms: the onboarding still shows
     launch.sequence.didFinishLaunching();
@@ -90,7 +90,7 @@ TEST(LaunchSequence, TermsAcceptedEarlierFinishInsideTheLaunchAndKeepTheOnboardi
 }
 
 TEST(LaunchSequence, AFirstRunKeepsItsOnboardingAfterTheTerms) {
-    Launch launch;
+    RecordedLaunch launch;
     launch.onboarding = true;
     launch.sequence.didFinishLaunching();
     launch.accept();

@@ -1,14 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/search/SearchEngine.h"
+#include "UrlText.h"
 
 namespace mirl {
 namespace {
 
-std::optional<std::string> urlText(const std::optional<Url>& url) {
-    if (!url) return std::nullopt;
-    return url->absoluteString();
-}
+using test::urlText;
 
 TEST(SearchEngine, BuildsEachEnginesResultsPage) {
     struct Case {

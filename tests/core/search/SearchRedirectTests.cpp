@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/search/SearchRedirect.h"
+#include "UrlText.h"
 
 namespace mirl {
 namespace {
@@ -14,10 +15,7 @@ SearchRedirect custom(std::string customTemplate) {
     return redirect;
 }
 
-std::optional<std::string> urlText(const std::optional<Url>& url) {
-    if (!url) return std::nullopt;
-    return url->absoluteString();
-}
+using test::urlText;
 
 TEST(SearchRedirect, DefaultRecordSearchesPerplexity) {
     SearchRedirect redirect;

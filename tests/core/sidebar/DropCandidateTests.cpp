@@ -6,7 +6,7 @@
 namespace mirl {
 namespace {
 
-Uuid uuid(int n) { return test::sidebarID(n); }
+using test::uuid;
 
 SidebarEntry tab(int n, bool pinned = false, std::optional<int> group = {}) {
     SidebarEntry e;

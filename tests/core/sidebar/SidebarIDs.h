@@ -12,5 +12,6 @@ inline Uuid sidebarID(int n) {
     std::snprintf(text, sizeof text, "00000000-0000-0000-0000-%012d", n);
     return *Uuid::fromString(text);
 }
+inline Uuid uuid(int n) { return sidebarID(n); }
 
 }  // namespace mirl::test

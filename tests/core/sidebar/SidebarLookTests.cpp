@@ -12,7 +12,7 @@
 namespace mirl {
 namespace {
 
-Uuid uuid(int n) { return test::sidebarID(n); }
+using test::uuid;
 
 TEST(SidebarWidth, DraggingSnapsKeysNever) {
     struct Case {

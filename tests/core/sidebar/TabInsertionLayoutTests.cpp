@@ -6,7 +6,7 @@
 namespace mirl {
 namespace {
 
-Uuid uuid(int n) { return test::sidebarID(n); }
+using test::uuid;
 
 TabInsertionLayout::Row row(int n, double height = 32, bool pinned = false,
                             std::optional<Uuid> container = {}) {

@@ -10,15 +10,14 @@
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
+#include "SiteFixtures.h"
 
 namespace mirl {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string fixture(const char* name) {
-    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
-}
+using test::fixture;
 
 class FaviconAssetsTest : public ::testing::Test {
 protected:

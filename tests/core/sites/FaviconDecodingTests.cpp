@@ -6,13 +6,12 @@
 #include "core/base/AtomicFile.h"
 #include "core/sites/FaviconDecoding.h"
 #include "support/LoopbackServer.h"
+#include "SiteFixtures.h"
 
 namespace mirl {
 namespace {
 
-std::string fixture(const char* name) {
-    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
-}
+using test::fixture;
 
 // The colour of one pixel as "r,g,b,a".
 std::string pixel(const IconImage& image, int x, int y) {

@@ -3,15 +3,12 @@
 #include <string>
 
 #include "core/sites/FaviconDiscovery.h"
+#include "SiteFixtures.h"
 
 namespace mirl {
 namespace {
 
-Url url(const std::string& text) {
-    auto parsed = Url::parse(text);
-    EXPECT_TRUE(parsed) << text;
-    return parsed.value_or(*Url::parse("about:blank"));
-}
+using test::url;
 
 TEST(FaviconDiscovery, DeclaredLinksMayBeFetchedOnlyWhenSafe) {
     std::string data128k = "data:image/png;base64," + std::string(128'000 - 22, 'A');

@@ -15,15 +15,14 @@
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
+#include "SiteFixtures.h"
 
 namespace mirl {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string fixture(const char* name) {
-    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
-}
+using test::fixture;
 
 // The real service and downloads against a server on 127.0.0.1, which counts what it is asked.
 class FaviconLoopbackTest : public ::testing::Test {

@@ -10,17 +10,16 @@
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
+#include "SiteFixtures.h"
 
 namespace mirl {
 namespace {
 
 using namespace std::chrono_literals;
 
-std::string fixture(const char* name) {
-    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
-}
+using test::fixture;
 
-Url url(const std::string& text) { return *Url::parse(text); }
+using test::url;
 
 // Downloads that the test answers by hand, in the order they were asked for.
 struct FakeFetch {

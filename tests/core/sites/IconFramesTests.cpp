@@ -4,13 +4,12 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/sites/IconFrames.h"
+#include "SiteFixtures.h"
 
 namespace mirl {
 namespace {
 
-std::string fixture(const char* name) {
-    return readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/") + name);
-}
+using test::fixture;
 
 TEST(IconFrames, ReadsFormatsAndDeclaredSizesFromHeaders) {
     using namespace std::string_literals;

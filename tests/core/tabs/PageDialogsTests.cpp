@@ -6,43 +6,43 @@
 #include "core/tabs/PageDialogs.h"
 
 using namespace mirl;
-using Kind = SiteJavaScriptDialog::Kind;
+using DialogKind = SiteJavaScriptDialog::Kind;
 
 TEST(PageDialogsTest, TitlesAndOriginLines) {
     struct Case {
-        Kind kind;
+        DialogKind kind;
         std::optional<DialogFrame> frame;
         const char* title;
         const char* originLine;
     };
     const Case cases[] = {
-        {Kind::alert, DialogFrame{"https://a.test", true}, "a.test says", "website · https://a.test"},
-        {Kind::alert, DialogFrame{"https://a.test:443", true}, "a.test says", "website · https://a.test"},
-        {Kind::confirm, DialogFrame{"http://b.test:8080", false}, "b.test asks",
+        {DialogKind::alert, DialogFrame{"https://a.test", true}, "a.test says", "website · https://a.test"},
+        {DialogKind::alert, DialogFrame{"https://a.test:443", true}, "a.test says", "website · https://a.test"},
+        {DialogKind::confirm, DialogFrame{"http://b.test:8080", false}, "b.test asks",
          "embedded website · http://b.test:8080"},
-        {Kind::prompt, DialogFrame{"http://b.test:80", true}, "b.test asks", "website · http://b.test"},
-        {Kind::alert, DialogFrame{"http://b.test:443", true}, "b.test says", "website · http://b.test:443"},
-        {Kind::alert, DialogFrame{"file://", true}, "local file says", "website · local file"},
-        {Kind::alert, DialogFrame{"null", false}, "embedded page says",
+        {DialogKind::prompt, DialogFrame{"http://b.test:80", true}, "b.test asks", "website · http://b.test"},
+        {DialogKind::alert, DialogFrame{"http://b.test:443", true}, "b.test says", "website · http://b.test:443"},
+        {DialogKind::alert, DialogFrame{"file://", true}, "local file says", "website · local file"},
+        {DialogKind::alert, DialogFrame{"null", false}, "embedded page says",
          "embedded website · embedded page · unknown origin"},
-        {Kind::alert, DialogFrame{"http://[::1]:8000", true}, "[::1] says", "website · http://[::1]:8000"},
+        {DialogKind::alert, DialogFrame{"http://[::1]:8000", true}, "[::1] says", "website · http://[::1]:8000"},
         // A frame the browser could not identify never poses as the site.
-        {Kind::confirm, std::nullopt, "embedded page asks",
+        {DialogKind::confirm, std::nullopt, "embedded page asks",
          "embedded website · embedded page · unknown origin"},
     };
     for (const auto& c : cases) {
         auto dialog = makeSiteJavaScriptDialog(c.kind, "hello", c.frame, std::nullopt, false);
         EXPECT_EQ(dialog.title, c.title) << c.originLine;
         EXPECT_EQ(dialog.originLine, c.originLine);
-        EXPECT_EQ(dialog.secondButton.has_value(), c.kind != Kind::alert);
+        EXPECT_EQ(dialog.secondButton.has_value(), c.kind != DialogKind::alert);
     }
 }
 
 TEST(PageDialogsTest, MessagesAreCutAndPromptsStartWithTheirText) {
-    auto longAlert = makeSiteJavaScriptDialog(Kind::alert, std::string(2500, 'm'),
+    auto longAlert = makeSiteJavaScriptDialog(DialogKind::alert, std::string(2500, 'm'),
                                               DialogFrame{"https://a.test", true}, std::nullopt, false);
     EXPECT_EQ(longAlert.message.size(), 2000u);
-    auto prompt = makeSiteJavaScriptDialog(Kind::prompt, "name?", DialogFrame{"https://a.test", true},
+    auto prompt = makeSiteJavaScriptDialog(DialogKind::prompt, "name?", DialogFrame{"https://a.test", true},
                                            std::nullopt, true);
     EXPECT_EQ(prompt.defaultText, "");
     EXPECT_EQ(prompt.fieldPlaceholder, "your response");

@@ -9,7 +9,7 @@ using namespace mirl;
 
 namespace {
 
-using Kind = TabListChange::Kind;
+using ChangeKind = TabListChange::Kind;
 
 // Applies the changes to `list` the way a list view does, one after another; inserted items
 // are the ids of `after` that `list` lacks, in the order `after` has them.
@@ -22,13 +22,13 @@ std::vector<Uuid> applied(std::vector<Uuid> list, const std::vector<TabListChang
     for (const auto& change : changes) {
         auto at = [&](std::size_t i) { return list.begin() + static_cast<std::ptrdiff_t>(i); };
         switch (change.kind) {
-            case Kind::removed:
+            case ChangeKind::removed:
                 list.erase(at(change.index));
                 break;
-            case Kind::inserted:
+            case ChangeKind::inserted:
                 list.insert(at(change.index), inserted.at(next++));
                 break;
-            case Kind::moved: {
+            case ChangeKind::moved: {
                 Uuid id = list.at(change.index);
                 list.erase(at(change.index));
                 list.insert(at(change.destination), id);
@@ -59,13 +59,13 @@ TEST(TabListChanges, DescribeEachKindOfEdit) {
     };
     const Case cases[] = {
         {"nothing", {v[0], v[1]}, {v[0], v[1]}, {}},
-        {"append", {v[0]}, {v[0], x}, {{Kind::inserted, p, 1, 1}}},
-        {"insert first", {v[0], v[1]}, {x, v[0], v[1]}, {{Kind::inserted, p, 0, 0}}},
-        {"remove middle", {v[0], v[1], v[2]}, {v[0], v[2]}, {{Kind::removed, p, 1, 1}}},
-        {"move last to first", {v[0], v[1], v[2]}, {v[2], v[0], v[1]}, {{Kind::moved, p, 2, 0}}},
-        {"move first to last", {v[0], v[1], v[2], v[3]}, {v[1], v[2], v[3], v[0]}, {{Kind::moved, p, 0, 3}}},
-        {"reverse", {v[0], v[1], v[2]}, {v[2], v[1], v[0]}, {{Kind::moved, p, 1, 2}, {Kind::moved, p, 0, 2}}},
-        {"remove all", {v[0], v[1]}, {}, {{Kind::removed, p, 1, 1}, {Kind::removed, p, 0, 0}}},
+        {"append", {v[0]}, {v[0], x}, {{ChangeKind::inserted, p, 1, 1}}},
+        {"insert first", {v[0], v[1]}, {x, v[0], v[1]}, {{ChangeKind::inserted, p, 0, 0}}},
+        {"remove middle", {v[0], v[1], v[2]}, {v[0], v[2]}, {{ChangeKind::removed, p, 1, 1}}},
+        {"move last to first", {v[0], v[1], v[2]}, {v[2], v[0], v[1]}, {{ChangeKind::moved, p, 2, 0}}},
+        {"move first to last", {v[0], v[1], v[2], v[3]}, {v[1], v[2], v[3], v[0]}, {{ChangeKind::moved, p, 0, 3}}},
+        {"reverse", {v[0], v[1], v[2]}, {v[2], v[1], v[0]}, {{ChangeKind::moved, p, 1, 2}, {ChangeKind::moved, p, 0, 2}}},
+        {"remove all", {v[0], v[1]}, {}, {{ChangeKind::removed, p, 1, 1}, {ChangeKind::removed, p, 0, 0}}},
     };
     for (const auto& c : cases) EXPECT_EQ(tabListChanges(p, c.before, c.after), c.expected) << c.name;
 }
@@ -97,17 +97,17 @@ TEST(TabStrip, PublishesListAndSelectionChangesOfEachProfile) {
     Uuid profile = Uuid::make();
     SavedTab a, b;
     strip.setLayout(profile, {a}, a.id);
-    EXPECT_EQ(seen, (std::vector<TabListChange>{{Kind::inserted, profile, 0, 0}, {Kind::selected, profile}}));
+    EXPECT_EQ(seen, (std::vector<TabListChange>{{ChangeKind::inserted, profile, 0, 0}, {ChangeKind::selected, profile}}));
     seen.clear();
     strip.setLayout(profile, {b, a}, a.id);
-    EXPECT_EQ(seen, (std::vector<TabListChange>{{Kind::inserted, profile, 0, 0}}));
+    EXPECT_EQ(seen, (std::vector<TabListChange>{{ChangeKind::inserted, profile, 0, 0}}));
     seen.clear();
     strip.setLayout(profile, {a}, a.id);
-    EXPECT_EQ(seen, (std::vector<TabListChange>{{Kind::removed, profile, 0, 0}}));
+    EXPECT_EQ(seen, (std::vector<TabListChange>{{ChangeKind::removed, profile, 0, 0}}));
     EXPECT_TRUE(strip.holds(profile, a.id));
     EXPECT_FALSE(strip.holds(profile, b.id));
     seen.clear();
     strip.forget(profile);
-    EXPECT_EQ(seen, (std::vector<TabListChange>{{Kind::reloaded, profile}}));
+    EXPECT_EQ(seen, (std::vector<TabListChange>{{ChangeKind::reloaded, profile}}));
     EXPECT_FALSE(strip.holds(profile, a.id));
 }
