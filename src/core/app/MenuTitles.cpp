@@ -138,6 +138,11 @@ std::string styledContextMenuTitle(const std::string& title, MenuTitleStyle styl
     if (words.empty() ||
         std::find(contextMenuVerbs.begin(), contextMenuVerbs.end(), words.front()) == contextMenuVerbs.end())
         return title;
+    return lowercasedMenuTitle(title);
+}
+
+std::string lowercasedMenuTitle(const std::string& title) {
+    if (!g_utf8_validate(title.data(), static_cast<gssize>(title.size()), nullptr)) return title;
     std::string out, stretch;
     std::size_t i = 0;
     while (i < title.size()) {

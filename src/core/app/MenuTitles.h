@@ -26,6 +26,9 @@ std::string styledProfileWindowTitle(const std::string& title, MenuTitleStyle st
 // one of the menu verbs; quoted text and a few product names keep their case.
 std::string styledContextMenuTitle(const std::string& title, MenuTitleStyle style);
 
+// A title lower-cased whole, but for quoted text and the few product names that keep their case.
+std::string lowercasedMenuTitle(const std::string& title);
+
 // The maximal runs of letters of a text.
 std::vector<std::string> letterWords(const std::string& text);
 

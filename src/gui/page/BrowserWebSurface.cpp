@@ -37,6 +37,7 @@ BrowserWebSurface::Pane& BrowserWebSurface::pane(const std::shared_ptr<BrowserTa
         slot->tab = tab;
         slot->host = std::make_unique<WebViewHost>(*tab);
         slot->host->set_parent(*this);
+        slot->host->showLinkPreviews(state_);
         setAccessibleLabel(*slot->host, tab->displayTitle());
     }
     return *slot;

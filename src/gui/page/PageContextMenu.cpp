@@ -12,6 +12,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/RecentInput.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/MirlWebView.h"
 #include "web/WebKitPage.h"
@@ -148,6 +149,38 @@ void runMenuCommand(GSimpleAction*, GVariant*, gpointer data) {
 
 void dropMenuCommand(gpointer data, GClosure*) { delete static_cast<MenuCommand*>(data); }
 
+// The menu's actions by name, to tell which ones can run while the menu is searched.
+using MenuActions = std::map<std::string, GObjectRef<GAction>>;
+
+// The engine shows the menu in a popover of the view once the signal returns; it then gets the
+// plain look and, when the pop-up qualifies, the search row.
+void finishShownMenu(GtkWidget* view, std::shared_ptr<MenuActions> actions, MenuTrigger trigger) {
+    auto held = GObjectRef<GtkWidget>::retain(view);
+    g_idle_add_full(
+        G_PRIORITY_HIGH,
+        [](gpointer data) -> gboolean {
+            auto* job = static_cast<std::function<void()>*>(data);
+            (*job)();
+            return G_SOURCE_REMOVE;
+        },
+        new std::function<void()>([held, actions, trigger] {
+            GtkPopoverMenu* popover = nullptr;
+            for (GtkWidget* child = gtk_widget_get_first_child(held.get()); child;
+                 child = gtk_widget_get_next_sibling(child))
+                if (GTK_IS_POPOVER_MENU(child) && gtk_widget_get_visible(child)) popover = GTK_POPOVER_MENU(child);
+            auto tab = tabOf(held.get());
+            if (!popover || !tab || !tab->store()) return;
+            const auto& preferences = tab->store()->preferences();
+            applyPlainMenuStyle(popover);
+            attachMenuSearch(popover, trigger, preferences.effectiveSearchableContextMenus(),
+                             [actions](const std::string& name) {
+                                 auto found = actions->find(name.substr(name.find('.') + 1));
+                                 return found == actions->end() || g_action_get_enabled(found->second.get());
+                             });
+        }),
+        [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTestResult* hit, gpointer) {
     auto tab = tabOf(GTK_WIDGET(view));
     if (!tab) return FALSE;
@@ -211,6 +244,11 @@ gboolean onContextMenu(WebKitWebView* view, WebKitContextMenu* menu, WebKitHitTe
         }
         }
     }
+    auto actions = std::make_shared<MenuActions>();
+    for (GList* node = webkit_context_menu_get_items(menu); node; node = node->next)
+        if (auto* action = webkit_context_menu_item_get_gaction(WEBKIT_CONTEXT_MENU_ITEM(node->data)))
+            (*actions)[g_action_get_name(action)] = GObjectRef<GAction>::retain(action);
+    finishShownMenu(GTK_WIDGET(view), actions, menuTriggerOf(webkit_context_menu_get_event(menu)));
     return FALSE;
 }
 

@@ -2,11 +2,13 @@
 
 #include "gui/page/PageContextMenu.h"
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PageGeometry.h"
+#include "gui/page/LinkPreviewToast.h"
 #include "gui/tabs/PageSwipeController.h"
 #include "web/MirlWebView.h"
 #include "web/WebKitPage.h"
@@ -47,11 +49,19 @@ WebViewHost::WebViewHost(BrowserTab& tab) : tab_(tab.weakHandle()), tabID_(tab.i
     attachPageSwipe(*this, tab_);
 }
 
+void WebViewHost::showLinkPreviews(BrowserWindowState& window) {
+    auto tab = tab_.lock();
+    if (linkPreview_ || !tab) return;
+    linkPreview_ = std::make_unique<LinkPreviewToast>(window, *tab, *this);
+    linkPreview_->set_parent(*this);
+}
+
 WebViewHost::~WebViewHost() {
     auto& hosts = newestHosts();
     if (auto it = hosts.find(tabID_); it != hosts.end() && it->second == this) hosts.erase(it);
     // The view outlives the host: the tab holds it, and the next host takes it.
     release();
+    if (linkPreview_) linkPreview_->unparent();
 }
 
 WebViewHost* WebViewHost::currentHost(const Uuid& tabID) {
@@ -156,6 +166,14 @@ void WebViewHost::size_allocate_vfunc(int width, int height, int baseline) {
     GtkAllocation allocation{0, static_cast<int>(frame.y), static_cast<int>(std::ceil(frame.width)),
                              static_cast<int>(std::ceil(frame.height))};
     gtk_widget_size_allocate(view, &allocation, baseline);
+    // The capsule lies over the page, 8 points in from its bottom edge and sides.
+    if (!linkPreview_) return;
+    if (linkPreview_->get_next_sibling()) linkPreview_->insert_at_end(*this);
+    int toastHeight = 0, ignored = 0;
+    linkPreview_->measure(Gtk::Orientation::VERTICAL, -1, ignored, toastHeight, ignored, ignored);
+    linkPreview_->size_allocate(Gtk::Allocation(8, allocation.y + allocation.height - 8 - toastHeight,
+                                                std::max(allocation.width - 16, 0), toastHeight),
+                                -1);
 }
 
 bool WebViewHost::contains_vfunc(double x, double y) const {

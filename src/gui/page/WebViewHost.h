@@ -10,6 +10,8 @@
 namespace mirl {
 
 class BrowserTab;
+class BrowserWindowState;
+class LinkPreviewToast;
 
 // Shows a tab's web view. The tab owns the view; hosts only borrow it, and the view moves to
 // whichever host was made last for its tab. The strip along the top that the top bar covers is
@@ -25,6 +27,8 @@ public:
     void update(double topInset, bool sidebarVisible, std::optional<std::pair<double, double>> viewportSize);
 
     const Uuid& tabID() const { return tabID_; }
+    // Shows where hovered links lead, over the page, by the window's state.
+    void showLinkPreviews(BrowserWindowState& window);
     // The web view this host shows now, if it holds one.
     GtkWidget* hostedWebView() const;
     double fallbackInset() const { return fallbackInset_; }
@@ -54,6 +58,8 @@ private:
     std::optional<bool> configuredSidebar_;
     std::optional<Uuid> configuredNavigation_;
     bool wasInFullscreen_ = false;
+    // Where the hovered link leads, over the page's bottom edge.
+    std::unique_ptr<LinkPreviewToast> linkPreview_;
 };
 
 // Takes a web view widget out of whatever holds it (a host, a box, a window).

@@ -9,8 +9,10 @@
 #include <string>
 
 #include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/TabMenuModel.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/tabs/TabTextEditor.h"
 
 namespace mirl {
@@ -60,7 +62,7 @@ void fill(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<TabMenuItem>& i
 }  // namespace
 
 Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::Widget& anchor,
-                              std::optional<Gdk::Rectangle> point) {
+                              std::optional<Gdk::Rectangle> point, MenuTrigger trigger) {
     auto* popover = Gtk::make_managed<Gtk::PopoverMenu>();
     popover->add_css_class("mirl-tab-menu");
     TabMenuHooks hooks;
@@ -86,6 +88,11 @@ Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::
     popover->set_halign(Gtk::Align::START);
     popover->set_parent(anchor);
     if (point) popover->set_pointing_to(*point);
+    attachMenuSearch(popover->gobj(), trigger, window.application.preferences().effectiveSearchableContextMenus(),
+                     [actions](const std::string& name) {
+                         auto action = actions->lookup_action(name.substr(name.find('.') + 1));
+                         return action && action->get_enabled();
+                     });
     popover->signal_closed().connect([popover] {
         // An item's action runs after the popover closes: it leaves in a later turn.
         Glib::signal_idle().connect_once([popover] { popover->unparent(); });

@@ -22,6 +22,7 @@
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/PasswordPromptLayer.h"
 #include "gui/windows/WindowChrome.h"
 
 namespace mirl {
@@ -43,6 +44,10 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     surface_->set_parent(*this);
     viewport_->set_parent(*this);
     toast_->set_parent(*this);
+    if (auto services = PasswordPromptLayer::services()) {
+        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state, *services->vault, *services->owner);
+        passwordPrompt_->set_parent(*this);
+    }
     hoverStrip_.set_size_request(8, -1);
     hideFromAccessibility(hoverStrip_);
     auto motion = Gtk::EventControllerMotion::create();
@@ -91,6 +96,7 @@ std::vector<Gtk::Widget*> WindowRootView::layers() const {
     std::vector<Gtk::Widget*> result{surface_.get(), viewport_.get()};
     if (sidebar_) result.push_back(sidebar_);
     result.push_back(toast_.get());
+    if (passwordPrompt_) result.push_back(passwordPrompt_.get());
     result.push_back(const_cast<Gtk::Box*>(&hoverStrip_));
     result.push_back(controls_.get());
     result.push_back(fullscreenControls_.get());
@@ -240,6 +246,16 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
         fill(*sidebar_, 0, 0, sidebarWidth, height);
     }
     fill(*toast_, 0, 0, width, height);
+    if (passwordPrompt_) {
+        // The password prompt sits in the top trailing corner at its own size.
+        int m = 0, promptWidth = 0, promptHeight = 0, b = 0;
+        passwordPrompt_->measure(Gtk::Orientation::HORIZONTAL, -1, m, promptWidth, b, b);
+        promptWidth = std::min(promptWidth, width);
+        passwordPrompt_->measure(Gtk::Orientation::VERTICAL, promptWidth, m, promptHeight, b, b);
+        passwordPrompt_->size_allocate(
+            Gtk::Allocation(width - promptWidth, static_cast<int>(state_.topBarHeight()), promptWidth, std::min(promptHeight, height)),
+            baseline);
+    }
     fill(hoverStrip_, 0, 0, 8, height);
     for (auto* controls : {controls_.get(), fullscreenControls_.get()}) {
         int m = 0, n = 0;

@@ -16,6 +16,7 @@ namespace mirl {
 class BrowserNotificationToast;
 class BrowserWindowState;
 class PageArea;
+class PasswordPromptLayer;
 class PageViewport;
 class ProfileWindowSurface;
 class UserDefaults;
@@ -75,6 +76,7 @@ private:
     std::unique_ptr<PageViewport> viewport_;
     Gtk::Widget* sidebar_ = nullptr;
     std::unique_ptr<BrowserNotificationToast> toast_;
+    std::unique_ptr<PasswordPromptLayer> passwordPrompt_;
     Gtk::Box hoverStrip_;
     std::unique_ptr<WindowControls> controls_;
     // In full screen with the window's own chrome, coloured controls where the desktop's were.

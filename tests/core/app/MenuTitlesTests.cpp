@@ -74,3 +74,24 @@ TEST(MenuTitles, ContextMenusLowerCaseVerbTitlesAndKeepNamesAndQuotes) {
     }
     EXPECT_EQ(letterWords("open-link 2x, ok"), (std::vector<std::string>{"open", "link", "x", "ok"}));
 }
+
+namespace mirl {
+namespace {
+
+TEST(MenuTitles, PlainMenuTitlesAreLowerCasedButForQuotesAndNames) {
+    struct Case {
+        const char* title;
+        const char* lowered;
+    };
+    const Case cases[] = {
+        {"Open Image in New Window", "open image in new window"},
+        {"Copy to JavaScript Console", "copy to JavaScript console"},
+        {"Search Google for \u201CMirl Browser\u201D", "search Google for \u201CMirl Browser\u201D"},
+        {"Reload", "reload"},
+        {"", ""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lowercasedMenuTitle(c.title), c.lowered) << c.title;
+}
+
+}  // namespace
+}  // namespace mirl

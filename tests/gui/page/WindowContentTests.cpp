@@ -10,9 +10,11 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/omnibar/OmnibarTextField.h"
 #include "gui/page/BrowserWebSurface.h"
+#include "gui/page/LinkPreviewToast.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/PageFindBar.h"
 #include "gui/page/PageViewport.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/page/SplitDivider.h"
 #include "gui/page/WebViewHost.h"
 #include "gui/windows/AddressFeedback.h"
@@ -25,6 +27,7 @@
 #include "support/WebApplication.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
+#include "support/ScreenCapture.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -409,6 +412,20 @@ TEST_F(WindowContentTest, TheFindBarCountsAndStepsThroughMatches) {
 
 namespace {
 
+// Moves the real pointer, through the X server, to a point of `view`, then runs the xdotool
+// `action` ("click 3") there.
+void pointerAt(GtkWidget* view, Gtk::Window& window, double px, double py, const std::string& action = "") {
+    double x = 0, y = 0;
+    ASSERT_TRUE(gtk_widget_translate_coordinates(view, GTK_WIDGET(window.gobj()), px, py, &x, &y));
+    std::string command = "xdotool mousemove " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " " + action;
+    ASSERT_EQ(std::system(command.c_str()), 0);
+}
+
+// Waits until a page's web view shows at a usable size.
+bool viewShown(GtkWidget* view) {
+    return test::runMainLoopUntil([&] { return gtk_widget_get_width(view) > 200 && gtk_widget_get_mapped(view); });
+}
+
 GtkWidget* findPopoverMenu(GtkWidget* widget) {
     if (GTK_IS_POPOVER_MENU(widget) && gtk_widget_get_visible(widget)) return widget;
     for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
@@ -440,12 +457,9 @@ TEST_F(WindowContentTest, ThePageContextMenuOffersTheBrowsersItems) {
     ASSERT_TRUE(loaded(*tab, "linked"));
     ASSERT_TRUE(settle());
     GtkWidget* view = widgetOf(*tab);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return gtk_widget_get_width(view) > 200 && gtk_widget_get_mapped(view); }));
+    ASSERT_TRUE(viewShown(view));
     // A real right click on the link, through the X server.
-    double x = 0, y = 0;
-    ASSERT_TRUE(gtk_widget_translate_coordinates(view, GTK_WIDGET(window->gobj()), 100, 100, &x, &y));
-    std::string click = "xdotool mousemove " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " click 3";
-    ASSERT_EQ(std::system(click.c_str()), 0);
+    pointerAt(view, *window, 100, 100, "click 3");
     GtkWidget* popover = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return (popover = findPopoverMenu(view)) != nullptr; }, 60));
     std::vector<std::pair<std::string, std::string>> items;
@@ -472,4 +486,104 @@ TEST_F(WindowContentTest, ThePageContextMenuOffersTheBrowsersItems) {
     ASSERT_TRUE(opened);
     ASSERT_TRUE(loaded(*opened, "one"));
     EXPECT_EQ(opened->url.get()->absoluteString(), server.url("/one"));
+}
+
+TEST_F(WindowContentTest, ThePageContextMenuCanBeSearched) {
+    auto tab = open("/linked");
+    ASSERT_TRUE(loaded(*tab, "linked"));
+    ASSERT_TRUE(settle());
+    GtkWidget* view = widgetOf(*tab);
+    ASSERT_TRUE(viewShown(view));
+    pointerAt(view, *window, 120, 120, "click 3");
+    GtkWidget* popover = nullptr;
+    MenuSearchSession* session = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            popover = findPopoverMenu(view);
+            session = popover ? menuSearchSessionOf(GTK_POPOVER_MENU(popover)) : nullptr;
+            return session != nullptr;
+        },
+        60));
+    EXPECT_TRUE(gtk_widget_has_css_class(popover, "mirl-plain-menu"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return session->fieldFocused(); }, 10));
+    test::captureScreen(*window, "page-menu-search");
+    auto labels = [&] {
+        std::vector<std::pair<std::string, std::string>> items;
+        menuItems(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(popover)), items);
+        std::vector<std::string> out;
+        for (const auto& item : items) out.push_back(item.first);
+        return out;
+    };
+    session->field().set_text("Tab open");
+    EXPECT_EQ(labels(), std::vector<std::string>{"open link in new tab"});
+
+    // Return runs it: the link opens in a new tab, and the menu closes with its items back.
+    std::size_t before = state->tabs().size();
+    EXPECT_TRUE(session->handleCommand(MenuSearchSession::Command::enter));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == before + 1; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !menuSearchSessionOf(GTK_POPOVER_MENU(popover)); }, 10));
+    EXPECT_FALSE(gtk_widget_get_visible(popover));
+    ASSERT_TRUE(loaded(*state->selectedTab(), "one"));
+}
+
+namespace {
+
+LinkPreviewToast* linkPreviewOf(Gtk::Widget& widget) {
+    if (auto* toast = dynamic_cast<LinkPreviewToast*>(&widget)) return toast;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = linkPreviewOf(*child)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(WindowContentTest, TheLinkPreviewShowsWhereTheHoveredLinkLeads) {
+    auto tab = open("/linked");
+    ASSERT_TRUE(loaded(*tab, "linked"));
+    ASSERT_TRUE(settle());
+    GtkWidget* view = widgetOf(*tab);
+    ASSERT_TRUE(viewShown(view));
+    auto* toast = linkPreviewOf(*root);
+    ASSERT_TRUE(toast);
+    EXPECT_FALSE(toast->isShowing());
+    EXPECT_FALSE(toast->get_can_target());
+
+    // The pointer in the middle of the page rests on the link.
+    auto moveTo = [&](double px, double py) { pointerAt(view, *window, px, py); };
+    const std::string link = server.url("/one");
+    moveTo(gtk_widget_get_width(view) / 2.0, 200);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return toast->isShowing(); }, 60));
+    EXPECT_EQ(toast->text(), link);
+    EXPECT_FALSE(toast->onRight());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return toast->capsule().get_width() > 0; }, 10));
+    EXPECT_LE(toast->capsule().get_width(), 420);
+
+    // Ctrl held says how a click opens it; letting go shows the link again.
+    ASSERT_EQ(std::system("xdotool keydown Control_L"), 0);
+    bool heldShown =
+        test::runMainLoopUntil([&] { return toast->text() == "open " + link + " in a new tab"; }, 10);
+    ASSERT_EQ(std::system("xdotool keyup Control_L"), 0);
+    EXPECT_TRUE(heldShown) << toast->text();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return toast->text() == link; }, 10)) << toast->text();
+    toast->setHeldModifiers({true, true, false, false});
+    EXPECT_EQ(toast->text(), "open " + link + " in a new window");
+    toast->setHeldModifiers({});
+
+    // The pointer over the capsule's place sends it to the other side, and back when it leaves.
+    moveTo(20, gtk_widget_get_height(view) - 14);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return toast->onRight(); }, 10));
+    test::captureScreen(*window, "link-preview");
+    moveTo(gtk_widget_get_width(view) / 2.0, 200);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !toast->onRight(); }, 10));
+
+    // The address bar editor hides it; switching the preview off clears the link.
+    state->omnibarVisible = true;
+    EXPECT_FALSE(toast->isShowing());
+    state->omnibarVisible = false;
+    EXPECT_TRUE(toast->isShowing());
+    auto preferences = app.preferences();
+    preferences.showLinkPreview = false;
+    app.setPreferences(preferences);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->hoveredLink.get(); }, 10));
+    EXPECT_FALSE(toast->isShowing());
 }

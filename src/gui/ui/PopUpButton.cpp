@@ -1,0 +1,138 @@
+#include "gui/ui/PopUpButton.h"
+
+#include <giomm/menu.h>
+#include <giomm/themedicon.h>
+#include <gtkmm/box.h>
+#include <gtkmm/image.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/ui/PopUpSizing.h"
+#include "gui/app/MenuTextMeasure.h"
+
+namespace mirl {
+
+PopUpButton::PopUpButton(Sizing sizing) : sizing_(sizing) {
+    set_name("mirl-pop-up-button");
+    add_css_class("mirl-pop-up-button");
+    label_.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    label_.set_single_line_mode(true);
+    label_.set_xalign(0);
+    label_.set_hexpand(true);
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    content->append(label_);
+    auto* arrow = Gtk::make_managed<Gtk::Image>();
+    arrow->set_from_icon_name("pan-down-symbolic");
+    content->append(*arrow);
+    button_.set_child(*content);
+    button_.set_always_show_arrow(false);
+    button_.set_parent(*this);
+    actions_ = Gio::SimpleActionGroup::create();
+    choose_ = Gio::SimpleAction::create("choose", Glib::VariantType("i"), Glib::Variant<int>::create(-1));
+    choose_->signal_activate().connect([this](const Glib::VariantBase& parameter) {
+        const int index = Glib::VariantBase::cast_dynamic<Glib::Variant<int>>(parameter).get();
+        if (index < 0 || static_cast<std::size_t>(index) >= items_.size()) return;
+        select(static_cast<std::size_t>(index));
+        chosen_.emit(static_cast<std::size_t>(index));
+    });
+    actions_->add_action(choose_);
+    insert_action_group("popup", actions_);
+}
+
+PopUpButton::~PopUpButton() {
+    button_.unparent();
+}
+
+void PopUpButton::setItems(std::vector<Item> items) {
+    items_ = std::move(items);
+    if (selected_ && *selected_ >= items_.size()) selected_.reset();
+    rebuildMenu();
+    showTitle();
+}
+
+void PopUpButton::select(std::optional<std::size_t> index) {
+    if (index && *index >= items_.size()) index.reset();
+    selected_ = index;
+    choose_->set_state(Glib::Variant<int>::create(index ? static_cast<int>(*index) : -1));
+    showTitle();
+}
+
+void PopUpButton::setShownTitle(const std::string& title) {
+    shown_ = title;
+    label_.set_text(title);
+    set_tooltip_text(title);
+    queue_resize();
+}
+
+void PopUpButton::showTitle() {
+    setShownTitle(selected_ ? items_[*selected_].title : std::string());
+}
+
+void PopUpButton::rebuildMenu() {
+    auto menu = Gio::Menu::create();
+    auto section = Gio::Menu::create();
+    for (std::size_t i = 0; i < items_.size(); ++i) {
+        const auto& item = items_[i];
+        if (item.separator) {
+            if (section->get_n_items() > 0) menu->append_section(section);
+            section = Gio::Menu::create();
+            continue;
+        }
+        auto entry = Gio::MenuItem::create(item.title, "popup.choose(" + std::to_string(i) + ")");
+        if (!item.iconName.empty()) entry->set_icon(Gio::ThemedIcon::create(item.iconName));
+        section->append_item(entry);
+    }
+    if (section->get_n_items() > 0) menu->append_section(section);
+    button_.set_menu_model(menu);
+}
+
+double PopUpButton::titleWidth(const std::string& title) const {
+    auto layout = const_cast<Gtk::Label&>(label_).create_pango_layout(title);
+    int width = 0, height = 0;
+    layout->get_pixel_size(width, height);
+    return width;
+}
+
+int PopUpButton::preferredWidth() const {
+    if (sizing_ == Sizing::selectedTitle) {
+        static const TextMeasure measure = pangoTextMeasure(menuFontFamily());
+        return static_cast<int>(selectedValuePickerWidth(measure(shown_)));
+    }
+    int buttonMinimum = 0, buttonNatural = 0, labelMinimum = 0, labelNatural = 0, ignored = 0;
+    button_.measure(Gtk::Orientation::HORIZONTAL, -1, buttonMinimum, buttonNatural, ignored, ignored);
+    label_.measure(Gtk::Orientation::HORIZONTAL, -1, labelMinimum, labelNatural, ignored, ignored);
+    std::vector<PopUpItemMeasure> measures;
+    double widest = 0;
+    for (const auto& item : items_) {
+        PopUpItemMeasure measure{item.separator ? 0 : titleWidth(item.title), !item.iconName.empty(), item.separator};
+        if (!item.separator) widest = std::max(widest, popUpItemWidth(measure));
+        measures.push_back(measure);
+    }
+    // The toolkit's width for the widest title: the button's chrome around it.
+    const double chrome = buttonNatural - labelNatural;
+    const double measured = chrome + widest;
+    return static_cast<int>(std::ceil(popUpButtonWidth(measured, measures, selected_, false)));
+}
+
+Gtk::SizeRequestMode PopUpButton::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void PopUpButton::measure_vfunc(Gtk::Orientation orientation, int for_size, int& minimum, int& natural,
+                                int& minimum_baseline, int& natural_baseline) const {
+    if (orientation == Gtk::Orientation::VERTICAL) {
+        button_.measure(orientation, for_size, minimum, natural, minimum_baseline, natural_baseline);
+        return;
+    }
+    int buttonMinimum = 0, ignored = 0;
+    button_.measure(orientation, -1, buttonMinimum, ignored, ignored, ignored);
+    minimum = natural = std::max(buttonMinimum, preferredWidth());
+    minimum_baseline = natural_baseline = -1;
+}
+
+void PopUpButton::size_allocate_vfunc(int width, int height, int baseline) {
+    button_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+}  // namespace mirl

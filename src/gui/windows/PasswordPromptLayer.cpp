@@ -1,0 +1,74 @@
+#include "gui/windows/PasswordPromptLayer.h"
+
+#include <glibmm/main.h>
+
+#include "core/windows/BrowserWindowState.h"
+#include "gui/windows/PasswordPromptCard.h"
+
+namespace mirl {
+
+namespace {
+
+std::optional<PasswordPromptLayer::Services>& installedServices() {
+    static std::optional<PasswordPromptLayer::Services> services;
+    return services;
+}
+
+}  // namespace
+
+void PasswordPromptLayer::setServices(std::optional<Services> services) {
+    if (services && (!services->vault || !services->owner)) services.reset();
+    installedServices() = services;
+}
+
+std::optional<PasswordPromptLayer::Services> PasswordPromptLayer::services() {
+    return installedServices();
+}
+
+PasswordPromptLayer::PasswordPromptLayer(BrowserWindowState& state, PasswordSaving& vault,
+                                         OwnerAuthentication& owner)
+    : state_(state), vault_(vault), owner_(owner) {
+    set_name("mirl-password-prompt-layer");
+    // The offer changes after its announcement: the card follows a turn later.
+    changed_ = state_.passwordOffer.changed().connect(
+        [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &PasswordPromptLayer::update)); });
+    update();
+}
+
+PasswordPromptLayer::~PasswordPromptLayer() {
+    changed_.disconnect();
+    if (card_) card_->unparent();
+}
+
+void PasswordPromptLayer::update() {
+    const auto& offer = state_.passwordOffer.get();
+    const std::optional<Uuid> id = offer ? std::optional(offer->id) : std::nullopt;
+    if (id == shownOffer_) return;
+    shownOffer_ = id;
+    if (card_) {
+        card_->unparent();
+        card_.reset();
+    }
+    if (offer) {
+        card_ = std::make_unique<PasswordPromptCard>(std::make_unique<PasswordSavePrompt>(state_, *offer, vault_, owner_));
+        card_->set_parent(*this);
+    }
+    queue_resize();
+}
+
+Gtk::SizeRequestMode PasswordPromptLayer::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void PasswordPromptLayer::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                        int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+    if (card_) card_->measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void PasswordPromptLayer::size_allocate_vfunc(int width, int height, int baseline) {
+    if (card_) card_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+}  // namespace mirl

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <memory>
+#include <optional>
+
+#include "core/base/Uuid.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class OwnerAuthentication;
+class PasswordPromptCard;
+class PasswordSaving;
+
+// Holds the password prompt card of the window's pending offer: a new card for each new offer,
+// none without one. The window content places it in its top trailing corner at its own size.
+class PasswordPromptLayer : public Gtk::Widget {
+public:
+    PasswordPromptLayer(BrowserWindowState& state, PasswordSaving& vault, OwnerAuthentication& owner);
+    ~PasswordPromptLayer() override;
+
+    PasswordPromptCard* card() const { return card_.get(); }
+
+    // The saved logins and the owner's check that windows made from now on use; without them
+    // (until the application has them) windows show no prompt.
+    struct Services {
+        PasswordSaving* vault = nullptr;
+        OwnerAuthentication* owner = nullptr;
+    };
+    static void setServices(std::optional<Services> services);
+    static std::optional<Services> services();
+    // Follows the window's pending offer.
+    void update();
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    BrowserWindowState& state_;
+    PasswordSaving& vault_;
+    OwnerAuthentication& owner_;
+    std::unique_ptr<PasswordPromptCard> card_;
+    std::optional<Uuid> shownOffer_;
+    sigc::connection changed_;
+};
+
+}  // namespace mirl
