@@ -13,6 +13,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
+#include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 #include "web/WebKitPrint.h"
 
@@ -261,7 +262,7 @@ std::string contents(const std::filesystem::path& path) {
 
 TEST_F(PageRequestsWebTest, SavingWritesTheHtmlOrAnArchiveWhereTheUserChose) {
     auto tab = open("/save");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "saving/here" && !tab->loading.get(); }));
+    ASSERT_TRUE(test::waitForPage(*tab, "saving/here"));
     CommandTrigger keys;
     keys.kind = CommandTrigger::Kind::keyDown;
     keys.key = "s";
@@ -307,7 +308,7 @@ TEST_F(PageRequestsWebTest, SavingWritesTheHtmlOrAnArchiveWhereTheUserChose) {
 
 TEST_F(PageRequestsWebTest, PrintingToAFileGivesAPdfOfThePage) {
     auto tab = open("/save");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "saving/here" && !tab->loading.get(); }));
+    ASSERT_TRUE(test::waitForPage(*tab, "saving/here"));
     auto pdf = folder / "page.pdf";
     bool finished = false;
     std::optional<std::string> failure;

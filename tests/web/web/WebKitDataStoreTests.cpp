@@ -99,7 +99,8 @@ TEST_F(WebKitDataStoreTest, APrivateStoreKeepsNothingBeyondItsLife) {
     EXPECT_FALSE(first->isPersistent());
     EXPECT_FALSE(first->identifier());
     visit(first);
-    EXPECT_EQ(cookieNames(*first, server.url("/")).size(), 1u);
+    // The network process may store the cookie a moment after the page has finished.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return cookieNames(*first, server.url("/")).size() == 1u; }, 60));
     first.reset();
     EXPECT_TRUE(cookieNames(*stores.nonPersistentStore(), server.url("/")).empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "data" / "WebsiteData"));
