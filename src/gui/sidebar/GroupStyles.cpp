@@ -9,16 +9,7 @@
 
 namespace mirl {
 
-void installGroupStyles() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
-    installIconStyles();
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(resourceBytes("css/groups.css").value_or(""));
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+void installGroupStyles() { installStyleSheet("css/groups.css"); }
 
 Gdk::RGBA groupColor(std::int64_t index) {
     auto color = tabGroupColor(index);

@@ -9,6 +9,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "core/base/Resources.h"
 #include "core/base/UserDefaults.h"
@@ -47,6 +48,16 @@ void installIconStyles() {
     provider->load_from_data(resourceBytes("css/icons.css").value_or(""));
     Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     IconFont::shared();  // registers the font before any text asks for it
+}
+
+void installStyleSheet(const std::string& resource) {
+    static std::set<std::string> installed;
+    auto display = Gdk::Display::get_default();
+    if (!display || !installed.insert(resource).second) return;
+    installIconStyles();
+    auto provider = Gtk::CssProvider::create();
+    provider->load_from_data(resourceBytes(resource).value_or(""));
+    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }
 
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label) {

@@ -13,6 +13,9 @@ class UserDefaults;
 
 // Loads the chrome controls' CSS into the default display, once.
 void installIconStyles();
+// Loads a stylesheet of the resources ("css/groups.css") into the default display once, over
+// the chrome controls' CSS.
+void installStyleSheet(const std::string& resource);
 // The label that assistive technologies read, which is also how tests find a control.
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 void hideFromAccessibility(Gtk::Widget& widget);

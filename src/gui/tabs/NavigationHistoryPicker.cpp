@@ -30,16 +30,7 @@ namespace {
 
 namespace Bubble = NavigationBubbleLayout;
 
-void installPickerStyles() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
-    installIconStyles();
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(resourceBytes("css/history-picker.css").value_or(""));
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+void installPickerStyles() { installStyleSheet("css/history-picker.css"); }
 
 Gtk::Widget* siteIcon(const HistoryItemRef& entry, BrowserWindowState& window) {
     IconImageRef image;

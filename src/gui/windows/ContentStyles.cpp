@@ -12,16 +12,7 @@
 
 namespace mirl {
 
-void installContentStyles() {
-    static bool installed = false;
-    auto display = Gdk::Display::get_default();
-    if (installed || !display) return;
-    installed = true;
-    installIconStyles();
-    auto provider = Gtk::CssProvider::create();
-    provider->load_from_data(resourceBytes("css/content.css").value_or(""));
-    Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
-}
+void installContentStyles() { installStyleSheet("css/content.css"); }
 
 namespace {
 
