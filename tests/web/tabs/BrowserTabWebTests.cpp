@@ -14,6 +14,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
+#include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -64,7 +65,7 @@ protected:
     }
 
     bool waitUntilSettled(BrowserTab& tab, const std::string& title) {
-        return test::runMainLoopUntil([&] {
+        return test::waitForPage(tab, title) && test::runMainLoopUntil([&] {
             return tab.title.get() == title && !tab.loading && !tab.requestedURL && tab.progress == 1.0;
         });
     }
