@@ -70,12 +70,16 @@ void finishSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
     GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
     if (error) g_error_free(error);
+    // Nobody waits for the picture of a page that has gone: skip the scaling.
+    if (call->alive.expired() || !call->done) {
+        if (texture) g_object_unref(texture);
+        return;
+    }
     std::shared_ptr<const PageSnapshot> picture;
     if (texture) {
         picture = scaledBand(texture, *call);
         g_object_unref(texture);
     }
-    if (call->alive.expired() || !call->done) return;
     call->done(std::move(picture));
 }
 

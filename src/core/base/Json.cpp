@@ -1,5 +1,7 @@
 #include "core/base/Json.h"
 
+#include "core/base/Text.h"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -418,18 +420,11 @@ const char* plainRunEnd(const char* p, const char* end) {
     return p;
 }
 
-int hexDigit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 std::optional<std::uint32_t> hex4(const char* p, const char* end) {
     if (end - p < 4) return std::nullopt;
     std::uint32_t value = 0;
     for (int i = 0; i < 4; ++i) {
-        int digit = hexDigit(p[i]);
+        int digit = hexDigitValue(p[i]);
         if (digit < 0) return std::nullopt;
         value = value << 4 | static_cast<std::uint32_t>(digit);
     }

@@ -17,12 +17,6 @@ bool isNonEmptyStringArray(const JsonValue& record, const char* key) {
     return true;
 }
 
-const std::string* stringMember(const JsonValue& record, const char* key) {
-    const JsonValue* member = record.find(key);
-    if (!member || !member->isString()) return nullptr;
-    return &member->asString();
-}
-
 }  // namespace
 
 const std::vector<PopularSite>& builtInPopularSites() {

@@ -399,8 +399,7 @@ bool BrowserTab::canUnload(std::chrono::seconds idleInterval, bool sleepEnabled)
     if (pointerCaptureFrame || store_->holdsTabAwake(*this)) return false;
     auto address = pageURL();
     if (!url.get() || address != url.get()) return false;
-    const auto scheme = asciiLowercased(url.get()->scheme().value_or(""));
-    if (scheme != "http" && scheme != "https") return false;
+    if (!isWebAddress(*url.get())) return false;
     return existingWebView_->sessionState() != nullptr;
 }
 

@@ -73,10 +73,12 @@ public:
 
     // The row with a reference held for the caller, or null once it has gone.
     GtkWidget* get() { return static_cast<GtkWidget*>(g_weak_ref_get(&ref_)); }
-    bool alive() {
-        GtkWidget* widget = get();
-        if (widget) g_object_unref(widget);
-        return widget != nullptr;
+    bool alive() { return !holds(nullptr); }
+    // The row is `widget` (null: the row has gone).
+    bool holds(GtkWidget* widget) {
+        GtkWidget* held = get();
+        if (held) g_object_unref(held);
+        return held == widget;
     }
 
 private:
@@ -106,6 +108,8 @@ Glib::RefPtr<Gdk::Texture> picture(Gtk::Window& window, Gtk::Widget& content, co
 
 void registerAnchor(const Uuid& tabID, Gtk::Widget& anchor) {
     auto& registry = anchors();
+    // A row registers at every update; only a new or replaced row changes the registry.
+    if (auto found = registry.find(tabID); found != registry.end() && found->second->holds(anchor.gobj())) return;
     std::erase_if(registry, [](auto& entry) { return !entry.second->alive(); });
     registry[tabID] = std::make_unique<WeakAnchor>(anchor);
 }

@@ -19,6 +19,7 @@
 #include "gui/windows/MirlBrowserWindow.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/ScreenCapture.h"
 #include "support/WebApplication.h"
 #include "web/WebKitPage.h"
 
@@ -80,17 +81,8 @@ protected:
         EXPECT_TRUE(runMainLoopUntil([&] { return answer.has_value(); }));
         return answer.value_or("");
     }
-    // With MIRL_SCREENSHOT set to a folder, saves the screen there as `name`.png, for looking.
-    void screenshotIfAsked(const std::string& name) {
-        const char* folder = std::getenv("MIRL_SCREENSHOT");
-        if (!folder) return;
-        int frames = 0;
-        window().add_tick_callback([&frames](const Glib::RefPtr<Gdk::FrameClock>&) { return ++frames < 30; });
-        runMainLoopUntil([&] { return frames >= 30; }, 30);
-        std::string command = std::string("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '") + folder + "/" +
-                              name + ".png'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    // With MIRL_SCREENSHOTS set to a folder, saves the screen there as `name`.png, for looking.
+    void screenshotIfAsked(const std::string& name) { captureScreen(window(), name); }
     void changeSite(const std::function<void(SiteSettings&)>& change) {
         app.updateProfile(profileID, [&](Profile& profile) {
             if (!profile.siteSettings) profile.siteSettings.emplace();

@@ -26,7 +26,6 @@
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 #include "XPointer.h"
-#include "XWheel.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -480,7 +479,8 @@ TEST_F(TabGroupViewsTest, AWheelNearTheSidebarsBottomPullsTheTrayAndReachesNothi
     // High above the bottom edge the wheel scrolls the list, as always.
     test::XPointer::move(test::XPointer::at(*list, 100, height - 100));
     test::XPointer::settle();
-    test::turnWheel(true);
+    test::XPointer::wheel(false);
+    test::XPointer::settle();
     EXPECT_TRUE(steps.empty());
     EXPECT_TRUE(test::runMainLoopUntil([&] { return reachedRows > 0; }, 5));
     const int reached = reachedRows;
@@ -489,7 +489,8 @@ TEST_F(TabGroupViewsTest, AWheelNearTheSidebarsBottomPullsTheTrayAndReachesNothi
     test::XPointer::move(test::XPointer::at(*list, 100, height - 20));
     test::XPointer::settle();
     for (int notch = 0; notch < 12; ++notch) {
-        test::turnWheel(true);
+        test::XPointer::wheel(false);
+        test::XPointer::settle();
         manualQueue.advance(50ms);
     }
     ASSERT_EQ(steps.size(), 12u);

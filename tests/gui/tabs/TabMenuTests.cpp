@@ -10,6 +10,7 @@
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/tabs/TabMenu.h"
 #include "support/MainLoop.h"
+#include "support/ScreenCapture.h"
 #include "support/WindowPicture.h"
 #include "support/WindowFixture.h"
 
@@ -85,18 +86,11 @@ protected:
         runMainLoopUntil([] { return false; }, 0.1);
     }
     void screenshot(Gtk::Window& shown, const std::string& name) {
-        runMainLoopUntil([] { return false; }, 0.5);
+        if (g_getenv("MIRL_SCREENSHOTS")) runMainLoopUntil([] { return false; }, 0.5);
         saveWindowPicture(GTK_WIDGET(shown.gobj()), name);
     }
     // Saves the screen when MIRL_SCREENSHOTS names a folder, for looking at.
-    void screenshot(const std::string& name) {
-        runMainLoopUntil([] { return false; }, 0.5);
-        const char* target = g_getenv("MIRL_SCREENSHOTS");
-        if (!target) return;
-        const std::string command = "xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + std::string(target) +
-                                    "/" + name + ".png'";
-        EXPECT_EQ(std::system(command.c_str()), 0);
-    }
+    void screenshot(const std::string& name) { captureScreen(gtkWindow, name); }
 
     Gtk::Window gtkWindow;
     Gtk::Box box{Gtk::Orientation::VERTICAL};

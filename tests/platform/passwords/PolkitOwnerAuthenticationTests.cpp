@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <glib.h>
+
 #include <optional>
 
 #include "core/passwords/AuthenticationContext.h"
@@ -8,6 +10,14 @@
 
 namespace mirl {
 namespace {
+
+// Polkit answers on the system bus, where a machine's own authority grants root everything;
+// these checks ask the test session's bus instead, on which no authority or agent runs.
+[[maybe_unused]] const bool polkitOnTheSessionBus = [] {
+    if (const char* session = g_getenv("DBUS_SESSION_BUS_ADDRESS"))
+        g_setenv("DBUS_SYSTEM_BUS_ADDRESS", session, TRUE);
+    return true;
+}();
 
 TEST(PolkitOwnerAuthentication, WithoutAnAgentToAskTheCheckFailsAndSaysWhy) {
     PolkitOwnerAuthentication owner;
