@@ -75,7 +75,7 @@ int main(int argc, char* argv[]) {
     mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
     if (defaults.loadError()) mirl::printError(std::cerr, *defaults.loadError());
     mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.cachesDirectory());
-    mirl::WebKitPageFactory pages;
+    mirl::WebKitPageFactory pages(background, mainQueue);
     mirl::TopLevelDomains topLevelDomains;
     mirl::Desktop desktop;
     // Start-up waits until the shipped terms are accepted.

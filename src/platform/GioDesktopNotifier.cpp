@@ -6,6 +6,9 @@ namespace mirl {
 
 namespace {
 
+constexpr std::array<const char*, 3> serviceNames = {"org.freedesktop.Notifications", "org.gtk.Notifications",
+                                                     "org.freedesktop.portal.Desktop"};
+
 bool nameHasOwner(GDBusConnection* bus, const char* name) {
     GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
                                                   "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
@@ -22,12 +25,39 @@ bool nameHasOwner(GDBusConnection* bus, const char* name) {
 GioDesktopNotifier::GioDesktopNotifier(GApplication* application, std::string clickAction)
     : application_(application), clickAction_(std::move(clickAction)) {}
 
+GioDesktopNotifier::~GioDesktopNotifier() { unwatch(); }
+
+void GioDesktopNotifier::unwatch() const {
+    for (auto& watch : watches_) {
+        if (watch.id) g_bus_unwatch_name(watch.id);
+        watch = {};
+    }
+    if (watchedBus_) g_object_unref(watchedBus_);
+    watchedBus_ = nullptr;
+}
+
+void GioDesktopNotifier::watch(GDBusConnection* bus) const {
+    unwatch();
+    watchedBus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+    for (std::size_t i = 0; i < serviceNames.size(); ++i) {
+        auto& watch = watches_[i];
+        // The first answer is asked for once; the watch keeps it current from then on.
+        watch.owned = nameHasOwner(bus, serviceNames[i]);
+        watch.id = g_bus_watch_name_on_connection(
+            bus, serviceNames[i], G_BUS_NAME_WATCHER_FLAGS_NONE,
+            +[](GDBusConnection*, const char*, const char*, gpointer data) { static_cast<Watch*>(data)->owned = true; },
+            +[](GDBusConnection*, const char*, gpointer data) { static_cast<Watch*>(data)->owned = false; }, &watch,
+            nullptr);
+    }
+}
+
 bool GioDesktopNotifier::available() const {
     if (!application_ || !g_application_get_is_registered(application_)) return false;
     GDBusConnection* bus = g_application_get_dbus_connection(application_);
     if (!bus) return false;
-    for (const char* name : {"org.freedesktop.Notifications", "org.gtk.Notifications", "org.freedesktop.portal.Desktop"})
-        if (nameHasOwner(bus, name)) return true;
+    if (bus != watchedBus_) watch(bus);
+    for (const auto& watch : watches_)
+        if (watch.owned) return true;
     return false;
 }
 

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include <array>
 #include <string>
 #include <vector>
 
@@ -14,15 +15,29 @@ namespace mirl {
 class GioDesktopNotifier final : public DesktopNotifier {
 public:
     GioDesktopNotifier(GApplication* application, std::string clickAction);
+    ~GioDesktopNotifier() override;
+    GioDesktopNotifier(const GioDesktopNotifier&) = delete;
+    GioDesktopNotifier& operator=(const GioDesktopNotifier&) = delete;
 
     // The session bus has a notification service: the desktop's, the toolkit's or the portal.
+    // The bus is asked once; after that the names are watched and the answer kept.
     bool available() const override;
     bool deliver(const std::string& identifier, const Content& content) override;
     void withdraw(const std::vector<std::string>& identifiers) override;
 
 private:
+    struct Watch {
+        guint id = 0;
+        bool owned = false;
+    };
+    void watch(GDBusConnection* bus) const;
+    void unwatch() const;
+
     GApplication* application_;
     std::string clickAction_;
+    // The bus whose names are watched, one watch per service name.
+    mutable GDBusConnection* watchedBus_ = nullptr;
+    mutable std::array<Watch, 3> watches_;
 };
 
 }  // namespace mirl

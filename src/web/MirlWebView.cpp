@@ -62,7 +62,10 @@ static void mirl_web_view_class_init(MirlWebViewClass* klass) {
 namespace mirl::MirlWebViews {
 
 MirlWebView* create(WebKitNetworkSession* session, WebKitSettings* settings,
-                    WebKitWebsitePolicies* policies) {
+                    WebKitWebsitePolicies* policies, WebKitWebView* related) {
+    if (related)
+        return MIRL_WEB_VIEW(g_object_new(MIRL_TYPE_WEB_VIEW, "related-view", related, "settings", settings,
+                                          "website-policies", policies, nullptr));
     return MIRL_WEB_VIEW(g_object_new(MIRL_TYPE_WEB_VIEW, "network-session", session, "settings", settings,
                                       "website-policies", policies, nullptr));
 }

@@ -20,8 +20,10 @@ namespace mirl {
 namespace MirlWebViews {
 
 // Builds a view with the given properties of WebKitWebView (NULL-terminated name/value pairs
-// are not used: pass the ready network session and settings).
-MirlWebView* create(WebKitNetworkSession* session, WebKitSettings* settings, WebKitWebsitePolicies* policies);
+// are not used: pass the ready network session and settings). A view with a related view shares
+// its web process and network session instead.
+MirlWebView* create(WebKitNetworkSession* session, WebKitSettings* settings, WebKitWebsitePolicies* policies,
+                    WebKitWebView* related = nullptr);
 
 // The tab that owns the view; not owned, cleared by the tab before it lets the view go.
 void setOwner(MirlWebView* view, WebPageDelegate* owner);

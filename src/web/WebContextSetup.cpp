@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Resources.h"
+
 namespace mirl {
 
 namespace {
@@ -24,6 +26,8 @@ bool runsFromBuildTree() {
 void initializeExtensions(WebKitWebContext* context, gpointer) {
     std::string directory = webProcessExtensionsDirectory().string();
     webkit_web_context_set_web_process_extensions_directory(context, directory.c_str());
+    webkit_web_context_set_web_process_extensions_initialization_user_data(
+        context, g_variant_new_string(pageScript("frame-calls.js").c_str()));
 }
 
 }  // namespace

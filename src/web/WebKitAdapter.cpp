@@ -17,10 +17,11 @@ constexpr std::pair<const char*, const char*> featureKeys[] = {
 
 const std::map<std::string, Feature>& featureTable() {
     static std::map<std::string, Feature> table;
+    // The list lives for the process: its features are handed out by reference.
+    static WebKitFeatureList* features = nullptr;
     static std::once_flag once;
     std::call_once(once, [] {
-        // The list lives for the process: its features are handed out by reference.
-        WebKitFeatureList* features = webkit_settings_get_all_features();
+        features = webkit_settings_get_all_features();
         for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
             WebKitFeature* feature = webkit_feature_list_get(features, i);
             const char* identifier = webkit_feature_get_identifier(feature);

@@ -269,11 +269,15 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     // Video may start by itself; sound waits for the user.
     auto policies = GObjectRef<WebKitWebsitePolicies>::adopt(
         webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW_WITHOUT_SOUND, nullptr));
-    view_ = GObjectRef<MirlWebView>::sink(MirlWebViews::create(session, settings.get(), policies.get()));
+    // A page opened by another shares its web process and session, so the two know each other.
+    auto related = std::dynamic_pointer_cast<WebKitPage>(configuration.relatedPage.lock());
+    view_ = GObjectRef<MirlWebView>::sink(MirlWebViews::create(session, settings.get(), policies.get(),
+                                                               related ? related->view() : nullptr));
     connect();
     find_ = std::make_unique<WebKitFind>(view(), [this](const FindAnswer& answer) { findAnswered_.emit(answer); });
     requests_ = std::make_unique<WebKitPageRequests>(
-        view(), *this, [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; });
+        view(), *this, [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; },
+        [this] { return callingFrame("dialog"); });
 }
 
 WebKitPage::~WebKitPage() {
@@ -297,6 +301,7 @@ void WebKitPage::connect() {
     g_signal_connect(view(), "enter-fullscreen", G_CALLBACK(&WebKitPage::onFullscreen), this);
     g_signal_connect(view(), "leave-fullscreen", G_CALLBACK(&WebKitPage::onLeaveFullscreen), this);
     g_signal_connect(view(), "close", G_CALLBACK(&WebKitPage::onClose), this);
+    g_signal_connect(view(), "create", G_CALLBACK(&WebKitPage::onCreate), this);
     g_signal_connect(view(), "user-message-received", G_CALLBACK(&WebKitPage::onUserMessage), this);
     for (const char* property : {"notify::title", "notify::uri", "notify::estimated-load-progress",
                                  "notify::is-loading", "notify::theme-color", "notify::zoom-level"})
@@ -494,9 +499,11 @@ void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& argum
     if (arguments.isObject())
         for (const auto& [name, value] : arguments.asObject())
             g_variant_builder_add(&builder, "{sv}", name.c_str(), variantOf(value));
+    // The engine only reads the arguments; it never takes their floating reference.
+    GLibHandle<GVariant, g_variant_unref> argumentsVariant(g_variant_ref_sink(g_variant_builder_end(&builder)));
     webkit_web_view_call_async_javascript_function(
-        view(), body.c_str(), -1, g_variant_builder_end(&builder), worldName(world), nullptr,
-        cancellable_.get(), finishScript, new ScriptCall{alive_, std::move(done), true});
+        view(), body.c_str(), -1, argumentsVariant.get(), worldName(world), nullptr, cancellable_.get(),
+        finishScript, new ScriptCall{alive_, std::move(done), true});
 }
 
 void WebKitPage::evaluateScriptInFrame(std::uint64_t frameID, const std::string& script,
@@ -788,7 +795,8 @@ void WebKitPage::onSettingsChanged(GObject*, GParamSpec*, gpointer data) {
 
 gboolean WebKitPage::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     const char* name = webkit_user_message_get_name(message);
-    if (g_strcmp0(name, webprocess::scriptMessage) != 0 && g_strcmp0(name, webprocess::formSubmission) != 0)
+    if (g_strcmp0(name, webprocess::scriptMessage) != 0 && g_strcmp0(name, webprocess::formSubmission) != 0 &&
+        g_strcmp0(name, webprocess::frameCall) != 0)
         return FALSE;
     static_cast<WebKitPage*>(data)->receiveMessage(message);
     return TRUE;
@@ -821,7 +829,24 @@ void WebKitPage::receiveMessage(WebKitUserMessage* message) {
         g_variant_get(parameters, "(tb&stb)", &frameID, &mainFrame, &origin, &targetID, &targetMain);
         formSubmitted_.emit(
             FormSubmission{FrameInfo{frameID, mainFrame != FALSE, origin}, targetID, targetMain != FALSE});
+    } else if (g_strcmp0(name, webprocess::frameCall) == 0 &&
+               g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::frameCallType))) {
+        const char* kind = nullptr;
+        const char* origin = nullptr;
+        gboolean starting = FALSE, mainFrame = FALSE;
+        guint64 frameID = 0;
+        g_variant_get(parameters, "(&sbtb&s)", &kind, &starting, &frameID, &mainFrame, &origin);
+        if (starting)
+            callingFrames_.insert_or_assign(kind, FrameInfo{frameID, mainFrame != FALSE, origin});
+        else if (auto it = callingFrames_.find(std::string_view(kind)); it != callingFrames_.end())
+            callingFrames_.erase(it);
     }
+}
+
+std::optional<FrameInfo> WebKitPage::callingFrame(std::string_view kind) const {
+    auto it = callingFrames_.find(kind);
+    if (it == callingFrames_.end()) return std::nullopt;
+    return it->second;
 }
 
 void WebKitPage::onBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
@@ -857,8 +882,22 @@ void WebKitPage::onClose(WebKitWebView*, gpointer data) {
     static_cast<WebKitPage*>(data)->closeRequested_.emit();
 }
 
+GtkWidget* WebKitPage::onCreate(WebKitWebView*, WebKitNavigationAction* engineAction, gpointer data) {
+    auto* self = static_cast<WebKitPage*>(data);
+    if (!self->delegate_) return nullptr;
+    NavigationAction action = navigationAction(engineAction);
+    action.target = NavigationTarget::newWindow;
+    // Only a script's `window.open` notes its frame; a link to a new window names none.
+    action.sourceFrame = self->callingFrame("open");
+    auto* made = dynamic_cast<WebKitPage*>(self->delegate_->createPage(action));
+    // The engine loads the request into the view; the new tab owns it.
+    return made ? made->widget() : nullptr;
+}
+
 std::unique_ptr<WebPage> WebKitPageFactory::makePage(const WebPageConfiguration& configuration) {
-    return std::make_unique<WebKitPage>(configuration);
+    auto page = std::make_unique<WebKitPage>(configuration);
+    page->setWorkQueues(background_, mainQueue_);
+    return page;
 }
 
 }  // namespace mirl

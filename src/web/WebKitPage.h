@@ -17,6 +17,9 @@
 
 namespace mirl {
 
+class BackgroundQueue;
+class MainQueue;
+
 // A page on a MirlWebView. Owns a reference to the view; the window places `widget()` in its
 // layout.
 //
@@ -61,6 +64,9 @@ public:
     bool isInElementFullscreen() const override { return fullscreen_; }
     std::optional<RgbaColor> themeColor() const override;
     std::optional<RgbaColor> underPageBackgroundColor() const override;
+    // Where snapshots are scaled (off the main thread) and handed back; without them the
+    // scaling runs on the main thread.
+    void setWorkQueues(BackgroundQueue* background, MainQueue* mainQueue);
     void takeSnapshot(double width, double height, int snapshotWidth,
                       std::function<void(std::shared_ptr<const PageSnapshot>)> done) override;
     bool isInWindow() const override;
@@ -95,6 +101,9 @@ public:
     void saveArchive(const std::string& path, std::function<void(std::optional<std::string> error)> done) override;
 
     WebKitWebView* view() const { return WEBKIT_WEB_VIEW(view_.get()); }
+    // The frame in the middle of a call of `kind` ("open", "dialog"), as the web-process extension
+    // reported it; none outside such a call.
+    std::optional<FrameInfo> callingFrame(std::string_view kind) const;
     MirlWebView* mirlView() const { return view_.get(); }
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
 
@@ -140,6 +149,7 @@ private:
     static gboolean onFullscreen(WebKitWebView*, gpointer self);
     static gboolean onLeaveFullscreen(WebKitWebView*, gpointer self);
     static void onClose(WebKitWebView*, gpointer self);
+    static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
 
     GObjectRef<MirlWebView> view_;
     std::unique_ptr<WebKitPageRequests> requests_;
@@ -147,6 +157,8 @@ private:
     WebPageDelegate* delegate_ = nullptr;
     // Pages answer scripts after this object may be gone; pending calls hold this weakly.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    BackgroundQueue* background_ = nullptr;
+    MainQueue* mainQueue_ = nullptr;
     GObjectRef<GCancellable> cancellable_;
 
     struct ExpectedLoad {
@@ -157,6 +169,7 @@ private:
     std::deque<AllowedNavigation> allowed_;
     std::optional<AskingAgain> askingAgain_;
     std::map<std::string, ScriptMessageHandler, std::less<>> messageHandlers_;
+    std::map<std::string, FrameInfo, std::less<>> callingFrames_;
     NavigationHandle nextHandle_ = 0;
     NavigationHandle current_ = 0;
     // The delegate decided the current main-frame navigation.
@@ -172,7 +185,15 @@ private:
 // Makes WebKitGTK pages.
 class WebKitPageFactory final : public WebPageFactory {
 public:
+    WebKitPageFactory() = default;
+    // Pages that scale their snapshots on `background` and answer through `mainQueue`.
+    WebKitPageFactory(BackgroundQueue& background, MainQueue& mainQueue)
+        : background_(&background), mainQueue_(&mainQueue) {}
     std::unique_ptr<WebPage> makePage(const WebPageConfiguration& configuration) override;
+
+private:
+    BackgroundQueue* background_ = nullptr;
+    MainQueue* mainQueue_ = nullptr;
 };
 
 }  // namespace mirl

@@ -77,8 +77,9 @@ AuthenticationChallenge challengeOf(WebKitAuthenticationRequest* request) {
 
 }  // namespace
 
-WebKitPageRequests::WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate)
-    : view_(view), page_(page), delegate_(std::move(delegate)) {
+WebKitPageRequests::WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate,
+                                       DialogFrameLookup dialogFrame)
+    : view_(view), page_(page), delegate_(std::move(delegate)), dialogFrame_(std::move(dialogFrame)) {
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&WebKitPageRequests::onScriptDialog), this);
     g_signal_connect(view_, "authenticate", G_CALLBACK(&WebKitPageRequests::onAuthenticate), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitPageRequests::onPermissionRequest), this);
@@ -95,9 +96,13 @@ gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* 
     auto* self = static_cast<WebKitPageRequests*>(data);
     PageRequestDelegate* tab = self->delegate_();
     auto type = webkit_script_dialog_get_dialog_type(dialog);
-    // The engine tells neither the asking frame nor its origin: the dialog says it comes from a
-    // page of unknown origin rather than let an embedded frame pose as the site.
-    const std::optional<DialogFrame> frame;
+    // The engine tells neither the asking frame nor its origin: the web-process extension notes
+    // the frame of a page's alert, confirm and prompt. Without its note (the leave-page question,
+    // a page that got past the note) the dialog says it comes from a page of unknown origin rather
+    // than let an embedded frame pose as the site.
+    std::optional<DialogFrame> frame;
+    if (type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && self->dialogFrame_)
+        if (auto noted = self->dialogFrame_()) frame = DialogFrame{noted->origin, noted->mainFrame};
     auto kept = held(dialog);
     auto finish = [kept](bool confirmed, const std::optional<std::string>& text) {
         auto type = webkit_script_dialog_get_dialog_type(kept.get());

@@ -4,6 +4,9 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+
+#include "core/web/WebPage.h"
 
 namespace mirl {
 
@@ -17,9 +20,12 @@ class WebPage;
 class WebKitPageRequests {
 public:
     using DelegateLookup = std::function<PageRequestDelegate*()>;
+    // The frame showing a dialog now, as the web-process extension noted it; none when unknown.
+    using DialogFrameLookup = std::function<std::optional<FrameInfo>()>;
 
     // `page` is the port the tab knows the view by; both outlive this object.
-    WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate);
+    WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate,
+                       DialogFrameLookup dialogFrame = {});
     ~WebKitPageRequests();
     WebKitPageRequests(const WebKitPageRequests&) = delete;
     WebKitPageRequests& operator=(const WebKitPageRequests&) = delete;
@@ -35,6 +41,7 @@ private:
     WebKitWebView* view_;
     const WebPage& page_;
     DelegateLookup delegate_;
+    DialogFrameLookup dialogFrame_;
 };
 
 }  // namespace mirl

@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/BackgroundQueue.h"
+#include "core/base/MainQueue.h"
+#include "web/TexturePixels.h"
 #include "web/WebKitPage.h"
 
 namespace mirl {
@@ -15,53 +18,37 @@ struct SnapshotCall {
     std::weak_ptr<bool> alive;
     double width, height, viewWidth, viewHeight;
     int snapshotWidth;
+    BackgroundQueue* background;
+    MainQueue* mainQueue;
     std::function<void(std::shared_ptr<const PageSnapshot>)> done;
 };
 
-// Cuts the top `bandHeight` of `texture` (given in the view's points) and scales it to
-// `width` pixels wide.
-std::shared_ptr<const PageSnapshot> scaledBand(GdkTexture* texture, const SnapshotCall& call) {
-    const int textureWidth = gdk_texture_get_width(texture), textureHeight = gdk_texture_get_height(texture);
-    if (textureWidth <= 0 || textureHeight <= 0 || call.viewWidth <= 0) return nullptr;
-    const double pixelsPerPoint = textureWidth / call.viewWidth;
-    const int bandWidth = std::clamp(static_cast<int>(std::lround(call.width * pixelsPerPoint)), 1, textureWidth);
-    const int bandHeight = std::clamp(static_cast<int>(std::lround(call.height * pixelsPerPoint)), 1, textureHeight);
-    const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, textureWidth);
-    std::vector<unsigned char> source(static_cast<std::size_t>(stride) * static_cast<std::size_t>(textureHeight));
-    gdk_texture_download(texture, source.data(), static_cast<gsize>(stride));
-
+// The top `call.height` points of the page's pixels, scaled to `call.snapshotWidth` pixels wide,
+// as RGBA rows.
+std::shared_ptr<const PageSnapshot> scaledBand(const TexturePixels& source, const SnapshotCall& call) {
+    if (source.empty() || call.viewWidth <= 0) return nullptr;
+    const double pixelsPerPoint = source.width / call.viewWidth;
+    const int bandWidth = std::clamp(static_cast<int>(std::lround(call.width * pixelsPerPoint)), 1, source.width);
+    const int bandHeight = std::clamp(static_cast<int>(std::lround(call.height * pixelsPerPoint)), 1, source.height);
     const int outWidth = call.snapshotWidth;
     const int outHeight = std::max(1, static_cast<int>(std::lround(static_cast<double>(outWidth) * bandHeight / bandWidth)));
-    cairo_surface_t* from =
-        cairo_image_surface_create_for_data(source.data(), CAIRO_FORMAT_ARGB32, textureWidth, textureHeight, stride);
-    cairo_surface_t* to = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, outWidth, outHeight);
-    cairo_t* cr = cairo_create(to);
-    cairo_scale(cr, static_cast<double>(outWidth) / bandWidth, static_cast<double>(outHeight) / bandHeight);
-    cairo_set_source_surface(cr, from, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_rectangle(cr, 0, 0, bandWidth, bandHeight);
-    cairo_fill(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(to);
+    TexturePixels scaled = scalePixels(source, bandWidth, bandHeight, outWidth, outHeight);
+    if (scaled.empty()) return nullptr;
 
     auto picture = std::make_shared<PageSnapshot>();
     picture->width = outWidth;
     picture->height = outHeight;
     picture->rgba.resize(static_cast<std::size_t>(outWidth) * static_cast<std::size_t>(outHeight) * 4);
-    const unsigned char* data = cairo_image_surface_get_data(to);
-    const int outStride = cairo_image_surface_get_stride(to);
     for (int y = 0; y < outHeight; ++y)
         for (int x = 0; x < outWidth; ++x) {
             // Cairo keeps ARGB in native order: B, G, R, A in memory on this machine.
-            const auto* pixel = reinterpret_cast<const std::uint32_t*>(data + y * outStride) + x;
+            const auto* pixel = reinterpret_cast<const std::uint32_t*>(scaled.data.data() + y * scaled.stride) + x;
             auto* rgba = &picture->rgba[(static_cast<std::size_t>(y) * outWidth + x) * 4];
             rgba[0] = static_cast<std::uint8_t>(*pixel >> 16);
             rgba[1] = static_cast<std::uint8_t>(*pixel >> 8);
             rgba[2] = static_cast<std::uint8_t>(*pixel);
             rgba[3] = static_cast<std::uint8_t>(*pixel >> 24);
         }
-    cairo_surface_destroy(to);
-    cairo_surface_destroy(from);
     return picture;
 }
 
@@ -75,22 +62,37 @@ void finishSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
         if (texture) g_object_unref(texture);
         return;
     }
-    std::shared_ptr<const PageSnapshot> picture;
-    if (texture) {
-        picture = scaledBand(texture, *call);
-        g_object_unref(texture);
+    TexturePixels pixels = downloadTexture(texture);
+    if (texture) g_object_unref(texture);
+    if (!call->background || !call->mainQueue) {
+        auto picture = scaledBand(pixels, *call);
+        return call->done(std::move(picture));
     }
-    call->done(std::move(picture));
+    // The scaling is the costly part: it runs off the main thread, and the answer comes back to
+    // it only while the page is still there.
+    auto* background = call->background;
+    background->run([call = std::shared_ptr<SnapshotCall>(std::move(call)), pixels = std::move(pixels)]() mutable {
+        auto picture = scaledBand(pixels, *call);
+        auto* mainQueue = call->mainQueue;
+        mainQueue->post([call = std::move(call), picture = std::move(picture)]() mutable {
+            if (!call->alive.expired()) call->done(std::move(picture));
+        });
+    });
 }
 
 }  // namespace
+
+void WebKitPage::setWorkQueues(BackgroundQueue* background, MainQueue* mainQueue) {
+    background_ = background;
+    mainQueue_ = mainQueue;
+}
 
 void WebKitPage::takeSnapshot(double width, double height, int snapshotWidth,
                               std::function<void(std::shared_ptr<const PageSnapshot>)> done) {
     webkit_web_view_get_snapshot(view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
                                  cancellable_.get(), finishSnapshot,
                                  new SnapshotCall{alive_, width, height, viewWidth(), viewHeight(), snapshotWidth,
-                                                  std::move(done)});
+                                                  background_, mainQueue_, std::move(done)});
 }
 
 bool WebKitPage::isInWindow() const { return gtk_widget_get_root(widget()) && gtk_widget_get_mapped(widget()); }

@@ -18,6 +18,9 @@ namespace {
 // Both live as long as the process.
 WebKitWebProcessExtension* processExtension = nullptr;
 WebKitScriptWorld* browserWorld = nullptr;
+// The browser's wrapper of the page's window and dialog functions (a function expression), as the
+// browser hands it over at start; empty when it didn't.
+std::string frameCallsScript;
 
 // A frame the extension has seen, held weakly: WebKit drops the object with the frame.
 class KnownFrame {
@@ -112,6 +115,54 @@ void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* f
     jsc_value_object_define_property_data(global.get(), scriptObjectName, flags, object.get());
 }
 
+// The frame that a note of the page's world belongs to.
+struct CallingFrame {
+    guint64 pageID;
+    guint64 frameID;
+    bool mainFrame;
+};
+
+void noteFrameCall(const char* kind, gboolean starting, CallingFrame* calling) {
+    if (!kind) return;
+    WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, calling->pageID);
+    if (!page) return;
+    std::string origin = "null";
+    if (auto known = knownFrames().find(calling->frameID); known != knownFrames().end())
+        if (auto frame = known->second->frame()) {
+            // The browser's world reads the origin: the page's own world could redefine it.
+            auto context = GObjectRef<JSCContext>::adopt(
+                webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
+            origin = originOf(context.get());
+        }
+    send(page, frameCall,
+         g_variant_new(frameCallType, kind, starting, calling->frameID, calling->mainFrame, origin.c_str()));
+}
+
+// A new document's window in the page's world: its window and dialog functions note their frame
+// before and after each call.
+void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    if (frameCallsScript.empty()) return;
+    auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    auto wrap = GObjectRef<JSCValue>::adopt(
+        jsc_context_evaluate(context.get(), frameCallsScript.c_str(), static_cast<gssize>(frameCallsScript.size())));
+    auto apply = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), "Reflect.apply", -1));
+    if (!wrap || !jsc_value_is_function(wrap.get()) || !apply || !jsc_value_is_function(apply.get())) {
+        jsc_context_clear_exception(context.get());
+        return;
+    }
+    auto* calling = new CallingFrame{webkit_web_page_get_id(page), webkit_frame_get_id(frame),
+                                     webkit_frame_is_main_frame(frame) != FALSE};
+    auto note = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
+        context.get(), "note", G_CALLBACK(noteFrameCall), calling,
+        [](gpointer data) { delete static_cast<CallingFrame*>(data); }, G_TYPE_NONE, 2, G_TYPE_STRING,
+        G_TYPE_BOOLEAN));
+    auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
+    auto done = GObjectRef<JSCValue>::adopt(jsc_value_function_call(wrap.get(), JSC_TYPE_VALUE, global.get(),
+                                                                    JSC_TYPE_VALUE, note.get(), JSC_TYPE_VALUE,
+                                                                    apply.get(), G_TYPE_NONE));
+    jsc_context_clear_exception(context.get());
+}
+
 void willSubmitForm(WebKitWebFormManager*, JSCValue* form, WebKitFrame* source, WebKitFrame* target,
                     gpointer data) {
     auto* page = static_cast<WebKitWebPage*>(data);
@@ -177,11 +228,15 @@ void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
 
 }  // namespace mirl::webprocess
 
-extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize(
-    WebKitWebProcessExtension* extension) {
+extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_user_data(
+    WebKitWebProcessExtension* extension, const GVariant* userData) {
     using namespace mirl::webprocess;
     processExtension = extension;
+    auto* data = const_cast<GVariant*>(userData);
+    if (data && g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) frameCallsScript = g_variant_get_string(data, nullptr);
     browserWorld = webkit_script_world_new_with_name(scriptWorldName);
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
     g_signal_connect(browserWorld, "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);
+    g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
+                     G_CALLBACK(pageWindowObjectCleared), nullptr);
 }

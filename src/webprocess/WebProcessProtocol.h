@@ -33,6 +33,13 @@ inline constexpr const char* evaluateInFrameType = "(ts)";
 // (b frame found, b ran, s value or error, t frame id, b main frame, s origin)
 inline constexpr const char* evaluateInFrameReplyType = "(bbstbs)";
 
+// From a page to the browser: a frame starts (true) or ends (false) a call of the kind named,
+// "open" for `window.open`, "dialog" for alert, confirm and prompt. The engine's own request
+// comes in between and names no frame.
+// (s kind, b starting, t frame id, b main frame, s origin)
+inline constexpr const char* frameCall = "mirl.frame-call";
+inline constexpr const char* frameCallType = "(sbtbs)";
+
 // The largest message body the extension passes on; bigger ones are dropped.
 inline constexpr unsigned long maximumMessageBytes = 16 * 1024 * 1024;
 

@@ -70,7 +70,12 @@ public:
     std::optional<NavigationHandle> goForward() override { return std::nullopt; }
     bool canGoBack() const override { return !list.back.empty(); }
     bool canGoForward() const override { return !list.forward.empty(); }
-    BackForwardList backForwardList() const override { return list; }
+    BackForwardList backForwardList() const override {
+        ++listReads;
+        return list;
+    }
+    // How often the back/forward list was read.
+    mutable std::size_t listReads = 0;
     std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef& item) override {
         wentTo.push_back(item);
         return ++lastHandle;

@@ -1,5 +1,10 @@
 #include "support/FramedSite.h"
 
+#include <memory>
+#include <optional>
+
+#include "support/MainLoop.h"
+
 namespace mirl::test {
 
 namespace {
@@ -12,6 +17,16 @@ std::string page(const std::string& title, const std::string& body) {
 
 std::string otherSite(const LoopbackServer& server, const std::string& path) {
     return "http://localhost:" + std::to_string(server.port()) + path;
+}
+
+bool frameLoadFailed(WebPage& page) {
+    // A frame's first document is the parent's own; a document of the other site is not.
+    auto answer = std::make_shared<std::optional<ScriptResult>>();
+    page.evaluateScript("document.getElementById('frame').contentDocument !== null", ScriptWorld::page,
+                        [answer](const ScriptResult& result) { *answer = result; });
+    if (!runMainLoopUntil([&] { return answer->has_value(); })) return false;
+    const auto& value = (*answer)->value;
+    return value && value->isBool() && value->asBool();
 }
 
 void serveFramedSite(LoopbackServer& server) {

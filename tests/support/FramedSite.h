@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "core/web/WebPage.h"
 #include "support/LoopbackServer.h"
 
 namespace mirl::test {
@@ -16,5 +17,12 @@ void serveFramedSite(LoopbackServer& server);
 
 // The address of `path` on the frame's site: the same server, named "localhost".
 std::string otherSite(const LoopbackServer& server, const std::string& path);
+
+// Whether the frame of a top page that has finished loading still holds the empty document it
+// started with, which the top page can read: WebKit failed the frame's own load. Now and then,
+// mostly on a busy machine, a web process fails a load internally ("internallyFailedLoadTimer")
+// when its connection to the network process is lost; its user would reload the page. Runs the
+// main loop until the page answers.
+bool frameLoadFailed(WebPage& page);
 
 }  // namespace mirl::test

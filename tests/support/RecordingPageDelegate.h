@@ -28,6 +28,11 @@ public:
     bool hasOpenerReturnItem() const override { return false; }
     void pointerLeftPage() override {}
     void pageFocused() override {}
+    // Records every new window the page asks for and refuses it.
+    WebPage* createPage(const NavigationAction& action) override {
+        newWindows.push_back(action);
+        return nullptr;
+    }
 
     // The first navigation asked about for `address`.
     std::optional<NavigationAction> actionFor(const std::string& address) const {
@@ -43,6 +48,7 @@ public:
 
     std::vector<NavigationAction> actions;
     std::vector<NavigationAction> mainFrameActions;
+    std::vector<NavigationAction> newWindows;
     NavigationPolicy policy = NavigationPolicy::allow;
     NavigationPolicy mainFramePolicy = NavigationPolicy::allow;
     bool javaScript = true;

@@ -10,6 +10,7 @@
 #include "core/base/Desktop.h"
 #include "core/search/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/NavigationFailure.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
 #include "support/MainLoop.h"
@@ -25,8 +26,9 @@ namespace mirl::test {
 // An application on the real program's main loop, clock, WebKitGTK data stores and pages, with
 // the keychain and settings in memory and a temporary folder for the user's folders; past its
 // onboarding, with its first profile at hand. Background jobs run only when asked, unless the
-// caller picks a queue with threads.
-template <class Background = ManualBackgroundQueue>
+// caller picks a queue with threads; the clock is the system's unless the caller picks another
+// (a ManualClock for animations that a test steps through).
+template <class Background = ManualBackgroundQueue, class ClockType = SystemClock>
 struct WebApplication {
     WebApplication()
         : app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
@@ -37,7 +39,7 @@ struct WebApplication {
 
     TempDir folder;
     GLibMainQueue queue;
-    SystemClock clock;
+    ClockType clock;
     Background background;
     MemoryKeychain keychain;
     MemoryUserDefaults defaults;
@@ -50,15 +52,26 @@ struct WebApplication {
 };
 
 // A test of such an application; the display is opened once per suite.
-template <class Background = ManualBackgroundQueue>
-class WebApplicationTest : public ::testing::Test, protected WebApplication<Background> {
+template <class Background = ManualBackgroundQueue, class ClockType = SystemClock>
+class WebApplicationTest : public ::testing::Test, protected WebApplication<Background, ClockType> {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 };
 
 // Runs the main loop until the tab shows the page titled so and has stopped loading. On a
 // loaded machine WebKit now and then fails a load internally or loses its web process; such a
-// load is tried again, as its user would reload it, before the wait gives up.
+// load is tried again, as its user would reload it, before the wait gives up. A web process that
+// lost its connection to the network process fails every later load too, so the retry starts
+// the tab on a new web process.
+// Ends the tab's web process and waits until the tab has said so; its next load starts a new one.
+inline void restartWebProcess(BrowserTab& tab) {
+    auto view = tab.existingWebView();
+    if (!view) return;
+    view->terminateWebProcess();
+    runMainLoopUntil([&] { return tab.navigationError.get() == std::optional<std::string>(webProcessTerminatedMessage); },
+                     30);
+}
+
 inline bool waitForPage(BrowserTab& tab, const std::string& title, double limitSeconds = 180) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool failed = false;
@@ -74,6 +87,7 @@ inline bool waitForPage(BrowserTab& tab, const std::string& title, double limitS
         if (!failed) return true;
         std::fprintf(stderr, "the load of \"%s\" failed (%s); reloading\n", title.c_str(),
                      tab.navigationError.get()->c_str());
+        restartWebProcess(tab);
         tab.reload();
     }
     return false;

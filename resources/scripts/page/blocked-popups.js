@@ -16,6 +16,11 @@
     enumerable: false,
     configurable: false,
   });
+  // The user asks for the pop-up: the browser's world names the token; a window that opens marks
+  // the event.
+  window.addEventListener('mirl-open-blocked-popup', (event) => {
+    if (typeof event.detail === 'string' && window.__mirlOpenBlockedPopup(event.detail)) event.preventDefault();
+  }, true);
   window.open = function open(url, target, features) {
     const result = Reflect.apply(nativeOpen, this, arguments);
     if (result === null) {

@@ -1,5 +1,7 @@
 #include "core/app/Appearance.h"
 
+#include "core/base/UserDefaults.h"
+
 namespace mirl {
 
 ColorScheme colorSchemeFromDesktop(std::optional<std::uint32_t> colorScheme, bool toolkitPrefersDark) {
@@ -14,6 +16,15 @@ ColorScheme effectiveColorScheme(const std::string& choice, ColorScheme system) 
     return system;
 }
 
+ColorScheme chosenColorScheme(const UserDefaults& defaults, ColorScheme system) {
+    return effectiveColorScheme(defaults.string(appearanceChoiceKey).value_or("system"), system);
+}
+
 const char* colorSchemeClass(ColorScheme scheme) { return scheme == ColorScheme::dark ? "mirl-dark" : "mirl-light"; }
+
+MirlAppearance& MirlAppearance::shared() {
+    static MirlAppearance appearance;
+    return appearance;
+}
 
 }  // namespace mirl

@@ -10,6 +10,8 @@
 
 namespace mirl {
 
+class UserDefaults;
+
 enum class ColorScheme { light, dark };
 
 // The desktop's "color-scheme" setting (1 prefers dark, 2 prefers light, 0 no preference);
@@ -20,13 +22,22 @@ ColorScheme colorSchemeFromDesktop(std::optional<std::uint32_t> colorScheme, boo
 // the desktop.
 ColorScheme effectiveColorScheme(const std::string& choice, ColorScheme system);
 
+// The user default holding the user's choice.
+inline constexpr const char* appearanceChoiceKey = "mirl.appearance";
+
+// The scheme of the user's stored choice; unset or not text counts as "system".
+ColorScheme chosenColorScheme(const UserDefaults& defaults, ColorScheme system);
+
 // The CSS class that forces a window to a scheme.
 const char* colorSchemeClass(ColorScheme scheme);
 
 // The desktop's light or dark appearance and a counter of accent colour changes, for the views
-// that draw with them.
+// that draw with them. Windows show the scheme of the user's choice over it (chosenColorScheme).
 class MirlAppearance {
 public:
+    // The one the windows follow, fed by the interface layer from the desktop.
+    static MirlAppearance& shared();
+
     sigc::signal<void()> objectWillChange;
     Published<ColorScheme> systemScheme{objectWillChange, ColorScheme::light};
     Published<int> accentRevision{objectWillChange, 0};

@@ -29,6 +29,7 @@
 #include "core/sync/ICloudSync.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/IdleTabSleeping.h"
+#include "core/web/PointerLockPolicy.h"
 #include "core/web/WebNotifications.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/BrowserWindowState.h"
@@ -357,6 +358,10 @@ void BrowserApplication::setPreferences(BrowserPreferences preferences) {
 
 void BrowserApplication::preferencesDidChange(const BrowserPreferences& old) {
     const auto& now = preferences();
+    // Pointer capture switched off (or on) app-wide: locks it no longer allows end at once.
+    if (old.allowsPointerCapture != now.allowsPointerCapture)
+        for (const auto& [id, runtime] : runtimes())
+            for (const auto& [tabID, tab] : runtime->tabs()) tab->applyPointerLockSetting();
     if (old.powerSaver == now.powerSaver && old.powerSaverThreshold == now.powerSaverThreshold &&
         old.gameMode == now.gameMode)
         return;
@@ -384,11 +389,14 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
         return std::make_tuple(p.history.size(), std::optional(p.history.front()), std::optional(p.history.back()));
     };
     bool historyChanged = false;
+    std::set<std::string> pointerLockSites;
     profiles.modify([&](std::vector<Profile>& all) {
         Profile& stored = all[index];
         auto before = historyEnds(stored);
+        auto choicesBefore = pointerLockChoices(stored.siteSettings);
         change(stored);
         historyChanged = historyEnds(stored) != before;
+        pointerLockSites = changedPointerLockSites(choicesBefore, pointerLockChoices(stored.siteSettings));
         stored.limitPinGrid();
         stored.tabs.clear();
         stored.selectedTab.reset();
@@ -397,6 +405,16 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
         auto open = windows.get();
         for (const auto& window : open) window->historyDidChange(profileID);
     }
+    // A site's pointer-lock choice changed: its pages that hold the lock or wait for an answer
+    // follow the new choice.
+    if (!pointerLockSites.empty())
+        if (auto* live = runtime(profileID)) {
+            std::vector<std::shared_ptr<BrowserTab>> tabs;
+            for (const auto& [tabID, tab] : live->tabs()) tabs.push_back(tab);
+            for (const auto& tab : tabs)
+                if (auto site = tab->pointerLockSiteKey(); site && pointerLockSites.contains(*site))
+                    tab->applyPointerLockSetting();
+        }
     scheduleSave();
 }
 

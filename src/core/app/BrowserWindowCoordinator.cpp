@@ -6,13 +6,14 @@
 #include <iterator>
 
 #include "core/app/BrowserApplication.h"
+#include "core/app/DynamicMenus.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/NavigationPolicy.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowHost.h"
-#include "core/tabs/NavigationPolicy.h"
 
 namespace mirl {
 
@@ -41,10 +42,13 @@ BrowserWindowCoordinator::BrowserWindowCoordinator(BrowserApplication& applicati
     observers_.push_back(application_.onboardingVisible.changed().connect([this] {
         mainQueue_.post(lifetime_.guard([](BrowserWindowCoordinator& self) { self.applyOnboardingArrangement(); }));
     }));
+    observers_.push_back(application_.objectWillChange.connect([this] { scheduleCommandSnapshot(); }));
+    observers_.push_back(closedWindows_.changed.connect([this] { objectWillChange.emit(); }));
 }
 
 BrowserWindowCoordinator::~BrowserWindowCoordinator() {
     cancelPendingReopen();
+    focusedObserver_.disconnect();
     for (auto& observer : observers_) observer.disconnect();
     if (application_.coordinator == this) application_.coordinator = nullptr;
 }
@@ -68,7 +72,11 @@ BrowserWindowState* BrowserWindowCoordinator::focused() const { return focused_;
 void BrowserWindowCoordinator::setFocused(BrowserWindowState* state) {
     if (focused_ == state) return;
     focused_ = state;
+    focusedObserver_.disconnect();
+    if (state) focusedObserver_ = state->objectWillChange.connect([this] { scheduleCommandSnapshot(); });
     focusedChanged.emit();
+    objectWillChange.emit();
+    scheduleCommandSnapshot();
 }
 
 BrowserWindowState* BrowserWindowCoordinator::activeWindowState() const {
@@ -421,6 +429,45 @@ void BrowserWindowCoordinator::applyOnboardingArrangement() {
         if (auto window = weak.lock(); window && isOpen(window.get()) && window->nativeWindow())
             host_.present(*window);
     if (focused_ && focused_->nativeWindow()) host_.present(*focused_);
+}
+
+// ---- what the menus show ----
+
+BrowserWindowCoordinator::CommandSnapshot BrowserWindowCoordinator::makeCommandSnapshot() const {
+    CommandSnapshot snapshot;
+    for (const auto& profile : application_.profiles.get())
+        snapshot.profiles.push_back(profile.id.toString() + "\n" + profile.name + "\n" +
+                                    (profile.privateMode ? "true" : "false"));
+    snapshot.onboarding = application_.onboardingVisible.get();
+    snapshot.developer = application_.preferences().effectiveDeveloperMenu();
+    auto* window = activeWindowState();
+    if (!window) return snapshot;
+    snapshot.profileID = window->selectedProfileID.get();
+    const auto favorites = window->profile(*snapshot.profileID).favorites;
+    for (std::size_t i = 0; i < favorites.size() && i < bookmarksMenuLimit; ++i)
+        snapshot.favorites.push_back(favorites[i].id.toString() + "\n" + favorites[i].title + "\n" +
+                                     favorites[i].address);
+    snapshot.userAgent = window->selectedSiteUserAgentMode();
+    if (auto tab = window->selectedTab()) {
+        snapshot.navigation = {tab->canGoBack.get(), tab->canGoForward.get(), tab->url.get().has_value(),
+                               tab->loading.get()};
+        snapshot.livePage = tab->isLiveWebPage();
+    }
+    return snapshot;
+}
+
+void BrowserWindowCoordinator::scheduleCommandSnapshot() {
+    if (notificationPending_) return;
+    notificationPending_ = true;
+    mainQueue_.post(lifetime_.guard([](BrowserWindowCoordinator& self) { self.publishCommandSnapshot(); }));
+}
+
+void BrowserWindowCoordinator::publishCommandSnapshot() {
+    notificationPending_ = false;
+    auto snapshot = makeCommandSnapshot();
+    if (commandSnapshot_ == snapshot) return;
+    commandSnapshot_ = std::move(snapshot);
+    objectWillChange.emit();
 }
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include <array>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -13,6 +14,7 @@
 #include "core/base/MainQueue.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
+#include "core/web/UserAgentMode.h"
 #include "core/windows/ClosedWindows.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowSheetQueue.h"
@@ -107,6 +109,37 @@ public:
     // Locks the first window and hides the others while the onboarding shows; undoes it after.
     void applyOnboardingArrangement();
 
+    // ---- what the menus show ----
+
+    // The menu-relevant state of the model and the active window, compared field by field.
+    struct CommandSnapshot {
+        std::optional<Uuid> profileID;
+        // Per profile, in order: its id, name and private flag, one to a line.
+        std::vector<std::string> profiles;
+        // The first favourites of the active window's profile that the menus list: id, title
+        // and address, one to a line.
+        std::vector<std::string> favorites;
+        bool onboarding = false;
+        bool developer = false;
+        std::optional<UserAgentMode> userAgent;
+        // Of the selected tab: can go back, can go forward, has an address, is loading.
+        std::array<bool, 4> navigation{};
+        // The selected tab shows a live web page. GTK's menus cannot validate as they open, so
+        // what enables reloading must announce itself too.
+        bool livePage = false;
+        bool operator==(const CommandSnapshot&) const = default;
+    };
+    CommandSnapshot makeCommandSnapshot() const;
+    // Rebuilds the snapshot on a later main-queue turn; more requests before it runs add nothing.
+    void scheduleCommandSnapshot();
+    // Rebuilds now; announces objectWillChange only when the snapshot differs from the last one.
+    void publishCommandSnapshot();
+    // The last announced snapshot; none before the first.
+    const std::optional<CommandSnapshot>& commandSnapshot() const { return commandSnapshot_; }
+    // What the menus show may have changed: a new snapshot, another focused window, or the
+    // closed windows.
+    sigc::signal<void()> objectWillChange;
+
 private:
     bool isOpen(const BrowserWindowState* state) const;
     std::shared_ptr<BrowserWindowState> shared(const BrowserWindowState& state) const;
@@ -126,6 +159,9 @@ private:
     // Windows kept off the screen while the onboarding shows, in the order they went.
     std::vector<std::weak_ptr<BrowserWindowState>> hiddenForOnboarding_;
     bool onboardingWindowsLocked_ = false;
+    std::optional<CommandSnapshot> commandSnapshot_;
+    bool notificationPending_ = false;
+    sigc::connection focusedObserver_;
     std::vector<sigc::connection> observers_;
     Lifetime<BrowserWindowCoordinator> lifetime_{this};
 };

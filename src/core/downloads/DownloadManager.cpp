@@ -40,6 +40,29 @@ void DownloadManager::forgetProfile(const Uuid& profileID) {
 
 void DownloadManager::save() {}
 
+void DownloadManager::prepareToQuit(std::function<void()> done) {
+    bool changed = false;
+    std::vector<Uuid> transferring;
+    auto list = items.get();
+    for (auto& item : list) {
+        if (item.finished || item.error || !(item.starting || item.running)) continue;
+        // A running transfer keeps what resumes it; one still starting has nothing to keep.
+        if (item.running) {
+            transferring.push_back(item.id);
+            item.canResume = true;
+        }
+        item.starting = false;
+        item.running = false;
+        item.error = "paused";
+        changed = true;
+    }
+    if (changed) items = list;
+    // The transfers' owner pauses them, handing back what resumes them before it returns.
+    for (const auto& id : transferring) transferAction.emit(id, DownloadAction::pause);
+    save();
+    if (done) done();
+}
+
 void DownloadManager::perform(const Uuid& id, DownloadAction action) {
     auto list = items.get();
     auto found = std::find_if(list.begin(), list.end(), [&](const DownloadItem& item) { return item.id == id; });

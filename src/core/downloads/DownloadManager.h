@@ -69,6 +69,10 @@ public:
     void forgetProfile(const Uuid& profileID) override;
     // Writes the records of the non-private downloads; failures stay inside the manager.
     void save();
+    // Before the program quits: a download still starting stops starting, a running one is
+    // asked to pause (keeping what resumes it), both are marked "paused", which no longer
+    // holds the quit, and the records are written. `done` runs once all of that is over.
+    void prepareToQuit(std::function<void()> done);
     // What a download's controls or menu asked for. The manager keeps the list (removing a
     // download that does not run, the open-when-finished choice) and hands what moves a
     // transfer to `transferAction`.

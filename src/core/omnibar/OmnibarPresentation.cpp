@@ -6,8 +6,11 @@
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/model/BrowserPreferences.h"
+#include "core/model/Profile.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
+#include "core/ui/ChromePalette.h"
+#include "core/ui/WindowSurface.h"
 
 namespace mirl {
 
@@ -186,6 +189,19 @@ bool suggestionIconLooksUp(const Suggestion& row) { return isPlaceKind(row.kind)
 
 MirlIcon suggestionFallbackGlyph(const Suggestion& row, const TopLevelDomains& domains) {
     return suggestionSearchQuery(row, domains) ? MirlIcon::search : row.icon;
+}
+
+OmnibarCardColors omnibarCardColors(const Profile& profile, const BrowserPreferences& preferences) {
+    OmnibarCardColors colors;
+    colors.highlight = WindowSurface::tintColor(profile);
+    if (profile.privateMode) {
+        colors.surface = ChromePalette::privateSurface();
+        colors.dark = true;
+    } else if (preferences.effectiveTintWonderbar()) {
+        colors.tint = colors.highlight;
+        colors.tint->alpha = 0.08;
+    }
+    return colors;
 }
 
 double suggestionIconCornerRadius(double size) { return std::max(size * 0.2, 2.0); }

@@ -8,11 +8,13 @@
 #include "core/omnibar/Suggestion.h"
 #include "core/search/SearchRedirect.h"
 #include "core/sites/MirlIcon.h"
+#include "core/web/WebPage.h"
 
 namespace mirl {
 
 class TopLevelDomains;
 struct BrowserPreferences;
+struct Profile;
 
 // What the address-bar panel shows and how its keys read, as plain functions: the views only
 // draw the answers.
@@ -69,6 +71,21 @@ enum class RowHighlight { selected, hovered, first, none };
 RowHighlight rowHighlight(std::size_t index, std::size_t selectedIndex, bool hovered);
 // The fill's opacity (tint for selected and first, the text colour for hovered).
 double rowHighlightOpacity(RowHighlight highlight);
+
+// The card's colours for the window's selected profile.
+struct OmnibarCardColors {
+    // The ground: a private profile's grey; none for the desktop's own control background.
+    std::optional<RgbaColor> surface;
+    // Laid over the ground: the profile's tint at 0.08 while the preference asks for it, never
+    // for a private profile.
+    std::optional<RgbaColor> tint;
+    // The rows' highlight colour, at the opacity of rowHighlightOpacity (the pointer's hover
+    // takes the text colour instead).
+    RgbaColor highlight;
+    // Light text on a dark ground.
+    bool dark = false;
+};
+OmnibarCardColors omnibarCardColors(const Profile& profile, const BrowserPreferences& preferences);
 
 // The panel's width for the width available to it.
 double omnibarPanelWidth(double available);

@@ -10,13 +10,9 @@ namespace mirl {
 
 class BrowserTab;
 
-// A tab card's title: a bare address loses its scheme ("https://" or "http://", in any case).
-std::string hoverCardTitle(std::string_view title);
 // A tab card's second line: the page's host, or the built-in page's address.
 std::string hoverCardAddress(const BrowserTab& tab);
 // A group card's second line: "3 tabs", and " · pinned group" for a pinned group.
 std::string groupCountLine(std::size_t pages, bool pinned);
-// The tab is pinned, or a member of one of its profile's pinned groups.
-bool isPinBacked(const BrowserTab& tab, const Profile& profile);
 
 }  // namespace mirl

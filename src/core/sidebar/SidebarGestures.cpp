@@ -244,28 +244,21 @@ bool SidebarGestures::profileSwipeStep(const SidebarScroll& event, bool inside, 
 // ---- ScrollPhaseTracker ----
 
 ScrollPhaseTracker::ScrollPhaseTracker(MainQueue& queue, std::function<void()> ended)
-    : queue_(queue), ended_(std::move(ended)) {}
-
-ScrollPhaseTracker::~ScrollPhaseTracker() {
-    if (timer_) queue_.cancel(*timer_);
-}
+    : ended_(std::move(ended)),
+      quiet_(queue, std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(quiet)), [this] {
+          running_ = false;
+          if (ended_) ended_();
+      }) {}
 
 ScrollPhase ScrollPhaseTracker::next() {
     bool began = !running_;
     running_ = true;
-    if (timer_) queue_.cancel(*timer_);
-    timer_ = queue_.postAfter(std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(quiet)),
-                              [this] {
-                                  timer_.reset();
-                                  running_ = false;
-                                  if (ended_) ended_();
-                              });
+    quiet_.restart();
     return began ? ScrollPhase::began : ScrollPhase::changed;
 }
 
 void ScrollPhaseTracker::finish() {
-    if (timer_) queue_.cancel(*timer_);
-    timer_.reset();
+    quiet_.cancel();
     running_ = false;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/base/MainQueue.h"
+#include "core/base/QuietTimer.h"
 #include "core/sidebar/TrayContent.h"
 
 namespace mirl {
@@ -138,7 +139,6 @@ public:
     static constexpr double quiet = 0.15;
 
     ScrollPhaseTracker(MainQueue& queue, std::function<void()> ended);
-    ~ScrollPhaseTracker();
     ScrollPhaseTracker(const ScrollPhaseTracker&) = delete;
     ScrollPhaseTracker& operator=(const ScrollPhaseTracker&) = delete;
 
@@ -149,10 +149,9 @@ public:
     bool running() const { return running_; }
 
 private:
-    MainQueue& queue_;
     std::function<void()> ended_;
     bool running_ = false;
-    std::optional<MainQueue::TaskID> timer_;
+    QuietTimer quiet_;
 };
 
 }  // namespace mirl

@@ -25,6 +25,8 @@ void TabHoverController::hoverBegan(TabHoverAnchor& anchor, const Target& target
     dismiss();
     anchor_ = &anchor;
     target_ = target;
+    // Found once here, so that the checks while the card shows are cheap.
+    if (target.tabID) tab_ = findTab(*target.tabID);
     pending_ = queue().postAfter(showDelay, lifetime_.guard([](TabHoverController& self) {
         self.pending_.reset();
         self.show();
@@ -39,13 +41,8 @@ bool TabHoverController::canShow() const {
         store_.draggedFolderID.get())
         return false;
     if (target_->tabID) {
-        for (const auto& tab : store_.tabs())
-            if (tab->id == *target_->tabID) return !tab->isDisposed.get();
-        for (const auto& tab : store_.flattenedTabs())
-            if (tab->id == *target_->tabID) return !tab->isDisposed.get();
-        for (const auto& tab : store_.pinnedTabs())
-            if (tab->id == *target_->tabID) return !tab->isDisposed.get();
-        return false;
+        auto tab = tab_.lock();
+        return tab && !tab->isDisposed.get() && tab->profileID == store_.selectedProfileID.get();
     }
     if (target_->groupID)
         for (const auto& group : store_.currentGroups())
@@ -53,8 +50,17 @@ bool TabHoverController::canShow() const {
     return false;
 }
 
-bool TabHoverController::pointerInside() const {
-    if (!canShow()) return false;
+std::weak_ptr<BrowserTab> TabHoverController::findTab(const Uuid& id) const {
+    using List = std::vector<std::shared_ptr<BrowserTab>> (BrowserWindowState::*)() const;
+    for (List list : {&BrowserWindowState::tabs, &BrowserWindowState::flattenedTabs, &BrowserWindowState::pinnedTabs})
+        for (const auto& tab : (store_.*list)())
+            if (tab->id == id) return tab;
+    return {};
+}
+
+bool TabHoverController::pointerInside() const { return canShow() && pointerOnRowOrCard(); }
+
+bool TabHoverController::pointerOnRowOrCard() const {
     return anchor_->pointerInside() || (shown.get() && pointerOnCard_);
 }
 
@@ -71,7 +77,7 @@ void TabHoverController::watch() {
         self.watch_.reset();
         if (!self.shown.get()) return;
         if (!self.canShow()) return self.dismiss();
-        if (self.pointerInside())
+        if (self.pointerOnRowOrCard())
             self.cancel(self.hiding_);
         else if (!self.hiding_)
             self.scheduleHide(nullptr);
@@ -120,6 +126,7 @@ void TabHoverController::dismiss(TabHoverAnchor* anchor) {
     pointerOnCard_ = false;
     anchor_ = nullptr;
     target_.reset();
+    tab_.reset();
     if (shown.get()) shown = std::nullopt;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <memory>
 #include <optional>
 
 #include "core/base/Lifetime.h"
@@ -10,6 +11,7 @@
 
 namespace mirl {
 
+class BrowserTab;
 class BrowserWindowState;
 
 // A row of the sidebar that can carry a hover card, as the card's controller sees it. The row
@@ -67,10 +69,14 @@ private:
     MainQueue& queue() const;
     void cancel(std::optional<MainQueue::TaskID>& task);
     void watch();
+    std::weak_ptr<BrowserTab> findTab(const Uuid& id) const;
+    // The pointer is on the row or on the card shown.
+    bool pointerOnRowOrCard() const;
 
     BrowserWindowState& store_;
     TabHoverAnchor* anchor_ = nullptr;
     std::optional<Target> target_;
+    std::weak_ptr<BrowserTab> tab_;
     bool pointerOnCard_ = false;
     bool trackingMenu_ = false;
     std::optional<MainQueue::TaskID> pending_, hiding_, watch_;

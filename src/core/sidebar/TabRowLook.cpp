@@ -1,6 +1,9 @@
 #include "core/sidebar/TabRowLook.h"
 
+#include <algorithm>
+
 #include "core/base/Text.h"
+#include "core/sidebar/TrayContent.h"
 
 namespace mirl {
 
@@ -14,10 +17,13 @@ double tabRowDragInset(const TabRowState& state) {
     return state.hovered && !state.pinned && state.inPinnedGroup ? 54 : 28;
 }
 
-std::string tabRowShownTitle(std::string_view title) {
-    for (std::string_view scheme : {"https://", "http://"})
-        if (startsWithIgnoringAsciiCase(title, scheme)) return std::string(title.substr(scheme.size()));
-    return std::string(title);
+std::string tabRowShownTitle(std::string_view title) { return withoutSchemePrefix(title); }
+
+std::optional<TabRowMediaButton> tabRowMediaButton(bool loading, const std::vector<MediaSource>& media) {
+    if (loading || std::none_of(media.begin(), media.end(), [](const MediaSource& m) { return !m.paused; }))
+        return std::nullopt;
+    const bool audible = std::any_of(media.begin(), media.end(), [](const MediaSource& m) { return !m.muted; });
+    return audible ? TabRowMediaButton{MirlIcon::volume, "mute tab"} : TabRowMediaButton{MirlIcon::muted, "unmute tab"};
 }
 
 double sidebarRowFillOpacity(bool hovered, bool pinned) { return hovered ? 0.06 : pinned ? 0.025 : 0; }

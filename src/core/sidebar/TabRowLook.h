@@ -1,8 +1,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "core/sites/MirlIcon.h"
+#include "core/tabs/MediaSources.h"
 
 namespace mirl {
 
@@ -20,6 +25,15 @@ double tabRowTrailingReserve(const TabRowState& state);
 double tabRowDragInset(const TabRowState& state);
 // A title without a leading "https://" or "http://" (any case).
 std::string tabRowShownTitle(std::string_view displayTitle);
+
+// The speaker button of a row whose tab plays media: it mutes a tab that sounds and unmutes
+// one whose every source is muted; none while the tab loads or its media is paused.
+struct TabRowMediaButton {
+    MirlIcon icon;
+    std::string label;
+    bool operator==(const TabRowMediaButton&) const = default;
+};
+std::optional<TabRowMediaButton> tabRowMediaButton(bool loading, const std::vector<MediaSource>& media);
 
 // Opacity of the primary colour behind a row that is not selected.
 double sidebarRowFillOpacity(bool hovered, bool pinned);

@@ -79,9 +79,8 @@ TraySection traySectionForKey(TraySection current, TrayKey key) {
 }
 
 std::string withoutSchemePrefix(std::string_view text) {
-    const auto lower = asciiLowercased(text.substr(0, 8));
-    if (lower.starts_with("https://")) return std::string(text.substr(8));
-    if (lower.starts_with("http://")) return std::string(text.substr(7));
+    for (std::string_view scheme : {"https://", "http://"})
+        if (startsWithIgnoringAsciiCase(text, scheme)) return std::string(text.substr(scheme.size()));
     return std::string(text);
 }
 

@@ -67,7 +67,8 @@ double trayIndicatorX(double width, std::size_t index, double swipeOffset);
 enum class TrayKey { left, right, home, end };
 TraySection traySectionForKey(TraySection current, TrayKey key);
 
-// A text without its "https://" or "http://" prefix (in any case); the rest keeps its case.
+// A text without its "https://" or "http://" prefix (in any case); the rest keeps its case. Tray
+// rows and hover cards show bare addresses so.
 std::string withoutSchemePrefix(std::string_view text);
 
 }  // namespace mirl

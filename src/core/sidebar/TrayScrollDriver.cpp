@@ -34,25 +34,21 @@ double TrayScrollReading::pull() const {
     return (inverted ? -vertical : vertical) * (precise ? 1 : 12);
 }
 
-TrayScrollDriver::~TrayScrollDriver() { cancelIdleEnd(); }
+TrayScrollDriver::TrayScrollDriver(MainQueue& queue, const Clock& clock)
+    : clock_(clock), wheelEnd_(queue, wheelIdle, [this] { finish(false, uptime()); }) {}
 
 double TrayScrollDriver::uptime() const {
     return std::chrono::duration<double>(clock_.monotonic()).count();
 }
 
-void TrayScrollDriver::cancelIdleEnd() {
-    if (idleEnd_) queue_.cancel(*idleEnd_);
-    idleEnd_.reset();
-}
-
 void TrayScrollDriver::reset() {
-    cancelIdleEnd();
+    wheelEnd_.cancel();
     captured_ = swallowingMomentum_ = settlingFlick_ = rejectedPull_ = false;
     horizontal_ = vertical_ = 0;
 }
 
 void TrayScrollDriver::finish(bool usingProgress, double time) {
-    cancelIdleEnd();
+    wheelEnd_.cancel();
     if (!captured_) return;
     captured_ = false;
     // The momentum that follows must not scroll anything.
@@ -123,7 +119,7 @@ bool TrayScrollDriver::handle(const TrayScrollReading& reading) {
     const double now = gesture_.update(pull, reading.time);
     const double speed = gesture_.recentSpeed(reading.time);
     if (reading.precise && std::abs(speed) >= flickSpeed) {
-        cancelIdleEnd();
+        wheelEnd_.cancel();
         captured_ = false;
         settlingFlick_ = true;
         swallowingMomentum_ = true;
@@ -136,13 +132,11 @@ bool TrayScrollDriver::handle(const TrayScrollReading& reading) {
         discreteChanged(now);
     }
 
-    cancelIdleEnd();
     // A wheel has no end of its own: the pull ends a moment after its last notch.
     if (reading.phase == 0)
-        idleEnd_ = queue_.postAfter(wheelIdle, lifetime_.guard([](TrayScrollDriver& driver) {
-            driver.idleEnd_.reset();
-            driver.finish(false, driver.uptime());
-        }));
+        wheelEnd_.restart();
+    else
+        wheelEnd_.cancel();
     return true;
 }
 

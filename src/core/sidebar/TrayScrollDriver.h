@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/base/Clock.h"
-#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
+#include "core/base/QuietTimer.h"
 
 namespace mirl {
 
@@ -66,8 +66,7 @@ public:
     // A wheel pull ends this long after its last notch.
     static constexpr std::chrono::milliseconds wheelIdle{140};
 
-    TrayScrollDriver(MainQueue& queue, const Clock& clock) : queue_(queue), clock_(clock) {}
-    ~TrayScrollDriver();
+    TrayScrollDriver(MainQueue& queue, const Clock& clock);
     TrayScrollDriver(const TrayScrollDriver&) = delete;
     TrayScrollDriver& operator=(const TrayScrollDriver&) = delete;
 
@@ -91,10 +90,8 @@ public:
     const TrayPullGesture& gesture() const { return gesture_; }
 
 private:
-    void cancelIdleEnd();
     double uptime() const;
 
-    MainQueue& queue_;
     const Clock& clock_;
     TrayPullGesture gesture_;
     bool captured_ = false;
@@ -102,8 +99,8 @@ private:
     bool swallowingMomentum_ = false;
     double horizontal_ = 0, vertical_ = 0;
     bool rejectedPull_ = false;
-    std::optional<MainQueue::TaskID> idleEnd_;
-    Lifetime<TrayScrollDriver> lifetime_{this};
+    // A wheel pull ends a moment after its last notch.
+    QuietTimer wheelEnd_;
 };
 
 }  // namespace mirl

@@ -152,9 +152,9 @@ void BrowserTab::observeWebView() {
         view.webProcessTerminated().connect([this] { webProcessTerminated(); }),
         // The page let a close request go ahead, or closed itself; the tab goes once the page's
         // own call is over.
-        view.closeRequested().connect([this] {
-            queue_.post([handle = weakHandle()] {
-                if (auto tab = handle.lock(); tab && tab->store_) tab->store_->closeTab(*tab);
+        view.closeRequested().connect([this, source = &view] {
+            queue_.post([handle = weakHandle(), source] {
+                if (auto tab = handle.lock()) tab->pageDidClose(source);
             });
         }),
     };
@@ -336,9 +336,11 @@ void BrowserTab::dispose() {
     }
     if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     if (store_) store_->cancelPasswordFill(*this);
+    clearBlockedPopup();
     disposedWebView_ = existingWebView_;
     readerArticle = std::nullopt;
     if (store_) store_->endPointerLockOffer(*this);
+    finder.reset(true);
     pendingLoginUsername.reset();
     cancelFaviconTask();
     pendingConfiguration.reset();
@@ -505,6 +507,8 @@ NavigationPolicy BrowserTab::decideNavigationPolicy(const NavigationAction& acti
     NavigationDecision decision = decideNavigation(action, navigationContext());
     switch (decision.followUp) {
         case NavigationDecision::FollowUp::openExternally:
+            // A new window's request goes on to `createPage`, which knows its frame and gesture.
+            if (action.target == NavigationTarget::newWindow) return NavigationPolicy::allow;
             // After the answer: the page's question is settled before anything else opens.
             queue_.post([handle = weakHandle(), target = decision.target, action] {
                 if (auto tab = handle.lock(); tab && tab->store_)
@@ -565,6 +569,8 @@ NavigationPolicy BrowserTab::decideMainFrameNavigation(const NavigationAction& a
 
 void BrowserTab::navigationStarted(NavigationHandle navigation) {
     if (!existingWebView_ || page != BrowserPage::web) return;
+    // Even a start the tab otherwise ignores leaves the refused pop-up behind.
+    if (!isDisposed) clearBlockedPopup();
     if (requestedURL && activeNavigation && navigation != activeNavigation) return;
     reloadRequested = false;
     if (faviconRefreshNavigation != navigation) faviconRefreshNavigation.reset();
@@ -579,6 +585,9 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
         store_->endPointerLockOffer(*this);
         store_->cancelPasswordFill(*this);
     }
+    // A search belongs to the page it ran on.
+    finder.reset(true);
+    finder.setWebView(existingWebView_.get());
     navigationID = Uuid::make();
     untitledVisit_.reset();
     leavePageInSideChat();

@@ -164,6 +164,12 @@ public:
     // The site's setting or the app's changed: a lock it no longer allows ends, and so does the
     // tab's pending offer.
     void applyPointerLockSetting();
+    // Queues a dialog on the tab's window that shows, and whose answer counts, only while
+    // `current` holds; `respond` runs exactly once (with an abort when it never showed).
+    void presentDialog(const SiteJavaScriptDialog& dialog, std::function<bool()> current,
+                       std::function<void(const SheetAnswer&)> respond);
+    // The site whose pointer-lock setting the page follows now; none without a site key.
+    std::optional<std::string> pointerLockSiteKey() const;
     // The page took (`captured`) or lost the pointer, as its script reports from `frameID`.
     void pointerCaptureChanged(bool captured, std::uint64_t frameID);
     // Forgets the capture; the pointer goes back where it was taken when the desktop can do so.
@@ -205,12 +211,37 @@ public:
     void pointerLeftPage() override { clearHoveredLink(); }
     PageRequestDelegate* pageRequests() override { return this; }
 
+    // ---- pages that open and close windows (BrowserTabPopups.cpp) ----
+    // A new window the page asks for: a new selected tab of this window for a user's gesture or a
+    // site allowed to open windows, another application for its schemes; none refuses it.
+    WebPage* createPage(const NavigationAction& action) override;
+    // The site of the frame origin `origin` may open windows without a gesture.
+    bool allowsAutomaticPopups(const std::string& origin) const;
+    // A window the page was refused, as its script reports it from `sender`: kept for the
+    // window's notice while the tab is selected.
+    void handleBlockedPopupMessage(const std::string& token, const ScriptMessageSender& sender);
+    // The notice's action: asks the frame to repeat its refused call.
+    void openBlockedPopup(const std::string& token);
+    void clearBlockedPopup();
+    // The page `source` closed itself (`window.close()`) or let the tab's close go ahead.
+    void pageDidClose(const WebPage* source);
+    struct BlockedPopup {
+        std::string token;
+        std::uint64_t frameID = 0;
+        Uuid navigationID;
+    };
+    std::optional<BlockedPopup> blockedPopup;
+
     // ---- page scripts and what the page asks of the user (BrowserTabPageRequests.cpp) ----
     // One message of the browser's page scripts, from the page `source`; dropped unless it comes
     // from the tab's current web page and passes every check of its kind.
     void handleScriptMessage(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender,
                              const WebPage* source) override;
     void updateHoveredLink(const std::string& address, const std::string& frame);
+    // Runs a media command ("toggle", "seek", "skip", "volume", "airplay", "mute", "pip") on one of
+    // the page's elements, in the frame that reported it; nothing for a value that isn't finite or
+    // a source the tab no longer lists.
+    void controlMedia(const MediaSource& source, const std::string& action, double value);
     // The page cancelled wheel events lately: the back and forward swipe keeps out of its way.
     bool wheelClaimed() const { return clock_.monotonic() < claimedWheelUntil; }
     // A page's alert (answer ignored), confirm (first button) or prompt (first button and the
@@ -354,7 +385,6 @@ private:
     std::optional<Url> pageURL() const;
     // The page the tab shows now, made by nothing: the disposed one while disposed.
     WebPage* currentPage() const;
-    std::optional<std::string> pointerLockSiteKey() const;
     PointerLockPolicy pointerLockPolicyFor(const std::string& siteKey) const;
     bool admitsPointerLockOffer(const PointerLockOffer& offer);
     void recordPointerCaptureOrigin(const std::optional<ScreenPoint>& point);
@@ -395,6 +425,8 @@ private:
     // generation tells its later steps apart from a newer task's.
     IconRequest faviconTask_;
     std::uint64_t faviconGeneration_ = 0;
+    // The user asked for a blocked pop-up: the page's repeated call is the user's.
+    bool reopeningBlockedPopup_ = false;
 };
 
 // One declared icon link as the tab may use it for `page`: at most 4096 characters (65536 for an

@@ -1,5 +1,7 @@
 // What passes between the tab's page and the user: the page scripts' messages, JavaScript
 // dialogs and the leave-page question, device permissions and file uploads.
+#include <algorithm>
+#include <cmath>
 #include <memory>
 #include <stdexcept>
 #include <utility>
@@ -34,6 +36,7 @@ void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& bod
             Overloaded{
                 [&](const BlockedPopupReport& report) {
                     blockedPopupReported.emit(report.token, sender.frameID);
+                    handleBlockedPopupMessage(report.token, sender);
                 },
                 [&](const WheelClaimReport&) { claimedWheelUntil = clock_.monotonic() + wheelClaim; },
                 [&](const PageEditReport&) { pageRevision = Uuid::make(); },
@@ -55,6 +58,19 @@ void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& bod
             },
             action);
     }
+}
+
+void BrowserTab::controlMedia(const MediaSource& source, const std::string& action, double value) {
+    if (!std::isfinite(value) || !existingWebView_) return;
+    const auto& listed = mediaSources.media.get();
+    auto current = std::find_if(listed.begin(), listed.end(), [&](const MediaSource& s) { return s.id == source.id; });
+    if (current == listed.end()) return;
+    // The page's media script carries the command out; its next report brings the new state.
+    existingWebView_->evaluateScriptInFrame(current->frame,
+                                            "globalThis.mirlMediaControl?.(" + writeJson(JsonValue(current->elementID)) +
+                                                ", " + writeJson(JsonValue(action)) + ", " + writeJson(JsonValue(value)) +
+                                                ")",
+                                            [](const FrameScriptResult&) {});
 }
 
 void BrowserTab::updateHoveredLink(const std::string& address, const std::string& frame) {
@@ -150,13 +166,18 @@ std::function<bool()> BrowserTab::requestCurrency(const WebPage* source) const {
     };
 }
 
-void BrowserTab::presentSiteDialog(const SiteJavaScriptDialog& dialog, const WebPage* source,
-                                   std::function<void(const SheetAnswer&)> respond) {
+void BrowserTab::presentDialog(const SiteJavaScriptDialog& dialog, std::function<bool()> current,
+                               std::function<void(const SheetAnswer&)> respond) {
     presentGuardedSheet(
         [dialog, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
             return presenter.showDialog(window, dialog, std::move(answered));
         },
-        requestCurrency(source), std::move(respond));
+        std::move(current), std::move(respond));
+}
+
+void BrowserTab::presentSiteDialog(const SiteJavaScriptDialog& dialog, const WebPage* source,
+                                   std::function<void(const SheetAnswer&)> respond) {
+    presentDialog(dialog, requestCurrency(source), std::move(respond));
 }
 
 // ---- JavaScript dialogs and the leave-page question ----

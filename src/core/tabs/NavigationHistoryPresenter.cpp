@@ -50,7 +50,11 @@ std::shared_ptr<NavigationHistoryPresenter> NavigationHistoryPresenter::make(
 
 NavigationHistoryPresenter::NavigationHistoryPresenter(BrowserTab& tab, std::vector<HistoryItemRef> entries,
                                                        bool backward, bool preview, Services services)
-    : queue_(services.queue), clock_(services.clock), desktop_(services.desktop), tab_(tab.weakHandle()) {
+    : queue_(services.queue),
+      clock_(services.clock),
+      desktop_(services.desktop),
+      tab_(tab.weakHandle()),
+      scrollEnd_(queue_, settleDelay, [this] { endScroll(); }) {
     auto motion = std::make_unique<NavigationBubbleMotion>(
         clock_, [desktop = desktop_] { return desktop && desktop->reduceMotion; });
     selection_ =
@@ -61,7 +65,6 @@ NavigationHistoryPresenter::NavigationHistoryPresenter(BrowserTab& tab, std::vec
 
 NavigationHistoryPresenter::~NavigationHistoryPresenter() {
     for (auto& connection : observations_) connection.disconnect();
-    if (scrollEnd_) queue_.cancel(*scrollEnd_);
 }
 
 bool NavigationHistoryPresenter::reduceMotion() const { return desktop_ && desktop_->reduceMotion; }
@@ -148,23 +151,14 @@ std::optional<bool> NavigationHistoryPresenter::handleScroll(double dx, double d
 
 void NavigationHistoryPresenter::handleWheel(const Wheel& wheel) {
     if (closed_ || wheel.momentum) return;
-    if (scrollEnd_) queue_.cancel(*std::exchange(scrollEnd_, std::nullopt));
+    scrollEnd_.cancel();
     if (wheel.phase == Wheel::Phase::ended || wheel.phase == Wheel::Phase::cancelled) {
         endScroll();
         return;
     }
     const double scale = wheel.precise ? 1 : 4;
     handleScroll(wheel.dx * scale, wheel.dy * scale);
-    // A wheel that never reports an end settles once it rests.
-    if (!closed_ && wheel.phase == Wheel::Phase::none) {
-        std::weak_ptr<NavigationHistoryPresenter> weak = weak_from_this();
-        scrollEnd_ = queue_.postAfter(settleDelay, [weak] {
-            if (auto self = weak.lock()) {
-                self->scrollEnd_.reset();
-                self->endScroll();
-            }
-        });
-    }
+    if (!closed_ && wheel.phase == Wheel::Phase::none) scrollEnd_.restart();
 }
 
 void NavigationHistoryPresenter::endScroll() {
@@ -187,7 +181,7 @@ void NavigationHistoryPresenter::choose() {
 void NavigationHistoryPresenter::close(bool restoringFocus) {
     if (closed_) return;
     closed_ = true;
-    if (scrollEnd_) queue_.cancel(*std::exchange(scrollEnd_, std::nullopt));
+    scrollEnd_.cancel();
     for (auto& connection : observations_) connection.disconnect();
     observations_.clear();
     selection_->choose = nullptr;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/MainQueue.h"
+#include "core/base/QuietTimer.h"
 #include "core/tabs/NavigationHistorySelection.h"
 
 namespace mirl {
@@ -133,7 +134,8 @@ private:
     std::unique_ptr<NavigationHistorySelection> selection_;
     std::unique_ptr<HistoryPickerSurface> surface_;
     std::vector<sigc::connection> observations_;
-    std::optional<MainQueue::TaskID> scrollEnd_;
+    // A wheel that never reports an end settles once it rests.
+    QuietTimer scrollEnd_;
     bool closed_ = false;
     NavigationPickerDismissIntent dismissIntent_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);

@@ -64,8 +64,6 @@ const scrolls = (doc, x, y, depth) => {
 return scrolls(document, x, y, 0);
 )";
 
-bool canGo(BrowserTab& tab, bool backward) { return !tab.historyItems(backward).empty(); }
-
 std::weak_ptr<NavigationHistoryPresenter>& currentPickerSlot() {
     static std::weak_ptr<NavigationHistoryPresenter> picker;
     return picker;
@@ -140,11 +138,19 @@ PickerRect PageSwipe::bubbleFrame(const PickerRect& view) const {
     return {x, view.midY() - bubbleHeight / 2, width, bubbleHeight};
 }
 
+const std::vector<HistoryItemRef>& PageSwipe::destinations(BrowserTab& tab, bool backward) {
+    if (!destinations_ || destinations_->tabID != tab.id)
+        destinations_ = Destinations{tab.id, tab.historyItems(true), tab.historyItems(false)};
+    return backward ? destinations_->back : destinations_->forward;
+}
+
+bool PageSwipe::canGo(BrowserTab& tab, bool backward) { return !destinations(tab, backward).empty(); }
+
 bool PageSwipe::openPicker(BrowserTab& tab) {
     if (!preview_ || !preview_->hasBubble()) return false;
     const auto anchor = preview_->surface()->bubbleFrame();
     auto* window = BrowserWindowState::owner(tab);
-    if (tab.historyItems(backward_).empty() || !window || window->selectedTab().get() != &tab) {
+    if (destinations(tab, backward_).empty() || !window || window->selectedTab().get() != &tab) {
         historyPicker_.reset();
         return false;
     }
@@ -220,6 +226,8 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
     if (openedHistory_ || (historyPicker_ && historyPicker_->panelVisible()))
         return handlePickerScroll(scroll);
     if (scroll.phase == Phase::began) {
+        // The destinations are read once per swipe, not on every scroll event.
+        destinations_.reset();
         if (!canGo(tab, true) && !canGo(tab, false)) return false;
         finish();
         closePicker();
@@ -270,9 +278,9 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
         }
         const bool goes = mayNavigate_ && !intent_.cancelled && navigate && !openedHistory_;
         const bool answer = used && mayNavigate_;
+        const auto items = goes ? destinations(tab, navigateBack) : std::vector<HistoryItemRef>{};
         finish();
         if (goes) {
-            auto items = tab.historyItems(navigateBack);
             if (!items.empty()) tab.goToHistoryItem(items.front());
         }
         return answer;
@@ -304,7 +312,7 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
     progress_ = std::min(std::abs(pull) / pullLimit, 1.0);
     const PickerRect frame = bubbleFrame(scroll.viewFrame);
     if (!preview_ && makePicker_) {
-        auto entries = tab.historyItems(backward_);
+        auto entries = destinations(tab, backward_);
         if (entries.empty()) return true;
         preview_ = makePicker_(tab, std::move(entries), backward_, true);
         if (!preview_) return true;

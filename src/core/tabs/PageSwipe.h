@@ -82,6 +82,9 @@ public:
     const Uuid& token() const { return token_; }
 
 private:
+    // Where the tab can go back and forward, as read at the start of the swipe.
+    const std::vector<HistoryItemRef>& destinations(BrowserTab& tab, bool backward);
+    bool canGo(BrowserTab& tab, bool backward);
     void askPage(BrowserTab& tab, const PageScroll& scroll);
     void cancelHint();
     void closePicker();
@@ -89,6 +92,11 @@ private:
     bool handlePickerScroll(const PageScroll& scroll);
     PickerRect bubbleFrame(const PickerRect& view) const;
 
+    struct Destinations {
+        Uuid tabID;
+        std::vector<HistoryItemRef> back, forward;
+    };
+    std::optional<Destinations> destinations_;
     bool active_ = false;
     bool mayNavigate_ = false;
     bool captured_ = false;

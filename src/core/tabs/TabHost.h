@@ -2,6 +2,9 @@
 
 #include <sigc++/signal.h>
 
+#include <cstddef>
+#include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -83,6 +86,25 @@ public:
     virtual void requestCloseTab(BrowserTab& tab) = 0;
     // The page agreed to close (or closed itself): the tab goes.
     virtual void closeTab(BrowserTab& tab) = 0;
+
+    // ---- pages that open and close windows ----
+    // A selected tab of this window for a page that `opener`'s page asked for, linked to its
+    // opener; its page is to be made with `configuration`. None when the window can't open one.
+    virtual std::shared_ptr<BrowserTab> openTabForPage(BrowserTab&, std::shared_ptr<const WebPageConfiguration>) {
+        return nullptr;
+    }
+    // The window was opened for a page's new-window request.
+    virtual bool isPopupWindow() const { return false; }
+    // The tabs the window holds for the shown profile.
+    virtual std::size_t tabCount() const { return 0; }
+    // Closes the window as its user would.
+    virtual void closeWindow() {}
+    // The window's notice that a pop-up was blocked ("pop-up blocked from …"), whose action
+    // `open` opens it after all; and the short notice that it couldn't be.
+    virtual void showBlockedPopupNotice(const std::string&, std::function<void()>) {}
+    virtual void showPopupReopenFailedNotice() {}
+    // Takes the pop-up-blocked notice away, if it shows.
+    virtual void dismissBlockedPopupNotice() {}
 
     // ---- what a page asks of the user ----
     // The window's sheets; none where the window shows none (the page then gets the dismissed

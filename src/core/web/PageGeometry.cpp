@@ -24,15 +24,14 @@ MotionTransform interpolate(const MotionTransform& from, double progress) {
                            mix(from.translateY, 0)};
 }
 
-double sidebarCurve(double time) {
-    constexpr double x1 = 0.22, y1 = 0.78, x2 = 0.25, y2 = 1.0;
+double cubicCurve(double x1, double y1, double x2, double y2, double time) {
     if (!std::isfinite(time) || time <= 0) return 0;
     if (time >= 1) return 1;
     auto bezier = [](double t, double a, double b) {
         double u = 1 - t;
         return 3 * u * u * t * a + 3 * u * t * t * b + t * t * t;
     };
-    // x(t) rises monotonically for these control points: bisect for the parameter.
+    // x(t) rises monotonically for control points within 0…1: bisect for the parameter.
     double low = 0, high = 1, t = time;
     for (int i = 0; i < 40; ++i) {
         t = (low + high) / 2;
@@ -41,6 +40,8 @@ double sidebarCurve(double time) {
     }
     return bezier(t, y1, y2);
 }
+
+double sidebarCurve(double time) { return cubicCurve(0.22, 0.78, 0.25, 1.0, time); }
 
 bool animates(const ViewportMotionInput& input) {
     if (!(input.animateNextLayout || input.moving)) return false;

@@ -40,6 +40,8 @@ MotionTransform motionTransform(const PageRect& from, const PageRect& to, double
 // The transform at `progress` (0…1 of the curve) of a motion from `from` to identity.
 MotionTransform interpolate(const MotionTransform& from, double progress);
 
+// A timing curve through (0, 0), (x1, y1), (x2, y2) and (1, 1) at progress `time`.
+double cubicCurve(double x1, double y1, double x2, double y2, double time);
 // The sidebar curve: a cubic Bézier with control points (0.22, 0.78) and (0.25, 1.0).
 double sidebarCurve(double time);
 

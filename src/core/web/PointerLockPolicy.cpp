@@ -21,4 +21,21 @@ bool canHoldPointerLock(const PointerLockContext& c) {
     return c.showsWebPage && c.hasSiteKey;
 }
 
+PointerLockChoices pointerLockChoices(const std::optional<std::map<std::string, SiteSettings>>& siteSettings) {
+    PointerLockChoices choices;
+    if (siteSettings)
+        for (const auto& [site, settings] : *siteSettings)
+            if (settings.pointerLock) choices.emplace(site, *settings.pointerLock);
+    return choices;
+}
+
+std::set<std::string> changedPointerLockSites(const PointerLockChoices& before, const PointerLockChoices& after) {
+    std::set<std::string> changed;
+    for (const auto& [site, choice] : before)
+        if (auto it = after.find(site); it == after.end() || it->second != choice) changed.insert(site);
+    for (const auto& [site, choice] : after)
+        if (!before.contains(site)) changed.insert(site);
+    return changed;
+}
+
 }  // namespace mirl

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/model/BrowserPreferences.h"
@@ -13,6 +15,12 @@ enum class PointerLockPolicy { deny, ask, allow };
 // How a page's request to lock the pointer is answered: never while the app-wide setting forbids
 // pointer capture, else as the site's choice says ("deny", "ask"; anything else allows).
 PointerLockPolicy pointerLockPolicy(const BrowserPreferences& preferences, const SiteSettings* siteSettings);
+
+// The sites of a profile that carry a pointer-lock choice, with that choice.
+using PointerLockChoices = std::map<std::string, std::string>;
+PointerLockChoices pointerLockChoices(const std::optional<std::map<std::string, SiteSettings>>& siteSettings);
+// The sites whose choice differs between two readings (set, changed or removed).
+std::set<std::string> changedPointerLockSites(const PointerLockChoices& before, const PointerLockChoices& after);
 
 // What decides whether a tab may hold the pointer lock right now.
 struct PointerLockContext {

@@ -105,20 +105,13 @@ void WebNotifications::request(BrowserTab& tab, const std::string& origin,
         host->storeSiteNotificationPermission(profileID, origin, true);
         done("granted");
     };
-    auto shared = std::make_shared<decltype(finish)>(std::move(finish));
-    Uuid windowID = host->windowID();
-    presenter->sheetQueue(windowID).enqueue(
-        [presenter, dialog, shared, windowID](SheetQueue::Done queueDone) {
-            auto shown = presenter->showDialog(windowID, dialog, [shared, queueDone](const SheetAnswer& answer) {
-                (*shared)(answer.response);
-                queueDone();
-            });
-            if (!shown) {
-                (*shared)(sheetResponse::abort);
-                queueDone();
-            }
-        },
-        [shared] { (*shared)(sheetResponse::abort); });
+    // The question goes away, unanswered, once the page that asked has moved on.
+    auto current = [this, handle, navigation, origin] {
+        auto tab = handle.lock();
+        return tab && stillCurrent(*tab, navigation, origin);
+    };
+    tab.presentDialog(dialog, std::move(current),
+                      [finish = std::move(finish)](const SheetAnswer& answer) { finish(answer.response); });
 }
 
 void WebNotifications::show(BrowserTab& tab, const std::string& origin, const std::string& pageID,

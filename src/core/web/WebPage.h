@@ -15,6 +15,7 @@
 namespace mirl {
 
 class PageRequestDelegate;
+class WebPage;
 
 // Keys held while a navigation was asked for, named as the browser's commands name them:
 // `command` is the primary modifier (Control here), `option` is Alt, `control` the secondary
@@ -33,6 +34,18 @@ enum class NavigationType { linkActivated, formSubmitted, backForward, reload, f
 // main frame or one of its sub-frames) or a new window the page asks for.
 enum class NavigationTarget { frame, newWindow };
 
+// A frame of a page as the browser's own part of the web process reports it, never as the
+// page describes itself: a page script can't forge any of it.
+struct FrameInfo {
+    // The engine's id of the frame; a cross-site navigation that moves the page to another web
+    // process gives its frames new ids.
+    std::uint64_t frameID = 0;
+    bool mainFrame = false;
+    // The origin of the frame's document ("https://example.com:8443"), "null" for an opaque one.
+    std::string origin;
+    bool operator==(const FrameInfo&) const = default;
+};
+
 // One navigation the engine asks the browser about, before anything loads.
 struct NavigationAction {
     // The request's address as the engine gives it; none when the request has no URL.
@@ -45,6 +58,9 @@ struct NavigationAction {
     bool shouldPerformDownload = false;
     // The engine says the user asked for it (a click, a key) rather than a script or a timer.
     bool userInitiated = false;
+    // The frame that asked, where the browser's part of the web process knows it (a script's
+    // `window.open`); none for every other action, whose frame the engine doesn't name.
+    std::optional<FrameInfo> sourceFrame;
 };
 
 enum class NavigationPolicy { cancel, allow, download };
@@ -110,17 +126,6 @@ struct ScriptResult {
 };
 using ScriptCallback = std::function<void(const ScriptResult&)>;
 
-// A frame of a page as the browser's own part of the web process reports it, never as the
-// page describes itself: a page script can't forge any of it.
-struct FrameInfo {
-    // The engine's id of the frame; a cross-site navigation that moves the page to another web
-    // process gives its frames new ids.
-    std::uint64_t frameID = 0;
-    bool mainFrame = false;
-    // The origin of the frame's document ("https://example.com:8443"), "null" for an opaque one.
-    std::string origin;
-    bool operator==(const FrameInfo&) const = default;
-};
 
 // A message the browser's own scripts send from a page: in the browser's world they call
 // `mirl.postMessage(name, body)`, where the page's scripts can neither see nor call it.
@@ -207,6 +212,10 @@ public:
     // Who answers what the page asks of the user (dialogs, sign-in, devices, uploads) and the
     // messages of the browser's page scripts; none gives every request the dismissed answer.
     virtual PageRequestDelegate* pageRequests() { return nullptr; }
+    // The page asks for a new window (`window.open`, a link to a new one): the answer is the page
+    // the engine loads `action` into, made with this page as its related page, or none to refuse
+    // it (the page's call then gets no window).
+    virtual WebPage* createPage(const NavigationAction& /*action*/) { return nullptr; }
 };
 
 // A still picture of a page: 8-bit RGBA rows, premultiplied, `width` × `height` pixels.
@@ -373,6 +382,9 @@ protected:
 
 struct WebPageConfiguration {
     std::shared_ptr<WebsiteDataStore> dataStore;
+    // The page that asked for this one: the new page shares its web process and data, so that
+    // the two know each other (`window.opener`). Its data store wins over `dataStore`.
+    std::weak_ptr<WebPage> relatedPage;
 };
 
 // Makes the pages of tabs.

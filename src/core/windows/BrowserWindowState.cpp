@@ -94,6 +94,29 @@ public:
     void openExternally(const std::string& address, BrowserTab& tab, const NavigationAction& action) override {
         externalLinks.open(address, tab, action);
     }
+    std::shared_ptr<BrowserTab> openTabForPage(BrowserTab& opener,
+                                               std::shared_ptr<const WebPageConfiguration> configuration) override {
+        auto tab = window.openTab(std::nullopt, opener.profileID, false, std::move(configuration), true);
+        if (tab) window.attachToOpener(*tab, opener);
+        return tab;
+    }
+    bool isPopupWindow() const override { return window.isPopupWindow; }
+    std::size_t tabCount() const override { return window.tabs().size(); }
+    void closeWindow() override {
+        if (auto* native = window.nativeWindow()) native->performClose();
+    }
+    void showBlockedPopupNotice(const std::string& text, std::function<void()> open) override {
+        window.feedback.post(BrowserNotice::Kind::popupBlocked, "external", text, std::chrono::seconds(12),
+                             "open pop-up", std::move(open));
+    }
+    void showPopupReopenFailedNotice() override {
+        window.feedback.post(BrowserNotice::Kind::info, "external",
+                             "couldn’t open this pop-up. try it again from the page.");
+    }
+    void dismissBlockedPopupNotice() override {
+        if (const auto& notice = window.feedback.notice.get(); notice && notice->kind == BrowserNotice::Kind::popupBlocked)
+            window.feedback.dismiss();
+    }
     void requestCloseTab(BrowserTab& tab) override { window.requestCloseTab(tab); }
     void closeTab(BrowserTab& tab) override { window.closeTab(tab); }
     PageSheetPresenter* sheetPresenter() override { return window.application.pageSheets; }

@@ -47,38 +47,6 @@ std::string zoomText(double factor) {
     return "zoom \u00b7 " + std::to_string(static_cast<long long>(std::round(factor * 100))) + "%";
 }
 
-// A text as a script string literal.
-std::string scriptString(std::string_view text) {
-    std::string out = "\"";
-    for (unsigned char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += static_cast<char>(c);
-        } else if (c < 0x20 || c == 0x7f) {
-            static const char* digits = "0123456789abcdef";
-            out += "\\u00";
-            out += digits[c >> 4];
-            out += digits[c & 15];
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    // Line and paragraph separators end a script line.
-    std::string escaped;
-    for (std::size_t i = 0; i < out.size(); ++i) {
-        if (out.compare(i, 3, "\u2028") == 0) {
-            escaped += "\\u2028";
-            i += 2;
-        } else if (out.compare(i, 3, "\u2029") == 0) {
-            escaped += "\\u2029";
-            i += 2;
-        } else {
-            escaped += out[i];
-        }
-    }
-    return escaped + "\"";
-}
-
 }  // namespace
 
 // ---- site choices ----
@@ -225,15 +193,8 @@ void BrowserWindowState::toggleMute(BrowserTab& tab) {
     const auto sources = tab.mediaSources.media.get();
     if (sources.empty()) return;
     const bool mute = std::any_of(sources.begin(), sources.end(), [](const MediaSource& s) { return !s.muted; });
-    if (WebPage* view = tab.existingWebView().get())
-        for (const auto& source : sources) {
-            if (source.muted == mute) continue;
-            // The page's media script flips the element; its next report carries the new state.
-            view->evaluateScriptInFrame(source.frame,
-                                        "globalThis.mirlMediaControl?.(" + scriptString(source.elementID) +
-                                            ", \"mute\", 0)",
-                                        [](auto&&...) {});
-        }
+    for (const auto& source : sources)
+        if (source.muted != mute) tab.controlMedia(source, "mute", 0);
     if (tab.profileID != selectedProfileID.get()) return;
     if (mute)
         feedback.post(BrowserNotice::Kind::status, "muted", "muted");

@@ -92,13 +92,15 @@ void BrowserWindowState::promptForCustomUserAgent() {
     std::weak_ptr<BrowserWindowState*> window = alive_;
     std::weak_ptr<BrowserTab> asked = tab->weakHandle();
     Uuid profileID = selectedProfileID.get();
-    auto answer = [this, window, asked, profileID, url](const SheetAnswer& answer) {
+    // The sheet counts while this window still shows that page of that tab in that profile.
+    auto current = [this, window, asked, profileID, url] {
         auto alive = window.lock();
-        if (answer.response != sheetResponse::first || !alive || !*alive) return;
-        if (selectedProfileID.get() != profileID) return;
-        auto current = selectedTab();
+        if (!alive || !*alive || selectedProfileID.get() != profileID) return false;
         auto tab = asked.lock();
-        if (current != tab || !tab || tab->url.get() != url) return;
+        return tab && selectedTab() == tab && tab->url.get() == url;
+    };
+    auto answer = [this, current](const SheetAnswer& answer) {
+        if (answer.response != sheetResponse::first || !current()) return;
         std::optional<std::string> text = answer.text ? std::optional(trimSpacesAndTabs(*answer.text)) : std::nullopt;
         if (!WebKitAdapter::isValidCustomUserAgent(text)) {
             error = std::string(invalidCustomUserAgent);
@@ -106,19 +108,7 @@ void BrowserWindowState::promptForCustomUserAgent() {
         }
         setUserAgentMode(UserAgentMode::custom, text);
     };
-    presenter->sheetQueue(id).enqueue(
-        [presenter, dialog, answer, windowID = id](SheetQueue::Done done) {
-            // The sheet keeps itself on screen until it is answered.
-            auto shown = presenter->showDialog(windowID, dialog, [answer, done](const SheetAnswer& result) {
-                answer(result);
-                done();
-            });
-            if (!shown) {
-                answer(SheetAnswer{});
-                done();
-            }
-        },
-        [answer] { answer(SheetAnswer{}); });
+    tab->presentDialog(dialog, current, std::move(answer));
 }
 
 }  // namespace mirl

@@ -2,7 +2,9 @@
 
 #include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"
+#include "core/sites/FaviconProvider.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
@@ -25,6 +27,9 @@ HistoryButtonTexts historyButtonTexts(bool backward) {
 std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, bool backward) {
     auto tab = window.selectedTab();
     if (!tab) return {};
+    auto* icons = window.application.siteIcons();
+    std::optional<Uuid> iconProfile;
+    if (window.profile(window.selectedProfileID.get()).privateMode) iconProfile = tab->profileID;
     std::vector<HistoryDestination> out;
     for (const auto& item : tab->historyItems(backward)) {
         if (out.size() == menuLimit) break;
@@ -32,7 +37,9 @@ std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, 
         HistoryDestination destination;
         destination.address = item->address();
         destination.title = std::string(trimmedWhitespaceAndNewlines(item->title()));
-        if (destination.title.empty()) destination.title = displayAddress(Url::parse(destination.address));
+        auto url = Url::parse(destination.address);
+        if (destination.title.empty()) destination.title = displayAddress(url);
+        if (icons && url) destination.icon = icons->cachedIcon(*url, iconProfile);
         destination.tab = tab;
         destination.item = item;
         out.push_back(std::move(destination));

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/sites/IconImage.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -18,6 +19,8 @@ struct HistoryDestination {
     std::string address;
     std::weak_ptr<BrowserTab> tab;
     HistoryItemRef item;
+    // The site's icon as the favicon service holds it in memory; none when it holds none.
+    IconImageRef icon;
 };
 
 // The texts of the back and forward buttons.
@@ -30,7 +33,9 @@ struct HistoryButtonTexts {
 HistoryButtonTexts historyButtonTexts(bool backward);
 
 // The selected tab's destinations in one direction, nearest first and at most 30: what the
-// buttons' menu lists. A page without a title shows its display address.
+// buttons' menu lists. A page without a title shows its display address. Icons come from the
+// favicon service's memory only, a private profile's own when the window shows one; they are
+// never fetched here.
 std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, bool backward);
 
 // Goes to a destination while its tab is still the window's selected tab; false otherwise.

@@ -100,8 +100,9 @@ void WindowExternalAppLinks::open(const std::string& address, BrowserTab& tab, c
     ExternalLinkRequest request;
     request.link = address;
     request.userInitiated = action.type == NavigationType::linkActivated;
-    // A request for a new window has no frame of its own: it counts as the main frame's.
-    if (action.target == NavigationTarget::newWindow) request.mainFrame = true;
+    // Only the frame the web process named counts as the main frame: the engine names none for
+    // other requests.
+    request.mainFrame = action.sourceFrame && action.sourceFrame->mainFrame;
     entry.links->decide(request);
 }
 

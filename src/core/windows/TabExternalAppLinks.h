@@ -47,8 +47,8 @@ public:
     explicit WindowExternalAppLinks(BrowserWindowState& window) : window_(window) {}
 
     // A navigation the tab cancelled because its scheme is not one the browser shows. The
-    // engine does not say which frame asked, so only a new window's request counts as the
-    // main frame's.
+    // engine does not say which frame asked: only a frame the web process named as the main
+    // frame counts as the main frame.
     void open(const std::string& address, BrowserTab& tab, const NavigationAction& action);
 
 private:

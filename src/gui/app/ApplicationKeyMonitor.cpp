@@ -12,7 +12,7 @@
 #include "core/sidebar/TabSwitcher.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "gui/omnibar/OmnibarTextField.h"
+#include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
@@ -29,7 +29,7 @@ public:
     bool hasAttachedSheet() const override { return window_.hasAttachedSheet(); }
     bool omnibarVisible() const override { return state_.omnibarVisible.get(); }
     // The address bar's own field, not any text field of the window (the find bar's, say).
-    bool omnibarFieldFocused() const override { return OmnibarTextField::isFocused(state_.id); }
+    bool omnibarFieldFocused() const override { return window_.omnibar().panel().field().isFocused(); }
     // Notices carry no action of their own yet.
     bool runPopupNoticeShortcut(const KeyEvent&) override { return false; }
     // Site shortcuts and the Escapes of the page, for the event the window's controller holds.

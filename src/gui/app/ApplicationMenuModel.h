@@ -56,6 +56,7 @@ public:
 
     Hooks hooks;
 
+    GtkWindowCoordinator& coordinator() const { return coordinator_; }
     // The window state of the key window, else the focused one while it is open.
     BrowserWindowState* activeWindow() const;
     DynamicMenuData dynamicMenuData() const;

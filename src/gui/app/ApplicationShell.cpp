@@ -13,6 +13,7 @@
 #include "gui/page/DesktopNotifications.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
@@ -53,7 +54,8 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
     MirlMainMenus::Actions actions;
     actions.quit = [this] { requestQuit(); };
     menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);
-    desktopAppearance_ = std::make_unique<DesktopAppearance>(appearance_);
+    desktopAppearance_ =
+        std::make_unique<DesktopAppearance>(appearance(), application_.environment().defaults);
     notifications_ = std::make_unique<DesktopNotifications>(gtkApplication_, application_);
     model_.hooks.showAbout = [this] { coordinator_.showAbout(); };
     model_.hooks.newPrivateWindow = [this] { coordinator_.newPrivateWindow(); };
@@ -108,7 +110,11 @@ void ApplicationShell::openWhenReady() {
 
 void ApplicationShell::windowAdded(Gtk::Window* window) {
     auto* browser = dynamic_cast<MirlBrowserWindow*>(window);
-    if (!browser) return;
+    // A browser window's content keeps its own scheme (a private window is always dark).
+    if (!browser) {
+        followChosenColorScheme(*window, application_.environment().defaults, appearance());
+        return;
+    }
     if (keyMonitorInstalled_) ApplicationKeyMonitor::attach(*browser);
     // Closing the last browser window ends the program: the quit checks come first.
     browser->signal_close_request().connect(
@@ -128,9 +134,8 @@ QuitInputs ApplicationShell::quitInputs() const {
     in.browsingDataBusy = !application_.busyProfileIDs->empty();
     in.hasWindow = !application_.windows->empty();
     in.termsAccepted = launch_.termsAccepted();
-    // Transfers run in the download manager; it reports none without a live transfer yet.
     for (const auto& item : application_.downloads().items.get())
-        if (isActiveDownload(item, false)) in.activeDownloads = true;
+        if (isActiveDownload(item, item.running)) in.activeDownloads = true;
     in.warnBeforeQuitting = application_.preferences().effectiveWarnBeforeQuitting();
     in.alertVisible = quitAlert_ != nullptr;
     return in;
@@ -188,7 +193,13 @@ void ApplicationShell::presentQuitAlert(QuitAlertKind kind) {
         }
         if (outcome.hide)
             for (auto* window : gtkApplication_->get_windows()) window->minimize();
-        if (outcome.quit) quitNow();
+        if (!outcome.quit) return;
+        // The downloads pause and their records are written before the program ends.
+        if (outcome.pauseDownloads)
+            application_.downloads().prepareToQuit(
+                [quit = sigc::slot<void()>(sigc::track_obj([this] { quitNow(); }, *this))] { quit(); });
+        else
+            quitNow();
     });
 }
 

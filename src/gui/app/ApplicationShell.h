@@ -24,8 +24,8 @@ class DestructiveAlert;
 class GtkWindowCoordinator;
 
 // The application shell on screen: the launch sequence, the menus and their actions, the key
-// monitor of every browser window, the desktop's appearance, the addresses handed over by the
-// desktop and the checks before quitting.
+// monitor of every browser window, the desktop's appearance (every window on the user's light or
+// dark choice), the addresses handed over by the desktop and the checks before quitting.
 class ApplicationShell : public sigc::trackable {
 public:
     struct Options {
@@ -64,7 +64,8 @@ public:
     LaunchSequence& launch() { return launch_; }
     MirlMainMenus& menus() { return *menus_; }
     ApplicationMenuModel& menuModel() { return model_; }
-    MirlAppearance& appearance() { return appearance_; }
+    MirlAppearance& appearance() { return MirlAppearance::shared(); }
+    DesktopAppearance& desktopAppearance() { return *desktopAppearance_; }
 
 private:
     QuitInputs quitInputs() const;
@@ -81,7 +82,6 @@ private:
     Options options_;
     ApplicationMenuModel model_;
     std::unique_ptr<MirlMainMenus> menus_;
-    MirlAppearance appearance_;
     std::unique_ptr<DesktopAppearance> desktopAppearance_;
     std::unique_ptr<DesktopNotifications> notifications_;
     LaunchSequence launch_;

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "core/base/UserDefaults.h"
+
 namespace mirl {
 
 namespace {
@@ -26,15 +28,24 @@ GVariant* unwrapped(GVariant* value) {
 
 }  // namespace
 
-DesktopAppearance::DesktopAppearance(MirlAppearance& appearance) : appearance_(appearance) {
+DesktopAppearance::DesktopAppearance(MirlAppearance& appearance, UserDefaults& defaults)
+    : appearance_(appearance), defaults_(defaults) {
     if (auto* settings = gtk_settings_get_default()) {
         gboolean dark = FALSE;
         g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
-        gchar* theme = nullptr;
-        g_object_get(settings, "gtk-theme-name", &theme, nullptr);
-        toolkitPrefersDark_ = dark || (theme && std::string(theme).find("dark") != std::string::npos);
-        g_free(theme);
+        settingsPreferDark_ = dark;
+        // Without the portal, a desktop that switches schemes switches the theme (…-dark).
+        themeHandler_ = g_signal_connect_swapped(settings, "notify::gtk-theme-name",
+                                                 G_CALLBACK(+[](DesktopAppearance* self) {
+                                                     self->readToolkitTheme();
+                                                     self->apply();
+                                                 }),
+                                                 this);
     }
+    readToolkitTheme();
+    choiceConnection_ = defaults_.changed().connect([this](const std::string& key) {
+        if (key == appearanceChoiceKey) apply();
+    });
     apply();
     bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
     if (!bus_) return;
@@ -80,7 +91,23 @@ DesktopAppearance::DesktopAppearance(MirlAppearance& appearance) : appearance_(a
     }
 }
 
+void DesktopAppearance::readToolkitTheme() {
+    gchar* theme = nullptr;
+    if (auto* settings = gtk_settings_get_default())
+        g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+    std::string name = theme ? theme : "";
+    g_free(theme);
+    for (auto& c : name) c = static_cast<char>(g_ascii_tolower(c));
+    toolkitPrefersDark_ = settingsPreferDark_ || name.find("dark") != std::string::npos;
+}
+
 DesktopAppearance::~DesktopAppearance() {
+    choiceConnection_.disconnect();
+    if (auto* settings = gtk_settings_get_default()) {
+        if (themeHandler_) g_signal_handler_disconnect(settings, themeHandler_);
+        // The toolkit's request goes back to what the desktop had set.
+        g_object_set(settings, "gtk-application-prefer-dark-theme", settingsPreferDark_, nullptr);
+    }
     if (cancellable_) {
         g_cancellable_cancel(cancellable_);
         g_object_unref(cancellable_);
@@ -105,10 +132,16 @@ void DesktopAppearance::settingChanged(const char* key, GVariant* value) {
 }
 
 void DesktopAppearance::apply() {
-    const auto scheme = colorSchemeFromDesktop(colorScheme_, toolkitPrefersDark_);
-    appearance_.updateSystemScheme(scheme);
-    if (auto* settings = gtk_settings_get_default())
-        g_object_set(settings, "gtk-application-prefer-dark-theme", scheme == ColorScheme::dark, nullptr);
+    const auto system = colorSchemeFromDesktop(colorScheme_, toolkitPrefersDark_);
+    appearance_.updateSystemScheme(system);
+    // The choice is the same for every window, so the toolkit's widgets take it as a whole.
+    const bool dark = chosenColorScheme(defaults_, system) == ColorScheme::dark;
+    if (auto* settings = gtk_settings_get_default()) {
+        gboolean current = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &current, nullptr);
+        if (static_cast<bool>(current) != dark)
+            g_object_set(settings, "gtk-application-prefer-dark-theme", dark, nullptr);
+    }
 }
 
 }  // namespace mirl

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gio/gio.h>
+#include <sigc++/connection.h>
 
 #include <cstdint>
 #include <optional>
@@ -9,12 +10,14 @@
 
 namespace mirl {
 
+class UserDefaults;
+
 // Keeps a MirlAppearance in line with the desktop: the settings portal's "color-scheme" and
-// "accent-color" of "org.freedesktop.appearance", and GTK's own dark-theme setting where no
-// portal answers. The toolkit's windows follow the scheme too.
+// "accent-color" of "org.freedesktop.appearance", and GTK's own dark-theme settings where no
+// portal answers. The toolkit's own widgets follow the scheme of the user's choice over it.
 class DesktopAppearance {
 public:
-    explicit DesktopAppearance(MirlAppearance& appearance);
+    DesktopAppearance(MirlAppearance& appearance, UserDefaults& defaults);
     ~DesktopAppearance();
     DesktopAppearance(const DesktopAppearance&) = delete;
     DesktopAppearance& operator=(const DesktopAppearance&) = delete;
@@ -24,13 +27,20 @@ public:
 
 private:
     void apply();
+    void readToolkitTheme();
 
     MirlAppearance& appearance_;
+    UserDefaults& defaults_;
+    sigc::connection choiceConnection_;
     GDBusConnection* bus_ = nullptr;
     guint subscription_ = 0;
     GCancellable* cancellable_ = nullptr;
     std::optional<std::uint32_t> colorScheme_;
+    // GTK's dark-theme request as the desktop set it (we write our own over it), and whether
+    // the theme's name says dark.
+    bool settingsPreferDark_ = false;
     bool toolkitPrefersDark_ = false;
+    gulong themeHandler_ = 0;
 };
 
 }  // namespace mirl

@@ -11,6 +11,7 @@
 #include "core/base/UserDefaults.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/WebContextSetup.h"
 
@@ -52,7 +53,6 @@ MirlMainMenus::MirlMainMenus(Glib::RefPtr<Gtk::Application> gtkApplication, Brow
 MirlMainMenus::~MirlMainMenus() {
     *alive_ = false;
     for (auto& connection : connections_) connection.disconnect();
-    windowConnection_.disconnect();
 }
 
 void MirlMainMenus::buildMainMenu() {
@@ -68,20 +68,13 @@ void MirlMainMenus::buildMainMenu() {
     refreshNow();
     gtkApplication_->set_menubar(bar_);
 
+    // The focused window and its selected tab reach the menus through the coordinator's
+    // snapshot, which announces only what changes them.
     auto schedule = [this] { scheduleMenuRefresh(); };
     connections_.push_back(application_.objectWillChange.connect(schedule));
     connections_.push_back(application_.makeResourceMonitor().objectWillChange.connect(schedule));
-    connections_.push_back(gtkApplication_->property_active_window().signal_changed().connect([this] {
-        watchActiveWindow();
-        scheduleMenuRefresh();
-    }));
-    watchActiveWindow();
-}
-
-void MirlMainMenus::watchActiveWindow() {
-    windowConnection_.disconnect();
-    if (auto* window = model_.activeWindow())
-        windowConnection_ = window->objectWillChange.connect([this] { scheduleMenuRefresh(); });
+    connections_.push_back(model_.coordinator().objectWillChange.connect(schedule));
+    connections_.push_back(gtkApplication_->property_active_window().signal_changed().connect(schedule));
 }
 
 void MirlMainMenus::addCommandActions() {

@@ -62,7 +62,6 @@ private:
     Glib::RefPtr<Gio::MenuItem> makeItem(const MenuItemDefinition& item);
     void appendDynamicSections(const std::string& name, const Glib::RefPtr<Gio::Menu>& menu);
     void appendPageItems(const Glib::RefPtr<Gio::Menu>& menu, const std::vector<PageMenuItem>& items);
-    void watchActiveWindow();
     // Runs an action of the focused text widget or web view.
     void editAction(const char* widgetAction, const char* webCommand);
     std::string label(const std::string& written) const;
@@ -82,7 +81,6 @@ private:
     bool refreshPending_ = false;
     int refreshCount_ = 0;
     std::vector<sigc::connection> connections_;
-    sigc::connection windowConnection_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -1,23 +1,23 @@
 #include "gui/omnibar/OmnibarPanel.h"
 
 #include <gdkmm/clipboard.h>
-#include <gdkmm/memorytexture.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/picture.h>
 #include <gtkmm/stylecontext.h>
 
 #include "core/model/BrowserPreferences.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/search/TopLevelDomains.h"
 #include "core/search/WonderbarInput.h"
+#include "core/ui/ChromePalette.h"
 #include "core/sites/FaviconProvider.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -45,9 +45,7 @@ void installOmnibarStyles() {
 .omnibar-panel button.omnibar-row, .omnibar-panel button.omnibar-close { background: none; border: none;
   box-shadow: none; padding: 0; min-height: 0; }
 .omnibar-panel .omnibar-row { border-radius: 8px; font-size: 13px; }
-.omnibar-panel .omnibar-row.first { background-color: alpha(@theme_selected_bg_color, 0.08); }
 .omnibar-panel .omnibar-row.hovered { background-color: alpha(currentColor, 0.07); }
-.omnibar-panel .omnibar-row.selected { background-color: alpha(@theme_selected_bg_color, 0.25); }
 .omnibar-panel .omnibar-bottom-fade { background-image: linear-gradient(to bottom, alpha(@theme_base_color, 0),
   @theme_base_color); }
 .omnibar-panel separator { background-color: alpha(currentColor, 0.1); min-height: 1px; }
@@ -99,13 +97,12 @@ public:
 
 private:
     void show(const IconImageRef& image, double size) {
-        if (!image || image->width <= 0 || image->height <= 0) return;
-        auto bytes = Glib::Bytes::create(image->rgba.data(), image->rgba.size());
-        auto texture = Gdk::MemoryTexture::create(image->width, image->height, Gdk::MemoryTexture::Format::R8G8B8A8,
-                                                  bytes, static_cast<gsize>(image->width) * 4);
-        auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
-        picture->set_can_shrink(true);
-        picture->set_size_request(static_cast<int>(size), static_cast<int>(size));
+        auto* picture = image ? makeSiteIconView(*image, static_cast<int>(size)) : nullptr;
+        if (!picture) return;
+        auto corners = Gtk::CssProvider::create();
+        corners->load_from_data(".mirl-site-icon { border-radius: " + std::to_string(suggestionIconCornerRadius(size)) + "px; }");
+        picture->get_style_context()->add_provider(corners, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+        picture->set_overflow(Gtk::Overflow::HIDDEN);
         remove(glyph_);
         append(*picture);
     }
@@ -131,6 +128,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
       field_("search or surf...", 17) {
     installOmnibarStyles();
     add_css_class("omnibar-panel");
+    get_style_context()->add_provider(cardStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     set_name("omnibar-panel");
     set_overflow(Gtk::Overflow::HIDDEN);
     set_valign(Gtk::Align::START);
@@ -144,7 +142,6 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     header_.append(leadingIcon_);
     field_.set_hexpand(true);
     field_.set_size_request(-1, 24);
-    field_.registerForWindow(window_.id);
     header_.append(field_);
     auto* closeFace = Gtk::make_managed<Gtk::Box>();
     closeFace->set_size_request(38, 24);
@@ -186,6 +183,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     listClip_.set_can_target(true);
     listFrame_.set_child(listClip_);
     bottomFade_.add_css_class("omnibar-bottom-fade");
+    bottomFade_.get_style_context()->add_provider(cardStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
     bottomFade_.set_can_target(false);
     bottomFade_.set_valign(Gtk::Align::END);
     listFrame_.add_overlay(bottomFade_);
@@ -328,10 +326,14 @@ void OmnibarPanel::refresh() {
         field_.setSuggestion(std::nullopt, std::nullopt);
     }
     field_.setMonochromeSelection(window_.profile(profile).privateMode);
+    applyColors(omnibarCardColors(window_.profile(profile), window_.application.preferences()));
     rebuildRows(rows, status);
-    listFrame_.set_sensitive(current);
+    // Rows of an older text stay as they are, only out of the pointer's reach.
+    listFrame_.set_can_target(current);
     divider_.set_visible(layout_.showsList());
     listFrame_.set_visible(layout_.showsList());
+    // The toolkit refuses a minimum above the maximum of the moment: lift the maximum first.
+    listClip_.set_max_content_height(-1);
     listClip_.set_min_content_height(static_cast<int>(layout_.listHeight));
     listClip_.set_max_content_height(static_cast<int>(layout_.listHeight));
     bottomFade_.set_size_request(-1, static_cast<int>(layout_.fadeHeight));
@@ -375,6 +377,7 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
     for (const auto& row : rows) {
         auto button = std::make_unique<Gtk::Button>();
         button->add_css_class("omnibar-row");
+        button->get_style_context()->add_provider(rowStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
         button->set_focusable(false);
         auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         content->set_margin_start(8);
@@ -464,6 +467,32 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
 
 void OmnibarPanel::activateRow(const Suggestion& row, const OmnibarKeys& keys) {
     controller_->commit(keys, row, controller_->capture(), shownQuery_);
+}
+
+void OmnibarPanel::applyColors(const OmnibarCardColors& colors) {
+    std::string card = ".omnibar-panel {";
+    if (colors.surface) card += " background-color: " + cssColor(*colors.surface) + ";";
+    if (colors.tint) card += " background-image: linear-gradient(" + cssColor(*colors.tint) + ", " +
+                             cssColor(*colors.tint) + ");";
+    if (colors.dark) card += " color: rgba(255,255,255,0.92);";
+    card += " }";
+    // The list's cut-off edge fades into the same ground.
+    const std::string ground = colors.surface ? cssColor(*colors.surface) : "@theme_base_color";
+    card += " .omnibar-bottom-fade { background-image: linear-gradient(to bottom, alpha(" + ground + ", 0), " +
+            ground + "); }";
+    auto highlight = [&](RowHighlight kind) {
+        RgbaColor color = colors.highlight;
+        color.alpha = rowHighlightOpacity(kind);
+        return cssColor(color);
+    };
+    const std::string rows = "button.omnibar-row.first { background-color: " + highlight(RowHighlight::first) +
+                             "; } button.omnibar-row.selected { background-color: " +
+                             highlight(RowHighlight::selected) + "; }";
+    if (card == cardCss_ && rows == rowCss_) return;
+    cardCss_ = card;
+    rowCss_ = rows;
+    cardStyle_->load_from_data(card);
+    rowStyle_->load_from_data(rows);
 }
 
 void OmnibarPanel::updateHeaderIcon() {

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
@@ -53,6 +54,7 @@ private:
     void refresh();
     void rebuildRows(const std::vector<Suggestion>& rows, const std::optional<std::string>& status);
     void updateHeaderIcon();
+    void applyColors(const OmnibarCardColors& colors);
     void updateFooter();
     void setHeldModifiers(const OmnibarKeys& keys);
     void activateRow(const Suggestion& row, const OmnibarKeys& keys);
@@ -92,6 +94,11 @@ private:
     bool refreshPending_ = false;
     bool visible_ = false;
     std::optional<std::string> headerIconKey_;
+    // The profile's colours: the card's ground and tint, and the rows' highlights.
+    Glib::RefPtr<Gtk::CssProvider> cardStyle_ = Gtk::CssProvider::create();
+    Glib::RefPtr<Gtk::CssProvider> rowStyle_ = Gtk::CssProvider::create();
+    std::string cardCss_;
+    std::string rowCss_;
     std::vector<sigc::connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };

@@ -10,7 +10,6 @@
 #include <functional>
 #include <map>
 
-#include "core/base/UnicodeText.h"
 
 namespace mirl {
 
@@ -18,12 +17,9 @@ namespace {
 
 constexpr int fadeSlices = 10;
 
-// The address bar field of each window; main thread only. A field removes its own entry when
-// it goes, so an entry never outlives its field.
-std::map<Uuid, OmnibarTextField*>& fieldsByWindow() {
-    static std::map<Uuid, OmnibarTextField*> fields;
-    return fields;
-}
+double pangoUnits(int value) { return static_cast<double>(value) / PANGO_SCALE; }
+
+gsize codePointCount(const std::string& text) { return static_cast<gsize>(g_utf8_strlen(text.c_str(), -1)); }
 
 }  // namespace
 
@@ -35,6 +31,8 @@ OmnibarTextField::OmnibarTextField(const std::string& placeholder, double fontSi
     text_.set_hexpand(true);
     text_.set_propagate_text_width(false);
     gtk_text_set_enable_emoji_completion(text_.gobj(), FALSE);
+    // Addresses and searches are no prose: input methods are asked not to correct them.
+    gtk_text_set_input_hints(text_.gobj(), GTK_INPUT_HINT_NO_SPELLCHECK);
     gtk_accessible_update_property(GTK_ACCESSIBLE(text_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
                                    placeholder.c_str(), -1);
     auto attributes = Pango::AttrList();
@@ -66,30 +64,13 @@ OmnibarTextField::OmnibarTextField(const std::string& placeholder, double fontSi
 
 OmnibarTextField::~OmnibarTextField() {
     *alive_ = false;
-    if (registeredWindow_) {
-        auto& fields = fieldsByWindow();
-        if (auto it = fields.find(*registeredWindow_); it != fields.end() && it->second == this) fields.erase(it);
-    }
     if (preeditHandler_) g_signal_handler_disconnect(text_.gobj(), preeditHandler_);
     text_.unparent();
 }
 
-void OmnibarTextField::registerForWindow(const Uuid& windowID) {
-    auto& fields = fieldsByWindow();
-    if (registeredWindow_ && *registeredWindow_ != windowID) {
-        if (auto it = fields.find(*registeredWindow_); it != fields.end() && it->second == this) fields.erase(it);
-    }
-    registeredWindow_ = windowID;
-    fields[windowID] = this;
-}
-
-bool OmnibarTextField::isFocused(const Uuid& windowID) {
-    auto& fields = fieldsByWindow();
-    auto it = fields.find(windowID);
-    if (it == fields.end()) return false;
-    auto& text = it->second->text_;
-    auto* root = text.get_root();
-    return root && gtk_root_get_focus(root->gobj()) == GTK_WIDGET(text.gobj());
+bool OmnibarTextField::isFocused() const {
+    auto* root = text_.get_root();
+    return root && gtk_root_get_focus(const_cast<GtkRoot*>(root->gobj())) == GTK_WIDGET(text_.gobj());
 }
 
 std::string OmnibarTextField::text() const { return text_.get_text(); }
@@ -132,7 +113,8 @@ void OmnibarTextField::setMonochromeSelection(bool monochrome) {
 bool OmnibarTextField::caretAtEnd() const {
     int start = 0, end = 0;
     const bool selected = text_.get_selection_bounds(start, end);
-    const int length = static_cast<int>(characterCount(text()));
+    // Positions in the field count code points, not user-perceived characters.
+    const int length = static_cast<int>(codePointCount(text()));
     return !selected && text_.get_position() == length;
 }
 
@@ -144,6 +126,28 @@ double OmnibarTextField::caretX() const {
     const_cast<Gtk::Text&>(text_).translate_coordinates(const_cast<OmnibarTextField&>(*this), strong.origin.x, 0, x,
                                                          y);
     return x;
+}
+
+Glib::RefPtr<Pango::Layout> OmnibarTextField::layoutLikeText(const std::string& content) const {
+    auto layout = const_cast<Gtk::Text&>(text_).create_pango_layout(content);
+    auto attributes = const_cast<Gtk::Text&>(text_).get_attributes();
+    layout->set_attributes(attributes);
+    return layout;
+}
+
+double OmnibarTextField::textBaseline() const {
+    // The field keeps its layout to itself. A copy with the same context, text and attributes
+    // lays out the same line; the caret, which the field does report, tells where that line is.
+    const std::string content = text();
+    auto copy = layoutLikeText(content);
+    Pango::Rectangle strongPosition, weakPosition;
+    copy->get_cursor_pos(static_cast<int>(content.size()), strongPosition, weakPosition);
+    graphene_rect_t strong, weak;
+    gtk_text_compute_cursor_extents(const_cast<GtkText*>(text_.gobj()), codePointCount(content), &strong, &weak);
+    const double baseline = strong.origin.y - pangoUnits(strongPosition.get_y()) + pangoUnits(copy->get_baseline());
+    double x = 0, y = 0;
+    const_cast<Gtk::Text&>(text_).translate_coordinates(const_cast<OmnibarTextField&>(*this), 0, baseline, x, y);
+    return y;
 }
 
 bool OmnibarTextField::scrolledFromStart() const {
@@ -256,20 +260,19 @@ void OmnibarTextField::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
     if (shown_.shown.empty()) return;
     const double startX = caretX();
     if (startX < 0 || startX >= width) return;
-    auto layout = text_.create_pango_layout(shown_.shown);
-    Pango::FontDescription font = layout->get_context()->get_font_description();
-    font.set_absolute_size(fontSize_ * PANGO_SCALE);
-    layout->set_font_description(font);
+    // The completion continues the typed line: same font, same baseline, starting at the caret.
+    auto layout = layoutLikeText(shown_.shown);
     int layoutWidth = 0, layoutHeight = 0;
     layout->get_pixel_size(layoutWidth, layoutHeight);
     Gdk::RGBA color = get_style_context()->get_color();
-    color.set_alpha(color.get_alpha() * 0.45);
-    const float y = static_cast<float>((height - layoutHeight) * 0.5);
+    // The secondary text colour (0.55 of the text's), at 0.7.
+    color.set_alpha(color.get_alpha() * 0.55 * 0.7);
+    const float y = static_cast<float>(textBaseline() - pangoUnits(layout->get_baseline()));
     auto fadeStart = trailingFadeStart(width, startX, layoutWidth);
     const float solidEnd = fadeStart ? static_cast<float>(*fadeStart * width) : width;
     auto drawText = [&] {
         gtk_snapshot_save(snapshot);
-        graphene_point_t origin = GRAPHENE_POINT_INIT(static_cast<float>(startX + 1), y);
+        graphene_point_t origin = GRAPHENE_POINT_INIT(static_cast<float>(startX), y);
         gtk_snapshot_translate(snapshot, &origin);
         gtk_snapshot_append_layout(snapshot, layout->gobj(), color.gobj());
         gtk_snapshot_restore(snapshot);

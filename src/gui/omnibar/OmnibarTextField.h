@@ -3,12 +3,12 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/text.h>
 #include <gtkmm/widget.h>
+#include <pangomm/layout.h>
 
 #include <functional>
 #include <optional>
 #include <string>
 
-#include "core/base/Uuid.h"
 #include "core/omnibar/OmnibarPresentation.h"
 
 namespace mirl {
@@ -37,12 +37,9 @@ public:
     ~OmnibarTextField() override;
 
     void setCallbacks(Callbacks callbacks) { callbacks_ = std::move(callbacks); }
-    // Makes this the address bar field of a window, replacing the window's earlier one, so the
-    // key monitor can ask whether the window's address bar is being edited.
-    void registerForWindow(const Uuid& windowID);
-    // The window's registered field exists, is in a window, and has that window's focus.
-    // The entry goes with the field, which goes with its window.
-    static bool isFocused(const Uuid& windowID);
+    // The field is in a window and has that window's keyboard focus: the key monitor asks it
+    // before it types into the address bar.
+    bool isFocused() const;
     // Sets the text from outside: the undo history starts afresh. Equal text is left alone, and
     // nothing changes while an input method composes.
     void setText(const std::string& text);
@@ -73,6 +70,10 @@ private:
     void report(const std::optional<std::string>& value);
     bool caretAtEnd() const;
     bool scrolledFromStart() const;
+    // The y of the typed text's baseline in the field.
+    double textBaseline() const;
+    // A layout of the field's own context and attributes, as the field lays out its text.
+    Glib::RefPtr<Pango::Layout> layoutLikeText(const std::string& content) const;
 
     Gtk::Text text_;
     Glib::RefPtr<Gtk::EventControllerKey> keys_;
@@ -87,7 +88,6 @@ private:
     bool fadesOverflow_ = true;
     double fontSize_;
     gulong preeditHandler_ = 0;
-    std::optional<Uuid> registeredWindow_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 

@@ -16,6 +16,8 @@ namespace mirl {
 struct BrowserWebSurface::Pane {
     std::weak_ptr<BrowserTab> tab;
     std::unique_ptr<WebViewHost> host;
+    // The pane's accessible name, the tab's title as it last was.
+    std::string label;
 };
 
 BrowserWebSurface::BrowserWebSurface(BrowserWindowState& state) : state_(state) {
@@ -38,9 +40,13 @@ BrowserWebSurface::Pane& BrowserWebSurface::pane(const std::shared_ptr<BrowserTa
         slot->host = std::make_unique<WebViewHost>(*tab);
         slot->host->set_parent(*this);
         slot->host->showLinkPreviews(state_);
-        setAccessibleLabel(*slot->host, tab->displayTitle());
     }
     return *slot;
+}
+
+std::string BrowserWebSurface::paneName(const Uuid& tabID) const {
+    auto found = panes_.find(tabID);
+    return found == panes_.end() ? std::string() : found->second->label;
 }
 
 void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double topInset, const RgbaColor& tint) {
@@ -87,6 +93,11 @@ void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double to
     bool sidebar = state_.sidebarPresented.get();
     for (const auto& t : wanted) {
         auto& p = *panes_[t->id];
+        // The pane is named after its tab, whose title changes with the page.
+        if (auto title = t->displayTitle(); title != p.label) {
+            p.label = title;
+            setAccessibleLabel(*p.host, title);
+        }
         double width = get_width(), height = get_height();
         if (split_) {
             auto panes = SplitLayout::panes(split_->fraction, width);

@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/base/Uuid.h"
@@ -32,6 +33,8 @@ public:
     SplitDivider* divider() const { return divider_.get(); }
     // The hosts shown, left to right.
     std::vector<WebViewHost*> hosts() const;
+    // The accessible name of the tab's pane: the tab's title; empty when no pane shows the tab.
+    std::string paneName(const Uuid& tabID) const;
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -92,6 +92,8 @@ void WebViewHost::attach() {
     if (gtk_widget_get_parent(view) != GTK_WIDGET(gobj())) {
         detachWebView(view);
         gtk_widget_set_parent(view, GTK_WIDGET(gobj()));
+        // The link preview stays over the page: the last child draws on top.
+        if (linkPreview_) linkPreview_->insert_at_end(*this);
     }
     hosted_ = view;
     installPageContextMenu(view);
@@ -168,7 +170,6 @@ void WebViewHost::size_allocate_vfunc(int width, int height, int baseline) {
     gtk_widget_size_allocate(view, &allocation, baseline);
     // The capsule lies over the page, 8 points in from its bottom edge and sides.
     if (!linkPreview_) return;
-    if (linkPreview_->get_next_sibling()) linkPreview_->insert_at_end(*this);
     int toastHeight = 0, ignored = 0;
     linkPreview_->measure(Gtk::Orientation::VERTICAL, -1, ignored, toastHeight, ignored, ignored);
     linkPreview_->size_allocate(Gtk::Allocation(8, allocation.y + allocation.height - 8 - toastHeight,

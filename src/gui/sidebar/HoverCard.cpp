@@ -6,6 +6,7 @@
 
 #include "core/sidebar/HoverCardText.h"
 #include "core/sidebar/TabPreviewCache.h"
+#include "core/sidebar/TrayContent.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -114,11 +115,11 @@ void HoverCard::buildTabCard(BrowserTab& tab) {
             hideFromAccessibility(*picture);
             append(*picture);
         }
-    line(*this, hoverCardTitle(tab.displayTitle()), "mirl-card-title", 2);
+    line(*this, withoutSchemePrefix(tab.displayTitle()), "mirl-card-title", 2);
     line(*this, hoverCardAddress(tab), "mirl-card-subtitle", 1);
 
     auto& row = actionRow();
-    const bool pinBacked = isPinBacked(tab, window_.profile(tab.profileID));
+    const bool pinBacked = window_.isPinnedLike(tab);
     auto handle = tab.weakHandle();
     auto* window = &window_;
     if (pinBacked)

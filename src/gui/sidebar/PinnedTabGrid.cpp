@@ -10,6 +10,7 @@
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/HoverCard.h"
 #include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabDragSupport.h"
@@ -31,14 +32,10 @@ PinnedTabTile::PinnedTabTile(BrowserWindowState& window, std::shared_ptr<Browser
     motion->signal_enter().connect([this](double, double) {
         hovered_ = true;
         queue_draw();
-        auto tab = tab_.lock();
-        if (tab && sidebarHooks().rowHover) sidebarHooks().rowHover(window_, tab->id, *this, true);
     });
     motion->signal_leave().connect([this] {
         hovered_ = false;
         queue_draw();
-        auto tab = tab_.lock();
-        if (tab && sidebarHooks().rowHover) sidebarHooks().rowHover(window_, tab->id, *this, false);
     });
     add_controller(motion);
     TabDragArea::Hooks hooks;
@@ -48,6 +45,7 @@ PinnedTabTile::PinnedTabTile(BrowserWindowState& window, std::shared_ptr<Browser
     hooks.pressed = [this](bool pressed) { set_opacity(pressed ? 0.65 : 1); };
     hooks.tilePreview = [] { return true; };
     drag_ = std::make_unique<TabDragArea>(*this, window, tab, std::move(hooks));
+    hoverAnchor_ = std::make_unique<RowHoverAnchor>(*this, window_, TabHoverController::Target{tab->id, std::nullopt});
     addTabContextMenu(*this, window_, tab_);
     observer_ = tab->objectWillChange.connect([this] {
         Glib::signal_idle().connect_once(sigc::track_obj([this] { update(); }, *this));
@@ -55,7 +53,10 @@ PinnedTabTile::PinnedTabTile(BrowserWindowState& window, std::shared_ptr<Browser
     update();
 }
 
-PinnedTabTile::~PinnedTabTile() { observer_.disconnect(); }
+PinnedTabTile::~PinnedTabTile() {
+    hoverAnchor_.reset();
+    observer_.disconnect();
+}
 
 void PinnedTabTile::update() {
     auto tab = tab_.lock();

@@ -14,6 +14,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class RowHoverAnchor;
 class EditableTabIcon;
 class TabDragArea;
 
@@ -37,6 +38,7 @@ private:
     std::weak_ptr<BrowserTab> tab_;
     std::unique_ptr<EditableTabIcon> icon_;
     std::unique_ptr<TabDragArea> drag_;
+    std::unique_ptr<RowHoverAnchor> hoverAnchor_;
     bool hovered_ = false;
     bool selected_ = false;
     sigc::connection observer_;

@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/app/BrowserApplication.h"
 #include "core/model/Profile.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/DownloadTrayButton.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/TransparencyControl.h"
 
 namespace mirl {
 
@@ -56,10 +59,10 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
       bars_(Gtk::Orientation::HORIZONTAL, 4) {
     add_css_class("mirl-sidebar-controls");
     set_margin(4);
-    tray_ = std::make_unique<IconButton>(MirlIcon::download, "downloads", 16, [this] {
+    auto* application = dynamic_cast<BrowserApplication*>(&window.application);
+    tray_ = std::make_unique<DownloadTrayButton>(window, application ? &application->downloads() : nullptr, [this] {
         if (trayAction_) trayAction_();
     }, defaults);
-    tray_->set_valign(Gtk::Align::CENTER);
     append(*tray_);
     auto* leading = Gtk::make_managed<Gtk::Box>();
     leading->set_hexpand(true);
@@ -83,24 +86,31 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
     trailing->set_hexpand(true);
     trailing->set_size_request(4, -1);
     append(*trailing);
-    extensions_ = std::make_unique<IconButton>(MirlIcon::extensionPuzzle, "extensions", 16,
+    extensions_ = std::make_unique<IconButton>(MirlIcon::extensionPuzzle, "extensions", 20,
                                                [this] { window_.toggleExtensions(); }, defaults);
     extensions_->set_valign(Gtk::Align::CENTER);
     append(*extensions_);
     update();
+    showExtensionsState();
 }
 
 SidebarControls::~SidebarControls() { picker_.unparent(); }
 
-Gtk::Button& SidebarControls::trayButton() { return *tray_; }
+DownloadTrayButton& SidebarControls::trayButton() { return *tray_; }
 
-void SidebarControls::setTrayExpansion(double expansion) {
-    // Lit while the tray is open.
-    if (expansion > 0.5) tray_->add_css_class("mirl-lit");
-    else tray_->remove_css_class("mirl-lit");
+void SidebarControls::setTrayExpansion(double expansion) { tray_->setExpansion(expansion); }
+
+void SidebarControls::showExtensionsState() {
+    const bool shown = window_.extensionsVisible.get();
+    if (shownExtensions_ == shown) return;
+    shownExtensions_ = shown;
+    extensions_->set_tooltip_text(shown ? "hide extensions (Ctrl+Alt+E)" : "show extensions (Ctrl+Alt+E)");
+    const char* value = shown ? "expanded" : "collapsed";
+    gtk_accessible_update_property(GTK_ACCESSIBLE(extensions_->gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, value, -1);
 }
 
 void SidebarControls::update() {
+    showExtensionsState();
     auto selected = window_.selectedProfile();
     auto profiles = window_.profiles();
     if (shownProfile_ == selected.id && shownCount_ == profiles.size()) return;
@@ -163,6 +173,14 @@ void SidebarControls::buildPicker() {
         button->signal_clicked().connect([this, id] { switchProfile(id); });
         stack->append(*button);
     }
+    // Until the profile editor exists, the shown profile's window transparency is set here,
+    // next to the profiles it belongs to.
+    stack->append(*Gtk::make_managed<Gtk::Separator>());
+    auto* transparency = Gtk::make_managed<TransparencyControl>(44);
+    transparency->set_margin(6);
+    transparency->set_size_request(240, -1);
+    bindToWindowProfile(*transparency, window_);
+    stack->append(*transparency);
     stack->append(*Gtk::make_managed<Gtk::Separator>());
     auto* edit = Gtk::make_managed<Gtk::Button>("edit profile…");
     edit->set_has_frame(false);

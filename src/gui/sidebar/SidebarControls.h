@@ -13,10 +13,11 @@
 namespace mirl {
 
 class BrowserWindowState;
+class DownloadTrayButton;
 class IconButton;
 class UserDefaults;
 
-// The sidebar's bottom row: the downloads button that opens the tray, the profile switcher (the
+// The sidebar's bottom row: the tray button that opens the tray and shows running downloads, the profile switcher (the
 // shown profile's icon and name over one bar per profile, opening the list of profiles) and the
 // extensions button.
 class SidebarControls : public Gtk::Box {
@@ -30,13 +31,15 @@ public:
     void editCurrentProfile();
     bool profilePickerShown() const { return profilePicker_; }
     Gtk::Button& profileButton() { return profileButton_; }
-    Gtk::Button& trayButton();
+    DownloadTrayButton& trayButton();
     // What the downloads button does, and how far the tray it opens is open (it lights up with it).
     void setTrayAction(std::function<void()> action) { trayAction_ = std::move(action); }
     void setTrayExpansion(double expansion);
 
 private:
     void buildPicker();
+    // The extensions button's help and state follow the strip.
+    void showExtensionsState();
 
     BrowserWindowState& window_;
     Gtk::Button profileButton_;
@@ -44,10 +47,11 @@ private:
     Gtk::Box identity_;
     Gtk::Box bars_;
     Gtk::Popover picker_;
-    std::unique_ptr<IconButton> tray_;
+    std::unique_ptr<DownloadTrayButton> tray_;
     std::function<void()> trayAction_;
     std::unique_ptr<IconButton> extensions_;
     bool profilePicker_ = false;
+    std::optional<bool> shownExtensions_;
     std::optional<Uuid> shownProfile_;
     std::size_t shownCount_ = 0;
 };

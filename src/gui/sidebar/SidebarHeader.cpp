@@ -11,9 +11,11 @@
 
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/HistoryMenu.h"
 #include "core/windows/ToolbarRules.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/WindowChrome.h"
 
@@ -44,11 +46,7 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     dragArea_->set_hexpand(true);
     dragArea_->set_size_request(-1, 40);
     header_.append(*dragArea_);
-    auto navigate = [this](bool backward) {
-        auto tab = window_.selectedTab();
-        if (!tab) return;
-        if (auto* page = tab->webView()) backward ? page->goBack() : page->goForward();
-    };
+    auto navigate = [this](bool backward) { goOneStep(window_, backward); };
     back_ = std::make_unique<IconButton>(MirlIcon::back, "back", 16, [navigate] { navigate(true); }, defaults);
     forward_ = std::make_unique<IconButton>(MirlIcon::forward, "forward", 16, [navigate] { navigate(false); },
                                             defaults);
@@ -60,6 +58,8 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
         if (!tab) return;
         if (auto page = tab->existingWebView()) page->stop();
     }, defaults);
+    attachHistoryMenu(*back_, window_, true);
+    attachHistoryMenu(*forward_, window_, false);
     for (auto* button : {back_.get(), forward_.get(), reload_.get(), stop_.get()}) {
         button->set_valign(Gtk::Align::CENTER);
         header_.append(*button);

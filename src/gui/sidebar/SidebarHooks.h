@@ -17,8 +17,6 @@ class BrowserWindowState;
 struct SidebarHooks {
     // Shows the tab's context menu anchored at `anchor` (a right click on a row or tile).
     std::function<void(BrowserWindowState&, BrowserTab&, Gtk::Widget& anchor)> tabContextMenu;
-    // The pointer entered (`entered`) or left a tab's or group's row: the hover card's cue.
-    std::function<void(BrowserWindowState&, const Uuid& id, Gtk::Widget& row, bool entered)> rowHover;
     // Makes the row of a tab group; none gives the plain group row.
     std::function<Gtk::Widget*(BrowserWindowState&, const SidebarEntry&)> groupRow;
 };

@@ -14,9 +14,11 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
+#include "core/sidebar/ProfileSwitchMotion.h"
 #include "core/sidebar/SidebarGestures.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
+#include "core/windows/NativeWindow.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/PinnedTabGrid.h"
 #include "gui/sidebar/SidebarControls.h"
@@ -26,7 +28,9 @@
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabListView.h"
+#include "gui/sidebar/TrayScrollDriverView.h"
 #include "gui/sidebar/TrayView.h"
+#include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -55,11 +59,13 @@ double slideEasing(double x) {
     return bezier(t, y1, y2);
 }
 
-// The pins over the tab list, shifted sideways while a profile swipe drags them. A swipe let go
-// short of a switch eases back instead of jumping.
+// The pins over the tab list, shifted sideways while a profile swipe drags them or a profile
+// switch slides the new list in. A swipe let go short of a switch eases back instead of
+// jumping.
 class ShiftedArea : public Gtk::Widget {
 public:
-    ShiftedArea(Gtk::Widget& child, std::function<double()> target) : child_(child), target_(std::move(target)) {
+    ShiftedArea(Gtk::Widget& child, std::function<double()> target, std::function<bool()> sliding)
+        : child_(child), target_(std::move(target)), sliding_(std::move(sliding)) {
         set_overflow(Gtk::Overflow::HIDDEN);
         set_vexpand(true);
         child_.set_parent(*this);
@@ -72,12 +78,16 @@ public:
     double shown() const { return shown_; }
     void follow() {
         double target = target_();
-        if (target == shown_) return;
-        // The fingers lead; only the way back to rest is eased.
-        if (target != 0 || !get_mapped()) {
+        if (target == shown_ && !sliding_()) return;
+        // The fingers and the slide lead; only the way back to rest is eased.
+        if (!get_mapped() || (target != 0 && !sliding_())) {
             shown_ = target;
             queue_allocate();
             return;
+        }
+        if (sliding_()) {
+            shown_ = target;
+            queue_allocate();
         }
         if (tick_) return;
         last_ = 0;
@@ -86,8 +96,9 @@ public:
             double elapsed = last_ ? static_cast<double>(now - last_) / 1e6 : 0.016;
             last_ = now;
             double target = target_();
-            shown_ = target + (shown_ - target) * std::exp(-elapsed / 0.06);
-            bool done = std::abs(shown_ - target) < 0.5;
+            bool sliding = sliding_();
+            shown_ = sliding ? target : target + (shown_ - target) * std::exp(-elapsed / 0.06);
+            bool done = !sliding && std::abs(shown_ - target) < 0.5;
             if (done) shown_ = target;
             queue_allocate();
             if (!done) return true;
@@ -111,6 +122,7 @@ protected:
 private:
     Gtk::Widget& child_;
     std::function<double()> target_;
+    std::function<bool()> sliding_;
     double shown_ = 0;
     guint tick_ = 0;
     gint64 last_ = 0;
@@ -161,7 +173,7 @@ private:
 // ---- SidebarView ----
 
 SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
-    : window_(window), column_(Gtk::Orientation::VERTICAL, 0) {
+    : window_(window), column_(Gtk::Orientation::VERTICAL, 0), panel_(Gtk::Orientation::VERTICAL, 0) {
     installSidebarStyles();
     installContentStyles();
     installTabGroupRows();
@@ -175,7 +187,13 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     auto* lists = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
     lists->append(*pins_);
     lists->append(*list_);
-    listArea_ = std::make_unique<ShiftedArea>(*lists, [this] { return listOffset(); });
+    auto& environment = window_.application.environment();
+    clock_ = &environment.clock;
+    motion_ = std::make_unique<ProfileSwitchMotion>(window_, environment.mainQueue, environment.clock);
+    motion_->reduceMotion = environment.desktop.reduceMotion;
+    listArea_ = std::make_unique<ShiftedArea>(*lists, [this] { return listOffset(); },
+                                              [this] { return motion_->moving(now()); });
+    motion_->started.connect([this] { static_cast<ShiftedArea&>(*listArea_).follow(); });
     auto* application = dynamic_cast<BrowserApplication*>(&window.application);
     tray_ = std::make_unique<TrayView>(window, application ? &application->downloads() : nullptr,
                                        [this] { settleTray(std::nullopt, 0); });
@@ -186,19 +204,34 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     controls_->setTrayAction([this] { toggleTray(); });
     column_.append(*header_);
     column_.append(*listArea_);
-    column_.append(*traySlot_);
-    column_.append(*controls_);
+    // The bottom panel: the tray over the controls, pulled open by scrolls near its bottom.
+    panel_.append(*traySlot_);
+    panel_.append(*controls_);
+    column_.append(panel_);
     column_.set_parent(*this);
     divider_->set_parent(*this);
 
-    auto& environment = window_.application.environment();
     gestures_ = std::make_unique<SidebarGestures>(window_, environment.mainQueue);
     gestures_->reduceMotion = environment.desktop.reduceMotion;
     phases_ = std::make_unique<ScrollPhaseTracker>(environment.mainQueue, [this] { scrollEnded(); });
+    trayPull_ = std::make_unique<TrayScrollDriverView>(panel_, environment.mainQueue, environment.clock, false);
+    trayPull_->sheetShown = [this] {
+        auto* native = window_.nativeWindow();
+        return native && native->hasAttachedSheet();
+    };
+    auto& pull = trayPull_->driver();
+    pull.changed = [this](double progress) { followTrayPull(progress, false); };
+    pull.discreteChanged = [this](double progress) { followTrayPull(progress, true); };
+    pull.settled = [this](bool open, double velocity) {
+        settleTray(open ? std::optional(traySection_.value_or(TraySection::downloads)) : std::nullopt, velocity);
+    };
+    setTrayProgress(0);
     gestures_->tray.section = [this] { return traySection_; };
     gestures_->tray.setSection = [this](TraySection section, bool) { showTraySection(section); };
     shownTrayToggle_ = window_.trayToggleID.get();
     shownProfile_ = window_.selectedProfileID.get();
+    shownTransition_ = window_.profileTransitionID.get();
+    motion_->restart();
     // Scrolls happen where the pointer is.
     auto motion = Gtk::EventControllerMotion::create();
     motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -219,7 +252,8 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
 SidebarView::~SidebarView() {
     unwatchWindow();
     // The wrappers hold the members' widgets: they go first.
-    column_.remove(*traySlot_);
+    trayPull_.reset();
+    panel_.remove(*traySlot_);
     column_.remove(*listArea_);
     traySlot_.reset();
     listArea_.reset();
@@ -234,6 +268,8 @@ SidebarView::~SidebarView() {
 void SidebarView::setFloating(bool floating) {
     if (floating_ == floating) return;
     floating_ = floating;
+    // The dock insets a floating sidebar.
+    if (auto* dock = get_parent()) dock->queue_allocate();
     scheduleUpdate();
 }
 
@@ -261,9 +297,14 @@ void SidebarView::update() {
     // Another profile closes the tray at once and forgets its section.
     if (shownProfile_ != window_.selectedProfileID.get()) {
         shownProfile_ = window_.selectedProfileID.get();
+        trayPull_->driver().reset();
         cancelTraySettle();
         traySection_.reset();
         setTrayProgress(0);
+    }
+    if (shownTransition_ != window_.profileTransitionID.get()) {
+        shownTransition_ = window_.profileTransitionID.get();
+        motion_->restart();
     }
     if (shownTrayToggle_ != window_.trayToggleID.get()) {
         shownTrayToggle_ = window_.trayToggleID.get();
@@ -277,14 +318,20 @@ void SidebarView::update() {
     // Pins shown as a row above the new-tab row, with no grid above them, keep off the header.
     list_->set_margin_top(!pins_->present() && !window_.rowPinnedTabs().empty() ? 10 : 0);
     controls_->update();
-    // A drag that ended leaves no insertion indicator behind.
-    if (!window_.draggedTabID.get() && list_->dropPosition()) list_->dragLeave();
+    // A drag of a tab or a group that ended leaves no insertion indicator behind.
+    if (!window_.draggedTabID.get() && !window_.draggedFolderID.get() && list_->dropPosition()) list_->dragLeave();
     static_cast<ShiftedArea&>(*listArea_).follow();
     queue_draw();
 }
 
 void SidebarView::setTrayProgress(double progress) {
+    // The panel reads as the tray once it opens at all.
+    if ((progress == 0) != (trayProgress_ == 0) || !panelLabelled_) {
+        panelLabelled_ = true;
+        setAccessibleLabel(panel_, progress == 0 ? "sidebar controls" : "tray");
+    }
     trayProgress_ = progress;
+    trayPull_->driver().progress = progress;
     gestures_->tray.progress = progress;
     static_cast<TraySlot&>(*traySlot_).follow();
     controls_->setTrayExpansion(progress);
@@ -331,10 +378,11 @@ void SidebarView::finishTraySettle() {
     setTrayProgress(settle_.to);
 }
 
-double SidebarView::listOffset() const {
-    double swipe = gestures_->reduceMotion ? 0 : window_.profileSwipeDistance.get();
-    return -swipe + window_.profileResistance.get();
-}
+double SidebarView::now() const { return std::chrono::duration<double>(clock_->monotonic()).count(); }
+
+double SidebarView::listOffset() const { return motion_->listOffset(now()); }
+
+double SidebarView::shownListOffset() const { return static_cast<const ShiftedArea&>(*listArea_).shown(); }
 
 void SidebarView::watchWindow() {
     auto* root = dynamic_cast<Gtk::Widget*>(get_root());
@@ -376,7 +424,14 @@ void SidebarView::watchWindow() {
         gestures_->tray.anchor.reset();
         if (traySlot_->get_height() > 0 && traySlot_->translate_coordinates(*this, 0, 0, tx, ty))
             gestures_->tray.anchor = SidebarGestures::Area{8, ty, get_width() - 16.0, get_height() - ty - 8};
-        return gestures_->scroll(event, true);
+        if (gestures_->scroll(event, true)) return true;
+        // What the profile and section swipes leave may pull the tray.
+        unsigned phase = 0;
+        if (event.phase == ScrollPhase::began) phase = TrayScrollReading::began;
+        if (event.phase == ScrollPhase::changed) phase = TrayScrollReading::changed;
+        double px = -1, py = -1;
+        translate_coordinates(panel_, event.x, event.y, px, py);
+        return trayPull_->scrolledAt(px, py, dx, dy, event.precise, phase);
     }, false);
     // The fingers lifted (a toolkit that tells).
     scroll->signal_scroll_end().connect([this] {
@@ -426,6 +481,28 @@ void SidebarView::scrollEnded() {
     event.phase = ScrollPhase::ended;
     event.time = static_cast<double>(g_get_monotonic_time()) / 1e6;
     gestures_->scroll(event, false);
+    double px = -1, py = -1;
+    translate_coordinates(panel_, pointer_.first, pointer_.second, px, py);
+    trayPull_->scrolledAt(px, py, 0, 0, true, TrayScrollReading::ended);
+}
+
+void SidebarView::followTrayPull(double progress, bool eased) {
+    cancelTraySettle();
+    if (!traySection_) showTraySection(TraySection::downloads);
+    if (!eased || gestures_->reduceMotion || !get_mapped()) {
+        setTrayProgress(progress);
+        return;
+    }
+    // A wheel's notch eases the tray to its new opening.
+    trayEase_.set(trayProgress_);
+    trayEase_.animate(progress, AnimationCurve::spring(0.18, 1), now());
+    settleTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const double time = now();
+        setTrayProgress(trayEase_.value(time));
+        if (trayEase_.animating(time)) return true;
+        settleTick_ = 0;
+        return false;
+    });
 }
 
 Gtk::SizeRequestMode SidebarView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
@@ -576,26 +653,36 @@ void SidebarDock::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natura
 void SidebarDock::size_allocate_vfunc(int width, int height, int baseline) {
     int m = 0, n = 0, b = 0;
     view_->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, b, b);
-    view_->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(offset_)), 0, width, height), baseline);
+    // Floating, the sidebar is a card inset on every edge over the page.
+    const int inset = view_->floating() ? floatingInset : 0;
+    view_->size_allocate(Gtk::Allocation(static_cast<int>(std::lround(offset_)) + inset, inset,
+                                         std::max(width - 2 * inset, 0), std::max(height - 2 * inset, 0)),
+                         baseline);
 }
 
 void SidebarDock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!view_->get_visible()) return;
-    if (view_->floating()) {
-        // The floating sidebar carries the profile's surface of its own, rounded.
-        auto profile = window_.selectedProfile();
-        bool dark = profile.privateMode || systemDark();
-        auto colour = toRGBA(WindowSurface::surfaceColor(profile, dark), 0.97);
-        graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(offset_), 0,
-                                                    static_cast<float>(get_width()),
-                                                    static_cast<float>(get_height()));
-        GskRoundedRect rounded;
-        gsk_rounded_rect_init_from_rect(&rounded, &bounds, 16);
-        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
-        gtk_snapshot_append_color(snapshot->gobj(), colour.gobj(), &bounds);
-        gtk_snapshot_pop(snapshot->gobj());
+    if (!view_->floating()) {
+        snapshot_child(*view_, snapshot);
+        return;
     }
+    // The floating card: the profile's own surface with rounded corners and a soft shadow,
+    // its content clipped to the corners.
+    auto profile = window_.selectedProfile();
+    bool dark = profile.privateMode || systemDark();
+    auto colour = toRGBA(WindowSurface::surfaceColor(profile, dark), 0.97);
+    const float inset = floatingInset;
+    graphene_rect_t card = GRAPHENE_RECT_INIT(static_cast<float>(offset_) + inset, inset,
+                                              std::max(static_cast<float>(get_width()) - 2 * inset, 0.f),
+                                              std::max(static_cast<float>(get_height()) - 2 * inset, 0.f));
+    GskRoundedRect rounded;
+    gsk_rounded_rect_init_from_rect(&rounded, &card, floatingCornerRadius);
+    GdkRGBA shadow{0, 0, 0, 0.18f};
+    gtk_snapshot_append_outset_shadow(snapshot->gobj(), &rounded, &shadow, 3, 3, 0, 12);
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
+    gtk_snapshot_append_color(snapshot->gobj(), colour.gobj(), &card);
     snapshot_child(*view_, snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
 }
 
 }  // namespace mirl

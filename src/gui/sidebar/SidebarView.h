@@ -13,17 +13,21 @@
 #include "core/base/Uuid.h"
 #include "core/sidebar/TrayContent.h"
 #include "core/sidebar/TraySettle.h"
+#include "core/tabs/NavigationBubbleMotion.h"
 
 namespace mirl {
 
 class BrowserWindowState;
+class Clock;
 class PinnedTabGrid;
+class ProfileSwitchMotion;
 class ScrollPhaseTracker;
 class SidebarGestures;
 class SidebarControls;
 class SidebarDivider;
 class SidebarHeader;
 class TabListView;
+class TrayScrollDriverView;
 class TrayView;
 class UserDefaults;
 
@@ -47,6 +51,9 @@ public:
     SidebarDivider& divider() { return *divider_; }
     SidebarGestures& gestures() { return *gestures_; }
     TrayView& tray() { return *tray_; }
+    // The scrolls that pull the tray open and closed, over the bottom panel.
+    TrayScrollDriverView& trayPull() { return *trayPull_; }
+    Gtk::Widget& bottomPanel() { return panel_; }
 
     // The tray at the bottom: how far it is open (0 closed, 1 open) and the section it shows,
     // none until one is chosen.
@@ -59,8 +66,11 @@ public:
     void toggleTray();
     // Ends a running settle at its target at once.
     void finishTraySettle();
-    // How far the list area stands off its place, following a profile swipe.
+    // How far the list area stands off its place, following a profile swipe or the slide of a
+    // profile switch; and where it is drawn now.
     double listOffset() const;
+    double shownListOffset() const;
+    ProfileSwitchMotion& profileMotion() { return *motion_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -78,12 +88,17 @@ private:
     void unwatchWindow();
     void scrollEnded();
     void setTrayProgress(double progress);
+    // A pull of the tray by scrolling: follows it at once, or eased for a wheel's notch.
+    void followTrayPull(double progress, bool eased);
     void cancelTraySettle();
     void showTraySection(TraySection section);
+    // Seconds on the application's monotonic clock.
+    double now() const;
 
     BrowserWindowState& window_;
     bool floating_ = false;
     Gtk::Box column_;
+    Gtk::Box panel_;
     std::unique_ptr<SidebarHeader> header_;
     std::unique_ptr<PinnedTabGrid> pins_;
     std::unique_ptr<TabListView> list_;
@@ -94,11 +109,17 @@ private:
     std::unique_ptr<Gtk::Widget> traySlot_;
     std::optional<TraySection> traySection_;
     double trayProgress_ = 0;
+    bool panelLabelled_ = false;
     TraySettle settle_;
+    AnimatedValue trayEase_;
+    std::unique_ptr<TrayScrollDriverView> trayPull_;
     guint settleTick_ = 0;
     gint64 settleStart_ = 0;
     std::optional<Uuid> shownTrayToggle_;
     std::optional<Uuid> shownProfile_;
+    std::optional<Uuid> shownTransition_;
+    const Clock* clock_ = nullptr;
+    std::unique_ptr<ProfileSwitchMotion> motion_;
     std::unique_ptr<SidebarGestures> gestures_;
     std::unique_ptr<ScrollPhaseTracker> phases_;
     Gtk::Widget* watched_ = nullptr;
@@ -117,6 +138,10 @@ private:
 // between. Web addresses dropped on it open tabs.
 class SidebarDock : public Gtk::Widget {
 public:
+    // The floating look: a card inset on every edge, its corners rounded.
+    static constexpr int floatingInset = 3;
+    static constexpr float floatingCornerRadius = 13;
+
     explicit SidebarDock(BrowserWindowState& window, UserDefaults* defaults = nullptr);
     ~SidebarDock() override;
 

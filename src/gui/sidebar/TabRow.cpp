@@ -5,7 +5,6 @@
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/gestureclick.h>
-#include <gtkmm/picture.h>
 #include <gtkmm/scrolledwindow.h>
 
 #include "core/model/BrowserPage.h"
@@ -13,10 +12,12 @@
 #include "core/sites/MirlIcon.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/HoverCard.h"
 #include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabClosingAnimation.h"
 #include "gui/sites/IconButton.h"
+#include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -45,16 +46,6 @@ void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::wea
 namespace {
 
 constexpr const char* globeGlyph = "\U0001F310";
-
-Gtk::Widget* imageView(const IconImage& image, double size) {
-    auto bytes = Glib::Bytes::create(image.rgba.data(), image.rgba.size());
-    auto texture = Gdk::MemoryTexture::create(image.width, image.height, Gdk::MemoryTexture::Format::R8G8B8A8,
-                                              bytes, static_cast<gsize>(image.width) * 4);
-    auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
-    picture->set_can_shrink(true);
-    picture->set_size_request(static_cast<int>(size), static_cast<int>(size));
-    return picture;
-}
 
 // Whether the tab is an ordinary tab of a group that its profile pins.
 bool inPinnedGroup(BrowserWindowState& window, const BrowserTab& tab) {
@@ -105,13 +96,15 @@ void EditableTabIcon::update() {
     if (key != shownKey_ || (!glyph && image != shownImage_)) {
         shownKey_ = key;
         shownImage_ = image;
-        while (auto* child = get_first_child()) {
-            if (child == &picker_) break;
-            remove(*child);
+        // The picker stays a child; every other child is the icon shown before.
+        for (auto* child = get_first_child(); child;) {
+            auto* next = child->get_next_sibling();
+            if (child != &picker_) remove(*child);
+            child = next;
         }
         Gtk::Widget* view = nullptr;
         if (glyph) view = Gtk::make_managed<EmojiIcon>(*glyph, size_);
-        else if (image && image->width > 0 && image->height > 0) view = imageView(*image, size_);
+        else if (image && image->width > 0 && image->height > 0) view = makeSiteIconView(*image, static_cast<int>(size_));
         else {
             auto icon = tab->page.get() == BrowserPage::web ? MirlIcon::globe : pageIcon(tab->page.get());
             view = Gtk::make_managed<TarnveldIcon>(icon, size_ - 2);
@@ -209,6 +202,16 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     loading_ = std::make_unique<ChromeLoadingIndicator>();
     loading_->set_size_request(12, 20);
     trailing_.append(*loading_);
+    mediaButton_ = std::make_unique<Gtk::Button>();
+    mediaButton_->set_has_frame(false);
+    mediaButton_->add_css_class("mirl-tab-media");
+    mediaButton_->set_size_request(20, 20);
+    mediaButton_->set_valign(Gtk::Align::CENTER);
+    mediaButton_->signal_clicked().connect([this] {
+        auto tab = tab_.lock();
+        if (tab && window_.contains(*tab)) window_.toggleMute(*tab);
+    });
+    trailing_.append(*mediaButton_);
     sleep_ = std::make_unique<TarnveldIcon>(MirlIcon::sleep, 12);
     sleep_->add_css_class("dim-label");
     setAccessibleLabel(*sleep_, "sleeping tab");
@@ -248,19 +251,24 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     drag_ = std::make_unique<TabDragArea>(main_, window, tab, std::move(hooks));
 
     addTabContextMenu(*this, window_, tab_);
+    hoverAnchor_ = std::make_unique<RowHoverAnchor>(*this, window_, TabHoverController::Target{tab->id, std::nullopt});
 
-    observer_ = tab->objectWillChange.connect([this] {
+    auto scheduleUpdate = [this] {
         if (idle_.connected()) return;
         idle_ = Glib::signal_idle().connect([this] {
             update();
             return false;
         });
-    });
+    };
+    observer_ = tab->objectWillChange.connect(scheduleUpdate);
+    mediaObserver_ = tab->mediaSources.objectWillChange.connect(scheduleUpdate);
     update();
 }
 
 TabRow::~TabRow() {
+    hoverAnchor_.reset();
     observer_.disconnect();
+    mediaObserver_.disconnect();
     idle_.disconnect();
 }
 
@@ -268,7 +276,6 @@ void TabRow::setHovered(bool hovered) {
     if (hovered_ == hovered) return;
     hovered_ = hovered;
     auto tab = tab_.lock();
-    if (tab && sidebarHooks().rowHover) sidebarHooks().rowHover(window_, tab->id, *this, hovered);
     update();
 }
 
@@ -284,6 +291,14 @@ void TabRow::update() {
     title_.set_text(tabRowShownTitle(tab->displayTitle()));
     setAccessibleLabel(main_, tab->displayTitle());
     loading_->set_visible(busy);
+    const auto media = tabRowMediaButton(busy, tab->mediaSources.media.get());
+    mediaButton_->set_visible(media.has_value());
+    if (media && media != shownMedia_) {
+        mediaButton_->set_child(*Gtk::make_managed<TarnveldIcon>(media->icon, 12));
+        mediaButton_->set_tooltip_text(media->label);
+        setAccessibleLabel(*mediaButton_, media->label);
+    }
+    shownMedia_ = media;
     sleep_->set_visible(tab->sleeping.get());
     unpin_->set_visible(hovered_ && (pinned_ || pinnedGroup));
     setAccessibleLabel(*unpin_, "unpin " + tab->displayTitle());

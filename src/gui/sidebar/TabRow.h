@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/sidebar/TabRowLook.h"
 #include "core/sites/IconImage.h"
 #include "gui/sidebar/TabDragSupport.h"
 
@@ -18,6 +19,7 @@ class BrowserTab;
 class BrowserWindowState;
 class ChromeLoadingIndicator;
 class IconButton;
+class RowHoverAnchor;
 class TarnveldIcon;
 
 // A tab's icon in the sidebar: a pin's own glyph, else the tab's glyph or site icon, else its
@@ -64,7 +66,9 @@ public:
     TabDragArea& dragArea() { return *drag_; }
     IconButton* closeButton() { return close_.get(); }
     IconButton* unpinButton() { return unpin_.get(); }
+    Gtk::Button& mediaButton() { return *mediaButton_; }
     const Gtk::Label& titleLabel() const { return title_; }
+    RowHoverAnchor& hoverAnchor() { return *hoverAnchor_; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -79,15 +83,20 @@ private:
     Gtk::Label title_;
     Gtk::Box trailing_;
     std::unique_ptr<ChromeLoadingIndicator> loading_;
+    std::unique_ptr<Gtk::Button> mediaButton_;
+    std::optional<TabRowMediaButton> shownMedia_;
     std::unique_ptr<TarnveldIcon> sleep_;
     std::unique_ptr<IconButton> unpin_;
     std::unique_ptr<IconButton> close_;
     std::unique_ptr<TabDragArea> drag_;
+    // Resting the pointer on the row brings up the tab's card.
+    std::unique_ptr<RowHoverAnchor> hoverAnchor_;
     bool hovered_ = false;
     bool pressed_ = false;
     bool selected_ = false;
     bool pinned_ = false;
     sigc::connection observer_;
+    sigc::connection mediaObserver_;
     sigc::connection idle_;
 };
 

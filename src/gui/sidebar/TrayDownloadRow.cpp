@@ -165,9 +165,12 @@ Gtk::Widget& TrayDownloadRow::name() { return *name_; }
 bool TrayDownloadRow::nameStruck() const { return name_->struck(); }
 
 void TrayDownloadRow::update(const DownloadItem& item) {
+    if (!controlsBuilt_ || item.name != labelled_) {
+        labelled_ = item.name;
+        setAccessibleLabel(*this, item.name);
+    }
     item_ = item;
     name_->set(item.name, item.fileMissing);
-    setAccessibleLabel(*this, item.name);
     const auto status = trayDownloadStatus(item);
     if (status.progress) {
         if (status_) column_.remove(*status_);
@@ -197,9 +200,24 @@ void TrayDownloadRow::update(const DownloadItem& item) {
 }
 
 void TrayDownloadRow::rebuildControls() {
+    auto wanted = downloadControls(item_, true);
+    if (controlsBuilt_ && wanted == shownControls_) return;
+    // The same buttons with other states keep their widgets.
+    const bool sameButtons = wanted.size() == shownControls_.size() &&
+                             std::equal(wanted.begin(), wanted.end(), shownControls_.begin(),
+                                        [](const DownloadControl& a, const DownloadControl& b) {
+                                            return a.action == b.action && a.icon == b.icon && a.label == b.label &&
+                                                   a.size == b.size;
+                                        });
+    shownControls_ = wanted;
+    if (controlsBuilt_ && sameButtons) {
+        for (std::size_t i = 0; i < controls_.size(); ++i) controls_[i]->set_sensitive(wanted[i].enabled);
+        return;
+    }
+    controlsBuilt_ = true;
     while (auto* child = controlBox_.get_first_child()) controlBox_.remove(*child);
     controls_.clear();
-    for (const auto& control : downloadControls(item_, true)) {
+    for (const auto& control : wanted) {
         auto* button = Gtk::make_managed<IconButton>(control.icon, control.label, control.size,
                                                      [this, action = control.action] { perform(action); });
         button->set_tooltip_text(control.label);
@@ -215,9 +233,12 @@ void TrayDownloadRow::rebuildControls() {
 }
 
 void TrayDownloadRow::rebuildMenu() {
+    auto wanted = downloadMenu(item_, true);
+    if (menuModel_ && wanted == shownMenu_) return;
+    shownMenu_ = wanted;
     menuModel_ = Gio::Menu::create();
     auto section = Gio::Menu::create();
-    for (const auto& entry : downloadMenu(item_, true)) {
+    for (const auto& entry : wanted) {
         if (!entry.action) {
             if (section->get_n_items() > 0) menuModel_->append_section(section);
             section = Gio::Menu::create();

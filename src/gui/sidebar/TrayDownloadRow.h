@@ -55,6 +55,10 @@ private:
     Gtk::ProgressBar* progress_ = nullptr;
     Gtk::Label* status_ = nullptr;
     std::vector<IconButton*> controls_;
+    std::vector<DownloadControl> shownControls_;
+    std::vector<DownloadMenuItem> shownMenu_;
+    bool controlsBuilt_ = false;
+    std::string labelled_;
     int controlsWidth_ = 28;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     Glib::RefPtr<Gio::Menu> menuModel_;

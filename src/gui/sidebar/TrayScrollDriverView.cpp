@@ -4,8 +4,11 @@
 
 namespace mirl {
 
-TrayScrollDriverView::TrayScrollDriverView(Gtk::Widget& view, MainQueue& queue, const Clock& clock)
+TrayScrollDriverView::TrayScrollDriverView(Gtk::Widget& view, MainQueue& queue, const Clock& clock, bool listens)
     : view_(view), clock_(clock), driver_(queue, clock) {
+    // Moving to another window, or out of one, forgets the gesture in flight.
+    rooted_ = view_.property_root().signal_changed().connect([this] { driver_.reset(); });
+    if (!listens) return;
     scroll_ = Gtk::EventControllerScroll::create();
     scroll_->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
     // Before the lists inside the sidebar scroll themselves.
@@ -13,25 +16,38 @@ TrayScrollDriverView::TrayScrollDriverView(Gtk::Widget& view, MainQueue& queue, 
     scroll_->signal_scroll_begin().connect([this] { scrollBegan(); });
     scroll_->signal_scroll_end().connect([this] { scrollEnded(); });
     scroll_->signal_scroll().connect(
-        [this](double dx, double dy) {
-            const bool precise = gtk_event_controller_scroll_get_unit(scroll_->gobj()) == GDK_SCROLL_UNIT_SURFACE;
-            return scrolled(dx, dy, precise);
-        },
+        [this](double dx, double dy) { return scrolled(dx, dy, preciseScroll(*scroll_.get())); },
         false);
     view_.add_controller(scroll_);
     motion_ = Gtk::EventControllerMotion::create();
     motion_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     motion_->signal_enter().connect([this](double x, double y) { pointerAt(x, y); });
     motion_->signal_motion().connect([this](double x, double y) { pointerAt(x, y); });
+    motion_->signal_leave().connect([this] { pointerAt(-1, -1); });
     view_.add_controller(motion_);
-    // Moving to another window, or out of one, forgets the gesture in flight.
-    rooted_ = view_.property_root().signal_changed().connect([this] { driver_.reset(); });
 }
 
 TrayScrollDriverView::~TrayScrollDriverView() {
     rooted_.disconnect();
-    view_.remove_controller(scroll_);
-    view_.remove_controller(motion_);
+    if (scroll_) view_.remove_controller(scroll_);
+    if (motion_) view_.remove_controller(motion_);
+}
+
+bool TrayScrollDriverView::preciseScroll(Gtk::EventControllerScroll& scroll) {
+    auto* controller = scroll.gobj();
+    if (gtk_event_controller_scroll_get_unit(controller) == GDK_SCROLL_UNIT_SURFACE) return true;
+    auto* device = gtk_event_controller_get_current_event_device(GTK_EVENT_CONTROLLER(controller));
+    return device && gdk_device_get_source(device) == GDK_SOURCE_TOUCHPAD;
+}
+
+bool TrayScrollDriverView::scrolledAt(double x, double y, double dx, double dy, bool precise, unsigned phase) {
+    pointerAt(x, y);
+    TrayScrollReading reading;
+    reading.horizontal = -dx;
+    reading.vertical = -dy;
+    reading.precise = precise;
+    reading.phase = phase;
+    return deliver(reading);
 }
 
 void TrayScrollDriverView::pointerAt(double x, double y) {
@@ -63,7 +79,7 @@ bool TrayScrollDriverView::scrolled(double dx, double dy, bool precise) {
     reading.horizontal = -dx;
     reading.vertical = -dy;
     reading.precise = precise;
-    reading.phase = touchpad_ && precise ? TrayScrollReading::changed : 0;
+    reading.phase = touchpad_ && precise ? static_cast<unsigned>(TrayScrollReading::changed) : 0u;
     return deliver(reading);
 }
 

@@ -45,7 +45,11 @@ TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::
       collapse_(std::move(collapse)),
       picker_(Gtk::Orientation::HORIZONTAL, 2),
       header_(Gtk::Orientation::HORIZONTAL, 6),
-      body_(Gtk::Orientation::VERTICAL, 4) {
+      body_(Gtk::Orientation::VERTICAL, 4),
+      downloadsBox_(Gtk::Orientation::VERTICAL, 4),
+      linksBox_(Gtk::Orientation::VERTICAL, 4),
+      moreBox_(Gtk::Orientation::VERTICAL, 0),
+      emptyBox_(Gtk::Orientation::VERTICAL, 4) {
     installGroupStyles();
     add_css_class("mirl-tray");
     setAccessibleLabel(*this, "tray contents");
@@ -53,10 +57,18 @@ TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::
     build();
     observers_.push_back(window_.objectWillChange.connect([this] { scheduleUpdate(); }));
     if (downloads_) observers_.push_back(downloads_->objectWillChange.connect([this] { scheduleUpdate(); }));
+    // The tray reads nothing while it is hidden, and catches up as it shows.
+    observers_.push_back(property_visible().signal_changed().connect([this] {
+        if (get_visible() && stale_) update();
+    }));
     update();
 }
 
 void TrayView::scheduleUpdate() {
+    if (!get_visible()) {
+        stale_ = true;
+        return;
+    }
     if (!idle_.connected())
         idle_ = Glib::signal_idle().connect([this] {
             update();
@@ -67,7 +79,7 @@ void TrayView::scheduleUpdate() {
 TrayView::~TrayView() {
     for (auto& observer : observers_) observer.disconnect();
     idle_.disconnect();
-    while (auto* child = body_.get_first_child()) body_.remove(*child);
+    while (auto* child = downloadsBox_.get_first_child()) downloadsBox_.remove(*child);
 }
 
 void TrayView::build() {
@@ -120,9 +132,31 @@ void TrayView::build() {
     append(header_);
     body_.set_size_request(-1, 122);
     body_.set_vexpand(false);
+    body_.append(downloadsBox_);
+    body_.append(linksBox_);
+    buildMore();
+    body_.append(moreBox_);
+    emptyBox_.set_valign(Gtk::Align::CENTER);
+    emptyBox_.set_halign(Gtk::Align::CENTER);
+    emptyBox_.set_vexpand(true);
+    for (auto [label, style] : {std::pair{&emptyTitle_, "mirl-tray-empty-title"}, {&emptyText_, "mirl-tray-empty-text"}}) {
+        label->add_css_class(style);
+        label->set_xalign(0);
+        label->set_ellipsize(Pango::EllipsizeMode::END);
+        emptyBox_.append(*label);
+    }
+    body_.append(emptyBox_);
     append(body_);
     footer_.add_css_class("mirl-tray-row");
     footer_.set_size_request(-1, 24);
+    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    footerText_.add_css_class("mirl-tray-footer");
+    footerText_.set_xalign(0);
+    footerText_.set_ellipsize(Pango::EllipsizeMode::END);
+    footerText_.set_hexpand(true);
+    line->append(footerText_);
+    line->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::external, 12, 220));
+    footer_.set_child(*line);
     footer_.signal_clicked().connect([this] {
         window_.openPage(traySectionPage(section_));
         if (collapse_) collapse_();
@@ -134,14 +168,45 @@ void TrayView::build() {
     set_margin_bottom(4);
 }
 
+void TrayView::buildMore() {
+    struct Item {
+        MirlIcon icon;
+        const char* title;
+        std::function<void()> run;
+    };
+    const Item items[] = {
+        {MirlIcon::cookie, "cookies and site data", [this] { window_.openPage(BrowserPage::cookies); }},
+        {MirlIcon::extensionPuzzle, "extensions", [this] { window_.openPage(BrowserPage::extensions); }},
+        {MirlIcon::settings, "settings…",
+         [this] {
+             if (auto* coordinator = window_.application.coordinator) coordinator->showSettings(window_, "");
+         }},
+    };
+    for (const auto& item : items) {
+        auto& row = rowButton(moreBox_, 30);
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        line->append(*Gtk::make_managed<TarnveldIcon>(item.icon, 16));
+        auto& title = text(*line, item.title, "mirl-tray-row-title");
+        title.set_hexpand(true);
+        line->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::external, 11));
+        row.set_child(*line);
+        setAccessibleLabel(row, item.title);
+        row.signal_clicked().connect([this, run = item.run] {
+            run();
+            if (collapse_) collapse_();
+        });
+    }
+}
+
 void TrayView::setSection(TraySection section) {
     if (section_ == section) return;
     section_ = section;
     update();
 }
 
-void TrayView::update() {
-    idle_.disconnect();
+void TrayView::showSection() {
+    if (shownSection_ == section_) return;
+    shownSection_ = section_;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
         if (allTraySections[i] == section_)
             segments_[i]->add_css_class("selected");
@@ -151,13 +216,36 @@ void TrayView::update() {
     while (auto* child = headerIcon_.get_first_child()) headerIcon_.remove(*child);
     headerIcon_.append(*Gtk::make_managed<TarnveldIcon>(traySectionIcon(section_), 16, 220));
     headerTitle_.set_text(toString(section_));
+    const auto footer = trayFooter(section_);
+    footerText_.set_text(footer.text);
+    footer_.set_tooltip_text(footer.help.value_or(""));
+    setAccessibleLabel(footer_, footer.text);
+    moreBox_.set_visible(section_ == TraySection::more);
+}
 
-    while (auto* child = body_.get_first_child()) body_.remove(*child);
-    const auto profile = window_.profile(window_.selectedProfileID.get());
+void TrayView::update() {
+    idle_.disconnect();
+    stale_ = false;
+    showSection();
     static const std::vector<DownloadItem> none;
-    const auto body = trayBody(section_, profile, downloads_ ? downloads_->items.get() : none);
+    const auto body = trayBody(section_, window_.profile(window_.selectedProfileID.get()),
+                               downloads_ ? downloads_->items.get() : none);
+    // Download rows follow their items even when the same downloads stay in the body.
+    showDownloads(body);
+    if (shownBody_ == body) return;
+    shownBody_ = body;
+    showLinks(body.links);
+    emptyBox_.set_visible(body.empty.has_value());
+    if (body.empty) {
+        emptyTitle_.set_text(body.empty->first);
+        emptyText_.set_text(body.empty->second);
+    }
+}
+
+void TrayView::showDownloads(const TrayBody& body) {
     // Download rows keep their identity while their download stays in the tray.
     std::map<Uuid, std::unique_ptr<TrayDownloadRow>> shown;
+    Gtk::Widget* previous = nullptr;
     for (const auto& id : body.downloads) {
         const auto& items = downloads_->items.get();
         auto item = std::find_if(items.begin(), items.end(), [&](const DownloadItem& i) { return i.id == id; });
@@ -167,66 +255,44 @@ void TrayView::update() {
             row->update(*item);
         else
             row = std::make_unique<TrayDownloadRow>(*downloads_, window_, *item);
-        body_.append(*row);
+        if (!row->get_parent()) downloadsBox_.append(*row);
+        if (previous)
+            downloadsBox_.reorder_child_after(*row, *previous);
+        else
+            downloadsBox_.reorder_child_at_start(*row);
+        previous = row.get();
         shown[id] = std::move(row);
     }
+    for (auto& [id, row] : downloadRows_)
+        if (row) downloadsBox_.remove(*row);
     downloadRows_ = std::move(shown);
-    for (const auto& link : body.links) {
-        auto& row = rowButton(body_, 38);
+    downloadsBox_.set_visible(!downloadRows_.empty());
+}
+
+void TrayView::showLinks(const std::vector<TrayLinkRow>& links) {
+    while (linkRows_.size() < links.size()) {
+        LinkRow row;
+        row.button = &rowButton(linksBox_, 38);
         auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-        text(*lines, link.title, "mirl-tray-row-title");
-        text(*lines, link.subtitle, "mirl-tray-row-subtitle");
-        row.set_child(*lines);
-        row.set_tooltip_text(link.help);
-        setAccessibleLabel(row, link.title);
-        row.signal_clicked().connect([this, address = link.address] { window_.openAddress(address, true); });
+        row.title = &text(*lines, "", "mirl-tray-row-title");
+        row.subtitle = &text(*lines, "", "mirl-tray-row-subtitle");
+        row.button->set_child(*lines);
+        const std::size_t index = linkRows_.size();
+        row.button->signal_clicked().connect([this, index] { window_.openAddress(linkRows_[index].address, true); });
+        linkRows_.push_back(row);
     }
-    if (section_ == TraySection::more) {
-        struct Item {
-            MirlIcon icon;
-            const char* title;
-            std::function<void()> run;
-        };
-        const Item items[] = {
-            {MirlIcon::cookie, "cookies and site data", [this] { window_.openPage(BrowserPage::cookies); }},
-            {MirlIcon::extensionPuzzle, "extensions", [this] { window_.openPage(BrowserPage::extensions); }},
-            {MirlIcon::settings, "settings…",
-             [this] {
-                 if (auto* coordinator = window_.application.coordinator) coordinator->showSettings(window_, "");
-             }},
-        };
-        for (const auto& item : items) {
-            auto& row = rowButton(body_, 30);
-            auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-            line->append(*Gtk::make_managed<TarnveldIcon>(item.icon, 16));
-            auto& title = text(*line, item.title, "mirl-tray-row-title");
-            title.set_hexpand(true);
-            line->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::external, 11));
-            row.set_child(*line);
-            setAccessibleLabel(row, item.title);
-            row.signal_clicked().connect([this, run = item.run] {
-                run();
-                if (collapse_) collapse_();
-            });
-        }
+    for (std::size_t i = 0; i < linkRows_.size(); ++i) {
+        auto& row = linkRows_[i];
+        row.button->set_visible(i < links.size());
+        if (i >= links.size()) continue;
+        const auto& link = links[i];
+        row.title->set_text(link.title);
+        row.subtitle->set_text(link.subtitle);
+        row.button->set_tooltip_text(link.help);
+        setAccessibleLabel(*row.button, link.title);
+        row.address = link.address;
     }
-    if (body.empty) {
-        auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
-        box->set_valign(Gtk::Align::CENTER);
-        box->set_halign(Gtk::Align::CENTER);
-        box->set_vexpand(true);
-        text(*box, body.empty->first, "mirl-tray-empty-title");
-        text(*box, body.empty->second, "mirl-tray-empty-text");
-        body_.append(*box);
-    }
-    const auto footer = trayFooter(section_);
-    auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
-    auto& label = text(*line, footer.text, "mirl-tray-footer");
-    label.set_hexpand(true);
-    line->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::external, 12, 220));
-    footer_.set_child(*line);
-    footer_.set_tooltip_text(footer.help.value_or(""));
-    setAccessibleLabel(footer_, footer.text);
+    linksBox_.set_visible(!links.empty());
 }
 
 }  // namespace mirl

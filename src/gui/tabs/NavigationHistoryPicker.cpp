@@ -1,7 +1,6 @@
 #include "gui/tabs/NavigationHistoryPicker.h"
 
 #include <gdk/gdkkeysyms.h>
-#include <gdkmm/memorytexture.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/cssprovider.h>
@@ -9,7 +8,6 @@
 #include <gtkmm/eventcontrollerscroll.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/native.h>
-#include <gtkmm/picture.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
 
@@ -21,6 +19,7 @@
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -39,19 +38,12 @@ Gtk::Widget* siteIcon(const HistoryItemRef& entry, BrowserWindowState& window) {
         const auto profile = window.profile(window.selectedProfileID.get());
         image = icons->cachedIcon(*url, profile.privateMode ? std::optional<Uuid>(profile.id) : std::nullopt);
     }
-    if (!image || image->width <= 0 || image->height <= 0) {
+    auto* picture = image ? makeSiteIconView(*image, 20) : nullptr;
+    if (!picture) {
         auto* globe = Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 20);
         globe->add_css_class("mirl-history-globe");
         return globe;
     }
-    auto bytes = Glib::Bytes::create(image->rgba.data(), image->rgba.size());
-    auto texture =
-        Gdk::MemoryTexture::create(image->width, image->height, Gdk::MemoryTexture::Format::R8G8B8A8, bytes,
-                                   static_cast<gsize>(image->width) * 4);
-    auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
-    picture->set_can_shrink(true);
-    picture->set_size_request(20, 20);
-    picture->set_valign(Gtk::Align::CENTER);
     picture->set_overflow(Gtk::Overflow::HIDDEN);
     picture->add_css_class("mirl-history-favicon");
     return picture;

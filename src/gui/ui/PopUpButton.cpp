@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/ui/PopUpSizing.h"
 #include "gui/app/MenuTextMeasure.h"
 
 namespace mirl {
@@ -46,6 +45,7 @@ PopUpButton::~PopUpButton() {
 
 void PopUpButton::setItems(std::vector<Item> items) {
     items_ = std::move(items);
+    measuredFont_ = 0;
     if (selected_ && *selected_ >= items_.size()) selected_.reset();
     rebuildMenu();
     showTitle();
@@ -60,6 +60,7 @@ void PopUpButton::select(std::optional<std::size_t> index) {
 
 void PopUpButton::setShownTitle(const std::string& title) {
     shown_ = title;
+    shownWidth_.reset();
     label_.set_text(title);
     set_tooltip_text(title);
     queue_resize();
@@ -87,31 +88,42 @@ void PopUpButton::rebuildMenu() {
     button_.set_menu_model(menu);
 }
 
-double PopUpButton::titleWidth(const std::string& title) const {
-    auto layout = const_cast<Gtk::Label&>(label_).create_pango_layout(title);
-    int width = 0, height = 0;
-    layout->get_pixel_size(width, height);
-    return width;
+const std::vector<PopUpItemMeasure>& PopUpButton::itemMeasures() const {
+    auto* label = const_cast<GtkLabel*>(label_.gobj());
+    // Every change of the label's font gives its text context a new serial.
+    const unsigned font = std::max(1u, pango_context_get_serial(gtk_widget_get_pango_context(GTK_WIDGET(label))));
+    if (font == measuredFont_) return measures_;
+    measuredFont_ = font;
+    measures_.clear();
+    widestItem_ = 0;
+    for (const auto& item : items_) {
+        double width = 0;
+        if (!item.separator) {
+            auto layout = const_cast<Gtk::Label&>(label_).create_pango_layout(item.title);
+            int w = 0, h = 0;
+            layout->get_pixel_size(w, h);
+            width = w;
+        }
+        PopUpItemMeasure measure{width, !item.iconName.empty(), item.separator};
+        if (!item.separator) widestItem_ = std::max(widestItem_, popUpItemWidth(measure));
+        measures_.push_back(measure);
+    }
+    return measures_;
 }
 
 int PopUpButton::preferredWidth() const {
     if (sizing_ == Sizing::selectedTitle) {
         static const TextMeasure measure = pangoTextMeasure(menuFontFamily());
-        return static_cast<int>(selectedValuePickerWidth(measure(shown_)));
+        if (!shownWidth_) shownWidth_ = selectedValuePickerWidth(measure(shown_));
+        return static_cast<int>(*shownWidth_);
     }
     int buttonMinimum = 0, buttonNatural = 0, labelMinimum = 0, labelNatural = 0, ignored = 0;
     button_.measure(Gtk::Orientation::HORIZONTAL, -1, buttonMinimum, buttonNatural, ignored, ignored);
     label_.measure(Gtk::Orientation::HORIZONTAL, -1, labelMinimum, labelNatural, ignored, ignored);
-    std::vector<PopUpItemMeasure> measures;
-    double widest = 0;
-    for (const auto& item : items_) {
-        PopUpItemMeasure measure{item.separator ? 0 : titleWidth(item.title), !item.iconName.empty(), item.separator};
-        if (!item.separator) widest = std::max(widest, popUpItemWidth(measure));
-        measures.push_back(measure);
-    }
+    const auto& measures = itemMeasures();
     // The toolkit's width for the widest title: the button's chrome around it.
     const double chrome = buttonNatural - labelNatural;
-    const double measured = chrome + widest;
+    const double measured = chrome + widestItem_;
     return static_cast<int>(std::ceil(popUpButtonWidth(measured, measures, selected_, false)));
 }
 

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "core/ui/PopUpSizing.h"
+
 namespace mirl {
 
 // A button that shows the chosen one of several values and opens a menu of them, the chosen
@@ -57,7 +59,8 @@ protected:
 private:
     void rebuildMenu();
     void showTitle();
-    double titleWidth(const std::string& title) const;
+    // The items' measures in the label's font, taken once per change of the items or the font.
+    const std::vector<PopUpItemMeasure>& itemMeasures() const;
 
     Sizing sizing_;
     std::vector<Item> items_;
@@ -68,6 +71,11 @@ private:
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     Glib::RefPtr<Gio::SimpleAction> choose_;
     sigc::signal<void(std::size_t)> chosen_;
+    mutable std::vector<PopUpItemMeasure> measures_;
+    mutable double widestItem_ = 0;
+    // The font the measures were taken in (the label's text context serial); 0 for none yet.
+    mutable unsigned measuredFont_ = 0;
+    mutable std::optional<double> shownWidth_;
 };
 
 }  // namespace mirl

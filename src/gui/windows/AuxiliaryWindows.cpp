@@ -49,6 +49,9 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     styleSecondary(tagline_);
     version_.set_text(aboutVersionText(appShortVersion(), appBuildNumber()));
     version_.set_selectable(true);
+    // Selectable by the pointer, but not the window's first focus, which would select the
+    // whole line as the window opens.
+    version_.set_focusable(false);
     version_.set_margin_top(6);
     version_.add_css_class("caption");
     styleSecondary(version_);

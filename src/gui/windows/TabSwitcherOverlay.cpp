@@ -81,11 +81,81 @@ void TabSwitcherOverlay::size_allocate_vfunc(int width, int height, int baseline
     Gtk::Box::size_allocate_vfunc(width, height, baseline);
 }
 
+TabSwitcherOverlay::Card TabSwitcherOverlay::makeCard() {
+    Card card;
+    card.box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    card.box->add_css_class("mirl-switcher-card");
+    card.box->set_overflow(Gtk::Overflow::HIDDEN);
+    card.thumbnail = Gtk::make_managed<Gtk::Overlay>();
+    card.picture = Gtk::make_managed<Gtk::Picture>();
+    card.picture->set_content_fit(Gtk::ContentFit::COVER);
+    card.picture->set_can_shrink(true);
+    card.thumbnail->set_child(*card.picture);
+    card.badge = Gtk::make_managed<Gtk::Label>();
+    card.badge->add_css_class("mirl-switcher-badge");
+    card.badge->set_halign(Gtk::Align::START);
+    card.badge->set_valign(Gtk::Align::START);
+    card.badge->set_ellipsize(Pango::EllipsizeMode::END);
+    card.thumbnail->add_overlay(*card.badge);
+    card.box->append(*card.thumbnail);
+    auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
+    text->add_css_class("mirl-switcher-text");
+    for (auto [label, style] : {std::pair{&card.title, "mirl-card-title"}, {&card.address, "mirl-card-subtitle"}}) {
+        *label = Gtk::make_managed<Gtk::Label>();
+        (*label)->add_css_class(style);
+        (*label)->set_xalign(0);
+        (*label)->set_ellipsize(Pango::EllipsizeMode::END);
+        (*label)->set_max_width_chars(12);
+        text->append(**label);
+    }
+    card.box->append(*text);
+    return card;
+}
+
+void TabSwitcherOverlay::showTab(Card& card, const BrowserTab& tab, bool highlighted, int thumbnailHeight) {
+    if (highlighted)
+        card.box->add_css_class("highlighted");
+    else
+        card.box->remove_css_class("highlighted");
+    const auto& title = tab.displayTitle();
+    if (card.title->get_text().raw() != title) {
+        card.title->set_text(title);
+        setAccessibleLabel(*card.box, title);
+    }
+    const auto address = tabAddressLabel(tab.url.get());
+    if (card.address->get_text().raw() != address) card.address->set_text(address);
+    card.thumbnail->set_size_request(-1, thumbnailHeight);
+
+    auto* previews = window_.application.previewCache();
+    auto snapshot = previews ? previews->image(tab) : nullptr;
+    if (snapshot != card.snapshot) {
+        card.snapshot = snapshot;
+        card.picture->set_paintable(snapshotTexture(snapshot));
+    }
+    const bool pictured = card.picture->get_paintable() != nullptr;
+    card.picture->set_visible(pictured);
+    const auto icon = tab.page.get() == BrowserPage::web ? MirlIcon::globe : MirlIcon::book;
+    if (!pictured && card.icon != icon) {
+        if (card.placeholder) card.thumbnail->remove_overlay(*card.placeholder);
+        card.placeholder = Gtk::make_managed<TarnveldIcon>(icon, 20);
+        card.placeholder->set_opacity(0.35);
+        card.placeholder->set_can_target(false);
+        card.thumbnail->add_overlay(*card.placeholder);
+        card.icon = icon;
+    }
+    if (card.placeholder) card.placeholder->set_visible(!pictured);
+
+    std::string badge;
+    if (tab.groupID)
+        for (const auto& group : window_.currentGroups())
+            if (group.id == *tab.groupID) badge = group.icon + " " + group.name;
+    card.badge->set_visible(!badge.empty());
+    if (card.badge->get_text().raw() != badge) card.badge->set_text(badge);
+}
+
 void TabSwitcherOverlay::update() {
     idle_.disconnect();
     auto& switcher = window_.tabSwitcher();
-    for (auto* card : cards_) grid_.remove(*card);
-    cards_.clear();
     if (!switcher.visible.get()) {
         set_visible(false);
         return;
@@ -96,58 +166,30 @@ void TabSwitcherOverlay::update() {
     const double width = width_ > 0 ? width_ : 900, height = height_ > 0 ? height_ : 700;
     const auto geometry = switcherPanel(width, height, shown.size());
     panel_.set_size_request(static_cast<int>(geometry.width), -1);
-    const auto groups = window_.currentGroups();
-    auto* previews = window_.application.previewCache();
+    const int thumbnailHeight = static_cast<int>(std::ceil(geometry.thumbnailHeight));
+    // Cards beyond the tabs shown go; the rest are given their tabs where they stand.
+    while (made_.size() > shown.size()) {
+        grid_.remove(*made_.back().box);
+        made_.pop_back();
+    }
+    cards_.clear();
     for (std::size_t i = 0; i < shown.size(); ++i) {
-        const auto& tab = shown[i];
-        auto* card = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
-        card->add_css_class("mirl-switcher-card");
-        card->set_overflow(Gtk::Overflow::HIDDEN);
-        const bool highlighted = tab->id == switcher.selectedID.get();
-        if (highlighted) card->add_css_class("highlighted");
-        setAccessibleLabel(*card, tab->displayTitle());
-
-        auto* thumbnail = Gtk::make_managed<Gtk::Overlay>();
-        thumbnail->set_size_request(-1, static_cast<int>(std::ceil(geometry.thumbnailHeight)));
-        Glib::RefPtr<Gdk::Texture> texture = previews ? snapshotTexture(previews->image(*tab)) : nullptr;
-        if (texture) {
-            auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
-            picture->set_content_fit(Gtk::ContentFit::COVER);
-            picture->set_can_shrink(true);
-            thumbnail->set_child(*picture);
-        } else {
-            auto* icon = Gtk::make_managed<TarnveldIcon>(
-                tab->page.get() == BrowserPage::web ? MirlIcon::globe : MirlIcon::book, 20);
-            icon->set_opacity(0.35);
-            thumbnail->set_child(*icon);
+        if (i == made_.size()) made_.push_back(makeCard());
+        auto& card = made_[i];
+        showTab(card, *shown[i], shown[i]->id == switcher.selectedID.get(), thumbnailHeight);
+        const int column = static_cast<int>(i) % geometry.columns, row = static_cast<int>(i) / geometry.columns;
+        if (!card.box->get_parent()) {
+            grid_.attach(*card.box, column, row);
+        } else if (column != card.column || row != card.row) {
+            // Moved in place: taking a card out of the grid would end it.
+            auto* layout = gtk_layout_manager_get_layout_child(gtk_widget_get_layout_manager(GTK_WIDGET(grid_.gobj())),
+                                                               GTK_WIDGET(card.box->gobj()));
+            gtk_grid_layout_child_set_column(GTK_GRID_LAYOUT_CHILD(layout), column);
+            gtk_grid_layout_child_set_row(GTK_GRID_LAYOUT_CHILD(layout), row);
         }
-        for (const auto& group : groups) {
-            if (tab->groupID != group.id) continue;
-            auto* badge = Gtk::make_managed<Gtk::Label>(group.icon + " " + group.name);
-            badge->add_css_class("mirl-switcher-badge");
-            badge->set_halign(Gtk::Align::START);
-            badge->set_valign(Gtk::Align::START);
-            badge->set_ellipsize(Pango::EllipsizeMode::END);
-            thumbnail->add_overlay(*badge);
-        }
-        card->append(*thumbnail);
-        auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
-        text->add_css_class("mirl-switcher-text");
-        auto* title = Gtk::make_managed<Gtk::Label>(tab->displayTitle());
-        title->add_css_class("mirl-card-title");
-        title->set_xalign(0);
-        title->set_ellipsize(Pango::EllipsizeMode::END);
-        title->set_max_width_chars(12);
-        auto* address = Gtk::make_managed<Gtk::Label>(tabAddressLabel(tab->url.get()));
-        address->add_css_class("mirl-card-subtitle");
-        address->set_xalign(0);
-        address->set_ellipsize(Pango::EllipsizeMode::END);
-        address->set_max_width_chars(12);
-        text->append(*title);
-        text->append(*address);
-        card->append(*text);
-        grid_.attach(*card, static_cast<int>(i) % geometry.columns, static_cast<int>(i) / geometry.columns);
-        cards_.push_back(card);
+        card.column = column;
+        card.row = row;
+        cards_.push_back(card.box);
     }
     footnote_.set_visible(all.size() > TabSwitcher::shownLimit);
     footnote_.set_text(std::to_string(all.size()) + " tabs · showing 16 around your selection");

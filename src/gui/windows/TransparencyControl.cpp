@@ -4,12 +4,16 @@
 #include <gtk/gtk.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "core/model/Profile.h"
 #include "core/ui/WindowSurface.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/windows/ContentStyles.h"
 
 namespace mirl {
 
@@ -206,5 +210,22 @@ void TransparencyControl::setReduceTransparency(bool reduce) {
 }
 
 void TransparencyControl::showValue() { percent_.set_text(std::to_string(percent(track_.value())) + "%"); }
+
+
+void bindToWindowProfile(TransparencyControl& control, BrowserWindowState& window) {
+    const Profile profile = window.selectedProfile();
+    auto settings = Gtk::Settings::get_default();
+    const bool dark = profile.privateMode || (settings && settings->property_gtk_application_prefer_dark_theme().get_value());
+    control.track().setDark(dark);
+    control.setValue(transparency(profile));
+    control.setReduceTransparency(desktopPrefersHighContrast());
+    const Uuid profileID = profile.id;
+    control.changed.connect([&window, profileID](double value) {
+        window.updateProfile(profileID, [value](Profile& stored) {
+            if (!stored.personalization) stored.personalization = Personalization{};
+            stored.personalization->windowTransparency = value;
+        });
+    });
+}
 
 }  // namespace mirl

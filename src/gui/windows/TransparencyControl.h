@@ -7,6 +7,8 @@
 
 namespace mirl {
 
+class BrowserWindowState;
+
 // The track of the window transparency slider: a rounded field with the thumb, moved by the
 // pointer anywhere on it and by the arrows, Home and End while it has the focus.
 class TransparencyTrack : public Gtk::Widget {
@@ -66,5 +68,9 @@ private:
     Gtk::Label frosted_{"frosted"};
     Gtk::Label notice_{"reduce transparency is enabled in Settings"};
 };
+
+// Shows the window transparency of the profile a window shows, and writes what the user
+// chooses back to that profile; its windows follow.
+void bindToWindowProfile(TransparencyControl& control, BrowserWindowState& window);
 
 }  // namespace mirl

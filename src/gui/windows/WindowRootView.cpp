@@ -2,16 +2,15 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollermotion.h>
-#include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
 
 #include <chrono>
 
+#include "core/app/Appearance.h"
 #include "core/base/Desktop.h"
+#include "core/base/UserDefaults.h"
 #include "core/sidebar/TabSwitcher.h"
-#include "gui/sidebar/HoverCard.h"
-#include "gui/windows/TabSwitcherOverlay.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
@@ -19,11 +18,14 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/PageViewport.h"
+#include "gui/sidebar/HoverCard.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/PasswordPromptLayer.h"
+#include "gui/windows/TabSwitcherOverlay.h"
 #include "gui/windows/WindowChrome.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
@@ -31,7 +33,8 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     : state_(state),
       surface_(std::make_unique<ProfileWindowSurface>()),
       pageArea_(std::make_unique<PageArea>(state, defaults)),
-      viewport_(std::make_unique<PageViewport>()),
+      viewport_(std::make_unique<PageViewport>(state.application.environment().mainQueue,
+                                               state.application.environment().background)),
       toast_(std::make_unique<BrowserNotificationToast>(state.feedback)),
       controls_(std::make_unique<WindowControls>(state, false)),
       fullscreenControls_(std::make_unique<WindowControls>(state, true)) {
@@ -78,10 +81,13 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
     observers_.push_back(state_.feedback.notice.changed().connect([this] { scheduleUpdate(); }));
     observers_.push_back(desktopContrastChanged().connect([this] { scheduleUpdate(); }));
-    if (auto settings = Gtk::Settings::get_default()) {
-        settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
-            sigc::track_obj([this] { scheduleUpdate(); }, *this));
-    }
+    // The user's light or dark choice, and the desktop's scheme that "system" follows.
+    observers_.push_back(
+        MirlAppearance::shared().systemScheme.changed().connect([this] { scheduleUpdate(); }));
+    observers_.push_back(
+        state_.application.environment().defaults.changed().connect([this](const std::string& key) {
+            if (key == appearanceChoiceKey) scheduleUpdate();
+        }));
     update();
 }
 
@@ -129,6 +135,8 @@ void WindowRootView::installInto(Gtk::Window& window) {
     window.set_titlebar(*titlebar);
     window.add_css_class("mirl-browser-window");
     window.set_child(*this);
+    // The window takes the content's colour scheme.
+    scheduleUpdate();
 }
 
 void WindowRootView::scheduleUpdate() {
@@ -140,9 +148,9 @@ void WindowRootView::scheduleUpdate() {
     });
 }
 
-bool WindowRootView::systemDark() const {
-    auto settings = Gtk::Settings::get_default();
-    return settings && settings->property_gtk_application_prefer_dark_theme().get_value();
+ColorScheme WindowRootView::colorScheme() const {
+    return chosenColorScheme(state_.application.environment().defaults,
+                             MirlAppearance::shared().systemScheme.get());
 }
 
 bool WindowRootView::reduceTransparency() const {
@@ -171,7 +179,8 @@ void WindowRootView::update() {
     // Switching profile closes the tab switcher without selecting its highlighted tab.
     if (shownProfile_ && *shownProfile_ != profile.id) state_.tabSwitcher().finish(false);
     shownProfile_ = profile.id;
-    bool dark = profile.privateMode || systemDark();
+    // A private window is always dark.
+    bool dark = profile.privateMode || colorScheme() == ColorScheme::dark;
     bool reduce = reduceTransparency();
     bool reduceMotion = false;
     double transparency = WindowSurface::transparency(profile);
@@ -179,6 +188,7 @@ void WindowRootView::update() {
 
     surface_->update(WindowSurface::surfaceColor(profile, dark), transparency, reduce);
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
+        applyColorScheme(*window, dark ? ColorScheme::dark : ColorScheme::light);
         if (WindowSurface::translucent(transparency, reduce)) window->add_css_class("translucent");
         else window->remove_css_class("translucent");
     }

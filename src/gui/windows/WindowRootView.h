@@ -4,12 +4,13 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
-#include "core/base/Uuid.h"
-#include "gui/sidebar/TabClosingAnimation.h"
-
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include "core/app/Appearance.h"
+#include "core/base/Uuid.h"
+#include "gui/sidebar/TabClosingAnimation.h"
 
 namespace mirl {
 
@@ -66,7 +67,8 @@ protected:
 private:
     void scheduleUpdate();
     void observeSelectedPage();
-    bool systemDark() const;
+    // The scheme of the user's choice over the desktop's.
+    ColorScheme colorScheme() const;
     bool reduceTransparency() const;
     std::vector<Gtk::Widget*> layers() const;
 

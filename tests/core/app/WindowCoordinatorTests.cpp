@@ -46,6 +46,17 @@ struct Coordinated {
             if (tab->url.get()) out.push_back(tab->url.get()->absoluteString());
         return out;
     }
+    // Favourites "page n" at "https://n.example/" for the first profile.
+    void addFavorites(int count) {
+        app->profiles.modify([count](auto& all) {
+            for (int i = 0; i < count; ++i) {
+                Favorite favorite;
+                favorite.title = "page " + std::to_string(i);
+                favorite.address = "https://" + std::to_string(i) + ".example/";
+                all.front().favorites.push_back(favorite);
+            }
+        });
+    }
     Uuid firstProfile() { return app->profiles.get()[0].id; }
     Uuid secondProfile() { return app->profiles.get()[1].id; }
     static std::shared_ptr<BrowserTab> tabShowing(const BrowserWindowState& state, const std::string& address) {
@@ -350,4 +361,113 @@ TEST(WindowCoordinator, ALauncherClickWithoutWindowsOpensOneAfterAPause) {
     d.launch.env.clock.advance(std::chrono::milliseconds(100));
     d.launch.env.settle();
     EXPECT_EQ(d.windows().size(), 1u);
+}
+
+TEST(WindowCoordinator, TheCommandSnapshotCondensesWhatTheMenusShow) {
+    Coordinated c;
+    // No window: only the application's part.
+    auto bare = c.coordinator->makeCommandSnapshot();
+    EXPECT_FALSE(bare.profileID);
+    EXPECT_FALSE(bare.userAgent);
+    EXPECT_TRUE(bare.favorites.empty());
+    EXPECT_EQ(bare.navigation, (std::array<bool, 4>{false, false, false, false}));
+    ASSERT_EQ(bare.profiles.size(), c.app->profiles->size());
+    const auto& home = c.app->profiles->front();
+    EXPECT_EQ(bare.profiles.front(), home.id.toString() + "\n" + home.name + "\nfalse");
+    EXPECT_FALSE(bare.developer);
+
+    c.addFavorites(14);
+    auto& state = c.windowWithPages({});
+    auto snapshot = c.coordinator->makeCommandSnapshot();
+    EXPECT_EQ(snapshot.profileID, c.firstProfile());
+    EXPECT_EQ(snapshot.userAgent, UserAgentMode::automatic);
+    ASSERT_EQ(snapshot.favorites.size(), 12u);
+    const auto& first = c.app->profiles->front().favorites.front();
+    EXPECT_EQ(snapshot.favorites.front(), first.id.toString() + "\npage 0\nhttps://0.example/");
+    // A tab without an address.
+    EXPECT_EQ(snapshot.navigation, (std::array<bool, 4>{false, false, false, false}));
+    auto tab = state.selectedTab();
+    ASSERT_TRUE(tab);
+    tab->canGoForward = true;
+    tab->loading = true;
+    EXPECT_EQ(c.coordinator->makeCommandSnapshot().navigation,
+              (std::array<bool, 4>{false, true, false, true}));
+}
+
+TEST(WindowCoordinator, TheCommandSnapshotAnnouncesOnlyWhatChangesTheMenus) {
+    Coordinated c;
+    c.addFavorites(13);
+    auto& state = c.windowWithPages({"https://a.example/"});
+    auto tab = state.selectedTab();
+    ASSERT_TRUE(tab);
+    c.launch.env.settle();
+    ASSERT_TRUE(c.coordinator->commandSnapshot());
+    int announced = 0;
+    c.coordinator->objectWillChange.connect([&] { ++announced; });
+
+    auto favorite = [&](std::size_t n, auto change) {
+        c.app->profiles.modify([&](auto& all) { change(all.front().favorites.at(n)); });
+    };
+    auto preferences = [&](auto change) {
+        auto record = c.app->preferences();
+        change(record);
+        c.app->setPreferences(record);
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> change;
+        int announcements;
+    };
+    const Case cases[] = {
+        {"a tab's title", [&] { tab->title = "another title"; }, 0},
+        {"a profile's emoji", [&] { c.app->profiles.modify([](auto& all) { all.front().emoji = "x"; }); }, 0},
+        {"a profile's tint", [&] { c.app->profiles.modify([](auto& all) { all.front().tint = 3; }); }, 0},
+        {"the 13th favourite", [&] { favorite(12, [](Favorite& f) { f.title = "renamed"; }); }, 0},
+        {"nothing at all", [&] { c.app->objectWillChange.emit(); }, 0},
+        {"a profile renamed",
+         [&] { c.app->profiles.modify([](auto& all) { all.front().name = "renamed"; }); }, 1},
+        {"a profile added",
+         [&] {
+             c.app->profiles.modify([](auto& all) {
+                 Profile extra = all.back();
+                 extra.id = Uuid::make();
+                 all.push_back(extra);
+             });
+         },
+         1},
+        {"a favourite's title", [&] { favorite(0, [](Favorite& f) { f.title = "renamed"; }); }, 1},
+        {"a favourite's address",
+         [&] { favorite(11, [](Favorite& f) { f.address = "https://x.example/"; }); }, 1},
+        {"the developer menu", [&] { preferences([](BrowserPreferences& p) { p.developerMenu = true; }); },
+         1},
+        {"the onboarding", [&] { c.app->onboardingVisible = true; }, 1},
+        {"the onboarding ends", [&] { c.app->onboardingVisible = false; }, 1},
+        {"going back", [&] { tab->canGoBack = true; }, 1},
+        {"going forward", [&] { tab->canGoForward = true; }, 1},
+        {"loading", [&] { tab->loading = true; }, 1},
+        {"loaded", [&] { tab->loading = false; }, 1},
+        {"fifty renames in one turn",
+         [&] {
+             for (int i = 0; i < 50; ++i)
+                 c.app->profiles.modify([i](auto& all) { all.front().name = "name " + std::to_string(i); });
+         },
+         1},
+    };
+    for (const auto& k : cases) {
+        announced = 0;
+        k.change();
+        EXPECT_EQ(announced, 0) << k.name << ": announced within the turn of the change";
+        c.launch.env.settle();
+        EXPECT_EQ(announced, k.announcements) << k.name;
+    }
+}
+
+TEST(WindowCoordinator, ASnapshotPostedForAGoneCoordinatorDoesNothing) {
+    Coordinated c;
+    c.windowWithPages({});
+    c.launch.env.settle();
+    c.app->profiles.modify([](auto& all) { all.front().name = "renamed"; });
+    c.coordinator.reset();
+    c.launch.env.settle();
+    SUCCEED();
 }

@@ -4,8 +4,11 @@
 #include <limits>
 
 #include "core/model/BrowserPreferences.h"
+#include "core/model/Profile.h"
 #include "core/omnibar/OmnibarPresentation.h"
 #include "core/search/TopLevelDomains.h"
+#include "core/ui/ChromePalette.h"
+#include "core/ui/WindowSurface.h"
 
 namespace mirl {
 namespace {
@@ -171,6 +174,37 @@ TEST(RowHighlight, SelectedThenHoveredThenFirst) {
     EXPECT_EQ(rowHighlight(2, 1, false), RowHighlight::none);
     EXPECT_DOUBLE_EQ(rowHighlightOpacity(RowHighlight::selected), 0.25);
     EXPECT_DOUBLE_EQ(rowHighlightOpacity(RowHighlight::first), 0.08);
+}
+
+TEST(CardColors, TheProfilesTintLightsRowsAndTheCardOnlyWhenAsked) {
+    Profile regular;
+    Profile hidden;
+    hidden.privateMode = true;
+    BrowserPreferences plain;
+    BrowserPreferences tinted;
+    tinted.tintWonderbar = true;
+    struct Case {
+        const Profile* profile;
+        const BrowserPreferences* preferences;
+        bool surface, tint, dark;
+    };
+    const Case cases[] = {
+        {&regular, &plain, false, false, false},
+        {&regular, &tinted, false, true, false},
+        {&hidden, &plain, true, false, true},
+        {&hidden, &tinted, true, false, true},
+    };
+    for (const auto& c : cases) {
+        const auto colors = omnibarCardColors(*c.profile, *c.preferences);
+        EXPECT_EQ(colors.surface.has_value(), c.surface);
+        EXPECT_EQ(colors.tint.has_value(), c.tint);
+        EXPECT_EQ(colors.dark, c.dark);
+        EXPECT_EQ(colors.highlight, WindowSurface::tintColor(*c.profile));
+        if (colors.tint) {
+            EXPECT_DOUBLE_EQ(colors.tint->alpha, 0.08);
+        }
+    }
+    EXPECT_EQ(omnibarCardColors(hidden, plain).surface, ChromePalette::privateSurface());
 }
 
 TEST(PanelWidth, GrowsTowardsSixHundredWithinTheMargins) {

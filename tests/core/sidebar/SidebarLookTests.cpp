@@ -133,6 +133,31 @@ TEST(TabRowLook, TrailingRoomTitlesAndFills) {
     EXPECT_EQ(pinnedTileFillOpacity(true, true), 0.12);
 }
 
+TEST(TabRowLook, TheSpeakerButtonMutesASoundingTabAndUnmutesASilencedOne) {
+    auto source = [](bool paused, bool muted) {
+        MediaSource m;
+        m.paused = paused;
+        m.muted = muted;
+        return m;
+    };
+    struct Case {
+        const char* what;
+        bool loading;
+        std::vector<MediaSource> media;
+        std::optional<TabRowMediaButton> button;
+    };
+    const TabRowMediaButton mute{MirlIcon::volume, "mute tab"}, unmute{MirlIcon::muted, "unmute tab"};
+    const Case cases[] = {
+        {"no media", false, {}, std::nullopt},
+        {"all paused", false, {source(true, false)}, std::nullopt},
+        {"playing", false, {source(false, false)}, mute},
+        {"playing muted", false, {source(false, true)}, unmute},
+        {"one of two muted", false, {source(false, true), source(true, false)}, mute},
+        {"loading", true, {source(false, false)}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tabRowMediaButton(c.loading, c.media), c.button) << c.what;
+}
+
 TEST(TabRowLook, GroupPalette) {
     EXPECT_TRUE(tabGroupColor(6).accent);
     EXPECT_EQ(tabGroupColor(13), tabGroupColor(1));

@@ -3,6 +3,7 @@
 #include "core/sidebar/HoverCardText.h"
 #include "core/sidebar/TabHoverController.h"
 #include "core/sidebar/TabPreviewCache.h"
+#include "core/sidebar/TrayContent.h"
 #include "core/sidebar/TabSwitcher.h"
 #include "support/WindowFixture.h"
 
@@ -253,7 +254,7 @@ TEST(HoverCardTextTest, TitlesLoseABareAddresssScheme) {
                           {"http://example.com", "example.com"},
                           {" https://example.com", " https://example.com"},
                           {"news", "news"}};
-    for (const auto& c : cases) EXPECT_EQ(hoverCardTitle(c.title), c.shown) << c.title;
+    for (const auto& c : cases) EXPECT_EQ(withoutSchemePrefix(c.title), c.shown) << c.title;
     EXPECT_EQ(groupCountLine(1, false), "1 tabs");
     EXPECT_EQ(groupCountLine(3, true), "3 tabs · pinned group");
 }

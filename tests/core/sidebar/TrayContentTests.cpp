@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "core/sidebar/DownloadTrayProgress.h"
 #include "core/sidebar/TrayContent.h"
+
+#include <cmath>
 
 namespace mirl {
 namespace {
@@ -125,6 +128,72 @@ TEST(TrayContentTest, ADownloadRowShowsItsProgressOrItsState) {
         {finishedWithError, {std::nullopt, "saved"}},
     };
     for (const auto& [item, status] : cases) EXPECT_EQ(trayDownloadStatus(item), status) << item.statusText();
+}
+
+TEST(TrayContentTest, TheTrayButtonSummarisesTheRunningDownloadsOfItsProfile) {
+    const Uuid mine = Uuid::make(), theirs = Uuid::make();
+    auto item = [](const Uuid& profile, bool running, double fraction) {
+        DownloadItem d;
+        d.profileID = profile;
+        d.running = running;
+        d.fraction = fraction;
+        return d;
+    };
+    auto starting = item(mine, false, 0);
+    starting.starting = true;
+    auto finished = item(mine, false, 1);
+    finished.finished = true;
+    auto failed = item(mine, true, 0.5);
+    failed.error = "lost";
+    auto paused = item(mine, false, 0.7);
+    auto broken = item(mine, true, std::nan(""));
+    struct Case {
+        const char* what;
+        std::vector<DownloadItem> items;
+        DownloadProgressSummary summary;
+        const char* spoken;
+    };
+    const Case cases[] = {
+        {"none", {}, {}, ""},
+        {"another profile's", {item(theirs, true, 0.5)}, {}, ""},
+        {"finished, failed and paused ones", {finished, failed, paused}, {}, ""},
+        {"one", {item(mine, true, 0.426)}, {1, 0.426, false}, "1 download, 42%"},
+        {"two", {item(mine, true, 0.25), item(mine, true, 0.75), item(theirs, true, 0)}, {2, 0.5, false},
+         "2 downloads, 50%"},
+        {"one without a size yet", {starting, item(mine, true, 0.5)}, {2, 0.25, true}, "2 downloads in progress"},
+        {"a share that is no number", {broken}, {1, 0, false}, "1 download, 0%"},
+    };
+    for (const auto& c : cases) {
+        const auto summary = downloadProgressSummary(c.items, mine);
+        EXPECT_EQ(summary, c.summary) << c.what;
+        EXPECT_EQ(summary.accessibilityText(), c.spoken) << c.what;
+    }
+}
+
+TEST(TrayContentTest, TheTrayButtonsBarShowsTheShareOrSweeps) {
+    const DownloadProgressSummary known{1, 0.6, false}, unknown{1, 0, true};
+    struct Case {
+        DownloadProgressSummary summary;
+        bool reduceMotion;
+        double time, width, offset;
+    };
+    const double quarter = std::acos(-1) / 6;  // sin(3t) = 1
+    const Case cases[] = {
+        {known, false, 5, 0.6, 0},
+        {unknown, true, 5, 0.4, 0},
+        {unknown, false, 0, 0.3, 0.35},
+        {unknown, false, quarter, 0.3, 0.7},
+        {unknown, false, -quarter, 0.3, 0},
+    };
+    for (const auto& c : cases) {
+        const auto indicator = trayProgressIndicator(c.summary, c.reduceMotion, c.time);
+        EXPECT_DOUBLE_EQ(indicator.width, c.width) << c.time;
+        EXPECT_NEAR(indicator.offset, c.offset, 1e-12) << c.time;
+    }
+    EXPECT_EQ(trayButtonHelp(0), "open tray (Ctrl+Alt+Y)");
+    EXPECT_EQ(trayButtonLabel(0), "open tray");
+    EXPECT_EQ(trayButtonHelp(0.5), "close tray (Ctrl+Alt+Y)");
+    EXPECT_EQ(trayButtonLabel(0.01), "close tray");
 }
 
 }  // namespace

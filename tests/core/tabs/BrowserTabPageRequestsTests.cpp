@@ -210,6 +210,26 @@ TEST_F(BrowserTabPageRequestsTest, PointerAndMediaReportsReachTheTab) {
     EXPECT_TRUE(tab->mediaSources.media->empty());
 }
 
+TEST_F(BrowserTabPageRequestsTest, MediaCommandsRunInTheReportingFrameOnlyForListedSourcesAndFiniteValues) {
+    auto tab = openTab("https://a.test/");
+    post(*tab, "mirlMedia", {{"frame", "F"}, {"sources", test::Json::array({{{"id", "1"}, {"title", "song"}}})}},
+         frame(9));
+    ASSERT_EQ(tab->mediaSources.media->size(), 1u);
+    MediaSource source = tab->mediaSources.media.get()[0];
+    MediaSource gone = source;
+    gone.id = "G:1";
+    tab->controlMedia(source, "volume", std::nan(""));
+    tab->controlMedia(source, "seek", INFINITY);
+    tab->controlMedia(gone, "toggle", 0);
+    EXPECT_TRUE(page(*tab).frameScripts.empty());
+    tab->controlMedia(source, "toggle", 0);
+    tab->controlMedia(source, "volume", 0.5);
+    ASSERT_EQ(page(*tab).frameScripts.size(), 2u);
+    EXPECT_EQ(page(*tab).frameScripts[0].frameID, 9u);
+    EXPECT_EQ(page(*tab).frameScripts[0].source, "globalThis.mirlMediaControl?.(\"1\", \"toggle\", 0)");
+    EXPECT_EQ(page(*tab).frameScripts[1].source, "globalThis.mirlMediaControl?.(\"1\", \"volume\", 0.5)");
+}
+
 TEST_F(BrowserTabPageRequestsTest, DialogsOfATabThatIsNotSelectedWhenTheirTurnComesAreDismissed) {
     auto first = openTab("https://a.test/");
     auto second = openTab("https://a.test/", false);

@@ -596,9 +596,12 @@ TEST_F(BrowserTabTest, DisposalEndsTheChatsTheOffersAndThePopUpConfiguration) {
     Uuid archive = tab->sideChat().session.archiveID.get();
     host.passwordFillCancels.clear();
     host.pointerLockEnds.clear();
+    tab->finder.query = "word";
 
     tab->dispose();
     EXPECT_FALSE(tab->sideChatVisible.get());
+    EXPECT_EQ(tab->finder.query.get(), "");
+    EXPECT_FALSE(tab->finder.webView());
     // The side chat is kept in the archive as it was, then started over; the search too.
     EXPECT_EQ(chats.events, (std::vector<std::string>{"saved", "side chat new", "search new"}));
     EXPECT_EQ(chats.savedArchive, archive);
@@ -643,9 +646,12 @@ TEST_F(BrowserTabTest, OffersEndWhenThePageIsLeftInsideTheTab) {
     chats.watch(*tab);
     host.passwordFillCancels.clear();
     host.pointerLockEnds.clear();
+    tab->finder.query = "word";
 
     // A link the user follows in the page: WebKit starts the navigation itself.
     page.emitStarted(page.lastHandle + 1);
+    EXPECT_EQ(tab->finder.query.get(), "");
+    EXPECT_EQ(tab->finder.webView(), &page);
     EXPECT_EQ(host.pointerLockEnds, (std::vector<const BrowserTab*>{tab.get()}));
     EXPECT_EQ(host.passwordFillCancels, (std::vector<const BrowserTab*>{tab.get()}));
     EXPECT_FALSE(tab->existingSideChat()->preview.get());

@@ -66,6 +66,17 @@ TEST_F(PageSwipeTest, EnoughSidewaysTravelGoesBack) {
     }
 }
 
+TEST_F(PageSwipeTest, ASwipeReadsTheHistoryOnceWhateverItsLength) {
+    auto readsOf = [&](std::size_t steps) {
+        const auto before = pageOf(*tab).listReads;
+        swipe(std::vector<std::pair<double, double>>(steps, {1, 0}));
+        return pageOf(*tab).listReads - before;
+    };
+    const auto shortSwipe = readsOf(2);
+    EXPECT_GT(shortSwipe, 0u);
+    EXPECT_EQ(readsOf(40), shortSwipe);
+}
+
 TEST_F(PageSwipeTest, ASwipeKeepsItsEventsFromThePageOnceCaptured) {
     PageScroll event;
     event.phase = PageScroll::Phase::began;

@@ -100,3 +100,42 @@ TEST_F(TabOffers, ClosingTheSideChatSavesAndHidesTheSelectedTabsChat) {
     env.mainQueue.runUntilIdle();
     connection.disconnect();
 }
+
+TEST_F(TabOffers, AChangedPointerLockSettingReachesTheTabsOfItsSite) {
+    auto tabs = showTabs({savedPage("https://game.test/a", "a"), savedPage("https://other.test/", "b"),
+                          savedPage("https://game.test/b", "c")});
+    for (const auto& tab : tabs) {
+        tab->activate();
+        finishLoading(*tab);
+    }
+    auto exits = [&](BrowserTab& tab) {
+        std::size_t count = 0;
+        for (auto* script : pageOf(tab).scriptsBesidesIconQuery())
+            if (script->source == "document.exitPointerLock()") ++count;
+        return count;
+    };
+    auto setChoice = [&](const std::string& site, std::optional<std::string> choice) {
+        app.updateProfile(first, [&](Profile& profile) {
+            if (!profile.siteSettings) profile.siteSettings.emplace();
+            (*profile.siteSettings)[site].pointerLock = choice;
+        });
+    };
+
+    // The site turns to "ask": its pages let go of the pointer, the other site's does not.
+    setChoice("https://game.test", "ask");
+    EXPECT_EQ(exits(*tabs[0]), 1u);
+    EXPECT_EQ(exits(*tabs[2]), 1u);
+    EXPECT_EQ(exits(*tabs[1]), 0u);
+    // Back to allowed, or a change of something else: nothing more.
+    setChoice("https://game.test", "allow");
+    app.updateProfile(first, [](Profile& profile) { profile.name = "renamed"; });
+    EXPECT_EQ(exits(*tabs[0]), 1u);
+
+    // Pointer capture switched off for the whole app: every page lets go.
+    setPreferences([](BrowserPreferences& p) { p.allowsPointerCapture = false; });
+    EXPECT_EQ(exits(*tabs[0]), 2u);
+    EXPECT_EQ(exits(*tabs[1]), 1u);
+    // Another preference changing leaves the pages alone.
+    setPreferences([](BrowserPreferences& p) { p.showLinkPreview = false; });
+    EXPECT_EQ(exits(*tabs[1]), 1u);
+}

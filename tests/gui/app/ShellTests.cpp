@@ -9,13 +9,16 @@
 #include <string>
 #include <vector>
 
+#include "core/app/Appearance.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/DynamicMenus.h"
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuTitles.h"
+#include "core/downloads/DownloadManager.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationShell.h"
+#include "gui/app/DesktopAppearance.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/app/MenuTextMeasure.h"
 #include "gui/omnibar/OmnibarOverlay.h"
@@ -23,41 +26,20 @@
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "support/MainLoop.h"
+#include "support/MenuModelItems.h"
 #include "support/TestEnvironment.h"
+#include "support/WindowPicture.h"
 
 using namespace mirl;
 
 namespace {
 
-// One item of the menu bar's model as the desktop reads it.
-struct ShownItem {
-    std::string path;  // "File/New Window"
-    std::string action;
-    std::string target;
-};
-
-void collect(GMenuModel* model, const std::string& prefix, std::vector<ShownItem>& out) {
-    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-        gchar* label = nullptr;
-        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
-        gchar* action = nullptr;
-        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
-        GVariant* target = g_menu_model_get_item_attribute_value(model, i, G_MENU_ATTRIBUTE_TARGET, nullptr);
-        std::string name = label ? label : "";
-        if (action || !name.empty()) {
-            ShownItem item{prefix + name, action ? action : "", ""};
-            if (target && g_variant_is_of_type(target, G_VARIANT_TYPE_STRING)) item.target = g_variant_get_string(target, nullptr);
-            if (action) out.push_back(item);
-        }
-        if (target) g_variant_unref(target);
-        for (const char* link : {G_MENU_LINK_SUBMENU, G_MENU_LINK_SECTION})
-            if (GMenuModel* inner = g_menu_model_get_item_link(model, i, link)) {
-                collect(inner, std::string(link) == G_MENU_LINK_SUBMENU ? prefix + name + "/" : prefix, out);
-                g_object_unref(inner);
-            }
-        g_free(label);
-        g_free(action);
-    }
+// The menu bar's items that run an action, as the desktop reads them.
+std::vector<test::MenuModelItem> actionItems(GMenuModel* model) {
+    std::vector<test::MenuModelItem> out;
+    for (auto& item : test::menuModelItems(model))
+        if (!item.action.empty()) out.push_back(std::move(item));
+    return out;
 }
 
 GtkEventController* captureKeyController(GtkWidget* widget) {
@@ -99,6 +81,20 @@ bool press(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierT
 
 void release(GtkWidget* widget, guint keyval, GdkModifierType state = GdkModifierType(0)) {
     g_signal_emit_by_name(captureKeyController(widget), "key-released", keyval, 0u, state);
+}
+
+// How bright a window looks, from 0 (all black) to 1 (all white); none before it shows.
+std::optional<double> brightness(Gtk::Window& window) {
+    GdkTexture* texture = test::renderWindowPicture(GTK_WIDGET(window.gobj()));
+    if (!texture) return std::nullopt;
+    const int width = gdk_texture_get_width(texture), height = gdk_texture_get_height(texture);
+    std::vector<guchar> pixels(static_cast<std::size_t>(width) * height * 4);
+    gdk_texture_download(texture, pixels.data(), static_cast<gsize>(width) * 4);
+    g_object_unref(texture);
+    double sum = 0;
+    for (std::size_t i = 0; i < pixels.size(); i += 4)
+        sum += (pixels[i] + pixels[i + 1] + pixels[i + 2]) / (3 * 255.0);
+    return sum / (static_cast<double>(width) * height);
 }
 
 // The real shell on a real application and real windows, over the model with fake pages.
@@ -151,18 +147,13 @@ TEST_F(ShellTest, TheMenuBarListsEveryMenuItemKeyAndTarget) {
     ASSERT_FALSE(app->windows->empty());
     auto bar = gtkApp->get_menubar();
     ASSERT_TRUE(bar);
-    std::vector<ShownItem> items;
-    collect(bar->gobj(), "", items);
-    std::map<std::string, ShownItem> byPath;
+    auto items = actionItems(G_MENU_MODEL(bar->gobj()));
+    std::map<std::string, test::MenuModelItem> byPath;
     for (const auto& item : items) byPath[item.path] = item;
 
     std::vector<std::string> menus;
-    for (int i = 0; i < bar->get_n_items(); ++i) {
-        gchar* label = nullptr;
-        g_menu_model_get_item_attribute(G_MENU_MODEL(bar->gobj()), i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
-        menus.push_back(label ? label : "");
-        g_free(label);
-    }
+    for (const auto& item : test::menuModelItems(G_MENU_MODEL(bar->gobj())))
+        if (item.depth == 0) menus.push_back(item.label);
     EXPECT_EQ(menus, (std::vector<std::string>{"mirl", "File", "Edit", "View", "History", "Bookmarks", "Tab",
                                                "Profiles", "Window", "Help"}));
 
@@ -201,8 +192,7 @@ TEST_F(ShellTest, TheMenuBarListsEveryMenuItemKeyAndTarget) {
     preferences.developerMenu = true;
     app->setPreferences(preferences);
     settleMenus();
-    items.clear();
-    collect(bar->gobj(), "", items);
+    items = actionItems(G_MENU_MODEL(bar->gobj()));
     bool develop = false, userAgent = false;
     for (const auto& item : items) {
         develop |= item.path == "Develop/Show Web Inspector" && item.action == "app.inspector";
@@ -259,8 +249,7 @@ TEST_F(ShellTest, ActionsReachTheModelAndFollowItsState) {
 
 TEST_F(ShellTest, SpellingFollowsTheEngineForEveryPage) {
     shell->didFinishLaunching();
-    std::vector<ShownItem> items;
-    collect(gtkApp->get_menubar()->gobj(), "", items);
+    auto items = actionItems(G_MENU_MODEL(gtkApp->get_menubar()->gobj()));
     // Under Edit, in its own submenu.
     std::string listed;
     for (const auto& item : items)
@@ -403,7 +392,7 @@ TEST_F(ShellTest, TheKeyMonitorTypesIntoTheAddressBarAndAltShowsTheMenuBar) {
     auto& field = nativeWindow().omnibar().panel().field();
 
     // The bar's field took the focus as it opened: typed keys are the field's, not the monitor's.
-    ASSERT_TRUE(OmnibarTextField::isFocused(state.id));
+    ASSERT_TRUE(field.isFocused());
     EXPECT_FALSE(press(widget, GDK_KEY_a));
     release(widget, GDK_KEY_a);
     field.entry().set_text("typed");
@@ -411,7 +400,7 @@ TEST_F(ShellTest, TheKeyMonitorTypesIntoTheAddressBarAndAltShowsTheMenuBar) {
 
     // Until the field has the focus back, the monitor types into the bar, and the field shows it.
     gtk_root_set_focus(GTK_ROOT(widget), nullptr);
-    ASSERT_FALSE(OmnibarTextField::isFocused(state.id));
+    ASSERT_FALSE(field.isFocused());
     state.omnibarBufferedInput = false;
     EXPECT_TRUE(press(widget, GDK_KEY_a));
     release(widget, GDK_KEY_a);
@@ -445,4 +434,122 @@ TEST(MenuTextMeasure, LongTitlesFitTheMenuWidthInARealFont) {
     const std::string prefix = shortened.substr(0, shortened.size() - 3);
     EXPECT_GT(measure(title.substr(0, prefix.size() + 1) + "…"), pageItemTitleWidth);
     EXPECT_EQ(shortenedMenuTitle("short", measure), "short");
+}
+
+TEST_F(ShellTest, TheAppearanceChoiceGivesEveryWindowItsScheme) {
+    shell->didFinishLaunching();
+    auto& native = nativeWindow();
+    // The test session's desktop has no portal and a light theme.
+    // Between frames the window may have no picture.
+    std::optional<double> shown;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return native.has_css_class("mirl-light") && (shown = brightness(native)); }, 30));
+    EXPECT_FALSE(native.has_css_class("mirl-dark"));
+    const double light = *shown;
+    test::saveWindowPicture(GTK_WIDGET(native.gobj()), "appearance-light");
+
+    env.defaults.setString(appearanceChoiceKey, "dark");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return native.has_css_class("mirl-dark"); }, 10));
+    EXPECT_FALSE(native.has_css_class("mirl-light"));
+    // The window's surface, sidebar and page ground all turn dark.
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return (shown = brightness(native)) && *shown < light - 0.3; }, 10))
+        << light << " " << shown.value_or(-1);
+    test::saveWindowPicture(GTK_WIDGET(native.gobj()), "appearance-dark");
+    // The program's other windows take the choice too, from the start.
+    gtkApp->activate_action("about");
+    ASSERT_TRUE(coordinator->aboutWindow());
+    EXPECT_TRUE(coordinator->aboutWindow()->has_css_class("mirl-dark"));
+
+    // "system" follows the desktop: light here, then dark when the desktop's portal says so.
+    env.defaults.setString(appearanceChoiceKey, "system");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return native.has_css_class("mirl-light"); }, 10));
+    EXPECT_TRUE(coordinator->aboutWindow()->has_css_class("mirl-light"));
+    GVariant* preferDark = g_variant_ref_sink(g_variant_new_uint32(1));
+    shell->desktopAppearance().settingChanged("color-scheme", preferDark);
+    g_variant_unref(preferDark);
+    EXPECT_EQ(shell->appearance().systemScheme.get(), ColorScheme::dark);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return native.has_css_class("mirl-dark"); }, 10));
+    EXPECT_TRUE(coordinator->aboutWindow()->has_css_class("mirl-dark"));
+    // A forced light choice holds against the desktop.
+    env.defaults.setString(appearanceChoiceKey, "light");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return native.has_css_class("mirl-light"); }, 10));
+    EXPECT_TRUE(coordinator->aboutWindow()->has_css_class("mirl-light"));
+}
+
+TEST_F(ShellTest, TheSelectedTabsNavigationAndTheOnboardingReachTheMenus) {
+    shell->didFinishLaunching();
+    auto& state = window();
+    state.openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
+    auto tab = state.selectedTab();
+    ASSERT_TRUE(tab);
+    tab->loading = false;
+    env.settle();
+    settleMenus();
+    ASSERT_FALSE(enabled("back"));
+    ASSERT_TRUE(enabled("save"));
+
+    // Each change reaches the menus through the coordinator's snapshot, without a menu opening.
+    struct Step {
+        const char* name;
+        std::function<void()> change;
+        std::function<bool()> shown;
+    };
+    const Step steps[] = {
+        {"back", [&] { tab->canGoBack = true; }, [&] { return enabled("back"); }},
+        {"forward", [&] { tab->canGoForward = true; }, [&] { return enabled("forward"); }},
+        {"loading", [&] { tab->loading = true; }, [&] { return !enabled("save"); }},
+        {"loaded", [&] { tab->loading = false; }, [&] { return enabled("save"); }},
+        {"onboarding", [&] { app->onboardingVisible = true; }, [&] { return !enabled("newWindow"); }},
+        {"onboarding done", [&] { app->onboardingVisible = false; }, [&] { return enabled("newWindow"); }},
+    };
+    for (const auto& step : steps) {
+        step.change();
+        env.settle();
+        EXPECT_TRUE(test::runMainLoopUntil(step.shown, 10)) << step.name;
+    }
+}
+
+TEST_F(ShellTest, HelpBringsItsWindowForwardBeforeItsPageOpens) {
+    shell->didFinishLaunching();
+    settleMenus();
+    auto& state = window();
+    auto& native = nativeWindow();
+    native.hide();
+    ASSERT_FALSE(native.get_visible());
+    std::optional<bool> visibleAsItOpened;
+    auto opened = state.tabStrip.changes.connect([&](const TabListChange&) {
+        if (!visibleAsItOpened) visibleAsItOpened = native.get_visible();
+    });
+    gtkApp->activate_action("help");
+    opened.disconnect();
+    ASSERT_TRUE(visibleAsItOpened);
+    EXPECT_TRUE(*visibleAsItOpened);
+    auto tab = state.selectedTab();
+    ASSERT_TRUE(tab && tab->url.get());
+    EXPECT_EQ(tab->url.get()->absoluteString(), ProductLinks{}.website);
+}
+
+TEST_F(ShellTest, PauseAndQuitPausesTheDownloadsFirst) {
+    shell->didFinishLaunching();
+    auto& downloads = app->downloads();
+    std::vector<DownloadItem> items(2);
+    items[0].running = true;
+    items[1].starting = true;
+    downloads.items = items;
+    std::vector<Uuid> pauseAsked;
+    auto asked =
+        downloads.transferAction.connect([&](const Uuid& id, DownloadAction) { pauseAsked.push_back(id); });
+
+    gtkApp->activate_action("quit");
+    ASSERT_TRUE(shell->quitAlertVisible());
+    EXPECT_EQ(shell->quitAlert()->button(0).get_label(), "pause and quit");
+    shell->quitAlert()->button(0).activate();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !shell->quitAlertVisible(); }, 5));
+    asked.disconnect();
+    EXPECT_EQ(pauseAsked, std::vector<Uuid>{downloads.items->front().id});
+    for (const auto& item : downloads.items.get()) {
+        EXPECT_EQ(item.error, std::optional<std::string>("paused"));
+        EXPECT_FALSE(isActiveDownload(item, item.running));
+    }
 }

@@ -21,6 +21,7 @@
 #include "platform/ThreadBackgroundQueue.h"
 #include "support/FakeNativeWindow.h"
 #include "support/FakeWindowCoordinator.h"
+#include "support/KeyPress.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/WindowPicture.h"
@@ -39,20 +40,7 @@ test::TempDir& xdgHome() {
 
 // Sends a key to the field as its key controller sees it.
 bool pressKey(OmnibarTextField& field, guint keyval, GdkModifierType state = GdkModifierType(0)) {
-    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(field.entry().gobj()));
-    bool handled = false;
-    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
-        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
-        if (GTK_IS_EVENT_CONTROLLER_KEY(controller) &&
-            gtk_event_controller_get_propagation_phase(controller) == GTK_PHASE_CAPTURE) {
-            gboolean result = FALSE;
-            g_signal_emit_by_name(controller, "key-pressed", keyval, 0u, state, &result);
-            handled = handled || result;
-        }
-        g_object_unref(controller);
-    }
-    g_object_unref(controllers);
-    return handled;
+    return test::pressCaptureKey(GTK_WIDGET(field.entry().gobj()), keyval, state);
 }
 
 void type(OmnibarTextField& field, const std::string& text) {

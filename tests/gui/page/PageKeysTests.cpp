@@ -6,11 +6,10 @@
 #include "gui/windows/WindowRootView.h"
 #include "gui/page/ShellPageFixture.h"
 
-// After the toolkit and the test server: the X headers define names they use.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "support/xinput/XPointer.h"
+
+// After the toolkit and the test server: the key symbols' names.
 #include <X11/keysym.h>
-#include <gdk/x11/gdkx.h>
 
 using namespace mirl;
 
@@ -28,21 +27,13 @@ addEventListener('keydown', (e) => {
 addEventListener('keyup', (e) => { keys.push('up ' + e.key + (e.isTrusted ? '' : ' synthetic')); });
 </script></body></html>)";
 
-Display* display() { return gdk_x11_display_get_xdisplay(gdk_display_get_default()); }
-
 // A real key through the X server's test extension, with Ctrl held when asked.
-void typeKey(KeySym key, bool control = false) {
-    auto code = [](KeySym sym) { return XKeysymToKeycode(display(), sym); };
-    if (control) XTestFakeKeyEvent(display(), code(XK_Control_L), True, CurrentTime);
-    XTestFakeKeyEvent(display(), code(key), True, CurrentTime);
-    XTestFakeKeyEvent(display(), code(key), False, CurrentTime);
-    if (control) XTestFakeKeyEvent(display(), code(XK_Control_L), False, CurrentTime);
-    XFlush(display());
-}
+void typeKey(unsigned long key, bool control = false) { test::XPointer::typeKey(key, control); }
 
 // Set aside: under Xvfb the web view does not take the keyboard focus that these tests start
-// from (the page-focus wait times out), so neither the keys nor the pointer-lock request reach
-// the routes. The routes and the offer are covered headless in the core tests.
+// from, even with the window given the X input focus (the page-focus wait times out), so
+// neither the keys nor the pointer-lock request reach the routes. The routes and the offer are
+// covered headless in the core tests.
 class PageKeysTest : public test::ShellPageTest {
 protected:
     PageKeysTest() { pages_["/game"] = gamePage; }

@@ -7,33 +7,18 @@
 
 #include "gui/page/SearchableMenu.h"
 #include "support/MainLoop.h"
+#include "support/MenuModelItems.h"
 #include "support/ScreenCapture.h"
 
 using namespace mirl;
 
 namespace {
 
-// Labels of a menu model in order, sections flattened, submenu items prefixed with ">".
-void labelsOf(GMenuModel* model, std::vector<std::string>& out, const std::string& prefix = "") {
-    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-        char* label = nullptr;
-        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
-        if (label) out.push_back(prefix + label);
-        g_free(label);
-        if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
-            labelsOf(section, out, prefix);
-            g_object_unref(section);
-        }
-        if (GMenuModel* submenu = g_menu_model_get_item_link(model, i, G_MENU_LINK_SUBMENU)) {
-            labelsOf(submenu, out, prefix + ">");
-            g_object_unref(submenu);
-        }
-    }
-}
-
+// Labels of a popover's menu in order, sections flattened, submenu items prefixed with ">".
 std::vector<std::string> labelsOf(GtkPopoverMenu* popover) {
     std::vector<std::string> out;
-    labelsOf(gtk_popover_menu_get_menu_model(popover), out);
+    for (const auto& item : test::menuModelItems(gtk_popover_menu_get_menu_model(popover)))
+        if (!item.label.empty()) out.push_back(std::string(item.depth, '>') + item.label);
     return out;
 }
 

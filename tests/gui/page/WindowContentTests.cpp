@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "core/tabs/BrowserTab.h"
 #include "core/web/SplitLayout.h"
@@ -24,10 +25,12 @@
 #include "gui/windows/WindowRootView.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/MenuModelItems.h"
 #include "support/WebApplication.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 #include "support/ScreenCapture.h"
+#include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -152,6 +155,9 @@ TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
         auto* single = root->pageArea().webSurface();
         return single && single->hosts().size() == 1 && single->hosts()[0]->hostedWebView() == widgetOf(*third);
     }));
+    // The pane, made before its page loaded, is named after the page's title.
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(root->pageArea().webSurface()->paneName(third->id), "one");
 }
 
 TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
@@ -276,6 +282,14 @@ TEST_F(WindowContentTest, TheNewestHostOfATabHoldsItsWebView) {
     EXPECT_EQ(newer->hostedWebView(), widgetOf(*tab));
     older.reset();
     EXPECT_EQ(newer->hostedWebView(), widgetOf(*tab));
+    // A view that comes back lies under the host's link preview.
+    newer->showLinkPreviews(*state);
+    detachWebView(widgetOf(*tab));
+    EXPECT_FALSE(newer->hostedWebView());
+    newer->update(0, true, std::nullopt);
+    EXPECT_EQ(newer->hostedWebView(), widgetOf(*tab));
+    EXPECT_EQ(gtk_widget_get_first_child(GTK_WIDGET(newer->gobj())), widgetOf(*tab));
+    EXPECT_NE(gtk_widget_get_last_child(GTK_WIDGET(newer->gobj())), widgetOf(*tab));
     newer.reset();
 }
 
@@ -412,13 +426,12 @@ TEST_F(WindowContentTest, TheFindBarCountsAndStepsThroughMatches) {
 
 namespace {
 
-// Moves the real pointer, through the X server, to a point of `view`, then runs the xdotool
-// `action` ("click 3") there.
-void pointerAt(GtkWidget* view, Gtk::Window& window, double px, double py, const std::string& action = "") {
-    double x = 0, y = 0;
-    ASSERT_TRUE(gtk_widget_translate_coordinates(view, GTK_WIDGET(window.gobj()), px, py, &x, &y));
-    std::string command = "xdotool mousemove " + std::to_string(int(x)) + " " + std::to_string(int(y)) + " " + action;
-    ASSERT_EQ(std::system(command.c_str()), 0);
+// Moves the real pointer, through the X server, to a point of `view`, and clicks button
+// `click` there when one is given.
+void pointerAt(GtkWidget* view, double px, double py, int click = 0) {
+    test::XPointer::move(test::XPointer::at(*Glib::wrap(view), px, py));
+    if (click) test::XPointer::click(click);
+    test::XPointer::settle();
 }
 
 // Waits until a page's web view shows at a usable size.
@@ -433,21 +446,12 @@ GtkWidget* findPopoverMenu(GtkWidget* widget) {
     return nullptr;
 }
 
-// The labels and actions of a menu model, sections flattened.
-void menuItems(GMenuModel* model, std::vector<std::pair<std::string, std::string>>& out) {
-    for (int i = 0; i < g_menu_model_get_n_items(model); ++i) {
-        char* label = nullptr;
-        char* action = nullptr;
-        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_LABEL, "s", &label);
-        g_menu_model_get_item_attribute(model, i, G_MENU_ATTRIBUTE_ACTION, "s", &action);
-        if (label) out.emplace_back(label, action ? action : "");
-        g_free(label);
-        g_free(action);
-        if (GMenuModel* section = g_menu_model_get_item_link(model, i, G_MENU_LINK_SECTION)) {
-            menuItems(section, out);
-            g_object_unref(section);
-        }
-    }
+// The labels and actions of a popover's menu, sections flattened, submenus left closed.
+std::vector<std::pair<std::string, std::string>> menuItems(GtkWidget* popover) {
+    std::vector<std::pair<std::string, std::string>> out;
+    for (const auto& item : test::menuModelItems(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(popover))))
+        if (item.depth == 0 && !item.label.empty()) out.emplace_back(item.label, item.action);
+    return out;
 }
 
 }  // namespace
@@ -459,11 +463,10 @@ TEST_F(WindowContentTest, ThePageContextMenuOffersTheBrowsersItems) {
     GtkWidget* view = widgetOf(*tab);
     ASSERT_TRUE(viewShown(view));
     // A real right click on the link, through the X server.
-    pointerAt(view, *window, 100, 100, "click 3");
+    pointerAt(view, 100, 100, 3);
     GtkWidget* popover = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return (popover = findPopoverMenu(view)) != nullptr; }, 60));
-    std::vector<std::pair<std::string, std::string>> items;
-    menuItems(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(popover)), items);
+    auto items = menuItems(popover);
     std::vector<std::string> labels;
     std::string openInTab;
     for (const auto& [label, action] : items) {
@@ -494,7 +497,7 @@ TEST_F(WindowContentTest, ThePageContextMenuCanBeSearched) {
     ASSERT_TRUE(settle());
     GtkWidget* view = widgetOf(*tab);
     ASSERT_TRUE(viewShown(view));
-    pointerAt(view, *window, 120, 120, "click 3");
+    pointerAt(view, 120, 120, 3);
     GtkWidget* popover = nullptr;
     MenuSearchSession* session = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil(
@@ -508,10 +511,8 @@ TEST_F(WindowContentTest, ThePageContextMenuCanBeSearched) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return session->fieldFocused(); }, 10));
     test::captureScreen(*window, "page-menu-search");
     auto labels = [&] {
-        std::vector<std::pair<std::string, std::string>> items;
-        menuItems(gtk_popover_menu_get_menu_model(GTK_POPOVER_MENU(popover)), items);
         std::vector<std::string> out;
-        for (const auto& item : items) out.push_back(item.first);
+        for (const auto& item : menuItems(popover)) out.push_back(item.first);
         return out;
     };
     session->field().set_text("Tab open");
@@ -549,7 +550,7 @@ TEST_F(WindowContentTest, TheLinkPreviewShowsWhereTheHoveredLinkLeads) {
     EXPECT_FALSE(toast->get_can_target());
 
     // The pointer in the middle of the page rests on the link.
-    auto moveTo = [&](double px, double py) { pointerAt(view, *window, px, py); };
+    auto moveTo = [&](double px, double py) { pointerAt(view, px, py); };
     const std::string link = server.url("/one");
     moveTo(gtk_widget_get_width(view) / 2.0, 200);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return toast->isShowing(); }, 60));
@@ -559,10 +560,10 @@ TEST_F(WindowContentTest, TheLinkPreviewShowsWhereTheHoveredLinkLeads) {
     EXPECT_LE(toast->capsule().get_width(), 420);
 
     // Ctrl held says how a click opens it; letting go shows the link again.
-    ASSERT_EQ(std::system("xdotool keydown Control_L"), 0);
+    test::XPointer::control(true);
     bool heldShown =
         test::runMainLoopUntil([&] { return toast->text() == "open " + link + " in a new tab"; }, 10);
-    ASSERT_EQ(std::system("xdotool keyup Control_L"), 0);
+    test::XPointer::control(false);
     EXPECT_TRUE(heldShown) << toast->text();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return toast->text() == link; }, 10)) << toast->text();
     toast->setHeldModifiers({true, true, false, false});
@@ -586,4 +587,59 @@ TEST_F(WindowContentTest, TheLinkPreviewShowsWhereTheHoveredLinkLeads) {
     app.setPreferences(preferences);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->hoveredLink.get(); }, 10));
     EXPECT_FALSE(toast->isShowing());
+}
+
+namespace {
+
+// Whether a picture shows more than one colour: a page with a heading on it, not a blank.
+bool showsSomething(const Glib::RefPtr<Gdk::Texture>& picture) {
+    if (!picture) return false;
+    const int width = picture->get_width(), height = picture->get_height();
+    std::vector<guchar> pixels(static_cast<std::size_t>(width) * height * 4);
+    gdk_texture_download(picture->gobj(), pixels.data(), static_cast<gsize>(width) * 4);
+    for (std::size_t i = 4; i < pixels.size(); i += 4)
+        if (std::memcmp(&pixels[i], &pixels[0], 4) != 0) return true;
+    return false;
+}
+
+}  // namespace
+
+TEST_F(WindowContentTest, ASettledPageKeepsAPictureThatCoversTheSidebarTransition) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    state->sidebarVisible = true;
+    ASSERT_TRUE(settle());
+    auto& viewport = root->viewport();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return viewport.keptPicture() && !viewport.moving(); }));
+    auto picture = viewport.keptPicture();
+    EXPECT_EQ(picture->get_width(), static_cast<int>(std::round(viewport.targetRect().width)));
+    EXPECT_EQ(picture->get_height(), static_cast<int>(std::round(viewport.targetRect().height)));
+    EXPECT_TRUE(showsSomething(picture));
+    if (const char* folder = std::getenv("MIRL_SCREENSHOTS"))
+        gdk_texture_save_to_png(picture->gobj(), (std::string(folder) + "/page-picture.png").c_str());
+
+    // The toggle shows the kept picture at once; it has faded by the end of the motion.
+    state->sidebarVisible = false;
+    root->update();
+    EXPECT_TRUE(viewport.pictureShowing());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !viewport.moving() && !viewport.pictureShowing(); }));
+    // Still again at the new size, the page gets a new picture of that size.
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return viewport.keptPicture() && viewport.keptPicture()->get_width() ==
+                                             static_cast<int>(std::round(viewport.targetRect().width));
+    }));
+}
+
+TEST_F(WindowContentTest, ANavigationDropsTheKeptPicture) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(settle());
+    auto& viewport = root->viewport();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return viewport.keptPicture() != nullptr; }));
+    // A navigation: the picture is dropped, and the new page, once still, gets its own.
+    tab->load(Url::parse(server.url("/two")).value());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return viewport.keptPicture() == nullptr; }));
+    ASSERT_TRUE(loaded(*tab, "two"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return viewport.keptPicture() != nullptr; }));
+
 }

@@ -7,6 +7,7 @@
 #include "core/sidebar/AddressLabelText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/DownloadTrayButton.h"
 #include "gui/sidebar/PinnedTabGrid.h"
 #include "gui/sidebar/SidebarControls.h"
 #include "gui/sidebar/SidebarDivider.h"
@@ -20,7 +21,8 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
-#include "XPointer.h"
+#include "support/WindowPicture.h"
+#include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -440,4 +442,95 @@ TEST_F(SidebarViewTest, TheDownloadsButtonOpensTheTrayAndAShiftedWheelStepsItsSe
     click();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 0; }, 30));
     EXPECT_EQ(sidebar().traySection(), TraySection::history);
+}
+
+TEST_F(SidebarViewTest, AWheelOverTheControlsPullsTheTrayOpenAndOverTheOpenTrayPushesItClosed) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active(); }, 10)) << "the window has no keyboard";
+
+    // Over the list the wheel leaves the tray alone.
+    pointer.move(pointer.centreOf(list()));
+    Pointer::settle();
+    Pointer::wheel(false);
+    Pointer::settle();
+    EXPECT_EQ(sidebar().trayProgress(), 0);
+
+    // Near the bottom, notches up pull the tray on the downloads, and it settles open a moment
+    // after the last one.
+    auto& panel = sidebar().bottomPanel();
+    pointer.move(pointer.at(panel, 100, panel.get_height() - 16));
+    Pointer::settle();
+    for (int notch = 0; notch < 12; ++notch) Pointer::wheel(false);
+    Pointer::settle();
+    EXPECT_EQ(sidebar().traySection(), TraySection::downloads);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 1; }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().tray().get_height() >= 200; }, 30));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "tray-pulled-open");
+
+    // Over the open tray, notches down push it closed again; the section stays.
+    pointer.move(pointer.centreOf(sidebar().tray()));
+    Pointer::settle();
+    for (int notch = 0; notch < 12; ++notch) Pointer::wheel(true);
+    Pointer::settle();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().trayProgress() == 0; }, 30));
+    EXPECT_EQ(sidebar().traySection(), TraySection::downloads);
+}
+
+TEST_F(SidebarViewTest, TheTrayButtonShowsTheRunningDownloadsOfTheWindowsProfile) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    auto& button = sidebar().controls().trayButton();
+    EXPECT_FALSE(button.progressBar().get_visible());
+    EXPECT_EQ(std::string(button.get_tooltip_text()), "open tray (Ctrl+Alt+Y)");
+
+    DownloadItem mine, elsewhere;
+    mine.profileID = profileID;
+    mine.name = "report.pdf";
+    mine.running = true;
+    mine.fraction = 0.4;
+    elsewhere.profileID = Uuid::make();
+    elsewhere.running = true;
+    // Another profile's download leaves the bar away.
+    app.downloads().items = {elsewhere};
+    EXPECT_FALSE(button.progressBar().get_visible());
+    app.downloads().items = {mine, elsewhere};
+    EXPECT_TRUE(button.progressBar().get_visible());
+    EXPECT_EQ(button.summary(), (DownloadProgressSummary{1, 0.4, false}));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return button.progressBar().get_width() == 22; }, 30));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "tray-button-progress");
+
+    // The open tray lights the button and turns its help around.
+    sidebar().settleTray(TraySection::downloads, 0);
+    sidebar().finishTraySettle();
+    EXPECT_EQ(button.expansion(), 1);
+    EXPECT_EQ(std::string(button.get_tooltip_text()), "close tray (Ctrl+Alt+Y)");
+    mine.finished = true;
+    mine.running = false;
+    app.downloads().items = {mine};
+    EXPECT_FALSE(button.progressBar().get_visible());
+}
+
+TEST_F(SidebarViewTest, AFloatingSidebarIsACardInsetOverThePage) {
+    auto& dock = dockOf(*window);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() > 0; }, 60));
+    // Docked, the sidebar fills the dock.
+    EXPECT_EQ(sidebar().get_width(), dock.get_width());
+
+    state->sidebarPresented = false;
+    state->hoveredSidebar = true;
+    const int inset = SidebarDock::floatingInset;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            if (!sidebar().floating() || !sidebar().get_visible()) return false;
+            double x = -1, y = -1;
+            gtk_widget_translate_coordinates(GTK_WIDGET(sidebar().gobj()), GTK_WIDGET(dock.gobj()), 0, 0, &x, &y);
+            return x == inset && y == inset;
+        },
+        60));
+    EXPECT_EQ(sidebar().get_width(), dock.get_width() - 2 * inset);
+    EXPECT_EQ(sidebar().get_height(), dock.get_height() - 2 * inset);
+    test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-floating");
 }

@@ -3,7 +3,6 @@
 #include <gtkmm/init.h>
 
 #include <array>
-#include <set>
 
 #include "core/sidebar/TabDrag.h"
 #include "core/sidebar/TabPreviewCache.h"
@@ -11,34 +10,48 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
+#include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabClosingAnimation.h"
 #include "gui/sidebar/TabGroupRow.h"
+#include "gui/sidebar/TabListView.h"
+#include "gui/sidebar/TabRow.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sidebar/TrayDownloadRow.h"
 #include "gui/sidebar/TrayScrollDriverView.h"
 #include "gui/sidebar/TrayView.h"
+#include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/TabSwitcherOverlay.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/MenuModelItems.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
+#include "support/ScreenCapture.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
-#include "XPointer.h"
+#include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
 
 namespace {
 
+SidebarDock* groupViewsDock(Gtk::Widget& root) {
+    if (auto* dock = dynamic_cast<SidebarDock*>(&root)) return dock;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = groupViewsDock(*child)) return found;
+    return nullptr;
+}
+
 std::string page(const std::string& title, const std::string& colour) {
     return "<html><head><title>" + title + "</title></head><body style=\"margin:0;background:" + colour +
            "\"><h1 style=\"font:bold 64px sans-serif;color:white;padding:40px\">" + title + "</h1></body></html>";
 }
 
-// The texts of the labels under `widget`, in order.
+// The texts of the shown labels under `widget`, in order.
 void collectTexts(Gtk::Widget& widget, std::vector<std::string>& out) {
+    if (!widget.get_visible()) return;
     if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) out.push_back(label->get_text());
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling()) collectTexts(*child, out);
 }
@@ -51,100 +64,6 @@ bool shows(Gtk::Widget& widget, const std::string& text) {
     auto texts = textsOf(widget);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
-
-// A stand-in for the sidebar's tab list: one group row per group entry and a plain row per
-// tab, each tab row carrying its hover anchor, rebuilt from the window's entry list. Like the
-// real list it keeps a group's row while the group stays, so a rebuild never takes away a name
-// field being typed in (a field that leaves the window ends its edit).
-class EntryList : public Gtk::Box {
-public:
-    explicit EntryList(BrowserWindowState& window) : Gtk::Box(Gtk::Orientation::VERTICAL, 4), window_(window) {
-        set_size_request(260, -1);
-        set_margin_top(40);
-        set_margin_start(8);
-        set_margin_end(8);
-        changes_ = window_.objectWillChange.connect([this] {
-            if (!idle_.connected())
-                idle_ = Glib::signal_idle().connect([this] {
-                    rebuild();
-                    return false;
-                });
-        });
-        rebuild();
-    }
-    ~EntryList() override {
-        changes_.disconnect();
-        idle_.disconnect();
-        anchors_.clear();
-        while (auto* child = get_first_child()) remove(*child);
-    }
-    void rebuild() {
-        idle_.disconnect();
-        anchors_.clear();
-        std::set<Uuid> staying;
-        for (const auto& entry : window_.sidebarLayout().entries)
-            if (entry.kind == SidebarEntry::Kind::group) staying.insert(entry.id);
-        std::erase_if(ownedGroupRows_, [&](auto& row) {
-            if (staying.contains(row.first)) return false;
-            remove(*row.second);
-            return true;
-        });
-        // Kept rows stay in place (moving a focused field out of the window would end its edit).
-        for (auto* child = get_first_child(); child;) {
-            auto* next = child->get_next_sibling();
-            if (!dynamic_cast<TabGroupRow*>(child)) remove(*child);
-            child = next;
-        }
-        groupRows.clear();
-        tabRows.clear();
-        Gtk::Widget* previous = nullptr;
-        auto place = [&](Gtk::Widget& row) {
-            if (!row.get_parent()) append(row);
-            if (previous)
-                reorder_child_after(row, *previous);
-            else
-                reorder_child_at_start(row);
-            previous = &row;
-        };
-        for (const auto& entry : window_.sidebarLayout().entries) {
-            if (entry.kind == SidebarEntry::Kind::group) {
-                for (const auto& group : window_.currentGroups())
-                    if (group.id == entry.id) {
-                        auto& row = ownedGroupRows_[group.id];
-                        if (row)
-                            row->update(group);
-                        else
-                            row = std::make_unique<TabGroupRow>(window_, group);
-                        place(*row);
-                        groupRows[group.id] = row.get();
-                    }
-            } else if (entry.kind == SidebarEntry::Kind::tab) {
-                std::string title = "?";
-                for (const auto& tab : window_.flattenedTabs())
-                    if (tab->id == entry.id) title = tab->displayTitle();
-                auto* row = Gtk::make_managed<Gtk::Label>(title);
-                row->set_xalign(0);
-                row->set_size_request(-1, 32);
-                if (entry.groupID) row->set_margin_start(20);
-                place(*row);
-                tabRows[entry.id] = row;
-                anchors_[entry.id] = std::make_unique<RowHoverAnchor>(
-                    *row, window_, TabHoverController::Target{entry.id, std::nullopt});
-                TabClosingAnimation::registerAnchor(entry.id, *row);
-            }
-        }
-    }
-    RowHoverAnchor& anchor(const Uuid& tab) { return *anchors_.at(tab); }
-
-    std::map<Uuid, TabGroupRow*> groupRows;
-    std::map<Uuid, Gtk::Label*> tabRows;
-
-private:
-    BrowserWindowState& window_;
-    std::map<Uuid, std::unique_ptr<RowHoverAnchor>> anchors_;
-    std::map<Uuid, std::unique_ptr<TabGroupRow>> ownedGroupRows_;
-    sigc::connection changes_, idle_;
-};
 
 class TabGroupViewsTest : public test::WebApplicationTest<> {
 protected:
@@ -168,22 +87,38 @@ protected:
         app.setPreferences(preferences);
         state = app.openWindow(profileID, std::nullopt, false);
         state->restoreProfileTabs(profileID);
-        root = std::make_unique<WindowRootView>(*state);
-        list = std::make_unique<EntryList>(*state);
-        root->setSidebar(*list);
-        window = std::make_unique<Gtk::Window>();
+        window = std::make_unique<MirlBrowserWindow>(*state);
         window->set_default_size(1100, 720);
-        root->installInto(*window);
         window->present();
+        root = &window->rootView();
     }
 
     void TearDown() override {
-        window->unset_child();
-        // The root view lets go of the list it shows before the list goes.
-        root.reset();
-        list.reset();
-        state->windowWillClose();
         window->destroy();
+        window.reset();
+        state->windowWillClose();
+    }
+
+    SidebarView& sidebar() { return groupViewsDock(*window)->sidebar(); }
+    TabListView& list() { return sidebar().tabList(); }
+    // The rows the list has built now.
+    TabGroupRow* groupRow(const Uuid& groupID) {
+        const auto& rows = list().mountedRows();
+        auto found = rows.find(groupID);
+        return found == rows.end() ? nullptr : dynamic_cast<TabGroupRow*>(found->second);
+    }
+    std::vector<TabGroupRow*> groupRows() {
+        std::vector<TabGroupRow*> rows;
+        for (const auto& [id, row] : list().mountedRows())
+            if (auto* group = dynamic_cast<TabGroupRow*>(row)) rows.push_back(group);
+        return rows;
+    }
+    TabRow* tabRow(const Uuid& tabID) { return list().rowOf(tabID); }
+    // Opens the sidebar's tray on a section, at once.
+    TrayView& openTray(TraySection section) {
+        sidebar().settleTray(section, 0);
+        sidebar().finishTraySettle();
+        return sidebar().tray();
     }
 
     std::shared_ptr<BrowserTab> open(const std::string& path) {
@@ -192,28 +127,20 @@ protected:
             << path;
         return tab;
     }
-    // One turn for the list and a frame for the views.
+    // The sidebar and the root view read the window now, and draw.
     void settle() {
-        list->rebuild();
+        sidebar().update();
+        list().refresh();
         root->update();
-        // The list may have made way for another sidebar.
-        test::runMainLoopUntil(
-            [&] { return root->get_width() > 0 && (!list->get_parent() || list->get_width() > 0); });
-        int frames = 0;
-        auto tick = window->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
-            ++frames;
-            return true;
-        });
-        test::runMainLoopUntil([&] { return frames >= 2; }, 5);
-        window->remove_tick_callback(tick);
+        test::runMainLoopUntil([&] { return root->get_width() > 0 && list().get_width() > 0; });
+        test::waitForFrames(*window, 2, 5);
     }
     void screenshot(const std::string& name) { test::saveWindowPicture(GTK_WIDGET(window->gobj()), name); }
 
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
-    std::unique_ptr<WindowRootView> root;
-    std::unique_ptr<EntryList> list;
-    std::unique_ptr<Gtk::Window> window;
+    std::unique_ptr<MirlBrowserWindow> window;
+    WindowRootView* root = nullptr;
 };
 
 TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADroppedTab) {
@@ -222,8 +149,8 @@ TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADr
     state->selectSidebarTab(*green, false, true);
     state->groupSelectedTabs(green.get());
     settle();
-    ASSERT_EQ(list->groupRows.size(), 1u);
-    auto* row = list->groupRows.begin()->second;
+    ASSERT_EQ(groupRows().size(), 1u);
+    auto* row = groupRows().front();
     const Uuid groupID = row->group().id;
     EXPECT_EQ(row->group().color, 2);
     EXPECT_EQ(row->nameLabel().get_text(), "untitled group");
@@ -235,37 +162,38 @@ TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADr
     g_signal_emit_by_name(row->nameField()->gobj(), "activate");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->editingGroupID.get(); }, 10));
     settle();
-    row = list->groupRows.at(groupID);
+    row = groupRow(groupID);
+    ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->nameLabel().get_text(), "colours");
-    EXPECT_TRUE(list->tabRows.count(red->id));
-    EXPECT_TRUE(list->tabRows.count(green->id));
+    EXPECT_NE(tabRow(red->id), nullptr);
+    EXPECT_NE(tabRow(green->id), nullptr);
     screenshot("group-row");
 
     // A click on the name folds the group: its members have no rows.
     row->clickName(1);
     settle();
-    EXPECT_FALSE(list->tabRows.count(red->id));
-    EXPECT_FALSE(list->tabRows.count(green->id));
-    EXPECT_TRUE(list->tabRows.count(blue->id));
-    list->groupRows.at(groupID)->clickName(1);
+    EXPECT_EQ(tabRow(red->id), nullptr);
+    EXPECT_EQ(tabRow(green->id), nullptr);
+    EXPECT_NE(tabRow(blue->id), nullptr);
+    groupRow(groupID)->clickName(1);
     settle();
 
     // A tab dragged onto the row joins the group.
     state->setDraggedTab(blue->id);
-    ASSERT_TRUE(list->groupRows.at(groupID)->dropTab(encodeTabDrag({state->id, profileID, blue->id})));
+    ASSERT_TRUE(groupRow(groupID)->dropTab(encodeTabDrag({state->id, profileID, blue->id})));
     EXPECT_EQ(blue->groupID, groupID);
     EXPECT_FALSE(state->draggedTabID.get());
     // A drag from another window is refused.
-    EXPECT_FALSE(list->groupRows.at(groupID)->dropTab(encodeTabDrag({Uuid::make(), profileID, red->id})));
+    EXPECT_FALSE(groupRow(groupID)->dropTab(encodeTabDrag({Uuid::make(), profileID, red->id})));
 
     // The colour picker stores the chosen swatch.
     settle();
-    list->groupRows.at(groupID)->openStylePicker();
+    groupRow(groupID)->openStylePicker();
     settle();
     screenshot("group-picker");
     state->updateGroup(groupID, std::nullopt, [](TabGroup& g) { g.color = 4; });
     settle();
-    EXPECT_EQ(list->groupRows.at(groupID)->group().color, 4);
+    EXPECT_EQ(groupRow(groupID)->group().color, 4);
 }
 
 TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
@@ -273,12 +201,13 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     settle();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return red->existingWebView() && red->existingWebView()->isInWindow(); }));
     // Let the page paint before it is left.
-    test::runMainLoopUntil([] { return false; }, 1);
+    test::waitForFrames(*window, 3);
     auto green = open("/green");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return static_cast<bool>(app.tabPreviews().image(*red)); }, 30));
     settle();
 
-    list->anchor(red->id).pointerEntered();
+    ASSERT_NE(tabRow(red->id), nullptr);
+    tabRow(red->id)->hoverAnchor().pointerEntered();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().popover() && root->hoverCards().popover()->get_visible(); }, 10));
     auto* card = root->hoverCards().card();
     ASSERT_NE(card, nullptr);
@@ -289,7 +218,7 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     settle();
     screenshot("hover-card");
     // Leaving the row takes the card away.
-    list->anchor(red->id).pointerLeft();
+    tabRow(red->id)->hoverAnchor().pointerLeft();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().popover(); }, 10));
 }
 
@@ -345,22 +274,13 @@ TEST_F(TabGroupViewsTest, AnUnloadedTabComesBackWithItsPageAndHistory) {
 
 TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
     auto red = open("/red");
-    bool collapsed = false;
-    auto tray = std::make_unique<TrayView>(*state, &app.downloads(), [&] { collapsed = true; });
-    tray->set_valign(Gtk::Align::END);
-    root->setSidebar(*tray);
-    // The list comes back whatever the test finds.
-    struct Restore {
-        WindowRootView& root;
-        EntryList& list;
-        ~Restore() { root.setSidebar(list); }
-    } restore{*root, *list};
+    auto* tray = &openTray(TraySection::downloads);
     settle();
     EXPECT_TRUE(shows(*tray, "no recent downloads"));
     EXPECT_TRUE(shows(*tray, "all downloads"));
 
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->profile(profileID).history.empty(); }, 10));
-    tray->setSection(TraySection::history);
+    openTray(TraySection::history);
     settle();
     screenshot("tray-history");
     const auto links = trayBody(TraySection::history, state->profile(profileID), {}).links;
@@ -381,9 +301,10 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
     // A button's activation plays its press before it clicks.
     row->activate();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == before + 1; }, 10));
-    EXPECT_FALSE(collapsed);
+    // The tray stays open.
+    EXPECT_EQ(sidebar().trayProgress(), 1);
 
-    tray->setSection(TraySection::more);
+    openTray(TraySection::more);
     settle();
     EXPECT_TRUE(shows(*tray, "cookies and site data"));
     EXPECT_TRUE(shows(*tray, "about mirl"));
@@ -392,7 +313,8 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
 TEST_F(TabGroupViewsTest, ClosingATabLeavesAPictureOfItsRowThatClicksPassThrough) {
     auto red = open("/red"), green = open("/green");
     settle();
-    auto* redRow = list->tabRows.at(red->id);
+    auto* redRow = tabRow(red->id);
+    ASSERT_NE(redRow, nullptr);
     graphene_rect_t bounds;
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(redRow->gobj()), GTK_WIDGET(root->gobj()), &bounds));
     auto& ghosts = root->closingGhosts();
@@ -409,7 +331,7 @@ TEST_F(TabGroupViewsTest, ClosingATabLeavesAPictureOfItsRowThatClicksPassThrough
     settle();
     screenshot("closing-ghost");
     // The row has gone; a click where its picture fades reaches the view beneath.
-    EXPECT_FALSE(list->tabRows.count(red->id));
+    EXPECT_EQ(tabRow(red->id), nullptr);
     auto* picked = root->pick(bounds.origin.x + bounds.size.width / 2, bounds.origin.y + bounds.size.height / 2);
     EXPECT_NE(picked, &ghosts);
 
@@ -452,7 +374,7 @@ TEST_F(TabGroupViewsTest, AWheelNearTheSidebarsBottomPullsTheTrayAndReachesNothi
     settle();
     test::ManualClock manualClock;
     test::ManualMainQueue manualQueue{manualClock};
-    TrayScrollDriverView pull(*list, manualQueue, manualClock);
+    TrayScrollDriverView pull(list(), manualQueue, manualClock);
     auto& driver = pull.driver();
     std::vector<double> steps;
     std::optional<bool> settledOpen;
@@ -471,13 +393,15 @@ TEST_F(TabGroupViewsTest, AWheelNearTheSidebarsBottomPullsTheTrayAndReachesNothi
             return false;
         },
         false);
-    list->add_controller(rows);
+    // Below the list's own scrolling, where the rows are.
+    auto& content = *list().get_child();
+    content.add_controller(rows);
 
     window->present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active(); }, 10)) << "the window has no keyboard";
-    const int height = list->get_height();
+    const int height = list().get_height();
     // High above the bottom edge the wheel scrolls the list, as always.
-    test::XPointer::move(test::XPointer::at(*list, 100, height - 100));
+    test::XPointer::move(test::XPointer::at(list(), 100, height - 100));
     test::XPointer::settle();
     test::XPointer::wheel(false);
     test::XPointer::settle();
@@ -486,7 +410,7 @@ TEST_F(TabGroupViewsTest, AWheelNearTheSidebarsBottomPullsTheTrayAndReachesNothi
     const int reached = reachedRows;
 
     // Near the bottom edge, each notch up pulls the tray 12 points and the list sees none.
-    test::XPointer::move(test::XPointer::at(*list, 100, height - 20));
+    test::XPointer::move(test::XPointer::at(list(), 100, height - 20));
     test::XPointer::settle();
     for (int notch = 0; notch < 12; ++notch) {
         test::XPointer::wheel(false);
@@ -500,7 +424,7 @@ TEST_F(TabGroupViewsTest, AWheelNearTheSidebarsBottomPullsTheTrayAndReachesNothi
     manualQueue.advance(90ms);
     ASSERT_TRUE(settledOpen.has_value());
     EXPECT_TRUE(*settledOpen);
-    list->remove_controller(rows);
+    content.remove_controller(rows);
 }
 
 TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
@@ -522,18 +446,11 @@ TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
     std::vector<DownloadAction> asked;
     auto transfers = downloads.transferAction.connect([&](const Uuid&, DownloadAction action) { asked.push_back(action); });
 
-    auto tray = std::make_unique<TrayView>(*state, &downloads, [] {});
-    tray->set_valign(Gtk::Align::END);
-    root->setSidebar(*tray);
-    struct Restore {
-        WindowRootView& root;
-        EntryList& list;
+    struct Disconnect {
         sigc::connection& transfers;
-        ~Restore() {
-            transfers.disconnect();
-            root.setSidebar(list);
-        }
-    } restore{*root, *list, transfers};
+        ~Disconnect() { transfers.disconnect(); }
+    } disconnect{transfers};
+    auto* tray = &openTray(TraySection::downloads);
     settle();
     screenshot("tray-downloads");
     ASSERT_EQ(tray->downloadRows().size(), 3u);
@@ -569,24 +486,17 @@ TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
     ASSERT_EQ(broken->controls().size(), 1u);
     // One button leaves the texts more room than two.
     EXPECT_LT(broken->controlsWidth(), row->controlsWidth());
-    std::vector<std::string> menu;
-    for (int section = 0; section < broken->menuModel()->get_n_items(); ++section) {
-        auto items = broken->menuModel()->get_item_link(section, Gio::MenuModel::Link::SECTION);
-        for (int i = 0; i < items->get_n_items(); ++i) {
-            auto label = items->get_item_attribute(i, Gio::MenuModel::Attribute::LABEL, Glib::VARIANT_TYPE_STRING);
-            menu.push_back(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get());
-        }
-    }
-    EXPECT_EQ(menu, (std::vector<std::string>{"open when finished", "restart", "remove from list"}));
+    EXPECT_EQ(test::menuModelLabels(G_MENU_MODEL(broken->menuModel()->gobj())), (std::vector<std::string>{"open when finished", "restart", "remove from list"}));
 
     // Finishing keeps the row; the bar gives way to "saved" and the texts follow the controls.
     running.running = false;
     running.finished = true;
     running.destination = folder / "report.pdf";
     downloads.items = {running, missing, failed};
+    ASSERT_TRUE(tray->get_visible());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return row->progressBar() == nullptr; }, 10));
     settle();
     ASSERT_EQ(tray->downloadRows().at(running.id).get(), row);
-    EXPECT_EQ(row->progressBar(), nullptr);
     ASSERT_NE(row->statusLabel(), nullptr);
     EXPECT_EQ(row->statusLabel()->get_text(), "saved");
     ASSERT_TRUE(gtk_widget_compute_bounds(row->name().gobj(), GTK_WIDGET(row->gobj()), &name));
@@ -596,8 +506,7 @@ TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
 
     // Removing one from the list takes its row away.
     broken->perform(DownloadAction::remove);
-    settle();
-    EXPECT_EQ(tray->downloadRows().size(), 2u);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return tray->downloadRows().size() == 2; }, 10));
     EXPECT_FALSE(tray->downloadRows().count(failed.id));
 }
 

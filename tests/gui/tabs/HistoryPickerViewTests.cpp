@@ -10,6 +10,7 @@
 #include "gui/tabs/NavigationHistoryPicker.h"
 #include "support/MainLoop.h"
 #include "support/WebWindowFixture.h"
+#include "support/WindowPicture.h"
 
 namespace mirl::test {
 namespace {
@@ -66,22 +67,10 @@ protected:
     }
     // Saves what the picker shows when MIRL_SCREENSHOTS names a folder, for looking at.
     void screenshot(const std::string& name) {
-        const char* target = g_getenv("MIRL_SCREENSHOTS");
         auto* shown = picker();
-        if (!target || !shown) return;
+        if (!g_getenv("MIRL_SCREENSHOTS") || !shown) return;
         runMainLoopUntil([] { return false; }, 0.6);
-        auto paintable = Gtk::WidgetPaintable::create(*shown);
-        GdkPaintable* image = gdk_paintable_get_current_image(GDK_PAINTABLE(paintable->gobj()));
-        GtkSnapshot* snapshot = gtk_snapshot_new();
-        gdk_paintable_snapshot(image, snapshot, shown->get_width(), shown->get_height());
-        if (GskRenderNode* node = gtk_snapshot_free_to_node(snapshot)) {
-            auto* renderer = gtk_native_get_renderer(GTK_NATIVE(popover()->gobj()));
-            GdkTexture* texture = gsk_renderer_render_texture(renderer, node, nullptr);
-            gdk_texture_save_to_png(texture, (std::string(target) + "/" + name + ".png").c_str());
-            g_object_unref(texture);
-            gsk_render_node_unref(node);
-        }
-        g_object_unref(image);
+        saveWidgetPicture(GTK_WIDGET(shown->gobj()), name);
     }
     // Sends a key to the window as the toolkit would: through its capture-phase key handlers.
     bool pressKey(guint keyval) {

@@ -10,6 +10,7 @@
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/tabs/TabMenu.h"
 #include "support/MainLoop.h"
+#include "support/MenuModelItems.h"
 #include "support/ScreenCapture.h"
 #include "support/WindowPicture.h"
 #include "support/WindowFixture.h"
@@ -32,24 +33,6 @@ std::vector<Gtk::Window*> dialogsOf(Gtk::Window& parent) {
     return found;
 }
 
-// Label → action name of every item of a menu model, submenus and sections included.
-void collect(const Glib::RefPtr<Gio::MenuModel>& model, std::map<std::string, std::string>& out,
-             std::vector<std::string>& order) {
-    using Attribute = Gio::MenuModel::Attribute;
-    using Link = Gio::MenuModel::Link;
-    for (int i = 0; i < model->get_n_items(); ++i) {
-        auto label = model->get_item_attribute(i, Attribute::LABEL, Glib::VariantType("s"));
-        auto action = model->get_item_attribute(i, Attribute::ACTION, Glib::VariantType("s"));
-        if (label) {
-            std::string text = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(label).get();
-            order.push_back(text);
-            if (action) out[text] = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(action).get();
-        }
-        for (Link link : {Link::SECTION, Link::SUBMENU})
-            if (auto child = model->get_item_link(i, link)) collect(child, out, order);
-    }
-}
-
 class TabMenuView : public WindowTest {
 protected:
     static void SetUpTestSuite() {
@@ -68,6 +51,12 @@ protected:
     }
     ~TabMenuView() override {
         for (auto* dialog : dialogsOf(gtkWindow)) dialog->set_visible(false);
+        // The menus hang on the anchor; they go with it, before the window state they act on.
+        for (auto* child = anchor.get_first_child(); child;) {
+            auto* next = child->get_next_sibling();
+            if (dynamic_cast<Gtk::Popover*>(child)) child->unparent();
+            child = next;
+        }
         gtkWindow.set_visible(false);
     }
 
@@ -75,7 +64,11 @@ protected:
         auto* popover = showTabMenu(*window, tab, anchor);
         labels.clear();
         order.clear();
-        collect(popover->get_menu_model(), labels, order);
+        for (const auto& item : menuModelItems(popover->get_menu_model()->gobj())) {
+            if (item.label.empty()) continue;
+            order.push_back(item.label);
+            if (!item.action.empty()) labels[item.label] = item.action;
+        }
         runMainLoopUntil([popover] { return popover->get_mapped(); });
         return popover;
     }
@@ -83,10 +76,10 @@ protected:
         ASSERT_TRUE(labels.contains(label)) << label;
         popover.popdown();
         popover.activate_action(labels[label]);
-        runMainLoopUntil([] { return false; }, 0.1);
+        ASSERT_TRUE(runMainLoopUntil([&popover] { return !popover.get_mapped(); }, 10));
     }
     void screenshot(Gtk::Window& shown, const std::string& name) {
-        if (g_getenv("MIRL_SCREENSHOTS")) runMainLoopUntil([] { return false; }, 0.5);
+        if (g_getenv("MIRL_SCREENSHOTS")) waitForFrames(shown, 3);
         saveWindowPicture(GTK_WIDGET(shown.gobj()), name);
     }
     // Saves the screen when MIRL_SCREENSHOTS names a folder, for looking at.

@@ -68,6 +68,19 @@ TEST_F(ValueButtonTest, APopUpButtonIsAsWideAsItsSelectedItem) {
     ASSERT_TRUE(widthIs(button, 260)) << button.get_width();
     EXPECT_EQ(button.label().get_ellipsize(), Pango::EllipsizeMode::MIDDLE);
     EXPECT_TRUE(button.label().get_layout()->is_ellipsized());
+
+    // The titles are measured again in a new font.
+    button.setItems({{"short", {}, false}, {"a title", {}, false}});
+    button.select(1);
+    ASSERT_TRUE(widthIs(button, button.preferredWidth()));
+    const int regular = button.get_width();
+    auto larger = Gtk::CssProvider::create();
+    larger->load_from_data(".larger-titles label { font-size: 30px; }");
+    Gtk::StyleContext::add_provider_for_display(window.get_display(), larger, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+    button.add_css_class("larger-titles");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return button.get_width() > regular + 20; }, 10)) << button.get_width();
+    EXPECT_EQ(button.get_width(), button.preferredWidth());
+    Gtk::StyleContext::remove_provider_for_display(window.get_display(), larger);
     column.remove(button);
 }
 

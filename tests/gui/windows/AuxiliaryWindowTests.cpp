@@ -13,9 +13,16 @@
 #include "core/ui/AboutVersion.h"
 #include "gui/onboarding/LegalAcceptanceWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
+#include "core/model/Profile.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/SidebarControls.h"
 #include "gui/windows/TransparencyControl.h"
+#include "gui/windows/WindowChrome.h"
+#include "gui/windows/WindowRootView.h"
 #include "support/MainLoop.h"
+#include "support/ScreenCapture.h"
 #include "support/TempDir.h"
+#include "support/WebApplication.h"
 
 using namespace mirl;
 
@@ -53,6 +60,10 @@ TEST_F(AuxiliaryWindowTest, TheAboutWindowShowsTheVersionAndOpensItsLinksAsTabs)
     EXPECT_EQ(about.versionLabel().get_text().raw().rfind("version " + appShortVersion(), 0), 0u);
     EXPECT_NE(about.versionLabel().get_text().raw().find("build " + appBuildNumber()), std::string::npos);
     EXPECT_TRUE(about.versionLabel().get_selectable());
+    // Opening the window selects nothing.
+    test::runMainLoopUntil([&] { return about.is_active(); }, 10);
+    int start = 0, end = 0;
+    EXPECT_FALSE(const_cast<Gtk::Label&>(about.versionLabel()).get_selection_bounds(start, end));
     auto* updates = find(about, "check for updates…");
     ASSERT_TRUE(updates);
     EXPECT_FALSE(updates->get_sensitive());
@@ -166,5 +177,65 @@ TEST_F(AuxiliaryWindowTest, TheTransparencySliderStepsWithTheKeysAndGivesWayToTh
     test::runMainLoopUntil([&] { return control.track().get_width() > 0; }, 10);
     EXPECT_GT(control.track().get_height(), 0);
     window.unset_child();
+    window.destroy();
+}
+
+namespace {
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name().raw() == name) return &root;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findNamed(*child, name)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+TEST_F(AuxiliaryWindowTest, TheProfileSwitcherSetsTheWindowTransparencyOfTheShownProfile) {
+    test::WebApplication<> web;
+    auto state = web.app.openWindow(web.profileID, std::nullopt, false);
+    // The sidebar outlives the root view that holds it.
+    SidebarControls controls(*state);
+    WindowRootView root(*state);
+    root.setSidebar(controls);
+    Gtk::Window window;
+    window.set_default_size(1000, 700);
+    root.installInto(window);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root.get_width() > 0; }, 30));
+    EXPECT_EQ(root.surface().opacity(), 1);
+
+    controls.toggleProfilePicker();
+    auto* control = dynamic_cast<TransparencyControl*>(findNamed(controls, "transparency-control"));
+    ASSERT_TRUE(control) << "no transparency control in the profile switcher";
+    EXPECT_EQ(control->percentLabel().get_text(), "0%");
+
+    auto stored = [&] {
+        const Profile* profile = web.app.profile(web.profileID);
+        return profile && profile->personalization ? profile->personalization->windowTransparency : std::nullopt;
+    };
+    struct Case {
+        guint key;
+        double value;
+        double opacity;
+    };
+    for (const auto& step : {Case{GDK_KEY_End, 1, 0.28}, Case{GDK_KEY_Left, 0.975, 1 - 0.72 * 0.975},
+                             Case{GDK_KEY_Home, 0, 1}}) {
+        ASSERT_TRUE(sendKey(control->track(), step.key));
+        ASSERT_TRUE(stored());
+        EXPECT_NEAR(*stored(), step.value, 1e-9);
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(root.surface().opacity() - step.opacity) < 1e-9; }, 30))
+            << "the surface did not follow " << step.value;
+        EXPECT_EQ(window.has_css_class("translucent"), step.value > 0);
+        if (step.key == GDK_KEY_Left) test::captureScreen(window, "transparency-switcher");
+    }
+    // The other profile keeps its own.
+    const Profile* other = web.app.profile(web.app.profiles.get()[1].id);
+    ASSERT_TRUE(other);
+    EXPECT_FALSE(other->personalization && other->personalization->windowTransparency);
+
+    controls.toggleProfilePicker();
+    window.unset_child();
+    state->windowWillClose();
     window.destroy();
 }

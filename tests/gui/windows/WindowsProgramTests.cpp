@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <set>
 
 #include "core/base/Resources.h"
@@ -8,12 +9,15 @@
 #include "core/onboarding/LegalDocument.h"
 #include "support/LoopbackServer.h"
 #include "support/RunningProgram.h"
+#include "XStacking.h"
 
 using namespace mirl;
 using test::FolderWatch;
 using test::Program;
 using test::ProgramBus;
 using test::readSession;
+using test::StackedWindow;
+using test::stackedWindows;
 
 namespace {
 
@@ -204,5 +208,56 @@ TEST(WindowsProgram, AClosedWindowReopensWithItsTabs) {
     auto reopenedID = session.windows->back().id;
     EXPECT_TRUE(reopenedID != windows.first && reopenedID != windows.second) << "a reopened window gets a new id";
     EXPECT_EQ(bus.windowPaths().size(), 2u);
+    ASSERT_TRUE(mirl.quit());
+}
+
+namespace {
+
+bool isBrowserWindow(const StackedWindow& window) {
+    return window.name.size() > 4 && window.name.ends_with("mirl") && window.name != "about mirl";
+}
+
+// Saves the screen and one window's own contents for a person to look at, when MIRL_SCREENSHOTS
+// names a folder.
+void saveScreen(const std::string& name, unsigned long window) {
+    const char* folder = std::getenv("MIRL_SCREENSHOTS");
+    if (!folder) return;
+    const std::string to = std::string(folder) + "/" + name;
+    std::system(("xwd -root -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + to + "-screen.png'").c_str());
+    std::system(("xwd -id " + std::to_string(window) + " -silent | xwdtopnm 2>/dev/null | pnmtopng > '" + to +
+                 "-window.png'").c_str());
+}
+
+}  // namespace
+
+TEST(WindowsProgram, TheAboutWindowComesInFrontOfTheBrowserWindowsEachTimeItIsAskedFor) {
+    test::TempDir home;
+    test::acceptShippedTerms(home / "data");
+    ProgramBus bus;
+    Program mirl(home, {});
+    auto topmost = [] {
+        auto stack = stackedWindows();
+        return stack.empty() ? StackedWindow{0, ""} : stack.back();
+    };
+    ASSERT_TRUE(ProgramBus::waitFor(
+        [&] { return (!bus.windowPaths().empty() && isBrowserWindow(topmost())) || !mirl.running(); }))
+        << "no browser window";
+
+    ASSERT_TRUE(bus.activate("about"));
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return topmost().name == "about mirl"; }, 60))
+        << "the About window is not the top window: " << topmost().name;
+    auto stack = stackedWindows();
+    ASSERT_GE(stack.size(), 2u);
+    EXPECT_TRUE(isBrowserWindow(stack[stack.size() - 2])) << stack[stack.size() - 2].name;
+    const auto about = topmost().id;
+    saveScreen("about-window", about);
+
+    // A new browser window goes over it; asking again brings the same About window back on top.
+    ASSERT_TRUE(bus.activate("new-window"));
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return isBrowserWindow(topmost()); }, 60));
+    ASSERT_TRUE(bus.activate("about"));
+    ASSERT_TRUE(ProgramBus::waitFor([&] { return topmost().name == "about mirl"; }, 60))
+        << "the About window did not come back to the top: " << topmost().name;
+    EXPECT_EQ(topmost().id, about);
     ASSERT_TRUE(mirl.quit());
 }

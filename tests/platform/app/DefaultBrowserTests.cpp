@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,11 +45,41 @@ int registerInChild(const test::TempDir& home, bool install) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// Counts the desktop's attempts to write its list of default applications: each one makes a
+// temporary file beside the list ("mimeapps.list.XXXXXX") before putting it in place.
+class ListWrites {
+public:
+    explicit ListWrites(const test::TempDir& home) : watch_(inotify_init1(IN_NONBLOCK)) {
+        std::filesystem::create_directories(home / "config");
+        EXPECT_GE(inotify_add_watch(watch_, (home / "config").c_str(), IN_CREATE), 0);
+    }
+    ~ListWrites() { close(watch_); }
+    ListWrites(const ListWrites&) = delete;
+    ListWrites& operator=(const ListWrites&) = delete;
+
+    int count() {
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t length; (length = read(watch_, buffer, sizeof buffer)) > 0;)
+            for (char* at = buffer; at < buffer + length;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                if (event->len && std::string(event->name).rfind("mimeapps.list.", 0) == 0) ++count_;
+                at += sizeof(inotify_event) + event->len;
+            }
+        return count_;
+    }
+
+private:
+    int watch_;
+    int count_ = 0;
+};
+
 }  // namespace
 
 TEST(DefaultBrowser, RegistersTheInstalledDesktopFileForHttpsAndHttp) {
     test::TempDir home;
+    ListWrites writes(home);
     ASSERT_EQ(registerInChild(home, true), 0);
+    EXPECT_EQ(writes.count(), 2) << "one write for each scheme";
     const std::string list = readFile(home / "config" / "mimeapps.list");
     EXPECT_NE(list.find("x-scheme-handler/https=app.quorvel.mirl.desktop"), std::string::npos) << list;
     EXPECT_NE(list.find("x-scheme-handler/http=app.quorvel.mirl.desktop"), std::string::npos) << list;
@@ -59,6 +90,16 @@ TEST(DefaultBrowser, RegistersTheInstalledDesktopFileForHttpsAndHttp) {
     EXPECT_NE(desktop.find("Exec=\"" + program + "\" %U\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("Exec=\"" + program + "\" --new-private-window\n"), std::string::npos) << desktop;
     EXPECT_NE(desktop.find("x-scheme-handler/https;"), std::string::npos);
+}
+
+TEST(DefaultBrowser, ARefusedHttpsRegistrationLeavesHttpUntried) {
+    test::TempDir home;
+    // With a folder in the list's place every write of the list fails.
+    std::filesystem::create_directories(home / "config" / "mimeapps.list");
+    ListWrites writes(home);
+    EXPECT_EQ(registerInChild(home, true), 1) << "the refusal did not reach the caller";
+    EXPECT_EQ(writes.count(), 1) << "http was tried after https was refused";
+    EXPECT_TRUE(std::filesystem::is_directory(home / "config" / "mimeapps.list"));
 }
 
 TEST(DefaultBrowser, WithoutItsDesktopFileNothingIsRegistered) {

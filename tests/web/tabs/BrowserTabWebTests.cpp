@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdio>
+
 #include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/search/TopLevelDomains.h"
@@ -274,10 +277,19 @@ TEST_F(BrowserTabWebTest, NothingAFrameDoesBecomesTheTabsAndATopLevelLinkDoes) {
             EXPECT_EQ(Url::parse(visit.address)->host(), "127.0.0.1") << visit.address;
     };
     auto loadTop = [&](const std::string& path) {
+        std::string frame = test::otherSite(server, path == "/top" ? "/frame" : "/frame?script");
         loaded.clear();
         tab->load(*Url::parse(server.url(path)));
         ASSERT_TRUE(waitUntilSettled(*tab, "top"));
-        ASSERT_TRUE(waitForDocument(test::otherSite(server, path == "/top" ? "/frame" : "/frame?script")));
+        // The top page finishes after its frame, whose document has said so unless WebKit failed it.
+        if (std::find(loaded.begin(), loaded.end(), frame) == loaded.end() && test::frameLoadFailed(*page)) {
+            std::fprintf(stderr, "WebKit failed the frame of \"%s\"; opening the page again\n", path.c_str());
+            loaded.clear();
+            test::restartWebProcess(*tab);
+            tab->reload();
+            ASSERT_TRUE(waitUntilSettled(*tab, "top"));
+        }
+        ASSERT_TRUE(waitForDocument(frame));
     };
 
     // The frame's script clicks its link.

@@ -168,6 +168,9 @@ TEST_F(PageRequestsWebTest, AlertConfirmAndPromptShowTheSitesDialogAndReturnTheA
     ASSERT_TRUE(sheets.waitFor(1));
     EXPECT_EQ(sheets.shown[0]->dialog.message, "hello");
     EXPECT_FALSE(sheets.shown[0]->dialog.secondButton);
+    // The web process names the frame that asked: the site's own page speaks for the site.
+    EXPECT_EQ(sheets.shown[0]->dialog.title, "127.0.0.1 says");
+    EXPECT_EQ(sheets.shown[0]->dialog.originLine, "website · " + server.url(""));
     sheets.answer(SheetAnswer(sheetResponse::first));
     EXPECT_TRUE(waitForTitle(*alert, "after alert"));
 

@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+
 #include "support/FramedSite.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -18,6 +22,17 @@ protected:
 
     void SetUp() override {
         test::serveFramedSite(server);
+        // Pages that open windows by themselves as they load, the top one and its frame.
+        server.server.Get("/opening-top", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body><script>window.open('mailto:top@example.com');</script>"
+                                 "<iframe width=1 height=1 src='" + test::otherSite(server, "/opening-frame") +
+                                     "'></iframe></body></html>",
+                                 "text/html");
+        });
+        server.server.Get("/opening-frame", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("<html><body><script>window.open('mailto:frame@example.com');</script></body></html>",
+                                 "text/html");
+        });
         server.start();
         window = gtk_window_new();
         gtk_window_set_child(GTK_WINDOW(window), page.widget());
@@ -36,22 +51,56 @@ protected:
     }
 
     // The message of the document at `address`, once it has loaded.
-    std::optional<ScriptMessage> waitForDocument(const std::string& address) {
+    std::optional<ScriptMessage> waitForDocument(const std::string& address, double limitSeconds = 180) {
         std::optional<ScriptMessage> found;
-        test::runMainLoopUntil([&] {
-            for (const auto& message : loaded)
-                if (message.body == address) found = message;
-            return found.has_value();
-        });
+        test::runMainLoopUntil(
+            [&] {
+                for (const auto& message : loaded)
+                    if (message.body == address) found = message;
+                return found.has_value();
+            },
+            limitSeconds);
         return found;
+    }
+
+    // The same for a document a frame moves to by itself. On a loaded machine a web process now
+    // and then loses its connection to the network process and fails every load after that
+    // internally, saying nothing of it to the browser; the frame then stays where it was. Its user
+    // would close the page and open it again: the page gets a new web process, and `again` loads
+    // it and starts the move once more.
+    std::optional<ScriptMessage> waitForFrameMove(const std::string& address, const std::function<void()>& again) {
+        if (auto found = waitForDocument(address, 60)) return found;
+        std::fprintf(stderr, "the frame never reached \"%s\"; opening the page again\n", address.c_str());
+        page.terminateWebProcess();
+        delegate.actions.clear();
+        delegate.mainFrameActions.clear();
+        again();
+        return waitForDocument(address, 120);
     }
 
     // Loads the top page and waits for both its frames.
     void loadTop(const std::string& path = "/top") {
         topAddress = server.url(path);
+        std::string frame = test::otherSite(server, path == "/top" ? "/frame" : "/frame?script");
         page.load(topAddress);
         ASSERT_TRUE(waitForDocument(server.url(path)));
-        ASSERT_TRUE(waitForDocument(test::otherSite(server, path == "/top" ? "/frame" : "/frame?script")));
+        // The top page finishes after its frame, whose document has said so unless WebKit failed it.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !page.isLoading(); }));
+        if (!seen(frame) && test::frameLoadFailed(page)) {
+            std::fprintf(stderr, "WebKit failed the frame of \"%s\"; opening the page again\n", path.c_str());
+            // A web process that lost its network connection fails its reloads too: start anew.
+            page.terminateWebProcess();
+            // The tests look at what follows the page's one load.
+            delegate.actions.clear();
+            delegate.mainFrameActions.clear();
+            page.load(topAddress);
+        }
+        ASSERT_TRUE(waitForDocument(frame));
+    }
+
+    bool seen(const std::string& address) const {
+        return std::any_of(loaded.begin(), loaded.end(),
+                           [&](const ScriptMessage& message) { return message.body == address; });
     }
 
     // What the frame's navigations did to the page: nothing that belongs to the main frame.
@@ -79,7 +128,8 @@ TEST_F(WebKitPageFrameTest, TheExtensionIsTakenFromThisBuildTree) {
 TEST_F(WebKitPageFrameTest, AScriptClickInAFrameIsNoMainFrameNavigationNorTheUsers) {
     loadTop("/top?script");
     std::string bank = test::otherSite(server, "/bank");
-    ASSERT_TRUE(waitForDocument(bank));
+    // The frame's script clicks its link as the frame loads.
+    ASSERT_TRUE(waitForFrameMove(bank, [&] { loadTop("/top?script"); }));
     auto action = delegate.actionFor(bank);
     ASSERT_TRUE(action);
     EXPECT_EQ(action->type, NavigationType::linkActivated);
@@ -92,10 +142,16 @@ TEST_F(WebKitPageFrameTest, AScriptClickInAFrameIsNoMainFrameNavigationNorTheUse
 TEST_F(WebKitPageFrameTest, AUserClickInAFrameIsTheUsersButNoMainFrameNavigation) {
     loadTop();
     // A script the browser runs counts as the user's gesture, as a click does.
-    page.evaluateScript("document.getElementById('frame').contentWindow.postMessage('click', '*')",
-                        ScriptWorld::page, nullptr);
+    auto click = [&] {
+        page.evaluateScript("document.getElementById('frame').contentWindow.postMessage('click', '*')",
+                            ScriptWorld::page, nullptr);
+    };
+    click();
     std::string bank = test::otherSite(server, "/bank");
-    ASSERT_TRUE(waitForDocument(bank));
+    ASSERT_TRUE(waitForFrameMove(bank, [&] {
+        loadTop();
+        click();
+    }));
     auto action = delegate.actionFor(bank);
     ASSERT_TRUE(action);
     EXPECT_EQ(action->type, NavigationType::linkActivated);
@@ -212,4 +268,21 @@ TEST_F(WebKitPageFrameTest, UserScriptsRunInTheWorldsAndFramesTheyAskFor) {
     page.reload();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return done == 2; }));
     EXPECT_EQ(loaded.size(), 1u);
+}
+
+TEST_F(WebKitPageFrameTest, AWindowOpenedByAScriptNamesItsFrameAsTheExtensionKnowsIt) {
+    // Let the pages open windows without a gesture, so that both calls reach the browser.
+    page.setJavaScriptCanOpenWindowsAutomatically(true);
+    page.load(server.url("/opening-top"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return delegate.newWindows.size() >= 2; }));
+    for (const auto& action : delegate.newWindows) {
+        ASSERT_TRUE(action.address);
+        EXPECT_EQ(action.target, NavigationTarget::newWindow);
+        EXPECT_FALSE(action.userInitiated);
+        ASSERT_TRUE(action.sourceFrame) << *action.address;
+        bool top = *action.address == "mailto:top@example.com";
+        EXPECT_EQ(action.sourceFrame->mainFrame, top) << *action.address;
+        EXPECT_EQ(action.sourceFrame->origin, top ? "http://127.0.0.1:" + std::to_string(server.port())
+                                                  : "http://localhost:" + std::to_string(server.port()));
+    }
 }

@@ -1,4 +1,4 @@
-#include "XPointer.h"
+#include "support/xinput/XPointer.h"
 
 #include <X11/Xlib.h>
 #include <X11/keysym.h>
@@ -31,9 +31,14 @@ void XPointer::move(Point point) {
     XFlush(display());
 }
 
-void XPointer::button(bool down) {
-    XTestFakeButtonEvent(display(), 1, down, CurrentTime);
+void XPointer::button(bool down, int number) {
+    XTestFakeButtonEvent(display(), number, down, CurrentTime);
     XFlush(display());
+}
+
+void XPointer::click(int number) {
+    button(true, number);
+    button(false, number);
 }
 
 void XPointer::wheel(bool down) {
@@ -44,6 +49,19 @@ void XPointer::wheel(bool down) {
 
 void XPointer::shift(bool down) {
     XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XK_Shift_L), down, CurrentTime);
+    XFlush(display());
+}
+
+void XPointer::control(bool down) {
+    XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XK_Control_L), down, CurrentTime);
+    XFlush(display());
+}
+
+void XPointer::typeKey(unsigned long keysym, bool withControl) {
+    if (withControl) control(true);
+    XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), keysym), True, CurrentTime);
+    XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), keysym), False, CurrentTime);
+    if (withControl) control(false);
     XFlush(display());
 }
 

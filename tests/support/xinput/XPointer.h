@@ -7,8 +7,8 @@
 
 namespace mirl::test {
 
-// The real pointer, moved and pressed through the X server's test extension, so that the
-// toolkit sees the same events as from a mouse.
+// The real pointer and keyboard, moved and pressed through the X server's test extension, so
+// that the toolkit sees the same events as from a mouse and a keyboard.
 class XPointer {
 public:
     using Point = std::pair<int, int>;
@@ -17,11 +17,17 @@ public:
     static Point at(Gtk::Widget& widget, double x, double y);
     static Point centreOf(Gtk::Widget& widget) { return at(widget, widget.get_width() / 2.0, widget.get_height() / 2.0); }
     static void move(Point point);
-    static void button(bool down);
+    // Presses or lets go of a button: 1 the primary, 3 the secondary.
+    static void button(bool down, int number = 1);
+    // Presses and lets go of a button where the pointer is.
+    static void click(int number = 1);
     // One notch of the wheel, down (towards the user) or up.
     static void wheel(bool down);
-    // Holds or lets go of Shift.
+    // Holds or lets go of Shift, or of Control.
     static void shift(bool down);
+    static void control(bool down);
+    // Presses and lets go of a key (an X key symbol), with Control held when asked.
+    static void typeKey(unsigned long keysym, bool withControl = false);
     // Places a top-level window at (x, y) of the screen.
     static void place(Gtk::Window& window, int x, int y);
     // From now on, X errors are ignored rather than fatal.

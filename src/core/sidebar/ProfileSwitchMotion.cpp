@@ -1,0 +1,58 @@
+#include "core/sidebar/ProfileSwitchMotion.h"
+
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+namespace {
+
+double seconds(const Clock& clock) { return std::chrono::duration<double>(clock.monotonic()).count(); }
+
+}  // namespace
+
+ProfileSwitchMotion::ProfileSwitchMotion(BrowserWindowState& window, MainQueue& queue, const Clock& clock)
+    : window_(window), queue_(queue), clock_(clock) {}
+
+ProfileSwitchMotion::~ProfileSwitchMotion() { cancelTasks(); }
+
+void ProfileSwitchMotion::cancelTasks() {
+    for (auto* task : {&begin_, &hold_})
+        if (*task) queue_.cancel(*std::exchange(*task, std::nullopt));
+}
+
+void ProfileSwitchMotion::restart() {
+    cancelTasks();
+    if (!window_.profileTransitionOrigin.get()) return;
+    const Uuid id = window_.profileTransitionID.get();
+    motionID_ = id;
+    offset_.set(reduceMotion ? 0 : window_.profileTransitionStart.get());
+    // One turn at the start offset, so the new list is first drawn where the switch left it.
+    begin_ = queue_.post(lifetime_.guard([id](ProfileSwitchMotion& self) {
+        self.begin_.reset();
+        auto& window = self.window_;
+        if (window.profileTransitionID.get() != id || !window.profileTransitionOrigin.get()) return;
+        self.offset_.animate(0, self.reduceMotion ? AnimationCurve::immediate() : AnimationCurve::spring(springResponse, 1),
+                             seconds(self.clock_));
+        self.started.emit();
+        self.hold_ = self.queue_.postAfter(originHold, self.lifetime_.guard([id](ProfileSwitchMotion& self) {
+            self.hold_.reset();
+            if (self.window_.profileTransitionID.get() == id) self.window_.profileTransitionOrigin = std::nullopt;
+        }));
+    }));
+}
+
+double ProfileSwitchMotion::listOffset(double now) const {
+    const double swipe = reduceMotion ? 0 : window_.profileSwipeDistance.get();
+    double start = 0;
+    if (!reduceMotion && window_.profileTransitionOrigin.get())
+        start = motionID_ == window_.profileTransitionID.get() ? offset_.value(now)
+                                                               : window_.profileTransitionStart.get();
+    return start - swipe + window_.profileResistance.get();
+}
+
+bool ProfileSwitchMotion::moving(double now) const {
+    return window_.profileTransitionOrigin.get() && motionID_ == window_.profileTransitionID.get() &&
+           offset_.animating(now);
+}
+
+}  // namespace mirl

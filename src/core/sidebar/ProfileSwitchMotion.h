@@ -1,0 +1,60 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <chrono>
+#include <optional>
+
+#include "core/base/Clock.h"
+#include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
+#include "core/base/Uuid.h"
+#include "core/tabs/NavigationBubbleMotion.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+
+// The slide of a sidebar's list area when its window moves to another profile: the new list
+// starts a sidebar's width to the side (less what a swipe already covered), springs to its
+// place, and a moment later the window lets the outgoing profile go. A second switch during the
+// slide takes over from the first. Main thread only.
+class ProfileSwitchMotion {
+public:
+    static constexpr double springResponse = 0.24;
+    // How long the outgoing profile stays after the slide starts.
+    static constexpr std::chrono::milliseconds originHold{280};
+
+    ProfileSwitchMotion(BrowserWindowState& window, MainQueue& queue, const Clock& clock);
+    ~ProfileSwitchMotion();
+    ProfileSwitchMotion(const ProfileSwitchMotion&) = delete;
+    ProfileSwitchMotion& operator=(const ProfileSwitchMotion&) = delete;
+
+    // With it on, the list does not slide and swipes do not move it.
+    bool reduceMotion = false;
+    // The slide has started moving: its owner draws frames until `moving` turns false.
+    sigc::signal<void()> started;
+
+    // Follows the window's current transition; called when its id changes and once when the
+    // sidebar first shows.
+    void restart();
+    // How far the list area stands off its place at `now` (monotonic seconds): the slide's
+    // offset, less the swipe, plus the resistance at the ends of the profile list.
+    double listOffset(double now) const;
+    bool moving(double now) const;
+    // The transition whose slide this sidebar has started.
+    const std::optional<Uuid>& motionID() const { return motionID_; }
+
+private:
+    void cancelTasks();
+
+    BrowserWindowState& window_;
+    MainQueue& queue_;
+    const Clock& clock_;
+    std::optional<Uuid> motionID_;
+    AnimatedValue offset_;
+    std::optional<MainQueue::TaskID> begin_, hold_;
+    Lifetime<ProfileSwitchMotion> lifetime_{this};
+};
+
+}  // namespace mirl

@@ -1,0 +1,163 @@
+#include "gui/sidebar/DownloadTrayButton.h"
+
+#include <gtkmm/snapshot.h>
+
+#include "core/base/Clock.h"
+#include "core/base/Desktop.h"
+#include "core/downloads/DownloadManager.h"
+#include "core/ui/WindowSurface.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sites/IconButton.h"
+#include "gui/windows/ContentStyles.h"
+
+namespace mirl {
+
+namespace {
+
+void fillRounded(const Glib::RefPtr<Gtk::Snapshot>& snapshot, const graphene_rect_t& bounds, float radius,
+                 const Gdk::RGBA& colour) {
+    GskRoundedRect rounded;
+    gsk_rounded_rect_init_from_rect(&rounded, &bounds, radius);
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
+    gtk_snapshot_append_color(snapshot->gobj(), colour.gobj(), &bounds);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+bool inDarkSidebar(const Gtk::Widget& widget) {
+    for (auto* w = &widget; w; w = w->get_parent())
+        if (w->has_css_class("dark")) return true;
+    return false;
+}
+
+}  // namespace
+
+// The 22 × 3 bar: a faint capsule with the indicator in the profile's tint over it. An
+// indeterminate one sweeps at no more than 30 frames a second.
+class DownloadTrayButton::Bar : public Gtk::Widget {
+public:
+    Bar(const Clock& clock, bool reduceMotion) : clock_(clock), reduceMotion_(reduceMotion) {
+        set_size_request(22, 3);
+        set_halign(Gtk::Align::CENTER);
+        set_valign(Gtk::Align::END);
+        set_margin_bottom(1);
+        set_can_target(false);
+        set_visible(false);
+    }
+    ~Bar() override { stopSweep(); }
+
+    void show(const DownloadProgressSummary& summary, const RgbaColor& tint) {
+        summary_ = summary;
+        tint_ = tint;
+        set_visible(summary.count > 0);
+        if (summary.count > 0 && summary.indeterminate && !reduceMotion_) {
+            if (!tick_)
+                tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+                    const auto time = clock->get_frame_time();
+                    if (time - lastFrame_ >= 1000000 / 30) {
+                        lastFrame_ = time;
+                        queue_draw();
+                    }
+                    return true;
+                });
+        } else {
+            stopSweep();
+        }
+        queue_draw();
+    }
+    TrayProgressIndicator indicator() const {
+        return trayProgressIndicator(summary_, reduceMotion_, clock_.now().secondsSinceReferenceDate);
+    }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const float width = static_cast<float>(get_width()), height = static_cast<float>(get_height());
+        if (width <= 0 || height <= 0) return;
+        const Gdk::RGBA track = inDarkSidebar(*this) ? Gdk::RGBA(1, 1, 1, 0.15) : Gdk::RGBA(0, 0, 0, 0.15);
+        fillRounded(snapshot, GRAPHENE_RECT_INIT(0, 0, width, height), height / 2, track);
+        const auto shown = indicator();
+        const float length = std::max(static_cast<float>(width * shown.width), 2.0f);
+        fillRounded(snapshot, GRAPHENE_RECT_INIT(static_cast<float>(width * shown.offset), 0, length, height),
+                    height / 2, toRGBA(tint_, 1));
+    }
+
+private:
+    void stopSweep() {
+        if (tick_) remove_tick_callback(tick_);
+        tick_ = 0;
+    }
+
+    const Clock& clock_;
+    bool reduceMotion_;
+    DownloadProgressSummary summary_;
+    RgbaColor tint_;
+    guint tick_ = 0;
+    gint64 lastFrame_ = 0;
+};
+
+DownloadTrayButton::DownloadTrayButton(BrowserWindowState& window, DownloadManager* downloads,
+                                       std::function<void()> action, UserDefaults* defaults)
+    : window_(window), downloads_(downloads), action_(std::move(action)), icon_(MirlIcon::tray, 16, 100, false, defaults) {
+    add_css_class("mirl-tray-button");
+    set_has_frame(false);
+    set_size_request(32, 32);
+    set_valign(Gtk::Align::CENTER);
+    const auto& environment = window_.application.environment();
+    applyMirlButtonStyle(*this, environment.desktop.reduceMotion);
+    icon_.set_halign(Gtk::Align::CENTER);
+    icon_.set_valign(Gtk::Align::CENTER);
+    face_.set_child(icon_);
+    bar_ = Gtk::make_managed<Bar>(environment.clock, environment.desktop.reduceMotion);
+    face_.add_overlay(*bar_);
+    set_child(face_);
+    signal_clicked().connect([this] {
+        if (action_) action_();
+    });
+    if (downloads_) observers_.push_back(downloads_->items.changed().connect([this] { update(); }));
+    observers_.push_back(window_.selectedProfileID.changed().connect([this] { update(); }));
+    setExpansion(0);
+    update();
+}
+
+DownloadTrayButton::~DownloadTrayButton() {
+    for (auto& observer : observers_) observer.disconnect();
+}
+
+Gtk::Widget& DownloadTrayButton::progressBar() { return *bar_; }
+
+void DownloadTrayButton::setExpansion(double expansion) {
+    if (expansion == expansion_) return;
+    const bool opened = (expansion == 0) != (expansion_ == 0);
+    expansion_ = expansion;
+    if (opened) {
+        set_tooltip_text(trayButtonHelp(expansion));
+        setAccessibleLabel(*this, trayButtonLabel(expansion));
+    }
+    queue_draw();
+}
+
+void DownloadTrayButton::update() {
+    static const std::vector<DownloadItem> none;
+    const auto& profileID = window_.selectedProfileID.get();
+    auto summary = downloadProgressSummary(downloads_ ? downloads_->items.get() : none, profileID);
+    const auto tint = WindowSurface::tintColor(window_.profile(profileID));
+    bar_->show(summary, tint);
+    if (summary == summary_) return;
+    summary_ = summary;
+    const auto spoken = summary_.accessibilityText();
+    gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, spoken.c_str(), -1);
+}
+
+void DownloadTrayButton::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    // The square lights up as the tray opens.
+    if (expansion_ > 0) {
+        const double alpha = std::min(expansion_, 1.0) * 0.12;
+        const Gdk::RGBA light = inDarkSidebar(*this) ? Gdk::RGBA(1, 1, 1, alpha) : Gdk::RGBA(0, 0, 0, alpha);
+        fillRounded(snapshot,
+                    GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height())), 6,
+                    light);
+    }
+    Gtk::Button::snapshot_vfunc(snapshot);
+}
+
+}  // namespace mirl

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <gtkmm/window.h>
+
+#include "core/app/Appearance.h"
+
+namespace mirl {
+
+class UserDefaults;
+
+// Puts a window on a scheme: the scheme's class ("mirl-dark" or "mirl-light") on, the other off.
+void applyColorScheme(Gtk::Window& window, ColorScheme scheme);
+
+// Keeps a window on the scheme of the user's choice, following the desktop's while the choice is
+// "system", for as long as the window lives. Browser windows do this in their content, which
+// also draws with the scheme.
+void followChosenColorScheme(Gtk::Window& window, UserDefaults& defaults,
+                             MirlAppearance& appearance = MirlAppearance::shared());
+
+}  // namespace mirl

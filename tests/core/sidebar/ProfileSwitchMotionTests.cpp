@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "core/sidebar/ProfileSwitchMotion.h"
+#include "support/WindowFixture.h"
+
+namespace mirl::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ProfileSwitchMotionTest : public WindowTest {
+protected:
+    ProfileSwitchMotionTest() : motion(*window, env.mainQueue, env.clock) {
+        connections.push_back(window->profileTransitionID.changed().connect([this] { motion.restart(); }));
+    }
+    double now() const { return std::chrono::duration<double>(env.clock.monotonic()).count(); }
+    double offset() const { return motion.listOffset(now()); }
+
+    ProfileSwitchMotion motion;
+};
+
+TEST_F(ProfileSwitchMotionTest, TheNewListSlidesInFromTheSideAndTheOutgoingProfileGoesAfterTheSlide) {
+    const double width = app.preferences().sidebarWidth;
+    window->selectProfile(second, false);
+    ASSERT_TRUE(window->profileTransitionOrigin.get());
+    // Drawn once at its start, a sidebar's width towards the later profile.
+    EXPECT_DOUBLE_EQ(offset(), width);
+    env.mainQueue.runUntilIdle();
+    EXPECT_TRUE(motion.moving(now()));
+    env.mainQueue.advance(60ms);
+    const double midway = offset();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, width);
+    env.mainQueue.advance(219ms);
+    EXPECT_TRUE(window->profileTransitionOrigin.get());
+    EXPECT_LT(offset(), 0.01 * width);
+    env.mainQueue.advance(1ms);
+    EXPECT_FALSE(window->profileTransitionOrigin.get());
+    EXPECT_DOUBLE_EQ(offset(), 0);
+    EXPECT_FALSE(motion.moving(now()));
+    // Back to the first profile the list comes from the other side.
+    window->selectProfile(first, false);
+    EXPECT_DOUBLE_EQ(offset(), -width);
+}
+
+TEST_F(ProfileSwitchMotionTest, ASwipeMovesTheListAndASwitchGoesOnFromWhereTheSwipeLeftIt) {
+    const double width = app.preferences().sidebarWidth;
+    struct Case {
+        double swipe, resistance, shown;
+    };
+    const Case cases[] = {{80, 0, -80}, {-40, 0, 40}, {0, 6, 6}};
+    for (const auto& c : cases) {
+        window->profileSwipeDistance = c.swipe;
+        window->profileResistance = c.resistance;
+        EXPECT_DOUBLE_EQ(offset(), c.shown);
+    }
+    window->profileResistance = 0;
+    window->profileSwipeDistance = 80;
+    window->selectProfile(second, false);
+    EXPECT_DOUBLE_EQ(offset(), width - 80);
+}
+
+TEST_F(ProfileSwitchMotionTest, ASecondSwitchTakesOverAndTheFirstLetsNothingGo) {
+    window->selectProfile(second, false);
+    env.mainQueue.runUntilIdle();
+    env.mainQueue.advance(200ms);
+    window->selectProfile(first, false);
+    const auto origin = window->profileTransitionOrigin.get();
+    ASSERT_TRUE(origin);
+    EXPECT_EQ(origin->id, second);
+    // The first slide's hold would have ended here.
+    env.mainQueue.advance(100ms);
+    EXPECT_TRUE(window->profileTransitionOrigin.get());
+    env.mainQueue.advance(180ms);
+    EXPECT_FALSE(window->profileTransitionOrigin.get());
+}
+
+TEST_F(ProfileSwitchMotionTest, WithReducedMotionTheListStaysAndOnlyTheResistanceMovesIt) {
+    motion.reduceMotion = true;
+    window->profileSwipeDistance = 90;
+    window->profileResistance = -5;
+    EXPECT_DOUBLE_EQ(offset(), -5);
+    // The window starts no transition then, and the list stands still.
+    env.desktop.reduceMotion = true;
+    window->selectProfile(second, false);
+    EXPECT_FALSE(window->profileTransitionOrigin.get());
+    EXPECT_DOUBLE_EQ(offset(), 0);
+}
+
+}  // namespace
+}  // namespace mirl::test

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include "gui/page/ShellPageFixture.h"
+
+using namespace mirl;
+
+namespace {
+
+// A page that opens a window when the user clicks anywhere on it, and one that tries to open a
+// window by itself as it loads.
+constexpr const char* openerPage = R"(<html><head><title>opener</title></head><body>
+<button id="b" style="position:fixed;left:0;top:0;width:100%;height:100%">open</button>
+<script>b.onclick = () => { window.open('/child'); };</script></body></html>)";
+constexpr const char* pushyPage = R"(<html><head><title>pushy</title></head><body>
+<script>window.open('/child');</script></body></html>)";
+constexpr const char* childPage = "<html><head><title>child</title></head><body>child</body></html>";
+
+class PagePopupsTest : public test::ShellPageTest {
+protected:
+    PagePopupsTest() {
+        pages_["/opener"] = openerPage;
+        pages_["/pushy"] = pushyPage;
+        pages_["/child"] = childPage;
+    }
+    // Clicks the middle of the tab's page with the real pointer.
+    void clickPage(BrowserTab& tab) {
+        GtkWidget* view = static_cast<WebKitPage*>(tab.existingWebView().get())->widget();
+        graphene_point_t middle{static_cast<float>(gtk_widget_get_width(view) / 2.0),
+                                static_cast<float>(gtk_widget_get_height(view) / 2.0)};
+        graphene_point_t inWindow{};
+        ASSERT_TRUE(gtk_widget_compute_point(view, GTK_WIDGET(window().gobj()), &middle, &inWindow));
+        test::XPointer::move(test::XPointer::at(window(), inWindow.x, inWindow.y));
+        test::XPointer::settle();
+        test::XPointer::button(true);
+        test::XPointer::button(false);
+        test::XPointer::settle();
+    }
+    std::size_t tabCount() { return state().tabs().size(); }
+};
+
+}  // namespace
+
+TEST_F(PagePopupsTest, AClickThatOpensAWindowOpensALinkedTabThatCanCloseItself) {
+    openPage("/opener", "opener");
+    auto opener = state().selectedTab();
+    ASSERT_TRUE(opener && test::waitForPage(*opener, "opener"));
+    std::size_t before = tabCount();
+    clickPage(*opener);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tabCount() == before + 1; }));
+    auto child = state().selectedTab();
+    ASSERT_TRUE(child && child != opener);
+    ASSERT_TRUE(test::waitForPage(*child, "child"));
+    EXPECT_EQ(child->url.get(), Url::parse(server.url("/child")));
+    // The engine knows the two pages belong together, and so does the tab.
+    EXPECT_EQ(pageValue(*child, "String(window.opener !== null)"), "true");
+    EXPECT_TRUE(child->hasOpenerTrail());
+    screenshotIfAsked("popup-opened-tab");
+
+    // A window a script opened may close itself: the tab goes.
+    pageValue(*child, "window.close(); ''");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return child->isDisposed.get(); }));
+    EXPECT_EQ(tabCount(), before);
+}
+
+TEST_F(PagePopupsTest, AWindowOpenedWithoutAGestureIsBlockedAndTheNoticeOpensItAfterAll) {
+    openPage("/pushy", "pushy");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().feedback.notice.get().has_value(); }));
+    const auto& notice = *state().feedback.notice.get();
+    EXPECT_EQ(notice.kind, BrowserNotice::Kind::popupBlocked);
+    EXPECT_EQ(notice.text, "pop-up blocked from 127.0.0.1");
+    EXPECT_EQ(notice.actionTitle, std::optional<std::string>("open pop-up"));
+    // The report belongs to the tab the user sees.
+    auto tab = state().selectedTab();
+    ASSERT_TRUE(tab && tab->blockedPopup);
+    std::size_t before = tabCount();
+    screenshotIfAsked("popup-blocked-notice");
+
+    // The user's press of the notice's action opens the refused window.
+    EXPECT_TRUE(state().feedback.performAction());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tabCount() == before + 1; }));
+    auto child = state().selectedTab();
+    ASSERT_TRUE(child && child != tab);
+    EXPECT_TRUE(test::waitForPage(*child, "child"));
+    EXPECT_FALSE(tab->blockedPopup);
+}
