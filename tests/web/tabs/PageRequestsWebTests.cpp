@@ -138,9 +138,7 @@ protected:
         gtk_window_set_child(GTK_WINDOW(window), static_cast<WebKitPage*>(tab->webView())->widget());
         return tab;
     }
-    bool waitForTitle(BrowserTab& tab, const std::string& title) {
-        return test::runMainLoopUntil([&] { return tab.title.get() == title; });
-    }
+    bool waitForTitle(BrowserTab& tab, const std::string& title) { return test::waitForPage(tab, title); }
     // Runs a script in the page; the engine counts it as the user's doing.
     void run(BrowserTab& tab, const std::string& script) {
         bool done = false;

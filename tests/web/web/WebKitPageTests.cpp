@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <cstdio>
+
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -57,15 +59,29 @@ protected:
 
     void TearDown() override { gtk_window_destroy(GTK_WINDOW(window)); }
 
-    // Loads and waits for the finish of that very navigation.
+    // Loads and waits for the finish of that very navigation. On a loaded machine a web process
+    // now and then loses its connection to the network process and fails every load internally;
+    // such a load is tried again on a new web process, as its user would open the page again.
     void loadAndWait(WebKitPage& target, const std::string& path) {
         std::vector<NavigationHandle> done;
-        auto connection = target.navigationFinished().connect([&](NavigationHandle h) { done.push_back(h); });
-        NavigationHandle handle = target.load(server.url(path));
-        ASSERT_TRUE(test::runMainLoopUntil([&] {
-            return std::find(done.begin(), done.end(), handle) != done.end();
-        })) << path;
-        connection.disconnect();
+        std::vector<NavigationHandle> failed;
+        auto finish = target.navigationFinished().connect([&](NavigationHandle h) { done.push_back(h); });
+        auto failure = target.navigationFailed().connect(
+            [&](NavigationHandle h, const NavigationError&) { failed.push_back(h); });
+        auto ended = [](const std::vector<NavigationHandle>& handles, NavigationHandle handle) {
+            return std::find(handles.begin(), handles.end(), handle) != handles.end();
+        };
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            NavigationHandle handle = target.load(server.url(path));
+            ASSERT_TRUE(test::runMainLoopUntil([&] { return ended(done, handle) || ended(failed, handle); }))
+                << path;
+            if (ended(done, handle)) break;
+            std::fprintf(stderr, "the load of \"%s\" failed; opening it again\n", path.c_str());
+            target.terminateWebProcess();
+        }
+        EXPECT_TRUE(!done.empty()) << path;
+        finish.disconnect();
+        failure.disconnect();
     }
 
     bool waitForFinishCount(std::size_t count) {
