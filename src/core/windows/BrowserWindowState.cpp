@@ -317,8 +317,7 @@ void BrowserWindowState::windowWillClose() {
             if (tab->windowID == id) mine.push_back(tab);
         for (const auto& tab : mine) {
             runtime.extensions().controller().didCloseTab(*tab, true);
-            tab->dispose();
-            runtime.removeTab(tab->id);
+            disposeTab(*tab, runtime);
         }
         if (auto adapter = adapters.find(profileID); adapter != adapters.end())
             runtime.extensions().controller().didCloseWindow(*adapter->second);

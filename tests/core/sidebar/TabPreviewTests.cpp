@@ -129,6 +129,20 @@ TEST_F(TabPreviewTest, SelectingAnotherTabCapturesTheTabLeft) {
     EXPECT_EQ(pageOf(*tabs[0]).snapshots.size(), 1u);
 }
 
+TEST_F(TabPreviewTest, AClosedTabOrWindowLeavesNoPicture) {
+    auto tabs = loadedTabs(3);
+    for (auto& tab : tabs) {
+        cache().capture(*tab);
+        answer(*tab);
+    }
+    ASSERT_EQ(cache().entries.get().size(), 3u);
+    window->closeTab(*tabs[0]);
+    EXPECT_FALSE(cache().entries.get().count(tabs[0]->id));
+    window->windowWillClose();
+    EXPECT_TRUE(cache().entries.get().empty());
+    EXPECT_TRUE(cache().order.empty());
+}
+
 class TabSwitcherTest : public TabPreviewTest {
 protected:
     TabSwitcher& switcher() { return window->tabSwitcher(); }
