@@ -374,7 +374,11 @@ std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(
 
 void BrowserWindowState::restoreTab(const std::vector<SavedTab>& saved, const Uuid& profileID,
                                     std::shared_ptr<const WebPageConfiguration> configuration) {
+    ProfileRuntime* runtime = application.runtime(profileID);
     for (const auto& record : saved) {
+        // A tab opened before the window's tabs were restored is live already: another object
+        // for its record would leave that one, and its page, running unseen.
+        if (runtime && runtime->tab(record.id)) continue;
         auto tab = makeTab(record, profileID);
         if (record.page != BrowserPage::web) continue;
         auto stored = restoredInteractionStates.find(record.id);

@@ -23,6 +23,20 @@ TEST(StartUp, RunsOnlyAfterTheCodeThatMadeTheApplication) {
     EXPECT_TRUE(app->resourceMonitor());
 }
 
+TEST(StartUp, ATabOpenedBeforeTheStartFinishesStaysTheWindowsOwn) {
+    Launch launch;
+    auto app = launch.start();
+    auto window = app->makeInitialWindows().front();
+    auto tab = window->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
+    ASSERT_TRUE(tab);
+    launch.env.mainQueue.runUntilIdle();
+    ASSERT_TRUE(app->ready.get());
+    auto tabs = window->tabs();
+    EXPECT_NE(std::find(tabs.begin(), tabs.end(), tab), tabs.end());
+    EXPECT_TRUE(window->contains(*tab));
+    EXPECT_EQ(window->selectedTab(), tab);
+}
+
 TEST(StartUp, WaitsForTheTermsAndStopsWhenTheyAreDeclined) {
     for (bool accepted : {true, false}) {
         Launch launch;
