@@ -3,6 +3,7 @@
 #include <gdkmm/surface.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/model/FrameText.h"
 #include "core/tabs/BrowserTab.h"
@@ -126,6 +127,41 @@ std::optional<NativeWindow::Size> MirlBrowserWindow::contentSize() const {
     int width = rootView_->get_width(), height = rootView_->get_height();
     if (width <= 0 || height <= 0) return std::nullopt;
     return Size{static_cast<double>(width), static_cast<double>(height)};
+}
+
+// The window's least size is its content's: the toolkit adds the frame around it.
+std::optional<NativeWindow::Size> MirlBrowserWindow::minimumSize() const {
+    auto* content = const_cast<MirlBrowserWindow*>(this)->get_child();
+    if (!content) return std::nullopt;
+    int width = 0, height = 0, natural = 0, baseline = 0, naturalBaseline = 0;
+    content->measure(Gtk::Orientation::HORIZONTAL, -1, width, natural, baseline, naturalBaseline);
+    content->measure(Gtk::Orientation::VERTICAL, width, height, natural, baseline, naturalBaseline);
+    return Size{static_cast<double>(width), static_cast<double>(height)};
+}
+
+void MirlBrowserWindow::setMinimumSize(Size size) {
+    auto* content = get_child();
+    if (!content || !std::isfinite(size.width) || !std::isfinite(size.height)) return;
+    content->set_size_request(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+}
+
+std::optional<double> MirlBrowserWindow::frameWidth() const {
+    int width = get_width();
+    if (width <= 0) {
+        int ignored = 0;
+        get_default_size(width, ignored);
+    }
+    if (width <= 0) return std::nullopt;
+    return static_cast<double>(width);
+}
+
+void MirlBrowserWindow::setFrameWidth(double width) {
+    if (!std::isfinite(width) || width <= 0) return;
+    // The default size is the one the toolkit keeps the window at: its height stays.
+    int ignored = 0, height = 0;
+    get_default_size(ignored, height);
+    if (height <= 0) height = get_height();
+    set_default_size(static_cast<int>(std::ceil(width)), height);
 }
 
 bool MirlBrowserWindow::showsPage(const WebPage& page) const { return shownPage_ == &page; }

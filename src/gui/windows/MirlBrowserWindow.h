@@ -58,6 +58,10 @@ public:
     bool showsPage(const WebPage& page) const override;
     bool pageHasFocus(const WebPage& page) const override;
     void focusPage(WebPage& page) override;
+    std::optional<Size> minimumSize() const override;
+    void setMinimumSize(Size size) override;
+    std::optional<double> frameWidth() const override;
+    void setFrameWidth(double width) override;
 
 private:
     BrowserWindowState& state_;

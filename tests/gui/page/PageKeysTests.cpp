@@ -76,7 +76,7 @@ TEST_F(PageKeysTest, DISABLED_APageAskingForThePointerGetsThePromptAndAllowLocks
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement)"), "null");
 }
 
-TEST_F(PageKeysTest, DISABLED_NotNowAndADeniedSiteRefuseTheLock) {
+TEST_F(PageKeysTest, NotNowAndADeniedSiteRefuseTheLock) {
     auto tab = openGame();
     setSite("ask");
     tab->existingWebView()->evaluateScript(
