@@ -30,10 +30,9 @@ addEventListener('keyup', (e) => { keys.push('up ' + e.key + (e.isTrusted ? '' :
 // A real key through the X server's test extension, with Ctrl held when asked.
 void typeKey(unsigned long key, bool control = false) { test::XPointer::typeKey(key, control); }
 
-// Set aside: under Xvfb the web view does not take the keyboard focus that these tests start
-// from, even with the window given the X input focus (the page-focus wait times out), so
-// neither the keys nor the pointer-lock request reach the routes. The routes and the offer are
-// covered headless in the core tests.
+// Two tests are set aside: under Xvfb a granted pointer lock never reports the pointer captured,
+// and a second Ctrl+F after the page kept Ctrl+D does not reach the find command. The routes and
+// the offer are covered headless in the core tests.
 class PageKeysTest : public test::ShellPageTest {
 protected:
     PageKeysTest() { pages_["/game"] = gamePage; }
