@@ -7,7 +7,10 @@
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/messagedialog.h>
 
+#include <utility>
+
 #include "core/app/BrowserApplication.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -26,6 +29,7 @@ GtkWindowCoordinator::GtkWindowCoordinator(Glib::RefPtr<Gtk::Application> gtkApp
 GtkWindowCoordinator::~GtkWindowCoordinator() {
     for (const auto& name : installedActions_) gtkApplication_->remove_action(name);
     terminating = true;
+    pendingFocusReturn_.disconnect();
     windows_.clear();
 }
 
@@ -63,9 +67,10 @@ void GtkWindowCoordinator::makeWindow(BrowserWindowState& state) {
     auto* made = window.get();
     made->signal_close_request().connect([this, made] { return closeRequested(*made); }, false);
     made->property_is_active().signal_changed().connect([this, made] {
-        if (made->is_active())
+        if (made->is_active()) {
+            windowBecameKey(*made);
             windowDidBecomeKey(made->state());
-        else
+        } else
             windowDidResignKey(made->state());
     });
     made->property_fullscreened().signal_changed().connect([this, made] {
@@ -128,6 +133,8 @@ void GtkWindowCoordinator::releaseWindow(std::shared_ptr<BrowserWindowState> sta
     if (found == windows_.end()) return;
     std::shared_ptr<MirlBrowserWindow> window(std::move(found->second));
     windows_.erase(found);
+    if (lastKeyWindow_ == window.get()) lastKeyWindow_ = nullptr;
+    if (aboutReturnWindow_ == window.get()) aboutReturnWindow_ = nullptr;
     gtkApplication_->remove_window(*window);
     // The window goes after its close handler has returned; its state goes with it.
     Glib::signal_idle().connect_once([window, state] {});
@@ -164,6 +171,7 @@ void GtkWindowCoordinator::showAboutWindow() {
     if (!about_) {
         about_ = std::make_unique<AboutWindow>([this](const Url& url) { handleOpenURL(url); });
         gtkApplication_->add_window(*about_);
+        watchAuxiliaryWindow(*about_);
     }
     about_->present();
 }
@@ -172,6 +180,7 @@ void GtkWindowCoordinator::showSettingsWindow(BrowserWindowState& state, const s
     if (!settings_) {
         settings_ = std::make_unique<SettingsWindow>();
         gtkApplication_->add_window(*settings_);
+        watchAuxiliaryWindow(*settings_);
         rebuild = true;
     }
     if (rebuild) settings_->showSection(state, section);
@@ -183,5 +192,66 @@ void GtkWindowCoordinator::closeSettingsWindow() {
 }
 
 void GtkWindowCoordinator::quit() { gtkApplication_->quit(); }
+
+// ---- focus return ----
+
+bool GtkWindowCoordinator::isBrowserWindow(const Gtk::Window* window) const {
+    for (const auto& [id, browser] : windows_)
+        if (browser.get() == window) return true;
+    return false;
+}
+
+void GtkWindowCoordinator::watchAuxiliaryWindow(Gtk::Window& window) {
+    auto* watched = &window;
+    window.property_is_active().signal_changed().connect([this, watched] {
+        if (watched->is_active()) windowBecameKey(*watched);
+    });
+    // Hiding takes the focus away before the hide signal; whether the window was key is read
+    // from the bookkeeping, which still names it.
+    window.signal_hide().connect([this, watched] { auxiliaryWindowHidden(*watched, lastKeyWindow_ == watched); });
+}
+
+void GtkWindowCoordinator::windowBecameKey(Gtk::Window& window) {
+    // A window opened from another gives the focus back to it; it keeps its first one.
+    if (&window == about_.get() && !aboutReturnWindow_ && lastKeyWindow_ && lastKeyWindow_ != &window &&
+        lastKeyWindow_->get_visible())
+        aboutReturnWindow_ = lastKeyWindow_;
+    lastKeyWindow_ = &window;
+}
+
+void GtkWindowCoordinator::auxiliaryWindowHidden(Gtk::Window& window, bool wasKey) {
+    if (terminating) return;
+    Gtk::Window* back = nullptr;
+    if (&window == about_.get()) back = std::exchange(aboutReturnWindow_, nullptr);
+    if (lastKeyWindow_ == &window) lastKeyWindow_ = nullptr;
+    if (!wasKey) return;
+    // After the current event, as the desktop settles the focus of the hidden window first.
+    pendingFocusReturn_.disconnect();
+    pendingFocusReturn_ = Glib::signal_idle().connect([this, back] {
+        returnFocus(back);
+        return false;
+    });
+}
+
+void GtkWindowCoordinator::returnFocus(Gtk::Window* window) {
+    Gtk::Window* key = nullptr;
+    for (auto* candidate : gtkApplication_->get_windows())
+        if (candidate->is_active()) key = candidate;
+    // The return window may have gone meanwhile.
+    if (window && window != about_.get() && window != settings_.get() && !isBrowserWindow(window)) window = nullptr;
+    if (window && window->get_visible()) {
+        if (!key || isBrowserWindow(key)) window->present();
+        return;
+    }
+    if (key) return;
+    auto* state = focused();
+    auto* native = state ? windowFor(*state) : nullptr;
+    if (!native || !native->get_visible()) return;
+    // A page in full screen keeps the desktop as it is.
+    for (const auto& open : application().windows.get())
+        for (const auto& tab : open->tabs())
+            if (auto page = tab->existingWebView(); page && page->isInElementFullscreen()) return;
+    native->present();
+}
 
 }  // namespace mirl

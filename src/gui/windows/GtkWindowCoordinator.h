@@ -53,12 +53,23 @@ private:
     // the close sequence. True stops the close.
     bool closeRequested(MirlBrowserWindow& window);
     void installActions();
+    // Focus bookkeeping: the window that became key last, and the one the About window gives
+    // the focus back to when it closes (the settings window has none and falls back to the
+    // focused browser window).
+    void windowBecameKey(Gtk::Window& window);
+    void auxiliaryWindowHidden(Gtk::Window& window, bool wasKey);
+    void returnFocus(Gtk::Window* window);
+    bool isBrowserWindow(const Gtk::Window* window) const;
+    void watchAuxiliaryWindow(Gtk::Window& window);
 
     Glib::RefPtr<Gtk::Application> gtkApplication_;
     std::map<Uuid, std::unique_ptr<MirlBrowserWindow>> windows_;
     std::unique_ptr<AboutWindow> about_;
     std::unique_ptr<SettingsWindow> settings_;
     std::vector<std::string> installedActions_;
+    Gtk::Window* lastKeyWindow_ = nullptr;
+    Gtk::Window* aboutReturnWindow_ = nullptr;
+    sigc::connection pendingFocusReturn_;
 };
 
 }  // namespace mirl
