@@ -635,21 +635,39 @@ NavigationAction WebKitPage::mainFrameAction(const std::string& address, const c
         action = askingAgain_->action;
         askingAgain_.reset();
         askedAgain = true;
-    } else {
-        bool found = false;
-        for (auto it = allowed_.rbegin(); it != allowed_.rend(); ++it) {
-            if (it->address == wanted) {
-                action = it->action;
-                allowed_.erase(std::next(it).base());
-                found = true;
-                break;
-            }
-        }
-        if (!found && method) action.method = method;
+    } else if (started_ && started_->address == wanted) {
+        action = started_->action;
+        started_.reset();
+    } else if (auto allowed = takeAllowed(wanted)) {
+        action = *allowed;
+    } else if (method) {
+        action.method = method;
     }
     action.address = address;
     action.target = NavigationTarget::frame;
     return action;
+}
+
+std::optional<NavigationAction> WebKitPage::takeAllowed(const std::string& address) {
+    for (auto it = allowed_.rbegin(); it != allowed_.rend(); ++it)
+        if (it->address == address) {
+            NavigationAction action = it->action;
+            allowed_.erase(std::next(it).base());
+            return action;
+        }
+    return std::nullopt;
+}
+
+void WebKitPage::bindStartedNavigation() {
+    // The engine names no frame on a navigation, but asks about the main frame's just before
+    // its load starts or is redirected, and the view shows the new address only for loads the
+    // browser started: the newest navigation allowed is taken now, before a sub-frame's later
+    // request for the same address could stand in for it at the response. Should a sub-frame's
+    // have come in between, its address won't match the response, which then looks further.
+    started_.reset();
+    if (allowed_.empty()) return;
+    started_ = std::move(allowed_.back());
+    allowed_.pop_back();
 }
 
 NavigationPolicy WebKitPage::decideMainFrame(const NavigationAction& action) {
@@ -735,12 +753,14 @@ void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
             // The navigation asked for again goes on under its first start.
             if (self->askingAgain_ && self->askingAgain_->restarted) break;
             self->askingAgain_.reset();
+            self->bindStartedNavigation();
             NavigationHandle handle = self->takeExpectedStart(self->address());
             self->current_ = handle ? handle : ++self->nextHandle_;
             self->navigationStarted_.emit(self->current_);
             break;
         }
         case WEBKIT_LOAD_REDIRECTED:
+            if (!self->askingAgain_) self->bindStartedNavigation();
             break;
         case WEBKIT_LOAD_COMMITTED:
             // A navigation without a response (a page from the cache, an empty document) is the

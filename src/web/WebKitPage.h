@@ -129,6 +129,11 @@ private:
     // The allowed navigation the main frame now loads `address` for; a plain one when there is
     // none (the engine's own loads).
     NavigationAction mainFrameAction(const std::string& address, const char* method, bool& askedAgain);
+    // Takes the newest allowed navigation to the (normalised) address out of the list.
+    std::optional<NavigationAction> takeAllowed(const std::string& address);
+    // The main frame's load has started or been redirected: the navigation allowed just before is
+    // taken as the main frame's.
+    void bindStartedNavigation();
     NavigationPolicy decideMainFrame(const NavigationAction& action);
     gboolean decideResponse(WebKitResponsePolicyDecision* decision);
     void askAgain(WebKitURIRequest* request, const NavigationAction& action);
@@ -167,6 +172,9 @@ private:
     };
     std::deque<ExpectedLoad> expected_;
     std::deque<AllowedNavigation> allowed_;
+    // The allowed navigation the main frame's load started or was redirected with, taken then, so
+    // a sub-frame's request for the same address that comes later can't lend it its kind.
+    std::optional<AllowedNavigation> started_;
     std::optional<AskingAgain> askingAgain_;
     std::map<std::string, ScriptMessageHandler, std::less<>> messageHandlers_;
     std::map<std::string, FrameInfo, std::less<>> callingFrames_;

@@ -11,8 +11,10 @@ namespace mirl::test {
 // ("/top", on 127.0.0.1) links to "/two" and to "/quiet" on the other site; the frame ("/frame",
 // on localhost) links to "/bank" and has a form posting to "/post". The frame clicks its link by
 // itself when the top page is "/top?script"; otherwise it clicks or submits when the top page
-// posts it "click" or "submit". "/quiet" names itself "quiet" and its script renames it
-// "scripted".
+// posts it "click" or "submit" ("click " and an address makes its link go there). Both pages link to a mail address: the frame opens its own when
+// the top page posts it "open app", and clicks it by itself when the top page is "/top?app",
+// after which the top page names itself "top, app clicked". "/quiet" names itself "quiet" and
+// its script renames it "scripted".
 void serveFramedSite(LoopbackServer& server);
 
 // The address of `path` on the frame's site: the same server, named "localhost".

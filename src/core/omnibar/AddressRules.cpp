@@ -285,7 +285,11 @@ std::optional<std::string> secureOrigin(const Url& url) {
     return origin;
 }
 
-std::optional<std::string> googleSearchQuery(const std::optional<Url>& url) {
+namespace {
+
+// The value of the one "q" item of a Google search address, its "+" read as spaces and its
+// escapes left as they are.
+std::optional<std::string> googleSearchQueryValue(const std::optional<Url>& url) {
     if (!url || (!schemeIs(*url, "https") && !schemeIs(*url, "http")) || !url->host()) return std::nullopt;
     std::string host = asciiLowercased(*url->host());
     if (std::find(std::begin(googleHosts), std::end(googleHosts), host) == std::end(googleHosts))
@@ -312,9 +316,22 @@ std::optional<std::string> googleSearchQuery(const std::optional<Url>& url) {
     if (!value || !*value) return std::nullopt;
     std::string plusAsSpace(**value);
     std::replace(plusAsSpace.begin(), plusAsSpace.end(), '+', ' ');
-    auto words = percentDecoded(plusAsSpace);
+    return plusAsSpace;
+}
+
+}  // namespace
+
+std::optional<std::string> googleSearchQuery(const std::optional<Url>& url) {
+    auto value = googleSearchQueryValue(url);
+    std::optional<std::string> words;
+    if (value) words = percentDecoded(*value);
     if (!words || trimmedWhitespaceAndNewlines(*words).empty()) return std::nullopt;
     return words;
+}
+
+std::optional<std::string> googleSearchQueryForReading(const std::optional<Url>& url) {
+    if (!googleSearchQuery(url)) return std::nullopt;
+    return percentDecodedForReading(*googleSearchQueryValue(url), AddressReading::label);
 }
 
 bool containsNonLabelCharacter(std::string_view text) {

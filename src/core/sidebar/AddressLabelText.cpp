@@ -17,7 +17,7 @@ std::string registrableDomainOfHost(std::string_view host) {
 std::vector<AddressRun> addressLabelRuns(const std::optional<Url>& url, const std::string& fallback,
                                          const std::optional<std::string>& pageTitle,
                                          std::string (*domainOf)(std::string_view host)) {
-    if (auto query = googleSearchQuery(url)) return {{*query, AddressRunStyle::query}};
+    if (auto query = googleSearchQueryForReading(url)) return {{*query, AddressRunStyle::query}};
     if (!url || !url->host() || url->host()->empty()) return {{fallback, AddressRunStyle::dim}};
 
     const std::string& host = *url->host();

@@ -645,6 +645,16 @@ void BrowserTab::navigationFailed(NavigationHandle navigation, const NavigationE
     if (activeNavigation && navigation != activeNavigation) return;
     reloadRequested = false;
     authenticationNavigationURL.reset();
+    if (error.kind == NavigationError::Kind::interruptedByPolicyChange) {
+        // The response became a download or was dropped: the view stays on the page it shows,
+        // while the tab took the response's address. The tab goes back to the view's, unless the
+        // user has asked for another address since.
+        if (requestedURL == url.get()) requestedURL.reset();
+        if (auto address = pageURL(); address && !requestedURL) {
+            setURL(address);
+            updateSavedTab();
+        }
+    }
     if (isIgnorableNavigationError(error)) return;
     loading = false;
     navigationError = error.message;

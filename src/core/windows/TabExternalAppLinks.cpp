@@ -99,10 +99,14 @@ void WindowExternalAppLinks::open(const std::string& address, BrowserTab& tab, c
     }
     ExternalLinkRequest request;
     request.link = address;
-    request.userInitiated = action.type == NavigationType::linkActivated;
+    // The engine's gesture flag: a script's click on a link is no click of the user's.
+    request.userInitiated = action.userInitiated;
     // Only the frame the web process named counts as the main frame: the engine names none for
     // other requests.
     request.mainFrame = action.sourceFrame && action.sourceFrame->mainFrame;
+    // The asking frame's site, so a frame of another site is judged as itself; an opaque origin
+    // ("null") gives no address.
+    if (action.sourceFrame) request.source = Url::parse(action.sourceFrame->origin);
     entry.links->decide(request);
 }
 

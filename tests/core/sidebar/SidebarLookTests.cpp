@@ -252,5 +252,32 @@ TEST(AddressLabel, DecodingNeverRevealsHiddenOrReorderingCharacters) {
     EXPECT_EQ(addressRunGrey(AddressRunStyle::dim, false), 0.32);
 }
 
+TEST(AddressLabel, ASearchsWordsAreReadLikeThePath) {
+    struct Case {
+        const char* query;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"caf%C3%A9+au+lait", "caf\u00e9 au lait"},
+        {"100%25+a%2Bb", "100% a+b"},
+        {"%E2%80%AEgpj.exe", "%E2%80%AEgpj.exe"},    // right-to-left override
+        {"a%E2%81%A6b", "a%E2%81%A6b"},              // left-to-right isolate
+        {"a%E2%80%8Bb", "a%E2%80%8Bb"},              // zero width space
+        {"bank%0Aexample", "bank%0Aexample"},        // line feed
+        {"a%0D%09b", "a%0D%09b"},                    // carriage return, tab
+        {"a%E2%80%A8b", "a%E2%80%A8b"},              // line separator
+        {"a%C2%A0b", "a%C2%A0b"},                    // no-break space
+        {"a%EF%BB%BFb", "a%EF%BB%BFb"},              // byte order mark
+        {"a%C2%ADb", "a%C2%ADb"},                    // soft hyphen
+    };
+    for (const auto& c : cases) {
+        auto url = Url::parse(std::string("https://www.google.com/search?q=") + c.query);
+        ASSERT_TRUE(url) << c.query;
+        EXPECT_EQ(described(addressLabelRuns(url, "fallback", std::nullopt, domainOf)),
+                  std::string("?(") + c.shown + ")|")
+            << c.query;
+    }
+}
+
 }  // namespace
 }  // namespace mirl

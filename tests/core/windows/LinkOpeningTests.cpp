@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/search/ExternalAppLinks.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;
@@ -119,4 +120,74 @@ TEST_F(LinkOpening, NothingLinksToItselfADisposedTabOrAnotherProfile) {
     EXPECT_FALSE(tab->openerTrail);
     EXPECT_FALSE(tab->groupID);
     EXPECT_TRUE(window->currentGroups().empty());
+}
+
+// An application for every link, recording what it was asked to open.
+class RecordingLinkApplications final : public ExternalApplications {
+public:
+    std::optional<ExternalApplication> applicationFor(const std::string&) const override {
+        return ExternalApplication{"org.example.Recorder", "Recorder", "/nonexistent/org.example.Recorder.desktop"};
+    }
+    void open(const std::string& link, const ExternalApplication&,
+              std::function<void(std::optional<std::string>)> done) override {
+        opened.push_back(link);
+        done(std::nullopt);
+    }
+    std::vector<std::string> opened;
+};
+
+TEST_F(LinkOpening, AFrameOfAnotherSiteOpensAnAppOnlyForTheUserAndAsItself) {
+    RecordingLinkApplications applications;
+    std::vector<std::string> asked;
+    app.externalApplications = &applications;
+    app.presentExternalAppLinkAlert = [&](BrowserWindowState&, const ExternalAppLinkAlert& alert,
+                                          std::function<bool()>, std::function<void(bool, bool)> answer) {
+        asked.push_back(alert.message);
+        answer(true, false);
+    };
+    const FrameInfo otherSite{7, false, "https://ads.example.net"};
+    const FrameInfo top{1, true, "https://example.com"};
+    struct Case {
+        const char* what;
+        NavigationType type;
+        bool userInitiated;
+        std::optional<FrameInfo> frame;
+        // The alert's text; none when nothing may open.
+        std::optional<std::string> asks;
+    };
+    // The page is https://example.com/0. Only the first request without the user's gesture may
+    // pass: any request that passes stops later automatic ones of the same navigation and scheme.
+    const Case cases[] = {
+        {"a script of the top frame", NavigationType::other, false, top, "example.com wants to open Recorder"},
+        {"a script's click, the frame unnamed", NavigationType::linkActivated, false, std::nullopt, std::nullopt},
+        {"a script's click in a frame of another site", NavigationType::linkActivated, false, otherSite,
+         std::nullopt},
+        {"a script's form post in a frame of another site", NavigationType::formSubmitted, false, otherSite,
+         std::nullopt},
+        {"the user's click, the frame unnamed", NavigationType::linkActivated, true, std::nullopt,
+         "example.com wants to open Recorder"},
+        {"the user's click in a frame of another site", NavigationType::linkActivated, true, otherSite,
+         "ads.example.net wants to open Recorder"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        asked.clear();
+        applications.opened.clear();
+        NavigationAction action;
+        action.address = "zoommtg://join?id=1";
+        action.type = c.type;
+        action.userInitiated = c.userInitiated;
+        action.sourceFrame = c.frame;
+        EXPECT_EQ(pageOf(*opener).delegate->decideNavigationPolicy(action), NavigationPolicy::cancel);
+        env.settle();
+        if (c.asks) {
+            EXPECT_EQ(asked, std::vector<std::string>{*c.asks});
+            EXPECT_EQ(applications.opened, std::vector<std::string>{"zoommtg://join?id=1"});
+        } else {
+            EXPECT_EQ(asked, std::vector<std::string>{});
+            EXPECT_TRUE(applications.opened.empty());
+        }
+    }
+    app.externalApplications = nullptr;
+    app.presentExternalAppLinkAlert = nullptr;
 }

@@ -21,6 +21,7 @@
 #include "platform/ThreadBackgroundQueue.h"
 #include "support/FakeNativeWindow.h"
 #include "support/FakeWindowCoordinator.h"
+#include "support/FramedSite.h"
 #include "support/KeyPress.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -75,6 +76,7 @@ protected:
         server.server.Get("/plain", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<html><head><title>plain</title></head><body>plain</body></html>", "text/html");
         });
+        test::serveFramedSite(server);
         server.start();
         window = app.openWindow(profileID, std::nullopt, false);
         window->setNativeWindow(&native);
@@ -301,6 +303,42 @@ TEST_F(OmnibarPanelTest, AMailLinkClickedInThePageAsksThroughTheWindow) {
     ASSERT_EQ(asked.size(), 1u);
     // The page itself stays where it was.
     EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/tartan"));
+    app.externalApplications = nullptr;
+    app.presentExternalAppLinkAlert = nullptr;
+}
+
+TEST_F(OmnibarPanelTest, AFrameOfAnotherSiteOpensAnAppOnlyForTheUserAndAsItself) {
+    RecordingApplications recorder;
+    std::vector<std::string> asked;
+    app.externalApplications = &recorder;
+    app.presentExternalAppLinkAlert = [&](BrowserWindowState&, const ExternalAppLinkAlert& alert,
+                                          std::function<bool()>, std::function<void(bool, bool)> answer) {
+        asked.push_back(alert.message);
+        answer(true, false);
+    };
+    // The frame's own script clicks its mail link as it loads, then tells the top page.
+    auto tab = window->openTab(Url::parse(server.url("/top?app")), profileID, false, nullptr, true);
+    showSelected();
+    if (!test::waitForPage(*tab, "top, app clicked", 20)) {
+        // WebKit now and then fails a frame's load; its user would reload the page.
+        ASSERT_TRUE(test::frameLoadFailed(*tab->webView())) << tab->title.get();
+        tab->reload();
+        ASSERT_TRUE(waitForTitle(*tab, "top, app clicked"));
+    }
+    // The user clicks the top page's mail link: only that one asks, as the top page's site.
+    tab->webView()->evaluateScript("document.getElementById('app').click()", ScriptWorld::page, nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !recorder.opened.empty(); }, 30));
+    EXPECT_EQ(recorder.opened, std::vector<std::string>{"mailto:top@example.com"});
+    std::string port = std::to_string(server.port());
+    EXPECT_EQ(asked, std::vector<std::string>{"127.0.0.1:" + port + " wants to open Recorder"});
+    // The user has the frame open its own address: the frame's site asks, not the top page's.
+    tab->webView()->evaluateScript("document.getElementById('frame').contentWindow.postMessage('open app', '*')",
+                                   ScriptWorld::page, nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return recorder.opened.size() == 2; }, 30));
+    EXPECT_EQ(recorder.opened[1], "mailto:frame@example.com");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_EQ(asked[1], "localhost:" + port + " wants to open Recorder");
+    EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/top?app"));
     app.externalApplications = nullptr;
     app.presentExternalAppLinkAlert = nullptr;
 }

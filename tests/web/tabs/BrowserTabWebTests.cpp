@@ -2,7 +2,11 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <functional>
+#include <mutex>
 
 #include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
@@ -43,6 +47,20 @@ protected:
                     "text/html");
             });
         }
+        // A file the server hands out to be saved, never shown.
+        server.server.Get("/file", [this](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Disposition", "attachment; filename=\"notes.txt\"");
+            res.set_content("notes", "text/plain");
+            ++fileRequests;
+        });
+        // The first request waits until a second one has come, then both are answered.
+        server.server.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+            std::unique_lock lock(heldMutex);
+            ++heldRequests;
+            heldChanged.notify_all();
+            heldChanged.wait_for(lock, std::chrono::seconds(30), [&] { return heldRequests >= 2; });
+            res.set_content("<html><head><title>held</title></head><body>held</body></html>", "text/html");
+        });
         test::serveFramedSite(server);
         // Any other address is a page named "page".
         server.server.Get("(.*)", [](const httplib::Request&, httplib::Response& res) {
@@ -88,6 +106,10 @@ protected:
     Uuid profileID;
     test::LoopbackServer server;
     GtkWidget* window = nullptr;
+    std::atomic<int> fileRequests = 0;
+    std::mutex heldMutex;
+    std::condition_variable heldChanged;
+    int heldRequests = 0;
 };
 
 TEST_F(BrowserTabWebTest, LoadsAPageAndReportsTitleAddressAndProgress) {
@@ -390,4 +412,75 @@ TEST_F(BrowserTabWebTest, AddressesAsTheEngineKeepsThemReachTheTabAndItsRecord) 
         ASSERT_TRUE(settledOn(*restored, c.browser));
         host.members.erase(restored.get());
     }
+}
+
+TEST_F(BrowserTabWebTest, AResponseThatBecomesADownloadLeavesTheTabOnTheViewsPage) {
+    auto tab = makeTab();
+    loadAndWait(*tab, "/one");
+    std::string one = server.url("/one");
+    struct Case {
+        const char* what;
+        std::function<void()> start;
+    };
+    const Case cases[] = {
+        {"a link of the page",
+         [&] { tab->existingWebView()->evaluateScript("location.href = '/file'", ScriptWorld::page, nullptr); }},
+        {"an address the user typed", [&] { tab->load(*Url::parse(server.url("/file"))); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        int before = fileRequests;
+        c.start();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return fileRequests > before; }));
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] { return !tab->loading && tab->url.get() && tab->url.get()->absoluteString() == one; }, 30))
+            << (tab->url.get() ? tab->url.get()->absoluteString() : "none") << " view "
+            << tab->existingWebView()->address();
+        EXPECT_EQ(tab->existingWebView()->address(), one);
+        EXPECT_EQ(host.saved[tab->id].address, one);
+        EXPECT_FALSE(tab->navigationError.get());
+        // The tab goes on following the view.
+        tab->existingWebView()->evaluateScript("history.pushState(null, '', '/one?moved')", ScriptWorld::page,
+                                               nullptr);
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] { return tab->url.get() && tab->url.get()->absoluteString() == server.url("/one?moved"); }, 30));
+        tab->existingWebView()->evaluateScript("history.replaceState(null, '', '/one')", ScriptWorld::page,
+                                               nullptr);
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] { return tab->url.get() && tab->url.get()->absoluteString() == one; }, 30));
+    }
+}
+
+TEST_F(BrowserTabWebTest, AFramesRequestForTheAddressTheTabLoadsLendsTheTabNothing) {
+    // With links opening in the tab group, a link click would go to a new tab.
+    host.prefs.linkTabGroups = true;
+    auto tab = makeTab();
+    auto* page = static_cast<WebKitPage*>(tab->webView());
+    show(*tab);
+    tab->load(*Url::parse(server.url("/top")));
+    ASSERT_TRUE(waitUntilSettled(*tab, "top"));
+    if (test::frameLoadFailed(*page)) {
+        std::fprintf(stderr, "WebKit failed the frame; opening the page again\n");
+        test::restartWebProcess(*tab);
+        tab->reload();
+        ASSERT_TRUE(waitUntilSettled(*tab, "top"));
+    }
+    // The top page goes to an address by script; while the server holds its answer, the frame's
+    // link is clicked to the same address.
+    std::string held = test::otherSite(server, "/held");
+    page->evaluateScript("location.href = '" + held + "'", ScriptWorld::page, nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        std::lock_guard lock(heldMutex);
+        return heldRequests == 1;
+    }));
+    page->evaluateScript("const frame = document.getElementById('frame').contentWindow;"
+                         "frame.postMessage('click " + held + "', '*')",
+                         ScriptWorld::page, nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return (tab->title.get() == "held" && !tab->loading) || !host.openedLinks.empty(); }, 60))
+        << tab->title.get();
+    EXPECT_TRUE(host.openedLinks.empty()) << "the frame's link click went to a new tab";
+    ASSERT_TRUE(waitUntilSettled(*tab, "held")) << tab->title.get();
+    EXPECT_EQ(tab->url.get()->absoluteString(), held);
+    EXPECT_EQ(host.saved[tab->id].address, held);
 }
