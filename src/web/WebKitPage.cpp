@@ -539,6 +539,18 @@ void WebKitPage::addScriptMessageHandler(const std::string& name, ScriptMessageH
 
 void WebKitPage::removeScriptMessageHandler(const std::string& name) { messageHandlers_.erase(name); }
 
+// Only lists WebKit compiled can be in force here; any other kind has no rules for it.
+void WebKitPage::addContentRuleList(const ContentRuleListRef& list) {
+    if (auto* compiled = dynamic_cast<const WebKitContentRuleList*>(list.get()))
+        webkit_user_content_manager_add_filter(webkit_web_view_get_user_content_manager(view()), compiled->filter());
+}
+
+void WebKitPage::removeContentRuleList(const ContentRuleListRef& list) {
+    if (auto* compiled = dynamic_cast<const WebKitContentRuleList*>(list.get()))
+        webkit_user_content_manager_remove_filter(webkit_web_view_get_user_content_manager(view()),
+                                                  compiled->filter());
+}
+
 // The setters leave a value the view already has alone: setting it again would count as a
 // change of the settings a main-frame document needs.
 void WebKitPage::setCustomUserAgent(const std::optional<std::string>& agent) {

@@ -20,6 +20,17 @@ namespace mirl {
 class BackgroundQueue;
 class MainQueue;
 
+// A content rule list WebKit compiled (a content filter); the web layer's pages install it.
+class WebKitContentRuleList final : public ContentRuleList {
+public:
+    // Takes over the caller's reference.
+    explicit WebKitContentRuleList(WebKitUserContentFilter* filter) : filter_(filter) {}
+    WebKitUserContentFilter* filter() const { return filter_.get(); }
+
+private:
+    GLibHandle<WebKitUserContentFilter, webkit_user_content_filter_unref> filter_;
+};
+
 // A page on a MirlWebView. Owns a reference to the view; the window places `widget()` in its
 // layout.
 //
@@ -85,6 +96,8 @@ public:
     void removeAllUserScripts() override;
     void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) override;
     void removeScriptMessageHandler(const std::string& name) override;
+    void addContentRuleList(const ContentRuleListRef& list) override;
+    void removeContentRuleList(const ContentRuleListRef& list) override;
 
     std::optional<std::string> customUserAgent() const override { return customUserAgent_; }
     void setCustomUserAgent(const std::optional<std::string>& agent) override;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -122,8 +123,14 @@ public:
     void removeAllUserScripts() override { userScripts.clear(); }
     void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) override {
         messageHandlers[name] = std::move(handler);
+        ++handlerRegistrations;
     }
     void removeScriptMessageHandler(const std::string& name) override { messageHandlers.erase(name); }
+    void addContentRuleList(const ContentRuleListRef& list) override {
+        if (std::find(contentRuleLists.begin(), contentRuleLists.end(), list) == contentRuleLists.end())
+            contentRuleLists.push_back(list);
+    }
+    void removeContentRuleList(const ContentRuleListRef& list) override { std::erase(contentRuleLists, list); }
     void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld w,
                          ScriptCallback done) override {
         asyncScripts.push_back({body, arguments});
@@ -226,6 +233,10 @@ public:
     std::vector<FrameScript> frameScripts;
     std::vector<UserScript> userScripts;
     std::map<std::string, ScriptMessageHandler> messageHandlers;
+    // Every handler ever given, a replaced one counted again.
+    int handlerRegistrations = 0;
+    // The content rule lists in force, in the order they were added.
+    std::vector<ContentRuleListRef> contentRuleLists;
     // Page scripts run in the document the last main-frame navigation brought.
     bool javaScript = true;
     std::vector<std::pair<std::string, JsonValue>> asyncScripts;

@@ -348,6 +348,8 @@ std::vector<ProfileDataOwner*> BrowserApplication::profileDataOwners() {
             &startTimers(),    tabPreviews_.get(), wonderbarChoices_.get()};
 }
 
+std::vector<ContentRuleListRef> BrowserApplication::contentRuleLists() const { return blocker_->ruleLists.get(); }
+
 // ---- preferences ----
 
 void BrowserApplication::setPreferences(BrowserPreferences preferences) {
@@ -362,6 +364,18 @@ void BrowserApplication::preferencesDidChange(const BrowserPreferences& old) {
     if (old.allowsPointerCapture != now.allowsPointerCapture)
         for (const auto& [id, runtime] : runtimes())
             for (const auto& [tabID, tab] : runtime->tabs()) tab->applyPointerLockSetting();
+    // The password scripts follow the password settings from the next page load on; the window
+    // in front answers for it (its offer and fill end), once for all profiles.
+    if (old.savePasswords != now.savePasswords || old.autofillPasswords != now.autofillPasswords ||
+        old.systemPasswordPicker != now.systemPasswordPicker) {
+        auto open = windows.get();
+        if (!open.empty()) {
+            auto front = std::find_if(open.begin(), open.end(), [](const auto& window) {
+                return window->nativeWindow() && window->nativeWindow()->isKeyWindow();
+            });
+            (front != open.end() ? *front : open.front())->reinstallUserScripts();
+        }
+    }
     if (old.powerSaver == now.powerSaver && old.powerSaverThreshold == now.powerSaverThreshold &&
         old.gameMode == now.gameMode)
         return;

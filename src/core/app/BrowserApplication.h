@@ -180,6 +180,7 @@ public:
     // Coalesces changes for 0.3 seconds, then encodes and writes off the main thread.
     void scheduleSave() override;
     FaviconProvider* siteIcons() override;
+    std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const override;
     bool savePending() const;
     // Write at once on the main thread and throw the encoder's or the file system's error.
     // saveSessionNow keeps the windows read at launch while no window is open.

@@ -1,5 +1,7 @@
 #include "core/privacy/ContentRules.h"
 
+#include <algorithm>
+
 #include "core/base/Json.h"
 #include "core/base/Text.h"
 
@@ -116,6 +118,12 @@ std::string makeContentRuleJSON(const std::vector<std::string>& domains) {
     }
     out.endArray();
     return out.take();
+}
+
+bool blocksContent(bool blockerEnabled, const std::vector<std::string>& allowedSites,
+                   const std::optional<std::string>& host) {
+    if (!blockerEnabled) return false;
+    return !host || std::find(allowedSites.begin(), allowedSites.end(), *host) == allowedSites.end();
 }
 
 }  // namespace mirl

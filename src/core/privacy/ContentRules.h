@@ -1,6 +1,7 @@
 #pragma once
 
 #include <set>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -21,5 +22,11 @@ bool isOutsideExceptions(std::string_view domain, const std::set<std::string, st
 // One rule per domain that blocks images, style sheets, scripts, fonts, raw loads, SVG
 // documents, media and pop-ups from the domain and its subdomains over http and https.
 std::string makeContentRuleJSON(const std::vector<std::string>& domains);
+
+// Whether the blocker's rules apply to a page of a profile: the blocker is on and the page's
+// host is not one of the sites allowed (exact text, no subdomains). A page without a host is
+// blocked.
+bool blocksContent(bool blockerEnabled, const std::vector<std::string>& allowedSites,
+                   const std::optional<std::string>& host);
 
 }  // namespace mirl

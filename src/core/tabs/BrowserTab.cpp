@@ -8,6 +8,7 @@
 #include "core/omnibar/AddressRules.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
+#include "core/privacy/ContentRules.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
@@ -106,12 +107,35 @@ WebPage* BrowserTab::webView() {
     finder.setWebView(existingWebView_.get());
     existingWebView_->setJavaScriptCanOpenWindowsAutomatically(false);
     existingWebView_->setDeveloperExtrasEnabled(store_->preferences().developerMenu.value_or(false));
-    installPageScripts(*existingWebView_, [handle = weakHandle(), page = existingWebView_.get()](
-                                              std::string_view name, const JsonValue& body, const ScriptMessageSender& sender) {
+    installUserScripts(*existingWebView_);
+    addPageScriptMessageHandlers(*existingWebView_, [handle = weakHandle(), page = existingWebView_.get()](
+                                                        std::string_view name, const JsonValue& body,
+                                                        const ScriptMessageSender& sender) {
         if (auto tab = handle.lock()) tab->handleScriptMessage(name, body, sender, page);
     });
+    // A new page starts without rule lists.
+    appliedRules_.clear();
+    applyContentRules();
     observeWebView();
     return existingWebView_.get();
+}
+
+void BrowserTab::installUserScripts(WebPage& page) { addPageUserScripts(page); }
+
+void BrowserTab::applyContentRules() {
+    if (!store_ || !existingWebView_ || isDisposed) return;
+    const Profile& profile = store_->profile(profileID);
+    std::optional<std::string> host = url.get() ? url.get()->host() : std::nullopt;
+    std::vector<ContentRuleListRef> wanted;
+    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host)) wanted = store_->contentRuleLists();
+    auto contains = [](const std::vector<ContentRuleListRef>& lists, const ContentRuleListRef& list) {
+        return std::find(lists.begin(), lists.end(), list) != lists.end();
+    };
+    for (const auto& list : appliedRules_)
+        if (!contains(wanted, list)) existingWebView_->removeContentRuleList(list);
+    for (const auto& list : wanted)
+        if (!contains(appliedRules_, list)) existingWebView_->addContentRuleList(list);
+    appliedRules_ = std::move(wanted);
 }
 
 void BrowserTab::observeWebView() {
@@ -552,6 +576,8 @@ NavigationPolicy BrowserTab::decideMainFrameNavigation(const NavigationAction& a
     sleepEligibleNavigation = decision.sleepEligible;
     if (decision.clearsPendingLogin) pendingLoginUsername.reset();
     setURL(target);
+    // The document this navigation brings gets the rules of its own host.
+    applyContentRules();
     if (target) {
         // Site JavaScript for the document this navigation brings.
         if (auto key = siteOriginKey(*target); key && store_) {

@@ -75,6 +75,12 @@ public:
     WebPage* webView();
     const std::shared_ptr<WebPage>& existingWebView() const { return existingWebView_; }
     void releaseWebView();
+    // Adds the browser's page scripts to `page` (its message handlers stay as they are), after
+    // the page's scripts were removed so that they follow changed settings.
+    void installUserScripts(WebPage& page);
+    // Brings the content blocker's rule lists in the page in line with the profile's blocker
+    // switch and allowed sites for the tab's address. Nothing without a page or a window.
+    void applyContentRules();
 
     // ---- loading ----
     // Only https, http and webkit-extension addresses load; others are ignored.
@@ -417,6 +423,8 @@ private:
     std::shared_ptr<BrowserTab> self_;
     std::shared_ptr<WebPage> existingWebView_;
     std::weak_ptr<WebPage> disposedWebView_;
+    // The rule lists applyContentRules put in the page, by identity.
+    std::vector<ContentRuleListRef> appliedRules_;
     std::vector<sigc::connection> observations_;
     std::unique_ptr<ChatSession> chatGPTSearch_;
     std::unique_ptr<SideChatState> sideChat_;

@@ -41,9 +41,7 @@ const std::vector<std::string_view>& pageScriptMessageNames() {
     return names;
 }
 
-void installPageScripts(WebPage& page,
-                        std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)>
-                            deliver) {
+void addPageUserScripts(WebPage& page) {
     for (const auto& script : pageUserScripts()) {
         auto source = pageUserScriptSource(script);
         // A script missing from the build is left out; the others still run.
@@ -53,6 +51,11 @@ void installPageScripts(WebPage& page,
                                                              : ScriptInjectionTime::documentEnd,
                                       script.mainFrameOnly});
     }
+}
+
+void addPageScriptMessageHandlers(
+    WebPage& page,
+    std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)> deliver) {
     auto shared = std::make_shared<decltype(deliver)>(std::move(deliver));
     for (auto name : pageScriptMessageNames())
         page.addScriptMessageHandler(std::string(name), [shared](const ScriptMessage& message) {

@@ -30,11 +30,15 @@ std::optional<std::string> pageUserScriptSource(const PageUserScript& script);
 // The names of the messages the browser's scripts post, each with a handler of its own.
 const std::vector<std::string_view>& pageScriptMessageNames();
 
-// Gives a new page the browser's scripts and a handler for each of their messages. Messages
-// reach `deliver` with the sender the browser's part of the web process reported (only the
-// browser's own world can post them), for the tab to check.
-void installPageScripts(WebPage& page,
-                        std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)>
-                            deliver);
+// Gives a page the browser's scripts, in their order. A page whose scripts were removed gets
+// them again this way; its message handlers stay.
+void addPageUserScripts(WebPage& page);
+
+// Gives a new page a handler for each of the scripts' messages, once. Messages reach `deliver`
+// with the sender the browser's part of the web process reported (only the browser's own world
+// can post them), for the tab to check.
+void addPageScriptMessageHandlers(
+    WebPage& page,
+    std::function<void(std::string_view name, const JsonValue& body, const ScriptMessageSender& sender)> deliver);
 
 }  // namespace mirl

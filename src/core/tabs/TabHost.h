@@ -47,6 +47,8 @@ public:
 
     // Site icons; none where the window has no icon service.
     virtual FaviconProvider* favicons() { return nullptr; }
+    // The content blocker's rule lists for pages whose profile blocks content.
+    virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
 
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;

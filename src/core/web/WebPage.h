@@ -103,6 +103,15 @@ struct BackForwardList {
     std::vector<HistoryItemRef> forward;  // nearest first
 };
 
+// A compiled list of content rules (what the content blocker keeps out of pages), made by the
+// engine and kept opaque. A list rebuilt from the same rules is another object, so lists are
+// compared by identity.
+class ContentRuleList {
+public:
+    virtual ~ContentRuleList() = default;
+};
+using ContentRuleListRef = std::shared_ptr<const ContentRuleList>;
+
 // A page's whole back/forward list with its current entry, kept opaque: handed back to a
 // page unchanged to restore it.
 class SessionState {
@@ -292,6 +301,10 @@ public:
     // the last one given); messages without a handler are dropped.
     virtual void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) = 0;
     virtual void removeScriptMessageHandler(const std::string& name) = 0;
+    // Content rules for the loads the page makes from now on; a list the page already has, or
+    // one it never had, changes nothing.
+    virtual void addContentRuleList(const ContentRuleListRef& list) = 0;
+    virtual void removeContentRuleList(const ContentRuleListRef& list) = 0;
 
     // None while the engine's own agent is used.
     virtual std::optional<std::string> customUserAgent() const = 0;

@@ -16,6 +16,7 @@ namespace mirl {
 
 class WebNotifications;
 class BackgroundQueue;
+class ContentRuleList;
 class BrowserWindowState;
 class Clock;
 class Desktop;
@@ -114,6 +115,8 @@ public:
     virtual const std::vector<PopularSite>& popularSites() const = 0;
     // Pages' notifications on the desktop; none where there is no such service.
     virtual WebNotifications* webNotifications() { return nullptr; }
+    // The content blocker's compiled rule lists; none where there is no blocker.
+    virtual std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const { return {}; }
 };
 
 }  // namespace mirl

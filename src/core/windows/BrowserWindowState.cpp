@@ -39,6 +39,9 @@ public:
     const BrowserPreferences& preferences() const override { return window.application.preferences(); }
     WebPageFactory& pageFactory() override { return window.application.environment().pageFactory; }
     FaviconProvider* favicons() override { return window.application.siteIcons(); }
+    std::vector<ContentRuleListRef> contentRuleLists() const override {
+        return window.application.contentRuleLists();
+    }
     std::shared_ptr<WebsiteDataStore> dataStore(const Uuid& profileID) override {
         if (auto* runtime = window.application.runtime(profileID)) return runtime->dataStore();
         // A profile that is gone keeps nothing.

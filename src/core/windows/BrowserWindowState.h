@@ -449,6 +449,13 @@ public:
     // switched off or back on for the selected page's host.
     void neverSavePasswords(const PasswordOffer& offer);
     void toggleSiteBlockerAllowance();
+    // After a content-blocker change: every live tab of the selected profile, in every window,
+    // applies its content rules again.
+    void reloadContentRules();
+    // After a password setting changed: the window's save offer and password fill end, and every
+    // live tab with a page, of every profile, gets its page scripts afresh, so that pages loaded
+    // from now on follow the new settings.
+    void reinstallUserScripts();
     // Appends a profile (at most 8) and shows it; the name keeps its first 40
     // characters as given, the emoji its first 4.
     void createProfile(const std::string& name, const std::string& emoji, bool privateMode);

@@ -6,6 +6,7 @@
 
 #include "core/base/Text.h"
 #include "core/privacy/SiteOriginKey.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/windows/WindowTabLookup.h"
 #include "core/tabs/NavigationPolicy.h"
 
@@ -77,7 +78,30 @@ void BrowserWindowState::toggleSiteBlockerAllowance() {
             std::erase(p.allowedSites, host);
     });
     scheduleSave();
+    reloadContentRules();
     tab->reload();
+}
+
+void BrowserWindowState::reloadContentRules() {
+    const auto& runtimes = application.runtimes();
+    auto live = runtimes.find(selectedProfileID.get());
+    if (live == runtimes.end()) return;
+    for (const auto& [id, tab] : live->second->tabs()) tab->applyContentRules();
+}
+
+void BrowserWindowState::reinstallUserScripts() {
+    passwordOffer = std::nullopt;
+    cancelPasswordFill(true);
+    for (const auto& [profileID, runtime] : application.runtimes())
+        for (const auto& [id, tab] : runtime->tabs()) {
+            // A tab without a page gets the scripts when its page is made.
+            const auto& page = tab->existingWebView();
+            if (!tab->store() || !page) continue;
+            page->removeAllUserScripts();
+            tab->installUserScripts(*page);
+            // Extensions register no user scripts of their own yet; theirs would follow here.
+        }
+    scheduleSave();
 }
 
 // ---- profiles ----

@@ -39,6 +39,8 @@ public:
     const Gtk::Label& addressLabel() const { return label_; }
     const std::vector<AddressRun>& addressRuns() const { return runs_; }
     IconButton& reloadButton() { return *reload_; }
+    IconButton& backButton() { return *back_; }
+    IconButton& forwardButton() { return *forward_; }
 
 private:
     void openSiteSettings(bool toggle);

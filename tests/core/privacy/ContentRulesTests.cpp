@@ -52,3 +52,20 @@ TEST(ContentRules, WritesOneBlockRulePerDomain) {
     EXPECT_EQ(rules[1]["action"], parseJson(R"({"type":"block"})"));
     EXPECT_EQ(rules[0].size(), 2u);
 }
+
+TEST(ContentRules, ThePagesOfAllowedHostsAndOfAProfileWithoutTheBlockerAreLeftAlone) {
+    struct Case {
+        bool enabled;
+        std::optional<std::string> host;
+        bool blocks;
+    };
+    const std::vector<std::string> allowed{"example.com", "a.test"};
+    const Case cases[] = {
+        {true, "example.com", false},      {true, "a.test", false},
+        {true, "www.example.com", true},   {true, "Example.com", true},
+        {true, "other.test", true},        {true, std::nullopt, true},
+        {false, "other.test", false},      {false, std::nullopt, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(blocksContent(c.enabled, allowed, c.host), c.blocks) << c.enabled << " " << c.host.value_or("none");
+}

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/privacy/ContentBlocker.h"
 #include "core/windows/TabTextPrompt.h"
 #include "support/WindowFixture.h"
 
@@ -263,6 +264,123 @@ TEST_F(TabActions, TheBlockerAllowanceTogglesTheHostEntirely) {
     window->toggleSiteBlockerAllowance();
     EXPECT_EQ(app.profile(first)->allowedSites, (std::vector<std::string>{"a.test", "example.com"}));
     EXPECT_EQ(pageOf(*tabs[0]).reloads, 2);
+}
+
+TEST_F(TabActions, TogglingTheBlockerOnAPageWithoutAHostDoesNothing) {
+    auto tabs = showTabs({savedPage("file:///tmp/page.html")});
+    app.updateProfile(first, [](Profile& p) { p.allowedSites = {"example.com"}; });
+    window->toggleSiteBlockerAllowance();
+    EXPECT_EQ(app.profile(first)->allowedSites, std::vector<std::string>{"example.com"});
+    if (tabs[0]->existingWebView()) {
+        EXPECT_EQ(pageOf(*tabs[0]).reloads, 0);
+    }
+}
+
+// The blocker's rules follow the allowance in every page of the profile, in every window, and
+// only where the host is exactly the one allowed.
+TEST_F(TabActions, TheBlockerAllowanceReachesThePagesOfTheSite) {
+    struct List final : ContentRuleList {};
+    const ContentRuleListRef ads = std::make_shared<List>(), trackers = std::make_shared<List>();
+    const std::vector<ContentRuleListRef> all{ads, trackers};
+    app.blocker().ruleLists = all;
+    auto tabs = showTabs({savedPage("https://example.com/a"), savedPage("https://www.example.com/")});
+    window->selectTab(*tabs[1]);
+    auto other = app.openWindow(first, std::nullopt, false);
+    auto elsewhere = other->openTab(*Url::parse("https://example.com/b"));
+    ASSERT_TRUE(elsewhere && elsewhere->existingWebView());
+    window->selectTab(*tabs[0]);
+    for (auto* tab : {tabs[0].get(), tabs[1].get(), elsewhere.get()})
+        EXPECT_EQ(pageOf(*tab).contentRuleLists, all) << tab->url.get()->absoluteString();
+
+    window->toggleSiteBlockerAllowance();
+    EXPECT_TRUE(pageOf(*tabs[0]).contentRuleLists.empty());
+    EXPECT_TRUE(pageOf(*elsewhere).contentRuleLists.empty());
+    EXPECT_EQ(pageOf(*tabs[1]).contentRuleLists, all);
+
+    // A rebuilt list replaces the old one even though it carries the same rules.
+    const ContentRuleListRef rebuilt = std::make_shared<List>();
+    app.blocker().ruleLists = std::vector<ContentRuleListRef>{ads, rebuilt};
+    window->toggleSiteBlockerAllowance();
+    EXPECT_EQ(app.profile(first)->allowedSites, std::vector<std::string>{});
+    for (auto* tab : {tabs[0].get(), tabs[1].get(), elsewhere.get()})
+        EXPECT_EQ(pageOf(*tab).contentRuleLists, (std::vector<ContentRuleListRef>{ads, rebuilt}))
+            << tab->url.get()->absoluteString();
+
+    // The blocker switched off: no page keeps a list; a new page starts without them.
+    app.updateProfile(first, [](Profile& p) { p.blockerEnabled = false; });
+    window->reloadContentRules();
+    for (auto* tab : {tabs[0].get(), tabs[1].get(), elsewhere.get()}) EXPECT_TRUE(pageOf(*tab).contentRuleLists.empty());
+    auto fresh = window->openTab(*Url::parse("https://c.test/"));
+    ASSERT_TRUE(fresh && fresh->existingWebView());
+    EXPECT_TRUE(pageOf(*fresh).contentRuleLists.empty());
+}
+
+// Navigating from an allowed site to another one brings the blocker's rules back for the new
+// document.
+TEST_F(TabActions, ANavigationTakesTheRulesOfItsOwnHost) {
+    struct List final : ContentRuleList {};
+    const ContentRuleListRef rules = std::make_shared<List>();
+    app.blocker().ruleLists = std::vector<ContentRuleListRef>{rules};
+    app.updateProfile(first, [](Profile& p) { p.allowedSites = {"example.com"}; });
+    auto tabs = showPages(1);
+    EXPECT_TRUE(pageOf(*tabs[0]).contentRuleLists.empty());
+    tabs[0]->load(*Url::parse("https://other.test/"));
+    NavigationAction action;
+    action.address = "https://other.test/";
+    WebpagePreferences preferences;
+    ASSERT_EQ(tabs[0]->decideMainFrameNavigation(action, preferences), NavigationPolicy::allow);
+    EXPECT_EQ(pageOf(*tabs[0]).contentRuleLists, std::vector<ContentRuleListRef>{rules});
+}
+
+// After a password setting changed, every page of every profile in every window carries the
+// browser's scripts afresh, its message handlers given once; tabs without a page stay without.
+TEST_F(TabActions, APasswordSettingGivesEveryLivePageFreshScripts) {
+    auto tabs = showPages(2);
+    ASSERT_FALSE(tabs[1]->existingWebView());
+    auto other = app.openWindow(second, std::nullopt, false);
+    auto secondProfileTab = other->openTab(*Url::parse("https://second.test/"));
+    ASSERT_TRUE(secondProfileTab && secondProfileTab->existingWebView());
+    const std::vector<FakeWebPage*> pages{&pageOf(*tabs[0]), &pageOf(*secondProfileTab)};
+    const auto installed = pages[0]->userScripts.size();
+    ASSERT_GT(installed, 0u);
+    std::vector<int> registrations;
+    for (auto* page : pages) {
+        page->addUserScript(UserScript{"stale()"});
+        registrations.push_back(page->handlerRegistrations);
+    }
+    PasswordOffer offer;
+    offer.profileID = first;
+    window->passwordOffer = offer;
+
+    setPreferences([](BrowserPreferences& p) { p.savePasswords = false; });
+    for (std::size_t i = 0; i < pages.size(); ++i) {
+        ASSERT_EQ(pages[i]->userScripts.size(), installed) << i;
+        EXPECT_NE(pages[i]->userScripts.back().source, "stale()") << i;
+        EXPECT_EQ(pages[i]->handlerRegistrations, registrations[i]) << i;
+    }
+    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(tabs[1]->existingWebView());
+    window->selectTab(*tabs[1]);
+    ASSERT_TRUE(tabs[1]->existingWebView());
+    EXPECT_EQ(pageOf(*tabs[1]).userScripts.size(), installed);
+
+    // Another setting leaves the scripts alone; the other password settings renew them.
+    struct Case {
+        const char* name;
+        std::function<void(BrowserPreferences&)> change;
+        bool renews;
+    };
+    const Case cases[] = {
+        {"haptics", [](BrowserPreferences& p) { p.haptics = false; }, false},
+        {"autofill", [](BrowserPreferences& p) { p.autofillPasswords = false; }, true},
+        {"system picker", [](BrowserPreferences& p) { p.systemPasswordPicker = true; }, true},
+        {"save again", [](BrowserPreferences& p) { p.savePasswords = true; }, true},
+    };
+    for (const auto& c : cases) {
+        pages[1]->addUserScript(UserScript{"stale()"});
+        setPreferences(c.change);
+        EXPECT_EQ(pages[1]->userScripts.back().source == "stale()", !c.renews) << c.name;
+    }
 }
 
 // ---- pins ----

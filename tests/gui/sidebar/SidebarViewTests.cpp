@@ -17,6 +17,8 @@
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sidebar/TrayView.h"
+#include "gui/sites/IconButton.h"
+#include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -533,4 +535,85 @@ TEST_F(SidebarViewTest, AFloatingSidebarIsACardInsetOverThePage) {
     EXPECT_EQ(sidebar().get_height(), dock.get_height() - 2 * inset);
     test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-floating");
+}
+
+// The header's back and forward buttons open their menus over the tab's real history: a
+// right-click, a Ctrl-click or holding the button, none of which also steps.
+TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    for (std::string name : {"two", "three"}) {
+        tab->load(*Url::parse(server.url("/" + name)));
+        ASSERT_TRUE(loaded(*tab, name));
+    }
+    auto& back = sidebar().header().backButton();
+    auto& forward = sidebar().header().forwardButton();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return back.get_width() > 0 && forward.get_width() > 0; }, 30));
+    auto menuOf = [](Gtk::Widget& button) -> HistoryMenuPopover* {
+        for (auto* child = button.get_first_child(); child; child = child->get_next_sibling())
+            if (auto* menu = dynamic_cast<HistoryMenuPopover*>(child); menu && menu->get_mapped()) return menu;
+        return nullptr;
+    };
+    auto titles = [](const HistoryMenuPopover& menu) {
+        std::vector<std::string> out;
+        for (const auto& destination : menu.destinations()) out.push_back(destination.title);
+        return out;
+    };
+    auto closed = [&](Gtk::Widget& button) {
+        return test::runMainLoopUntil([&] { return menuOf(button) == nullptr; }, 30);
+    };
+    HistoryMenuPopover* menu = nullptr;
+
+    // A right-click on back lists the pages behind, nearest first; Escape closes it unmoved.
+    pointer.move(pointer.centreOf(back));
+    Pointer::settle();
+    pointer.click(3);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return (menu = menuOf(back)) != nullptr; }, 30));
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{"two", "one"}));
+    // Home and End jump to the ends of the list.
+    EXPECT_TRUE(menu->handleKey(GDK_KEY_End));
+    EXPECT_EQ(menu->highlighted(), std::optional<std::size_t>(1));
+    EXPECT_TRUE(menu->handleKey(GDK_KEY_Home));
+    EXPECT_EQ(menu->highlighted(), std::optional<std::size_t>(0));
+    EXPECT_TRUE(menu->rows()[0]->has_css_class("highlighted"));
+    EXPECT_FALSE(menu->rows()[1]->has_css_class("highlighted"));
+    EXPECT_TRUE(menu->handleKey(GDK_KEY_Escape));
+    ASSERT_TRUE(closed(back));
+    EXPECT_EQ(tab->title.get(), "three");
+
+    // A Ctrl-click opens it too; End and Return go to the farthest page.
+    const auto steadyNavigation = tab->activeNavigation;
+    Pointer::control(true);
+    pointer.click();
+    Pointer::control(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return (menu = menuOf(back)) != nullptr; }, 30));
+    EXPECT_EQ(tab->activeNavigation, steadyNavigation);
+    EXPECT_TRUE(menu->handleKey(GDK_KEY_End));
+    EXPECT_TRUE(menu->handleKey(GDK_KEY_Return));
+    ASSERT_TRUE(loaded(*tab, "one"));
+    EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/one"));
+    ASSERT_TRUE(closed(back));
+
+    // Holding forward opens its menu over the pages ahead; letting go does not step.
+    const auto before = tab->activeNavigation;
+    pointer.move(pointer.centreOf(forward));
+    Pointer::settle();
+    pointer.button(true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return (menu = menuOf(forward)) != nullptr; }, 30));
+    pointer.button(false);
+    Pointer::settle();
+    EXPECT_EQ(titles(*menu), (std::vector<std::string>{"two", "three"}));
+    EXPECT_EQ(tab->activeNavigation, before);
+    EXPECT_FALSE(tab->loading.get());
+    EXPECT_EQ(tab->title.get(), "one");
+    menu->rows()[1]->activate();
+    ASSERT_TRUE(loaded(*tab, "three"));
+    ASSERT_TRUE(closed(forward));
+
+    // A plain click still steps one page.
+    pointer.move(pointer.centreOf(back));
+    Pointer::settle();
+    pointer.click();
+    ASSERT_TRUE(loaded(*tab, "two"));
+    EXPECT_EQ(menuOf(back), nullptr);
 }

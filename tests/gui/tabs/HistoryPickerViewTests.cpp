@@ -146,6 +146,14 @@ TEST_F(HistoryPickerView, EscapeAndOutsideCausesCloseThePanel) {
     presenter->show(std::nullopt);
     ASSERT_TRUE(runMainLoopUntil([this] { return picker() && picker()->get_width() > 0; }, 20));
     EXPECT_EQ(picker()->get_width(), 300);
+    // Only the arrows move the picker: Home and End, kept from the page while the panel has
+    // the keys, leave the selection where it is.
+    EXPECT_TRUE(pressKey(GDK_KEY_Down));
+    for (auto key : {GDK_KEY_Home, GDK_KEY_End}) {
+        pressKey(key);
+        EXPECT_EQ(presenter->selection().index.get(), 1) << key;
+    }
+    EXPECT_FALSE(presenter->closed());
     EXPECT_TRUE(pressKey(GDK_KEY_Escape));
     EXPECT_TRUE(presenter->closed());
     EXPECT_EQ(tab->url.get()->path(), "/three");

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 #include <webkit/webkit.h>
 
+#include <gtk/gtk.h>
+
+#include <atomic>
+
 #include "core/privacy/ContentRules.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
+#include "web/WebKitPage.h"
 
 using namespace mirl;
 
@@ -66,4 +72,44 @@ TEST(ContentRuleList, WebKitCompilesTheRulesMadeFromAFilterList) {
     EXPECT_FALSE(broken.error.empty());
 
     g_object_unref(store);
+}
+
+// A page follows the rule lists put in it and taken out again: a blocked image never reaches
+// the server while its list is in force.
+TEST(ContentRuleList, APageBlocksWhatItsListsBlockUntilTheyAreRemoved) {
+    ASSERT_TRUE(gtk_init_check()) << "no display";
+    test::TempDir folder;
+    WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder.path().c_str());
+    auto compiled = compile(store, "images", R"([{"trigger":{"url-filter":"blocked\\.png"},"action":{"type":"block"}}])");
+    g_object_unref(store);
+    ASSERT_NE(compiled.filter, nullptr) << compiled.error;
+    const ContentRuleListRef list = std::make_shared<WebKitContentRuleList>(compiled.filter);
+
+    test::LoopbackServer server;
+    std::atomic<int> imageRequests{0};
+    server.server.Get("/", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><img src='/blocked.png'></body></html>", "text/html");
+    });
+    server.server.Get("/blocked.png", [&](const httplib::Request&, httplib::Response& res) {
+        ++imageRequests;
+        res.set_content("", "image/png");
+    });
+    server.start();
+    WebKitPage page;
+    GtkWidget* window = gtk_window_new();
+    gtk_window_set_child(GTK_WINDOW(window), page.widget());
+    gtk_window_present(GTK_WINDOW(window));
+    int finished = 0;
+    page.navigationFinished().connect([&](NavigationHandle) { ++finished; });
+
+    page.addContentRuleList(list);
+    page.load(server.url("/"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return finished == 1; }));
+    EXPECT_EQ(imageRequests.load(), 0);
+
+    page.removeContentRuleList(list);
+    page.load(server.url("/?again"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return finished == 2; }));
+    EXPECT_EQ(imageRequests.load(), 1);
+    gtk_window_destroy(GTK_WINDOW(window));
 }
