@@ -22,6 +22,19 @@ bool isTypingCharacter(const std::string& characters) {
     return true;
 }
 
+NoticeKeyPress noticeKeyPress(const KeyEvent& event, char32_t character) {
+    NoticeKeyPress press;
+    press.keyDown = event.type == KeyEvent::Type::Down;
+    press.repeat = event.repeat;
+    // Control characters are what function keys such as Return or Escape answer.
+    press.key = g_unichar_iscntrl(character) ? 0 : g_unichar_tolower(character);
+    press.shift = event.modifiers & KeyEvent::Shift;
+    press.control = event.modifiers & KeyEvent::Control;
+    press.alt = event.modifiers & KeyEvent::Alt;
+    press.super = event.modifiers & KeyEvent::Super;
+    return press;
+}
+
 bool handleApplicationKeyEvent(const KeyEvent& event, KeyRuleTarget& target) {
     const bool down = event.type == KeyEvent::Type::Down;
     // 1. The blocked-pop-up notice's shortcut, unless the address bar or a sheet has the keys.

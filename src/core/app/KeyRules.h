@@ -3,6 +3,8 @@
 #include <set>
 #include <string>
 
+#include "core/windows/BrowserFeedback.h"
+
 namespace mirl {
 
 // A key event as the application-wide key rules see it, before any window handles it.
@@ -66,6 +68,10 @@ public:
 
 // Runs the key rules in order; true when the event is consumed and no window may see it.
 bool handleApplicationKeyEvent(const KeyEvent& event, KeyRuleTarget& target);
+
+// The notices' view of a key event whose key symbol stands for `character` (0 for none): the
+// toolkit knows which character a key symbol is.
+NoticeKeyPress noticeKeyPress(const KeyEvent& event, char32_t character);
 
 // True when the text types something: no control characters and no private-use function-key
 // characters.

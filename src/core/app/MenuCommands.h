@@ -79,6 +79,9 @@ struct MenuItemState {
     bool operator==(const MenuItemState&) const = default;
 };
 
+inline constexpr const char* inspectorUnavailableText =
+    "Web Inspector isn’t available. Enable the developer menu in advanced settings.";
+
 // The most profiles there may be.
 inline constexpr std::size_t menuProfileLimit = 8;
 
@@ -149,6 +152,8 @@ public:
     virtual void pinTab() = 0;
     virtual void unpinTab() = 0;
     virtual void openTab(const std::string& address) = 0;
+    // No mode: the one the preferences give. A page that can't be inspected sets the window's
+    // error to `inspectorUnavailableText`.
     virtual void showWebInspector(std::optional<InspectorMode> mode) = 0;
     virtual void viewPageSource() = 0;
 };

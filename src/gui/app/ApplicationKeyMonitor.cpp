@@ -30,8 +30,9 @@ public:
     bool omnibarVisible() const override { return state_.omnibarVisible.get(); }
     // The address bar's own field, not any text field of the window (the find bar's, say).
     bool omnibarFieldFocused() const override { return window_.omnibar().panel().field().isFocused(); }
-    // Notices carry no action of their own yet.
-    bool runPopupNoticeShortcut(const KeyEvent&) override { return false; }
+    bool runPopupNoticeShortcut(const KeyEvent& event) override {
+        return state_.feedback.handleKeyEvent(noticeKeyPress(event, gdk_keyval_to_unicode(event.key)));
+    }
     // Site shortcuts and the Escapes of the page, for the event the window's controller holds.
     bool handleWindowKeys(const KeyEvent&) override { return pageKeys && *pageKeys && (*pageKeys)(); }
     bool handleSwitcherKeys(const KeyEvent& event) override {

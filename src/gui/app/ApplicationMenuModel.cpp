@@ -14,6 +14,8 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "web/WebKitAdapter.h"
+#include "web/WebKitPage.h"
 
 namespace mirl {
 
@@ -263,15 +265,7 @@ void ApplicationMenuModel::promptForCustomUserAgent() {
 }
 
 void ApplicationMenuModel::openFavorite(const Uuid& bookmarkID) {
-    auto* window = activeWindow();
-    if (!window) return;
-    const auto* profile = application_.profile(window->selectedProfileID.get());
-    if (!profile) return;
-    for (const auto& favorite : profile->favorites)
-        if (favorite.id == bookmarkID) {
-            if (auto url = Url::parse(favorite.address)) window->openTab(*url, std::nullopt, false, nullptr, true);
-            return;
-        }
+    if (auto* window = activeWindow()) window->openFavorite(bookmarkID, true);
 }
 
 void ApplicationMenuModel::openAddress(const std::string& text) {
@@ -339,12 +333,20 @@ void ApplicationMenuModel::openTab(const std::string& address) {
     if (window && url) window->openTab(*url, std::nullopt, false, nullptr, true);
 }
 
-void ApplicationMenuModel::showWebInspector(std::optional<InspectorMode>) {
-    // The inspector comes with the page's WebKit features.
+void ApplicationMenuModel::showWebInspector(std::optional<InspectorMode> mode) {
+    auto* window = activeWindow();
+    auto tab = window ? window->selectedTab() : nullptr;
+    if (!tab) return;
+    auto* page = dynamic_cast<WebKitPage*>(tab->webView());
+    const InspectorMode shown = mode.value_or(application_.preferences().effectiveInspectorMode());
+    // The engine inspects only pages of a profile with the developer menu on.
+    if (!page || !WebKitAdapter::showInspector(page->view(), shown, page->isInElementFullscreen()))
+        window->error = std::string(inspectorUnavailableText);
 }
 
 void ApplicationMenuModel::viewPageSource() {
-    // The source view comes with the page's WebKit features.
+    auto* window = activeWindow();
+    if (auto tab = window ? window->selectedTab() : nullptr) showPageSource(*tab);
 }
 
 }  // namespace mirl

@@ -43,12 +43,7 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
                   if (auto* browser = dynamic_cast<MirlBrowserWindow*>(window)) ApplicationKeyMonitor::attach(*browser);
           };
           steps.showTermsWindow = [this] { options_.showTermsWindow(); };
-          steps.reopenWindow = [this] {
-              if (!coordinator_.hasWindows())
-                  coordinator_.newWindow(std::nullopt, std::nullopt, false);
-              else if (auto* window = coordinator_.focused())
-                  coordinator_.showWindow(*window);
-          };
+          steps.reopenWindow = [this] { coordinator_.reopenFromDock(); };
           return steps;
       }()) {
     MirlMainMenus::Actions actions;

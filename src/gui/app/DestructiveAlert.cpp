@@ -46,6 +46,11 @@ DestructiveAlert::DestructiveAlert(const AlertTexts& alertTexts, Completion comp
     }
     content_.append(buttonRow_);
     set_child(content_);
+    // Without a destructive button the first button is the usual default: Return presses it.
+    if (!alertTexts.destructiveButton && !buttons_.empty()) {
+        set_default_widget(*buttons_.front());
+        set_focus(*buttons_.front());
+    }
 
     // Ahead of the buttons, so Return on a focused button is not a confirmation either.
     auto keys = Gtk::EventControllerKey::create();
@@ -74,8 +79,9 @@ bool DestructiveAlert::keyPressed(guint keyval, Gdk::ModifierType state) {
         if (alertTexts_.cancelButton) respond(1000 + static_cast<int>(*alertTexts_.cancelButton));
         return true;
     }
-    if (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter) {
-        if (alertTexts_.destructiveButton && modifiers == Gdk::ModifierType::CONTROL_MASK && !repeat &&
+    if (alertTexts_.destructiveButton &&
+        (keyval == GDK_KEY_Return || keyval == GDK_KEY_KP_Enter || keyval == GDK_KEY_ISO_Enter)) {
+        if (modifiers == Gdk::ModifierType::CONTROL_MASK && !repeat &&
             button(*alertTexts_.destructiveButton).get_sensitive())
             respond(1000 + static_cast<int>(*alertTexts_.destructiveButton));
         // Return alone confirms nothing.

@@ -12,10 +12,11 @@
 
 namespace mirl {
 
-// A modal alert whose confirming button destroys something: it has no default button, so
-// Return confirms nothing; Ctrl+Return (or Ctrl+Enter on the keypad) presses the destructive
-// button and Escape the cancel button. Buttons answer 1000, 1001, 1002... in the order given;
-// closing the alert any other way answers the cancel button.
+// A modal alert. When its confirming button destroys something it has no default button, so
+// Return confirms nothing, and Ctrl+Return (or Ctrl+Enter on the keypad) presses the destructive
+// button; without one, the first button is the default and Return presses it. Escape presses
+// the cancel button. Buttons answer 1000, 1001, 1002... in the order given; closing the alert
+// any other way answers the cancel button.
 class DestructiveAlert : public Gtk::Window {
 public:
     struct AlertTexts {

@@ -131,3 +131,34 @@ TEST(KeyRules, TypingCharactersAndRepeats) {
     keys.reset();
     EXPECT_FALSE(keys.pressed('a'));
 }
+
+TEST(KeyRules, TheNoticesSeeTheKeysCharacterAndModifiers) {
+    using M = KeyEvent;
+    struct Case {
+        const char* name;
+        KeyEvent event;
+        char32_t character;
+        NoticeKeyPress press;
+    };
+    const Case cases[] = {
+        {"Ctrl+Shift+K", down('k', "K", M::Control | M::Shift), U'k', {true, false, U'k', true, true, false, false}},
+        {"held", down('k', "K", M::Control | M::Shift, true), U'k', {true, true, U'k', true, true, false, false}},
+        {"released", {M::Type::Up, 'k', "", M::Control | M::Shift, false, true}, U'k',
+         {false, false, U'k', true, true, false, false}},
+        {"with Alt and Super", down('k', "", M::Alt | M::Super), U'k', {true, false, U'k', false, false, true, true}},
+        {"an upper-case character", down('k', "K", M::Shift), U'K', {true, false, U'k', true, false, false, false}},
+        {"a Cyrillic letter", down(0x6cb, "к", M::Control), U'к', {true, false, U'к', false, true, false, false}},
+        {"Return has no character", down(0xff0d, "\r", M::Control), U'\r', {true, false, 0, false, true, false, false}},
+        {"a key without any", down(0xffbe, ""), 0, {true, false, 0, false, false, false, false}},
+    };
+    for (const auto& c : cases) {
+        const auto press = noticeKeyPress(c.event, c.character);
+        EXPECT_EQ(press.keyDown, c.press.keyDown) << c.name;
+        EXPECT_EQ(press.repeat, c.press.repeat) << c.name;
+        EXPECT_EQ(press.key, c.press.key) << c.name;
+        EXPECT_EQ(press.shift, c.press.shift) << c.name;
+        EXPECT_EQ(press.control, c.press.control) << c.name;
+        EXPECT_EQ(press.alt, c.press.alt) << c.name;
+        EXPECT_EQ(press.super, c.press.super) << c.name;
+    }
+}

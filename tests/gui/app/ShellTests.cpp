@@ -12,9 +12,11 @@
 #include "core/app/Appearance.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/DynamicMenus.h"
+#include "core/app/MenuCommands.h"
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuTitles.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/model/Favorite.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationShell.h"
@@ -552,4 +554,51 @@ TEST_F(ShellTest, PauseAndQuitPausesTheDownloadsFirst) {
         EXPECT_EQ(item.error, std::optional<std::string>("paused"));
         EXPECT_FALSE(isActiveDownload(item, item.running));
     }
+}
+
+TEST_F(ShellTest, ABookmarkSavedWithASplitOpensAsASplitFromItsMenuItem) {
+    shell->didFinishLaunching();
+    auto& state = window();
+    auto plain = *makeFavorite("plain", "https://example.com/plain");
+    auto pair = *makeFavorite("pair", "https://example.com/left", std::nullopt,
+                              makeBookmarkSplit("https://example.org/right", 0.3));
+    app->updateProfile(state.selectedProfileID.get(), [&](Profile& profile) { profile.favorites = {plain, pair}; });
+    settleMenus();
+    // The items as the Bookmarks menu holds them.
+    std::map<Uuid, std::string> targets;
+    for (const auto& item : actionItems(G_MENU_MODEL(gtkApp->get_menubar()->gobj())))
+        if (item.action == "app.openFavorite")
+            if (auto target = BookmarkTarget::decode(item.target)) targets[target->bookmarkID] = item.target;
+    ASSERT_TRUE(targets.count(plain.id) && targets.count(pair.id));
+    auto addressOf = [&](const Uuid& tabID) {
+        for (const auto& tab : state.tabs())
+            if (tab->id == tabID && tab->url.get()) return tab->url.get()->absoluteString();
+        return std::string();
+    };
+
+    gtkApp->activate_action("openFavorite", Glib::Variant<Glib::ustring>::create(targets[pair.id]));
+    auto split = state.browserSplit.get();
+    ASSERT_TRUE(split);
+    EXPECT_EQ(addressOf(split->left), "https://example.com/left");
+    EXPECT_EQ(addressOf(split->right), "https://example.org/right");
+    EXPECT_DOUBLE_EQ(split->fraction, 0.3);
+
+    const auto before = state.tabs().size();
+    gtkApp->activate_action("openFavorite", Glib::Variant<Glib::ustring>::create(targets[plain.id]));
+    EXPECT_EQ(state.tabs().size(), before + 1);
+    auto selected = state.selectedTab();
+    ASSERT_TRUE(selected && selected->url.get());
+    EXPECT_EQ(selected->url.get()->absoluteString(), "https://example.com/plain");
+}
+
+TEST_F(ShellTest, ALaunchWithEveryWindowHiddenBringsTheActiveOneBack) {
+    shell->didFinishLaunching();
+    gtkApp->activate_action("newWindow");
+    ASSERT_EQ(app->windows->size(), 2u);
+    auto* second = app->windows->back().get();
+    for (const auto& state : app->windows.get()) coordinator->windowFor(*state)->hide();
+    shell->reopen();
+    EXPECT_TRUE(coordinator->windowFor(*second)->get_visible());
+    EXPECT_FALSE(coordinator->windowFor(window())->get_visible());
+    EXPECT_EQ(app->windows->size(), 2u);
 }

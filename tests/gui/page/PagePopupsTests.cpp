@@ -1,6 +1,8 @@
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 
 #include "gui/page/ShellPageFixture.h"
+#include "support/xinput/XPointer.h"
 
 using namespace mirl;
 
@@ -82,4 +84,27 @@ TEST_F(PagePopupsTest, AWindowOpenedWithoutAGestureIsBlockedAndTheNoticeOpensItA
     ASSERT_TRUE(child && child != tab);
     EXPECT_TRUE(test::waitForPage(*child, "child"));
     EXPECT_FALSE(tab->blockedPopup);
+}
+
+TEST_F(PagePopupsTest, CtrlShiftKOnTheKeyboardOpensTheBlockedPopUp) {
+    openPage("/pushy", "pushy");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().feedback.notice.get().has_value(); }));
+    ASSERT_EQ(state().feedback.notice.get()->kind, BrowserNotice::Kind::popupBlocked);
+    auto tab = state().selectedTab();
+    std::size_t before = tabCount();
+
+    // Without Shift the key is not the notice's.
+    test::XPointer::typeKey(GDK_KEY_k, true);
+    test::XPointer::settle();
+    ASSERT_TRUE(state().feedback.notice.get().has_value());
+    test::XPointer::control(true);
+    test::XPointer::shift(true);
+    test::XPointer::typeKey(GDK_KEY_k);
+    test::XPointer::shift(false);
+    test::XPointer::control(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tabCount() == before + 1; }));
+    EXPECT_FALSE(state().feedback.notice.get().has_value());
+    auto child = state().selectedTab();
+    ASSERT_TRUE(child && child != tab);
+    EXPECT_TRUE(test::waitForPage(*child, "child"));
 }
