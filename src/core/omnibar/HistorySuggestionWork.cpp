@@ -1,6 +1,7 @@
 #include "core/omnibar/HistorySuggestionWork.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace mirl::HistorySuggestionWork {
@@ -53,6 +54,14 @@ void siftDown(std::vector<Entry>& heap, std::size_t position) {
 }  // namespace
 
 double frequencyBonus(std::int64_t visits) {
+    // From 15 visits on the bonus is 20; below, the few values are worked out once.
+    static const auto small = [] {
+        std::array<double, 15> values{};
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = std::min(5.0 * std::log2(static_cast<double>(i) + 1), 20.0);
+        return values;
+    }();
+    if (visits >= 0 && visits < static_cast<std::int64_t>(small.size())) return small[static_cast<std::size_t>(visits)];
     return std::min(5.0 * std::log2(static_cast<double>(visits) + 1), 20.0);
 }
 

@@ -62,93 +62,6 @@ std::string labelOf(const std::optional<Url>& url) {
     return text;
 }
 
-// The components of an address of the common plain form, scheme "://" host [":" port] path
-// ["?" query] ["#" fragment], with nothing that Url::parse() would rewrite or refuse: the same
-// components it gives, found without building a URL. Anything else (user information, an IP
-// literal, characters to encode, a second "#") is left to Url::parse().
-struct PlainAddress {
-    std::string_view scheme;
-    std::string_view host;
-    std::optional<int> port;
-    std::string_view path;
-    bool hasQuery = false;
-    // The address up to its query or fragment.
-    std::string_view withoutQuery;
-};
-
-bool isPlainHostByte(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
-           c == '.' || c == '_' || c == '~';
-}
-
-// Bytes that stand for themselves in a path, query and fragment ("%" is checked apart).
-bool isPlainPathByte(unsigned char c) {
-    if (isPlainHostByte(c)) return true;
-    switch (c) {
-        case '!': case '$': case '&': case '\'': case '(': case ')': case '*': case '+': case ',':
-        case ';': case '=': case ':': case '@': case '/':
-            return true;
-        default:
-            return false;
-    }
-}
-
-bool isHexByte(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
-}
-
-std::optional<PlainAddress> plainAddress(std::string_view text) {
-    PlainAddress parts;
-    std::size_t i = 0;
-    if (text.empty() || !((text[0] >= 'a' && text[0] <= 'z') || (text[0] >= 'A' && text[0] <= 'Z')))
-        return std::nullopt;
-    while (i < text.size() && ((text[i] >= 'a' && text[i] <= 'z') || (text[i] >= 'A' && text[i] <= 'Z') ||
-                               (text[i] >= '0' && text[i] <= '9') || text[i] == '+' || text[i] == '-' ||
-                               text[i] == '.'))
-        ++i;
-    if (text.substr(i, 3) != "://") return std::nullopt;
-    parts.scheme = text.substr(0, i);
-    i += 3;
-    std::size_t hostStart = i;
-    while (i < text.size() && isPlainHostByte(static_cast<unsigned char>(text[i]))) ++i;
-    if (i == hostStart) return std::nullopt;
-    parts.host = text.substr(hostStart, i - hostStart);
-    if (i < text.size() && text[i] == ':') {
-        std::size_t digitsStart = ++i;
-        int value = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9' && i - digitsStart < 5)
-            value = value * 10 + (text[i++] - '0');
-        if (i == digitsStart || value > 65535) return std::nullopt;
-        parts.port = value;
-    }
-    if (i < text.size() && text[i] != '/' && text[i] != '?' && text[i] != '#') return std::nullopt;
-    std::size_t pathStart = i;
-    std::size_t pathEnd = text.size();
-    std::size_t queryOrFragment = text.size();
-    bool fragment = false;
-    for (; i < text.size(); ++i) {
-        auto c = static_cast<unsigned char>(text[i]);
-        if (isPlainPathByte(c)) continue;
-        if (c == '%') {
-            if (i + 2 >= text.size() || !isHexByte(text[i + 1]) || !isHexByte(text[i + 2])) return std::nullopt;
-            i += 2;
-        } else if (c == '?') {
-            if (queryOrFragment == text.size()) {
-                queryOrFragment = pathEnd = i;
-                parts.hasQuery = true;
-            }
-        } else if (c == '#' && !fragment) {
-            fragment = true;
-            if (queryOrFragment == text.size()) queryOrFragment = pathEnd = i;
-        } else {
-            return std::nullopt;
-        }
-    }
-    parts.path = text.substr(pathStart, pathEnd - pathStart);
-    parts.withoutQuery = text.substr(0, queryOrFragment);
-    return parts;
-}
-
 bool isWebScheme(std::string_view scheme) {
     return scheme.size() >= 4 && scheme.size() <= 5 && asciiLowercased(scheme) == (scheme.size() == 4 ? "http" : "https");
 }
@@ -185,7 +98,7 @@ AddressFacts parsedAddressFacts(const std::string& address) {
 }
 
 AddressFacts addressFacts(const std::string& address) {
-    auto parts = plainAddress(address);
+    auto parts = plainUrlParts(address);
     if (!parts) return parsedAddressFacts(address);
     AddressFacts facts;
     facts.host = lowercased(withoutEveryWww(std::string(parts->host)));
@@ -199,7 +112,7 @@ AddressFacts addressFacts(const std::string& address) {
         if (parts->port) facts.label.append(":").append(std::to_string(*parts->port));
         if (parts->path != "/") facts.label.append(parts->path);
     } else {
-        facts.label = parts->withoutQuery;
+        facts.label = parts->withoutQueryAndFragment;
     }
     // Only a Google "/search" page with a query can be a results page; those few are parsed.
     if (parts->path == "/search" && parts->hasQuery && (parts->scheme == "https" || parts->scheme == "http") &&
@@ -236,9 +149,8 @@ bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Q
     if (query.literal.empty() || query.literalMask.mayOccurIn(mask)) return false;
     if (query.patterns.empty()) return true;
     for (const auto& group : query.patternMasks) {
-        bool possible = false;
-        for (const auto& form : group) possible = possible || form.mayOccurIn(mask);
-        if (!possible) return true;
+        if (std::none_of(group.begin(), group.end(), [&](const auto& form) { return form.mayOccurIn(mask); }))
+            return true;
     }
     return false;
 }
