@@ -149,8 +149,9 @@ bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Q
     if (query.literal.empty() || query.literalMask.mayOccurIn(mask)) return false;
     if (query.patterns.empty()) return true;
     for (const auto& group : query.patternMasks) {
-        if (std::none_of(group.begin(), group.end(), [&](const auto& form) { return form.mayOccurIn(mask); }))
-            return true;
+        bool possible = false;
+        for (const auto& form : group) possible = possible || form.mayOccurIn(mask);
+        if (!possible) return true;
     }
     return false;
 }
