@@ -1,12 +1,16 @@
 #include "core/base/UnicodeText.h"
 
 #include <unicode/brkiter.h>
+#include <unicode/bytestream.h>
+#include <unicode/casemap.h>
 #include <unicode/locid.h>
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
 #include <memory>
+
+#include "core/base/Text.h"
 
 namespace mirl {
 
@@ -50,6 +54,56 @@ icu::UnicodeString foldedUnicode(std::string_view text) {
     }
     stripped.foldCase(U_FOLD_CASE_DEFAULT);
     return normalized(nfc(), stripped);
+}
+
+// ICU's UTF-8 entry points spare the round trip through UTF-16. They would keep broken UTF-8
+// as it is, so only valid text takes them; broken text reads as U+FFFD on the UTF-16 path.
+// Each returns false when ICU fails, and the caller takes the UTF-16 path.
+bool normalizedUtf8(const icu::Normalizer2& form, std::string_view text, std::string& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    icu::StringPiece piece(text.data(), static_cast<int32_t>(text.size()));
+    if (form.isNormalizedUTF8(piece, status) && U_SUCCESS(status)) {
+        out.assign(text);
+        return true;
+    }
+    status = U_ZERO_ERROR;
+    out.clear();
+    out.reserve(text.size() + text.size() / 2);
+    icu::StringByteSink<std::string> sink(&out);
+    form.normalizeUTF8(0, piece, sink, nullptr, status);
+    return U_SUCCESS(status);
+}
+
+bool lowercasedUtf8(std::string_view text, std::string& out) {
+    UErrorCode status = U_ZERO_ERROR;
+    out.reserve(text.size());
+    icu::StringByteSink<std::string> sink(&out);
+    icu::CaseMap::utf8ToLower("", 0, icu::StringPiece(text.data(), static_cast<int32_t>(text.size())), sink,
+                              nullptr, status);
+    return U_SUCCESS(status);
+}
+
+bool foldedUtf8(std::string_view text, std::string& out) {
+    std::string decomposed;
+    if (!normalizedUtf8(nfd(), text, decomposed)) return false;
+    std::string stripped;
+    stripped.reserve(decomposed.size());
+    const auto* bytes = reinterpret_cast<const uint8_t*>(decomposed.data());
+    int32_t length = static_cast<int32_t>(decomposed.size());
+    for (int32_t i = 0; i < length;) {
+        int32_t start = i;
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0x80 || u_charType(c) != U_NON_SPACING_MARK) stripped.append(decomposed, start, i - start);
+    }
+    UErrorCode status = U_ZERO_ERROR;
+    std::string caseFolded;
+    caseFolded.reserve(stripped.size());
+    icu::StringByteSink<std::string> sink(&caseFolded);
+    icu::CaseMap::utf8Fold(U_FOLD_CASE_DEFAULT,
+                           icu::StringPiece(stripped.data(), static_cast<int32_t>(stripped.size())), sink, nullptr,
+                           status);
+    return U_SUCCESS(status) && normalizedUtf8(nfc(), caseFolded, out);
 }
 
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
@@ -111,6 +165,7 @@ bool isAscii(std::string_view text) {
 
 std::string lowercased(std::string_view text) {
     if (isAscii(text)) return asciiLowered(text);
+    if (std::string out; isValidUtf8(text) && lowercasedUtf8(text, out)) return out;
     icu::UnicodeString value = unicode(text);
     value.toLower(icu::Locale::getRoot());
     return utf8(value);
@@ -118,11 +173,13 @@ std::string lowercased(std::string_view text) {
 
 std::string composed(std::string_view text) {
     if (isAscii(text)) return std::string(text);
+    if (std::string out; isValidUtf8(text) && normalizedUtf8(nfc(), text, out)) return out;
     return utf8(normalized(nfc(), unicode(text)));
 }
 
 std::string folded(std::string_view text) {
     if (isAscii(text)) return asciiLowered(text);
+    if (std::string out; isValidUtf8(text) && foldedUtf8(text, out)) return out;
     return utf8(foldedUnicode(text));
 }
 

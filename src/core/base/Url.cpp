@@ -360,6 +360,48 @@ std::optional<Url> Url::parse(std::string_view text) {
     return url;
 }
 
+std::optional<PlainUrlParts> plainUrlParts(std::string_view text) {
+    PlainUrlParts parts;
+    std::size_t i = schemeLength(text);
+    if (i == 0 || text.substr(i, 3) != "://") return std::nullopt;
+    parts.scheme = text.substr(0, i);
+    i += 3;
+    std::size_t hostStart = i;
+    while (i < text.size() && isUnreserved(static_cast<unsigned char>(text[i]))) ++i;
+    if (i == hostStart) return std::nullopt;
+    parts.host = text.substr(hostStart, i - hostStart);
+    if (i < text.size() && text[i] == ':') {
+        std::size_t digitsStart = ++i;
+        int value = 0;
+        while (i < text.size() && isAsciiDigit(text[i]) && i - digitsStart < 5) value = value * 10 + (text[i++] - '0');
+        if (i == digitsStart || value > 65535) return std::nullopt;
+        parts.port = value;
+    }
+    if (i < text.size() && text[i] != '/' && text[i] != '?' && text[i] != '#') return std::nullopt;
+    std::size_t pathStart = i;
+    std::size_t pathEnd = text.size();
+    bool fragment = false;
+    for (; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        if (isPathCharacter(c)) continue;
+        if (c == '%') {
+            if (i + 2 >= text.size() || !isHexDigit(text[i + 1]) || !isHexDigit(text[i + 2])) return std::nullopt;
+            i += 2;
+        } else if (c == '?' || (c == '#' && !fragment)) {
+            if (pathEnd == text.size()) {
+                pathEnd = i;
+                parts.hasQuery = c == '?';
+            }
+            fragment = fragment || c == '#';
+        } else {
+            return std::nullopt;
+        }
+    }
+    parts.path = text.substr(pathStart, pathEnd - pathStart);
+    parts.withoutQueryAndFragment = text.substr(0, pathEnd);
+    return parts;
+}
+
 Url Url::withScheme(std::string_view scheme) const {
     Url url = *this;
     std::size_t oldLength = scheme_ ? scheme_->size() + 1 : 0;

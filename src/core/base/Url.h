@@ -63,6 +63,20 @@ private:
     bool hasAuthority_ = false;
 };
 
+// The components of an address of the plain form scheme "://" host [":" port] path ["?" query]
+// ["#" fragment] that Url::parse() takes as it is: the same components parse() gives, found
+// without building a Url. None for anything else (user information, an IP literal, a character
+// to encode, a second "#"), which parse() decides.
+struct PlainUrlParts {
+    std::string_view scheme;
+    std::string_view host;
+    std::optional<int> port;
+    std::string_view path;
+    bool hasQuery = false;
+    std::string_view withoutQueryAndFragment;
+};
+std::optional<PlainUrlParts> plainUrlParts(std::string_view text);
+
 // Percent-encoding with the RFC 3986 unreserved characters (A-Z a-z 0-9 - . _ ~) kept and every
 // other byte of the UTF-8 text written as "%XX" (upper-case hex): a space is %20, "+" %2B, "&"
 // %26. Bytes that are not valid UTF-8 are encoded as U+FFFD.

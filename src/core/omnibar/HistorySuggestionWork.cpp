@@ -1,6 +1,7 @@
 #include "core/omnibar/HistorySuggestionWork.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 
 namespace mirl::HistorySuggestionWork {
@@ -53,6 +54,14 @@ void siftDown(std::vector<Entry>& heap, std::size_t position) {
 }  // namespace
 
 double frequencyBonus(std::int64_t visits) {
+    // From 15 visits on the bonus is 20; below, the few values are worked out once.
+    static const auto small = [] {
+        std::array<double, 15> values{};
+        for (std::size_t i = 0; i < values.size(); ++i)
+            values[i] = std::min(5.0 * std::log2(static_cast<double>(i) + 1), 20.0);
+        return values;
+    }();
+    if (visits >= 0 && visits < static_cast<std::int64_t>(small.size())) return small[static_cast<std::size_t>(visits)];
     return std::min(5.0 * std::log2(static_cast<double>(visits) + 1), 20.0);
 }
 
@@ -72,15 +81,20 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const Prepared
     snapshot.rows.reserve(n);
     std::unordered_map<PageKey, std::size_t, PageKeyHash> pages;
 
+    // Each visit's counter, so the second pass reads its count without hashing the address again
+    // (map entries stay where they are while the map grows).
+    std::vector<const std::int64_t*> counters(n, nullptr);
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 256 == 0 && token.isCancelled()) break;
-        snapshot.addressVisits[visits[i].address] += 1;
+        auto& count = snapshot.addressVisits[visits[i].address];
+        count += 1;
+        counters[i] = &count;
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 256 == 0 && token.isCancelled()) break;
         const Visit& visit = visits[i];
-        auto counted = snapshot.addressVisits.find(visit.address);
-        bool repeated = counted != snapshot.addressVisits.end() && counted->second >= 2;
+        const std::int64_t visitsOfAddress = counters[i] ? *counters[i] : 0;
+        bool repeated = visitsOfAddress >= 2;
         std::optional<PreparedHistoryVisit> row;
         const PreparedHistoryVisit* earlier = nullptr;
         if (reuse) {
@@ -104,7 +118,7 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const Prepared
             snapshot.rowsPrepared += 1;
         }
         if (row->page->catalogHost) snapshot.hostVisits[*row->page->catalogHost] += 1;
-        row->addressVisits = counted != snapshot.addressVisits.end() ? counted->second : 0;
+        row->addressVisits = visitsOfAddress;
         snapshot.byID.insert_or_assign(visit.id, snapshot.rows.size());
         snapshot.rows.push_back(std::move(*row));
     }

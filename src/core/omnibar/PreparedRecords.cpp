@@ -62,25 +62,73 @@ std::string labelOf(const std::optional<Url>& url) {
     return text;
 }
 
-std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const std::string& address) {
-    auto page = std::make_shared<PreparedPage>();
-    auto url = Url::parse(address);
+bool isWebScheme(std::string_view scheme) {
+    return scheme.size() >= 4 && scheme.size() <= 5 && asciiLowercased(scheme) == (scheme.size() == 4 ? "http" : "https");
+}
+
+// What a page needs of its address: the host with every "www." removed and lower-cased, the
+// catalogue host, the label and whether it is a Google results page.
+struct AddressFacts {
     std::string host;
+    std::optional<std::string> catalogHost;
+    std::string label;
+    bool savedSearch = false;
+};
+
+std::optional<std::string> catalogHostOf(std::string_view host) {
+    std::string catalogHost = lowercased(host);
+    if (catalogHost.starts_with("www.")) catalogHost.erase(0, 4);
+    if (catalogHost.empty()) return std::nullopt;
+    return catalogHost;
+}
+
+AddressFacts parsedAddressFacts(const std::string& address) {
+    AddressFacts facts;
+    auto url = Url::parse(address);
     if (url && url->host()) {
-        host = lowercased(withoutEveryWww(*url->host()));
+        facts.host = lowercased(withoutEveryWww(*url->host()));
         if (url->scheme() && !url->hasUserInfo() && !url->port()) {
             std::string scheme = asciiLowercased(*url->scheme());
-            if (scheme == "https" || scheme == "http") {
-                std::string catalogHost = lowercased(*url->host());
-                if (catalogHost.starts_with("www.")) catalogHost.erase(0, 4);
-                if (!catalogHost.empty()) page->catalogHost = std::move(catalogHost);
-            }
+            if (scheme == "https" || scheme == "http") facts.catalogHost = catalogHostOf(*url->host());
         }
     }
-    page->label = labelOf(url);
-    page->savedSearch = googleSearchQuery(url).has_value();
+    facts.label = labelOf(url);
+    facts.savedSearch = googleSearchQuery(url).has_value();
+    return facts;
+}
+
+AddressFacts addressFacts(const std::string& address) {
+    auto parts = plainUrlParts(address);
+    if (!parts) return parsedAddressFacts(address);
+    AddressFacts facts;
+    facts.host = lowercased(withoutEveryWww(std::string(parts->host)));
+    bool web = isWebScheme(parts->scheme);
+    if (web && !parts->port) facts.catalogHost = catalogHostOf(parts->host);
+    if (web) {
+        std::string_view host = parts->host;
+        if (host.starts_with("www.")) host.remove_prefix(4);
+        facts.label.reserve(host.size() + parts->path.size() + 6);
+        facts.label.append(host);
+        if (parts->port) facts.label.append(":").append(std::to_string(*parts->port));
+        if (parts->path != "/") facts.label.append(parts->path);
+    } else {
+        facts.label = parts->withoutQueryAndFragment;
+    }
+    // Only a Google "/search" page with a query can be a results page; those few are parsed.
+    if (parts->path == "/search" && parts->hasQuery && (parts->scheme == "https" || parts->scheme == "http") &&
+        (asciiLowercased(parts->host) == "google.com" || asciiLowercased(parts->host) == "www.google.com"))
+        facts.savedSearch = googleSearchQuery(Url::parse(address)).has_value();
+    return facts;
+}
+
+std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const std::string& address) {
+    auto page = std::make_shared<PreparedPage>();
+    AddressFacts facts = addressFacts(address);
+    page->catalogHost = std::move(facts.catalogHost);
+    page->label = std::move(facts.label);
+    page->savedSearch = facts.savedSearch;
     page->document = LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address),
-                                                          std::move(host), title, address);
+                                                          std::move(facts.host), title, address);
     std::string titleStorage, addressStorage, hostStorage;
     page->search = MatchTexts(composedView(page->document.title, titleStorage),
                               composedView(page->document.address, addressStorage),
@@ -116,9 +164,12 @@ std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSear
         if (hasPrefix(texts.host(), literal)) return 120.0;
         if (hasPrefix(texts.address(), literal)) return 120.0;
         if (hasPrefix(texts.title(), literal)) return 100.0;
-        if (containsBytes(texts.host(), literal)) return 95.0;
-        if (containsBytes(texts.title(), literal)) return 85.0;
-        if (containsBytes(texts.address(), literal)) return 75.0;
+        // One search of the whole buffer settles the usual case of a literal found nowhere.
+        if (containsBytes(texts.buffer, literal)) {
+            if (containsBytes(texts.host(), literal)) return 95.0;
+            if (containsBytes(texts.title(), literal)) return 85.0;
+            if (containsBytes(texts.address(), literal)) return 75.0;
+        }
     }
     if (query.patterns.empty()) return std::nullopt;
     // A form occurs in the title or the address; terms hold only word characters, so none spans
@@ -126,17 +177,16 @@ std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSear
     auto occurs = [&](const std::string& form, const LocalPageSearch::ByteMask& mask) {
         return !form.empty() && mask.mayOccurIn(texts.mask) && containsBytes(texts.titleAndAddress(), form);
     };
-    bool allWritten = true;
-    for (std::size_t g = 0; g < query.patterns.size(); ++g) {
-        if (!occurs(query.patterns[g].front(), query.patternMasks[g].front())) {
-            allWritten = false;
-            break;
-        }
-    }
-    if (allWritten) return 65.0;
-    for (std::size_t g = 0; g < query.patterns.size(); ++g) {
+    // Groups before `firstMissing` have their first form; the next step reads that again.
+    std::size_t firstMissing = 0;
+    while (firstMissing < query.patterns.size() &&
+           occurs(query.patterns[firstMissing].front(), query.patternMasks[firstMissing].front()))
+        ++firstMissing;
+    if (firstMissing == query.patterns.size()) return 65.0;
+    for (std::size_t g = firstMissing; g < query.patterns.size(); ++g) {
+        // The first form of the first missing group is known to be absent.
         bool found = false;
-        for (std::size_t f = 0; f < query.patterns[g].size() && !found; ++f) {
+        for (std::size_t f = g == firstMissing ? 1 : 0; f < query.patterns[g].size() && !found; ++f) {
             found = occurs(query.patterns[g][f], query.patternMasks[g][f]);
         }
         if (!found) return std::nullopt;

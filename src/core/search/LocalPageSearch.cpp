@@ -41,7 +41,10 @@ ByteMask byteMask(std::string_view bytes) {
     for (std::size_t i = 0; i < bytes.size(); ++i) {
         unsigned c = static_cast<unsigned char>(bytes[i]);
         mask.bytes |= std::uint64_t{1} << (c & 63);
-        if (i > 0) mask.pairs |= std::uint64_t{1} << (((previous * 31) ^ c) & 63);
+        if (i > 0) {
+            unsigned pair = ((previous * 31) ^ c) & 255;
+            mask.pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
+        }
         previous = c;
     }
     return mask;
@@ -61,17 +64,21 @@ bool Text::isContained(const Text& haystack) const { return containsBytes(haysta
 
 namespace {
 
+// Title and address are folded apart: the space between them neither composes nor reorders
+// with its neighbours, so this is the folding of the joined text, and a plain address skips
+// the Unicode work.
 std::string corpusOf(std::string_view title, std::string_view address) {
-    std::string text(title);
+    std::optional<std::string> decoded;
+    if (address.find('%') != std::string_view::npos && (decoded = percentDecoded(address))) address = *decoded;
+    std::string text = folded(title);
+    text.reserve(text.size() + 1 + address.size());
     text += ' ';
-    if (address.find('%') == std::string_view::npos) {
-        text += address;
-    } else if (auto decoded = percentDecoded(address)) {
-        text += *decoded;
+    if (isAscii(address)) {
+        for (char c : address) text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
     } else {
-        text += address;
+        text += folded(address);
     }
-    return folded(text);
+    return text;
 }
 
 }  // namespace

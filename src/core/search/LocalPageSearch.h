@@ -43,18 +43,20 @@ public:
 // so scoring is byte tests over prepared text. Values are immutable and usable on any thread.
 namespace LocalPageSearch {
 
-// A summary of which byte values (modulo 64) and which pairs of adjacent bytes (hashed to 64
+// A summary of which byte values (modulo 64) and which pairs of adjacent bytes (hashed to 256
 // bits) occur in a text: a needle whose summary has a bit the haystack's lacks cannot occur in
-// it, which spares most byte searches.
+// it, which spares most byte searches. The pairs are many, so that a title and an address set
+// only a fraction of them.
 struct ByteMask {
     std::uint64_t bytes = 0;
-    std::uint64_t pairs = 0;
+    std::uint64_t pairs[4] = {0, 0, 0, 0};
     bool mayOccurIn(const ByteMask& haystack) const {
-        return (bytes & ~haystack.bytes) == 0 && (pairs & ~haystack.pairs) == 0;
+        return ((bytes & ~haystack.bytes) | (pairs[0] & ~haystack.pairs[0]) | (pairs[1] & ~haystack.pairs[1]) |
+                (pairs[2] & ~haystack.pairs[2]) | (pairs[3] & ~haystack.pairs[3])) == 0;
     }
     ByteMask& operator|=(const ByteMask& other) {
         bytes |= other.bytes;
-        pairs |= other.pairs;
+        for (int i = 0; i < 4; ++i) pairs[i] |= other.pairs[i];
         return *this;
     }
 };

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <random>
 
+#include "core/base/UnicodeText.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/omnibar/HistorySuggestionWork.h"
 #include "core/omnibar/PreparedRecords.h"
@@ -39,6 +41,66 @@ TEST(PreparedHistoryVisit, Fields) {
     }
 }
 
+// Preparation splits plain addresses itself and folds title and address apart; on random
+// titles and addresses it must give what parsing the address and folding the joined text give.
+TEST(PreparedHistoryVisit, PreparationEqualsParsingOnRandomInput) {
+    const std::vector<std::string> schemes = {"http", "https", "HTTPS", "Http", "ftp", "mirl", "", "ht tp", "1x"};
+    const std::vector<std::string> separators = {"://", "://", "://", ":", "//", ":/"};
+    const std::vector<std::string> users = {"", "", "", "u@", "u:p@", ":@", "a@b@"};
+    const std::vector<std::string> hosts = {
+        "example.com", "www.Example.COM", "WWW.www.x.org", "google.com", "www.google.com", "GOOGLE.com",
+        "1.2.3.4",     "[::1]",           "bücher.de",     "a_b.c~",     "-",              "",
+        "x..y",        "www.",            "news.www.org",  "a%41.org",   "a!b.org",        "ex ample.com"};
+    const std::vector<std::string> ports = {"", "", "", ":", ":80", ":0080", ":65535", ":65536", ":123456", ":x"};
+    const std::vector<std::string> paths = {"",     "/",     "/search", "/a/b", "/%41", "/%zz", "/a b",
+                                            "/ü",   "/a|b",  "//x",     "/a:b", "/(x)", "/%",   "/a%4"};
+    const std::vector<std::string> queries = {"",         "",     "?",       "?q=rust",  "?q=a+b&x=1", "?q=%E2%82%AC",
+                                              "?q=",      "?q=1&q=2", "?a?b", "?q=%20", "?x=[1]"};
+    const std::vector<std::string> fragments = {"", "", "#", "#f", "#a#b", "#x?y", "#%41"};
+    const std::vector<std::string> titleParts = {"Café", "Cafe\u0301", "ΣΑΣ", "İstanbul", "東京", "straße", "ǅ",
+                                                 "\xff", "Plain", " ", "\u0345x", "Ὀδυσσεύς", "ﬁle", "NEWS"};
+    std::mt19937 random(18);
+    auto pick = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
+    for (int i = 0; i < 3000; ++i) {
+        std::string address = pick(schemes) + pick(separators) + pick(users) + pick(hosts) + pick(ports) +
+                              pick(paths) + pick(queries) + pick(fragments);
+        std::string title;
+        for (int w = random() % 4; w > 0; --w) title += pick(titleParts) + (random() % 2 ? " " : "");
+
+        auto url = Url::parse(address);
+        std::string host;
+        std::optional<std::string> catalogHost;
+        if (url && url->host()) {
+            host = *url->host();
+            for (auto at = host.find("www."); at != std::string::npos; at = host.find("www.", at)) host.erase(at, 4);
+            host = lowercased(host);
+            std::string scheme = url->scheme() ? lowercased(*url->scheme()) : "";
+            if ((scheme == "http" || scheme == "https") && !url->hasUserInfo() && !url->port()) {
+                std::string lowered = lowercased(*url->host());
+                if (lowered.starts_with("www.")) lowered.erase(0, 4);
+                if (!lowered.empty()) catalogHost = lowered;
+            }
+        }
+        std::string decoded = address;
+        if (address.find('%') != std::string::npos)
+            if (auto text = percentDecoded(address)) decoded = *text;
+
+        PreparedHistoryVisit row(visit(title, address));
+        const PreparedPage& page = *row.page;
+        SCOPED_TRACE(title + " | " + address);
+        EXPECT_EQ(page.host(), host);
+        EXPECT_EQ(page.catalogHost, catalogHost);
+        EXPECT_EQ(page.label, displayAddressWithoutQuery(url));
+        EXPECT_EQ(page.savedSearch, googleSearchQuery(url).has_value());
+        EXPECT_EQ(page.document, LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address), host,
+                                                                      title, address));
+        EXPECT_EQ(page.document.corpus, folded(title + " " + decoded));
+        EXPECT_EQ(page.search.title(), composed(lowercased(title)));
+        EXPECT_EQ(page.search.address(), composed(lowercased(address)));
+        EXPECT_EQ(page.search.host(), composed(host));
+    }
+}
+
 TEST(PreparedHistoryVisit, MatchLadder) {
     struct Case {
         const char* query;
@@ -64,6 +126,54 @@ TEST(PreparedHistoryVisit, MatchLadder) {
     for (const auto& c : cases) {
         EXPECT_EQ(PreparedHistoryVisit(visit(c.title, c.address)).match(Query(c.query)), c.expected)
             << c.query;
+    }
+}
+
+// The ladder written plainly, without summaries, heads or shared searches: what the fast
+// matching must give.
+std::optional<double> plainLadder(const PreparedPage& page, const Query& query) {
+    std::string_view literal = query.literal;
+    auto title = page.search.title(), address = page.search.address(), host = page.search.host();
+    auto contains = [](std::string_view text, std::string_view part) {
+        return !part.empty() && text.find(part) != std::string_view::npos;
+    };
+    if (literal.empty()) return 0.0;
+    if (host.starts_with(literal) || address.starts_with(literal)) return 120.0;
+    if (title.starts_with(literal)) return 100.0;
+    if (contains(host, literal)) return 95.0;
+    if (contains(title, literal)) return 85.0;
+    if (contains(address, literal)) return 75.0;
+    if (query.patterns.empty()) return std::nullopt;
+    auto occurs = [&](const std::string& form) { return contains(title, form) || contains(address, form); };
+    bool allWritten = true;
+    for (const auto& group : query.patterns) allWritten = allWritten && occurs(group.front());
+    if (allWritten) return 65.0;
+    for (const auto& group : query.patterns) {
+        bool found = false;
+        for (const auto& form : group) found = found || occurs(form);
+        if (!found) return std::nullopt;
+    }
+    return query.score(page.document);
+}
+
+TEST(PreparedHistoryVisit, MatchEqualsThePlainLadderOnRandomInput) {
+    const std::vector<std::string> words = {"how", "to",   "write", "parser", "docs", "recipe", "cooking", "café",
+                                            "w",   "ww",   "www",   "org",    "a",    "ho",     "e\u0301", "东京"};
+    const std::vector<std::string> hosts = {"www.how.org", "docs.org", "wwwrite.com", "a.to", "recipes.org"};
+    std::mt19937 random(11);
+    auto pick = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
+    std::vector<PreparedHistoryVisit> rows;
+    for (int i = 0; i < 300; ++i) {
+        std::string title;
+        for (int w = random() % 5; w > 0; --w) title += pick(words) + (random() % 3 ? " " : "");
+        rows.emplace_back(visit(title, "https://" + pick(hosts) + "/" + pick(words) + "/" + pick(words)));
+    }
+    for (int q = 0; q < 300; ++q) {
+        std::string text;
+        for (int w = random() % 4; w > 0; --w) text += pick(words) + (random() % 2 ? " " : "");
+        Query query(text);
+        for (const auto& row : rows)
+            ASSERT_EQ(row.match(query), plainLadder(*row.page, query)) << text << " | " << row.visit.title;
     }
 }
 
