@@ -283,10 +283,13 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().popover() && root->hoverCards().popover()->get_visible(); }, 10));
     auto* card = root->hoverCards().card();
     ASSERT_NE(card, nullptr);
-    bool hasPicture = false;
-    for (auto* child = card->get_first_child(); child; child = child->get_next_sibling())
-        hasPicture |= dynamic_cast<Gtk::Picture*>(child) != nullptr;
-    EXPECT_TRUE(hasPicture);
+    std::function<bool(Gtk::Widget&)> hasPicture = [&](Gtk::Widget& widget) {
+        if (dynamic_cast<Gtk::Picture*>(&widget)) return true;
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+            if (hasPicture(*child)) return true;
+        return false;
+    };
+    EXPECT_TRUE(hasPicture(*card));
     settle();
     screenshot("hover-card");
     // Leaving the row takes the card away.
