@@ -2,7 +2,10 @@
 // user is in the middle of. Answers the scroll position, or null.
 (() => {
   if (document.readyState !== 'complete' || document.pointerLockElement || document.fullscreenElement) return null;
-  const blockers = 'input,textarea,select,[contenteditable],audio,video,iframe,frame,embed,object,canvas';
+  // Form controls and forms, editable content (an element marked not editable is plain text),
+  // media, embedded frames and plug-ins, canvases.
+  const blockers = 'input,textarea,select,form,[contenteditable]:not([contenteditable="false"]),' +
+      'audio,video,iframe,frame,object,embed,canvas';
   let count = 0;
   const roots = [document];
   while (roots.length) {

@@ -1,5 +1,7 @@
 #include "core/sidebar/FolderDrag.h"
 
+#include <algorithm>
+
 #include "core/sidebar/TabDrag.h"
 
 namespace mirl {
@@ -12,6 +14,17 @@ std::optional<FolderDrag> decodeFolderDrag(std::string_view bytes) {
     auto ids = decodeDraggedItem(bytes, "group");
     if (!ids) return std::nullopt;
     return FolderDrag{ids->window, ids->profile, ids->item};
+}
+
+std::optional<FolderDrag> acceptedFolderDrag(const FolderDragFacts& facts) {
+    if (!facts.sourceGroupID || !facts.sourceWindowMatches || !facts.destinationWindowMatches) return {};
+    if (!facts.moveAllowed || !facts.payload) return {};
+    auto drag = decodeFolderDrag(*facts.payload);
+    if (!drag || drag->window != facts.windowID || drag->profile != facts.selectedProfileID) return {};
+    if (drag->group != *facts.sourceGroupID || facts.draggedFolderID != drag->group) return {};
+    if (std::find(facts.currentGroups.begin(), facts.currentGroups.end(), drag->group) == facts.currentGroups.end())
+        return {};
+    return drag;
 }
 
 }  // namespace mirl

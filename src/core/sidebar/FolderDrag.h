@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/Uuid.h"
 
@@ -23,6 +24,27 @@ struct FolderDrag {
 std::string encodeFolderDrag(const FolderDrag& drag);
 // None for more than 1024 bytes, a missing or malformed key, or a document that is not an object.
 std::optional<FolderDrag> decodeFolderDrag(std::string_view bytes);
+
+// What the tab list of a window knows about a group drag that reaches it.
+struct FolderDragFacts {
+    Uuid windowID;
+    Uuid selectedProfileID;
+    std::optional<Uuid> draggedFolderID;
+    // The group the source row stands for; none when the drag does not start at a group row of
+    // this very window state.
+    std::optional<Uuid> sourceGroupID;
+    // The window the drag began in, and the window it is over, are the list's window.
+    bool sourceWindowMatches = false;
+    bool destinationWindowMatches = false;
+    bool moveAllowed = false;
+    std::optional<std::string> payload;
+    // The groups the window shows now.
+    std::vector<Uuid> currentGroups;
+};
+
+// The payload of a group drag the tab list takes: a group of the window and of the profile it
+// shows, dragged from its own row and recorded as the window's dragged group.
+std::optional<FolderDrag> acceptedFolderDrag(const FolderDragFacts& facts);
 
 // A press on a group's name becomes a drag once the pointer has moved this far.
 inline constexpr double folderDragDistance = 4;

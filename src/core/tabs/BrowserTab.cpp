@@ -456,6 +456,8 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             tab->sleepState = std::move(state);
             tab->sleepScrollPosition = ScrollPosition{position["x"].asDouble(), position["y"].asDouble()};
             tab->sleepRestoreURL = tab->url.get();
+            // A sleeping page has nothing to find in; it wakes with the find bar closed.
+            tab->finder.reset(true);
             tab->releaseWebView();
             tab->loaded = false;
             tab->sleeping = true;

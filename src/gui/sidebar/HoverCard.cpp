@@ -3,6 +3,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
+#include <glibmm/main.h>
 
 #include "core/sidebar/HoverCardText.h"
 #include "core/sidebar/TabPreviewCache.h"
@@ -13,6 +14,7 @@
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/tabs/TabMenu.h"
 
 namespace mirl {
 
@@ -50,8 +52,6 @@ void RowHoverAnchor::pointerLeft() {
 
 // ---- the card ----
 
-std::function<void(BrowserTab&, Gtk::Widget&)> HoverCard::tabMenu;
-
 namespace {
 
 Gtk::Label& line(Gtk::Box& box, const std::string& text, const char* style, int lines) {
@@ -75,32 +75,95 @@ IconButton& action(Gtk::Box& row, MirlIcon icon, const std::string& label, std::
     return *button;
 }
 
+void removeChildren(Gtk::Box& box) {
+    while (auto* child = box.get_first_child()) box.remove(*child);
+}
+
 }  // namespace
 
 HoverCard::HoverCard(BrowserWindowState& window, const TabHoverController::Target& target)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 4), window_(window) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 4),
+      window_(window),
+      target_(target),
+      content_(Gtk::Orientation::VERTICAL, 4),
+      actionRow_(Gtk::Orientation::HORIZONTAL, 0),
+      buttons_(Gtk::Orientation::HORIZONTAL, 0) {
     installGroupStyles();
     add_css_class("mirl-hover-card");
     set_size_request(220, -1);
-    if (target.tabID) {
-        std::shared_ptr<BrowserTab> tab;
-        for (const auto& t : window.flattenedTabs())
-            if (t->id == *target.tabID) tab = t;
-        if (!tab)
-            for (const auto& t : window.pinnedTabs())
-                if (t->id == *target.tabID) tab = t;
-        if (tab) buildTabCard(*tab);
-    } else if (target.groupID) {
-        buildGroupCard(*target.groupID);
+    append(content_);
+    actionRow_.set_size_request(200, 28);
+    actionRow_.set_margin_top(2);
+    buttons_.set_homogeneous(true);
+    buttons_.set_hexpand(true);
+    actionRow_.append(buttons_);
+    append(actionRow_);
+    if (target_.tabID) {
+        more_ = Gtk::make_managed<IconButton>(MirlIcon::more, "tab actions", 16, [this] { openTabMenu(); });
+        // Its 26 points centred in the last of five equal slots.
+        more_->set_margin_start(7);
+        more_->set_margin_end(7);
+        actionRow_.append(*more_);
+    }
+    observers_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
+    refresh();
+}
+
+HoverCard::~HoverCard() {
+    idle_.disconnect();
+    for (auto& observer : observers_) observer.disconnect();
+    if (menu_) window_.tabHover.menuTracking(false);
+    // A menu still anchored at the menu button leaves with it.
+    for (auto* child = more_ ? more_->get_first_child() : nullptr; child;) {
+        auto* next = child->get_next_sibling();
+        if (dynamic_cast<Gtk::Popover*>(child)) child->unparent();
+        child = next;
     }
 }
 
-Gtk::Box& HoverCard::actionRow() {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
-    row->set_size_request(200, 28);
-    row->set_margin_top(2);
-    append(*row);
-    return *row;
+std::shared_ptr<BrowserTab> HoverCard::findTab() const {
+    if (!target_.tabID) return nullptr;
+    for (const auto& t : window_.flattenedTabs())
+        if (t->id == *target_.tabID) return t;
+    for (const auto& t : window_.pinnedTabs())
+        if (t->id == *target_.tabID) return t;
+    return nullptr;
+}
+
+void HoverCard::scheduleRefresh() {
+    if (idle_.connected()) return;
+    idle_ = Glib::signal_idle().connect([this] {
+        refresh();
+        return false;
+    });
+}
+
+// The tab's own changes (title, address, media) reach the card as the window's do.
+void HoverCard::observe() {
+    auto tab = findTab();
+    if (tab == observedTab_.lock()) return;
+    observedTab_ = tab;
+    while (observers_.size() > 1) {
+        observers_.back().disconnect();
+        observers_.pop_back();
+    }
+    if (!tab) return;
+    observers_.push_back(tab->objectWillChange.connect([this] { scheduleRefresh(); }));
+    observers_.push_back(tab->mediaSources.objectWillChange.connect([this] { scheduleRefresh(); }));
+}
+
+void HoverCard::refresh() {
+    idle_.disconnect();
+    removeChildren(content_);
+    removeChildren(buttons_);
+    if (target_.tabID) {
+        observe();
+        auto tab = findTab();
+        actionRow_.set_visible(static_cast<bool>(tab));
+        if (tab) buildTabCard(*tab);
+    } else if (target_.groupID) {
+        buildGroupCard(*target_.groupID);
+    }
 }
 
 void HoverCard::buildTabCard(BrowserTab& tab) {
@@ -113,37 +176,36 @@ void HoverCard::buildTabCard(BrowserTab& tab) {
             picture->set_size_request(200, 112);
             picture->set_can_shrink(true);
             hideFromAccessibility(*picture);
-            append(*picture);
+            content_.append(*picture);
         }
-    line(*this, withoutSchemePrefix(tab.displayTitle()), "mirl-card-title", 2);
-    line(*this, hoverCardAddress(tab), "mirl-card-subtitle", 1);
+    line(content_, withoutSchemePrefix(tab.displayTitle()), "mirl-card-title", 2);
+    line(content_, hoverCardAddress(tab), "mirl-card-subtitle", 1);
 
-    auto& row = actionRow();
+    auto& row = buttons_;
     const bool pinBacked = window_.isPinnedLike(tab);
     auto handle = tab.weakHandle();
     auto* window = &window_;
     if (pinBacked)
         action(row, MirlIcon::back, "return to pinned page",
-               [handle] {
-                   if (auto t = handle.lock(); t && t->pinnedAddress)
-                       if (auto url = Url::parse(*t->pinnedAddress)) t->load(*url);
+               [window, handle] {
+                   if (auto t = handle.lock()) window->openPinnedTab(*t);
                },
                tab.pinnedAddress || tab.url.get());
     else
+        // A closed tab still goes back in the page it keeps; without one nothing happens.
         action(row, MirlIcon::back, "back",
                [handle] {
-                   if (auto t = handle.lock(); t && !t->isDisposed.get())
+                   if (auto t = handle.lock())
                        if (auto* page = t->webView()) page->goBack();
                },
                tab.canGoBack.get());
-    const bool favourite = window_.favoriteIndex(tab).has_value();
+    const bool favourite = window_.isFavorite(tab);
     action(row, favourite ? MirlIcon::favoriteFilled : MirlIcon::favorite,
            favourite ? "remove favorite" : "bookmark this page",
            [window, handle] {
-               auto t = handle.lock();
-               if (t && window->selectedTab() == t) window->toggleFavorite();
+               if (auto t = handle.lock()) window->toggleFavorite(*t);
            },
-           tab.url.get().has_value() && window_.selectedTab().get() == &tab);
+           tab.url.get().has_value());
     action(row, MirlIcon::pinned, pinBacked ? "unpin tab" : "pin tab", [window, handle, pinBacked] {
         auto t = handle.lock();
         if (!t) return;
@@ -156,23 +218,36 @@ void HoverCard::buildTabCard(BrowserTab& tab) {
     const auto& media = tab.mediaSources.media.get();
     bool sounding = false;
     for (const auto& source : media) sounding |= !source.muted;
-    action(row, sounding ? MirlIcon::volume : MirlIcon::muted, "toggle tab sound", [] {}, false);
-    auto& more = action(row, MirlIcon::more, "tab actions", [this, handle] {
-        if (auto t = handle.lock(); t && tabMenu) tabMenu(*t, *this);
-    });
-    more.set_sensitive(static_cast<bool>(tabMenu));
+    action(row, sounding ? MirlIcon::volume : MirlIcon::muted, "toggle tab sound",
+           [window, handle] {
+               if (auto t = handle.lock()) window->toggleMute(*t);
+           },
+           !media.empty());
+}
+
+void HoverCard::openTabMenu() {
+    auto tab = findTab();
+    if (!tab || !more_ || menu_) return;
+    menu_ = showTabMenu(window_, *tab, *more_, std::nullopt, MenuTrigger::primaryClick);
+    // The card stays up while the menu is open over it.
+    window_.tabHover.menuTracking(true);
+    menu_->signal_closed().connect(sigc::track_obj([this] {
+        menu_ = nullptr;
+        window_.tabHover.menuTracking(false);
+    }, *this));
 }
 
 void HoverCard::buildGroupCard(const Uuid& groupID) {
     std::optional<TabGroup> group;
     for (const auto& g : window_.currentGroups())
         if (g.id == groupID) group = g;
+    actionRow_.set_visible(group.has_value());
     if (!group) return;
     setAccessibleLabel(*this, "group actions for " + group->name);
-    line(*this, group->name, "mirl-card-title", 2);
-    line(*this, groupCountLine(window_.groupPages(*group).size(), group->savedTabs.has_value()),
+    line(content_, group->name, "mirl-card-title", 2);
+    line(content_, groupCountLine(window_.groupPages(*group).size(), group->savedTabs.has_value()),
          "mirl-card-subtitle", 0);
-    auto& row = actionRow();
+    auto& row = buttons_;
     auto* window = &window_;
     action(row, MirlIcon::disclosureDown, group->collapsed ? "expand group" : "collapse group",
            [window, groupID] { window->toggleGroupCollapsed(groupID); });

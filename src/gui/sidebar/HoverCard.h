@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/popovermenu.h>
 
 #include <functional>
 #include <memory>
@@ -14,6 +15,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class IconButton;
 
 // What a sidebar row needs to carry a hover card: it follows the pointer over `row` and tells
 // the window's hover controller. A row keeps one as long as it lives; its card goes with it.
@@ -42,20 +44,40 @@ private:
 };
 
 // The card of a tab or a group beside its row: its title, a second line and its actions. A tab
-// card shows the page's latest picture when the preview cache holds one.
+// card shows the page's latest picture when the preview cache holds one. It follows the tab and
+// the window while it is up.
 class HoverCard : public Gtk::Box {
 public:
     HoverCard(BrowserWindowState& window, const TabHoverController::Target& target);
+    ~HoverCard() override;
 
-    // Where the tab card's "tab actions" button opens the tab's menu; none leaves it out.
-    static std::function<void(BrowserTab&, Gtk::Widget&)> tabMenu;
+    // Builds the card again from the model now (changes are otherwise taken once per main-loop
+    // turn).
+    void refresh();
+    // The tab card's "tab actions" button, and the tab's menu while it is open from there.
+    IconButton* menuButton() const { return more_; }
+    Gtk::PopoverMenu* tabMenu() const { return menu_; }
 
 private:
+    void scheduleRefresh();
+    void observe();
+    std::shared_ptr<BrowserTab> findTab() const;
     void buildTabCard(BrowserTab& tab);
     void buildGroupCard(const Uuid& groupID);
-    Gtk::Box& actionRow();
+    void openTabMenu();
 
     BrowserWindowState& window_;
+    TabHoverController::Target target_;
+    // The lines, rebuilt on each change, and the action row: its buttons are rebuilt, the menu
+    // button stays (a menu open from it stays open).
+    Gtk::Box content_;
+    Gtk::Box actionRow_;
+    Gtk::Box buttons_;
+    IconButton* more_ = nullptr;
+    Gtk::PopoverMenu* menu_ = nullptr;
+    std::weak_ptr<BrowserTab> observedTab_;
+    std::vector<sigc::connection> observers_;
+    sigc::connection idle_;
 };
 
 // Shows the window's hover card in a popover at the row it belongs to, for as long as the

@@ -23,6 +23,11 @@ std::optional<ActiveTabDrag>& current() {
     return drag;
 }
 
+std::optional<ActiveGroupDrag>& currentGroupDrag() {
+    static std::optional<ActiveGroupDrag> drag;
+    return drag;
+}
+
 // Reads a whole stream in chunks, giving up past `limit` bytes (the result then holds more than
 // `limit`, which its reader refuses).
 struct StreamRead {
@@ -85,9 +90,23 @@ void readDrop(const Glib::RefPtr<Gdk::Drop>& drop, const std::vector<const char*
                         new DropRead{drop, limit, std::move(done)});
 }
 
+void readDroppedPayload(const Glib::RefPtr<Gdk::Drop>& drop, std::string_view format,
+                        std::function<void(std::optional<std::string>)> done) {
+    readDrop(drop, {std::string(format).c_str()}, dragPayloadLimit,
+             [done](std::optional<std::string> bytes, std::string) { done(std::move(bytes)); });
+}
+
 }  // namespace
 
 const ActiveTabDrag* activeTabDrag() { return current() ? &*current() : nullptr; }
+
+const ActiveGroupDrag* activeGroupDrag() { return currentGroupDrag() ? &*currentGroupDrag() : nullptr; }
+
+void beginGroupDrag(const ActiveGroupDrag& drag) { currentGroupDrag() = drag; }
+
+void endGroupDrag(GdkDrag* drag) {
+    if (currentGroupDrag() && currentGroupDrag()->drag == drag) currentGroupDrag().reset();
+}
 
 TabDragArea::TabDragArea(Gtk::Widget& owner, BrowserWindowState& window, std::shared_ptr<BrowserTab> tab,
                          Hooks hooks)
@@ -238,10 +257,28 @@ TabDragFacts tabDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Dr
     return facts;
 }
 
+FolderDragFacts folderDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop) {
+    FolderDragFacts facts;
+    facts.windowID = window.id;
+    facts.selectedProfileID = window.selectedProfileID.get();
+    facts.draggedFolderID = window.draggedFolderID.get();
+    facts.moveAllowed = (static_cast<int>(drop->get_actions()) & GDK_ACTION_MOVE) != 0;
+    facts.destinationWindowMatches = true;
+    for (const auto& group : window.currentGroups()) facts.currentGroups.push_back(group.id);
+    const auto* active = activeGroupDrag();
+    GdkDrag* drag = gdk_drop_get_drag(drop->gobj());
+    if (!active || !drag || active->drag != drag || active->window != window.id) return facts;
+    facts.sourceGroupID = active->group;
+    facts.sourceWindowMatches = true;
+    facts.payload = active->bytes;
+    return facts;
+}
+
 Glib::RefPtr<Gdk::ContentFormats> sidebarDropFormats(bool tabsOnly) {
     GdkContentFormatsBuilder* builder = gdk_content_formats_builder_new();
     gdk_content_formats_builder_add_mime_type(builder, std::string(tabDragFormat).c_str());
     if (!tabsOnly) {
+        gdk_content_formats_builder_add_mime_type(builder, std::string(folderDragFormat).c_str());
         gdk_content_formats_builder_add_mime_type(builder, "text/uri-list");
         gdk_content_formats_builder_add_mime_type(builder, "text/x-moz-url");
         gdk_content_formats_builder_add_mime_type(builder, "text/plain;charset=utf-8");
@@ -260,8 +297,11 @@ void readDroppedAddresses(const Glib::RefPtr<Gdk::Drop>& drop, std::function<voi
 }
 
 void readDroppedTab(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done) {
-    readDrop(drop, {std::string(tabDragFormat).c_str()}, dragPayloadLimit,
-             [done](std::optional<std::string> bytes, std::string) { done(std::move(bytes)); });
+    readDroppedPayload(drop, tabDragFormat, std::move(done));
+}
+
+void readDroppedGroup(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done) {
+    readDroppedPayload(drop, folderDragFormat, std::move(done));
 }
 
 }  // namespace mirl

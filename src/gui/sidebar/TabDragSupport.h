@@ -13,6 +13,7 @@
 
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
+#include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabDrag.h"
 
 namespace mirl {
@@ -30,6 +31,20 @@ struct ActiveTabDrag {
 };
 // None while no tab is dragged.
 const ActiveTabDrag* activeTabDrag();
+
+// The group drag under way in this program: the drag, the window and group of the row it
+// started from, and the payload it carries.
+struct ActiveGroupDrag {
+    GdkDrag* drag = nullptr;
+    Uuid window;
+    Uuid group;
+    std::string bytes;
+};
+// None while no group is dragged.
+const ActiveGroupDrag* activeGroupDrag();
+// A group row records the drag it starts, and ends its record when the drag ends.
+void beginGroupDrag(const ActiveGroupDrag& drag);
+void endGroupDrag(GdkDrag* drag);
 
 // Makes a tab row or pinned tile a drag source: a press that moves more than 4 points starts a
 // drag of the tab with its payload; a press that does not is a click. The preview shows the
@@ -73,15 +88,19 @@ std::string tabRowShownTitleOf(const BrowserTab& tab);
 
 // What a drop destination of `window` learns of a drag that reaches it.
 TabDragFacts tabDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop);
+// What the tab list of `window` learns of a group drag that reaches it.
+FolderDragFacts folderDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop);
 // The live tab of the window that an accepted drag names.
 std::shared_ptr<BrowserTab> windowTabNamed(BrowserWindowState& window, const Uuid& tabID);
 
-// The formats a tab list accepts: tabs, and addresses as a URI list, plain text or a Mozilla
+// The formats a tab list accepts: tabs, groups, and addresses as a URI list, plain text or a Mozilla
 // link.
 Glib::RefPtr<Gdk::ContentFormats> sidebarDropFormats(bool tabsOnly);
 // Reads the addresses of a dropped text in the first of the address formats the drop offers.
 void readDroppedAddresses(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::vector<Url>)> done);
 // Reads a dropped tab payload (at most one byte more than the limit, so an oversize one fails).
 void readDroppedTab(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done);
+// Reads a dropped group payload the same way.
+void readDroppedGroup(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done);
 
 }  // namespace mirl

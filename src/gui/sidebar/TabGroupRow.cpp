@@ -12,6 +12,7 @@
 
 #include <gdk/gdkkeysyms.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -21,6 +22,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sidebar/SidebarHooks.h"
+#include "gui/sidebar/TabDragSupport.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -70,6 +72,11 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
 }
 
 TabGroupRow::~TabGroupRow() {
+    // A row that goes while its group is dragged ends the drag's record.
+    if (const auto* drag = activeGroupDrag(); drag && drag->window == window_.id && drag->group == group_.id) {
+        endGroupDrag(drag->drag);
+        if (window_.draggedFolderID.get() == group_.id) window_.draggedFolderID = std::nullopt;
+    }
     for (auto& observer : observers_) observer.disconnect();
     followUp_.disconnect();
     if (picker_) picker_->unparent();
@@ -131,9 +138,21 @@ void TabGroupRow::build() {
             return Gdk::ContentProvider::create(std::string(folderDragFormat), bytes);
         },
         false);
-    drag_->signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::Drag>&) { window_.draggedFolderID = group_.id; });
-    drag_->signal_drag_end().connect(
-        [this](const Glib::RefPtr<Gdk::Drag>&, bool) { window_.draggedFolderID = std::nullopt; });
+    drag_->signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::Drag>& drag) {
+        beginGroupDrag({drag->gobj(), window_.id, group_.id, dragPayload()});
+        window_.draggedFolderID = group_.id;
+        // The picture under the pointer: the group's name on the window's background.
+        auto* preview = Gtk::make_managed<Gtk::Label>(group_.name);
+        preview->add_css_class("mirl-group-drag-preview");
+        preview->set_ellipsize(Pango::EllipsizeMode::END);
+        preview->set_size_request(std::max(nameArea_.get_width(), 1), std::max(nameArea_.get_height(), 1));
+        preview->set_xalign(0);
+        gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag->gobj())), GTK_WIDGET(preview->gobj()));
+    });
+    drag_->signal_drag_end().connect([this](const Glib::RefPtr<Gdk::Drag>& drag, bool) {
+        endGroupDrag(drag->gobj());
+        window_.draggedFolderID = std::nullopt;
+    });
     nameArea_.add_controller(drag_);
 
     // Trailing controls: the disclosure and, under the pointer, delete.

@@ -48,6 +48,8 @@ public:
     Gtk::PopoverMenu* menu() const { return menu_.get(); }
     Gtk::Entry* nameField() const { return field_; }
     Gtk::Label& nameLabel() { return name_; }
+    // The name's area: a click folds, a drag moves the group.
+    Gtk::Widget& nameArea() { return nameArea_; }
 
 private:
     void build();

@@ -2,12 +2,14 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
 #include <chrono>
 #include <set>
 
+#include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabListDrops.h"
 #include "core/sites/MirlIcon.h"
 #include "core/tabs/BrowserTab.h"
@@ -151,6 +153,7 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
                                            Gdk::DragAction::MOVE | Gdk::DragAction::COPY);
     target_->signal_accept().connect([this](const Glib::RefPtr<Gdk::Drop>& drop) {
         if (isTabDrag(drop)) return acceptedTabDrag(tabDragFacts(window_, drop)).has_value();
+        if (isGroupDrag(drop)) return acceptedFolderDrag(folderDragFacts(window_, drop)).has_value();
         return drop->get_formats()->contain_mime_type("text/uri-list") ||
                drop->get_formats()->contain_mime_type("text/x-moz-url") ||
                drop->get_formats()->contain_mime_type("text/plain;charset=utf-8");
@@ -159,7 +162,7 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
         double top = get_vadjustment()->get_value();
         autoscroll(y);
         if (!dragMotion(drop, y + top)) return static_cast<Gdk::DragAction>(0);
-        return isTabDrag(drop) ? Gdk::DragAction::MOVE : Gdk::DragAction::COPY;
+        return isTabDrag(drop) || isGroupDrag(drop) ? Gdk::DragAction::MOVE : Gdk::DragAction::COPY;
     };
     target_->signal_drag_enter().connect(motion, false);
     target_->signal_drag_motion().connect(motion, false);
@@ -168,6 +171,17 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
         return dragDrop(drop, y + get_vadjustment()->get_value());
     }, false);
     add_controller(target_);
+
+    // A single click on the list's empty background ends the multi-selection; clicks on rows are
+    // the rows' own.
+    auto background = Gtk::GestureClick::create();
+    background->set_button(GDK_BUTTON_PRIMARY);
+    background->signal_released().connect([this](int presses, double x, double y) {
+        if (presses != 1) return;
+        auto* picked = pick(x, y);
+        if (picked == this || picked == get_child() || picked == canvas_.get()) window_.clearSidebarSelection();
+    });
+    add_controller(background);
 
     observers_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(true); }));
     observers_.push_back(window_.tabStrip.changes.connect([this](const TabListChange&) { scheduleRefresh(true); }));
@@ -226,7 +240,7 @@ void TabListView::apply() {
                 ++it;
             }
         }
-        if (!window_.draggedTabID.get()) drop_ = {};
+        if (!window_.draggedTabID.get() && !window_.draggedFolderID.get()) drop_ = {};
         canvas_->queue_resize();
     }
     mountVisible();
@@ -267,7 +281,9 @@ void TabListView::mountVisible() {
     double top = adjustment->get_value(), height = adjustment->get_page_size();
     auto range = mountedRange(layout_.layout, top, height);
     std::vector<Uuid> kept;
+    // The dragged row stays built: it is the drag's source until the drag ends.
     if (auto dragged = window_.draggedTabID.get()) kept.push_back(*dragged);
+    if (auto dragged = window_.draggedFolderID.get()) kept.push_back(*dragged);
     auto rows = mirl::mountedRows(layout_.layout, entryIDs_, range, kept);
     std::set<Uuid> wanted;
     for (const auto& mounted : rows.rows) {
@@ -321,6 +337,10 @@ bool TabListView::isTabDrag(const Glib::RefPtr<Gdk::Drop>& drop) const {
     return drop->get_formats()->contain_mime_type(std::string(tabDragFormat));
 }
 
+bool TabListView::isGroupDrag(const Glib::RefPtr<Gdk::Drop>& drop) const {
+    return drop->get_formats()->contain_mime_type(std::string(folderDragFormat));
+}
+
 void TabListView::autoscroll(double y) {
     auto adjustment = get_vadjustment();
     double step = dragAutoscrollStep(y, adjustment->get_page_size());
@@ -330,6 +350,21 @@ void TabListView::autoscroll(double y) {
 }
 
 bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
+    if (isGroupDrag(drop)) {
+        auto accepted = acceptedFolderDrag(folderDragFacts(window_, drop));
+        if (!accepted) {
+            dragLeave();
+            return false;
+        }
+        // A pinned group lands only among the pinned groups; a window's own group among its
+        // groups and ungrouped tabs.
+        bool pinned = false;
+        for (const auto& group : window_.currentGroups())
+            if (group.id == accepted->group) pinned = group.savedTabs.has_value();
+        drop_ = {groupDropPosition(layout_.entries, y, accepted->group, pinned), std::nullopt, true, false};
+        canvas_->queue_draw();
+        return true;
+    }
     std::optional<Uuid> dragged;
     if (isTabDrag(drop)) {
         auto accepted = acceptedTabDrag(tabDragFacts(window_, drop));
@@ -358,6 +393,17 @@ bool TabListView::dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
     }
     auto candidate = drop_;
     dragLeave();
+    if (isGroupDrag(drop)) {
+        auto facts = folderDragFacts(window_, drop);
+        readDroppedGroup(drop, [this, drop, facts, candidate](std::optional<std::string> bytes) mutable {
+            facts.payload = std::move(bytes);
+            auto accepted = acceptedFolderDrag(facts);
+            if (accepted && candidate.candidate) window_.dropFolder(accepted->group, *candidate.candidate);
+            window_.draggedFolderID = std::nullopt;
+            drop->finish(accepted ? Gdk::DragAction::MOVE : static_cast<Gdk::DragAction>(0));
+        });
+        return true;
+    }
     if (isTabDrag(drop)) {
         auto facts = tabDragFacts(window_, drop);
         readDroppedTab(drop, [this, drop, facts, candidate](std::optional<std::string> bytes) mutable {

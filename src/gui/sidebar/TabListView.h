@@ -36,7 +36,7 @@ private:
 
 // The scrolled list of the sidebar's rows. Only the rows near the viewport are built in long
 // lists; the rest stay as room in the list's height. Tabs and addresses dropped on it move or
-// open tabs where the insertion indicator shows.
+// open tabs where the insertion indicator shows; a dragged group moves among the groups.
 class TabListView : public Gtk::ScrolledWindow {
 public:
     explicit TabListView(BrowserWindowState& window);
@@ -67,6 +67,7 @@ private:
     void scrollToSelected();
     Gtk::Widget* makeRow(const SidebarEntry& entry);
     bool isTabDrag(const Glib::RefPtr<Gdk::Drop>& drop) const;
+    bool isGroupDrag(const Glib::RefPtr<Gdk::Drop>& drop) const;
     void autoscroll(double y);
 
     BrowserWindowState& window_;

@@ -94,8 +94,9 @@ Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::
                          return action && action->get_enabled();
                      });
     popover->signal_closed().connect([popover] {
-        // An item's action runs after the popover closes: it leaves in a later turn.
-        Glib::signal_idle().connect_once([popover] { popover->unparent(); });
+        // An item's action runs after the popover closes: it leaves in a later turn, unless its
+        // anchor (a hover card's button, say) took it along before then.
+        Glib::signal_idle().connect_once(sigc::track_obj([popover] { popover->unparent(); }, *popover));
     });
     popover->popup();
     return popover;

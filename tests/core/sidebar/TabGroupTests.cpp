@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/sidebar/FolderDrag.h"
+#include "core/sidebar/TabDrag.h"
 #include "core/sidebar/GroupNameEdit.h"
 #include "support/WindowFixture.h"
 
@@ -419,6 +422,46 @@ TEST(FolderDragTest, ThePayloadNamesWindowProfileAndGroup) {
     const std::string refused[] = {"[]", "{\"window\":\"x\",\"profile\":\"y\",\"group\":\"z\"}",
                                    "{\"window\":\"" + drag.window.toString() + "\"}", std::string(2000, ' ')};
     for (const auto& r : refused) EXPECT_FALSE(decodeFolderDrag(r)) << r.substr(0, 40);
+}
+
+TEST(FolderDragTest, TheListTakesOnlyAGroupOfItsWindowDraggedFromItsOwnRow) {
+    const Uuid windowID = Uuid::make(), profileID = Uuid::make(), groupID = Uuid::make(), other = Uuid::make();
+    auto facts = [&] {
+        FolderDragFacts f;
+        f.windowID = windowID;
+        f.selectedProfileID = profileID;
+        f.draggedFolderID = groupID;
+        f.sourceGroupID = groupID;
+        f.sourceWindowMatches = f.destinationWindowMatches = f.moveAllowed = true;
+        f.payload = encodeFolderDrag({windowID, profileID, groupID});
+        f.currentGroups = {other, groupID};
+        return f;
+    };
+    EXPECT_EQ(acceptedFolderDrag(facts()), (FolderDrag{windowID, profileID, groupID}));
+    struct Case {
+        const char* name;
+        std::function<void(FolderDragFacts&)> change;
+    };
+    const Case refused[] = {
+        {"not from a group row of the window", [](auto& f) { f.sourceGroupID.reset(); }},
+        {"the row stands for another group", [&](auto& f) { f.sourceGroupID = other; }},
+        {"dragged in from another window", [](auto& f) { f.sourceWindowMatches = false; }},
+        {"over another window", [](auto& f) { f.destinationWindowMatches = false; }},
+        {"copy only", [](auto& f) { f.moveAllowed = false; }},
+        {"no payload", [](auto& f) { f.payload.reset(); }},
+        {"oversized payload", [](auto& f) { *f.payload += std::string(1024, ' '); }},
+        {"a tab payload", [&](auto& f) { f.payload = encodeTabDrag({windowID, profileID, groupID}); }},
+        {"another window's payload", [&](auto& f) { f.payload = encodeFolderDrag({other, profileID, groupID}); }},
+        {"the window switched profile", [&](auto& f) { f.selectedProfileID = other; }},
+        {"no dragged group recorded", [](auto& f) { f.draggedFolderID.reset(); }},
+        {"another dragged group recorded", [&](auto& f) { f.draggedFolderID = other; }},
+        {"the group is gone", [&](auto& f) { f.currentGroups = {other}; }},
+    };
+    for (const auto& c : refused) {
+        auto f = facts();
+        c.change(f);
+        EXPECT_FALSE(acceptedFolderDrag(f)) << c.name;
+    }
 }
 
 TEST(GroupNameTest, TypedNamesBecomeOneTrimmedLine) {

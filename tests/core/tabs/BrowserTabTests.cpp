@@ -405,10 +405,13 @@ TEST_F(BrowserTabTest, SleepsAfterTheIdleIntervalAndWakesWithItsPageAndList) {
 
     auto& page = pageOf(*tab);
     auto list = page.list;
+    tab->finder.query = "needle";
     tab->unloadIfEligible(interval, true);
     ASSERT_FALSE(page.scripts.empty());
     page.scripts.back().done({JsonValue::object({{"x", 0}, {"y", 640}}), {}});
     EXPECT_TRUE(tab->sleeping);
+    EXPECT_EQ(tab->finder.query.get(), "");
+    EXPECT_GE(page.findResultsHidden, 1);
     EXPECT_FALSE(tab->loaded);
     EXPECT_FALSE(tab->existingWebView());
     EXPECT_EQ(tab->title.get(), "two");  // the sidebar still shows it

@@ -5,6 +5,7 @@
 #include <array>
 
 #include "core/sidebar/TabDrag.h"
+#include "core/tabs/MediaSources.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
@@ -196,6 +197,77 @@ TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADr
     EXPECT_EQ(groupRow(groupID)->group().color, 4);
 }
 
+TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarOrder) {
+    using Pointer = test::XPointer;
+    // Without a window manager the drag protocol can address a drag window that is gone.
+    Pointer::ignoreServerErrors();
+    auto red = open("/red"), green = open("/green"), blue = open("/blue");
+    const Uuid first = state->createGroup(red.get());
+    state->createGroup(green.get());
+    state->editingGroupID = std::nullopt;
+    settle();
+    auto orderable = [&] {
+        std::vector<Uuid> ids;
+        for (const auto& entry : list().layout().entries)
+            if ((entry.kind == SidebarEntry::Kind::group && !entry.pinnedGroup) ||
+                (entry.kind == SidebarEntry::Kind::tab && !entry.pinned && !entry.groupID))
+                ids.push_back(entry.id);
+        return ids;
+    };
+    // The two groups, the blue tab and the window's first tab.
+    const auto before = orderable();
+    ASSERT_GE(before.size(), 3u);
+    ASSERT_NE(groupRow(first), nullptr);
+    ASSERT_NE(tabRow(blue->id), nullptr);
+
+    auto start = Pointer::centreOf(groupRow(first)->nameArea());
+    Pointer::move(start);
+    Pointer::settle();
+    Pointer::button(true);
+    Pointer::settle();
+    Pointer::glide(start, {start.first + 12, start.second + 6}, 3);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->draggedFolderID.get() == first; }, 30)) << "no drag";
+    // The list shows where the group lands: below the ungrouped tab's row.
+    auto expected = before;
+    expected.erase(std::find(expected.begin(), expected.end(), first));
+    expected.insert(std::find(expected.begin(), expected.end(), blue->id) + 1, first);
+    ASSERT_NE(expected, before);
+    auto placed = [&](const TabDropPosition& position) {
+        auto order = before;
+        order.erase(std::find(order.begin(), order.end(), first));
+        auto at = std::find(order.begin(), order.end(), position.target);
+        if (at == order.end()) return before;
+        order.insert(at + (position.after ? 1 : 0), first);
+        return order;
+    };
+    auto below = [&] {
+        auto* row = tabRow(blue->id);
+        return Pointer::at(*row, row->get_width() / 2.0, row->get_height() - 4.0);
+    };
+    Pointer::glide({start.first + 12, start.second + 6}, below());
+    bool seen = false;
+    for (int i = 0; i < 400 && !seen; ++i) {
+        auto to = below();
+        Pointer::move({to.first + i % 2, to.second});
+        Pointer::settle();
+        auto shown = list().dropPosition();
+        seen = shown && placed(*shown) == expected;
+    }
+    EXPECT_TRUE(seen) << "the list never showed the drop";
+    Pointer::button(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->draggedFolderID.get(); }, 30)) << "the drag never ended";
+    Pointer::settle();
+
+    EXPECT_EQ(state->workspaces[profileID].sidebarOrder.value_or(std::vector<Uuid>{}), expected);
+    settle();
+    EXPECT_EQ(orderable(), expected);
+    // The drag is no click: the group stays open.
+    for (const auto& group : state->currentGroups()) {
+        if (group.id == first) EXPECT_FALSE(group.collapsed);
+    }
+    EXPECT_FALSE(list().dropPosition());
+}
+
 TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     auto red = open("/red");
     settle();
@@ -211,15 +283,100 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().popover() && root->hoverCards().popover()->get_visible(); }, 10));
     auto* card = root->hoverCards().card();
     ASSERT_NE(card, nullptr);
-    bool hasPicture = false;
-    for (auto* child = card->get_first_child(); child; child = child->get_next_sibling())
-        hasPicture |= dynamic_cast<Gtk::Picture*>(child) != nullptr;
-    EXPECT_TRUE(hasPicture);
+    std::function<bool(Gtk::Widget&)> hasPicture = [&](Gtk::Widget& widget) {
+        if (dynamic_cast<Gtk::Picture*>(&widget)) return true;
+        for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+            if (hasPicture(*child)) return true;
+        return false;
+    };
+    EXPECT_TRUE(hasPicture(*card));
     settle();
     screenshot("hover-card");
     // Leaving the row takes the card away.
     tabRow(red->id)->hoverAnchor().pointerLeft();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().popover(); }, 10));
+}
+
+// The icon button under `widget` whose label is `label`.
+IconButton* iconButtonLabelled(Gtk::Widget& widget, const std::string& label) {
+    if (auto* button = dynamic_cast<IconButton*>(&widget); button && button->get_tooltip_text().raw() == label)
+        return button;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = iconButtonLabelled(*child, label)) return found;
+    return nullptr;
+}
+
+TEST_F(TabGroupViewsTest, AHoverCardsActionsWorkOnItsOwnTabAndFollowItWhileUp) {
+    auto red = open("/red"), green = open("/green");
+    ASSERT_EQ(state->selectedTab(), green);
+    settle();
+    ASSERT_NE(tabRow(red->id), nullptr);
+    tabRow(red->id)->hoverAnchor().pointerEntered();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().popover() && root->hoverCards().card(); }, 10));
+    auto* card = root->hoverCards().card();
+    auto button = [&](const std::string& label) { return iconButtonLabelled(*card, label); };
+
+    // The favourite button works on the card's tab, also when another tab is selected, and the
+    // card shows the new state while it is up.
+    ASSERT_NE(button("bookmark this page"), nullptr);
+    EXPECT_TRUE(button("bookmark this page")->get_sensitive());
+    g_signal_emit_by_name(button("bookmark this page")->gobj(), "clicked");
+    EXPECT_TRUE(state->isFavorite(*red));
+    EXPECT_FALSE(state->isFavorite(*green));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return button("remove favorite") != nullptr; }, 10));
+    EXPECT_EQ(root->hoverCards().card(), card);
+
+    // The sound button follows the tab's media: disabled without any, the volume icon while one
+    // plays unmuted, the muted icon when all are muted.
+    ASSERT_NE(button("toggle tab sound"), nullptr);
+    EXPECT_FALSE(button("toggle tab sound")->get_sensitive());
+    MediaSource playing, quiet;
+    playing.id = "main:a";
+    quiet.id = "main:b";
+    quiet.muted = true;
+    red->mediaSources.media = std::vector<MediaSource>{playing, quiet};
+    auto sound = [&] { return button("toggle tab sound"); };
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return sound()->get_sensitive(); }, 10));
+    EXPECT_EQ(sound()->iconView().icon(), MirlIcon::volume);
+    playing.muted = true;
+    red->mediaSources.media = std::vector<MediaSource>{playing, quiet};
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return sound()->iconView().icon() == MirlIcon::muted; }, 10));
+    EXPECT_TRUE(sound()->get_sensitive());
+
+    // "tab actions" opens the tab's menu at the card; the card stays up for it and goes once the
+    // menu closes with the pointer away.
+    state->tabHover.cardHovered(true);
+    ASSERT_NE(card->menuButton(), nullptr);
+    EXPECT_TRUE(card->menuButton()->get_sensitive());
+    g_signal_emit_by_name(card->menuButton()->gobj(), "clicked");
+    ASSERT_NE(card->tabMenu(), nullptr);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return card->tabMenu()->get_visible(); }, 10));
+    auto labels = test::menuModelLabels(card->tabMenu()->get_menu_model()->gobj());
+    EXPECT_NE(std::find(labels.begin(), labels.end(), "close tab"), labels.end()) << "not the tab's menu";
+    state->tabHover.cardHovered(false);
+    tabRow(red->id)->hoverAnchor().pointerLeft();
+    EXPECT_TRUE(root->hoverCards().popover());
+    card->tabMenu()->popdown();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().popover(); }, 10));
+}
+
+TEST_F(TabGroupViewsTest, AClickOnTheListsEmptyBackgroundEndsTheMultiSelection) {
+    using Pointer = test::XPointer;
+    auto red = open("/red"), green = open("/green");
+    settle();
+    auto selectBoth = [&] {
+        state->selectSidebarTab(*red, false, false);
+        state->selectSidebarTab(*green, false, true);
+        return state->selectedSidebarTabIDs.get().size() == 2;
+    };
+    ASSERT_TRUE(selectBoth());
+    // Below the last row the list is empty.
+    const double below = list().layout().layout.totalHeight() + 12 - list().get_vadjustment()->get_value();
+    ASSERT_LT(below + 20, list().get_height());
+    Pointer::move(Pointer::at(list(), list().get_width() / 2.0, below));
+    Pointer::settle();
+    Pointer::click();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedSidebarTabIDs.get().empty(); }, 10));
 }
 
 TEST_F(TabGroupViewsTest, ControlTabCyclesThroughTheTabsWithTheOverlay) {
