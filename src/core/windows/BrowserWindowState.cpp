@@ -105,10 +105,13 @@ public:
                                                   std::shared_ptr<const WebPageConfiguration> configuration) override {
         auto* coordinator = window.application.coordinator;
         BrowserWindowState* opened = coordinator ? coordinator->newWindow(opener.profileID, std::nullopt, true) : nullptr;
-        auto tab = opened ? opened->selectedTab() : nullptr;
-        // The engine loads into a page made for the request, never into one the tab already has.
-        if (!tab || tab->existingWebView()) return nullptr;
-        tab->pageConfiguration = std::move(configuration);
+        if (!opened) return nullptr;
+        // The engine loads into a page made for the request: the window's first tab, whose page
+        // is already made, gives its place to one that has none yet.
+        auto first = opened->selectedTab();
+        auto tab = opened->openTab(std::nullopt, opener.profileID, false, configuration, true);
+        if (!tab) return nullptr;
+        if (first && first != tab) opened->closeTab(*first);
         opened->attachToOpener(*tab, opener);
         return tab;
     }

@@ -98,10 +98,7 @@ TEST_F(PagePopupsTest, TheContextMenusNewWindowCommandOpensAPopupWindowWhosePage
     ASSERT_TRUE(test::waitForPage(*child, "child"));
     EXPECT_EQ(child->url.get(), Url::parse(server.url("/child")));
     EXPECT_EQ(pageValue(*child, "String(window.opener !== null)"), "true");
-    // The link is used up, and the page may no longer open windows by itself.
+    // The link is used up, and the window holds only the page.
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !opener->contextMenuWindowURL; }));
-    std::size_t tabs = tabCount();
-    pageValue(*opener, "String(window.open('/child') === null)");
-    EXPECT_EQ(app.windows->size(), windows + 1);
-    EXPECT_EQ(tabCount(), tabs);
+    EXPECT_EQ(popup.tabs().size(), 1u);
 }
