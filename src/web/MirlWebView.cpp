@@ -38,6 +38,17 @@ void focusEntered(GtkEventControllerFocus*, gpointer data) {
     if (view->owner) view->owner->pageFocused();
 }
 
+// Where a download the press leads to starts its feedback from.
+void pressed(GtkGestureClick* gesture, int, double x, double y, gpointer data) {
+    auto* view = MIRL_WEB_VIEW(data);
+    if (!view->owner) return;
+    GtkWidget* widget = gtk_event_controller_get_widget(GTK_EVENT_CONTROLLER(gesture));
+    graphene_point_t point = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(y)), inWindow;
+    GtkWidget* root = GTK_WIDGET(gtk_widget_get_root(widget));
+    if (!root || !gtk_widget_compute_point(widget, root, &point, &inWindow)) inWindow = point;
+    view->owner->pagePressed(inWindow.x, inWindow.y);
+}
+
 }  // namespace
 
 static void mirl_web_view_init(MirlWebView* view) {
@@ -49,6 +60,13 @@ static void mirl_web_view_init(MirlWebView* view) {
     gtk_event_controller_set_propagation_phase(motion, GTK_PHASE_CAPTURE);
     g_signal_connect(motion, "leave", G_CALLBACK(pointerLeft), view);
     gtk_widget_add_controller(GTK_WIDGET(view), motion);
+
+    // Any button, seen before the page, which keeps every press.
+    GtkGesture* press = gtk_gesture_click_new();
+    gtk_gesture_single_set_button(GTK_GESTURE_SINGLE(press), 0);
+    gtk_event_controller_set_propagation_phase(GTK_EVENT_CONTROLLER(press), GTK_PHASE_CAPTURE);
+    g_signal_connect(press, "pressed", G_CALLBACK(pressed), view);
+    gtk_widget_add_controller(GTK_WIDGET(view), GTK_EVENT_CONTROLLER(press));
 
     GtkEventController* focus = gtk_event_controller_focus_new();
     g_signal_connect(focus, "enter", G_CALLBACK(focusEntered), view);

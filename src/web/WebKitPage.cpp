@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "core/base/Resources.h"
+#include "core/base/Text.h"
+#include "core/web/PageDownload.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitAdapter.h"
 #include "webprocess/WebProcessProtocol.h"
@@ -148,6 +150,46 @@ void answer(WebKitPolicyDecision* decision, NavigationPolicy policy) {
     }
 }
 
+NavigationResponse navigationResponse(WebKitResponsePolicyDecision* decision) {
+    NavigationResponse out;
+    out.mainFrame = webkit_response_policy_decision_is_main_frame_main_resource(decision);
+    out.canShowMIMEType = webkit_response_policy_decision_is_mime_type_supported(decision);
+    WebKitURIResponse* response = webkit_response_policy_decision_get_response(decision);
+    if (!response) return out;
+    if (const char* type = webkit_uri_response_get_mime_type(response); type && *type) out.mimeType = type;
+    const char* uri = webkit_uri_response_get_uri(response);
+    GCharHandle scheme(uri ? g_uri_parse_scheme(uri) : nullptr);
+    bool http = scheme && (g_ascii_strcasecmp(scheme.get(), "http") == 0 || g_ascii_strcasecmp(scheme.get(), "https") == 0);
+    if (!http) return out;
+    out.statusCode = static_cast<int>(webkit_uri_response_get_status_code(response));
+    if (SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response))
+        soup_message_headers_foreach(
+            headers,
+            [](const char* name, const char* value, gpointer data) {
+                auto& map = *static_cast<std::map<std::string, std::string>*>(data);
+                // A repeated header reads as one, its values joined as HTTP joins them.
+                auto [entry, added] = map.emplace(asciiLowercased(name), value);
+                if (!added) entry->second += std::string(", ") + value;
+            },
+            &out.headers);
+    return out;
+}
+
+class WebKitPageDownload final : public PageDownload {
+public:
+    explicit WebKitPageDownload(WebKitDownload* download)
+        : download_(GObjectRef<WebKitDownload>::retain(download)) {}
+    std::string address() const override {
+        WebKitURIRequest* request = webkit_download_get_request(download_.get());
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        return uri ? uri : "";
+    }
+    void cancel() override { webkit_download_cancel(download_.get()); }
+
+private:
+    GObjectRef<WebKitDownload> download_;
+};
+
 const char* worldName(ScriptWorld world) {
     return world == ScriptWorld::client ? webprocess::scriptWorldName : nullptr;
 }
@@ -273,6 +315,7 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     auto related = std::dynamic_pointer_cast<WebKitPage>(configuration.relatedPage.lock());
     view_ = GObjectRef<MirlWebView>::sink(MirlWebViews::create(session, settings.get(), policies.get(),
                                                                related ? related->view() : nullptr));
+    session_ = GObjectRef<WebKitNetworkSession>::retain(webkit_web_view_get_network_session(view()));
     connect();
     find_ = std::make_unique<WebKitFind>(view(), [this](const FindAnswer& answer) { findAnswered_.emit(answer); });
     requests_ = std::make_unique<WebKitPageRequests>(
@@ -289,6 +332,7 @@ WebKitPage::~WebKitPage() {
     g_signal_handlers_disconnect_by_data(view(), this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_back_forward_list(view()), this);
     g_signal_handlers_disconnect_by_data(webkit_web_view_get_settings(view()), this);
+    if (session_) g_signal_handlers_disconnect_by_data(session_.get(), this);
     webkit_web_view_stop_loading(view());
 }
 
@@ -308,6 +352,8 @@ void WebKitPage::connect() {
         g_signal_connect(view(), property, G_CALLBACK(&WebKitPage::onNotify), this);
     g_signal_connect(webkit_web_view_get_settings(view()), "notify",
                      G_CALLBACK(&WebKitPage::onSettingsChanged), this);
+    if (session_)
+        g_signal_connect(session_.get(), "download-started", G_CALLBACK(&WebKitPage::onDownloadStarted), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view()), "changed",
                      G_CALLBACK(&WebKitPage::onBackForwardChanged), this);
 }
@@ -692,32 +738,34 @@ NavigationPolicy WebKitPage::decideMainFrame(const NavigationAction& action) {
 }
 
 gboolean WebKitPage::decideResponse(WebKitResponsePolicyDecision* decision) {
-    // Sub-frames' responses are the engine's to answer.
-    if (!webkit_response_policy_decision_is_main_frame_main_resource(decision) || mainFrameDecided_)
-        return FALSE;
-    WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    if (!uri) return FALSE;
-    bool askedAgain = false;
-    NavigationAction action = mainFrameAction(uri, webkit_uri_request_get_http_method(request), askedAgain);
-    unsigned changesBefore = settingsChanges_;
-    NavigationPolicy policy = decideMainFrame(action);
-    if (policy != NavigationPolicy::allow) {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-        return TRUE;
+    if (!delegate_) return FALSE;
+    // The main frame's navigation is decided first, once; what becomes of its response after.
+    if (webkit_response_policy_decision_is_main_frame_main_resource(decision) && !mainFrameDecided_) {
+        WebKitURIRequest* request = webkit_response_policy_decision_get_request(decision);
+        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+        if (!uri) return FALSE;
+        bool askedAgain = false;
+        NavigationAction action = mainFrameAction(uri, webkit_uri_request_get_http_method(request), askedAgain);
+        unsigned changesBefore = settingsChanges_;
+        NavigationPolicy policy = decideMainFrame(action);
+        if (policy != NavigationPolicy::allow) {
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+            return TRUE;
+        }
+        // The engine may have made this document's web process (on a move to another site) with the
+        // settings of the page before, so a setting changed only now could miss the document: the
+        // navigation is asked for again with its settings in place. A form post or a repeated
+        // submission is not sent twice.
+        bool repeatable =
+            action.method.value_or("GET") == "GET" && action.type != NavigationType::formResubmitted;
+        if (settingsChanges_ != changesBefore && repeatable && !askedAgain) {
+            webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
+            askAgain(request, action);
+            return TRUE;
+        }
     }
-    // The engine may have made this document's web process (on a move to another site) with the
-    // settings of the page before, so a setting changed only now could miss the document: the
-    // navigation is asked for again with its settings in place. A form post or a repeated
-    // submission is not sent twice.
-    bool repeatable =
-        action.method.value_or("GET") == "GET" && action.type != NavigationType::formResubmitted;
-    if (settingsChanges_ != changesBefore && repeatable && !askedAgain) {
-        webkit_policy_decision_ignore(WEBKIT_POLICY_DECISION(decision));
-        askAgain(request, action);
-        return TRUE;
-    }
-    return FALSE;
+    answer(WEBKIT_POLICY_DECISION(decision), delegate_->decideResponsePolicy(this, navigationResponse(decision)));
+    return TRUE;
 }
 
 void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& action) {
@@ -884,6 +932,13 @@ std::optional<FrameInfo> WebKitPage::callingFrame(std::string_view kind) const {
 void WebKitPage::onBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
                                       gpointer data) {
     static_cast<WebKitPage*>(data)->backForwardChanged_.emit();
+}
+
+void WebKitPage::onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
+    auto* self = static_cast<WebKitPage*>(data);
+    // The session reports the downloads of all its pages.
+    if (webkit_download_get_web_view(download) != self->view() || !self->delegate_) return;
+    self->delegate_->pageStartedDownload(self, std::make_shared<WebKitPageDownload>(download));
 }
 
 void WebKitPage::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {

@@ -168,8 +168,11 @@ private:
     static gboolean onLeaveFullscreen(WebKitWebView*, gpointer self);
     static void onClose(WebKitWebView*, gpointer self);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
+    static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer self);
 
     GObjectRef<MirlWebView> view_;
+    // Where the view's downloads are reported, with those of every other page of the session.
+    GObjectRef<WebKitNetworkSession> session_;
     std::unique_ptr<WebKitPageRequests> requests_;
     std::unique_ptr<WebKitFind> find_;
     WebPageDelegate* delegate_ = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <set>
 #include <utility>
@@ -7,6 +8,7 @@
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabHost.h"
+#include "core/downloads/DownloadRequests.h"
 #include "core/tabs/VisitRecording.h"
 #include "core/web/WebsiteDataStore.h"
 
@@ -87,6 +89,11 @@ public:
     void showPointerNotice(const std::string& text) override { notices.push_back(text); }
     bool isKeyWindow() const override { return keyWindow; }
     WebNotifications* notifications() override { return notificationService; }
+    DownloadRequests* downloadRequests() override { return downloads; }
+    std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab& opener,
+                                                  std::shared_ptr<const WebPageConfiguration> configuration) override {
+        return windowForPage ? windowForPage(opener, std::move(configuration)) : nullptr;
+    }
     void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {
         auto& settings = profiles[profileID].siteSettings;
         if (!settings) settings.emplace();
@@ -97,6 +104,9 @@ public:
     Uuid id = Uuid::make();
     const void* applicationIdentity = this;
     FaviconProvider* iconProvider = nullptr;
+    DownloadRequests* downloads = nullptr;
+    std::function<std::shared_ptr<BrowserTab>(BrowserTab&, std::shared_ptr<const WebPageConfiguration>)>
+        windowForPage;
     std::map<Uuid, Profile> profiles;
     Profile unknownProfile;
     Uuid selectedProfile;

@@ -31,6 +31,7 @@
 #include "core/tabs/PageScriptMessages.h"
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/tabs/PermissionDecisions.h"
+#include "core/tabs/ResponsePolicy.h"
 #include "core/tabs/TabHost.h"
 #include "core/web/FindController.h"
 #include "core/web/PointerLockPolicy.h"
@@ -153,6 +154,17 @@ public:
     SideChatState& sideChat();
     SideChatState* existingSideChat() const { return sideChat_.get(); }
 
+    // ---- responses and downloads (BrowserTabDownloads.cpp) ----
+    // The lower-cased type of the main frame's last response; none when it had none.
+    std::optional<std::string> documentMIMEType;
+    // The last press in the tab's page; a key pressed in the page clears it.
+    std::optional<DownloadClickOrigin> downloadClickOrigin;
+    // Cancels a response of a page that is not the tab's current one or of a browser page.
+    NavigationPolicy decideResponsePolicy(const WebPage* source, const NavigationResponse& response) override;
+    // Hands the download to the window's download list, with the click it most likely came from.
+    void pageStartedDownload(const WebPage* source, std::shared_ptr<PageDownload> download) override;
+    void pagePressed(double x, double y) override;
+
     // ---- pointer lock (BrowserTabPointerLock.cpp) ----
     // Where the pointer was when the page took it, and whether the page holds it now.
     struct PointerCapturePosition {
@@ -221,6 +233,11 @@ public:
     // A new window the page asks for: a new selected tab of this window for a user's gesture or a
     // site allowed to open windows, another application for its schemes; none refuses it.
     WebPage* createPage(const NavigationAction& action) override;
+    // The link the page's context menu opens in a new window, until the engine asks for it.
+    std::optional<std::string> contextMenuWindowURL;
+    // The context menu's open-in-new-window command: the engine opens `address` in a new pop-up
+    // window whose page is related to this one.
+    void openInNewWindowFromMenu(const std::string& address);
     // The site of the frame origin `origin` may open windows without a gesture.
     bool allowsAutomaticPopups(const std::string& origin) const;
     // A window the page was refused, as its script reports it from `sender`: kept for the

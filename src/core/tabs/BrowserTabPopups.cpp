@@ -1,4 +1,5 @@
 // Pages that open windows and close themselves, and the windows the browser refused them.
+#include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
@@ -42,13 +43,20 @@ WebPage* BrowserTab::createPage(const NavigationAction& action) {
     // the engine applied to every frame of the page.
     std::string origin = action.sourceFrame ? action.sourceFrame->origin : existingWebView_->address();
     request.automaticPopupsAllowed = allowsAutomaticPopups(origin);
+    request.contextMenuWindowURL = contextMenuWindowURL;
     NewWindowDecision decision = decideNewWindow(request);
+    if (decision.consumeContextMenuURL) contextMenuWindowURL.reset();
+    WebPageConfiguration configuration;
+    if (pageConfiguration) configuration = *pageConfiguration;
+    configuration.relatedPage = existingWebView_;
+    auto shared = std::make_shared<const WebPageConfiguration>(configuration);
+    std::shared_ptr<BrowserTab> opened;
     switch (decision.answer) {
         case NewWindowAnswer::refuse:
-        // The browser's own context menu opens its links through the window, never through the
-        // engine, so no request here comes from it.
-        case NewWindowAnswer::openPopupWindow:
             return nullptr;
+        case NewWindowAnswer::openPopupWindow:
+            opened = store_->openWindowForPage(*this, shared);
+            break;
         case NewWindowAnswer::openExternally:
             // After the engine's call: the page's question is settled before anything else opens.
             queue_.post([handle = weakHandle(), target = *action.address, action] {
@@ -56,19 +64,39 @@ WebPage* BrowserTab::createPage(const NavigationAction& action) {
             });
             return nullptr;
         case NewWindowAnswer::openTab:
+            opened = store_->openTabForPage(*this, shared);
             break;
     }
-    WebPageConfiguration configuration;
-    if (pageConfiguration) configuration = *pageConfiguration;
-    configuration.relatedPage = existingWebView_;
-    auto opened = store_->openTabForPage(*this, std::make_shared<const WebPageConfiguration>(configuration));
     if (!opened) return nullptr;
+    opened->downloadClickOrigin = downloadClickOrigin;
     // The engine loads the request into the returned page: the tab must not load it again.
     opened->loaded = true;
     bool hasAddress = action.address && !action.address->empty();
     opened->setURL(Url::parse(hasAddress ? *action.address : "about:blank"));
     if (opened->isDisposed) return opened->disposedWebView_.lock().get();
     return opened->webView();
+}
+
+void BrowserTab::openInNewWindowFromMenu(const std::string& address) {
+    if (isDisposed || !existingWebView_ || page != BrowserPage::web) return;
+    contextMenuWindowURL = address;
+    // A script the browser runs has no gesture of its own: the engine lets it open a window only
+    // while the page may open windows by itself. The engine asks for the window before the call
+    // returns.
+    existingWebView_->setJavaScriptCanOpenWindowsAutomatically(true);
+    std::weak_ptr<WebPage> view = existingWebView_;
+    existingWebView_->callAsyncScript(
+        pageScript("open-window.js"), JsonValue::object({{"address", address}}), ScriptWorld::client,
+        [handle = weakHandle(), view](const ScriptResult&) {
+            auto tab = handle.lock();
+            if (!tab) return;
+            // A link the engine never asked for opens nothing later by surprise.
+            tab->contextMenuWindowURL.reset();
+            if (auto page = view.lock(); page && page == tab->existingWebView_) {
+                page->setJavaScriptCanOpenWindowsAutomatically(false);
+                if (tab->url.get()) tab->applySiteSettings(*tab->url.get());
+            }
+        });
 }
 
 void BrowserTab::pageDidClose(const WebPage* source) {

@@ -9,19 +9,6 @@
 
 namespace mirl {
 
-// A response the page received for a navigation, as far as the decision needs it.
-struct NavigationResponse {
-    // None for a response that did not come over HTTP (file, data, blob).
-    std::optional<int> statusCode;
-    // Header names lower-cased; HTTP responses only.
-    std::map<std::string, std::string> headers;
-    // As the engine reports it; none when the response has none.
-    std::optional<std::string> mimeType;
-    // The engine can show the type itself.
-    bool canShowMIMEType = false;
-    bool mainFrame = false;
-};
-
 // Show, save as a download, or drop: redirects and empty answers are shown, an attachment is
 // saved, a type nobody can show is saved for the main frame and dropped for a sub-frame.
 NavigationPolicy responsePolicy(const NavigationResponse& response);

@@ -21,6 +21,7 @@
 namespace mirl {
 
 class BrowserTab;
+class DownloadRequests;
 class FaviconProvider;
 class PageSheetPresenter;
 class WebNotifications;
@@ -95,6 +96,11 @@ public:
     virtual std::shared_ptr<BrowserTab> openTabForPage(BrowserTab&, std::shared_ptr<const WebPageConfiguration>) {
         return nullptr;
     }
+    // The selected tab of a new pop-up window for a page that `opener`'s page asked for, linked
+    // to its opener; its page is to be made with `configuration`. None when no window opens.
+    virtual std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab&, std::shared_ptr<const WebPageConfiguration>) {
+        return nullptr;
+    }
     // The window was opened for a page's new-window request.
     virtual bool isPopupWindow() const { return false; }
     // The tabs the window holds for the shown profile.
@@ -117,6 +123,10 @@ public:
     virtual void selectTab(BrowserTab&) {}
     // A short notice in the window ("cursor released").
     virtual void showPointerNotice(const std::string&) {}
+
+    // ---- downloads ----
+    // Who takes the downloads of the window's pages; none leaves them to the engine.
+    virtual DownloadRequests* downloadRequests() { return nullptr; }
 
     // ---- web notifications ----
     virtual WebNotifications* notifications() { return nullptr; }

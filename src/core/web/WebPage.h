@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,7 @@
 
 namespace mirl {
 
+class PageDownload;
 class PageRequestDelegate;
 class WebPage;
 
@@ -64,6 +66,20 @@ struct NavigationAction {
 };
 
 enum class NavigationPolicy { cancel, allow, download };
+
+// A response one of the page's frames received for a navigation, as far as the browser's
+// decision needs it.
+struct NavigationResponse {
+    // None for a response that did not come over HTTP (file, data, blob).
+    std::optional<int> statusCode;
+    // Header names lower-cased; HTTP responses only.
+    std::map<std::string, std::string> headers;
+    // As the engine reports it; none when the response has none.
+    std::optional<std::string> mimeType;
+    // The engine can show the type itself.
+    bool canShowMIMEType = false;
+    bool mainFrame = false;
+};
 
 // What the browser sets for the document of a main-frame navigation.
 struct WebpagePreferences {
@@ -209,6 +225,16 @@ public:
     // commit (the answer then stops nothing). May change `preferences` for the document.
     virtual NavigationPolicy decideMainFrameNavigation(const NavigationAction& action,
                                                        WebpagePreferences& preferences) = 0;
+    // The response to a navigation of one of the page's frames arrived: show it, save it as a
+    // download or drop it. Answers once, before the call returns.
+    virtual NavigationPolicy decideResponsePolicy(const WebPage* /*source*/, const NavigationResponse&) {
+        return NavigationPolicy::allow;
+    }
+    // The engine started a download for the page `source`; it goes on as the engine's own unless
+    // the delegate hands it on.
+    virtual void pageStartedDownload(const WebPage* /*source*/, std::shared_ptr<PageDownload>) {}
+    // A mouse button went down in the page, at `x`, `y` in the coordinates of the page's window.
+    virtual void pagePressed(double /*x*/, double /*y*/) {}
     // Back (true) or forward destinations, nearest first.
     virtual std::vector<HistoryItemRef> historyItems(bool backward) = 0;
     virtual std::optional<NavigationHandle> goToHistoryItem(const HistoryItemRef& item) = 0;

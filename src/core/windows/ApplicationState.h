@@ -20,6 +20,7 @@ class ContentRuleList;
 class BrowserWindowState;
 class Clock;
 class Desktop;
+class DownloadRequests;
 class ExternalApplications;
 struct ExternalAppLinkAlert;
 class FaviconProvider;
@@ -107,6 +108,8 @@ public:
     virtual FaviconProvider* siteIcons() { return nullptr; }
     // A download of the profile is transferring.
     virtual bool hasRunningDownload(const Uuid&) const { return false; }
+    // Who takes the downloads of pages; none leaves them to the engine.
+    virtual DownloadRequests* downloadRequests() { return nullptr; }
     // The pictures of tabs for the tab switcher; none where there is no cache.
     virtual TabPreviewCache* previewCache() { return nullptr; }
     // The address bar's learned choices, one store for every window.

@@ -8,6 +8,7 @@
 #include "core/extensions/ExtensionManager.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/windows/ApplicationState.h"
+#include "core/windows/WindowCoordinator.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/base/Text.h"
 #include "core/passwords/AuthenticationContext.h"
@@ -103,6 +104,20 @@ public:
         if (tab) window.attachToOpener(*tab, opener);
         return tab;
     }
+    std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab& opener,
+                                                  std::shared_ptr<const WebPageConfiguration> configuration) override {
+        auto* coordinator = window.application.coordinator;
+        BrowserWindowState* opened = coordinator ? coordinator->newWindow(opener.profileID, std::nullopt, true) : nullptr;
+        if (!opened) return nullptr;
+        // The engine loads into a page made for the request: the window's first tab, whose page
+        // is already made, gives its place to one that has none yet.
+        auto first = opened->selectedTab();
+        auto tab = opened->openTab(std::nullopt, opener.profileID, false, configuration, true);
+        if (!tab) return nullptr;
+        if (first && first != tab) opened->closeTab(*first);
+        opened->attachToOpener(*tab, opener);
+        return tab;
+    }
     bool isPopupWindow() const override { return window.isPopupWindow; }
     std::size_t tabCount() const override { return window.tabs().size(); }
     void closeWindow() override {
@@ -129,6 +144,7 @@ public:
         window.feedback.post(BrowserNotice::Kind::pointer, "pointer", text);
     }
     bool isKeyWindow() const override { return window.nativeWindow() && window.nativeWindow()->isKeyWindow(); }
+    DownloadRequests* downloadRequests() override { return window.application.downloadRequests(); }
     WebNotifications* notifications() override { return window.application.webNotifications(); }
     void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {
         window.updateProfile(profileID, [&](Profile& profile) {

@@ -82,7 +82,8 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
         open(LinkDisposition::foregroundTab);
         break;
     case C::openLinkInNewWindow: case C::openImageInNewWindow: case C::openMediaInNewWindow:
-        open(LinkDisposition::newWindow);
+        // The engine opens it, so the new window's page knows its opener.
+        tab->openInNewWindowFromMenu(entry.argument);
         break;
     case C::copyLink:
         if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(entry.argument);

@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -31,20 +32,69 @@ ModifierKeys modifiersOf(GdkModifierType state) {
 WindowPageKeys::WindowPageKeys(MirlBrowserWindow& window)
     : window_(window),
       routing_(*this, window.state().application.environment().clock,
-               window.state().application.environment().mainQueue) {
+               window.state().application.environment().mainQueue),
+      captured_([this](const void* page, const std::vector<PageKeyEvent>& keyUps) { releaseKeys(page, keyUps); }) {
     // Keys held in a page when the window loses the focus are let go.
     active_ = window_.property_is_active().signal_changed().connect([this] {
-        if (!window_.is_active()) routing_.resignKey();
+        if (window_.is_active()) return;
+        routing_.resignKey();
+        captured_.releaseAll();
     });
+    // And when the focus moves from the page to another part of the window.
+    focus_ = window_.property_focus_widget().signal_changed().connect([this] { captured_.attach(focusedPage()); });
 }
 
 WindowPageKeys::~WindowPageKeys() {
     active_.disconnect();
+    focus_.disconnect();
     for (auto& [id, connection] : answers_) connection.disconnect();
+}
+
+const void* WindowPageKeys::focusedPage() const {
+    auto tab = selectedTab();
+    return tab && pageHasFocus() ? tab->existingWebView().get() : nullptr;
+}
+
+void WindowPageKeys::releaseKeys(const void* page, const std::vector<PageKeyEvent>& keyUps) {
+    for (const auto& tab : window_.state().tabs()) {
+        if (!tab || tab->existingWebView().get() != page) continue;
+        JsonValue keys = JsonValue::array();
+        for (const auto& up : keyUps) keys.push_back(JsonValue::object({{"key", up.key}, {"code", up.code}}));
+        // From the browser's world, so the page can't tell the release apart from a forged one
+        // of its own, nor stop it.
+        tab->existingWebView()->callAsyncScript(pageScript("release-keys.js"), JsonValue::object({{"keys", keys}}),
+                                                ScriptWorld::client, nullptr);
+        return;
+    }
 }
 
 bool WindowPageKeys::route(GtkEventControllerKey* controller, bool down, guint keyval, GdkModifierType state,
                            bool repeat) {
+    const void* page = focusedPage();
+    // A key pressed in the page is not the click that a download may come from.
+    if (down && page)
+        if (auto tab = selectedTab()) tab->downloadClickOrigin.reset();
+    PageKeyEvent held;
+    held.type = down ? PageKeyEvent::Type::down : PageKeyEvent::Type::up;
+    GdkEvent* current = gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller));
+    bool keyEvent = current && (gdk_event_get_event_type(current) == GDK_KEY_PRESS ||
+                                gdk_event_get_event_type(current) == GDK_KEY_RELEASE);
+    // The hardware key, the same for the press and the release whatever the modifiers.
+    held.keycode = keyEvent ? gdk_key_event_get_keycode(current) : keyval;
+    if (gunichar c = gdk_keyval_to_unicode(keyval); c && !g_unichar_iscntrl(c)) {
+        char text[8] = {};
+        g_unichar_to_utf8(c, text);
+        held.key = text;
+    } else if (const char* name = gdk_keyval_name(keyval)) {
+        held.key = name;
+    }
+    held.command = state & GDK_CONTROL_MASK;
+    held.escape = keyval == GDK_KEY_Escape;
+    // The late release of a key the page was already told of goes nowhere.
+    if (captured_.handle(held, page)) {
+        forwardedDowns_.erase(gdk_keyval_to_lower(keyval));
+        return true;
+    }
     // The window's controller keeps the release of a key whose press it took: a page that was
     // given the press gets the release too.
     if (!down && keyval != GDK_KEY_Escape && forwardedDowns_.erase(gdk_keyval_to_lower(keyval))) {

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "core/base/Uuid.h"
+#include "core/tabs/CapturedPageKeyboard.h"
 #include "core/web/PageKeyRouting.h"
 
 namespace mirl {
@@ -25,6 +26,7 @@ public:
     // One key of the window's key controller, inside its handler; true when it is used.
     bool route(GtkEventControllerKey* controller, bool down, guint keyval, GdkModifierType state, bool repeat);
     PageKeyRouting& routing() { return routing_; }
+    const CapturedPageKeyboard& capturedKeys() const { return captured_; }
 
     // ---- PageKeyRouting::Window ----
     bool onboardingVisible() const override;
@@ -44,9 +46,15 @@ private:
     // Runs the enabled application action bound to `accelerator`; false when none ran.
     bool activateAccelerator(const std::string& accelerator);
     void listenForAnswers(BrowserTab& tab);
+    // The page with the keyboard focus now, if any.
+    const void* focusedPage() const;
+    // Script key-ups for keys the page `page` holds, when it is still one of the window's.
+    void releaseKeys(const void* page, const std::vector<PageKeyEvent>& keyUps);
 
     MirlBrowserWindow& window_;
     PageKeyRouting routing_;
+    // Keys held in the focused page, let go when their release can't reach it.
+    CapturedPageKeyboard captured_;
     // The controller whose event is being routed, while it is.
     GtkEventControllerKey* controller_ = nullptr;
     guint keyval_ = 0;
@@ -55,6 +63,7 @@ private:
     // Keys whose press went to the page, for their releases.
     std::set<guint> forwardedDowns_;
     sigc::connection active_;
+    sigc::connection focus_;
 };
 
 }  // namespace mirl

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/Resources.h"
 #include "core/web/PointerLockOffer.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/PointerLockPrompt.h"
@@ -123,4 +124,19 @@ TEST_F(PageKeysTest, DISABLED_SiteShortcutsReachThePageFirst) {
     typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("up Escape") != std::string::npos; }));
     EXPECT_EQ(keysSeen(*tab), "down Escape, up Escape");
+}
+
+TEST_F(PageKeysTest, KeysLetGoForThePageReachItsListenersAsKeyUps) {
+    // What the window sends when a held key's release can't reach the page: the page's own
+    // listeners hear a key-up for each key, from the browser's world.
+    auto tab = openPage("/game", "game");
+    std::optional<ScriptResult> done;
+    JsonValue keys = JsonValue::array();
+    keys.push_back(JsonValue::object({{"key", "a"}, {"code", "KeyA"}}));
+    keys.push_back(JsonValue::object({{"key", "Shift_L"}, {"code", ""}}));
+    tab->existingWebView()->callAsyncScript(pageScript("release-keys.js"), JsonValue::object({{"keys", keys}}),
+                                            ScriptWorld::client, [&](const ScriptResult& result) { done = result; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return done.has_value(); }));
+    EXPECT_FALSE(done->error) << *done->error;
+    EXPECT_EQ(keysSeen(*tab), "up a synthetic, up Shift_L synthetic");
 }

@@ -108,3 +108,22 @@ TEST_F(PagePopupsTest, CtrlShiftKOnTheKeyboardOpensTheBlockedPopUp) {
     ASSERT_TRUE(child && child != tab);
     EXPECT_TRUE(test::waitForPage(*child, "child"));
 }
+
+TEST_F(PagePopupsTest, TheContextMenusNewWindowCommandOpensAPopupWindowWhosePageKnowsItsOpener) {
+    openPage("/opener", "opener");
+    auto opener = state().selectedTab();
+    ASSERT_TRUE(opener && test::waitForPage(*opener, "opener"));
+    std::size_t windows = app.windows->size();
+    opener->openInNewWindowFromMenu(server.url("/child"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return app.windows->size() == windows + 1; }));
+    BrowserWindowState& popup = *app.windows->back();
+    EXPECT_TRUE(popup.isPopupWindow);
+    auto child = popup.selectedTab();
+    ASSERT_TRUE(child);
+    ASSERT_TRUE(test::waitForPage(*child, "child"));
+    EXPECT_EQ(child->url.get(), Url::parse(server.url("/child")));
+    EXPECT_EQ(pageValue(*child, "String(window.opener !== null)"), "true");
+    // The link is used up, and the window holds only the page.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !opener->contextMenuWindowURL; }));
+    EXPECT_EQ(popup.tabs().size(), 1u);
+}

@@ -484,3 +484,95 @@ TEST_F(BrowserTabWebTest, AFramesRequestForTheAddressTheTabLoadsLendsTheTabNothi
     EXPECT_EQ(tab->url.get()->absoluteString(), held);
     EXPECT_EQ(host.saved[tab->id].address, held);
 }
+
+namespace {
+
+// Takes the downloads as the application's list would, and stops each so nothing is saved.
+struct RecordingDownloads final : DownloadRequests {
+    void registerDownload(DownloadRequest request) override {
+        request.download->cancel();
+        requests.push_back(std::move(request));
+    }
+    std::vector<DownloadRequest> requests;
+};
+
+}  // namespace
+
+TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheirClick) {
+    // Its own server: the fixture's answers every other address with a page.
+    test::LoopbackServer files;
+    files.server.Get("/attachment", [](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Disposition", "ATTACHMENT; filename=\"notes.txt\"");
+        res.set_content("notes", "text/plain");
+    });
+    files.server.Get("/unshowable", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("data", "Application/X-Mirl-Archive");
+    });
+    files.server.Get("/redirect", [this](const httplib::Request&, httplib::Response& res) {
+        res.set_header("Content-Disposition", "attachment");
+        res.set_redirect(server.url("/two"));
+    });
+    files.server.Get("/framed", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><head><title>framed</title></head><body>"
+                        "<iframe id=frame src=\"/unshowable\"></iframe></body></html>",
+                        "text/html");
+    });
+    files.start();
+    RecordingDownloads downloads;
+    host.downloads = &downloads;
+    auto tab = makeTab();
+    loadAndWait(*tab, "/one");
+    auto* page = static_cast<WebKitPage*>(tab->webView());
+
+    struct Case {
+        const char* path;
+        const char* mimeType;
+        // Seconds from the press to the download.
+        std::chrono::seconds pressAge;
+        bool clickOrigin;
+    };
+    using namespace std::chrono_literals;
+    const Case cases[] = {
+        {"/attachment", "text/plain", 0s, true},
+        {"/unshowable", "application/x-mirl-archive", 9s, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::size_t before = downloads.requests.size();
+        tab->downloadClickOrigin = DownloadClickOrigin{12, 34, clock.monotonic() - c.pressAge};
+        tab->load(*Url::parse(files.url(c.path)));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return downloads.requests.size() > before; }));
+        const auto& request = downloads.requests.back();
+        EXPECT_EQ(request.download->address(), files.url(c.path));
+        EXPECT_EQ(request.profileID, profileID);
+        EXPECT_EQ(request.ownerWindowID, host.windowID());
+        EXPECT_EQ(request.sourceWebView.lock().get(), page);
+        EXPECT_EQ(request.clickOrigin.has_value(), c.clickOrigin);
+        if (c.clickOrigin) EXPECT_EQ(request.clickOrigin->screenX, 12);
+        EXPECT_EQ(tab->documentMIMEType, c.mimeType);
+        // The page stays as it was, and the tab keeps the press for the next download.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading; }));
+        EXPECT_EQ(page->title(), "one");
+        EXPECT_EQ(page->address(), server.url("/one"));
+        EXPECT_TRUE(tab->downloadClickOrigin);
+    }
+
+    // A redirect that says attachment is followed, and a frame's unshowable response is dropped.
+    std::size_t before = downloads.requests.size();
+    tab->load(*Url::parse(files.url("/redirect")));
+    ASSERT_TRUE(waitUntilSettled(*tab, "two"));
+    EXPECT_EQ(tab->documentMIMEType, "text/html");
+    tab->load(*Url::parse(files.url("/framed")));
+    ASSERT_TRUE(waitUntilSettled(*tab, "framed"));
+    std::optional<ScriptResult> frame;
+    page->evaluateScript("document.getElementById('frame').contentDocument.body.textContent", ScriptWorld::page,
+                         [&](const ScriptResult& result) { frame = result; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return frame.has_value(); }));
+    EXPECT_NE(frame->value, JsonValue("data"));
+    EXPECT_EQ(downloads.requests.size(), before);
+
+    // A download the page's menu starts goes the same way.
+    webkit_web_view_download_uri(page->view(), files.url("/attachment").c_str());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return downloads.requests.size() > before; }));
+    EXPECT_EQ(downloads.requests.back().download->address(), files.url("/attachment"));
+}

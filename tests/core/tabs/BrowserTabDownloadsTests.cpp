@@ -1,0 +1,93 @@
+#include <gtest/gtest.h>
+
+#include "support/TabFixture.h"
+
+using namespace mirl;
+using namespace std::chrono_literals;
+
+namespace {
+
+struct FakeDownload final : PageDownload {
+    std::string address() const override { return "https://example.com/a.zip"; }
+    void cancel() override {}
+};
+
+struct RecordingRequests final : DownloadRequests {
+    void registerDownload(DownloadRequest request) override { requests.push_back(std::move(request)); }
+    std::vector<DownloadRequest> requests;
+};
+
+NavigationResponse unshowable(bool mainFrame) {
+    return {200, {{"content-type", "Application/Zip"}}, "Application/Zip", false, mainFrame};
+}
+
+class BrowserTabDownloadsTest : public test::TabTest {};
+
+}  // namespace
+
+TEST_F(BrowserTabDownloadsTest, ResponsesOfTheTabsCurrentWebPageOnlyAreDecidedAndTheMainFramesTypeIsKept) {
+    auto tab = openTab("https://example.com/");
+    const WebPage* current = tab->existingWebView().get();
+    test::FakeWebPage other;
+    struct Case {
+        const char* what;
+        const WebPage* source;
+        NavigationResponse response;
+        NavigationPolicy policy;
+        std::optional<std::string> documentMIMEType;
+    };
+    const Case cases[] = {
+        {"a main frame's unshowable type", current, unshowable(true), NavigationPolicy::download, "application/zip"},
+        {"a sub-frame's leaves the document's type", current, {200, {}, "text/css", true, false},
+         NavigationPolicy::allow, "application/zip"},
+        {"a main frame without a type", current, {200, {}, std::nullopt, false, true}, NavigationPolicy::allow,
+         std::nullopt},
+        {"another page's", &other, unshowable(true), NavigationPolicy::cancel, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(tab->decideResponsePolicy(c.source, c.response), c.policy) << c.what;
+        EXPECT_EQ(tab->documentMIMEType, c.documentMIMEType) << c.what;
+    }
+    tab->page = BrowserPage::history;
+    EXPECT_EQ(tab->decideResponsePolicy(current, unshowable(true)), NavigationPolicy::cancel);
+}
+
+TEST_F(BrowserTabDownloadsTest, ADownloadGoesToTheWindowsListWithAPressOfAtMostEightSecondsAgo) {
+    RecordingRequests requests;
+    host.downloads = &requests;
+    auto tab = openTab("https://example.com/");
+    const WebPage* current = tab->existingWebView().get();
+    struct Case {
+        std::chrono::milliseconds sincePress;
+        bool clickOrigin;
+    };
+    const Case cases[] = {{0ms, true}, {8000ms, true}, {8500ms, false}};
+    for (const auto& c : cases) {
+        tab->pagePressed(3, 4);
+        clock.advance(c.sincePress);
+        tab->pageStartedDownload(current, std::make_shared<FakeDownload>());
+        ASSERT_FALSE(requests.requests.empty());
+        const auto& request = requests.requests.back();
+        EXPECT_EQ(request.clickOrigin.has_value(), c.clickOrigin) << c.sincePress.count();
+        EXPECT_EQ(request.profileID, profileID);
+        EXPECT_EQ(request.ownerWindowID, host.windowID());
+        EXPECT_EQ(request.sourceWebView.lock(), tab->existingWebView());
+        // The tab keeps its press.
+        EXPECT_TRUE(tab->downloadClickOrigin);
+    }
+    // A press in the future (the clock went back) is no origin.
+    tab->downloadClickOrigin = DownloadClickOrigin{1, 2, clock.monotonic() + 1s};
+    tab->pageStartedDownload(current, std::make_shared<FakeDownload>());
+    EXPECT_FALSE(requests.requests.back().clickOrigin);
+
+    // Another page's download, and one of a tab gone from its window or disposed, stay the engine's.
+    std::size_t count = requests.requests.size();
+    test::FakeWebPage other;
+    tab->pageStartedDownload(&other, std::make_shared<FakeDownload>());
+    host.members.erase(tab.get());
+    tab->pageStartedDownload(current, std::make_shared<FakeDownload>());
+    host.members.insert(tab.get());
+    tab->dispose();
+    tab->pageStartedDownload(current, std::make_shared<FakeDownload>());
+    EXPECT_EQ(requests.requests.size(), count);
+}
