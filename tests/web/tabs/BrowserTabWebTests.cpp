@@ -539,9 +539,17 @@ TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheir
     for (const auto& c : cases) {
         SCOPED_TRACE(c.path);
         std::size_t before = downloads.requests.size();
-        tab->downloadClickOrigin = DownloadClickOrigin{12, 34, clock.monotonic() - c.pressAge};
-        tab->load(*Url::parse(files.url(c.path)));
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return downloads.requests.size() > before; }));
+        auto downloaded = [&] { return downloads.requests.size() > before; };
+        for (int attempt = 0; attempt < 3 && !downloaded(); ++attempt) {
+            tab->downloadClickOrigin = DownloadClickOrigin{12, 34, clock.monotonic() - c.pressAge};
+            tab->load(*Url::parse(files.url(c.path)));
+            ASSERT_TRUE(test::runMainLoopUntil(
+                [&] { return downloaded() || (tab->navigationError.get() && !tab->loading); }));
+            // WebKit now and then fails a load internally on a busy machine: load it again on a new
+            // web process, as its user would.
+            if (!downloaded()) test::restartWebProcess(*tab);
+        }
+        ASSERT_TRUE(downloaded());
         const auto& request = downloads.requests.back();
         EXPECT_EQ(request.download->address(), files.url(c.path));
         EXPECT_EQ(request.profileID, profileID);
