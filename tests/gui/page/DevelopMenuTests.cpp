@@ -52,8 +52,6 @@ TEST_F(DevelopMenuTest, APageThatCannotBeInspectedSaysSoInTheWindow) {
     EXPECT_FALSE(WebKitAdapter::inspectorWebView(viewOf(*tab)));
 }
 
-// Set aside: it passes as the first test of the process, but after another test of this fixture
-// no source window comes up within a minute; the cause is not found yet.
 TEST_F(DevelopMenuTest, ViewPageSourceShowsThePageAsItIsNow) {
     auto tab = openPage("/source", "source");
     ASSERT_TRUE(tab);
