@@ -217,6 +217,10 @@ void PageSwipe::askPage(BrowserTab& tab, const PageScroll& scroll) {
 bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
     using Phase = PageScroll::Phase;
     if (tab.isDisposed.get()) return false;
+    // A page that holds the pointer or shows an element full screen keeps its scrolls, and the
+    // gesture under way stays as it was.
+    if (tab.pointerCapturePosition.captured) return false;
+    if (auto view = tab.existingWebView(); view && view->isInElementFullscreen()) return false;
     if (scroll.modified || tab.wheelClaimed()) {
         finish();
         captured_ = rejected_ = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "core/tabs/PageSwipe.h"
 #include "support/WindowFixture.h"
 
@@ -97,6 +99,28 @@ TEST_F(PageSwipeTest, ASwipeKeepsItsEventsFromThePageOnceCaptured) {
     event.modified = true;
     EXPECT_FALSE(swiper.handleScroll(*tab, event));
     EXPECT_FALSE(swiper.active());
+}
+
+TEST_F(PageSwipeTest, APageHoldingThePointerOrFullScreenKeepsItsScrolls) {
+    auto& page = pageOf(*tab);
+    struct Case {
+        const char* name;
+        std::function<void(bool)> set;
+    };
+    const Case cases[] = {
+        {"pointer captured", [&](bool on) { tab->pointerCapturePosition.captured = on; }},
+        {"element full screen", [&](bool on) { page.fullscreen = on; }},
+    };
+    for (const auto& c : cases) {
+        c.set(true);
+        const auto before = wentBack();
+        EXPECT_FALSE(swipe({{20, 0}, {20, 0}, {30, 0}})) << c.name;
+        EXPECT_EQ(wentBack(), before) << c.name;
+        EXPECT_FALSE(swiper.active()) << c.name;
+        c.set(false);
+        swipe({{20, 0}, {20, 0}, {30, 0}});
+        EXPECT_EQ(wentBack(), before + 1) << c.name;
+    }
 }
 
 TEST(NavigationPullIntent, RetreatCancelsAndAdvanceRearms) {
