@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/search/ExternalAppLinks.h"
+#include "support/RecordingApplications.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;
@@ -122,22 +123,8 @@ TEST_F(LinkOpening, NothingLinksToItselfADisposedTabOrAnotherProfile) {
     EXPECT_TRUE(window->currentGroups().empty());
 }
 
-// An application for every link, recording what it was asked to open.
-class RecordingLinkApplications final : public ExternalApplications {
-public:
-    std::optional<ExternalApplication> applicationFor(const std::string&) const override {
-        return ExternalApplication{"org.example.Recorder", "Recorder", "/nonexistent/org.example.Recorder.desktop"};
-    }
-    void open(const std::string& link, const ExternalApplication&,
-              std::function<void(std::optional<std::string>)> done) override {
-        opened.push_back(link);
-        done(std::nullopt);
-    }
-    std::vector<std::string> opened;
-};
-
 TEST_F(LinkOpening, AFrameOfAnotherSiteOpensAnAppOnlyForTheUserAndAsItself) {
-    RecordingLinkApplications applications;
+    test::RecordingApplications applications;
     std::vector<std::string> asked;
     app.externalApplications = &applications;
     app.presentExternalAppLinkAlert = [&](BrowserWindowState&, const ExternalAppLinkAlert& alert,

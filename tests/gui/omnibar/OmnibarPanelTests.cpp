@@ -19,6 +19,7 @@
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "platform/GioExternalApplications.h"
 #include "platform/ThreadBackgroundQueue.h"
+#include "support/RecordingApplications.h"
 #include "support/FakeNativeWindow.h"
 #include "support/FakeWindowCoordinator.h"
 #include "support/FramedSite.h"
@@ -268,22 +269,8 @@ TEST_F(OmnibarPanelTest, AMailLinkAsksBeforeOpeningTheMailHandler) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return std::filesystem::exists(marker); }, 30));
 }
 
-// Applications that record what they were asked to open.
-class RecordingApplications final : public ExternalApplications {
-public:
-    std::optional<ExternalApplication> applicationFor(const std::string&) const override {
-        return ExternalApplication{"org.example.Recorder", "Recorder", "/nonexistent/org.example.Recorder.desktop"};
-    }
-    void open(const std::string& link, const ExternalApplication&,
-              std::function<void(std::optional<std::string>)> done) override {
-        opened.push_back(link);
-        done(std::nullopt);
-    }
-    std::vector<std::string> opened;
-};
-
 TEST_F(OmnibarPanelTest, AMailLinkClickedInThePageAsksThroughTheWindow) {
-    RecordingApplications recorder;
+    test::RecordingApplications recorder;
     std::vector<std::string> asked;
     app.externalApplications = &recorder;
     app.presentExternalAppLinkAlert = [&](BrowserWindowState& asking, const ExternalAppLinkAlert& alert,
@@ -308,7 +295,7 @@ TEST_F(OmnibarPanelTest, AMailLinkClickedInThePageAsksThroughTheWindow) {
 }
 
 TEST_F(OmnibarPanelTest, AFrameOfAnotherSiteOpensAnAppOnlyForTheUserAndAsItself) {
-    RecordingApplications recorder;
+    test::RecordingApplications recorder;
     std::vector<std::string> asked;
     app.externalApplications = &recorder;
     app.presentExternalAppLinkAlert = [&](BrowserWindowState&, const ExternalAppLinkAlert& alert,
