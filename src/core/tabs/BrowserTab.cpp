@@ -76,8 +76,11 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
     groupID = saved.groupID;
     groupMemberID = saved.groupMemberID;
     pinnedAddress = saved.pinnedAddress ? saved.pinnedAddress : (saved.pinned ? saved.address : std::nullopt);
-    // A restored tab shows the icons it has, and looks nothing up until it navigates.
-    if (url.get()) prepareFavicon(*url.get(), false);
+    // A restored tab shows the icons it has, and looks nothing up until it navigates; a pinned
+    // one's tile shows its site's icon from the start, so it asks for it when none is stored.
+    std::optional<Url> iconAddress = url.get();
+    if (!iconAddress && pinned.get() && pinnedAddress) iconAddress = Url::parse(*pinnedAddress);
+    if (iconAddress) prepareFavicon(*iconAddress, pinned.get());
 }
 
 BrowserTab::~BrowserTab() {

@@ -67,7 +67,10 @@ void BrowserTab::prepareFavicon(const Url& target, bool fetchIfMissing) {
         auto locked = weak.lock();
         tab = locked.get();
         if (!tab || tab->faviconGeneration_ != generation || tab->isDisposed) return false;
-        return siteOriginKey(tab->url.get()) == key && tab->url.get().has_value();
+        if (tab->url.get()) return siteOriginKey(*tab->url.get()) == key;
+        // A pinned tab that shows no page yet stands for its pinned site.
+        return tab->pinned.get() && tab->pinnedAddress && Url::parse(*tab->pinnedAddress) &&
+               siteOriginKey(*Url::parse(*tab->pinnedAddress)) == key;
     };
     faviconTask_ = icons->storedIcon(
         target, iconProfile, [current, target, iconProfile, fetchIfMissing](IconImageRef stored) {

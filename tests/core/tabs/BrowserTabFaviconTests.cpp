@@ -128,6 +128,54 @@ TEST_F(BrowserTabFaviconTest, ARestoredTabShowsStoredIconsAndFetchesNothing) {
     EXPECT_TRUE(icons.lookups.empty());
 }
 
+// A pinned tile shows its site's icon before the tab navigates: a restored pinned tab with none
+// stored asks for the root icon, without reading the page.
+TEST_F(BrowserTabFaviconTest, ARestoredPinnedTabLooksUpItsSitesIconWhenNoneIsStored) {
+    struct Case {
+        const char* name;
+        std::optional<std::string> address;
+        std::optional<std::string> pinnedAddress;
+        bool stored;
+        std::optional<std::string> lookedUp;
+    };
+    for (const Case& test : {
+             Case{"nothing stored", "https://a.test/page", std::nullopt, false, "https://a.test/page"},
+             Case{"stored on disk", "https://a.test/page", std::nullopt, true, std::nullopt},
+             Case{"only its pinned address", std::nullopt, "https://a.test/home", false, "https://a.test/home"},
+             Case{"only its pinned address, stored", std::nullopt, "https://a.test/home", true, std::nullopt},
+         }) {
+        SCOPED_TRACE(test.name);
+        icons.disk.clear();
+        icons.lookups.clear();
+        if (test.stored) icons.disk["https://a.test"] = makeIcon(16);
+        SavedTab saved;
+        saved.address = test.address;
+        saved.pinnedAddress = test.pinnedAddress;
+        saved.pinned = true;
+        auto tab = makeTab(saved);
+        if (!test.lookedUp) {
+            EXPECT_TRUE(icons.lookups.empty());
+            EXPECT_EQ(tab->favicon.get(), icons.disk["https://a.test"]);
+            continue;
+        }
+        ASSERT_EQ(icons.lookups.size(), 1u);
+        EXPECT_EQ(icons.lookups[0]->page, *test.lookedUp);
+        EXPECT_TRUE(icons.lookups[0]->options.preferRoot);
+        EXPECT_FALSE(icons.lookups[0]->options.discoverPage);
+        EXPECT_FALSE(icons.lookups[0]->options.refresh);
+        EXPECT_FALSE(icons.lookups[0]->profile);
+        auto found = makeIcon(32);
+        icons.answer(found);
+        EXPECT_EQ(tab->favicon.get(), found);
+    }
+    // An unpinned tab restored beside them still looks nothing up.
+    icons.lookups.clear();
+    SavedTab plain;
+    plain.address = "https://b.test/";
+    auto tab = makeTab(plain);
+    EXPECT_TRUE(icons.lookups.empty());
+}
+
 TEST_F(BrowserTabFaviconTest, ANewSiteShowsItsCachedIconOrNoneAndTheSameSiteKeepsItsIcon) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/one");
