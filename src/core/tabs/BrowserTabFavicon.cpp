@@ -69,8 +69,7 @@ void BrowserTab::prepareFavicon(const Url& target, bool fetchIfMissing) {
         if (!tab || tab->faviconGeneration_ != generation || tab->isDisposed) return false;
         if (tab->url.get()) return siteOriginKey(*tab->url.get()) == key;
         // A pinned tab that shows no page yet stands for its pinned site.
-        return tab->pinned.get() && tab->pinnedAddress && Url::parse(*tab->pinnedAddress) &&
-               siteOriginKey(*Url::parse(*tab->pinnedAddress)) == key;
+        return tab->pinned.get() && tab->pinnedAddress && siteOriginKey(Url::parse(*tab->pinnedAddress)) == key;
     };
     faviconTask_ = icons->storedIcon(
         target, iconProfile, [current, target, iconProfile, fetchIfMissing](IconImageRef stored) {
