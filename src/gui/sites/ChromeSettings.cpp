@@ -9,8 +9,9 @@
 namespace mirl {
 
 ChromeSettings& ChromeSettings::shared() {
-    static ChromeSettings settings;
-    return settings;
+    // Never destroyed: widgets of windows still closing at exit may yet let go of its signals.
+    static auto* settings = new ChromeSettings;
+    return *settings;
 }
 
 bool ChromeSettings::reduceMotion() const { return desktop_ && desktop_->reduceMotion; }
