@@ -20,6 +20,8 @@ public:
 
     // The user asked for less motion: transitions are not animated.
     bool reduceMotion = false;
+    // Fires after the interface layer changed `reduceMotion`.
+    sigc::signal<void()> reduceMotionChanged;
     bool applicationActive = true;
 };
 

@@ -19,4 +19,10 @@ double loadingIndicatorAngle(Date now, bool reduceMotion) {
     return turn / 0.85 * 360 - 90;
 }
 
+std::int64_t loadingIndicatorFrame(std::int64_t microseconds) {
+    // Floor division, so that times before the clock's zero fall in slots of their own too.
+    std::int64_t scaled = microseconds * 60;
+    return scaled / 1'000'000 - (scaled % 1'000'000 < 0 ? 1 : 0);
+}
+
 }  // namespace mirl

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "core/base/Date.h"
 
 namespace mirl {
@@ -16,5 +18,8 @@ double iconButtonOpacity(bool enabled);
 // The loading indicator turns once every 0.85 seconds, in step in every window; reduced motion
 // holds it at -90 degrees.
 double loadingIndicatorAngle(Date now, bool reduceMotion);
+// The sixtieth of a second that a frame time in microseconds falls in: the indicator redraws
+// only when it changes, so at most 60 times a second whatever the display's rate.
+std::int64_t loadingIndicatorFrame(std::int64_t microseconds);
 
 }  // namespace mirl

@@ -1,10 +1,12 @@
 #include "gui/app/ApplicationShell.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/settings.h>
 
 #include <algorithm>
 
 #include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationKeyMonitor.h"
@@ -52,6 +54,10 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
     desktopAppearance_ =
         std::make_unique<DesktopAppearance>(appearance(), application_.environment().defaults);
     notifications_ = std::make_unique<DesktopNotifications>(gtkApplication_, application_);
+    followDesktopMotion();
+    if (auto settings = Gtk::Settings::get_default())
+        settings->property_gtk_enable_animations().signal_changed().connect(
+            sigc::mem_fun(*this, &ApplicationShell::followDesktopMotion));
     model_.hooks.showAbout = [this] { coordinator_.showAbout(); };
     model_.hooks.newPrivateWindow = [this] { coordinator_.newPrivateWindow(); };
     model_.hooks.reopenLastClosedWindow = [this] { coordinator_.reopenLastClosedWindow(); };
@@ -101,6 +107,16 @@ void ApplicationShell::openWhenReady() {
     auto addresses = std::move(readyQueue_);
     readyQueue_.clear();
     coordinator_.open(addresses);
+}
+
+void ApplicationShell::followDesktopMotion() {
+    auto settings = Gtk::Settings::get_default();
+    if (!settings) return;
+    Desktop& desktop = application_.environment().desktop;
+    bool reduce = !settings->property_gtk_enable_animations().get_value();
+    if (reduce == desktop.reduceMotion) return;
+    desktop.reduceMotion = reduce;
+    desktop.reduceMotionChanged.emit();
 }
 
 void ApplicationShell::windowAdded(Gtk::Window* window) {

@@ -74,6 +74,8 @@ private:
     void presentQuitAlert(QuitAlertKind kind);
     void quitNow();
     void windowAdded(Gtk::Window* window);
+    // The desktop's animation setting is the user's wish for motion, which every window follows.
+    void followDesktopMotion();
     void openWhenReady();
 
     Glib::RefPtr<Gtk::Application> gtkApplication_;

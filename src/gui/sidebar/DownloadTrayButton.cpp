@@ -103,7 +103,7 @@ DownloadTrayButton::DownloadTrayButton(BrowserWindowState& window, DownloadManag
     set_size_request(32, 32);
     set_valign(Gtk::Align::CENTER);
     const auto& environment = window_.application.environment();
-    applyMirlButtonStyle(*this, environment.desktop.reduceMotion);
+    applyMirlButtonStyle(*this);
     icon_.set_halign(Gtk::Align::CENTER);
     icon_.set_valign(Gtk::Align::CENTER);
     face_.set_child(icon_);

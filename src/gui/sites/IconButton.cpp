@@ -4,6 +4,7 @@
 #include <gtkmm/icontheme.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <cmath>
 #include <numbers>
@@ -11,16 +12,26 @@
 #include "core/base/Date.h"
 #include "core/base/UserDefaults.h"
 #include "core/sites/ChromeControls.h"
+#include "gui/sites/ChromeSettings.h"
 
 namespace mirl {
 
-void applyMirlButtonStyle(Gtk::Widget& button, bool reduceMotion) {
-    installIconStyles();
-    button.add_css_class("mirl-button");
-    if (reduceMotion)
+namespace {
+
+void showButtonMotion(Gtk::Widget& button) {
+    if (ChromeSettings::shared().reduceMotion())
         button.add_css_class("reduce-motion");
     else
         button.remove_css_class("reduce-motion");
+}
+
+}  // namespace
+
+void applyMirlButtonStyle(Gtk::Widget& button) {
+    installIconStyles();
+    button.add_css_class("mirl-button");
+    showButtonMotion(button);
+    ChromeSettings::shared().motionChanged().connect(sigc::track_obj([&button] { showButtonMotion(button); }, button));
 }
 
 IconButton::IconButton(MirlIcon icon, const std::string& label, double size, std::function<void()> action,
@@ -41,8 +52,6 @@ IconButton::IconButton(MirlIcon icon, const std::string& label, double size, std
         if (action) action();
     });
 }
-
-void IconButton::setReduceMotion(bool reduce) { applyMirlButtonStyle(*this, reduce); }
 
 AddressSecurityButton::AddressSecurityButton(MirlIcon icon, std::function<void()> action,
                                              UserDefaults* defaults)
@@ -78,7 +87,8 @@ void ChromeMoreIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& nat
 }
 
 void ChromeMoreIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    if (defaults_ && prefersSystemSymbols(*defaults_)) {
+    UserDefaults* defaults = iconStyleDefaults(defaults_);
+    if (defaults && prefersSystemSymbols(*defaults)) {
         // The set's ellipsis at 16 points, tinted by the colour.
         auto theme = Gtk::IconTheme::get_for_display(get_display());
         auto paintable =
@@ -109,7 +119,7 @@ void ChromeMoreIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot)
     cairo_destroy(cr);
 }
 
-ChromeLoadingIndicator::ChromeLoadingIndicator(bool reduceMotion) : reduceMotion_(reduceMotion) {
+ChromeLoadingIndicator::ChromeLoadingIndicator() {
     set_content_width(11);
     set_content_height(11);
     setAccessibleLabel(*this, "loading");
@@ -126,11 +136,32 @@ ChromeLoadingIndicator::ChromeLoadingIndicator(bool reduceMotion) : reduceMotion
         cr->arc(0, 0, radius, 0.06 * 2 * std::numbers::pi, 0.78 * 2 * std::numbers::pi);
         cr->stroke();
     });
-    if (!reduceMotion_)
-        add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-            queue_draw();
+    followMotion();
+    ChromeSettings::shared().motionChanged().connect(sigc::track_obj([this] { followMotion(); }, *this));
+}
+
+ChromeLoadingIndicator::~ChromeLoadingIndicator() {
+    if (tick_) remove_tick_callback(tick_);
+}
+
+void ChromeLoadingIndicator::followMotion() {
+    reduceMotion_ = ChromeSettings::shared().reduceMotion();
+    if (reduceMotion_ && tick_) {
+        remove_tick_callback(tick_);
+        tick_ = 0;
+    } else if (!reduceMotion_ && !tick_) {
+        shownFrame_ = -1;
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            // Faster displays still draw the arc no more than 60 times a second.
+            std::int64_t frame = loadingIndicatorFrame(clock->get_frame_time());
+            if (frame != shownFrame_) {
+                shownFrame_ = frame;
+                queue_draw();
+            }
             return true;
         });
+    }
+    queue_draw();
 }
 
 }  // namespace mirl

@@ -4,6 +4,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/drawingarea.h>
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -15,8 +16,8 @@ namespace mirl {
 class UserDefaults;
 
 // Gives a button the press feedback of the program's own buttons: dimmed while pressed and
-// shrunk a little unless motion is reduced.
-void applyMirlButtonStyle(Gtk::Widget& button, bool reduceMotion = false);
+// shrunk a little unless the shared chrome settings reduce motion, which it follows.
+void applyMirlButtonStyle(Gtk::Widget& button);
 
 // The standard icon button: the icon at its size, weight 220, in a 26 × 26 hit area whatever the
 // size, a faint rounded background while hovered and enabled, faint itself when disabled. Its
@@ -27,7 +28,6 @@ public:
                UserDefaults* defaults = nullptr);
 
     TarnveldIcon& iconView() { return icon_; }
-    void setReduceMotion(bool reduce);
 
 private:
     TarnveldIcon icon_;
@@ -60,14 +60,23 @@ private:
     UserDefaults* defaults_;
 };
 
-// The spinning arc shown while a page loads, one turn every 0.85 seconds, still in reduced
-// motion; its accessible label is "loading".
+// The spinning arc shown while a page loads, one turn every 0.85 seconds and redrawn at most 60
+// times a second; it stands still while the shared chrome settings reduce motion. Its
+// accessible label is "loading".
 class ChromeLoadingIndicator : public Gtk::DrawingArea {
 public:
-    explicit ChromeLoadingIndicator(bool reduceMotion = false);
+    ChromeLoadingIndicator();
+    ~ChromeLoadingIndicator() override;
+
+    // Whether the arc turns, redrawn by the frame clock.
+    bool animating() const { return tick_ != 0; }
 
 private:
-    bool reduceMotion_;
+    void followMotion();
+
+    bool reduceMotion_ = false;
+    guint tick_ = 0;
+    std::int64_t shownFrame_ = -1;
 };
 
 }  // namespace mirl

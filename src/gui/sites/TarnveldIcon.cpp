@@ -14,6 +14,7 @@
 #include "core/base/Resources.h"
 #include "core/base/UserDefaults.h"
 #include "core/sites/IconGlyphs.h"
+#include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconFont.h"
 
 namespace mirl {
@@ -79,7 +80,12 @@ void prepareIconView(Gtk::Widget& widget, UserDefaults* defaults) {
                 if (key == iconStyleKey) widget.queue_draw();
             },
             widget));
+    else
+        ChromeSettings::shared().iconStyleChanged().connect(
+            sigc::track_obj([&widget] { widget.queue_draw(); }, widget));
 }
+
+UserDefaults* iconStyleDefaults(UserDefaults* own) { return own ? own : ChromeSettings::shared().defaults(); }
 
 TarnveldIcon::TarnveldIcon(MirlIcon icon, double size, std::optional<double> weight, bool filled,
                            UserDefaults* defaults)
@@ -87,7 +93,10 @@ TarnveldIcon::TarnveldIcon(MirlIcon icon, double size, std::optional<double> wei
     prepareIconView(*this, defaults_);
 }
 
-bool TarnveldIcon::systemStyle() const { return defaults_ && prefersSystemSymbols(*defaults_); }
+bool TarnveldIcon::systemStyle() const {
+    UserDefaults* defaults = iconStyleDefaults(defaults_);
+    return defaults && prefersSystemSymbols(*defaults);
+}
 
 bool TarnveldIcon::showsGlyph() const {
     auto* font = IconFont::shared();
@@ -171,8 +180,10 @@ void EmojiIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
                                                   static_cast<float>((height - textHeight) / 2.0));
     gtk_snapshot_save(snapshot->gobj());
     gtk_snapshot_translate(snapshot->gobj(), &offset);
-    GdkRGBA black = {0, 0, 0, 1};  // colour glyphs keep their own colours
-    gtk_snapshot_append_layout(snapshot->gobj(), layout->gobj(), &black);
+    // Colour glyphs keep their own colours; plain ones take the text's colour, readable on
+    // light and dark themes alike.
+    Gdk::RGBA color = get_style_context()->get_color();
+    gtk_snapshot_append_layout(snapshot->gobj(), layout->gobj(), color.gobj());
     gtk_snapshot_restore(snapshot->gobj());
 }
 

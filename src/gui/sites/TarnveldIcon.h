@@ -20,14 +20,18 @@ void installStyleSheet(const std::string& resource);
 void setAccessibleLabel(Gtk::Widget& widget, const std::string& label);
 void hideFromAccessibility(Gtk::Widget& widget);
 // Prepares a widget that only draws an icon: styles installed, hidden from accessibility, not a
-// pointer target, and redrawn when "mirl.iconStyle" changes in `defaults` (when given).
+// pointer target, and redrawn when "mirl.iconStyle" changes in `defaults`, or in the shared
+// chrome settings' defaults when none are given.
 void prepareIconView(Gtk::Widget& widget, UserDefaults* defaults);
+// The defaults whose icon style a view follows: its own, else the shared chrome settings' (none
+// while nothing is attached).
+UserDefaults* iconStyleDefaults(UserDefaults* own);
 
 // One icon of the set, (size + 2) points square and painted in the foreground colour: the font's
 // glyph, or the symbolic icon of the desktop's theme in the "system" icon style or when the font
 // can't draw it. The disclosure chevrons of the font are turned a quarter clockwise. Hidden from
-// accessibility: the control that holds it carries the label. It follows "mirl.iconStyle" when
-// given the user's defaults.
+// accessibility: the control that holds it carries the label. It follows "mirl.iconStyle" of the
+// defaults it is given, or of the shared chrome settings.
 class TarnveldIcon : public Gtk::Widget {
 public:
     TarnveldIcon(MirlIcon icon, double size, std::optional<double> weight = std::nullopt, bool filled = false,

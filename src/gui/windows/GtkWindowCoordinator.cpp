@@ -19,7 +19,9 @@ namespace mirl {
 
 GtkWindowCoordinator::GtkWindowCoordinator(Glib::RefPtr<Gtk::Application> gtkApplication,
                                            BrowserApplication& application)
-    : BrowserWindowCoordinator(application, *this), gtkApplication_(std::move(gtkApplication)) {
+    : BrowserWindowCoordinator(application, *this),
+      gtkApplication_(std::move(gtkApplication)),
+      chromeSettings_(&application.environment().defaults, &application.environment().desktop) {
     installActions();
     application.copyText = [](const std::string& text) {
         if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(text);

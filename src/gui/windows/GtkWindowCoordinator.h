@@ -10,6 +10,7 @@
 
 #include "core/app/BrowserWindowCoordinator.h"
 #include "core/windows/WindowHost.h"
+#include "gui/sites/ChromeSettings.h"
 
 namespace mirl {
 
@@ -63,6 +64,8 @@ private:
     void watchAuxiliaryWindow(Gtk::Window& window);
 
     Glib::RefPtr<Gtk::Application> gtkApplication_;
+    // Every icon and chrome control follows the application's icon style and motion setting.
+    ChromeSettings::Scope chromeSettings_;
     std::map<Uuid, std::unique_ptr<MirlBrowserWindow>> windows_;
     std::unique_ptr<AboutWindow> about_;
     std::unique_ptr<SettingsWindow> settings_;

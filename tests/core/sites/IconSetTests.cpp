@@ -123,5 +123,41 @@ TEST(ChromeControls, PressFeedbackAndTheLoadingIndicator) {
     EXPECT_DOUBLE_EQ(loadingIndicatorAngle(Date{0.425}, true), -90);
 }
 
+TEST(ChromeControls, TheLoadingArcIsRedrawnAtMostSixtyTimesASecond) {
+    // Frame times of displays of several rates over one second, with a little jitter: after the
+    // first picture the arc is redrawn when the frame's sixtieth of a second differs from the
+    // one last drawn.
+    struct Case {
+        double rate;
+        int most;
+        int least;
+    };
+    for (Case display : {Case{30, 30, 29}, Case{60, 60, 59}, Case{75, 60, 59}, Case{120, 60, 59},
+                         Case{144, 60, 59}, Case{240, 60, 59}}) {
+        SCOPED_TRACE(display.rate);
+        std::int64_t start = 1'734'000'000'123'456;  // a frame clock's time in microseconds
+        std::int64_t shown = loadingIndicatorFrame(start);
+        int draws = 0;
+        int frames = static_cast<int>(display.rate);
+        for (int i = 0; i < frames; ++i) {
+            std::int64_t jitter = (i % 3) - 1;  // ±1 µs
+            std::int64_t time = start + static_cast<std::int64_t>(i * 1e6 / display.rate) + jitter;
+            std::int64_t frame = loadingIndicatorFrame(time);
+            if (frame != shown) {
+                shown = frame;
+                ++draws;
+            }
+        }
+        EXPECT_LE(draws, display.most);
+        EXPECT_GE(draws, display.least);
+    }
+    // Consecutive sixtieths, also before the clock's zero.
+    EXPECT_EQ(loadingIndicatorFrame(0), 0);
+    EXPECT_EQ(loadingIndicatorFrame(16'666), 0);
+    EXPECT_EQ(loadingIndicatorFrame(16'667), 1);
+    EXPECT_EQ(loadingIndicatorFrame(-1), -1);
+    EXPECT_EQ(loadingIndicatorFrame(-16'667), -2);
+}
+
 }  // namespace
 }  // namespace mirl

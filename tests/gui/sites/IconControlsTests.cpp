@@ -2,17 +2,22 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
+#include <gtkmm/stylecontext.h>
 #include <gtkmm/init.h>
 #include <gtkmm/window.h>
 
 #include <cstdlib>
 
+#include "core/base/Desktop.h"
 #include "core/sites/IconGlyphs.h"
+#include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/IconFont.h"
 #include "support/MainLoop.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
+#include "support/WindowPicture.h"
 
 namespace mirl {
 namespace {
@@ -115,14 +120,89 @@ TEST_F(IconControlsTest, IconButtonsTakeTheSameHitAreaWhateverTheirSize) {
     site.activate();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return opened == 1; }, 5));
     EXPECT_EQ(pressed, 1);
-    small.setReduceMotion(true);
-    EXPECT_TRUE(small.has_css_class("reduce-motion"));
+    EXPECT_FALSE(small.has_css_class("reduce-motion"));
 
     EXPECT_EQ(measured(site), std::make_pair(24, 22));
     EXPECT_EQ(site.get_tooltip_text(), "website settings");
 
-    ChromeLoadingIndicator spinner(true);
+    ChromeLoadingIndicator spinner;
     EXPECT_EQ(measured(spinner), std::make_pair(11, 11));
+    window.unset_child();
+    window.destroy();
+}
+
+// Views made without defaults of their own, as most of the chrome makes them, follow the
+// application's icon style and motion setting through the shared chrome settings.
+TEST_F(IconControlsTest, ViewsWithoutTheirOwnDefaultsFollowTheSharedSettings) {
+    test::MemoryUserDefaults defaults;
+    Desktop desktop;
+    TarnveldIcon back(MirlIcon::back, 16);
+    IconButton reload(MirlIcon::reload, "reload this page", 16, nullptr);
+    ChromeLoadingIndicator spinner;
+    EXPECT_TRUE(back.showsGlyph());  // nothing attached: glyphs and motion
+    EXPECT_TRUE(spinner.animating());
+    {
+        ChromeSettings::Scope settings(&defaults, &desktop);
+        struct Case {
+            const char* style;
+            bool reduceMotion;
+            bool glyphs;
+        };
+        for (Case step : {Case{"system", false, false}, Case{"mirl", true, true}, Case{"system", true, false},
+                          Case{"something else", false, true}}) {
+            SCOPED_TRACE(step.style);
+            defaults.setString("mirl.iconStyle", step.style);
+            desktop.reduceMotion = step.reduceMotion;
+            desktop.reduceMotionChanged.emit();
+            EXPECT_EQ(back.showsGlyph(), step.glyphs);
+            EXPECT_EQ(reload.iconView().showsGlyph(), step.glyphs);
+            EXPECT_EQ(reload.has_css_class("reduce-motion"), step.reduceMotion);
+            EXPECT_EQ(spinner.animating(), !step.reduceMotion);
+            // Made now, they start in the current state.
+            TarnveldIcon fresh(MirlIcon::forward, 16);
+            IconButton freshButton(MirlIcon::close, "close", 16, nullptr);
+            ChromeLoadingIndicator freshSpinner;
+            EXPECT_EQ(fresh.showsGlyph(), step.glyphs);
+            EXPECT_EQ(freshButton.has_css_class("reduce-motion"), step.reduceMotion);
+            EXPECT_EQ(freshSpinner.animating(), !step.reduceMotion);
+        }
+        // A view given defaults of its own follows those.
+        test::MemoryUserDefaults own;
+        TarnveldIcon mine(MirlIcon::back, 16, std::nullopt, false, &own);
+        defaults.setString("mirl.iconStyle", "system");
+        EXPECT_TRUE(mine.showsGlyph());
+        EXPECT_FALSE(back.showsGlyph());
+    }
+    // Detached again: the settings before.
+    EXPECT_TRUE(back.showsGlyph());
+    EXPECT_FALSE(reload.has_css_class("reduce-motion"));
+    EXPECT_TRUE(spinner.animating());
+}
+
+// A picked glyph the icon font lacks is drawn as text in the foreground colour, readable on a
+// dark theme, rather than in black.
+TEST_F(IconControlsTest, AGlyphTheFontLacksIsDrawnInTheForegroundColour) {
+    auto css = Gtk::CssProvider::create();
+    css->load_from_data(".mirl-test-dark { background: #202020; color: #ffffff; }");
+    Gtk::StyleContext::add_provider_for_display(Gdk::Display::get_default(), css,
+                                                GTK_STYLE_PROVIDER_PRIORITY_USER);
+    Gtk::Window window;
+    Gtk::Box box(Gtk::Orientation::HORIZONTAL, 0);
+    box.add_css_class("mirl-test-dark");
+    EmojiIcon glyph("\u6F22", 20);  // a Han character: not in the icon font
+    box.append(glyph);
+    window.set_child(box);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window.get_mapped() && glyph.get_width() > 0; }));
+    auto pixels = test::widgetPixels(GTK_WIDGET(glyph.gobj()));
+    ASSERT_GT(pixels.width, 0);
+    int light = 0;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x) {
+            auto [red, green, blue, alpha] = pixels.at(x, y);
+            if (alpha > 128 && red > 160 && green > 160 && blue > 160) ++light;
+        }
+    EXPECT_GT(light, 5);
     window.unset_child();
     window.destroy();
 }
@@ -131,6 +211,9 @@ TEST_F(IconControlsTest, IconButtonsTakeTheSameHitAreaWhateverTheirSize) {
 // folder (a temporary one otherwise).
 TEST_F(IconControlsTest, RendersTheControlsForALook) {
     test::MemoryUserDefaults defaults;
+    Desktop desktop;
+    desktop.reduceMotion = true;  // a still arc
+    ChromeSettings::Scope settings(&defaults, &desktop);
     Gtk::Window window;
     Gtk::Box row(Gtk::Orientation::HORIZONTAL, 6);
     row.set_margin(12);
@@ -146,7 +229,7 @@ TEST_F(IconControlsTest, RendersTheControlsForALook) {
     controls.push_back(std::move(disabled));
     controls.push_back(std::make_unique<AddressSecurityButton>(MirlIcon::lock, nullptr));
     controls.push_back(std::make_unique<ChromeMoreIcon>(Gdk::RGBA("#3465a4")));
-    controls.push_back(std::make_unique<ChromeLoadingIndicator>(true));
+    controls.push_back(std::make_unique<ChromeLoadingIndicator>());
     controls.push_back(std::make_unique<EmojiIcon>("\u2605", 16));
     controls.push_back(std::make_unique<EmojiIcon>("\U0001F642", 16));
     for (auto& control : controls) row.append(*control);

@@ -6,12 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Desktop.h"
 #include "core/sites/SiteFixtures.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
+#include "gui/sites/ChromeSettings.h"
+#include "gui/sites/IconButton.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "support/LoopbackServer.h"
@@ -119,6 +122,48 @@ TEST_F(TabRowSiteIconTest, APageThatDeclaresAnIconShowsItInItsRow) {
     auto* declaredRow = list().rowOf(declared->id);
     ASSERT_TRUE(declaredRow);
     EXPECT_EQ(titleStart(*declaredRow), titleStart(*plainRow));
+}
+
+template <typename View>
+void collect(Gtk::Widget& root, std::vector<View*>& found) {
+    if (auto* view = dynamic_cast<View*>(&root)) found.push_back(view);
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) collect(*child, found);
+}
+
+// A tab row makes its icons, buttons and loading arc without being handed the user's defaults or
+// the desktop: they follow the application's through the shared chrome settings.
+TEST_F(TabRowSiteIconTest, ATabRowsControlsFollowTheApplicationsIconStyleAndMotion) {
+    ChromeSettings::Scope settings(&defaults, &desktop);
+    auto tab = state->openTab(Url::parse(server.url("/plain")), profileID, false, nullptr, true);
+    TabRow* row = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return (row = list().rowOf(tab->id)) != nullptr; }));
+    std::vector<TarnveldIcon*> icons;
+    std::vector<IconButton*> buttons;
+    std::vector<ChromeLoadingIndicator*> arcs;
+    collect(*row, icons);
+    collect(*row, buttons);
+    collect(*row, arcs);
+    ASSERT_GE(buttons.size(), 2u);  // unpin and close
+    ASSERT_EQ(arcs.size(), 1u);
+    std::vector<TarnveldIcon*> glyphs;  // the ones the icon font draws
+    for (auto* icon : icons)
+        if (icon->showsGlyph()) glyphs.push_back(icon);
+    ASSERT_FALSE(glyphs.empty());
+    EXPECT_TRUE(arcs[0]->animating());
+
+    defaults.setString("mirl.iconStyle", "system");
+    desktop.reduceMotion = true;
+    desktop.reduceMotionChanged.emit();
+    for (auto* icon : glyphs) EXPECT_FALSE(icon->showsGlyph()) << systemSymbolName(icon->icon());
+    for (auto* button : buttons) EXPECT_TRUE(button->has_css_class("reduce-motion"));
+    EXPECT_FALSE(arcs[0]->animating());
+
+    defaults.setString("mirl.iconStyle", "mirl");
+    desktop.reduceMotion = false;
+    desktop.reduceMotionChanged.emit();
+    for (auto* icon : glyphs) EXPECT_TRUE(icon->showsGlyph());
+    for (auto* button : buttons) EXPECT_FALSE(button->has_css_class("reduce-motion"));
+    EXPECT_TRUE(arcs[0]->animating());
 }
 
 }  // namespace
