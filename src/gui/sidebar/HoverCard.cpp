@@ -168,16 +168,21 @@ void HoverCard::refresh() {
 
 void HoverCard::buildTabCard(BrowserTab& tab) {
     setAccessibleLabel(*this, "tab actions for " + tab.displayTitle());
-    if (auto* previews = window_.application.previewCache())
-        if (auto texture = snapshotTexture(previews->image(tab))) {
-            auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
-            picture->add_css_class("mirl-card-picture");
-            picture->set_content_fit(Gtk::ContentFit::COVER);
-            picture->set_size_request(200, 112);
-            picture->set_can_shrink(true);
-            hideFromAccessibility(*picture);
-            content_.append(*picture);
-        }
+    auto* previews = window_.application.previewCache();
+    auto image = previews ? previews->image(tab) : nullptr;
+    if (image != pictureImage_) {
+        pictureImage_ = image;
+        pictureTexture_ = snapshotTexture(image);
+    }
+    if (pictureTexture_) {
+        auto* picture = Gtk::make_managed<Gtk::Picture>(pictureTexture_);
+        picture->add_css_class("mirl-card-picture");
+        picture->set_content_fit(Gtk::ContentFit::COVER);
+        picture->set_size_request(200, 112);
+        picture->set_can_shrink(true);
+        hideFromAccessibility(*picture);
+        content_.append(*picture);
+    }
     line(content_, withoutSchemePrefix(tab.displayTitle()), "mirl-card-title", 2);
     line(content_, hoverCardAddress(tab), "mirl-card-subtitle", 1);
 

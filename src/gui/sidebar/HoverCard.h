@@ -1,5 +1,6 @@
 #pragma once
 
+#include <gdkmm/texture.h>
 #include <gtkmm/box.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/popover.h>
@@ -10,6 +11,7 @@
 #include <vector>
 
 #include "core/sidebar/TabHoverController.h"
+#include "core/web/WebPage.h"
 
 namespace mirl {
 
@@ -76,6 +78,10 @@ private:
     IconButton* more_ = nullptr;
     Gtk::PopoverMenu* menu_ = nullptr;
     std::weak_ptr<BrowserTab> observedTab_;
+    // The page picture's texture, made again only when the cache holds another picture: the card
+    // rebuilds on every change of its tab, which comes often while a page loads.
+    std::shared_ptr<const PageSnapshot> pictureImage_;
+    Glib::RefPtr<Gdk::Texture> pictureTexture_;
     std::vector<sigc::connection> observers_;
     sigc::connection idle_;
 };
