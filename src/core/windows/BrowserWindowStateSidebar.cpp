@@ -150,35 +150,38 @@ bool BrowserWindowState::pinTab(BrowserTab& tab, bool inRow) {
         error = std::string(fullGridMessage);
         return false;
     }
+    // A pin kept by the profile or a member of a closed group becomes the window's own tab
+    // first, so the presentation lands on the tab the sidebar shows.
+    auto live = tab.pinned.get() ? workspaceTab(tab) : liveTab(tab);
+    if (!live->pinned.get()) togglePinned(*live);
     if (inRow)
-        tab.pinPresentation = std::string("row");
+        live->pinPresentation = std::string("row");
     else
-        tab.pinPresentation = std::nullopt;
-    if (!tab.pinned.get())
-        togglePinned(tab);
-    else
-        updateSavedTab(tab);
+        live->pinPresentation = std::nullopt;
+    updateSavedTab(*live);
     sidebarEntryCache.reset();
     objectWillChange.emit();
-    return tab.pinned.get();
+    return live->pinned.get();
 }
 
 void BrowserWindowState::movePin(BrowserTab& pin, BrowserTab& other, bool after) {
-    if (&pin == &other || !pin.pinned.get() || !other.pinned.get()) return;
     if (pin.profileID != selectedProfileID.get() || other.profileID != selectedProfileID.get()) return;
-    moveTab(pin.id, other.id, after);
-    if (!pin.pinnedShortcutID || !other.pinnedShortcutID) return;
+    if (!pin.pinnedShortcutID || !other.pinnedShortcutID || *pin.pinnedShortcutID == *other.pinnedShortcutID)
+        return;
     const Uuid moved = *pin.pinnedShortcutID, target = *other.pinnedShortcutID;
     updateProfile(pin.profileID, [&](Profile& p) {
         if (!p.pinShortcuts) return;
-        auto& list = *p.pinShortcuts;
-        auto from = indexOf(list, moved);
-        if (!from || !indexOf(list, target)) return;
-        SavedTab record = list[*from];
-        list.erase(list.begin() + static_cast<std::ptrdiff_t>(*from));
-        auto to = *indexOf(list, target) + (after ? 1 : 0);
-        list.insert(list.begin() + static_cast<std::ptrdiff_t>(to), record);
+        auto list = *p.pinShortcuts;
+        if (auto from = indexOf(list, moved)) list.erase(list.begin() + static_cast<std::ptrdiff_t>(*from));
+        else return;
+        auto at = indexOf(list, target);
+        if (!at) return;  // a target without a shortcut leaves the order as it was
+        list.insert(list.begin() + static_cast<std::ptrdiff_t>(*at + (after ? 1 : 0)),
+                    (*p.pinShortcuts)[*indexOf(*p.pinShortcuts, moved)]);
+        p.pinShortcuts = std::move(list);
     });
+    sidebarEntryCache.reset();
+    objectWillChange.emit();
     scheduleSave();
 }
 

@@ -57,7 +57,8 @@ void TabTextPrompt::complete(bool saved, const std::string& text) const {
     auto url = otherScheme ? std::nullopt : resolveAddressInput(trimmed, SearchEngine::google, std::nullopt,
                                    window.application.environment().topLevelDomains);
     const bool web = url && (url->scheme() == std::string("https") || url->scheme() == std::string("http"));
-    if (!web || !url->host() || url->user()) {
+    // A stored address never keeps credentials, not even a password alone.
+    if (!web || !url->host() || url->user() || url->password()) {
         window.error = std::string("use a valid website address");
         return;
     }

@@ -412,6 +412,44 @@ TEST_F(TabActions, MovingPinsFollowsTheirShortcuts) {
     }
 }
 
+TEST_F(TabActions, MovingAPinNowhereChangesNothingAndSavesNothing) {
+    auto tabs = showPages(3);
+    ASSERT_TRUE(window->pinTab(*tabs[0], false));
+    ASSERT_TRUE(window->pinTab(*tabs[1], false));
+    auto other = app.openWindow(second, std::nullopt, false);
+    auto foreign = other->openTab(*Url::parse("https://second.test/"));
+    ASSERT_TRUE(foreign && other->pinTab(*foreign, false));
+    const auto before = shortcutAddresses();
+    app.saveSessionNow();
+    ASSERT_FALSE(app.savePending());
+
+    struct Case {
+        const char* name;
+        BrowserTab& pin;
+        BrowserTab& target;
+    };
+    const Case cases[] = {
+        {"onto itself", *tabs[0], *tabs[0]},
+        {"onto another profile's pin", *tabs[0], *foreign},
+        {"another profile's pin moved here", *foreign, *tabs[1]},
+        {"a tab without a pin", *tabs[2], *tabs[0]},
+        {"onto a tab without a pin", *tabs[1], *tabs[2]},
+    };
+    for (const auto& c : cases) {
+        window->movePin(c.pin, c.target, true);
+        EXPECT_EQ(shortcutAddresses(), before) << c.name;
+        EXPECT_FALSE(app.savePending()) << c.name;
+    }
+}
+
+TEST_F(TabActions, APinsHomeAddressNeverNamesAUserOrPassword) {
+    auto tabs = showTabs({savedPage("https://user:secret@example.com/inbox"), savedPage("https://example.com/plain")});
+    ASSERT_TRUE(window->pinTab(*tabs[0], false));
+    ASSERT_TRUE(window->pinTab(*tabs[1], false));
+    EXPECT_FALSE(tabs[0]->pinnedAddress);
+    EXPECT_EQ(tabs[1]->pinnedAddress, "https://example.com/plain");
+}
+
 TEST_F(TabActions, APinThatLeftItsPageCanReturnMoveItsPageOrPopOut) {
     auto tabs = showPages(2);
     auto pin = tabs[0];
@@ -610,7 +648,7 @@ TEST_F(TabActions, ThePinnedAddressTakesWebAddressesOnly) {
     prompt->complete(true, "example.org");
     EXPECT_EQ(tabs[0]->pinnedAddress, "https://example.org");
     EXPECT_EQ(shortcutAddresses(), std::vector<std::string>{"https://example.org"});
-    for (const char* typed : {"ftp://example.org/", "", "https://user@example.org/"}) {
+    for (const char* typed : {"ftp://example.org/", "", "https://user@example.org/", "https://:secret@example.org/"}) {
         window->error = std::nullopt;
         prompt->complete(true, typed);
         EXPECT_EQ(window->error.get(), "use a valid website address") << typed;
