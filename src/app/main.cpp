@@ -50,12 +50,34 @@ bool namesLocalFile(const std::string& argument, const std::string& folder) {
     return std::filesystem::exists(path, error);
 }
 
+// The launcher entry (with its new-window actions and link handlers) and the icon, for this
+// user, starting the program that runs now.
+void installLauncherFiles() {
+    auto text = mirl::resourceBytes(mirl::desktopFileName);
+    auto icon = mirl::resourceBytes("icons/scalable/apps/app.quorvel.mirl.svg");
+    if (!text || !icon) return;
+    gchar* program = g_file_read_link("/proc/self/exe", nullptr);
+    const std::string path = program ? program : "mirl";
+    g_free(program);
+    mirl::installDesktopFile(g_get_user_data_dir(), mirl::desktopFileFor(*text, path));
+    mirl::installAppIcon(g_get_user_data_dir(), *icon);
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     // Help needs no display, no bus and no folders.
     if (asksForHelp(argc, argv)) {
         std::cout << mirl::commandLineUsage();
+        return 0;
+    }
+    // The build runs this once, so the launcher can start the program it just made.
+    if (argc == 2 && std::strcmp(argv[1], "--install-desktop-file") == 0) {
+        try {
+            installLauncherFiles();
+        } catch (const std::exception& failure) {
+            std::cerr << "mirl: the launcher entry couldn’t be installed: " << failure.what() << "\n";
+        }
         return 0;
     }
 
@@ -130,11 +152,7 @@ int main(int argc, char* argv[]) {
     shellOptions.showTermsWindow = [&] { terms.showWindow([] {}); };
     auto shell = std::make_unique<mirl::ApplicationShell>(app, *model, *coordinator, std::move(shellOptions));
     shell->menuModel().hooks.makeDefaultBrowser = [&] {
-        if (auto text = mirl::resourceBytes(mirl::desktopFileName)) {
-            gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-            mirl::installDesktopFile(g_get_user_data_dir(), mirl::desktopFileFor(*text, program ? program : "mirl"));
-            g_free(program);
-        }
+        installLauncherFiles();
         mirl::makeDefaultBrowser();
     };
 

@@ -40,8 +40,9 @@ std::string desktopFileFor(const std::string& templateText, const std::string& p
     return out;
 }
 
-void installDesktopFile(const std::filesystem::path& dataHome, const std::string& text) {
-    const auto file = dataHome / "applications" / desktopFileName;
+namespace {
+
+void installUserFile(const std::filesystem::path& file, const std::string& text) {
     std::error_code error;
     std::filesystem::create_directories(file.parent_path(), error);
     try {
@@ -50,6 +51,16 @@ void installDesktopFile(const std::filesystem::path& dataHome, const std::string
         // Not there yet.
     }
     writeFileAtomically(file, text, 0644);
+}
+
+}  // namespace
+
+void installDesktopFile(const std::filesystem::path& dataHome, const std::string& text) {
+    installUserFile(dataHome / "applications" / desktopFileName, text);
+}
+
+void installAppIcon(const std::filesystem::path& dataHome, const std::string& svg) {
+    installUserFile(dataHome / "icons" / "hicolor" / "scalable" / "apps" / "app.quorvel.mirl.svg", svg);
 }
 
 void makeDefaultBrowser(const std::string& desktopID) {

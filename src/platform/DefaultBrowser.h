@@ -19,6 +19,10 @@ std::string desktopFileFor(const std::string& templateText, const std::string& p
 // Writes the desktop file into `dataHome`/applications unless it already holds that text.
 void installDesktopFile(const std::filesystem::path& dataHome, const std::string& text);
 
+// Writes the program's icon (SVG) where the desktop's hicolor theme finds it in `dataHome`,
+// unless it is already there.
+void installAppIcon(const std::filesystem::path& dataHome, const std::string& svg);
+
 // Makes the installed desktop file the handler of https and then http links. The first refusal
 // is thrown and the scheme after it is not tried.
 void makeDefaultBrowser(const std::string& desktopID = desktopFileName);

@@ -8,6 +8,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/downloads/DownloadManager.h"
+#include "gui/app/AppIcon.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationKeyMonitor.h"
 #include "gui/app/DesktopAppearance.h"
@@ -48,6 +49,7 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
           steps.reopenWindow = [this] { coordinator_.reopenFromDock(); };
           return steps;
       }()) {
+    useAppIcon();
     MirlMainMenus::Actions actions;
     actions.quit = [this] { requestQuit(); };
     menus_ = std::make_unique<MirlMainMenus>(gtkApplication_, application_, model_, options_.measure, actions);

@@ -1,5 +1,7 @@
 #include "gui/app/DestructiveAlert.h"
 
+#include "gui/app/AppIcon.h"
+
 #include <gdk/gdkkeysyms.h>
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
@@ -16,13 +18,18 @@ DestructiveAlert::DestructiveAlert(const AlertTexts& alertTexts, Completion comp
     add_css_class("mirl-alert");
     content_.set_spacing(12);
     content_.set_margin(20);
+    showAppIcon(icon_, 64);
+    icon_.set_halign(Gtk::Align::CENTER);
+    content_.append(icon_);
     message_.set_text(alertTexts.message);
     message_.add_css_class("title-3");
     message_.set_wrap(true);
     message_.set_max_width_chars(40);
+    message_.set_justify(Gtk::Justification::CENTER);
     informative_.set_text(alertTexts.informativeText);
     informative_.set_wrap(true);
     informative_.set_max_width_chars(44);
+    informative_.set_justify(Gtk::Justification::CENTER);
     content_.append(message_);
     if (!alertTexts.informativeText.empty()) content_.append(informative_);
     buttonRow_.set_spacing(8);

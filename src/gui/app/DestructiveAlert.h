@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -34,6 +35,7 @@ public:
     static DestructiveAlert* presentAlert(Gtk::Window* parent, const AlertTexts& alertTexts, Completion completion);
 
     Gtk::Button& button(std::size_t index) { return *buttons_.at(index); }
+    const Gtk::Image& icon() const { return icon_; }
     // Answers as if the button had been pressed.
     void respond(int response);
 
@@ -44,6 +46,7 @@ private:
     Completion completion_;
     bool answered_ = false;
     Gtk::Box content_{Gtk::Orientation::VERTICAL};
+    Gtk::Image icon_;
     Gtk::Label message_;
     Gtk::Label informative_;
     Gtk::Box buttonRow_{Gtk::Orientation::HORIZONTAL};

@@ -6,7 +6,9 @@
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/app/AppIcon.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/KitStyles.h"
 
 namespace mirl {
 
@@ -34,12 +36,22 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     set_hide_on_close(true);
     set_default_size(aboutWidth, aboutHeight);
     add_css_class("mirl-about");
+    // The title stays unwritten and the bar takes the window's own background: only the close
+    // button shows above the mark.
+    titlebar_.set_title_widget(emptyTitle_);
+    titlebar_.add_css_class("flat");
+    titlebar_.set_decoration_layout(":close");
+    set_titlebar(titlebar_);
+    installKitStyles();
 
     column_.set_halign(Gtk::Align::CENTER);
     column_.set_size_request(aboutWidth - 64, -1);
     column_.set_margin_start(32);
     column_.set_margin_end(32);
-    column_.set_margin_top(38);
+    column_.set_margin_top(6);
+
+    showAppIcon(logo_, 72);
+    wordMark_.set_margin_top(12);
     column_.set_margin_bottom(24);
 
     wordMark_.set_markup("<span size=\"xx-large\" weight=\"bold\">mirl</span>");
@@ -83,7 +95,7 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     addLink(links_, "source", sourceRepositoryURL(), "source on GitHub");
     credits_.append(links_);
 
-    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&wordMark_, &tagline_, &version_, &updates_,
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&logo_, &wordMark_, &tagline_, &version_, &updates_,
                                                                     &spacer_, &credits_})
         column_.append(*widget);
     set_child(column_);

@@ -2,6 +2,8 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/headerbar.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
 
@@ -30,7 +32,10 @@ private:
     Gtk::Button& addLink(Gtk::Box& row, const std::string& label, const Url& url, const std::string& accessible);
 
     std::function<void(const Url&)> openURL_;
+    Gtk::HeaderBar titlebar_;
+    Gtk::Box emptyTitle_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
+    Gtk::Image logo_;
     Gtk::Label wordMark_;
     Gtk::Label tagline_;
     Gtk::Label version_;

@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 
 #include <atomic>
+#include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -114,6 +116,22 @@ TEST(Program, HelpNeedsNoDisplayAndMakesNoFolders) {
     EXPECT_EQ(WEXITSTATUS(status), 0);
     EXPECT_NE(out.find("Usage: mirl [ADDRESS…]"), std::string::npos) << out;
     EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "--help made folders";
+}
+
+TEST(Program, TheBuildsLauncherEntryStartsThisProgramWithItsIcon) {
+    test::TempDir home;
+    std::string command = "env -u DISPLAY -u WAYLAND_DISPLAY -u DBUS_SESSION_BUS_ADDRESS XDG_DATA_HOME='" +
+                          (home / "data").string() + "' XDG_CONFIG_HOME='" + (home / "config").string() +
+                          "' '" MIRL_PROGRAM "' --install-desktop-file";
+    ASSERT_EQ(WEXITSTATUS(std::system(command.c_str())), 0);
+    const auto entry = readFile(home / "data" / "applications" / "app.quorvel.mirl.desktop");
+    const std::string program = std::filesystem::canonical(MIRL_PROGRAM).string();
+    EXPECT_NE(entry.find("\nExec=" + program + " %U\n"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nExec=" + program + " --new-private-window"), std::string::npos) << entry;
+    EXPECT_NE(entry.find("\nIcon=app.quorvel.mirl\n"), std::string::npos) << entry;
+    const auto icon = readFile(home / "data" / "icons" / "hicolor" / "scalable" / "apps" / "app.quorvel.mirl.svg");
+    EXPECT_NE(icon.find("<svg"), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home / "config")) << "installing the entry made the program's folders";
 }
 
 TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {

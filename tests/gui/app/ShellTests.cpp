@@ -1,5 +1,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
+#include <gtkmm/icontheme.h>
 #include <gtk/gtk.h>
 #include <gtkmm/application.h>
 #include <webkit/webkit.h>
@@ -359,6 +360,11 @@ TEST_F(ShellTest, QuittingAsksAndEscapeCancels) {
     EXPECT_EQ(alert->button(1).get_label(), "always quit");
     EXPECT_EQ(alert->button(2).get_label(), "cancel");
     EXPECT_EQ(alert->button(0).get_tooltip_text(), "confirm (Ctrl+Return)");
+    // The alert carries the program's own icon, which the compiled-in theme folder provides.
+    EXPECT_EQ(alert->icon().get_icon_name(), "app.quorvel.mirl");
+    EXPECT_TRUE(Gtk::IconTheme::get_for_display(alert->get_display())->has_icon("app.quorvel.mirl"));
+    test::waitForFrames(GTK_WIDGET(alert->gobj()));
+    test::saveWindowPicture(GTK_WIDGET(alert->gobj()), "quit-alert");
 
     auto* widget = GTK_WIDGET(alert->gobj());
     EXPECT_TRUE(press(widget, GDK_KEY_Return));
