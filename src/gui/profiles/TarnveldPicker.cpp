@@ -87,6 +87,9 @@ TarnveldPicker::TarnveldPicker(std::function<std::string()> selection, std::func
 
     query_.set_placeholder_text("search icons");
     query_.set_hexpand(true);
+    // The field takes what the menu leaves; it never widens the picker.
+    query_.set_width_chars(4);
+    query_.set_max_width_chars(4);
     setAccessibleLabel(query_, "search icons");
     query_.signal_changed().connect([this] { filter(); });
     controls_.append(query_);

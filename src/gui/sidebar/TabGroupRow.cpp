@@ -374,7 +374,8 @@ void TabGroupRow::openStylePicker() {
             auto tint = WindowSurface::tintColor(profile);
             color.set_rgba(tint.red, tint.green, tint.blue);
         }
-        style->load_from_data(".mirl-group-swatch { background-color: " + cssColor(color, 1) + "; }");
+        style->load_from_data(".mirl-group-swatch { background-image: none; background-color: " + cssColor(color, 1) +
+                              "; }");
         swatch->get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         setAccessibleLabel(*swatch, swatchNames[i]);
         swatch->set_tooltip_text(swatchNames[i]);

@@ -194,8 +194,8 @@ TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADr
     settle();
     screenshot("group-picker");
     state->updateGroup(groupID, std::nullopt, [](TabGroup& g) { g.color = 4; });
-    settle();
-    EXPECT_EQ(groupRow(groupID)->group().color, 4);
+    // The row follows its group once the main loop is idle.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return groupRow(groupID)->group().color == 4; }, 10));
 }
 
 TEST_F(TabGroupViewsTest, AGroupRowShowsMoreOnItsIconAndPicksAnIconBySearch) {
@@ -237,7 +237,7 @@ TEST_F(TabGroupViewsTest, AGroupRowShowsMoreOnItsIconAndPicksAnIconBySearch) {
     EXPECT_EQ(picker->visibleIcons().front()->glyph, "🌱");
     EXPECT_EQ(picker->countLabel().get_text().raw(), availableIconsText(picker->visibleIcons().size()));
     settle();
-    screenshot("group-picker-search");
+    test::saveWidgetPicture(GTK_WIDGET(row->stylePicker()->gobj()), "group-picker-search");
     picker->pick("🌱");
     EXPECT_EQ(state->currentGroups().front().icon, "🌱");
     picker->setQuery("   ");
