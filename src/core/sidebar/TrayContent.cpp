@@ -62,9 +62,9 @@ BrowserPage traySectionPage(TraySection section) {
 
 double traySegmentWidth(double width) { return std::max(0.0, (width - 6 - 6) * 0.25); }
 
-double trayIndicatorX(double width, std::size_t index, double swipeOffset) {
+double trayIndicatorX(double width, double index, double swipeOffset) {
     const double step = traySegmentWidth(width) + 2;
-    return 3 + std::clamp(step * static_cast<double>(index) + swipeOffset, 0.0, step * 3);
+    return 3 + std::clamp(step * index + swipeOffset, 0.0, step * 3);
 }
 
 TraySection traySectionForKey(TraySection current, TrayKey key) {

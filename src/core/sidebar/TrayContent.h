@@ -60,9 +60,10 @@ struct TrayFooter {
 TrayFooter trayFooter(TraySection section);
 
 // The section picker: the width of a segment and where the indicator stands for a picker
-// `width` points wide, the selected index and a running swipe.
+// `width` points wide, the selected index (between two while the indicator slides) and a
+// running swipe.
 double traySegmentWidth(double width);
-double trayIndicatorX(double width, std::size_t index, double swipeOffset);
+double trayIndicatorX(double width, double index, double swipeOffset);
 // The section a key picks in the focused picker; none for keys it leaves alone.
 enum class TrayKey { left, right, home, end };
 TraySection traySectionForKey(TraySection current, TrayKey key);

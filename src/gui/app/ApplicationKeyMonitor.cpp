@@ -19,6 +19,22 @@ namespace mirl {
 
 namespace {
 
+void notePreedit(GtkText* text, const char* preedit, gpointer) {
+    g_object_set_data(G_OBJECT(text), "mirl-composing", GINT_TO_POINTER(preedit && *preedit ? 1 : 0));
+}
+
+// Whether an input method is composing text in the window's focused field. GTK tells a field's
+// preedit only through its signal, so a field is followed from the first key it sees.
+bool focusedFieldComposing(GtkWindow* window) {
+    GtkWidget* focus = gtk_window_get_focus(window);
+    if (!focus || !GTK_IS_TEXT(focus)) return false;
+    if (!g_object_get_data(G_OBJECT(focus), "mirl-preedit-followed")) {
+        g_object_set_data(G_OBJECT(focus), "mirl-preedit-followed", GINT_TO_POINTER(1));
+        g_signal_connect(focus, "preedit-changed", G_CALLBACK(notePreedit), nullptr);
+    }
+    return GPOINTER_TO_INT(g_object_get_data(G_OBJECT(focus), "mirl-composing")) != 0;
+}
+
 class WindowKeyTarget final : public KeyRuleTarget {
 public:
     explicit WindowKeyTarget(MirlBrowserWindow& window) : window_(window), state_(window.state()) {}
@@ -44,7 +60,7 @@ public:
         key.control = event.modifiers & KeyEvent::Control;
         key.shift = event.modifiers & KeyEvent::Shift;
         key.other = event.modifiers & (KeyEvent::Alt | KeyEvent::Super);
-        return state_.tabSwitcher().handle(key);
+        return state_.tabSwitcher().handle(key, focusedFieldComposing(GTK_WINDOW(window_.gobj())));
     }
     void closeOmnibar() override { state_.omnibarVisible = false; }
     bool omnibarBufferedInput() const override { return state_.omnibarBufferedInput; }

@@ -3,6 +3,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
+#include <gtkmm/settings.h>
 #include <glibmm/main.h>
 
 #include "core/sidebar/HoverCardText.h"
@@ -12,6 +13,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/GroupStyles.h"
+#include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/tabs/TabMenu.h"
@@ -282,6 +284,50 @@ HoverCardPresenter::HoverCardPresenter(BrowserWindowState& window) : window_(win
 HoverCardPresenter::~HoverCardPresenter() {
     shown_.disconnect();
     close();
+    finishFade();
+}
+
+void HoverCardPresenter::fadeOut() {
+    if (!popover_) return;
+    finishFade();
+    auto* anchor = anchor_;
+    fading_ = std::move(popover_);
+    card_ = nullptr;
+    anchor_ = nullptr;
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings && settings->property_gtk_enable_animations().get_value();
+    if (!animations || !anchor || !anchor->get_mapped() || !fading_->get_mapped()) {
+        finishFade();
+        return;
+    }
+    fadeDuration_ = ChromeSettings::shared().reduceMotion() ? 0.06 : 0.14;
+    fadeStart_ = g_get_monotonic_time();
+    fading_->set_can_target(false);
+    // A row that goes takes its fading card with it at once.
+    fadingAnchorGone_ = anchor->signal_unmap().connect([this] { finishFade(); });
+    fadeTick_ = fading_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const double elapsed = static_cast<double>(g_get_monotonic_time() - fadeStart_) / 1e6;
+        fading_->set_opacity(std::max(0.0, 1 - elapsed / fadeDuration_));
+        if (elapsed < fadeDuration_) return true;
+        fadeTick_ = 0;
+        // Not from inside the popover's own frame callback.
+        fadeEnd_ = Glib::signal_idle().connect([this] {
+            finishFade();
+            return false;
+        });
+        return false;
+    });
+}
+
+void HoverCardPresenter::finishFade() {
+    fadingAnchorGone_.disconnect();
+    fadeEnd_.disconnect();
+    if (!fading_) return;
+    if (fadeTick_) fading_->remove_tick_callback(fadeTick_);
+    fadeTick_ = 0;
+    fading_->popdown();
+    fading_->unparent();
+    fading_.reset();
 }
 
 void HoverCardPresenter::close() {
@@ -296,7 +342,12 @@ void HoverCardPresenter::close() {
 void HoverCardPresenter::update() {
     const auto& shown = window_.tabHover.shown.get();
     auto* anchor = dynamic_cast<RowHoverAnchor*>(window_.tabHover.shownAnchor());
-    close();
+    // A card that gives way to another row's (or to none) fades; one shown again at its row
+    // is replaced at once.
+    if (shown && anchor && &anchor->row() == anchor_)
+        close();
+    else
+        fadeOut();
     if (!shown || !anchor) return;
     anchor_ = &anchor->row();
     popover_ = std::make_unique<Gtk::Popover>();
@@ -304,6 +355,9 @@ void HoverCardPresenter::update() {
     popover_->set_autohide(false);
     popover_->set_position(Gtk::PositionType::RIGHT);
     popover_->set_offset(6, 0);
+    popover_->add_css_class("mirl-hover-card-popover");
+    // A private window's card is dark like its chrome.
+    if (window_.profile(window_.selectedProfileID.get()).privateMode) popover_->add_css_class("dark");
     auto* card = Gtk::make_managed<HoverCard>(window_, *shown);
     card_ = card;
     popover_->set_child(*card);

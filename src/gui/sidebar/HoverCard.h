@@ -98,16 +98,26 @@ public:
     // The popover while a card shows; none otherwise.
     Gtk::Popover* popover() const { return popover_.get(); }
     HoverCard* card() const { return card_; }
+    // The card that went and is fading out, until its fade ends.
+    Gtk::Popover* fadingPopover() const { return fading_.get(); }
 
 private:
     void update();
     void close();
+    void fadeOut();
+    void finishFade();
 
     BrowserWindowState& window_;
     std::unique_ptr<Gtk::Popover> popover_;
     HoverCard* card_ = nullptr;
     Gtk::Widget* anchor_ = nullptr;
     sigc::connection shown_;
+    std::unique_ptr<Gtk::Popover> fading_;
+    sigc::connection fadingAnchorGone_;
+    sigc::connection fadeEnd_;
+    guint fadeTick_ = 0;
+    gint64 fadeStart_ = 0;
+    double fadeDuration_ = 0.14;
 };
 
 }  // namespace mirl

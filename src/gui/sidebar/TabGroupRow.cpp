@@ -4,7 +4,6 @@
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
-#include <gtkmm/flowbox.h>
 #include <gtkmm/gestureclick.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
@@ -19,7 +18,9 @@
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabDrag.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/profiles/TarnveldPicker.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/TabDragSupport.h"
@@ -31,11 +32,6 @@ namespace mirl {
 namespace {
 
 const char* const swatchNames[] = {"lime", "amber", "blue", "rose", "mint", "violet"};
-// The glyphs the picker offers.
-const char* const groupGlyphs[] = {"\U0001F4C1", "\U0001F4BC", "\U0001F3E0", "\U0001F4DA", "\U0001F3AE", "\U0001F3B5",
-                                   "\U0001F6D2", "\U00002708", "\U0001F4F0", "\U0001F9EA", "\U0001F4A1", "\U00002B50",
-                                   "\U0001F525", "\U0001F4AC", "\U0001F4C8", "\U0001F37D", "\U0001F3A8", "\U0001F4F7",
-                                   "\U0001F9ED", "\U0001F331", "\U0001F4BB", "\U0001F3AC", "\U00002764", "\U0001F512"};
 
 std::string cssColor(const Gdk::RGBA& color, double alpha) {
     char text[64];
@@ -88,11 +84,16 @@ void TabGroupRow::build() {
     set_size_request(-1, 32);
     setAccessibleLabel(*this, group_.name);
 
-    // The icon on a tint of the group's colour; it opens the picker.
+    // The icon on a tint of the group's colour; it opens the picker. Under the pointer the
+    // "more" glyph fades in over it, telling that a click does something.
     iconFace_.add_css_class("mirl-group-icon-face");
-    icon_.add_css_class("mirl-group-icon");
-    icon_.set_hexpand(true);
-    iconFace_.append(icon_);
+    iconStack_.set_hexpand(true);
+    more_ = Gtk::make_managed<TarnveldIcon>(MirlIcon::more, 15, 220);
+    more_->add_css_class("mirl-group-more");
+    more_->set_halign(Gtk::Align::CENTER);
+    more_->set_valign(Gtk::Align::CENTER);
+    iconStack_.add_overlay(*more_);
+    iconFace_.append(iconStack_);
     iconFace_.set_halign(Gtk::Align::CENTER);
     iconFace_.set_valign(Gtk::Align::CENTER);
     colorStyle_ = Gtk::CssProvider::create();
@@ -106,6 +107,10 @@ void TabGroupRow::build() {
         window_.tabHover.dismiss();
         openStylePicker();
     });
+    auto iconMotion = Gtk::EventControllerMotion::create();
+    iconMotion->signal_enter().connect([this](double, double) { hoverIcon(true); });
+    iconMotion->signal_leave().connect([this] { hoverIcon(false); });
+    iconButton_.add_controller(iconMotion);
     append(iconButton_);
 
     // The name: a click folds, a double click renames, a drag moves the group.
@@ -228,10 +233,25 @@ void TabGroupRow::update(const TabGroup& group) {
     group_ = group;
     anchor_.setTarget({std::nullopt, group.id});
     refresh();
+    markChosenSwatch();
+    if (glyphPicker_) glyphPicker_->refreshSelection();
+}
+
+void TabGroupRow::hoverIcon(bool hovered) {
+    iconHovered_ = hovered;
+    if (hovered)
+        iconButton_.add_css_class("icon-hovered");
+    else
+        iconButton_.remove_css_class("icon-hovered");
 }
 
 void TabGroupRow::refresh() {
-    icon_.set_text(group_.icon);
+    if (!glyph_ || shownIcon_ != group_.icon) {
+        shownIcon_ = group_.icon;
+        glyph_ = Gtk::make_managed<EmojiIcon>(group_.icon, 17);
+        glyph_->add_css_class("mirl-group-icon");
+        iconStack_.set_child(*glyph_);
+    }
     name_.set_text(group_.name);
     setAccessibleLabel(*this, group_.name);
     colorStyle_->load_from_data(".mirl-group-icon-face { background-color: " + cssColor(groupColor(group_.color), 0.35) +
@@ -242,6 +262,7 @@ void TabGroupRow::refresh() {
     else
         disclosure_->remove_css_class("collapsed");
     setAccessibleLabel(*disclosure_, collapsed ? "expand group" : "collapse group");
+    gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_EXPANDED, collapsed ? FALSE : TRUE, -1);
     disclosure_->set_tooltip_text(collapsed ? "expand group" : "collapse group");
     if (window_.draggedGroupTargetID.get() == group_.id)
         add_css_class("drop-target");
@@ -335,18 +356,26 @@ bool TabGroupRow::dropTab(const std::string& payload) {
 void TabGroupRow::openStylePicker() {
     if (picker_) picker_->unparent();
     picker_ = std::make_unique<Gtk::Popover>();
+    picker_->add_css_class("mirl-group-style-picker");
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     box->set_margin(14);
-    box->set_size_request(252, -1);
+    box->set_size_request(280 - 2 * 14, -1);
     auto* swatches = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-    const bool privateMode = window_.profile(window_.selectedProfileID.get()).privateMode;
+    const auto& profile = window_.profile(window_.selectedProfileID.get());
+    // A private window shows every swatch in its own tint, and the picker dark like its chrome.
+    if (profile.privateMode) picker_->add_css_class("dark");
+    swatches_.clear();
     for (int i = 0; i < 6; ++i) {
         auto* swatch = Gtk::make_managed<Gtk::Button>();
         swatch->add_css_class("mirl-group-swatch");
-        if (group_.color == i) swatch->add_css_class("chosen");
         auto style = Gtk::CssProvider::create();
-        auto color = privateMode ? groupColor(6) : groupColor(i);
-        style->load_from_data(".mirl-group-swatch { background-color: " + cssColor(color, 1) + "; }");
+        Gdk::RGBA color = groupColor(i);
+        if (profile.privateMode) {
+            auto tint = WindowSurface::tintColor(profile);
+            color.set_rgba(tint.red, tint.green, tint.blue);
+        }
+        style->load_from_data(".mirl-group-swatch { background-image: none; background-color: " + cssColor(color, 1) +
+                              "; }");
         swatch->get_style_context()->add_provider(style, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
         setAccessibleLabel(*swatch, swatchNames[i]);
         swatch->set_tooltip_text(swatchNames[i]);
@@ -355,26 +384,35 @@ void TabGroupRow::openStylePicker() {
             window_.updateGroup(id, std::nullopt, [i](TabGroup& g) { g.color = i; });
         });
         swatches->append(*swatch);
+        swatches_.push_back(swatch);
     }
     box->append(*swatches);
-    auto* glyphs = Gtk::make_managed<Gtk::FlowBox>();
-    glyphs->set_max_children_per_line(6);
-    glyphs->set_selection_mode(Gtk::SelectionMode::NONE);
-    for (const char* glyph : groupGlyphs) {
-        auto* button = Gtk::make_managed<Gtk::Button>(glyph);
-        button->add_css_class("mirl-group-glyph");
-        button->add_css_class("flat");
-        setAccessibleLabel(*button, glyph);
-        button->signal_clicked().connect([this, text = std::string(glyph)] {
+    glyphPicker_ = Gtk::make_managed<TarnveldPicker>(
+        [this] {
+            for (const auto& group : window_.currentGroups())
+                if (group.id == group_.id) return group.icon;
+            return group_.icon;
+        },
+        [this](const std::string& glyph) {
             const Uuid id = group_.id;
-            window_.updateGroup(id, std::nullopt, [&](TabGroup& g) { g.icon = text; });
-        });
-        glyphs->append(*button);
-    }
-    box->append(*glyphs);
+            window_.updateGroup(id, std::nullopt, [&](TabGroup& g) { g.icon = glyph; });
+        },
+        240);
+    box->append(*glyphPicker_);
     picker_->set_child(*box);
     picker_->set_parent(iconButton_);
+    markChosenSwatch();
+    picker_->signal_closed().connect([this] { glyphPicker_ = nullptr; });
     picker_->popup();
+}
+
+void TabGroupRow::markChosenSwatch() {
+    for (std::size_t i = 0; i < swatches_.size(); ++i) {
+        if (group_.color == static_cast<std::int64_t>(i))
+            swatches_[i]->add_css_class("chosen");
+        else
+            swatches_[i]->remove_css_class("chosen");
+    }
 }
 
 void TabGroupRow::openMenu() {

@@ -6,6 +6,7 @@
 #include <gtkmm/droptarget.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 
@@ -20,6 +21,7 @@ namespace mirl {
 
 class BrowserWindowState;
 class IconButton;
+class TarnveldPicker;
 
 // The sidebar row of one tab group: its icon (which opens the icon and colour picker), its
 // name (a click folds the group, a double click renames it, a drag moves it), the inline name
@@ -44,7 +46,15 @@ public:
     void openMenu();
     void deleteGroup();
     void clickName(int presses);
+    // The pointer over the icon: the "more" glyph takes the emoji's place.
+    void hoverIcon(bool hovered);
+    bool iconHovered() const { return iconHovered_; }
+    // The glyph drawn over the emoji while the icon is hovered.
+    Gtk::Widget& moreGlyph() { return *more_; }
     Gtk::Popover* stylePicker() const { return picker_.get(); }
+    // The open picker's glyph part and swatches (none while closed).
+    TarnveldPicker* glyphPicker() const { return glyphPicker_; }
+    const std::vector<Gtk::Button*>& swatches() const { return swatches_; }
     Gtk::PopoverMenu* menu() const { return menu_.get(); }
     Gtk::Entry* nameField() const { return field_; }
     Gtk::Label& nameLabel() { return name_; }
@@ -57,12 +67,17 @@ private:
     void startEditing();
     void stopEditing();
     void installActions();
+    void markChosenSwatch();
 
     BrowserWindowState& window_;
     TabGroup group_;
     Uuid profileID_;
     Gtk::Box iconFace_;
-    Gtk::Label icon_;
+    Gtk::Overlay iconStack_;
+    Gtk::Widget* glyph_ = nullptr;
+    std::string shownIcon_;
+    Gtk::Widget* more_ = nullptr;
+    bool iconHovered_ = false;
     Gtk::Button iconButton_;
     Gtk::Box nameArea_;
     Gtk::Label name_;
@@ -71,6 +86,8 @@ private:
     IconButton* disclosure_ = nullptr;
     IconButton* delete_ = nullptr;
     std::unique_ptr<Gtk::Popover> picker_;
+    std::vector<Gtk::Button*> swatches_;
+    TarnveldPicker* glyphPicker_ = nullptr;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     Glib::RefPtr<Gtk::CssProvider> colorStyle_;
     Glib::RefPtr<Gtk::DragSource> drag_;

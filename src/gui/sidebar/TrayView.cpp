@@ -1,6 +1,8 @@
 #include "gui/sidebar/TrayView.h"
 
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/snapshot.h>
 #include <glibmm/main.h>
 
 #include <gdk/gdkkeysyms.h>
@@ -13,6 +15,8 @@
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sidebar/TrayDownloadRow.h"
+#include "gui/sites/ChromeSettings.h"
+#include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -36,6 +40,35 @@ Gtk::Button& rowButton(Gtk::Box& into, int height) {
     return *button;
 }
 
+// The picker's sliding indicator: a faint rounded rectangle behind the selected segment, at the
+// place its owner computes for the picker's width.
+class TrayIndicator : public Gtk::Widget {
+public:
+    explicit TrayIndicator(std::function<double(double)> x) : x_(std::move(x)) {
+        add_css_class("mirl-tray-indicator");
+        set_can_target(false);
+        hideFromAccessibility(*this);
+    }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const double width = get_width();
+        const double segment = traySegmentWidth(width);
+        if (segment <= 0) return;
+        Gdk::RGBA color = get_style_context()->get_color();
+        color.set_alpha(color.get_alpha() * 0.08);
+        graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(x_(width)), 3.f, static_cast<float>(segment), 22.f);
+        GskRoundedRect rounded;
+        gsk_rounded_rect_init_from_rect(&rounded, &bounds, 4.f);
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
+        gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &bounds);
+        gtk_snapshot_pop(snapshot->gobj());
+    }
+
+private:
+    std::function<double(double)> x_;
+};
+
 }  // namespace
 
 TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::function<void()> collapse)
@@ -44,6 +77,7 @@ TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::
       downloads_(downloads),
       collapse_(std::move(collapse)),
       picker_(Gtk::Orientation::HORIZONTAL, 2),
+      page_(Gtk::Orientation::VERTICAL, 6),
       header_(Gtk::Orientation::HORIZONTAL, 6),
       body_(Gtk::Orientation::VERTICAL, 4),
       downloadsBox_(Gtk::Orientation::VERTICAL, 4),
@@ -77,15 +111,25 @@ void TrayView::scheduleUpdate() {
 }
 
 TrayView::~TrayView() {
+    if (tick_) remove_tick_callback(tick_);
+    for (auto& row : linkRows_) row.request.cancel();
     for (auto& observer : observers_) observer.disconnect();
     idle_.disconnect();
     while (auto* child = downloadsBox_.get_first_child()) downloadsBox_.remove(*child);
 }
 
 void TrayView::build() {
-    picker_.add_css_class("mirl-tray-picker");
-    picker_.set_size_request(-1, 28);
+    pickerFrame_.add_css_class("mirl-tray-picker");
+    pickerFrame_.set_size_request(-1, 28);
+    pickerFrame_.set_overflow(Gtk::Overflow::HIDDEN);
+    indicator_ = Gtk::make_managed<TrayIndicator>([this](double width) {
+        return trayIndicatorX(width, indicatorIndex_.value(now()), window_.traySwipeDistance.get());
+    });
+    pickerFrame_.set_child(*indicator_);
+    pickerFrame_.add_overlay(picker_);
+    picker_.set_margin(3);
     picker_.set_focusable(true);
+    setAccessibleLabel(picker_, "tray sections");
     for (auto section : allTraySections) {
         auto* segment = Gtk::make_managed<Gtk::Button>();
         segment->set_child(*Gtk::make_managed<TarnveldIcon>(traySectionIcon(section), 16, 220));
@@ -121,7 +165,7 @@ void TrayView::build() {
         },
         false);
     picker_.add_controller(keys);
-    append(picker_);
+    append(pickerFrame_);
 
     header_.set_size_request(-1, 22);
     header_.set_margin_start(4);
@@ -129,7 +173,7 @@ void TrayView::build() {
     header_.append(headerIcon_);
     headerTitle_.add_css_class("mirl-tray-title");
     header_.append(headerTitle_);
-    append(header_);
+    page_.append(header_);
     body_.set_size_request(-1, 122);
     body_.set_vexpand(false);
     body_.append(downloadsBox_);
@@ -146,7 +190,7 @@ void TrayView::build() {
         emptyBox_.append(*label);
     }
     body_.append(emptyBox_);
-    append(body_);
+    page_.append(body_);
     footer_.add_css_class("mirl-tray-row");
     footer_.set_size_request(-1, 24);
     auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
@@ -161,7 +205,8 @@ void TrayView::build() {
         window_.openPage(traySectionPage(section_));
         if (collapse_) collapse_();
     });
-    append(footer_);
+    page_.append(footer_);
+    append(page_);
     set_margin_start(8);
     set_margin_end(8);
     set_margin_top(8);
@@ -204,15 +249,55 @@ void TrayView::setSection(TraySection section) {
     update();
 }
 
+double TrayView::now() const { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+bool TrayView::reduceMotion() const {
+    auto settings = Gtk::Settings::get_default();
+    return ChromeSettings::shared().reduceMotion() ||
+           (settings && !settings->property_gtk_enable_animations().get_value());
+}
+
+double TrayView::indicatorX() const {
+    return trayIndicatorX(pickerFrame_.get_width(), indicatorIndex_.value(now()), window_.traySwipeDistance.get());
+}
+
+bool TrayView::animate(const Glib::RefPtr<Gdk::FrameClock>&) {
+    const double time = now();
+    indicator_->queue_draw();
+    page_.set_opacity(pageFade_.value(time));
+    if (indicatorIndex_.animating(time) || pageFade_.animating(time)) return true;
+    tick_ = 0;
+    return false;
+}
+
 void TrayView::showSection() {
     if (shownSection_ == section_) return;
+    const auto index = static_cast<double>(std::find(std::begin(allTraySections), std::end(allTraySections), section_) -
+                                           std::begin(allTraySections));
+    // A new section slides the indicator over and fades its page in; the first one just stands.
+    if (!shownSection_ || reduceMotion()) {
+        indicatorIndex_.set(index);
+        pageFade_.set(1);
+        page_.set_opacity(1);
+    } else {
+        indicatorIndex_.animate(index, AnimationCurve::spring(0.22, 1), now());
+        pageFade_.set(0);
+        pageFade_.animate(1, AnimationCurve::easeOut(0.16), now());
+        page_.set_opacity(0);
+        if (!tick_) tick_ = add_tick_callback(sigc::mem_fun(*this, &TrayView::animate));
+    }
     shownSection_ = section_;
     for (std::size_t i = 0; i < segments_.size(); ++i) {
-        if (allTraySections[i] == section_)
+        const bool selected = allTraySections[i] == section_;
+        if (selected)
             segments_[i]->add_css_class("selected");
         else
             segments_[i]->remove_css_class("selected");
+        gtk_accessible_update_state(GTK_ACCESSIBLE(segments_[i]->gobj()), GTK_ACCESSIBLE_STATE_SELECTED, selected, -1);
     }
+    gtk_accessible_update_property(GTK_ACCESSIBLE(picker_.gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT,
+                                   toString(section_).c_str(), -1);
+    indicator_->queue_draw();
     while (auto* child = headerIcon_.get_first_child()) headerIcon_.remove(*child);
     headerIcon_.append(*Gtk::make_managed<TarnveldIcon>(traySectionIcon(section_), 16, 220));
     headerTitle_.set_text(toString(section_));
@@ -227,6 +312,8 @@ void TrayView::update() {
     idle_.disconnect();
     stale_ = false;
     showSection();
+    // A running swipe moves the indicator.
+    indicator_->queue_draw();
     static const std::vector<DownloadItem> none;
     const auto body = trayBody(section_, window_.profile(window_.selectedProfileID.get()),
                                downloads_ ? downloads_->items.get() : none);
@@ -273,10 +360,18 @@ void TrayView::showLinks(const std::vector<TrayLinkRow>& links) {
     while (linkRows_.size() < links.size()) {
         LinkRow row;
         row.button = &rowButton(linksBox_, 38);
+        auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        row.icon = Gtk::make_managed<Gtk::Box>();
+        row.icon->set_size_request(16, 16);
+        row.icon->set_valign(Gtk::Align::CENTER);
+        line->append(*row.icon);
         auto* lines = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+        lines->set_hexpand(true);
+        lines->set_valign(Gtk::Align::CENTER);
         row.title = &text(*lines, "", "mirl-tray-row-title");
         row.subtitle = &text(*lines, "", "mirl-tray-row-subtitle");
-        row.button->set_child(*lines);
+        line->append(*lines);
+        row.button->set_child(*line);
         const std::size_t index = linkRows_.size();
         row.button->signal_clicked().connect([this, index] { window_.openAddress(linkRows_[index].address, true); });
         linkRows_.push_back(row);
@@ -291,8 +386,40 @@ void TrayView::showLinks(const std::vector<TrayLinkRow>& links) {
         row.button->set_tooltip_text(link.help);
         setAccessibleLabel(*row.button, link.title);
         row.address = link.address;
+        showSiteIcon(row);
     }
     linksBox_.set_visible(!links.empty());
+}
+
+void TrayView::showSiteIcon(LinkRow& row) {
+    if (row.iconAddress == row.address) return;
+    row.iconAddress = row.address;
+    row.request.cancel();
+    while (auto* child = row.icon->get_first_child()) row.icon->remove(*child);
+    auto show = [icon = row.icon](const IconImageRef& image) {
+        auto* picture = image ? makeSiteIconView(*image, 16) : nullptr;
+        if (!picture) return false;
+        while (auto* child = icon->get_first_child()) icon->remove(*child);
+        icon->append(*picture);
+        return true;
+    };
+    // The globe stands in until the site's own icon is known.
+    row.icon->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 16));
+    auto url = Url::parse(row.address);
+    auto* icons = window_.application.siteIcons();
+    if (!url || !icons) return;
+    const auto profile = window_.profile(window_.selectedProfileID.get());
+    const auto profileID = profile.privateMode ? std::optional<Uuid>(profile.id) : std::nullopt;
+    if (show(icons->cachedIcon(*url, profileID))) return;
+    // From memory or disk, never the network: the tray only shows what is known.
+    row.request = icons->storedIcon(*url, profileID, [show](IconImageRef image) { show(image); });
+}
+
+std::vector<Gtk::Widget*> TrayView::linkIcons() const {
+    std::vector<Gtk::Widget*> icons;
+    for (const auto& row : linkRows_)
+        if (row.button->get_visible()) icons.push_back(row.icon->get_first_child());
+    return icons;
 }
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 
 #include <functional>
 #include <map>
@@ -11,6 +12,8 @@
 #include <vector>
 
 #include "core/sidebar/TrayContent.h"
+#include "core/sites/FaviconProvider.h"
+#include "core/tabs/NavigationBubbleMotion.h"
 
 namespace mirl {
 
@@ -34,6 +37,12 @@ public:
     void update();
     // The rows of the downloads section, by download.
     const std::map<Uuid, std::unique_ptr<TrayDownloadRow>>& downloadRows() const { return downloadRows_; }
+    // Where the picker's indicator stands now, from the picker's leading edge, and the opacity
+    // of the section's page (below 1 while a new section fades in).
+    double indicatorX() const;
+    double pageOpacity() const { return page_.get_opacity(); }
+    // The rows of the history and favourites sections: their site icon slots, for tests.
+    std::vector<Gtk::Widget*> linkIcons() const;
 
 private:
     // A history or favourite row, kept and given new texts as the body changes.
@@ -41,7 +50,10 @@ private:
         Gtk::Button* button = nullptr;
         Gtk::Label* title = nullptr;
         Gtk::Label* subtitle = nullptr;
+        Gtk::Box* icon = nullptr;
         std::string address;
+        std::optional<std::string> iconAddress;
+        IconRequest request;
     };
 
     void build();
@@ -50,6 +62,10 @@ private:
     void showSection();
     void showDownloads(const TrayBody& body);
     void showLinks(const std::vector<TrayLinkRow>& links);
+    void showSiteIcon(LinkRow& row);
+    double now() const;
+    bool reduceMotion() const;
+    bool animate(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
     BrowserWindowState& window_;
     DownloadManager* downloads_;
@@ -57,7 +73,12 @@ private:
     TraySection section_ = TraySection::downloads;
     std::optional<TraySection> shownSection_;
     std::optional<TrayBody> shownBody_;
-    Gtk::Box picker_, header_, body_;
+    Gtk::Overlay pickerFrame_;
+    Gtk::Widget* indicator_ = nullptr;
+    Gtk::Box picker_, page_, header_, body_;
+    AnimatedValue indicatorIndex_;
+    AnimatedValue pageFade_{1};
+    guint tick_ = 0;
     Gtk::Label headerTitle_;
     Gtk::Box headerIcon_;
     Gtk::Box downloadsBox_, linksBox_, moreBox_, emptyBox_;

@@ -251,6 +251,8 @@ IconFont::IconFont(std::unique_ptr<Face> face, std::string family)
 
 IconFont::~IconFont() = default;
 
+bool IconFont::contains(char32_t scalar) const { return FT_Get_Char_Index(face_->face, scalar) != 0; }
+
 GlyphImageRef IconFont::image(std::string_view glyph, double size, std::optional<double> weight, bool filled,
                               bool trimmed, int scale) {
     if (!isDrawableGlyphSize(size) || glyph.empty() || containsPrivateUseCharacter(glyph)) return nullptr;

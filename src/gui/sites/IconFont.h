@@ -33,6 +33,9 @@ public:
     GlyphImageRef image(std::string_view glyph, double size, std::optional<double> weight, bool filled,
                         bool trimmed, int scale = 1);
 
+    // Whether the font has a glyph for the scalar.
+    bool contains(char32_t scalar) const;
+
     // The fontconfig family name, for CSS and Pango.
     const std::string& family() const { return family_; }
 

@@ -10,6 +10,7 @@
 #include "core/sidebar/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/profiles/TarnveldPicker.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabClosingAnimation.h"
@@ -193,8 +194,61 @@ TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADr
     settle();
     screenshot("group-picker");
     state->updateGroup(groupID, std::nullopt, [](TabGroup& g) { g.color = 4; });
+    // The row follows its group once the main loop is idle.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return groupRow(groupID)->group().color == 4; }, 10));
+}
+
+TEST_F(TabGroupViewsTest, AGroupRowShowsMoreOnItsIconAndPicksAnIconBySearch) {
+    auto red = open("/red"), green = open("/green");
+    state->selectSidebarTab(*red, false, false);
+    state->selectSidebarTab(*green, false, true);
+    state->groupSelectedTabs(green.get());
+    state->editingGroupID = std::nullopt;
     settle();
-    EXPECT_EQ(groupRow(groupID)->group().color, 4);
+    ASSERT_EQ(groupRows().size(), 1u);
+    const Uuid groupID = groupRows().front()->group().id;
+    // A click on the name folds and unfolds the group.
+    groupRow(groupID)->clickName(1);
+    settle();
+    EXPECT_TRUE(state->currentGroups().front().collapsed);
+    groupRow(groupID)->clickName(1);
+    settle();
+
+    // The pointer on the icon puts "more" in the emoji's place.
+    auto* row = groupRow(groupID);
+    EXPECT_FALSE(row->moreGlyph().get_parent()->get_parent()->get_parent()->has_css_class("icon-hovered"));
+    row->hoverIcon(true);
+    EXPECT_TRUE(row->moreGlyph().get_parent()->get_parent()->get_parent()->has_css_class("icon-hovered"));
+    settle();
+    screenshot("group-row-icon-hovered");
+    row->hoverIcon(false);
+
+    // The picker searches the icons by their words and stores the one picked.
+    row->openStylePicker();
+    settle();
+    auto* picker = row->glyphPicker();
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(row->swatches().size(), 6u);
+    EXPECT_TRUE(row->swatches()[2]->has_css_class("chosen"));
+    ASSERT_FALSE(personalIconCatalogue().empty());
+    EXPECT_EQ(picker->countLabel().get_text().raw(), availableIconsText(personalIconCatalogue().size()));
+    picker->setQuery("seedling");
+    ASSERT_FALSE(picker->visibleIcons().empty());
+    EXPECT_EQ(picker->visibleIcons().front()->glyph, "🌱");
+    EXPECT_EQ(picker->countLabel().get_text().raw(), availableIconsText(picker->visibleIcons().size()));
+    settle();
+    test::saveWidgetPicture(GTK_WIDGET(row->stylePicker()->gobj()), "group-picker-search");
+    picker->pick("🌱");
+    EXPECT_EQ(state->currentGroups().front().icon, "🌱");
+    picker->setQuery("   ");
+    picker->setCategory("weather");
+    for (const auto* icon : picker->visibleIcons()) EXPECT_EQ(icon->category, "weather") << icon->glyph;
+    // A swatch stores its index, and the ring follows it while the picker stays open.
+    row->swatches()[4]->activate();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->currentGroups().front().color == 4; }, 10));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return row->swatches()[4]->has_css_class("chosen"); }, 10));
+    EXPECT_FALSE(row->swatches()[2]->has_css_class("chosen"));
+    EXPECT_EQ(row->glyphPicker(), picker);
 }
 
 TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarOrder) {
@@ -292,9 +346,13 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     EXPECT_TRUE(hasPicture(*card));
     settle();
     screenshot("hover-card");
-    // Leaving the row takes the card away.
+    // Leaving the row takes the card away: it fades, then goes.
     tabRow(red->id)->hoverAnchor().pointerLeft();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().popover(); }, 10));
+    auto* fading = root->hoverCards().fadingPopover();
+    ASSERT_NE(fading, nullptr);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().fadingPopover() || fading->get_opacity() < 1; }, 10));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().fadingPopover(); }, 10));
 }
 
 // The icon button under `widget` whose label is `label`.
@@ -438,6 +496,14 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
 
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->profile(profileID).history.empty(); }, 10));
     openTray(TraySection::history);
+    settle();
+    // The indicator slides under the history segment and the page fades in.
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return tray->pageOpacity() == 1 && std::abs(tray->indicatorX() - trayIndicatorX(tray->get_width(), 1, 0)) < 0.01; },
+        10));
+    // Each row shows its site's icon, the globe while none is known.
+    ASSERT_FALSE(tray->linkIcons().empty());
+    for (auto* icon : tray->linkIcons()) EXPECT_NE(icon, nullptr);
     settle();
     screenshot("tray-history");
     const auto links = trayBody(TraySection::history, state->profile(profileID), {}).links;
