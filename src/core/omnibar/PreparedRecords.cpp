@@ -82,7 +82,7 @@ std::optional<std::string> catalogHostOf(std::string_view host) {
     return catalogHost;
 }
 
-AddressFacts parsedAddressFacts(const std::string& address) {
+AddressFacts parsedAddressFacts(std::string_view address) {
     AddressFacts facts;
     auto url = Url::parse(address);
     if (url && url->host()) {
@@ -97,7 +97,7 @@ AddressFacts parsedAddressFacts(const std::string& address) {
     return facts;
 }
 
-AddressFacts addressFacts(const std::string& address) {
+AddressFacts addressFacts(std::string_view address) {
     auto parts = plainUrlParts(address);
     if (!parts) return parsedAddressFacts(address);
     AddressFacts facts;
@@ -121,28 +121,51 @@ AddressFacts addressFacts(const std::string& address) {
     return facts;
 }
 
-std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const std::string& address) {
-    auto page = std::make_shared<PreparedPage>();
-    AddressFacts facts = addressFacts(address);
-    page->catalogHost = std::move(facts.catalogHost);
-    page->label = std::move(facts.label);
-    page->savedSearch = facts.savedSearch;
-    page->document = LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address),
-                                                          std::move(facts.host), title, address);
-    std::string titleStorage, addressStorage, hostStorage;
-    page->search = MatchTexts(composedView(page->document.title, titleStorage),
-                              composedView(page->document.address, addressStorage),
-                              composedView(page->document.host, hostStorage));
-    return page;
-}
-
 }  // namespace
 
-MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::string_view host)
-    : titleLength(title.size()), addressLength(address.size()) {
-    buffer.reserve(title.size() + address.size() + host.size() + 2);
+MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::string_view host, std::size_t room)
+    : titleLength(title.size()), addressLength(address.size()), hostLength(host.size()) {
+    buffer.reserve(title.size() + address.size() + host.size() + 2 + room);
     buffer.append(title).append(1, '\n').append(address).append(1, '\n').append(host);
     mask = LocalPageSearch::byteMask(buffer);
+}
+
+PreparedPage::PreparedPage(std::string_view title, std::string_view address) {
+    AddressFacts facts = addressFacts(address);
+    std::string lowerTitle = lowercased(title);
+    std::string lowerAddress = lowercased(address);
+    std::string titleStorage, addressStorage, hostStorage;
+    std::string_view searchTitle = composedView(lowerTitle, titleStorage);
+    std::string_view searchAddress = composedView(lowerAddress, addressStorage);
+    std::string_view searchHost = composedView(facts.host, hostStorage);
+    std::string corpus = LocalPageSearch::Document::corpusOf(title, address);
+    // A lower-cased text that composing leaves as it is is read from the search texts.
+    bool ownTitle = searchTitle != lowerTitle;
+    bool ownAddress = searchAddress != lowerAddress;
+    bool ownHost = searchHost != facts.host;
+    std::size_t room = (ownTitle ? lowerTitle.size() : 0) + (ownAddress ? lowerAddress.size() : 0) +
+                       (ownHost ? facts.host.size() : 0) + corpus.size() + facts.label.size() +
+                       (facts.catalogHost ? facts.catalogHost->size() : 0);
+    search_ = MatchTexts(searchTitle, searchAddress, searchHost, room);
+    auto place = [this](std::string_view text) {
+        Span span{static_cast<std::uint32_t>(search_.buffer.size()), static_cast<std::uint32_t>(text.size())};
+        search_.buffer.append(text);
+        return span;
+    };
+    auto searchSpan = [](std::size_t offset, std::size_t length) {
+        return Span{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+    };
+    title_ = ownTitle ? place(lowerTitle) : searchSpan(0, search_.titleLength);
+    address_ = ownAddress ? place(lowerAddress) : searchSpan(search_.titleLength + 1, search_.addressLength);
+    host_ = ownHost ? place(facts.host)
+                    : searchSpan(search_.titleLength + search_.addressLength + 2, search_.hostLength);
+    corpus_ = place(corpus);
+    label_ = place(facts.label);
+    if (facts.catalogHost) {
+        catalogHost_ = place(*facts.catalogHost);
+        hasCatalogHost_ = true;
+    }
+    savedSearch_ = facts.savedSearch;
 }
 
 bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query) {
@@ -156,7 +179,7 @@ bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Q
     return false;
 }
 
-std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::Document& document,
+std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::DocumentView& document,
                                     const LocalPageSearch::Query& query) {
     std::string_view literal = query.literal;
     if (literal.empty()) return 0.0;
@@ -165,7 +188,7 @@ std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSear
         if (hasPrefix(texts.address(), literal)) return 120.0;
         if (hasPrefix(texts.title(), literal)) return 100.0;
         // One search of the whole buffer settles the usual case of a literal found nowhere.
-        if (containsBytes(texts.buffer, literal)) {
+        if (containsBytes(texts.texts(), literal)) {
             if (containsBytes(texts.host(), literal)) return 95.0;
             if (containsBytes(texts.title(), literal)) return 85.0;
             if (containsBytes(texts.address(), literal)) return 75.0;
@@ -207,8 +230,8 @@ std::optional<bool> PreparedHistoryVisit::Head::begins(std::string_view literal)
     return std::memcmp(bytes.data(), literal.data(), literal.size()) == 0;
 }
 
-PreparedHistoryVisit::PreparedHistoryVisit(Visit visit) : visit(std::move(visit)) {
-    page = preparePage(this->visit.title, this->visit.address);
+PreparedHistoryVisit::PreparedHistoryVisit(Visit visit)
+    : visit(std::move(visit)), page(std::make_shared<const PreparedPage>(this->visit.title, this->visit.address)) {
     takeHeads();
 }
 
@@ -218,10 +241,10 @@ PreparedHistoryVisit::PreparedHistoryVisit(Visit visit, std::shared_ptr<const Pr
 }
 
 void PreparedHistoryVisit::takeHeads() {
-    mask = page->search.mask;
-    hostHead = Head(page->search.host());
-    addressHead = Head(page->search.address());
-    titleHead = Head(page->search.title());
+    mask = page->search().mask;
+    hostHead = Head(page->search().host());
+    addressHead = Head(page->search().address());
+    titleHead = Head(page->search().title());
 }
 
 std::optional<double> PreparedHistoryVisit::match(const LocalPageSearch::Query& query) const {
@@ -234,7 +257,7 @@ std::optional<double> PreparedHistoryVisit::match(const LocalPageSearch::Query& 
         if (host == true || address == true) return 120.0;
         if (host == false && address == false && titleHead.begins(literal) == true) return 100.0;
     }
-    return matchPrepared(page->search, page->document, query);
+    return matchPrepared(page->search(), page->document(), query);
 }
 
 PreparedOpenTab::PreparedOpenTab(std::string title, std::string address, const TopLevelDomains& domains)

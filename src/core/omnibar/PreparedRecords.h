@@ -17,22 +17,31 @@ class TopLevelDomains;
 // The texts the match ladder compares: title, address and host as lower-cased NFC bytes
 // (LocalPageSearch::Text form), kept in one buffer as title, line break, address, line break,
 // host, so one search covers title and address (no term holds a line break) and a record costs
-// one allocation. The summary of the buffer spares most searches.
+// one allocation. A record may keep its other texts after them in the same buffer. The summary
+// of the texts spares most searches.
 struct MatchTexts {
     std::string buffer;
     std::size_t titleLength = 0;
     std::size_t addressLength = 0;
+    std::size_t hostLength = 0;
     LocalPageSearch::ByteMask mask;
 
     MatchTexts() = default;
-    MatchTexts(std::string_view title, std::string_view address, std::string_view host);
+    // `room`: bytes the caller will add after the texts.
+    MatchTexts(std::string_view title, std::string_view address, std::string_view host, std::size_t room = 0);
     std::string_view title() const { return std::string_view(buffer).substr(0, titleLength); }
     std::string_view address() const {
         return std::string_view(buffer).substr(titleLength + 1, addressLength);
     }
-    std::string_view host() const { return std::string_view(buffer).substr(titleLength + addressLength + 2); }
+    std::string_view host() const {
+        return std::string_view(buffer).substr(titleLength + addressLength + 2, hostLength);
+    }
     std::string_view titleAndAddress() const {
         return std::string_view(buffer).substr(0, titleLength + 1 + addressLength);
+    }
+    // Title, address and host with their separators.
+    std::string_view texts() const {
+        return std::string_view(buffer).substr(0, titleLength + addressLength + hostLength + 2);
     }
 };
 
@@ -41,22 +50,50 @@ struct MatchTexts {
 bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query);
 
 // Everything of a visit that matching reads, derived from its title and address alone, so
-// visits of the same page and unchanged visits share one preparation.
-struct PreparedPage {
+// visits of the same page and unchanged visits share one preparation. All its texts share the
+// search buffer: a large history holds many pages, and a text each would cost an allocation
+// each.
+class PreparedPage {
+public:
+    PreparedPage(std::string_view title, std::string_view address);
+
     // The visit's title and address lower-cased, and the host with every "www." removed,
     // lower-cased (empty without one): the document's own fields.
-    const std::string& title() const { return document.title; }
-    const std::string& address() const { return document.address; }
-    const std::string& host() const { return document.host; }
+    std::string_view title() const { return text(title_); }
+    std::string_view address() const { return text(address_); }
+    std::string_view host() const { return text(host_); }
     // The address as a history row shows it, without query.
-    std::string label;
+    std::string_view label() const { return text(label_); }
     // The lower-cased host without one leading "www." of a plain http(s) address (no user,
     // password or port).
-    std::optional<std::string> catalogHost;
-    MatchTexts search;
+    std::optional<std::string_view> catalogHost() const {
+        if (!hasCatalogHost_) return std::nullopt;
+        return text(catalogHost_);
+    }
+    const MatchTexts& search() const { return search_; }
     // The address is a Google results page.
-    bool savedSearch = false;
-    LocalPageSearch::Document document;
+    bool savedSearch() const { return savedSearch_; }
+    LocalPageSearch::DocumentView document() const {
+        return {title(), address(), host(), text(corpus_)};
+    }
+
+private:
+    // A text in the buffer.
+    struct Span {
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0;
+    };
+    std::string_view text(Span span) const { return std::string_view(search_.buffer).substr(span.offset, span.length); }
+
+    MatchTexts search_;
+    Span title_;
+    Span address_;
+    Span host_;
+    Span corpus_;
+    Span label_;
+    Span catalogHost_;
+    bool hasCatalogHost_ = false;
+    bool savedSearch_ = false;
 };
 
 // One history visit ready for matching on every keystroke without any text work.
@@ -115,7 +152,7 @@ struct PreparedOpenTab {
 };
 
 // The ladder over prepared texts, shared by history visits and open tabs.
-std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::Document& document,
+std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::DocumentView& document,
                                     const LocalPageSearch::Query& query);
 
 }  // namespace mirl

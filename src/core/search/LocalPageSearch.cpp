@@ -62,12 +62,10 @@ bool Text::isPrefix(const Text& whole) const { return !bytes.empty() && hasPrefi
 
 bool Text::isContained(const Text& haystack) const { return containsBytes(haystack.bytes, bytes); }
 
-namespace {
-
 // Title and address are folded apart: the space between them neither composes nor reorders
 // with its neighbours, so this is the folding of the joined text, and a plain address skips
 // the Unicode work.
-std::string corpusOf(std::string_view title, std::string_view address) {
+std::string Document::corpusOf(std::string_view title, std::string_view address) {
     std::optional<std::string> decoded;
     if (address.find('%') != std::string_view::npos && (decoded = percentDecoded(address))) address = *decoded;
     std::string text = folded(title);
@@ -80,8 +78,6 @@ std::string corpusOf(std::string_view title, std::string_view address) {
     }
     return text;
 }
-
-}  // namespace
 
 Document::Document(std::string_view title, std::string_view address)
     : title(lowercased(title)), address(lowercased(address)), corpus(corpusOf(title, address)) {
@@ -99,7 +95,12 @@ Document Document::fromParts(std::string lowerTitle, std::string lowerAddress, s
     return document;
 }
 
-bool Document::hasWord(std::string_view word) const {
+DocumentView::DocumentView(const Document& document)
+    : title(document.title), address(document.address), host(document.host), corpus(document.corpus) {}
+
+bool Document::hasWord(std::string_view word) const { return DocumentView(*this).hasWord(word); }
+
+bool DocumentView::hasWord(std::string_view word) const {
     if (word.empty()) return false;
     std::string_view text = corpus;
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
@@ -186,7 +187,7 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-std::optional<double> Query::score(const Document& document) const {
+std::optional<double> Query::score(const DocumentView& document) const {
     std::string_view q = lowerText_;
     if (q.empty()) return 0.0;
     if (hasPrefix(document.host, q) || hasPrefix(document.address, q)) return 120.0;

@@ -25,17 +25,17 @@ TEST(PreparedHistoryVisit, Fields) {
     PreparedHistoryVisit row(visit("Ünïcode Títle", "https://WWW.Example.com:8080/Path?q=1"));
     EXPECT_EQ(row.page->title(), "ünïcode títle");
     EXPECT_EQ(row.page->host(), "www.example.com");  // "www." goes before lower-casing only
-    EXPECT_EQ(row.page->catalogHost, std::nullopt);  // a port
-    EXPECT_EQ(PreparedHistoryVisit(visit("", "http://www.News.org/")).page->catalogHost, "news.org");
-    EXPECT_EQ(PreparedHistoryVisit(visit("", "https://u:p@news.org/")).page->catalogHost, std::nullopt);
-    EXPECT_EQ(PreparedHistoryVisit(visit("", "ftp://news.org/")).page->catalogHost, std::nullopt);
-    EXPECT_TRUE(PreparedHistoryVisit(visit("", "https://www.google.com/search?q=rust")).page->savedSearch);
-    EXPECT_FALSE(PreparedHistoryVisit(visit("", "https://www.google.com/")).page->savedSearch);
+    EXPECT_EQ(row.page->catalogHost(), std::nullopt);  // a port
+    EXPECT_EQ(PreparedHistoryVisit(visit("", "http://www.News.org/")).page->catalogHost(), "news.org");
+    EXPECT_EQ(PreparedHistoryVisit(visit("", "https://u:p@news.org/")).page->catalogHost(), std::nullopt);
+    EXPECT_EQ(PreparedHistoryVisit(visit("", "ftp://news.org/")).page->catalogHost(), std::nullopt);
+    EXPECT_TRUE(PreparedHistoryVisit(visit("", "https://www.google.com/search?q=rust")).page->savedSearch());
+    EXPECT_FALSE(PreparedHistoryVisit(visit("", "https://www.google.com/")).page->savedSearch());
     // The label is the address bar's display address without query, for every kind of address.
     for (const char* address :
          {"https://example.com/a?b#c", "http://www.Example.com:8080/", "https://example.com/",
           "mirl://history", "ftp://x.org/a?b", "not an address"}) {
-        EXPECT_EQ(PreparedHistoryVisit(visit("", address)).page->label,
+        EXPECT_EQ(PreparedHistoryVisit(visit("", address)).page->label(),
                   displayAddressWithoutQuery(Url::parse(address)))
             << address;
     }
@@ -89,15 +89,16 @@ TEST(PreparedHistoryVisit, PreparationEqualsParsingOnRandomInput) {
         const PreparedPage& page = *row.page;
         SCOPED_TRACE(title + " | " + address);
         EXPECT_EQ(page.host(), host);
-        EXPECT_EQ(page.catalogHost, catalogHost);
-        EXPECT_EQ(page.label, displayAddressWithoutQuery(url));
-        EXPECT_EQ(page.savedSearch, googleSearchQuery(url).has_value());
-        EXPECT_EQ(page.document, LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address), host,
-                                                                      title, address));
-        EXPECT_EQ(page.document.corpus, folded(title + " " + decoded));
-        EXPECT_EQ(page.search.title(), composed(lowercased(title)));
-        EXPECT_EQ(page.search.address(), composed(lowercased(address)));
-        EXPECT_EQ(page.search.host(), composed(host));
+        EXPECT_EQ(page.catalogHost(), catalogHost);
+        EXPECT_EQ(page.label(), displayAddressWithoutQuery(url));
+        EXPECT_EQ(page.savedSearch(), googleSearchQuery(url).has_value());
+        const auto document =
+            LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address), host, title, address);
+        EXPECT_EQ(page.document(), LocalPageSearch::DocumentView(document));
+        EXPECT_EQ(page.document().corpus, folded(title + " " + decoded));
+        EXPECT_EQ(page.search().title(), composed(lowercased(title)));
+        EXPECT_EQ(page.search().address(), composed(lowercased(address)));
+        EXPECT_EQ(page.search().host(), composed(host));
     }
 }
 
@@ -133,7 +134,7 @@ TEST(PreparedHistoryVisit, MatchLadder) {
 // matching must give.
 std::optional<double> plainLadder(const PreparedPage& page, const Query& query) {
     std::string_view literal = query.literal;
-    auto title = page.search.title(), address = page.search.address(), host = page.search.host();
+    auto title = page.search().title(), address = page.search().address(), host = page.search().host();
     auto contains = [](std::string_view text, std::string_view part) {
         return !part.empty() && text.find(part) != std::string_view::npos;
     };
@@ -153,7 +154,7 @@ std::optional<double> plainLadder(const PreparedPage& page, const Query& query) 
         for (const auto& form : group) found = found || occurs(form);
         if (!found) return std::nullopt;
     }
-    return query.score(page.document);
+    return query.score(page.document());
 }
 
 TEST(PreparedHistoryVisit, MatchEqualsThePlainLadderOnRandomInput) {
