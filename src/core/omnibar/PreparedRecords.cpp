@@ -132,34 +132,77 @@ MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::st
 
 PreparedPage::PreparedPage(std::string_view title, std::string_view address) {
     AddressFacts facts = addressFacts(address);
-    std::string lowerTitle = lowercased(title);
-    std::string lowerAddress = lowercased(address);
-    std::string titleStorage, addressStorage, hostStorage;
-    std::string_view searchTitle = composedView(lowerTitle, titleStorage);
-    std::string_view searchAddress = composedView(lowerAddress, addressStorage);
+    // ASCII text, the usual case, is its own composed and folded form once lower-cased, so it
+    // is lowered straight into the buffer and read from there for every form.
+    const bool asciiTitle = isAscii(title);
+    const bool asciiAddress = isAscii(address);
+    std::string lowerTitle, lowerAddress, foldedTitle, titleStorage, addressStorage, hostStorage;
+    std::string_view searchTitle, searchAddress;
+    if (!asciiTitle) {
+        lowerTitle = lowercased(title);
+        searchTitle = composedView(lowerTitle, titleStorage);
+        foldedTitle = folded(title);
+    }
+    if (!asciiAddress) {
+        lowerAddress = lowercased(address);
+        searchAddress = composedView(lowerAddress, addressStorage);
+    }
     std::string_view searchHost = composedView(facts.host, hostStorage);
-    std::string corpus = LocalPageSearch::Document::corpusOf(title, address);
+    // The corpus reads the address decoded; a plain ASCII address is its lowered self.
+    std::optional<std::string> corpusAddress;
+    if (!asciiAddress || address.find('%') != std::string_view::npos)
+        corpusAddress = LocalPageSearch::Document::corpusAddressOf(address);
+
+    const std::size_t titleLength = asciiTitle ? title.size() : searchTitle.size();
+    const std::size_t addressLength = asciiAddress ? address.size() : searchAddress.size();
     // A lower-cased text that composing leaves as it is is read from the search texts.
-    bool ownTitle = searchTitle != lowerTitle;
-    bool ownAddress = searchAddress != lowerAddress;
-    bool ownHost = searchHost != facts.host;
-    std::size_t room = (ownTitle ? lowerTitle.size() : 0) + (ownAddress ? lowerAddress.size() : 0) +
-                       (ownHost ? facts.host.size() : 0) + corpus.size() + facts.label.size() +
-                       (facts.catalogHost ? facts.catalogHost->size() : 0);
-    search_ = MatchTexts(searchTitle, searchAddress, searchHost, room);
-    auto place = [this](std::string_view text) {
-        Span span{static_cast<std::uint32_t>(search_.buffer.size()), static_cast<std::uint32_t>(text.size())};
-        search_.buffer.append(text);
+    const bool ownTitle = !asciiTitle && searchTitle != lowerTitle;
+    const bool ownAddress = !asciiAddress && searchAddress != lowerAddress;
+    const bool ownHost = searchHost != facts.host;
+    std::string& buffer = search_.buffer;
+    buffer.reserve(titleLength + addressLength + searchHost.size() + 2 + (ownTitle ? lowerTitle.size() : 0) +
+                   (ownAddress ? lowerAddress.size() : 0) + (ownHost ? facts.host.size() : 0) +
+                   (asciiTitle ? title.size() : foldedTitle.size()) + 1 +
+                   (corpusAddress ? corpusAddress->size() : address.size()) + facts.label.size() +
+                   (facts.catalogHost ? facts.catalogHost->size() : 0));
+    auto place = [&buffer](std::string_view text) {
+        Span span{static_cast<std::uint32_t>(buffer.size()), static_cast<std::uint32_t>(text.size())};
+        buffer.append(text);
         return span;
     };
-    auto searchSpan = [](std::size_t offset, std::size_t length) {
-        return Span{static_cast<std::uint32_t>(offset), static_cast<std::uint32_t>(length)};
+    auto placeLowered = [&buffer](std::string_view ascii) {
+        Span span{static_cast<std::uint32_t>(buffer.size()), static_cast<std::uint32_t>(ascii.size())};
+        buffer.resize(buffer.size() + ascii.size());
+        char* out = buffer.data() + span.offset;
+        for (std::size_t i = 0; i < ascii.size(); ++i)
+            out[i] = (ascii[i] >= 'A' && ascii[i] <= 'Z') ? static_cast<char>(ascii[i] + ('a' - 'A')) : ascii[i];
+        return span;
     };
-    title_ = ownTitle ? place(lowerTitle) : searchSpan(0, search_.titleLength);
-    address_ = ownAddress ? place(lowerAddress) : searchSpan(search_.titleLength + 1, search_.addressLength);
-    host_ = ownHost ? place(facts.host)
-                    : searchSpan(search_.titleLength + search_.addressLength + 2, search_.hostLength);
-    corpus_ = place(corpus);
+    // The buffer has room for everything, so spans read from it stay valid while it grows.
+    Span searchTitleSpan = asciiTitle ? placeLowered(title) : place(searchTitle);
+    buffer += '\n';
+    Span searchAddressSpan = asciiAddress ? placeLowered(address) : place(searchAddress);
+    buffer += '\n';
+    Span searchHostSpan = place(searchHost);
+    search_.titleLength = titleLength;
+    search_.addressLength = addressLength;
+    search_.hostLength = searchHost.size();
+    search_.mask = LocalPageSearch::byteMask(search_.texts());
+
+    title_ = ownTitle ? place(lowerTitle) : searchTitleSpan;
+    address_ = ownAddress ? place(lowerAddress) : searchAddressSpan;
+    host_ = ownHost ? place(facts.host) : searchHostSpan;
+    corpus_.offset = static_cast<std::uint32_t>(buffer.size());
+    if (asciiTitle)
+        buffer.append(text(searchTitleSpan));
+    else
+        buffer.append(foldedTitle);
+    buffer += ' ';
+    if (corpusAddress)
+        buffer.append(*corpusAddress);
+    else
+        buffer.append(text(searchAddressSpan));
+    corpus_.length = static_cast<std::uint32_t>(buffer.size() - corpus_.offset);
     label_ = place(facts.label);
     if (facts.catalogHost) {
         catalogHost_ = place(*facts.catalogHost);

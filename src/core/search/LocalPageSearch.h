@@ -111,8 +111,10 @@ struct Document {
     static Document fromParts(std::string lowerTitle, std::string lowerAddress, std::string host,
                               std::string_view title, std::string_view address);
 
-    // The corpus of a title and an address.
+    // The corpus of a title and an address: the folded title, a space and corpusAddressOf().
     static std::string corpusOf(std::string_view title, std::string_view address);
+    // The address as the corpus holds it: percent-decoded when it decodes, then folded.
+    static std::string corpusAddressOf(std::string_view address);
 
     // Whether `word` is one of the corpus's words (it stands between non-word characters).
     bool hasWord(std::string_view word) const;
