@@ -47,19 +47,52 @@ namespace mirl::HistorySuggestionWork {
 
 namespace {
 
-struct PageKey {
-    const std::string* title;
-    const std::string* address;
-    bool operator==(const PageKey& other) const {
-        return *title == *other.title && *address == *other.address;
-    }
-};
+// The rows prepared afresh for repeated pages, by title and address. Open addressing with the
+// whole hash in the slot: a look-up reads a row's texts only when the hashes agree, where a
+// node map would chase a node, a row and two texts through memory for every look-up.
+class PageIndex {
+public:
+    explicit PageIndex(const std::vector<PreparedHistoryVisit>& rows) : rows_(rows), slots_(1024) {}
 
-struct PageKeyHash {
-    std::size_t operator()(const PageKey& key) const {
-        std::size_t h = std::hash<std::string>{}(*key.title);
-        return h ^ (std::hash<std::string>{}(*key.address) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    static std::uint64_t hashOf(const Visit& visit) {
+        std::uint64_t h = std::hash<std::string>{}(visit.title);
+        return h ^ (std::hash<std::string>{}(visit.address) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
     }
+    // The row prepared for the visit's title and address, if any.
+    std::optional<std::size_t> find(const Visit& visit, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask; slots_[at].rowPlusOne; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.hash != hash) continue;
+            const Visit& stored = rows_[slot.rowPlusOne - 1].visit;
+            if (stored.title == visit.title && stored.address == visit.address) return slot.rowPlusOne - 1;
+        }
+        return std::nullopt;
+    }
+    void add(std::uint64_t hash, std::size_t row) {
+        if ((size_ + 1) * 10 > slots_.size() * 7) {
+            std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size() * 2));
+            for (const Slot& slot : old)
+                if (slot.rowPlusOne) place(slot);
+        }
+        place(Slot{hash, row + 1});
+        size_ += 1;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t rowPlusOne = 0;  // 0: empty
+    };
+    void place(const Slot& slot) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = slot.hash & mask;
+        while (slots_[at].rowPlusOne) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+    const std::vector<PreparedHistoryVisit>& rows_;
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
 };
 
 // A kept match: its score, its row and its insertion slot. Ids are compared as UUIDs: the
@@ -118,13 +151,13 @@ PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistory
     snapshot.hostVisits.reserve(std::min<std::size_t>(n, 2000));
     snapshot.addressVisits.reserve(std::min<std::size_t>(n, 10000));
     snapshot.rows.reserve(n);
-    // Keys point into the rows, which stay where they are: `rows` has room for every visit.
-    std::unordered_map<PageKey, std::size_t, PageKeyHash> pages;
+    PageIndex pages(snapshot.rows);
 
     // Each visit's counter, so the second pass reads its count without hashing the address again
     // (map entries stay where they are while the map grows).
     std::vector<const std::int64_t*> counters(n, nullptr);
     std::string hostKey;  // one buffer for the look-ups of catalogue hosts
+    TitleForms titleForms;
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 256 == 0 && token.isCancelled()) break;
         auto& count = snapshot.addressVisits[visits[i].address];
@@ -144,15 +177,14 @@ PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistory
         if (earlier && earlier->visit.title == visit.title && earlier->visit.address == visit.address) {
             snapshot.rows.push_back(earlier->withVisit(std::move(visit)));
         } else if (!repeated) {
-            snapshot.rows.emplace_back(std::move(visit));
+            snapshot.rows.emplace_back(std::move(visit), &titleForms);
             snapshot.rowsPrepared += 1;
-        } else if (auto page = pages.find(PageKey{&visit.title, &visit.address}); page != pages.end()) {
-            snapshot.rows.push_back(snapshot.rows[page->second].withVisit(std::move(visit)));
+        } else if (std::uint64_t hash = PageIndex::hashOf(visit); auto page = pages.find(visit, hash)) {
+            snapshot.rows.push_back(snapshot.rows[*page].withVisit(std::move(visit)));
         } else {
-            std::size_t position = snapshot.rows.size();
-            const Visit& stored = snapshot.rows.emplace_back(std::move(visit)).visit;
+            pages.add(hash, snapshot.rows.size());
+            snapshot.rows.emplace_back(std::move(visit), &titleForms);
             snapshot.rowsPrepared += 1;
-            pages.emplace(PageKey{&stored.title, &stored.address}, position);
         }
         PreparedHistoryVisit& row = snapshot.rows.back();
         if (auto host = row.page->catalogHost()) {

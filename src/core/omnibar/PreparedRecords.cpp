@@ -130,18 +130,58 @@ MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::st
     mask = LocalPageSearch::byteMask(buffer);
 }
 
-PreparedPage::PreparedPage(std::string_view title, std::string_view address) {
+const TitleForms::Forms& TitleForms::of(std::string_view title) {
+    title_.lower.clear();
+    title_.composedLower.clear();
+    title_.folded.clear();
+    for (std::size_t start = 0; start < title.size();) {
+        std::size_t end = title.find(' ', start + 1);
+        if (end == std::string_view::npos) end = title.size();
+        std::string_view word = title.substr(start, end - start);
+        start = end;
+        if (isAscii(word)) {
+            std::size_t at = title_.lower.size();
+            title_.lower.append(word);
+            for (std::size_t i = at; i < title_.lower.size(); ++i)
+                if (title_.lower[i] >= 'A' && title_.lower[i] <= 'Z') title_.lower[i] += 'a' - 'A';
+            title_.composedLower.append(title_.lower, at);
+            title_.folded.append(title_.lower, at);
+            continue;
+        }
+        auto found = words_.find(word);
+        if (found == words_.end()) {
+            Forms forms;
+            forms.lower = lowercased(word);
+            forms.composedLower = composed(forms.lower);
+            forms.folded = folded(word);
+            found = words_.emplace(std::string(word), std::move(forms)).first;
+        }
+        title_.lower.append(found->second.lower);
+        title_.composedLower.append(found->second.composedLower);
+        title_.folded.append(found->second.folded);
+    }
+    return title_;
+}
+
+PreparedPage::PreparedPage(std::string_view title, std::string_view address, TitleForms* forms) {
     AddressFacts facts = addressFacts(address);
     // ASCII text, the usual case, is its own composed and folded form once lower-cased, so it
     // is lowered straight into the buffer and read from there for every form.
     const bool asciiTitle = isAscii(title);
     const bool asciiAddress = isAscii(address);
-    std::string lowerTitle, lowerAddress, foldedTitle, titleStorage, addressStorage, hostStorage;
-    std::string_view searchTitle, searchAddress;
-    if (!asciiTitle) {
-        lowerTitle = lowercased(title);
-        searchTitle = composedView(lowerTitle, titleStorage);
-        foldedTitle = folded(title);
+    std::string lowerAddress, lowerTitleStorage, foldedTitleStorage, titleStorage, addressStorage, hostStorage;
+    std::string_view lowerTitle, foldedTitle, searchTitle, searchAddress;
+    if (!asciiTitle && forms) {
+        const TitleForms::Forms& titleForms = forms->of(title);
+        lowerTitle = titleForms.lower;
+        searchTitle = titleForms.composedLower;
+        foldedTitle = titleForms.folded;
+    } else if (!asciiTitle) {
+        lowerTitleStorage = lowercased(title);
+        lowerTitle = lowerTitleStorage;
+        searchTitle = composedView(lowerTitleStorage, titleStorage);
+        foldedTitleStorage = folded(title);
+        foldedTitle = foldedTitleStorage;
     }
     if (!asciiAddress) {
         lowerAddress = lowercased(address);
@@ -273,8 +313,9 @@ std::optional<bool> PreparedHistoryVisit::Head::begins(std::string_view literal)
     return std::memcmp(bytes.data(), literal.data(), literal.size()) == 0;
 }
 
-PreparedHistoryVisit::PreparedHistoryVisit(Visit visit)
-    : visit(std::move(visit)), page(std::make_shared<const PreparedPage>(this->visit.title, this->visit.address)) {
+PreparedHistoryVisit::PreparedHistoryVisit(Visit visit, TitleForms* forms)
+    : visit(std::move(visit)),
+      page(std::make_shared<const PreparedPage>(this->visit.title, this->visit.address, forms)) {
     takeHeads();
 }
 

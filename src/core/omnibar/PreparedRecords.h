@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "core/model/Visit.h"
 #include "core/search/LocalPageSearch.h"
@@ -49,13 +50,38 @@ struct MatchTexts {
 // cannot occur and some term has no form that can.
 bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query);
 
+// The lower-cased, the composed lower-cased and the folded form of titles, worked out word by
+// word and remembered for words that are not ASCII: the titles of a history share most of
+// their words, and the Unicode work costs more than a look-up. A space stops every rule of
+// these forms that reads a neighbour, so each form of a title is the forms of its words, each
+// with the space before it, joined.
+class TitleForms {
+public:
+    struct Forms {
+        std::string lower;
+        std::string composedLower;
+        std::string folded;
+    };
+    // The forms of `title`.
+    const Forms& of(std::string_view title);
+
+private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    };
+    std::unordered_map<std::string, Forms, Hash, std::equal_to<>> words_;
+    Forms title_;
+};
+
 // Everything of a visit that matching reads, derived from its title and address alone, so
 // visits of the same page and unchanged visits share one preparation. All its texts share the
 // search buffer: a large history holds many pages, and a text each would cost an allocation
 // each.
 class PreparedPage {
 public:
-    PreparedPage(std::string_view title, std::string_view address);
+    // `forms`, when given, remembers the forms of title words for the next pages.
+    PreparedPage(std::string_view title, std::string_view address, TitleForms* forms = nullptr);
 
     // The visit's title and address lower-cased, and the host with every "www." removed,
     // lower-cased (empty without one): the document's own fields.
@@ -119,7 +145,7 @@ struct PreparedHistoryVisit {
     Head addressHead;
     Head titleHead;
 
-    explicit PreparedHistoryVisit(Visit visit);
+    explicit PreparedHistoryVisit(Visit visit, TitleForms* forms = nullptr);
     // This row's preparation for another visit of the same title and address.
     PreparedHistoryVisit withVisit(Visit other) const { return PreparedHistoryVisit(std::move(other), page); }
 

@@ -102,6 +102,34 @@ TEST(PreparedHistoryVisit, PreparationEqualsParsingOnRandomInput) {
     }
 }
 
+// Title forms are worked out word by word and remembered; on titles full of characters whose
+// case, composition or folding reads a neighbour, each form must equal that of the whole title.
+TEST(TitleForms, EqualTheFormsOfTheWholeTitleOnRandomInput) {
+    const std::vector<std::string> parts = {
+        "ΣΑΣ",  "Σ",      "σ",      "Σ.",     "'Σ",      "AΣ",     "İ",       "\u212A", "ǅ",        "\u0301",
+        "e\u0301", "\u0345", "\u1100", "\u1161", "\u11A8",  "가",     "\xff",    "\xc3",    "\xe2\x82", "Café",
+        "ﬁ",    "ß",      "Ὀδυσσεύς", "東京",  "NEWS",    "a",      ".",       "'",       "\u00AD",   "\u0307",
+        "\U0001F600", "Ǆ"};
+    const std::vector<std::string> separators = {"", " ", " ", "  ", ".", "-"};
+    std::mt19937 random(7);
+    auto pick = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
+    TitleForms forms;
+    for (int i = 0; i < 5000; ++i) {
+        std::string title = random() % 4 ? "" : " ";
+        for (int w = random() % 6; w > 0; --w) title += pick(parts) + pick(separators);
+        const TitleForms::Forms& result = forms.of(title);
+        ASSERT_EQ(result.lower, lowercased(title)) << title;
+        ASSERT_EQ(result.composedLower, composed(lowercased(title))) << title;
+        ASSERT_EQ(result.folded, folded(title)) << title;
+
+        // A page prepared with remembered forms is the page prepared alone.
+        PreparedPage alone(title, "https://x.org/" + title);
+        PreparedPage remembered(title, "https://x.org/" + title, &forms);
+        ASSERT_EQ(remembered.document(), alone.document()) << title;
+        ASSERT_EQ(remembered.search().texts(), alone.search().texts()) << title;
+    }
+}
+
 TEST(PreparedHistoryVisit, MatchLadder) {
     struct Case {
         const char* query;
