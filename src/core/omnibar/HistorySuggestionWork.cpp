@@ -19,9 +19,9 @@ void VisitRowIndex::reserve(std::size_t count) {
 
 std::size_t VisitRowIndex::slotOf(const Uuid& id) const {
     const std::size_t mask = slots_.size() - 1;
-    for (std::size_t at = std::hash<Uuid>{}(id) & mask;; at = (at + 1) & mask) {
-        if (!slots_[at].rowPlusOne || slots_[at].id == id) return at;
-    }
+    std::size_t at = std::hash<Uuid>()(id) & mask;
+    while (slots_[at].rowPlusOne && slots_[at].id != id) at = (at + 1) & mask;
+    return at;
 }
 
 void VisitRowIndex::assign(const Uuid& id, std::size_t row) {
@@ -239,7 +239,8 @@ std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit
     });
     std::vector<HistorySuggestionMatch> matches;
     matches.reserve(held.size());
-    for (const auto& entry : held) matches.push_back({entry.row->visit, std::string(entry.row->page->label()), entry.score});
+    for (const auto& entry : held)
+        matches.push_back({entry.row->visit, std::string(entry.row->page->label()), entry.score});
     return matches;
 }
 

@@ -123,7 +123,8 @@ AddressFacts addressFacts(std::string_view address) {
 
 }  // namespace
 
-MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::string_view host, std::size_t room)
+MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::string_view host,
+                       std::size_t room)
     : titleLength(title.size()), addressLength(address.size()), hostLength(host.size()) {
     buffer.reserve(title.size() + address.size() + host.size() + 2 + room);
     buffer.append(title).append(1, '\n').append(address).append(1, '\n').append(host);
@@ -169,7 +170,8 @@ PreparedPage::PreparedPage(std::string_view title, std::string_view address, Tit
     // is lowered straight into the buffer and read from there for every form.
     const bool asciiTitle = isAscii(title);
     const bool asciiAddress = isAscii(address);
-    std::string lowerAddress, lowerTitleStorage, foldedTitleStorage, titleStorage, addressStorage, hostStorage;
+    std::string lowerAddress, lowerTitleStorage, foldedTitleStorage, titleStorage, addressStorage,
+        hostStorage;
     std::string_view lowerTitle, foldedTitle, searchTitle, searchAddress;
     if (!asciiTitle && forms) {
         const TitleForms::Forms& titleForms = forms->of(title);
@@ -215,7 +217,8 @@ PreparedPage::PreparedPage(std::string_view title, std::string_view address, Tit
         buffer.resize(buffer.size() + ascii.size());
         char* out = buffer.data() + span.offset;
         for (std::size_t i = 0; i < ascii.size(); ++i)
-            out[i] = (ascii[i] >= 'A' && ascii[i] <= 'Z') ? static_cast<char>(ascii[i] + ('a' - 'A')) : ascii[i];
+            out[i] =
+                (ascii[i] >= 'A' && ascii[i] <= 'Z') ? static_cast<char>(ascii[i] + ('a' - 'A')) : ascii[i];
         return span;
     };
     // The buffer has room for everything, so spans read from it stay valid while it grows.

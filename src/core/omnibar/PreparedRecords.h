@@ -99,9 +99,7 @@ public:
     const MatchTexts& search() const { return search_; }
     // The address is a Google results page.
     bool savedSearch() const { return savedSearch_; }
-    LocalPageSearch::DocumentView document() const {
-        return {title(), address(), host(), text(corpus_)};
-    }
+    LocalPageSearch::DocumentView document() const { return {title(), address(), host(), text(corpus_)}; }
 
 private:
     // A text in the buffer.
@@ -109,7 +107,9 @@ private:
         std::uint32_t offset = 0;
         std::uint32_t length = 0;
     };
-    std::string_view text(Span span) const { return std::string_view(search_.buffer).substr(span.offset, span.length); }
+    std::string_view text(Span span) const {
+        return std::string_view(search_.buffer).substr(span.offset, span.length);
+    }
 
     MatchTexts search_;
     Span title_;

@@ -79,7 +79,8 @@ std::string Document::corpusOf(std::string_view title, std::string_view address)
 
 std::string Document::corpusAddressOf(std::string_view address) {
     std::optional<std::string> decoded;
-    if (address.find('%') != std::string_view::npos && (decoded = percentDecoded(address))) address = *decoded;
+    if (address.find('%') != std::string_view::npos && (decoded = percentDecoded(address)))
+        address = *decoded;
     // folded() of ASCII text lower-cases it.
     return folded(address);
 }

@@ -92,8 +92,8 @@ TEST(PreparedHistoryVisit, PreparationEqualsParsingOnRandomInput) {
         EXPECT_EQ(page.catalogHost(), catalogHost);
         EXPECT_EQ(page.label(), displayAddressWithoutQuery(url));
         EXPECT_EQ(page.savedSearch(), googleSearchQuery(url).has_value());
-        const auto document =
-            LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address), host, title, address);
+        const auto document = LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address),
+                                                                   host, title, address);
         EXPECT_EQ(page.document(), LocalPageSearch::DocumentView(document));
         EXPECT_EQ(page.document().corpus, folded(title + " " + decoded));
         EXPECT_EQ(page.search().title(), composed(lowercased(title)));
@@ -106,10 +106,10 @@ TEST(PreparedHistoryVisit, PreparationEqualsParsingOnRandomInput) {
 // case, composition or folding reads a neighbour, each form must equal that of the whole title.
 TEST(TitleForms, EqualTheFormsOfTheWholeTitleOnRandomInput) {
     const std::vector<std::string> parts = {
-        "ΣΑΣ",  "Σ",      "σ",      "Σ.",     "'Σ",      "AΣ",     "İ",       "\u212A", "ǅ",        "\u0301",
-        "e\u0301", "\u0345", "\u1100", "\u1161", "\u11A8",  "가",     "\xff",    "\xc3",    "\xe2\x82", "Café",
-        "ﬁ",    "ß",      "Ὀδυσσεύς", "東京",  "NEWS",    "a",      ".",       "'",       "\u00AD",   "\u0307",
-        "\U0001F600", "Ǆ"};
+        "ΣΑΣ",  "Σ",      "σ",        "Σ.",     "'Σ",     "AΣ",     "İ",          "\u212A",
+        "ǅ",    "\u0301", "e\u0301",  "\u0345", "\u1100", "\u1161", "\u11A8",     "가",
+        "\xff", "\xc3",   "\xe2\x82", "Café",   "ﬁ",      "ß",      "Ὀδυσσεύς",   "東京",
+        "NEWS", "a",      ".",        "'",      "\u00AD", "\u0307", "\U0001F600", "Ǆ"};
     const std::vector<std::string> separators = {"", " ", " ", "  ", ".", "-"};
     std::mt19937 random(7);
     auto pick = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
