@@ -234,7 +234,11 @@ void BM_PrepareHistory(benchmark::State& state) {
     auto visits = makeHistory(100'000, static_cast<std::size_t>(state.range(0)));
     CancellationToken token;
     for (auto _ : state) {
-        auto snapshot = HistorySuggestionWork::prepare(visits, nullptr, token);
+        // The engine hands the preparation its own copy of the history; copying is not preparing.
+        state.PauseTiming();
+        auto copy = visits;
+        state.ResumeTiming();
+        auto snapshot = HistorySuggestionWork::prepare(std::move(copy), nullptr, token);
         benchmark::DoNotOptimize(snapshot);
     }
 }
@@ -247,7 +251,10 @@ void BM_PrepareHistoryAfterOneVisit(benchmark::State& state) {
     auto first = HistorySuggestionWork::prepare(visits, nullptr, token);
     visits.push_back(makeHistory(1, 1).front());
     for (auto _ : state) {
-        auto snapshot = HistorySuggestionWork::prepare(visits, &first, token);
+        state.PauseTiming();
+        auto copy = visits;
+        state.ResumeTiming();
+        auto snapshot = HistorySuggestionWork::prepare(std::move(copy), &first, token);
         benchmark::DoNotOptimize(snapshot);
     }
 }

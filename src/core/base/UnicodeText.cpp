@@ -8,6 +8,8 @@
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
+#include <cstdint>
+#include <cstring>
 #include <memory>
 
 #include "core/base/Text.h"
@@ -157,15 +159,32 @@ void forEachBoundary(std::string_view text, Visit visit) {
 }  // namespace
 
 bool isAscii(std::string_view text) {
-    for (unsigned char c : text) {
-        if (c >= 0x80) return false;
+    // Eight bytes at a time: most texts are ASCII and read to the end.
+    std::size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        if (word & 0x8080808080808080ULL) return false;
+    }
+    for (; i < text.size(); ++i) {
+        if (static_cast<unsigned char>(text[i]) >= 0x80) return false;
     }
     return true;
 }
 
 std::string lowercased(std::string_view text) {
-    if (isAscii(text)) return asciiLowered(text);
-    if (std::string out; isValidUtf8(text) && lowercasedUtf8(text, out)) return out;
+    // One pass lowers ASCII text and notices any other byte.
+    std::string out(text.size(), '\0');
+    char* lowered = out.data();
+    unsigned char seen = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        auto c = static_cast<unsigned char>(text[i]);
+        seen |= c;
+        lowered[i] = asciiLower(static_cast<char>(c));
+    }
+    if (seen < 0x80) return out;
+    out.clear();
+    if (isValidUtf8(text) && lowercasedUtf8(text, out)) return out;
     icu::UnicodeString value = unicode(text);
     value.toLower(icu::Locale::getRoot());
     return utf8(value);

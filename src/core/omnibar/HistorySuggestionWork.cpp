@@ -3,24 +3,96 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <utility>
+
+namespace mirl {
+
+void VisitRowIndex::reserve(std::size_t count) {
+    // At most 7 ids per 10 slots keeps the probes short.
+    std::size_t wanted = 16;
+    while (wanted * 7 < count * 10) wanted *= 2;
+    if (wanted <= slots_.size()) return;
+    std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(wanted));
+    for (const Slot& slot : old)
+        if (slot.rowPlusOne) slots_[slotOf(slot.id)] = slot;
+}
+
+std::size_t VisitRowIndex::slotOf(const Uuid& id) const {
+    const std::size_t mask = slots_.size() - 1;
+    std::size_t at = std::hash<Uuid>()(id) & mask;
+    while (slots_[at].rowPlusOne && slots_[at].id != id) at = (at + 1) & mask;
+    return at;
+}
+
+void VisitRowIndex::assign(const Uuid& id, std::size_t row) {
+    if ((size_ + 1) * 10 > slots_.size() * 7) reserve(size_ + 1);
+    Slot& slot = slots_[slotOf(id)];
+    if (!slot.rowPlusOne) {
+        slot.id = id;
+        size_ += 1;
+    }
+    slot.rowPlusOne = row + 1;
+}
+
+std::optional<std::size_t> VisitRowIndex::find(const Uuid& id) const {
+    if (slots_.empty()) return std::nullopt;
+    const Slot& slot = slots_[slotOf(id)];
+    if (!slot.rowPlusOne) return std::nullopt;
+    return slot.rowPlusOne - 1;
+}
+
+}  // namespace mirl
 
 namespace mirl::HistorySuggestionWork {
 
 namespace {
 
-struct PageKey {
-    const std::string* title;
-    const std::string* address;
-    bool operator==(const PageKey& other) const {
-        return *title == *other.title && *address == *other.address;
-    }
-};
+// The rows prepared afresh for repeated pages, by title and address. Open addressing with the
+// whole hash in the slot: a look-up reads a row's texts only when the hashes agree, where a
+// node map would chase a node, a row and two texts through memory for every look-up.
+class PageIndex {
+public:
+    explicit PageIndex(const std::vector<PreparedHistoryVisit>& rows) : rows_(rows), slots_(1024) {}
 
-struct PageKeyHash {
-    std::size_t operator()(const PageKey& key) const {
-        std::size_t h = std::hash<std::string>{}(*key.title);
-        return h ^ (std::hash<std::string>{}(*key.address) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
+    static std::uint64_t hashOf(const Visit& visit) {
+        std::uint64_t h = std::hash<std::string>{}(visit.title);
+        return h ^ (std::hash<std::string>{}(visit.address) + 0x9e3779b97f4a7c15ULL + (h << 6) + (h >> 2));
     }
+    // The row prepared for the visit's title and address, if any.
+    std::optional<std::size_t> find(const Visit& visit, std::uint64_t hash) const {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = hash & mask; slots_[at].rowPlusOne; at = (at + 1) & mask) {
+            const Slot& slot = slots_[at];
+            if (slot.hash != hash) continue;
+            const Visit& stored = rows_[slot.rowPlusOne - 1].visit;
+            if (stored.title == visit.title && stored.address == visit.address) return slot.rowPlusOne - 1;
+        }
+        return std::nullopt;
+    }
+    void add(std::uint64_t hash, std::size_t row) {
+        if ((size_ + 1) * 10 > slots_.size() * 7) {
+            std::vector<Slot> old = std::exchange(slots_, std::vector<Slot>(slots_.size() * 2));
+            for (const Slot& slot : old)
+                if (slot.rowPlusOne) place(slot);
+        }
+        place(Slot{hash, row + 1});
+        size_ += 1;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::size_t rowPlusOne = 0;  // 0: empty
+    };
+    void place(const Slot& slot) {
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t at = slot.hash & mask;
+        while (slots_[at].rowPlusOne) at = (at + 1) & mask;
+        slots_[at] = slot;
+    }
+    const std::vector<PreparedHistoryVisit>& rows_;
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
 };
 
 // A kept match: its score, its row and its insertion slot. Ids are compared as UUIDs: the
@@ -71,7 +143,7 @@ double recencyBonus(Date visitDate, Date now) {
     return bonus >= 0 ? bonus : 0;
 }
 
-PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const PreparedHistorySnapshot* reuse,
+PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistorySnapshot* reuse,
                                 const CancellationToken& token) {
     PreparedHistorySnapshot snapshot;
     std::size_t n = visits.size();
@@ -79,11 +151,13 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const Prepared
     snapshot.hostVisits.reserve(std::min<std::size_t>(n, 2000));
     snapshot.addressVisits.reserve(std::min<std::size_t>(n, 10000));
     snapshot.rows.reserve(n);
-    std::unordered_map<PageKey, std::size_t, PageKeyHash> pages;
+    PageIndex pages(snapshot.rows);
 
     // Each visit's counter, so the second pass reads its count without hashing the address again
     // (map entries stay where they are while the map grows).
     std::vector<const std::int64_t*> counters(n, nullptr);
+    std::string hostKey;  // one buffer for the look-ups of catalogue hosts
+    TitleForms titleForms;
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 256 == 0 && token.isCancelled()) break;
         auto& count = snapshot.addressVisits[visits[i].address];
@@ -92,35 +166,33 @@ PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const Prepared
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 256 == 0 && token.isCancelled()) break;
-        const Visit& visit = visits[i];
+        Visit& visit = visits[i];
         const std::int64_t visitsOfAddress = counters[i] ? *counters[i] : 0;
         bool repeated = visitsOfAddress >= 2;
-        std::optional<PreparedHistoryVisit> row;
         const PreparedHistoryVisit* earlier = nullptr;
         if (reuse) {
-            if (auto found = reuse->byID.find(visit.id); found != reuse->byID.end())
-                earlier = &reuse->rows[found->second];
+            if (auto found = reuse->byID.find(visit.id)) earlier = &reuse->rows[*found];
         }
+        const Uuid id = visit.id;
         if (earlier && earlier->visit.title == visit.title && earlier->visit.address == visit.address) {
-            row = earlier->withVisit(visit);
-        } else if (repeated) {
-            // One look-up finds the page's first row or claims the position this row takes.
-            auto [page, added] =
-                pages.try_emplace(PageKey{&visit.title, &visit.address}, snapshot.rows.size());
-            if (added) {
-                row.emplace(visit);
-                snapshot.rowsPrepared += 1;
-            } else {
-                row = snapshot.rows[page->second].withVisit(visit);
-            }
+            snapshot.rows.push_back(earlier->withVisit(std::move(visit)));
+        } else if (!repeated) {
+            snapshot.rows.emplace_back(std::move(visit), &titleForms);
+            snapshot.rowsPrepared += 1;
+        } else if (std::uint64_t hash = PageIndex::hashOf(visit); auto page = pages.find(visit, hash)) {
+            snapshot.rows.push_back(snapshot.rows[*page].withVisit(std::move(visit)));
         } else {
-            row.emplace(visit);
+            pages.add(hash, snapshot.rows.size());
+            snapshot.rows.emplace_back(std::move(visit), &titleForms);
             snapshot.rowsPrepared += 1;
         }
-        if (row->page->catalogHost) snapshot.hostVisits[*row->page->catalogHost] += 1;
-        row->addressVisits = visitsOfAddress;
-        snapshot.byID.insert_or_assign(visit.id, snapshot.rows.size());
-        snapshot.rows.push_back(std::move(*row));
+        PreparedHistoryVisit& row = snapshot.rows.back();
+        if (auto host = row.page->catalogHost()) {
+            hostKey.assign(*host);
+            snapshot.hostVisits[hostKey] += 1;
+        }
+        row.addressVisits = visitsOfAddress;
+        snapshot.byID.assign(id, snapshot.rows.size() - 1);
     }
     return snapshot;
 }
@@ -145,7 +217,7 @@ std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit
             visits = counted == addressVisits.end() ? 1 : counted->second;
         }
         double score = *m + base + frequencyBonus(visits) + recencyBonus(row.visit.date, now) -
-                       (row.page->savedSearch ? 15 : 0);
+                       (row.page->savedSearch() ? 15 : 0);
         if (held.size() == capacity && held.front().score > score) continue;
         Entry entry{score, &row, 0};
         if (held.size() < capacity) {
@@ -167,7 +239,8 @@ std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit
     });
     std::vector<HistorySuggestionMatch> matches;
     matches.reserve(held.size());
-    for (const auto& entry : held) matches.push_back({entry.row->visit, entry.row->page->label, entry.score});
+    for (const auto& entry : held)
+        matches.push_back({entry.row->visit, std::string(entry.row->page->label()), entry.score});
     return matches;
 }
 

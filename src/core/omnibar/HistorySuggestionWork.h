@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -12,12 +13,35 @@
 
 namespace mirl {
 
+// Row positions by visit id, in one open-addressed table: a hash node per visit would cost
+// about as much as preparing a row.
+class VisitRowIndex {
+public:
+    // Room for `count` ids without growing.
+    void reserve(std::size_t count);
+    // Sets the row of `id`, replacing an earlier one.
+    void assign(const Uuid& id, std::size_t row);
+    std::optional<std::size_t> find(const Uuid& id) const;
+    // The number of distinct ids.
+    std::size_t size() const { return size_; }
+
+private:
+    struct Slot {
+        Uuid id;
+        // The row plus one; 0 for an empty slot.
+        std::size_t rowPlusOne = 0;
+    };
+    std::size_t slotOf(const Uuid& id) const;
+    std::vector<Slot> slots_;
+    std::size_t size_ = 0;
+};
+
 // One prepared history: a row per visit, in visit order, with visit counts per address and per
 // catalogue host. `byID` gives the position in `rows` of a visit's row (the later one when an id
 // repeats).
 struct PreparedHistorySnapshot {
     std::vector<PreparedHistoryVisit> rows;
-    std::unordered_map<Uuid, std::size_t> byID;
+    VisitRowIndex byID;
     std::unordered_map<std::string, std::int64_t> hostVisits;
     std::unordered_map<std::string, std::int64_t> addressVisits;
     std::int64_t rowsPrepared = 0;
@@ -36,8 +60,8 @@ namespace HistorySuggestionWork {
 
 // Prepares every visit, reusing the row of an unchanged visit (same id, title and address) in
 // `reuse` (the previous preparation of the same profile, if any) and the row of a page already
-// prepared in this run. A cancelled run returns what it has.
-PreparedHistorySnapshot prepare(const std::vector<Visit>& visits, const PreparedHistorySnapshot* reuse,
+// prepared in this run. A cancelled run returns what it has. The rows take the visits over.
+PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistorySnapshot* reuse,
                                 const CancellationToken& token);
 
 // The best `limit` visits for the query, best first: match score, a base bonus (35 for an empty

@@ -38,9 +38,10 @@ std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
         std::int64_t visits = counted == addressVisits.end() ? 1 : counted->second;
         double score = *m + base + HistorySuggestionWork::frequencyBonus(visits) +
                        HistorySuggestionWork::recencyBonus(row.visit.date, now) -
-                       (row.page->savedSearch ? 15 : 0);
+                       (row.page->savedSearch() ? 15 : 0);
         if (list.size() == limit && list.back().first.score > score) continue;
-        std::pair<HistorySuggestionMatch, Uuid> entry{{row.visit, row.page->label, score}, row.visit.id};
+        std::pair<HistorySuggestionMatch, Uuid> entry{{row.visit, std::string(row.page->label()), score},
+                                                      row.visit.id};
         auto same = std::find_if(list.begin(), list.end(),
                                  [&](const auto& e) { return e.first.visit.address == row.visit.address; });
         if (same != list.end()) {

@@ -82,7 +82,7 @@ std::optional<std::string> catalogHostOf(std::string_view host) {
     return catalogHost;
 }
 
-AddressFacts parsedAddressFacts(const std::string& address) {
+AddressFacts parsedAddressFacts(std::string_view address) {
     AddressFacts facts;
     auto url = Url::parse(address);
     if (url && url->host()) {
@@ -97,7 +97,7 @@ AddressFacts parsedAddressFacts(const std::string& address) {
     return facts;
 }
 
-AddressFacts addressFacts(const std::string& address) {
+AddressFacts addressFacts(std::string_view address) {
     auto parts = plainUrlParts(address);
     if (!parts) return parsedAddressFacts(address);
     AddressFacts facts;
@@ -121,28 +121,137 @@ AddressFacts addressFacts(const std::string& address) {
     return facts;
 }
 
-std::shared_ptr<const PreparedPage> preparePage(const std::string& title, const std::string& address) {
-    auto page = std::make_shared<PreparedPage>();
-    AddressFacts facts = addressFacts(address);
-    page->catalogHost = std::move(facts.catalogHost);
-    page->label = std::move(facts.label);
-    page->savedSearch = facts.savedSearch;
-    page->document = LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address),
-                                                          std::move(facts.host), title, address);
-    std::string titleStorage, addressStorage, hostStorage;
-    page->search = MatchTexts(composedView(page->document.title, titleStorage),
-                              composedView(page->document.address, addressStorage),
-                              composedView(page->document.host, hostStorage));
-    return page;
-}
-
 }  // namespace
 
-MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::string_view host)
-    : titleLength(title.size()), addressLength(address.size()) {
-    buffer.reserve(title.size() + address.size() + host.size() + 2);
+MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::string_view host,
+                       std::size_t room)
+    : titleLength(title.size()), addressLength(address.size()), hostLength(host.size()) {
+    buffer.reserve(title.size() + address.size() + host.size() + 2 + room);
     buffer.append(title).append(1, '\n').append(address).append(1, '\n').append(host);
     mask = LocalPageSearch::byteMask(buffer);
+}
+
+const TitleForms::Forms& TitleForms::of(std::string_view title) {
+    title_.lower.clear();
+    title_.composedLower.clear();
+    title_.folded.clear();
+    for (std::size_t start = 0; start < title.size();) {
+        std::size_t end = title.find(' ', start + 1);
+        if (end == std::string_view::npos) end = title.size();
+        std::string_view word = title.substr(start, end - start);
+        start = end;
+        if (isAscii(word)) {
+            std::size_t at = title_.lower.size();
+            title_.lower.append(word);
+            for (std::size_t i = at; i < title_.lower.size(); ++i)
+                if (title_.lower[i] >= 'A' && title_.lower[i] <= 'Z') title_.lower[i] += 'a' - 'A';
+            title_.composedLower.append(title_.lower, at);
+            title_.folded.append(title_.lower, at);
+            continue;
+        }
+        auto found = words_.find(word);
+        if (found == words_.end()) {
+            Forms forms;
+            forms.lower = lowercased(word);
+            forms.composedLower = composed(forms.lower);
+            forms.folded = folded(word);
+            found = words_.emplace(std::string(word), std::move(forms)).first;
+        }
+        title_.lower.append(found->second.lower);
+        title_.composedLower.append(found->second.composedLower);
+        title_.folded.append(found->second.folded);
+    }
+    return title_;
+}
+
+PreparedPage::PreparedPage(std::string_view title, std::string_view address, TitleForms* forms) {
+    AddressFacts facts = addressFacts(address);
+    // ASCII text, the usual case, is its own composed and folded form once lower-cased, so it
+    // is lowered straight into the buffer and read from there for every form.
+    const bool asciiTitle = isAscii(title);
+    const bool asciiAddress = isAscii(address);
+    std::string lowerAddress, lowerTitleStorage, foldedTitleStorage, titleStorage, addressStorage,
+        hostStorage;
+    std::string_view lowerTitle, foldedTitle, searchTitle, searchAddress;
+    if (!asciiTitle && forms) {
+        const TitleForms::Forms& titleForms = forms->of(title);
+        lowerTitle = titleForms.lower;
+        searchTitle = titleForms.composedLower;
+        foldedTitle = titleForms.folded;
+    } else if (!asciiTitle) {
+        lowerTitleStorage = lowercased(title);
+        lowerTitle = lowerTitleStorage;
+        searchTitle = composedView(lowerTitleStorage, titleStorage);
+        foldedTitleStorage = folded(title);
+        foldedTitle = foldedTitleStorage;
+    }
+    if (!asciiAddress) {
+        lowerAddress = lowercased(address);
+        searchAddress = composedView(lowerAddress, addressStorage);
+    }
+    std::string_view searchHost = composedView(facts.host, hostStorage);
+    // The corpus reads the address decoded; a plain ASCII address is its lowered self.
+    std::optional<std::string> corpusAddress;
+    if (!asciiAddress || address.find('%') != std::string_view::npos)
+        corpusAddress = LocalPageSearch::Document::corpusAddressOf(address);
+
+    const std::size_t titleLength = asciiTitle ? title.size() : searchTitle.size();
+    const std::size_t addressLength = asciiAddress ? address.size() : searchAddress.size();
+    // A lower-cased text that composing leaves as it is is read from the search texts.
+    const bool ownTitle = !asciiTitle && searchTitle != lowerTitle;
+    const bool ownAddress = !asciiAddress && searchAddress != lowerAddress;
+    const bool ownHost = searchHost != facts.host;
+    std::string& buffer = search_.buffer;
+    buffer.reserve(titleLength + addressLength + searchHost.size() + 2 + (ownTitle ? lowerTitle.size() : 0) +
+                   (ownAddress ? lowerAddress.size() : 0) + (ownHost ? facts.host.size() : 0) +
+                   (asciiTitle ? title.size() : foldedTitle.size()) + 1 +
+                   (corpusAddress ? corpusAddress->size() : address.size()) + facts.label.size() +
+                   (facts.catalogHost ? facts.catalogHost->size() : 0));
+    auto place = [&buffer](std::string_view text) {
+        Span span{static_cast<std::uint32_t>(buffer.size()), static_cast<std::uint32_t>(text.size())};
+        buffer.append(text);
+        return span;
+    };
+    auto placeLowered = [&buffer](std::string_view ascii) {
+        Span span{static_cast<std::uint32_t>(buffer.size()), static_cast<std::uint32_t>(ascii.size())};
+        buffer.resize(buffer.size() + ascii.size());
+        char* out = buffer.data() + span.offset;
+        for (std::size_t i = 0; i < ascii.size(); ++i)
+            out[i] =
+                (ascii[i] >= 'A' && ascii[i] <= 'Z') ? static_cast<char>(ascii[i] + ('a' - 'A')) : ascii[i];
+        return span;
+    };
+    // The buffer has room for everything, so spans read from it stay valid while it grows.
+    Span searchTitleSpan = asciiTitle ? placeLowered(title) : place(searchTitle);
+    buffer += '\n';
+    Span searchAddressSpan = asciiAddress ? placeLowered(address) : place(searchAddress);
+    buffer += '\n';
+    Span searchHostSpan = place(searchHost);
+    search_.titleLength = titleLength;
+    search_.addressLength = addressLength;
+    search_.hostLength = searchHost.size();
+    search_.mask = LocalPageSearch::byteMask(search_.texts());
+
+    title_ = ownTitle ? place(lowerTitle) : searchTitleSpan;
+    address_ = ownAddress ? place(lowerAddress) : searchAddressSpan;
+    host_ = ownHost ? place(facts.host) : searchHostSpan;
+    corpus_.offset = static_cast<std::uint32_t>(buffer.size());
+    if (asciiTitle)
+        buffer.append(text(searchTitleSpan));
+    else
+        buffer.append(foldedTitle);
+    buffer += ' ';
+    if (corpusAddress)
+        buffer.append(*corpusAddress);
+    else
+        buffer.append(text(searchAddressSpan));
+    corpus_.length = static_cast<std::uint32_t>(buffer.size() - corpus_.offset);
+    label_ = place(facts.label);
+    if (facts.catalogHost) {
+        catalogHost_ = place(*facts.catalogHost);
+        hasCatalogHost_ = true;
+    }
+    savedSearch_ = facts.savedSearch;
 }
 
 bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query) {
@@ -156,7 +265,7 @@ bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Q
     return false;
 }
 
-std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::Document& document,
+std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSearch::DocumentView& document,
                                     const LocalPageSearch::Query& query) {
     std::string_view literal = query.literal;
     if (literal.empty()) return 0.0;
@@ -165,7 +274,7 @@ std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSear
         if (hasPrefix(texts.address(), literal)) return 120.0;
         if (hasPrefix(texts.title(), literal)) return 100.0;
         // One search of the whole buffer settles the usual case of a literal found nowhere.
-        if (containsBytes(texts.buffer, literal)) {
+        if (containsBytes(texts.texts(), literal)) {
             if (containsBytes(texts.host(), literal)) return 95.0;
             if (containsBytes(texts.title(), literal)) return 85.0;
             if (containsBytes(texts.address(), literal)) return 75.0;
@@ -207,8 +316,9 @@ std::optional<bool> PreparedHistoryVisit::Head::begins(std::string_view literal)
     return std::memcmp(bytes.data(), literal.data(), literal.size()) == 0;
 }
 
-PreparedHistoryVisit::PreparedHistoryVisit(Visit visit) : visit(std::move(visit)) {
-    page = preparePage(this->visit.title, this->visit.address);
+PreparedHistoryVisit::PreparedHistoryVisit(Visit visit, TitleForms* forms)
+    : visit(std::move(visit)),
+      page(std::make_shared<const PreparedPage>(this->visit.title, this->visit.address, forms)) {
     takeHeads();
 }
 
@@ -218,10 +328,10 @@ PreparedHistoryVisit::PreparedHistoryVisit(Visit visit, std::shared_ptr<const Pr
 }
 
 void PreparedHistoryVisit::takeHeads() {
-    mask = page->search.mask;
-    hostHead = Head(page->search.host());
-    addressHead = Head(page->search.address());
-    titleHead = Head(page->search.title());
+    mask = page->search().mask;
+    hostHead = Head(page->search().host());
+    addressHead = Head(page->search().address());
+    titleHead = Head(page->search().title());
 }
 
 std::optional<double> PreparedHistoryVisit::match(const LocalPageSearch::Query& query) const {
@@ -234,7 +344,7 @@ std::optional<double> PreparedHistoryVisit::match(const LocalPageSearch::Query& 
         if (host == true || address == true) return 120.0;
         if (host == false && address == false && titleHead.begins(literal) == true) return 100.0;
     }
-    return matchPrepared(page->search, page->document, query);
+    return matchPrepared(page->search(), page->document(), query);
 }
 
 PreparedOpenTab::PreparedOpenTab(std::string title, std::string address, const TopLevelDomains& domains)

@@ -1010,7 +1010,7 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
     background_.run(
         [this, &queue = mainQueue_, alive, token, visits = visits, reuse, signature, p, g, window]() mutable {
             auto snapshot = std::make_shared<PreparedHistorySnapshot>(
-                HistorySuggestionWork::prepare(visits, reuse.get(), *token));
+                HistorySuggestionWork::prepare(std::move(visits), reuse.get(), *token));
             queue.post([this, alive, token, snapshot, signature, p, g, window] {
                 auto engine = alive.lock();
                 if (!engine || !*engine || token->isCancelled()) return;

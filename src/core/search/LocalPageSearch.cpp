@@ -36,17 +36,22 @@ std::size_t previousCharacterStart(std::string_view text, std::size_t offset) {
 }  // namespace
 
 ByteMask byteMask(std::string_view bytes) {
-    ByteMask mask;
-    unsigned previous = 0;
-    for (std::size_t i = 0; i < bytes.size(); ++i) {
-        unsigned c = static_cast<unsigned char>(bytes[i]);
-        mask.bytes |= std::uint64_t{1} << (c & 63);
-        if (i > 0) {
-            unsigned pair = ((previous * 31) ^ c) & 255;
-            mask.pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
-        }
-        previous = c;
+    // Local words: stores into the result could alias the text's bytes, so the compiler would
+    // write them back on every byte.
+    std::uint64_t seen = 0;
+    std::uint64_t pairs[4] = {0, 0, 0, 0};
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (!bytes.empty()) seen |= std::uint64_t{1} << (data[0] & 63);
+    for (std::size_t i = 1; i < bytes.size(); ++i) {
+        unsigned previous = data[i - 1];
+        unsigned c = data[i];
+        seen |= std::uint64_t{1} << (c & 63);
+        unsigned pair = ((previous * 31) ^ c) & 255;
+        pairs[pair >> 6] |= std::uint64_t{1} << (pair & 63);
     }
+    ByteMask mask;
+    mask.bytes = seen;
+    for (int i = 0; i < 4; ++i) mask.pairs[i] = pairs[i];
     return mask;
 }
 
@@ -62,26 +67,23 @@ bool Text::isPrefix(const Text& whole) const { return !bytes.empty() && hasPrefi
 
 bool Text::isContained(const Text& haystack) const { return containsBytes(haystack.bytes, bytes); }
 
-namespace {
-
 // Title and address are folded apart: the space between them neither composes nor reorders
 // with its neighbours, so this is the folding of the joined text, and a plain address skips
 // the Unicode work.
-std::string corpusOf(std::string_view title, std::string_view address) {
-    std::optional<std::string> decoded;
-    if (address.find('%') != std::string_view::npos && (decoded = percentDecoded(address))) address = *decoded;
+std::string Document::corpusOf(std::string_view title, std::string_view address) {
     std::string text = folded(title);
-    text.reserve(text.size() + 1 + address.size());
     text += ' ';
-    if (isAscii(address)) {
-        for (char c : address) text += (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c;
-    } else {
-        text += folded(address);
-    }
+    text += corpusAddressOf(address);
     return text;
 }
 
-}  // namespace
+std::string Document::corpusAddressOf(std::string_view address) {
+    std::optional<std::string> decoded;
+    if (address.find('%') != std::string_view::npos && (decoded = percentDecoded(address)))
+        address = *decoded;
+    // folded() of ASCII text lower-cases it.
+    return folded(address);
+}
 
 Document::Document(std::string_view title, std::string_view address)
     : title(lowercased(title)), address(lowercased(address)), corpus(corpusOf(title, address)) {
@@ -99,7 +101,12 @@ Document Document::fromParts(std::string lowerTitle, std::string lowerAddress, s
     return document;
 }
 
-bool Document::hasWord(std::string_view word) const {
+DocumentView::DocumentView(const Document& document)
+    : title(document.title), address(document.address), host(document.host), corpus(document.corpus) {}
+
+bool Document::hasWord(std::string_view word) const { return DocumentView(*this).hasWord(word); }
+
+bool DocumentView::hasWord(std::string_view word) const {
     if (word.empty()) return false;
     std::string_view text = corpus;
     for (std::size_t at = text.find(word); at != std::string_view::npos; at = text.find(word, at + 1)) {
@@ -186,7 +193,7 @@ bool containsIgnoringCase(std::string_view text, std::string_view part) {
 
 }  // namespace
 
-std::optional<double> Query::score(const Document& document) const {
+std::optional<double> Query::score(const DocumentView& document) const {
     std::string_view q = lowerText_;
     if (q.empty()) return 0.0;
     if (hasPrefix(document.host, q) || hasPrefix(document.address, q)) return 120.0;

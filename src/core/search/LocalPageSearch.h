@@ -77,6 +77,25 @@ struct Text {
     bool operator==(const Text&) const = default;
 };
 
+struct Document;
+
+// A document's fields wherever a caller keeps them (a prepared record keeps them in one buffer).
+struct DocumentView {
+    std::string_view title;
+    std::string_view address;
+    std::string_view host;
+    std::string_view corpus;
+
+    DocumentView(std::string_view title, std::string_view address, std::string_view host,
+                 std::string_view corpus)
+        : title(title), address(address), host(host), corpus(corpus) {}
+    DocumentView(const Document& document);  // NOLINT: a document is its own view
+
+    // Whether `word` is one of the corpus's words (it stands between non-word characters).
+    bool hasWord(std::string_view word) const;
+    bool operator==(const DocumentView&) const = default;
+};
+
 // A page ready for scoring: its title and address lower-cased, its host without "www.", and
 // the folded text of title and decoded address whose words the alternatives of a query match.
 struct Document {
@@ -91,6 +110,11 @@ struct Document {
     // address and the host as above; the corpus is made from the original title and address.
     static Document fromParts(std::string lowerTitle, std::string lowerAddress, std::string host,
                               std::string_view title, std::string_view address);
+
+    // The corpus of a title and an address: the folded title, a space and corpusAddressOf().
+    static std::string corpusOf(std::string_view title, std::string_view address);
+    // The address as the corpus holds it: percent-decoded when it decodes, then folded.
+    static std::string corpusAddressOf(std::string_view address);
 
     // Whether `word` is one of the corpus's words (it stands between non-word characters).
     bool hasWord(std::string_view word) const;
@@ -115,7 +139,7 @@ struct Query {
     explicit Query(std::string_view text, const EmbeddingProvider& embedding = {});
 
     // None for no match; else 0, 24, 40, 45, 100 or 120.
-    std::optional<double> score(const Document& document) const;
+    std::optional<double> score(const DocumentView& document) const;
     // Whether some word of the folded text has 4 characters or more.
     static bool hasSemanticTerms(std::string_view text);
     // The alternatives of one folded word: itself, its synonyms, then its model neighbours.

@@ -25,17 +25,17 @@ TEST(PreparedHistoryVisit, Fields) {
     PreparedHistoryVisit row(visit("Ünïcode Títle", "https://WWW.Example.com:8080/Path?q=1"));
     EXPECT_EQ(row.page->title(), "ünïcode títle");
     EXPECT_EQ(row.page->host(), "www.example.com");  // "www." goes before lower-casing only
-    EXPECT_EQ(row.page->catalogHost, std::nullopt);  // a port
-    EXPECT_EQ(PreparedHistoryVisit(visit("", "http://www.News.org/")).page->catalogHost, "news.org");
-    EXPECT_EQ(PreparedHistoryVisit(visit("", "https://u:p@news.org/")).page->catalogHost, std::nullopt);
-    EXPECT_EQ(PreparedHistoryVisit(visit("", "ftp://news.org/")).page->catalogHost, std::nullopt);
-    EXPECT_TRUE(PreparedHistoryVisit(visit("", "https://www.google.com/search?q=rust")).page->savedSearch);
-    EXPECT_FALSE(PreparedHistoryVisit(visit("", "https://www.google.com/")).page->savedSearch);
+    EXPECT_EQ(row.page->catalogHost(), std::nullopt);  // a port
+    EXPECT_EQ(PreparedHistoryVisit(visit("", "http://www.News.org/")).page->catalogHost(), "news.org");
+    EXPECT_EQ(PreparedHistoryVisit(visit("", "https://u:p@news.org/")).page->catalogHost(), std::nullopt);
+    EXPECT_EQ(PreparedHistoryVisit(visit("", "ftp://news.org/")).page->catalogHost(), std::nullopt);
+    EXPECT_TRUE(PreparedHistoryVisit(visit("", "https://www.google.com/search?q=rust")).page->savedSearch());
+    EXPECT_FALSE(PreparedHistoryVisit(visit("", "https://www.google.com/")).page->savedSearch());
     // The label is the address bar's display address without query, for every kind of address.
     for (const char* address :
          {"https://example.com/a?b#c", "http://www.Example.com:8080/", "https://example.com/",
           "mirl://history", "ftp://x.org/a?b", "not an address"}) {
-        EXPECT_EQ(PreparedHistoryVisit(visit("", address)).page->label,
+        EXPECT_EQ(PreparedHistoryVisit(visit("", address)).page->label(),
                   displayAddressWithoutQuery(Url::parse(address)))
             << address;
     }
@@ -89,15 +89,44 @@ TEST(PreparedHistoryVisit, PreparationEqualsParsingOnRandomInput) {
         const PreparedPage& page = *row.page;
         SCOPED_TRACE(title + " | " + address);
         EXPECT_EQ(page.host(), host);
-        EXPECT_EQ(page.catalogHost, catalogHost);
-        EXPECT_EQ(page.label, displayAddressWithoutQuery(url));
-        EXPECT_EQ(page.savedSearch, googleSearchQuery(url).has_value());
-        EXPECT_EQ(page.document, LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address), host,
-                                                                      title, address));
-        EXPECT_EQ(page.document.corpus, folded(title + " " + decoded));
-        EXPECT_EQ(page.search.title(), composed(lowercased(title)));
-        EXPECT_EQ(page.search.address(), composed(lowercased(address)));
-        EXPECT_EQ(page.search.host(), composed(host));
+        EXPECT_EQ(page.catalogHost(), catalogHost);
+        EXPECT_EQ(page.label(), displayAddressWithoutQuery(url));
+        EXPECT_EQ(page.savedSearch(), googleSearchQuery(url).has_value());
+        const auto document = LocalPageSearch::Document::fromParts(lowercased(title), lowercased(address),
+                                                                   host, title, address);
+        EXPECT_EQ(page.document(), LocalPageSearch::DocumentView(document));
+        EXPECT_EQ(page.document().corpus, folded(title + " " + decoded));
+        EXPECT_EQ(page.search().title(), composed(lowercased(title)));
+        EXPECT_EQ(page.search().address(), composed(lowercased(address)));
+        EXPECT_EQ(page.search().host(), composed(host));
+    }
+}
+
+// Title forms are worked out word by word and remembered; on titles full of characters whose
+// case, composition or folding reads a neighbour, each form must equal that of the whole title.
+TEST(TitleForms, EqualTheFormsOfTheWholeTitleOnRandomInput) {
+    const std::vector<std::string> parts = {
+        "ΣΑΣ",  "Σ",      "σ",        "Σ.",     "'Σ",     "AΣ",     "İ",          "\u212A",
+        "ǅ",    "\u0301", "e\u0301",  "\u0345", "\u1100", "\u1161", "\u11A8",     "가",
+        "\xff", "\xc3",   "\xe2\x82", "Café",   "ﬁ",      "ß",      "Ὀδυσσεύς",   "東京",
+        "NEWS", "a",      ".",        "'",      "\u00AD", "\u0307", "\U0001F600", "Ǆ"};
+    const std::vector<std::string> separators = {"", " ", " ", "  ", ".", "-"};
+    std::mt19937 random(7);
+    auto pick = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
+    TitleForms forms;
+    for (int i = 0; i < 5000; ++i) {
+        std::string title = random() % 4 ? "" : " ";
+        for (int w = random() % 6; w > 0; --w) title += pick(parts) + pick(separators);
+        const TitleForms::Forms& result = forms.of(title);
+        ASSERT_EQ(result.lower, lowercased(title)) << title;
+        ASSERT_EQ(result.composedLower, composed(lowercased(title))) << title;
+        ASSERT_EQ(result.folded, folded(title)) << title;
+
+        // A page prepared with remembered forms is the page prepared alone.
+        PreparedPage alone(title, "https://x.org/" + title);
+        PreparedPage remembered(title, "https://x.org/" + title, &forms);
+        ASSERT_EQ(remembered.document(), alone.document()) << title;
+        ASSERT_EQ(remembered.search().texts(), alone.search().texts()) << title;
     }
 }
 
@@ -133,7 +162,7 @@ TEST(PreparedHistoryVisit, MatchLadder) {
 // matching must give.
 std::optional<double> plainLadder(const PreparedPage& page, const Query& query) {
     std::string_view literal = query.literal;
-    auto title = page.search.title(), address = page.search.address(), host = page.search.host();
+    auto title = page.search().title(), address = page.search().address(), host = page.search().host();
     auto contains = [](std::string_view text, std::string_view part) {
         return !part.empty() && text.find(part) != std::string_view::npos;
     };
@@ -153,7 +182,7 @@ std::optional<double> plainLadder(const PreparedPage& page, const Query& query) 
         for (const auto& form : group) found = found || occurs(form);
         if (!found) return std::nullopt;
     }
-    return query.score(page.document);
+    return query.score(page.document());
 }
 
 TEST(PreparedHistoryVisit, MatchEqualsThePlainLadderOnRandomInput) {
