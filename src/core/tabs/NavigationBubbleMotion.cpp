@@ -30,6 +30,10 @@ double AnimationCurve::progress(double elapsed) const {
             const double t = std::min(elapsed / std::max(response, 1e-6), 1.0);
             return 1 - (1 - t) * (1 - t);
         }
+        case Kind::easeInOut: {
+            const double t = std::min(elapsed / std::max(response, 1e-6), 1.0);
+            return t < 0.5 ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        }
         case Kind::spring: {
             const double w = omega(*this);
             const double zeta = std::clamp(damping, 0.0, 1.0);
@@ -48,6 +52,7 @@ bool AnimationCurve::finished(double elapsed) const {
             return true;
         case Kind::easeIn:
         case Kind::easeOut:
+        case Kind::easeInOut:
             return elapsed >= response;
         case Kind::spring: {
             const double w = omega(*this);

@@ -13,7 +13,7 @@ class Clock;
 // How an animated value moves from its start to its target: a spring (response in seconds and
 // damping fraction) or an ease over a duration.
 struct AnimationCurve {
-    enum class Kind { none, spring, easeIn, easeOut };
+    enum class Kind { none, spring, easeIn, easeOut, easeInOut };
     Kind kind = Kind::none;
     double response = 0;  // spring: its period; eases: the duration
     double damping = 1;
@@ -24,6 +24,7 @@ struct AnimationCurve {
     }
     static AnimationCurve easeIn(double duration) { return {Kind::easeIn, duration, 1}; }
     static AnimationCurve easeOut(double duration) { return {Kind::easeOut, duration, 1}; }
+    static AnimationCurve easeInOut(double duration) { return {Kind::easeInOut, duration, 1}; }
 
     // The share of the way from start to target after `elapsed` seconds: 0 at the start, 1 at
     // rest (a spring may pass 1 on its way).

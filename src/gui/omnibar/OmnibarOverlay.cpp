@@ -4,7 +4,15 @@
 #include <gtk/gtk.h>
 #include <gtkmm/snapshot.h>
 
+#include <glibmm/main.h>
+
+#include <chrono>
+
+#include "core/base/Clock.h"
+#include "core/base/Desktop.h"
+#include "core/omnibar/OmnibarMotion.h"
 #include "core/omnibar/OmnibarPresentation.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
@@ -27,21 +35,75 @@ OmnibarOverlay::OmnibarOverlay(BrowserWindowState& window, UserDefaults* default
 }
 
 OmnibarOverlay::~OmnibarOverlay() {
+    *alive_ = false;
+    if (tick_) remove_tick_callback(tick_);
     for (auto& connection : connections_) connection.disconnect();
     panel_.unparent();
 }
 
 void OmnibarOverlay::follow() {
     const bool open = window_.omnibarVisible.get();
-    if (open == get_visible()) {
-        if (open) panel_.appear();
+    if (open) {
+        const bool hidden = !get_visible();
+        const bool returning = closing_;
+        closing_ = false;
+        set_can_target(true);
+        if (hidden) {
+            // The first frame is drawn clear; the fade starts on the next turn.
+            opacity_.set(0);
+            applyOpacity();
+            set_visible(true);
+        }
+        panel_.appear();
+        if (hidden && !window_.application.environment().desktop.reduceMotion && get_mapped()) {
+            Glib::signal_idle().connect_once([this, alive = alive_] {
+                if (*alive && !closing_) fade(true);
+            });
+        } else if (hidden || returning) {
+            fade(true);
+        }
         return;
     }
-    set_visible(open);
-    if (open)
-        panel_.appear();
-    else
-        panel_.disappear();
+    if (!get_visible() || closing_) return;
+    closing_ = true;
+    panel_.disappear();
+    set_can_target(false);
+    // Typing goes nowhere near a closing bar.
+    if (auto* root = get_root()) {
+        GtkWidget* focus = gtk_root_get_focus(root->gobj());
+        if (focus && gtk_widget_is_ancestor(focus, GTK_WIDGET(gobj()))) gtk_root_set_focus(root->gobj(), nullptr);
+    }
+    fade(false);
+}
+
+double OmnibarOverlay::now() const {
+    return std::chrono::duration<double>(window_.application.environment().clock.monotonic()).count();
+}
+
+double OmnibarOverlay::shownOpacity() const { return opacity_.value(now()); }
+
+bool OmnibarOverlay::fading() const { return opacity_.animating(now()); }
+
+void OmnibarOverlay::fade(bool appearing) {
+    // Nothing is drawn off screen: an unmapped overlay stands at its end at once.
+    const bool reduce = window_.application.environment().desktop.reduceMotion || !get_mapped();
+    opacity_.animate(appearing ? 1 : 0, OmnibarMotion::overlayCurve(appearing, reduce), now());
+    applyOpacity();
+    if (tick_ || !get_visible()) return;
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        applyOpacity();
+        if (get_visible() && opacity_.animating(now())) return true;
+        tick_ = 0;
+        return false;
+    });
+}
+
+void OmnibarOverlay::applyOpacity() {
+    set_opacity(opacity_.value(now()));
+    if (closing_ && !opacity_.animating(now())) {
+        closing_ = false;
+        set_visible(false);
+    }
 }
 
 void OmnibarOverlay::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,

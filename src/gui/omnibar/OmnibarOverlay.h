@@ -14,13 +14,18 @@ class UserDefaults;
 
 // What a window shows over its page while the address bar is open: a faint dimming that closes
 // the bar when clicked, and the panel centred as a block, never nearer than 12 points to the
-// top, sized from the area. Visible only while the window's omnibarVisible is on.
+// top, sized from the area. It fades in after its first frame while the window's
+// omnibarVisible turns on, and out when it turns off.
 class OmnibarOverlay : public Gtk::Widget {
 public:
     OmnibarOverlay(BrowserWindowState& window, UserDefaults* defaults = nullptr);
     ~OmnibarOverlay() override;
 
     OmnibarPanel& panel() { return panel_; }
+    // How far the overlay has faded in (0…1), and whether it is on its way out.
+    double shownOpacity() const;
+    bool fading() const;
+    bool closing() const { return closing_; }
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
@@ -30,10 +35,17 @@ protected:
 
 private:
     void follow();
+    void fade(bool appearing);
+    void applyOpacity();
+    double now() const;
 
     BrowserWindowState& window_;
     OmnibarPanel panel_;
     std::vector<sigc::connection> connections_;
+    AnimatedValue opacity_{0};
+    bool closing_ = false;
+    guint tick_ = 0;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace mirl

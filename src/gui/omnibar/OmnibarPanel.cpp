@@ -9,6 +9,11 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/stylecontext.h>
 
+#include <chrono>
+#include <cmath>
+
+#include "core/base/Clock.h"
+#include "core/base/Desktop.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/search/TopLevelDomains.h"
@@ -19,6 +24,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/HeldModifiers.h"
 
 namespace mirl {
 
@@ -142,12 +148,18 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     header_.append(leadingIcon_);
     field_.set_hexpand(true);
     field_.set_size_request(-1, 24);
+    field_.setMotion(window_.application.environment().clock, [this] { return reduceMotion(); });
     header_.append(field_);
-    auto* closeFace = Gtk::make_managed<Gtk::Box>();
+    auto* closeFace = Gtk::make_managed<Gtk::Overlay>();
     closeFace->set_size_request(38, 24);
     closeText_.add_css_class("omnibar-close-text");
-    closeText_.set_hexpand(true);
-    closeFace->append(closeText_);
+    closeFace->set_child(closeText_);
+    // "escape" gives way to the glyph under the pointer.
+    closeGlyph_ = Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 12, std::nullopt, false, defaults_);
+    closeGlyph_->set_halign(Gtk::Align::CENTER);
+    closeGlyph_->set_valign(Gtk::Align::CENTER);
+    closeGlyph_->set_opacity(0);
+    closeFace->add_overlay(*closeGlyph_);
     close_.set_child(*closeFace);
     close_.add_css_class("omnibar-close");
     close_.set_focusable(false);
@@ -156,19 +168,12 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
                                    -1);
     close_.signal_clicked().connect([this] { window_.omnibarVisible = false; });
     auto closeHover = Gtk::EventControllerMotion::create();
-    closeHover->signal_enter().connect([this, closeFace](double, double) {
-        closeText_.set_visible(false);
-        auto* glyph = Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 12, std::nullopt, false, defaults_);
-        glyph->set_hexpand(true);
-        closeFace->append(*glyph);
-    });
-    closeHover->signal_leave().connect([this, closeFace] {
-        while (auto* last = closeFace->get_last_child()) {
-            if (last == &closeText_) break;
-            closeFace->remove(*last);
-        }
-        closeText_.set_visible(true);
-    });
+    auto hoverClose = [this](bool hovered) {
+        closeHover_.animate(hovered ? 1 : 0, OmnibarMotion::closeHoverCurve(reduceMotion()), now());
+        animate();
+    };
+    closeHover->signal_enter().connect([hoverClose](double, double) { hoverClose(true); });
+    closeHover->signal_leave().connect([hoverClose] { hoverClose(false); });
     close_.add_controller(closeHover);
     header_.append(close_);
     append(header_);
@@ -194,17 +199,11 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     footer_.set_margin_end(16);
     footer_.set_size_request(-1, 30);
 
-    // Modifier keys anywhere in the window change the rows' hints; a key press ends hovering.
+    // Modifier keys held in any of the application's windows change the rows' hints; a key
+    // press in this one ends hovering.
+    connections_.push_back(HeldModifiers::shared().changed().connect([this] { followHeldModifiers(); }));
     auto keys = Gtk::EventControllerKey::create();
     keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_modifiers().connect(
-        [this, keys](Gdk::ModifierType state) {
-            auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
-            setHeldModifiers(omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
-                                         has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK)));
-            return false;
-        },
-        false);
     keys->signal_key_pressed().connect(
         [this](guint, guint, Gdk::ModifierType) {
             pointerMovedSinceTyping_ = false;
@@ -253,6 +252,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
 
 OmnibarPanel::~OmnibarPanel() {
     *alive_ = false;
+    if (tick_) remove_tick_callback(tick_);
     for (auto& connection : connections_) connection.disconnect();
 }
 
@@ -265,9 +265,51 @@ void OmnibarPanel::setSizes(double width, double suggestionHeight) {
 
 bool OmnibarPanel::paletteText() const { return parseWonderbarInput(window_.omnibarEditing.query.get()).has_value(); }
 
+double OmnibarPanel::now() const {
+    return std::chrono::duration<double>(window_.application.environment().clock.monotonic()).count();
+}
+
+bool OmnibarPanel::reduceMotion() const { return window_.application.environment().desktop.reduceMotion; }
+
+double OmnibarPanel::closeHover() const { return closeHover_.value(now()); }
+
+void OmnibarPanel::applyMotion() {
+    const double time = now();
+    const bool shown = listMotion_.listShown(time);
+    divider_.set_visible(shown);
+    listFrame_.set_visible(shown);
+    const int height = static_cast<int>(std::lround(listMotion_.listHeight(time)));
+    // The toolkit refuses a minimum above the maximum of the moment: lift the maximum first.
+    listClip_.set_max_content_height(-1);
+    listClip_.set_min_content_height(height);
+    listClip_.set_max_content_height(height);
+    const double opacity = listMotion_.listOpacity(time);
+    listFrame_.set_opacity(opacity);
+    divider_.set_opacity(opacity);
+    const double hover = closeHover_.value(time);
+    closeText_.set_opacity(1 - hover);
+    closeGlyph_->set_opacity(hover);
+}
+
+void OmnibarPanel::animate() {
+    applyMotion();
+    if (tick_ || !(listMotion_.animating(now()) || closeHover_.animating(now()))) return;
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        applyMotion();
+        const double time = now();
+        if (listMotion_.animating(time) || closeHover_.animating(time)) return true;
+        tick_ = 0;
+        // A list that faded out lets its rows go now.
+        scheduleRefresh();
+        return false;
+    });
+}
+
 void OmnibarPanel::appear() {
     visible_ = true;
+    jumpToLayout_ = true;
     pointerMovedSinceTyping_ = false;
+    followHeldModifiers();
     hoveredID_.reset();
     engine_.selectedID.setIfChanged(std::nullopt);
     engine_.keyboardSelection.setIfChanged(false);
@@ -287,6 +329,14 @@ void OmnibarPanel::disappear() {
     visible_ = false;
     heldModifiers_ = {};
     engine_.suspend();
+}
+
+void OmnibarPanel::followHeldModifiers() {
+    if (!visible_) return;
+    const auto state = HeldModifiers::shared().state();
+    auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
+    setHeldModifiers(omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
+                                 has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK)));
 }
 
 void OmnibarPanel::setHeldModifiers(const OmnibarKeys& keys) {
@@ -327,15 +377,17 @@ void OmnibarPanel::refresh() {
     }
     field_.setMonochromeSelection(window_.profile(profile).privateMode);
     applyColors(omnibarCardColors(window_.profile(profile), window_.application.preferences()));
-    rebuildRows(rows, status);
+    if (jumpToLayout_ || !get_mapped()) {
+        listMotion_.jump(layout_.panelHeight, layout_.showsList());
+        jumpToLayout_ = false;
+    } else {
+        listMotion_.follow(layout_.panelHeight, layout_.showsList(), now(), reduceMotion());
+    }
+    // A leaving list keeps its last rows while it fades.
+    if (layout_.showsList() || !listMotion_.listShown(now())) rebuildRows(rows, status);
     // Rows of an older text stay as they are, only out of the pointer's reach.
-    listFrame_.set_can_target(current);
-    divider_.set_visible(layout_.showsList());
-    listFrame_.set_visible(layout_.showsList());
-    // The toolkit refuses a minimum above the maximum of the moment: lift the maximum first.
-    listClip_.set_max_content_height(-1);
-    listClip_.set_min_content_height(static_cast<int>(layout_.listHeight));
-    listClip_.set_max_content_height(static_cast<int>(layout_.listHeight));
+    listFrame_.set_can_target(current && layout_.showsList());
+    animate();
     bottomFade_.set_size_request(-1, static_cast<int>(layout_.fadeHeight));
     bottomFade_.set_visible(layout_.fadeHeight > 0);
     updateHeaderIcon();

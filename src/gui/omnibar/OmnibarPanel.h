@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "core/omnibar/OmnibarMotion.h"
 #include "core/omnibar/OmnibarPresentation.h"
 #include "core/windows/OmnibarController.h"
 #include "gui/omnibar/OmnibarTextField.h"
@@ -45,7 +46,15 @@ public:
     // The row views, in order, for tests.
     const std::vector<Gtk::Widget*>& rowViews() const { return rowViews_; }
     const OmnibarKeys& heldModifiers() const { return heldModifiers_; }
+    // The card's height once its list has settled, and the motion towards it.
     double panelHeight() const { return layout_.panelHeight; }
+    const OmnibarListMotion& listMotion() const { return listMotion_; }
+    // The list under the divider, as drawn now.
+    Gtk::Widget& listView() { return listFrame_; }
+    // The close control's cross-fade: 0 shows "escape", 1 its glyph.
+    double closeHover() const;
+    // Monotonic seconds on the application's clock, which the animations run on.
+    double now() const;
 
 private:
     struct RowView;
@@ -57,6 +66,11 @@ private:
     void applyColors(const OmnibarCardColors& colors);
     void updateFooter();
     void setHeldModifiers(const OmnibarKeys& keys);
+    void followHeldModifiers();
+    bool reduceMotion() const;
+    // Draws the moving parts where the clock stands, and frames until they rest.
+    void applyMotion();
+    void animate();
     void activateRow(const Suggestion& row, const OmnibarKeys& keys);
     std::string hintFor(const Suggestion& row) const;
     bool paletteText() const;
@@ -71,6 +85,7 @@ private:
     OmnibarTextField field_;
     Gtk::Button close_;
     Gtk::Label closeText_{"escape"};
+    Gtk::Widget* closeGlyph_ = nullptr;
     Gtk::Separator divider_;
     Gtk::Overlay listFrame_;
     Gtk::ScrolledWindow listClip_;
@@ -91,6 +106,11 @@ private:
     double width_ = 520;
     double suggestionHeight_ = 228;
     OmnibarPanelLayout layout_;
+    OmnibarListMotion listMotion_;
+    AnimatedValue closeHover_;
+    // A new opening starts at its layout instead of moving from the last one.
+    bool jumpToLayout_ = true;
+    guint tick_ = 0;
     bool refreshPending_ = false;
     bool visible_ = false;
     std::optional<std::string> headerIconKey_;

@@ -8,8 +8,11 @@
 
 #include <algorithm>
 #include <functional>
+#include <chrono>
 #include <map>
 
+#include "core/base/Clock.h"
+#include "core/omnibar/OmnibarMotion.h"
 
 namespace mirl {
 
@@ -64,6 +67,7 @@ OmnibarTextField::OmnibarTextField(const std::string& placeholder, double fontSi
 
 OmnibarTextField::~OmnibarTextField() {
     *alive_ = false;
+    if (fadeTick_) remove_tick_callback(fadeTick_);
     if (preeditHandler_) g_signal_handler_disconnect(text_.gobj(), preeditHandler_);
     text_.unparent();
 }
@@ -157,6 +161,31 @@ bool OmnibarTextField::scrolledFromStart() const {
     return strong.origin.x < -0.5;
 }
 
+void OmnibarTextField::setMotion(const Clock& clock, std::function<bool()> reduceMotion) {
+    clock_ = &clock;
+    reduceMotion_ = std::move(reduceMotion);
+}
+
+double OmnibarTextField::now() const {
+    return clock_ ? std::chrono::duration<double>(clock_->monotonic()).count() : 0;
+}
+
+double OmnibarTextField::overflowFadeStrength() const { return overflowFade_.value(now()); }
+
+void OmnibarTextField::followOverflowFade(bool visible) {
+    if (visible == overflowFadeVisible_) return;
+    overflowFadeVisible_ = visible;
+    const bool reduce = !clock_ || (reduceMotion_ && reduceMotion_());
+    overflowFade_.animate(visible ? 1 : 0, OmnibarMotion::overflowFadeCurve(visible, reduce), now());
+    if (fadeTick_ || !overflowFade_.animating(now())) return;
+    fadeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (overflowFade_.animating(now())) return true;
+        fadeTick_ = 0;
+        return false;
+    });
+}
+
 void OmnibarTextField::refreshSuggestion() {
     FieldSuggestion next;
     if (text_.has_focus())
@@ -245,13 +274,16 @@ void OmnibarTextField::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
         if (opacity < 1) gtk_snapshot_pop(snapshot);
     };
     auto drawField = [&] { snapshot_child(text_, snapshotRef); };
-    // The left edge fades while the start of the text is scrolled out of view: GTK 4.8 has no
-    // masks, so the text is drawn again in thin slices of rising opacity.
-    if (overflowFadeVisible(fadesOverflow_, scrolledFromStart() ? 1 : 0, width)) {
+    // The left edge fades while the start of the text is scrolled out of view during editing:
+    // GTK 4.8 has no masks, so the text is drawn again in thin slices of rising opacity.
+    followOverflowFade(text_.has_focus() && overflowFadeVisible(fadesOverflow_, scrolledFromStart() ? 1 : 0, width));
+    const double strength = overflowFade_.value(now());
+    if (strength > 0) {
         const float fade = static_cast<float>(width * overflowFadeStop(width));
         const float slice = fade / fadeSlices;
         for (int i = 0; i < fadeSlices; ++i)
-            clipped(i * slice, (i + 1) * slice + 0.5f, (i + 0.5) / fadeSlices, drawField);
+            clipped(i * slice, (i + 1) * slice + 0.5f,
+                    OmnibarMotion::overflowFadeOpacity((i + 0.5) / fadeSlices, strength), drawField);
         clipped(fade, width, 1, drawField);
     } else {
         drawField();

@@ -10,8 +10,11 @@
 #include <string>
 
 #include "core/omnibar/OmnibarPresentation.h"
+#include "core/tabs/NavigationBubbleMotion.h"
 
 namespace mirl {
+
+class Clock;
 
 // The single-line field of the address bar: Gtk::Text with Return, modified Return, the arrows,
 // Escape and Tab read before the text sees them (but left to an input method while it
@@ -49,6 +52,13 @@ public:
     // Takes the keyboard focus; the whole text selected, or the caret at the end.
     void focus(bool selectAll);
     void setFadesOverflow(bool fades) { fadesOverflow_ = fades; }
+    // The clock the left-edge fade animates on, and the user's wish for less motion; without a
+    // clock the fade comes and goes at once.
+    void setMotion(const Clock& clock, std::function<bool()> reduceMotion);
+    // How strongly the left edge fades now: 0 not at all, 1 fully.
+    double overflowFadeStrength() const;
+    // The left edge fades, or is on its way to.
+    bool overflowFadeShown() const { return overflowFadeVisible_; }
     void setMonochromeSelection(bool monochrome);
 
     Gtk::Text& entry() { return text_; }
@@ -70,6 +80,9 @@ private:
     void report(const std::optional<std::string>& value);
     bool caretAtEnd() const;
     bool scrolledFromStart() const;
+    // Starts or ends the left-edge fade when its visibility changed.
+    void followOverflowFade(bool visible);
+    double now() const;
     // The y of the typed text's baseline in the field.
     double textBaseline() const;
     // A layout of the field's own context and attributes, as the field lays out its text.
@@ -87,6 +100,11 @@ private:
     bool settingText_ = false;
     bool fadesOverflow_ = true;
     double fontSize_;
+    const Clock* clock_ = nullptr;
+    std::function<bool()> reduceMotion_;
+    AnimatedValue overflowFade_;
+    bool overflowFadeVisible_ = false;
+    guint fadeTick_ = 0;
     gulong preeditHandler_ = 0;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
