@@ -32,6 +32,11 @@ DestructiveAlert::DestructiveAlert(const AlertTexts& alertTexts, Completion comp
     informative_.set_justify(Gtk::Justification::CENTER);
     content_.append(message_);
     if (!alertTexts.informativeText.empty()) content_.append(informative_);
+    if (alertTexts.suppressionTitle) {
+        suppression_.set_label(*alertTexts.suppressionTitle);
+        suppression_.set_halign(Gtk::Align::CENTER);
+        content_.append(suppression_);
+    }
     buttonRow_.set_spacing(8);
     buttonRow_.set_homogeneous(true);
     buttonRow_.set_margin_top(8);

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/window.h>
@@ -26,6 +27,8 @@ public:
         std::vector<std::string> buttons;
         std::optional<std::size_t> destructiveButton;
         std::optional<std::size_t> cancelButton;
+        // The title of a check box under the texts ("don’t ask again"); none shows without it.
+        std::optional<std::string> suppressionTitle;
     };
     using Completion = std::function<void(int response)>;
 
@@ -36,6 +39,7 @@ public:
 
     Gtk::Button& button(std::size_t index) { return *buttons_.at(index); }
     const Gtk::Image& icon() const { return icon_; }
+    Gtk::CheckButton& suppressionButton() { return suppression_; }
     // Answers as if the button had been pressed.
     void respond(int response);
 
@@ -49,6 +53,7 @@ private:
     Gtk::Image icon_;
     Gtk::Label message_;
     Gtk::Label informative_;
+    Gtk::CheckButton suppression_;
     Gtk::Box buttonRow_{Gtk::Orientation::HORIZONTAL};
     std::vector<std::unique_ptr<Gtk::Button>> buttons_;
     std::optional<guint> pressedKey_;

@@ -244,6 +244,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
         scheduleRefresh();
     }));
     connections_.push_back(engine_.objectWillChange.connect([this] { scheduleRefresh(); }));
+    windowAlive_ = window_.aliveHandle();
     connections_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
     connections_.push_back(window_.omnibarFocusID.changed().connect([this] {
         if (visible_ && window_.omnibarVisible.get()) appear();
@@ -318,7 +319,7 @@ void OmnibarPanel::appear() {
     field_.focus(!window_.omnibarBufferedInput && !paletteText());
     auto capture = controller_->capture();
     Glib::signal_idle().connect_once([this, alive = alive_, capture] {
-        if (!*alive || !controller_->isActive(capture)) return;
+        if (!*alive || !windowLive() || !controller_->isActive(capture)) return;
         engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
     });
     scheduleRefresh();
@@ -352,6 +353,7 @@ void OmnibarPanel::scheduleRefresh() {
     Glib::signal_idle().connect_once([this, alive = alive_] {
         if (!*alive) return;
         refreshPending_ = false;
+        if (!windowLive()) return;
         refresh();
     });
 }
@@ -487,14 +489,14 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
             auto keys = omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
                                     has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK));
             Glib::signal_idle().connect_once([this, alive = alive_, row, keys] {
-                if (*alive) activateRow(row, keys);
+                if (*alive && windowLive()) activateRow(row, keys);
             });
         });
         button->add_controller(click);
         button->signal_clicked().connect([this, row] {
             // Keyboard or accessibility activation: the keys held now.
             Glib::signal_idle().connect_once([this, alive = alive_, row] {
-                if (*alive) activateRow(row, heldModifiers_);
+                if (*alive && windowLive()) activateRow(row, heldModifiers_);
             });
         });
         auto hover = Gtk::EventControllerMotion::create();

@@ -121,6 +121,13 @@ private:
     std::string rowCss_;
     std::vector<sigc::connection> connections_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    // The window state can go before this view does (a closed window's widgets are freed
+    // later), while application-wide signals still reach the view.
+    std::weak_ptr<BrowserWindowState*> windowAlive_;
+    bool windowLive() const {
+        auto held = windowAlive_.lock();
+        return held && *held;
+    }
 };
 
 }  // namespace mirl

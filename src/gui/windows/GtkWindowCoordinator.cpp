@@ -4,14 +4,13 @@
 #include <gdkmm/display.h>
 #include <giomm/simpleaction.h>
 #include <glibmm/main.h>
-#include <gtkmm/checkbutton.h>
-#include <gtkmm/messagedialog.h>
 
 #include <utility>
 
 #include "core/app/BrowserApplication.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/app/DestructiveAlert.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
@@ -101,32 +100,28 @@ bool GtkWindowCoordinator::closeRequested(MirlBrowserWindow& window) {
         case CloseDecision::ask:
             break;
     }
-    auto dialog = std::make_shared<Gtk::MessageDialog>(window, question.message, false, Gtk::MessageType::OTHER,
-                                                       Gtk::ButtonsType::NONE, true);
-    dialog->set_secondary_text(question.informative);
-    dialog->add_button("cancel", Gtk::ResponseType::CANCEL);
-    auto* confirm = dialog->add_button("close window", Gtk::ResponseType::ACCEPT);
-    confirm->add_css_class("destructive-action");
-    setHelpText(*confirm, "close window");
-    auto* stopAsking = Gtk::make_managed<Gtk::CheckButton>("don’t ask again");
-    setHelpText(*stopAsking, "don’t ask again");
-    dialog->get_message_area()->append(*stopAsking);
+    DestructiveAlert::AlertTexts texts;
+    texts.message = question.message;
+    texts.informativeText = question.informative;
+    texts.buttons = {"close window", "cancel"};
+    texts.destructiveButton = 0;
+    texts.cancelButton = 1;
+    texts.suppressionTitle = "don’t ask again";
     window.sheetDidBegin();
-    sigc::slot<void()> ended = sigc::mem_fun(window, &MirlBrowserWindow::sheetDidEnd);
-    auto* target = &window;
-    sigc::slot<void()> closeAgain = sigc::mem_fun(*target, &Gtk::Window::close);
-    dialog->signal_response().connect([this, dialog, ended, closeAgain, stopAsking, target](int response) mutable {
-        bool stop = stopAsking->get_active();
-        dialog->hide();
-        ended();
-        if (answerCloseQuestion(response == Gtk::ResponseType::ACCEPT, stop) && !closeAgain.empty()) {
-            target->closeConfirmed = true;
-            closeAgain();
+    // The window may go while the question shows: reach it again by its state's id.
+    const Uuid id = state.id;
+    auto shown = std::make_shared<DestructiveAlert*>(nullptr);
+    *shown = DestructiveAlert::presentAlert(&window, texts, [this, id, shown](int response) {
+        const bool stop = *shown && (*shown)->suppressionButton().get_active();
+        auto found = windows_.find(id);
+        if (found == windows_.end()) return;
+        MirlBrowserWindow& target = *found->second;
+        target.sheetDidEnd();
+        if (answerCloseQuestion(response == 1000, stop)) {
+            target.closeConfirmed = true;
+            target.close();
         }
-        Glib::signal_idle().connect_once([dialog] {});
-        dialog.reset();
     });
-    dialog->show();
     return true;
 }
 

@@ -122,7 +122,9 @@ protected:
     ~ShellTest() override {
         shell.reset();
         coordinator.reset();
-        test::runMainLoopUntil([] { return false; }, 0);
+        // Closed windows and their states go on an idle turn: let them go before the model.
+        for (int turns = 0; turns < 1000 && g_main_context_pending(nullptr); ++turns)
+            g_main_context_iteration(nullptr, FALSE);
         app.reset();
     }
 
@@ -333,6 +335,51 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     EXPECT_TRUE(showsPage);
     settleMenus();
     EXPECT_FALSE(enabled("reopenWindow"));
+}
+
+TEST_F(ShellTest, ClosingAWindowWithAnotherProfilesTabsAsksFirst) {
+    shell->didFinishLaunching();
+    // A second window, so closing this one is not the quit.
+    gtkApp->activate_action("newWindow");
+    ASSERT_EQ(app->windows->size(), 2u);
+    auto closing = app->windows->back();
+    const Uuid first = closing->selectedProfileID.get();
+    closing->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
+    Uuid other;
+    for (const auto& profile : app->profiles.get())
+        if (profile.id != first && !profile.privateMode) other = profile.id;
+    closing->selectProfile(other, false);
+    ASSERT_FALSE(closing->otherProfileTabs().empty());
+    auto alertShown = [&]() -> DestructiveAlert* {
+        for (auto* w : gtkApp->get_windows())
+            if (auto* alert = dynamic_cast<DestructiveAlert*>(w); alert && alert->get_visible()) return alert;
+        return nullptr;
+    };
+
+    coordinator->windowFor(*closing)->close();
+    auto* alert = alertShown();
+    ASSERT_TRUE(alert) << "the window closed without asking";
+    EXPECT_EQ(alert->button(0).get_label(), "close window");
+    EXPECT_EQ(alert->button(1).get_label(), "cancel");
+    EXPECT_EQ(alert->suppressionButton().get_label(), "don’t ask again");
+    auto* widget = GTK_WIDGET(alert->gobj());
+    EXPECT_TRUE(press(widget, GDK_KEY_Return));
+    release(widget, GDK_KEY_Return);
+    EXPECT_TRUE(alert->get_visible()) << "Return alone closed the window";
+    EXPECT_TRUE(press(widget, GDK_KEY_Escape));
+    test::runMainLoopUntil([&] { return !alertShown(); }, 5);
+    EXPECT_EQ(app->windows->size(), 2u) << "cancel closed the window";
+    EXPECT_TRUE(app->preferences().effectiveWarnBeforeClosingOtherProfiles());
+
+    // Confirmed with the box on: the window closes and the question is not asked again.
+    coordinator->windowFor(*closing)->close();
+    alert = alertShown();
+    ASSERT_TRUE(alert);
+    alert->suppressionButton().set_active(true);
+    widget = GTK_WIDGET(alert->gobj());
+    EXPECT_TRUE(press(widget, GDK_KEY_Return, GDK_CONTROL_MASK));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return app->windows->size() == 1; }, 10));
+    EXPECT_FALSE(app->preferences().effectiveWarnBeforeClosingOtherProfiles());
 }
 
 TEST_F(ShellTest, ManyChangesInOneTurnRefreshTheMenusOnce) {
