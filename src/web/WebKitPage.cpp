@@ -5,6 +5,7 @@
 
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
+#include "core/web/LoadFailureRecovery.h"
 #include "core/web/PageDownload.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitAdapter.h"
@@ -840,14 +841,43 @@ void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
     }
 }
 
-gboolean WebKitPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar*, GError* error, gpointer data) {
+gboolean WebKitPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer data) {
     auto* self = static_cast<WebKitPage*>(data);
     self->failed_ = true;
     // The navigation stopped to be asked for again has not failed.
     if (self->askingAgain_ && !self->askingAgain_->restarted) return TRUE;
+    if (error && self->recoverOnNewWebProcess(uri, *error)) return TRUE;
+    // The load given a new process failed there too: it ends here, and the engine's next start
+    // is a navigation of its own.
+    if (self->restartedNavigation_ == self->current_ && self->askingAgain_ && self->askingAgain_->restarted)
+        self->askingAgain_.reset();
     self->navigationFailed_.emit(self->current_, navigationError(error));
     // The browser shows its own message in place of the page.
     return TRUE;
+}
+
+bool WebKitPage::recoverOnNewWebProcess(const char* failingAddress, const GError& error) {
+    std::string address = failingAddress && *failingAddress ? failingAddress : this->address();
+    NavigationAction action;
+    if (started_ && started_->address == normalisedAddress(address)) action = started_->action;
+    action.address = address;
+    action.target = NavigationTarget::frame;
+    auto recovery = loadFailureRecovery(
+        {.errorDomain = g_quark_to_string(error.domain),
+         .errorCode = error.code,
+         .repeatable = action.method.value_or("GET") == "GET" && action.type != NavigationType::formResubmitted &&
+                       !address.empty(),
+         .restartedAlready = restartedNavigation_ == current_});
+    if (recovery == LoadFailureRecovery::report) return false;
+    restartingWebProcess_ = true;
+    // The engine reports the end while it ends the process, before this call returns.
+    webkit_web_view_terminate_web_process(view());
+    restartingWebProcess_ = false;
+    if (recovery == LoadFailureRecovery::restartWebProcessAndReport) return false;
+    restartedNavigation_ = current_;
+    auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(address.c_str()));
+    askAgain(request.get(), action);
+    return true;
 }
 
 void WebKitPage::onNotify(GObject*, GParamSpec* property, gpointer data) {
@@ -941,8 +971,11 @@ void WebKitPage::onDownloadStarted(WebKitNetworkSession*, WebKitDownload* downlo
     self->delegate_->pageStartedDownload(self, std::make_shared<WebKitPageDownload>(download));
 }
 
-void WebKitPage::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason, gpointer data) {
-    static_cast<WebKitPage*>(data)->webProcessTerminated_.emit();
+void WebKitPage::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {
+    auto* self = static_cast<WebKitPage*>(data);
+    // The process this page ends to recover a load: the page goes on without it.
+    if (self->restartingWebProcess_ && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    self->webProcessTerminated_.emit();
 }
 
 void WebKitPage::onInsecureContent(WebKitWebView*, WebKitInsecureContentEvent, gpointer data) {

@@ -150,6 +150,10 @@ private:
     NavigationPolicy decideMainFrame(const NavigationAction& action);
     gboolean decideResponse(WebKitResponsePolicyDecision* decision);
     void askAgain(WebKitURIRequest* request, const NavigationAction& action);
+    // A load the content process failed because it lost the network process: the process is
+    // replaced and, once per navigation, the address loaded again. False when the failure is the
+    // navigation's to report.
+    bool recoverOnNewWebProcess(const char* failingAddress, const GError& error);
     void applyPreferences(const WebpagePreferences& preferences);
     void receiveMessage(WebKitUserMessage* message);
 
@@ -192,6 +196,10 @@ private:
     // a sub-frame's request for the same address that comes later can't lend it its kind.
     std::optional<AllowedNavigation> started_;
     std::optional<AskingAgain> askingAgain_;
+    // The navigation last loaded again on a new content process; whether the page is ending the
+    // old one for that, which the tab is not told of.
+    std::optional<NavigationHandle> restartedNavigation_;
+    bool restartingWebProcess_ = false;
     std::map<std::string, ScriptMessageHandler, std::less<>> messageHandlers_;
     std::map<std::string, FrameInfo, std::less<>> callingFrames_;
     NavigationHandle nextHandle_ = 0;

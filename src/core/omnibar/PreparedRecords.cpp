@@ -305,7 +305,8 @@ std::optional<double> matchPrepared(const MatchTexts& texts, const LocalPageSear
 
 PreparedHistoryVisit::Head::Head(std::string_view text)
     : length(static_cast<std::uint8_t>(std::min<std::size_t>(text.size(), 8))) {
-    std::memcpy(bytes.data(), text.data(), length);
+    // An empty text may have no storage at all, which memcpy must not be given.
+    if (length > 0) std::memcpy(bytes.data(), text.data(), length);
 }
 
 std::optional<bool> PreparedHistoryVisit::Head::begins(std::string_view literal) const {

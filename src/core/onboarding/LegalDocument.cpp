@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/sites/FaviconAssets.h"
 
 namespace mirl {
@@ -187,20 +188,25 @@ std::string LegalAgreementRecord::encode() const {
 }
 
 LegalAgreementRecord LegalAgreementRecord::decode(std::string_view bytes) {
-    auto object = nlohmann::json::parse(bytes);
-    auto text = [](const nlohmann::json& from, const char* key) { return from.at(key).get<std::string>(); };
+    // The shared reader, so a record nested beyond the program's depth limit is refused like
+    // any other damaged file instead of being walked level by level.
+    JsonDocument document(bytes);
+    JsonIn object = document.root();
+    object.requireObject();
     LegalAgreementRecord record;
-    const auto& schema = object.at("schema");
-    if (!schema.is_number_integer()) throw std::runtime_error("schema is not an integer");
-    record.schema = schema.get<int>();
-    auto date = parseInternetDate(text(object, "acceptedAt"));
-    if (!date) throw std::runtime_error("acceptedAt is not an internet date");
+    record.schema = object.get<int>("schema");
+    auto acceptedAt = object.member("acceptedAt");
+    auto date = parseInternetDate(decodeJson<std::string>(acceptedAt));
+    if (!date) acceptedAt.failCorrupt("isn’t an internet date");
     record.acceptedAt = *date;
-    record.appVersion = text(object, "appVersion");
-    record.appBuild = text(object, "appBuild");
-    record.bundleIdentifier = text(object, "bundleIdentifier");
-    for (const auto& entry : object.at("documents"))
-        record.documents.push_back({text(entry, "id"), text(entry, "version"), text(entry, "sha256"), text(entry, "text")});
+    record.appVersion = object.get<std::string>("appVersion");
+    record.appBuild = object.get<std::string>("appBuild");
+    record.bundleIdentifier = object.get<std::string>("bundleIdentifier");
+    object.member("documents").forEachElement([&](const JsonIn& entry) {
+        entry.requireObject();
+        record.documents.push_back({entry.get<std::string>("id"), entry.get<std::string>("version"),
+                                    entry.get<std::string>("sha256"), entry.get<std::string>("text")});
+    });
     return record;
 }
 

@@ -74,7 +74,8 @@ struct LegalAgreementRecord {
     bool matches(const std::vector<LegalDocument>& required, const std::string& bundleIdentifier) const;
 
     std::string encode() const;
-    // Throws std::runtime_error for anything that is not a whole record.
+    // Throws JsonError, naming the member, for anything that is not a whole record or that nests
+    // beyond jsonDepthLimit.
     static LegalAgreementRecord decode(std::string_view bytes);
 };
 

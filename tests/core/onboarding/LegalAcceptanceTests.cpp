@@ -113,6 +113,25 @@ TEST(LegalAcceptance, AgreeingStoresTheRecordClosesTheWindowAndContinuesOnce) {
     EXPECT_FALSE(gate.make()->isAccepted.get());
 }
 
+// A receipt nested beyond the depth limit is a damaged one: the terms are asked again, and
+// agreeing replaces it with a record the next launch reads.
+TEST(LegalAcceptance, AReceiptNestedTooDeeplyAsksAgain) {
+    Gate gate;
+    gate.make()->accept();
+    auto text = readFile(gate.receipt());
+    text.insert(text.find('{') + 1, "\"extra\":" + std::string(50'000, '[') + std::string(50'000, ']') + ",");
+    writeFileAtomically(gate.receipt(), text, 0600);
+
+    auto terms = gate.make();
+    EXPECT_FALSE(terms->isAccepted.get());
+    terms->showWindow(nullptr);
+    EXPECT_EQ(gate.windowsMade, 1);
+    terms->accept();
+    EXPECT_TRUE(terms->isAccepted.get());
+    EXPECT_EQ(readFile(gate.receipt()).find("extra"), std::string::npos);
+    EXPECT_TRUE(gate.make()->isAccepted.get());
+}
+
 TEST(LegalAcceptance, QuittingResumesTheWaitersWithFalseAndEndsTheProgram) {
     Gate gate;
     auto terms = gate.make();

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/JsonValue.h"
 #include "core/base/Resources.h"
 #include "core/onboarding/LegalDocument.h"
 #include "core/sites/FaviconAssets.h"
@@ -161,6 +162,42 @@ TEST(LegalAgreementRecord, DamagedFilesCountAsNoAcceptance) {
     }
     // Another offset reads as the same moment.
     EXPECT_EQ(parseInternetDate("2026-12-16T12:00:00+01:00"), parseInternetDate("2026-12-16T11:00:00Z"));
+}
+
+// The record once went through a reader of its own with no bound on nesting; it keeps the depth
+// every JSON of the program keeps, and a deeper one counts as no acceptance with the usual error.
+TEST(LegalAgreementRecord, NestingBeyondTheLimitIsRefusedNamingTheMember) {
+    test::TempDir home;
+    auto file = home / "acceptance.json";
+    auto nested = [](std::size_t depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+    auto withExtra = [&](std::size_t depth) {
+        auto text = record().encode();
+        return text.insert(text.find('{') + 1, "\"extra\":" + nested(depth) + ",");
+    };
+    struct Case {
+        std::size_t depth;  // of the extra member, inside the record's own object
+        bool reads;
+    };
+    const Case cases[] = {{jsonDepthLimit - 1, true}, {jsonDepthLimit, false}, {50'000, false}};
+    for (const auto& c : cases) {
+        auto text = withExtra(c.depth);
+        writeFileAtomically(file, text, 0600);
+        EXPECT_EQ(LegalAgreementRecord::read(file).has_value(), c.reads) << c.depth;
+        if (c.reads) {
+            EXPECT_TRUE(LegalAgreementRecord::decode(text).matches(required(), "app.quorvel.mirl")) << c.depth;
+            continue;
+        }
+        try {
+            LegalAgreementRecord::decode(text);
+            ADD_FAILURE() << c.depth << " read";
+        } catch (const JsonError& error) {
+            EXPECT_EQ(std::string_view(error.what()).substr(0, 50),
+                      "The data couldn’t be read because “extra[0][0]")
+                << error.what();
+            EXPECT_NE(std::string_view(error.what()).find("” isn’t in the correct format."), std::string::npos)
+                << error.what();
+        }
+    }
 }
 
 TEST(LegalAgreementRecord, MatchesOnlyTheSameTextsOfTheSameProgram) {
