@@ -93,8 +93,14 @@ MenuItemState validateMenuCommand(MenuCommand command, const MenuState& state) {
     case C::reload: case C::reloadFromOrigin:
         item.enabled = tab && tab->liveWebPage;
         break;
-    case C::copyURL: case C::bookmark: case C::duplicate:
+    case C::copyURL: case C::duplicate:
         item.enabled = tab && tab->url;
+        break;
+    case C::bookmark:
+        item.enabled = tab && tab->url && window->bookmarkEditorAvailable;
+        break;
+    case C::reader:
+        item.enabled = tab && window->readerAvailable;
         break;
     case C::save:
         item.enabled = tab && tab->url && !tab->loading;

@@ -111,7 +111,8 @@ TEST_F(WebKitDataStoreTest, ClearingAndRemovingAStore) {
     auto id = Uuid::make();
     auto store = stores.persistentStore(id);
     visit(store);
-    ASSERT_EQ(cookieNames(*store, server.url("/")).size(), 1u);
+    // The network process may store the cookie a moment after the page has finished.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return cookieNames(*store, server.url("/")).size() == 1u; }, 60));
     // What the pages leave behind is for the user's eyes only.
     for (const auto& private_ : {stores.dataFolder(id), folder / "caches" / "mirl", stores.cacheFolder(id)})
         EXPECT_EQ(std::filesystem::status(private_).permissions() & std::filesystem::perms::all,
