@@ -24,21 +24,25 @@ std::string scheme(const std::string& link) {
 
 }  // namespace
 
+ExternalApplication externalApplication(GAppInfo* info) {
+    ExternalApplication application;
+    if (const char* id = g_app_info_get_id(info)) {
+        application.id = id;
+        if (application.id.ends_with(".desktop")) application.id.resize(application.id.size() - 8);
+    }
+    if (const char* name = g_app_info_get_display_name(info)) application.name = name;
+    if (G_IS_DESKTOP_APP_INFO(info))
+        if (const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info))) application.path = file;
+    if (application.name.ends_with(".app")) application.name.resize(application.name.size() - 4);
+    return application;
+}
+
 std::optional<ExternalApplication> GioExternalApplications::applicationFor(const std::string& link) const {
     const std::string wanted = scheme(link);
     if (wanted.empty()) return std::nullopt;
     AppInfoHolder info(g_app_info_get_default_for_uri_scheme(wanted.c_str()));
     if (!info) return std::nullopt;
-    ExternalApplication application;
-    if (const char* id = g_app_info_get_id(info.get())) {
-        application.id = id;
-        if (application.id.ends_with(".desktop")) application.id.resize(application.id.size() - 8);
-    }
-    if (const char* name = g_app_info_get_display_name(info.get())) application.name = name;
-    if (G_IS_DESKTOP_APP_INFO(info.get()))
-        if (const char* file = g_desktop_app_info_get_filename(G_DESKTOP_APP_INFO(info.get()))) application.path = file;
-    if (application.name.ends_with(".app")) application.name.resize(application.name.size() - 4);
-    return application;
+    return externalApplication(info.get());
 }
 
 void GioExternalApplications::open(const std::string& link, const ExternalApplication& application,

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <gio/gio.h>
+
 #include "core/search/ExternalAppLinks.h"
 
 namespace mirl {
+
+// An application as links name it: its desktop-file id without ".desktop", its display name
+// and its desktop file.
+ExternalApplication externalApplication(GAppInfo* info);
 
 // The desktop's applications through GIO: the default handler of a link's scheme, opened with
 // the link.

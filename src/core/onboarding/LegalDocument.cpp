@@ -45,7 +45,7 @@ long decodeCharacter(std::string_view text, std::size_t& i) {
     return value;
 }
 
-bool isValidUtf8(std::string_view text) {
+bool isWellFormedLegalText(std::string_view text) {
     for (std::size_t i = 0; i < text.size();)
         if (decodeCharacter(text, i) < 0) return false;
     return true;
@@ -89,7 +89,7 @@ LegalDocument loadLegalDocument(const ResourceLookup& lookup, const std::string&
     if (!bytes) bytes = lookup(resource + ".txt");
     if (!bytes)
         throw LegalDocumentError(LegalDocumentError::Kind::noSuchFile, "the terms text " + resource + " is missing");
-    if (!isValidUtf8(*bytes))
+    if (!isWellFormedLegalText(*bytes))
         throw LegalDocumentError(LegalDocumentError::Kind::notText, "the terms text " + resource + " is not UTF-8");
     if (bytes->empty()) throw corrupt(resource, "is empty");
     auto version = legalVersionToken(*bytes);

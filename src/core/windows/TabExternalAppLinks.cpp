@@ -7,6 +7,46 @@
 
 namespace mirl {
 
+std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const BrowserWindowState& window,
+                                                                   const std::string& appKey, const Uuid& profileID) {
+    return externalAppLinkPreference(appKey, window.profile(profileID), window.application.preferences());
+}
+
+void setExternalAppLinkPreference(BrowserWindowState& window, const ExternalAppLinkPreference& preference,
+                                  const std::string& appKey, const Uuid& profileID) {
+    Profile profile = window.profile(profileID);
+    BrowserPreferences preferences = window.application.preferences();
+    if (profile.privateMode) {
+        window.updateProfile(profileID, [&](Profile& p) { setExternalAppLinkPreference(preference, appKey, p, preferences); });
+    } else {
+        setExternalAppLinkPreference(preference, appKey, profile, preferences);
+        window.application.setPreferences(preferences);
+    }
+    window.scheduleSave();
+}
+
+void removeExternalAppLinkPreference(BrowserWindowState& window, const std::string& appKey) {
+    const Profile current = window.selectedProfile();
+    const auto forget = [&appKey](Profile& p) {
+        if (p.externalAppLinks) p.externalAppLinks->erase(appKey);
+    };
+    if (current.privateMode) {
+        window.updateProfile(current.id, forget);
+    } else {
+        BrowserPreferences preferences = window.application.preferences();
+        if (preferences.externalAppLinks && preferences.externalAppLinks->erase(appKey))
+            window.application.setPreferences(preferences);
+        for (const Profile& profile : window.profiles())
+            if (!profile.privateMode && profile.externalAppLinks && profile.externalAppLinks->contains(appKey))
+                window.updateProfile(profile.id, forget);
+    }
+    window.scheduleSave();
+}
+
+ExternalAppLinkPreferences externalAppLinkPreferences(const BrowserWindowState& window) {
+    return externalAppLinkPreferences(window.selectedProfile(), window.application.preferences());
+}
+
 ExternalLinkTabFacts TabExternalAppLinkWindow::facts() const {
     ExternalLinkTabFacts facts;
     auto tab = tab_.lock();
@@ -42,24 +82,13 @@ std::optional<ExternalAppLinkPreference> TabExternalAppLinkWindow::preference(co
     auto tab = tab_.lock();
     auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr;
     if (!window) return std::nullopt;
-    return externalAppLinkPreference(appKey, window->profile(tab->profileID), window->application.preferences());
+    return externalAppLinkPreference(*window, appKey, tab->profileID);
 }
 
 void TabExternalAppLinkWindow::setPreference(const ExternalAppLinkPreference& preference, const std::string& appKey) {
     auto tab = tab_.lock();
-    auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr;
-    if (!window) return;
-    Profile profile = window->profile(tab->profileID);
-    BrowserPreferences preferences = window->application.preferences();
-    if (profile.privateMode) {
-        window->updateProfile(tab->profileID, [&](Profile& p) {
-            setExternalAppLinkPreference(preference, appKey, p, preferences);
-        });
-    } else {
-        setExternalAppLinkPreference(preference, appKey, profile, preferences);
-        window->application.setPreferences(preferences);
-    }
-    window->scheduleSave();
+    if (auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr)
+        setExternalAppLinkPreference(*window, preference, appKey, tab->profileID);
 }
 
 void TabExternalAppLinkWindow::presentAlert(const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,

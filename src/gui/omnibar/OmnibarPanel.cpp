@@ -22,6 +22,7 @@
 #include "core/sites/FaviconProvider.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/profiles/ProfileIcon.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HeldModifiers.h"
@@ -577,7 +578,7 @@ void OmnibarPanel::updateHeaderIcon() {
 void OmnibarPanel::updateFooter() {
     while (auto* child = footer_.get_first_child()) footer_.remove(*child);
     const Profile profile = window_.profile(window_.selectedProfileID.get());
-    if (!profile.emoji.empty()) footer_.append(*Gtk::make_managed<EmojiIcon>(profile.emoji, 12));
+    footer_.append(*Gtk::make_managed<ProfileIcon>(profile, 12));
     footer_.append(*footerText(profile.name));
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);

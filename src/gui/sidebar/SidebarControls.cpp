@@ -10,6 +10,7 @@
 #include "core/model/Profile.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/profiles/ProfileIcon.h"
 #include "gui/sidebar/DownloadTrayButton.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -19,11 +20,6 @@
 namespace mirl {
 
 namespace {
-
-Gtk::Widget* profileIcon(const Profile& profile, double size) {
-    if (!profile.emoji.empty()) return Gtk::make_managed<EmojiIcon>(profile.emoji, size);
-    return Gtk::make_managed<TarnveldIcon>(profile.privateMode ? MirlIcon::privateMode : MirlIcon::profile, size);
-}
 
 // A capsule 2 points high in the profile's tint.
 class ProfileBar : public Gtk::Widget {
@@ -117,7 +113,7 @@ void SidebarControls::update() {
     shownProfile_ = selected.id;
     shownCount_ = profiles.size();
     while (auto* child = identity_.get_first_child()) identity_.remove(*child);
-    identity_.append(*profileIcon(selected, 14));
+    identity_.append(*Gtk::make_managed<ProfileIcon>(selected, 14));
     auto* name = Gtk::make_managed<Gtk::Label>(selected.name);
     name->add_css_class("mirl-profile-name");
     name->set_single_line_mode(true);
@@ -159,7 +155,7 @@ void SidebarControls::buildPicker() {
     auto selected = window_.selectedProfileID.get();
     for (const auto& profile : window_.profiles()) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        row->append(*profileIcon(profile, 20));
+        row->append(*Gtk::make_managed<ProfileIcon>(profile, 20));
         auto* name = Gtk::make_managed<Gtk::Label>(profile.name);
         name->set_xalign(0);
         name->set_hexpand(true);

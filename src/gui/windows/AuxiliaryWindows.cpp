@@ -7,6 +7,7 @@
 #include "core/ui/AboutVersion.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/AppIcon.h"
+#include "gui/search/ExternalAppLinksSection.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/KitStyles.h"
 
@@ -127,10 +128,25 @@ SettingsWindow::SettingsWindow() {
     set_child(column_);
 }
 
+SettingsWindow::~SettingsWindow() {
+    if (appLinks_) column_.remove(*appLinks_);
+}
+
 void SettingsWindow::showSection(BrowserWindowState& state, const std::string& section) {
     section_ = section;
     detail_.set_text(section + " · " + state.selectedProfile().name);
     setHelpText(detail_, "settings section " + section);
+    if (appLinks_) {
+        column_.remove(*appLinks_);
+        appLinks_.reset();
+    }
+    if (section == "websites") {
+        appLinks_ = std::make_unique<ExternalAppLinksSection>(state);
+        appLinks_->set_margin_top(24);
+        appLinks_->set_margin_start(48);
+        appLinks_->set_margin_end(48);
+        column_.append(*appLinks_);
+    }
 }
 
 }  // namespace mirl

@@ -8,6 +8,7 @@
 #include <gtkmm/window.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "core/base/Url.h"
@@ -15,6 +16,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class ExternalAppLinksSection;
 
 // Gives a widget its help text: the accessible label that tests and assistive tools find it
 // by, also shown as its tooltip.
@@ -47,20 +49,25 @@ private:
 };
 
 // The settings window: one fixed size, showing the settings of one browser window at a
-// section. The panes come later; until then it names the section it was opened at.
+// section. It names the section it was opened at; of the panes, the websites section shows
+// the applications that links open.
 class SettingsWindow final : public Gtk::Window {
 public:
     SettingsWindow();
+    ~SettingsWindow() override;
 
     // Makes the content anew for the window state at the section.
     void showSection(BrowserWindowState& state, const std::string& section);
     const std::string& section() const { return section_; }
+    // The applications' section while the websites section shows; none otherwise.
+    ExternalAppLinksSection* appLinks() { return appLinks_.get(); }
 
 private:
     std::string section_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
     Gtk::Label heading_;
     Gtk::Label detail_;
+    std::unique_ptr<ExternalAppLinksSection> appLinks_;
 };
 
 }  // namespace mirl

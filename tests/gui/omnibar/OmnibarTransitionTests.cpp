@@ -240,6 +240,19 @@ TEST_F(OmnibarMotionTest, TheFieldsLeftEdgeFadesInWhenTheTextRunsOutOnTheLeft) {
     clock.advance(200ms);
     EXPECT_EQ(field.overflowFadeStrength(), 1);
     test::saveWindowPicture(GTK_WIDGET(gtkWindow.gobj()), "omnibar-overflow-fade");
+    // In the drawn picture the text's first points are faint, the text further in solid.
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(field.gobj())));
+    const auto pixels = test::widgetPixels(GTK_WIDGET(field.gobj()));
+    ASSERT_GT(pixels.width, 60);
+    const auto strongestAlpha = [&](int from, int to) {
+        int strongest = 0;
+        for (int x = from; x < to; ++x)
+            for (int y = 0; y < pixels.height; ++y) strongest = std::max(strongest, pixels.at(x, y)[3]);
+        return strongest;
+    };
+    const int edge = strongestAlpha(0, 3), inside = strongestAlpha(20, 60);
+    EXPECT_GT(inside, 200);
+    EXPECT_LT(edge, inside * 0.45) << edge << " at the edge, " << inside << " inside";
 
     // Back at the start of the text, the fade goes at once.
     field.entry().set_position(0);
