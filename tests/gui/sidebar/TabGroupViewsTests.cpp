@@ -364,6 +364,9 @@ TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksSho
         << "the drag never ended";
     Pointer::settle();
     EXPECT_TRUE(collapsed());
+    // Off the sidebar, where the next window's rows will be.
+    Pointer::move(Pointer::at(*root, root->get_width() - 20.0, root->get_height() - 20.0));
+    Pointer::settle();
 }
 
 TEST_F(TabGroupViewsTest, TheGroupsNameIsAButtonThatFoldsTheGroup) {
