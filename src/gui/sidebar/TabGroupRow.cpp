@@ -336,24 +336,9 @@ void TabGroupRow::clickName(int presses) {
 void TabGroupRow::startGroupDrag() {
     bool shown = false;
     for (const auto& g : window_.currentGroups()) shown |= g.id == group_.id;
-    auto* native = nameArea_.get_native();
-    if (!shown || !native || activeGroupDrag()) return;
-    auto surface = native->get_surface();
-    auto device = nameDrag_->get_device();
-    if (!surface || !device) return;
+    if (!shown || activeGroupDrag()) return;
     const auto payload = dragPayload();
-    auto* data = g_bytes_new(payload.data(), payload.size());
-    GdkContentProvider* content =
-        gdk_content_provider_new_for_bytes(std::string(folderDragFormat).c_str(), data);
-    g_bytes_unref(data);
-    // Where the press started, in the surface's coordinates, against where the pointer is now.
-    double x = 0, y = 0, sx = 0, sy = 0, px = 0, py = 0;
-    nameArea_.translate_coordinates(dynamic_cast<Gtk::Widget&>(*native), pressX_, pressY_, x, y);
-    native->get_surface_transform(sx, sy);
-    gdk_surface_get_device_position(surface->gobj(), device->gobj(), &px, &py, nullptr);
-    GdkDrag* drag = gdk_drag_begin(surface->gobj(), device->gobj(), content, GDK_ACTION_MOVE,
-                                   std::round(px - x - sx), std::round(py - y - sy));
-    g_object_unref(content);
+    GdkDrag* drag = beginPressDrag(nameArea_, *nameDrag_, pressX_, pressY_, folderDragFormat, payload);
     if (!drag) return;
     groupDrag_ = drag;
     beginGroupDrag({drag, window_.id, group_.id, payload});
