@@ -112,6 +112,44 @@ TEST_F(TabGroupTest, TheEntryListFollowsTheStoredOrderThenWhatItMisses) {
     EXPECT_EQ(entryIDs(), (std::vector<Uuid>{SidebarEntry::newTabID, t2->id, t1->id, tabs[2]->id, t3->id}));
 }
 
+TEST_F(TabGroupTest, WithoutAStoredOrderGroupsComeFirstAndAGroupWinsOverATabWithItsID) {
+    auto tabs = showPages(2);
+    auto g1 = namedGroup("g1"), g2 = namedGroup("g2");
+    window->workspaces[first].groups = std::vector<TabGroup>{g1, g2};
+    window->workspaces[first].sidebarOrder = std::nullopt;
+    EXPECT_EQ(entryIDs(),
+              (std::vector<Uuid>{SidebarEntry::newTabID, g1.id, g2.id, tabs[0]->id, tabs[1]->id}));
+
+    // A group sharing its id with an ungrouped tab takes the tab's place in the order.
+    auto shadow = namedGroup("shadow");
+    shadow.id = tabs[1]->id;
+    window->workspaces[first].groups = std::vector<TabGroup>{shadow};
+    window->workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[1]->id, tabs[0]->id};
+    const auto entries = window->sidebarLayout().entries;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].kind, SidebarEntry::Kind::group);
+    EXPECT_EQ(entries[1].id, tabs[1]->id);
+    EXPECT_EQ(entries[2].id, tabs[0]->id);
+}
+
+TEST_F(TabGroupTest, RowPinsComeFirstAt32PointsAndTheNewTabRowAt44) {
+    std::vector<SavedTab> saved;
+    for (int i = 0; i < 2; ++i) {
+        auto pin = savedPage("https://pin.test/" + std::to_string(i));
+        pin.pinned = true;
+        pin.pinPresentation = "row";
+        saved.push_back(pin);
+    }
+    showTabs(saved);
+    ASSERT_EQ(window->rowPinnedTabs().size(), 2u);
+    const auto layout = window->sidebarLayout();
+    ASSERT_EQ(layout.entries.size(), 3u);
+    EXPECT_EQ(layout.entries[0].id, saved[0].id);
+    EXPECT_EQ(layout.entries[1].id, saved[1].id);
+    EXPECT_EQ(layout.entries[2].kind, SidebarEntry::Kind::newTab);
+    EXPECT_EQ(layout.layout.offsets, (std::vector<double>{0, 36, 72, 120}));
+}
+
 TEST_F(TabGroupTest, TheEntryListIsReusedUntilItsRecordsChange) {
     auto tabs = showPages(2);
     auto before = window->sidebarLayout().entries;
