@@ -1,6 +1,7 @@
 #include "core/sidebar/FolderDrag.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/sidebar/TabDrag.h"
 
@@ -26,5 +27,7 @@ std::optional<FolderDrag> acceptedFolderDrag(const FolderDragFacts& facts) {
         return {};
     return drag;
 }
+
+bool folderDragBegins(double dx, double dy) { return std::hypot(dx, dy) >= folderDragDistance; }
 
 }  // namespace mirl

@@ -48,5 +48,7 @@ std::optional<FolderDrag> acceptedFolderDrag(const FolderDragFacts& facts);
 
 // A press on a group's name becomes a drag once the pointer has moved this far.
 inline constexpr double folderDragDistance = 4;
+// Whether a press on a group's name that has moved by (dx, dy) is a drag rather than a click.
+bool folderDragBegins(double dx, double dy);
 
 }  // namespace mirl

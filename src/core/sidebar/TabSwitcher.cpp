@@ -164,4 +164,22 @@ std::vector<std::shared_ptr<BrowserTab>> TabSwitcher::shownTabs(
     return {tabs.begin() + static_cast<long>(start), tabs.begin() + static_cast<long>(start + shownLimit)};
 }
 
+SwitcherPresence switcherPresence(double shown, bool reduceMotion) {
+    const double amount = std::clamp(shown, 0.0, 1.0);
+    return {amount, reduceMotion ? 1 : 0.98 + 0.02 * amount};
+}
+
+AnimationCurve switcherPresenceCurve(bool reduceMotion) {
+    return reduceMotion ? AnimationCurve::easeOut(0.1) : AnimationCurve::spring(0.18, 1);
+}
+
+RgbaColor switcherCardGround(const std::optional<RgbaColor>& pageColor, const RgbaColor& windowColor) {
+    return pageColor ? *pageColor : windowColor;
+}
+
+PaletteColor switcherBadgeTint(std::int64_t groupColor, bool privateMode, const RgbaColor& profileTint) {
+    if (privateMode) return {profileTint.red, profileTint.green, profileTint.blue, false};
+    return tabGroupColor(groupColor);
+}
+
 }  // namespace mirl

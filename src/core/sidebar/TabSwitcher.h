@@ -9,6 +9,9 @@
 #include "core/base/Published.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
+#include "core/sidebar/TabRowLook.h"
+#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/web/WebPage.h"
 
 namespace mirl {
 
@@ -85,6 +88,22 @@ SwitcherPanel switcherPanel(double width, double height, std::size_t count);
 // A card's address line: the host (and port), else the address as the address bar shows it;
 // "start page" without an address.
 std::string tabAddressLabel(const std::optional<Url>& url);
+
+// The overlay coming up (or going) along `shown` from 0 (gone) to 1 (up): it fades, and without
+// Reduce Motion it also grows from 98 % of its size.
+struct SwitcherPresence {
+    double opacity = 1;
+    double scale = 1;
+    bool operator==(const SwitcherPresence&) const = default;
+};
+SwitcherPresence switcherPresence(double shown, bool reduceMotion);
+// The curve of that change: a spring with no bounce, or a short ease out with Reduce Motion.
+AnimationCurve switcherPresenceCurve(bool reduceMotion);
+// What shows behind a card's picture: the page's own under-page colour, else the window's.
+RgbaColor switcherCardGround(const std::optional<RgbaColor>& pageColor, const RgbaColor& windowColor);
+// The colour laid over a card's group badge: a private window's tint on every badge, else the
+// group's colour.
+PaletteColor switcherBadgeTint(std::int64_t groupColor, bool privateMode, const RgbaColor& profileTint);
 
 // Where the 16 shown of `count` tabs start, with the highlight at `selected` (none: the first).
 std::size_t switcherWindowStart(std::size_t count, std::optional<std::size_t> selected);

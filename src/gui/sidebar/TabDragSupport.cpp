@@ -98,6 +98,27 @@ void readDroppedPayload(const Glib::RefPtr<Gdk::Drop>& drop, std::string_view fo
 
 }  // namespace
 
+GdkDrag* beginPressDrag(Gtk::Widget& owner, Gtk::GestureDrag& gesture, double pressX, double pressY,
+                        std::string_view format, const std::string& bytes) {
+    auto* native = owner.get_native();
+    if (!native) return nullptr;
+    auto surface = native->get_surface();
+    auto device = gesture.get_device();
+    if (!surface || !device) return nullptr;
+    auto* data = g_bytes_new(bytes.data(), bytes.size());
+    GdkContentProvider* content = gdk_content_provider_new_for_bytes(std::string(format).c_str(), data);
+    g_bytes_unref(data);
+    // Where the press started, in the surface's coordinates, against where the pointer is now.
+    double x = 0, y = 0, sx = 0, sy = 0, px = 0, py = 0;
+    owner.translate_coordinates(dynamic_cast<Gtk::Widget&>(*native), pressX, pressY, x, y);
+    native->get_surface_transform(sx, sy);
+    gdk_surface_get_device_position(surface->gobj(), device->gobj(), &px, &py, nullptr);
+    GdkDrag* drag = gdk_drag_begin(surface->gobj(), device->gobj(), content, GDK_ACTION_MOVE,
+                                   std::round(px - x - sx), std::round(py - y - sy));
+    g_object_unref(content);
+    return drag;
+}
+
 const ActiveTabDrag* activeTabDrag() { return current() ? &*current() : nullptr; }
 
 const ActiveGroupDrag* activeGroupDrag() { return currentGroupDrag() ? &*currentGroupDrag() : nullptr; }
@@ -155,29 +176,14 @@ void TabDragArea::end(double dx, double dy, Gdk::ModifierType modifiers) {
 
 void TabDragArea::startDrag() {
     auto tab = tab_.lock();
-    auto* native = owner_.get_native();
-    if (!tab || !native || current()) return;
-    auto surface = native->get_surface();
-    auto device = gesture_->get_device();
-    if (!surface || !device) return;
+    if (!tab || !owner_.get_native() || current()) return;
     dragging_ = true;
     holding_ = false;
     if (hooks_.pressed) hooks_.pressed(false);
 
     TabDrag payload{window_.id, window_.selectedProfileID.get(), tab->id};
     std::string bytes = encodeTabDrag(payload);
-    auto* data = g_bytes_new(bytes.data(), bytes.size());
-    GdkContentProvider* content = gdk_content_provider_new_for_bytes(std::string(tabDragFormat).c_str(), data);
-    g_bytes_unref(data);
-
-    // Where the press started, in the surface's coordinates, against where the pointer is now.
-    double x = 0, y = 0, sx = 0, sy = 0, px = 0, py = 0;
-    owner_.translate_coordinates(dynamic_cast<Gtk::Widget&>(*native), startX_, startY_, x, y);
-    native->get_surface_transform(sx, sy);
-    gdk_surface_get_device_position(surface->gobj(), device->gobj(), &px, &py, nullptr);
-    GdkDrag* drag = gdk_drag_begin(surface->gobj(), device->gobj(), content, GDK_ACTION_MOVE,
-                                   std::round(px - x - sx), std::round(py - y - sy));
-    g_object_unref(content);
+    GdkDrag* drag = beginPressDrag(owner_, *gesture_, startX_, startY_, tabDragFormat, bytes);
     if (!drag) {
         dragging_ = false;
         return;

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/base/Url.h"
@@ -45,6 +46,12 @@ const ActiveGroupDrag* activeGroupDrag();
 // A group row records the drag it starts, and ends its record when the drag ends.
 void beginGroupDrag(const ActiveGroupDrag& drag);
 void endGroupDrag(GdkDrag* drag);
+
+// Starts a move drag of `bytes` in `format` from a press of `gesture` on `owner` at (pressX,
+// pressY), by hand: a GTK drag source waits for the desktop's larger drag distance. The caller
+// holds the drag returned (none when it could not start) and unrefs it when the drag ends.
+GdkDrag* beginPressDrag(Gtk::Widget& owner, Gtk::GestureDrag& gesture, double pressX, double pressY,
+                        std::string_view format, const std::string& bytes);
 
 // Makes a tab row or pinned tile a drag source: a press that moves more than 4 points starts a
 // drag of the tab with its payload; a press that does not is a click. The preview shows the

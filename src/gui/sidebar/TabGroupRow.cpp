@@ -69,10 +69,7 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
 
 TabGroupRow::~TabGroupRow() {
     // A row that goes while its group is dragged ends the drag's record.
-    if (const auto* drag = activeGroupDrag(); drag && drag->window == window_.id && drag->group == group_.id) {
-        endGroupDrag(drag->drag);
-        if (window_.draggedFolderID.get() == group_.id) window_.draggedFolderID = std::nullopt;
-    }
+    if (groupDrag_) groupDragEnded(groupDrag_, this);
     for (auto& observer : observers_) observer.disconnect();
     followUp_.disconnect();
     if (picker_) picker_->unparent();
@@ -101,6 +98,8 @@ void TabGroupRow::build() {
     iconButton_.set_child(iconFace_);
     iconButton_.add_css_class("mirl-plain-button");
     iconButton_.set_size_request(24, 28);
+    // Its 24 points only: the name takes the rest of the row.
+    iconButton_.set_hexpand(false);
     iconButton_.set_tooltip_text("group icon and color");
     setAccessibleLabel(iconButton_, "group icon and color");
     iconButton_.signal_clicked().connect([this] {
@@ -118,47 +117,48 @@ void TabGroupRow::build() {
     name_.set_xalign(0);
     name_.set_ellipsize(Pango::EllipsizeMode::END);
     name_.set_hexpand(true);
-    nameArea_.append(name_);
+    // The pointer goes to the name's area, whose gestures tell clicks from drags; the button is
+    // what the keyboard and assistive technology press.
+    nameButton_.set_child(name_);
+    nameButton_.add_css_class("mirl-plain-button");
+    nameButton_.set_hexpand(true);
+    nameButton_.set_can_target(false);
+    nameButton_.set_focus_on_click(false);
+    nameButton_.signal_clicked().connect([this] { window_.toggleGroupCollapsed(group_.id); });
+    nameArea_.append(nameButton_);
     nameArea_.set_hexpand(true);
     append(nameArea_);
-    auto click = Gtk::GestureClick::create();
-    click->set_button(GDK_BUTTON_PRIMARY);
-    click->signal_released().connect([this, click](int presses, double x, double y) {
+    nameClick_ = Gtk::GestureClick::create();
+    nameClick_->set_button(GDK_BUTTON_PRIMARY);
+    nameClick_->signal_released().connect([this](int presses, double x, double y) {
         if (x < 0 || y < 0 || x > nameArea_.get_width() || y > nameArea_.get_height()) return;
-        auto state = click->get_current_event_state();
+        auto state = nameClick_->get_current_event_state();
         if ((state & Gdk::ModifierType::CONTROL_MASK) != Gdk::ModifierType{}) return;
         clickName(presses);
     });
-    nameArea_.add_controller(click);
+    nameArea_.add_controller(nameClick_);
 
-    drag_ = Gtk::DragSource::create();
-    drag_->set_actions(Gdk::DragAction::MOVE);
-    drag_->signal_prepare().connect(
-        [this](double, double) -> Glib::RefPtr<Gdk::ContentProvider> {
-            bool shown = false;
-            for (const auto& g : window_.currentGroups()) shown |= g.id == group_.id;
-            if (!shown) return {};
-            auto payload = dragPayload();
-            auto bytes = Glib::Bytes::create(payload.data(), payload.size());
-            return Gdk::ContentProvider::create(std::string(folderDragFormat), bytes);
-        },
-        false);
-    drag_->signal_drag_begin().connect([this](const Glib::RefPtr<Gdk::Drag>& drag) {
-        beginGroupDrag({drag->gobj(), window_.id, group_.id, dragPayload()});
-        window_.draggedFolderID = group_.id;
-        // The picture under the pointer: the group's name on the window's background.
-        auto* preview = Gtk::make_managed<Gtk::Label>(group_.name);
-        preview->add_css_class("mirl-group-drag-preview");
-        preview->set_ellipsize(Pango::EllipsizeMode::END);
-        preview->set_size_request(std::max(nameArea_.get_width(), 1), std::max(nameArea_.get_height(), 1));
-        preview->set_xalign(0);
-        gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag->gobj())), GTK_WIDGET(preview->gobj()));
+    // Started by hand at our own distance: GTK's drag sources wait for its larger threshold.
+    nameDrag_ = Gtk::GestureDrag::create();
+    nameDrag_->set_button(GDK_BUTTON_PRIMARY);
+    nameDrag_->signal_drag_begin().connect([this](double x, double y) {
+        auto state = nameDrag_->get_current_event_state();
+        pressing_ = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType{} && !field_;
+        pressX_ = x;
+        pressY_ = y;
     });
-    drag_->signal_drag_end().connect([this](const Glib::RefPtr<Gdk::Drag>& drag, bool) {
-        endGroupDrag(drag->gobj());
-        window_.draggedFolderID = std::nullopt;
+    nameDrag_->signal_drag_update().connect([this](double dx, double dy) {
+        if (!pressing_ || groupDrag_ || !folderDragBegins(dx, dy)) return;
+        pressing_ = false;
+        startGroupDrag();
+        if (groupDrag_) {
+            // The press is a drag now, never a click.
+            nameClick_->reset();
+            nameDrag_->reset();
+        }
     });
-    nameArea_.add_controller(drag_);
+    nameDrag_->signal_drag_end().connect([this](double, double) { pressing_ = false; });
+    nameArea_.add_controller(nameDrag_);
 
     // Trailing controls: the disclosure and, under the pointer, delete.
     auto* trailing = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
@@ -263,6 +263,11 @@ void TabGroupRow::refresh() {
         disclosure_->remove_css_class("collapsed");
     setAccessibleLabel(*disclosure_, collapsed ? "expand group" : "collapse group");
     gtk_accessible_update_state(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_STATE_EXPANDED, collapsed ? FALSE : TRUE, -1);
+    setAccessibleLabel(nameButton_, group_.name);
+    gtk_accessible_update_state(GTK_ACCESSIBLE(nameButton_.gobj()), GTK_ACCESSIBLE_STATE_EXPANDED,
+                                collapsed ? FALSE : TRUE, -1);
+    gtk_accessible_update_property(GTK_ACCESSIBLE(nameButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
+                                   collapsed ? "collapsed" : "expanded", -1);
     disclosure_->set_tooltip_text(collapsed ? "expand group" : "collapse group");
     if (window_.draggedGroupTargetID.get() == group_.id)
         add_css_class("drop-target");
@@ -284,7 +289,7 @@ void TabGroupRow::startEditing() {
     field_->set_text(groupNameFieldText(group_));
     field_->set_hexpand(true);
     setAccessibleLabel(*field_, "group name");
-    name_.set_visible(false);
+    nameButton_.set_visible(false);
     nameArea_.append(*field_);
     field_->signal_activate().connect([this] {
         if (edit_) edit_->commit(field_->get_text());
@@ -318,7 +323,7 @@ void TabGroupRow::stopEditing() {
     field_ = nullptr;
     edit_.reset();
     nameArea_.remove(*field);
-    name_.set_visible(true);
+    nameButton_.set_visible(true);
 }
 
 void TabGroupRow::clickName(int presses) {
@@ -326,6 +331,45 @@ void TabGroupRow::clickName(int presses) {
         window_.beginRenamingGroup(group_.id);
     else
         window_.toggleGroupCollapsed(group_.id);
+}
+
+void TabGroupRow::startGroupDrag() {
+    bool shown = false;
+    for (const auto& g : window_.currentGroups()) shown |= g.id == group_.id;
+    if (!shown || activeGroupDrag()) return;
+    const auto payload = dragPayload();
+    GdkDrag* drag = beginPressDrag(nameArea_, *nameDrag_, pressX_, pressY_, folderDragFormat, payload);
+    if (!drag) return;
+    groupDrag_ = drag;
+    beginGroupDrag({drag, window_.id, group_.id, payload});
+    window_.draggedFolderID = group_.id;
+
+    // The picture under the pointer: the group's name on the window's background.
+    auto* preview = Gtk::make_managed<Gtk::Label>(group_.name);
+    preview->add_css_class("mirl-group-drag-preview");
+    preview->set_ellipsize(Pango::EllipsizeMode::END);
+    preview->set_size_request(std::max(nameArea_.get_width(), 1), std::max(nameArea_.get_height(), 1));
+    preview->set_xalign(0);
+    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)), GTK_WIDGET(preview->gobj()));
+    gdk_drag_set_hotspot(drag, static_cast<int>(pressX_), static_cast<int>(pressY_));
+
+    g_signal_connect(drag, "dnd-finished",
+                     G_CALLBACK(+[](GdkDrag* d, gpointer self) { groupDragEnded(d, self); }), this);
+    g_signal_connect(
+        drag, "cancel",
+        G_CALLBACK(+[](GdkDrag* d, GdkDragCancelReason, gpointer self) { groupDragEnded(d, self); }), this);
+}
+
+void TabGroupRow::groupDragEnded(GdkDrag* drag, gpointer data) {
+    auto* self = static_cast<TabGroupRow*>(data);
+    g_signal_handlers_disconnect_by_data(drag, self);
+    endGroupDrag(drag);
+    if (self->window_.draggedFolderID.get() == self->group_.id) self->window_.draggedFolderID = std::nullopt;
+    // The reference the drag's start gave.
+    if (self->groupDrag_ == drag) {
+        self->groupDrag_ = nullptr;
+        g_object_unref(drag);
+    }
 }
 
 std::string TabGroupRow::dragPayload() const {

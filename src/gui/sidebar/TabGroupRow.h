@@ -2,9 +2,10 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/dragsource.h>
 #include <gtkmm/droptarget.h>
 #include <gtkmm/entry.h>
+#include <gtkmm/gestureclick.h>
+#include <gtkmm/gesturedrag.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
@@ -60,6 +61,9 @@ public:
     Gtk::Label& nameLabel() { return name_; }
     // The name's area: a click folds, a drag moves the group.
     Gtk::Widget& nameArea() { return nameArea_; }
+    // The name as an accessible button: pressing it (keyboard or assistive technology) folds
+    // or unfolds the group. The pointer reaches the name's area instead.
+    Gtk::Button& nameButton() { return nameButton_; }
 
 private:
     void build();
@@ -68,6 +72,9 @@ private:
     void stopEditing();
     void installActions();
     void markChosenSwatch();
+    // A press on the name that has moved far enough carries the group away.
+    void startGroupDrag();
+    static void groupDragEnded(GdkDrag* drag, gpointer self);
 
     BrowserWindowState& window_;
     TabGroup group_;
@@ -80,6 +87,7 @@ private:
     bool iconHovered_ = false;
     Gtk::Button iconButton_;
     Gtk::Box nameArea_;
+    Gtk::Button nameButton_;
     Gtk::Label name_;
     Gtk::Entry* field_ = nullptr;
     std::unique_ptr<GroupNameEdit> edit_;
@@ -90,7 +98,12 @@ private:
     TarnveldPicker* glyphPicker_ = nullptr;
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     Glib::RefPtr<Gtk::CssProvider> colorStyle_;
-    Glib::RefPtr<Gtk::DragSource> drag_;
+    Glib::RefPtr<Gtk::GestureClick> nameClick_;
+    Glib::RefPtr<Gtk::GestureDrag> nameDrag_;
+    double pressX_ = 0, pressY_ = 0;
+    // The press under way may still become a drag; set from the press until it drags or ends.
+    bool pressing_ = false;
+    GdkDrag* groupDrag_ = nullptr;
     Glib::RefPtr<Gtk::DropTarget> drop_;
     RowHoverAnchor anchor_;
     std::vector<sigc::connection> observers_;

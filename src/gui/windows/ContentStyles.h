@@ -23,6 +23,7 @@ public:
     ColorFill();
     void setColor(const RgbaColor& color, double opacity);
     double opacity() const { return opacity_; }
+    const RgbaColor& color() const { return color_; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;

@@ -1,19 +1,26 @@
 #include "gui/windows/TabSwitcherOverlay.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/picture.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
-#include <glibmm/main.h>
 
 #include <cmath>
+#include <cstdio>
 
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/GroupStyles.h"
+#include "gui/sites/ChromeSettings.h"
+#include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/windows/ContentStyles.h"
 
 namespace mirl {
 
@@ -44,6 +51,8 @@ TabSwitcherOverlay::TabSwitcherOverlay(BrowserWindowState& window)
     footnote_.set_xalign(0);
     panel_.append(footnote_);
     append(panel_);
+    // Highlight changes ease in the stylesheet; with Reduce Motion they jump.
+    if (ChromeSettings::shared().reduceMotion()) add_css_class("reduce-motion");
 
     auto& switcher = window_.tabSwitcher();
     observers_.push_back(switcher.objectWillChange.connect([this] { scheduleUpdate(); }));
@@ -59,6 +68,7 @@ TabSwitcherOverlay::TabSwitcherOverlay(BrowserWindowState& window)
 }
 
 TabSwitcherOverlay::~TabSwitcherOverlay() {
+    if (presenceTick_) remove_tick_callback(presenceTick_);
     for (auto& observer : observers_) observer.disconnect();
     idle_.disconnect();
     active_.disconnect();
@@ -87,27 +97,47 @@ TabSwitcherOverlay::Card TabSwitcherOverlay::makeCard() {
     card.box->add_css_class("mirl-switcher-card");
     card.box->set_overflow(Gtk::Overflow::HIDDEN);
     card.thumbnail = Gtk::make_managed<Gtk::Overlay>();
+    card.thumbnail->set_overflow(Gtk::Overflow::HIDDEN);
+    hideFromAccessibility(*card.thumbnail);
+    // The page's own ground under its picture, showing where the picture leaves room.
+    card.ground = Gtk::make_managed<ColorFill>();
+    card.thumbnail->set_child(*card.ground);
     card.picture = Gtk::make_managed<Gtk::Picture>();
     card.picture->set_content_fit(Gtk::ContentFit::COVER);
     card.picture->set_can_shrink(true);
-    card.thumbnail->set_child(*card.picture);
-    card.badge = Gtk::make_managed<Gtk::Label>();
+    card.thumbnail->add_overlay(*card.picture);
+    card.badge = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
     card.badge->add_css_class("mirl-switcher-badge");
-    card.badge->set_halign(Gtk::Align::START);
+    card.badge->set_halign(Gtk::Align::FILL);
     card.badge->set_valign(Gtk::Align::START);
-    card.badge->set_ellipsize(Pango::EllipsizeMode::END);
+    card.badge->set_can_target(false);
+    card.badgeName = Gtk::make_managed<Gtk::Label>();
+    card.badgeName->set_ellipsize(Pango::EllipsizeMode::END);
+    card.badgeName->set_xalign(0);
+    card.badge->append(*card.badgeName);
+    card.badgeStyle = Gtk::CssProvider::create();
+    card.badge->get_style_context()->add_provider(card.badgeStyle, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
     card.thumbnail->add_overlay(*card.badge);
     card.box->append(*card.thumbnail);
     auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 3);
     text->add_css_class("mirl-switcher-text");
+    auto* titleRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    card.siteIcon = Gtk::make_managed<Gtk::Box>();
+    card.siteIcon->add_css_class("mirl-switcher-site-icon");
+    card.siteIcon->set_size_request(12, 12);
+    card.siteIcon->set_valign(Gtk::Align::CENTER);
+    titleRow->append(*card.siteIcon);
     for (auto [label, style] : {std::pair{&card.title, "mirl-card-title"}, {&card.address, "mirl-card-subtitle"}}) {
         *label = Gtk::make_managed<Gtk::Label>();
         (*label)->add_css_class(style);
         (*label)->set_xalign(0);
         (*label)->set_ellipsize(Pango::EllipsizeMode::END);
         (*label)->set_max_width_chars(12);
-        text->append(**label);
+        (*label)->set_hexpand(true);
     }
+    titleRow->append(*card.title);
+    text->append(*titleRow);
+    text->append(*card.address);
     card.box->append(*text);
     return card;
 }
@@ -117,6 +147,10 @@ void TabSwitcherOverlay::showTab(Card& card, const BrowserTab& tab, bool highlig
         card.box->add_css_class("highlighted");
     else
         card.box->remove_css_class("highlighted");
+    gtk_accessible_update_state(GTK_ACCESSIBLE(card.box->gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
+                                highlighted ? TRUE : FALSE, -1);
+    // Known by its tab.
+    card.box->set_name(tab.id.toString());
     const auto& title = tab.displayTitle();
     if (card.title->get_text().raw() != title) {
         card.title->set_text(title);
@@ -125,6 +159,15 @@ void TabSwitcherOverlay::showTab(Card& card, const BrowserTab& tab, bool highlig
     const auto address = tabAddressLabel(tab.url.get());
     if (card.address->get_text().raw() != address) card.address->set_text(address);
     card.thumbnail->set_size_request(-1, thumbnailHeight);
+
+    std::optional<RgbaColor> pageGround;
+    if (const auto& view = tab.existingWebView()) pageGround = view->underPageBackgroundColor();
+    // The window's own background where the page has none to give.
+    Gdk::RGBA background("white");
+    get_style_context()->lookup_color("theme_bg_color", background);
+    const RgbaColor windowGround{background.get_red(), background.get_green(), background.get_blue(),
+                                 background.get_alpha()};
+    card.ground->setColor(switcherCardGround(pageGround, windowGround), 1);
 
     auto* previews = window_.application.previewCache();
     auto snapshot = previews ? previews->image(tab) : nullptr;
@@ -140,27 +183,120 @@ void TabSwitcherOverlay::showTab(Card& card, const BrowserTab& tab, bool highlig
         card.placeholder = Gtk::make_managed<TarnveldIcon>(icon, 20);
         card.placeholder->set_opacity(0.35);
         card.placeholder->set_can_target(false);
+        card.placeholder->set_halign(Gtk::Align::CENTER);
+        card.placeholder->set_valign(Gtk::Align::CENTER);
         card.thumbnail->add_overlay(*card.placeholder);
         card.icon = icon;
     }
     if (card.placeholder) card.placeholder->set_visible(!pictured);
+    showBadge(card, tab);
+    showSiteIcon(card, tab);
+}
 
-    std::string badge;
+void TabSwitcherOverlay::showBadge(Card& card, const BrowserTab& tab) {
+    std::optional<TabGroup> group;
     if (tab.groupID)
-        for (const auto& group : window_.currentGroups())
-            if (group.id == *tab.groupID) badge = group.icon + " " + group.name;
-    card.badge->set_visible(!badge.empty());
-    if (card.badge->get_text().raw() != badge) card.badge->set_text(badge);
+        for (const auto& g : window_.currentGroups())
+            if (g.id == *tab.groupID) group = g;
+    card.badge->set_visible(group.has_value());
+    if (!group) return;
+    if (card.badgeName->get_text().raw() != group->name) card.badgeName->set_text(group->name);
+    if (!card.badgeIcon || card.badgeGlyph != group->icon) {
+        if (card.badgeIcon) card.badge->remove(*card.badgeIcon);
+        card.badgeIcon = Gtk::make_managed<EmojiIcon>(group->icon, 9);
+        card.badge->prepend(*card.badgeIcon);
+        card.badgeGlyph = group->icon;
+    }
+    const auto& profile = window_.profile(window_.selectedProfileID.get());
+    const auto tint = switcherBadgeTint(group->color, profile.privateMode, WindowSurface::tintColor(profile));
+    std::string colour = "alpha(@theme_selected_bg_color, 0.1)";
+    if (!tint.accent) {
+        char text[64];
+        std::snprintf(
+            text, sizeof text, "rgba(%d, %d, %d, 0.1)", static_cast<int>(std::lround(tint.red * 255)),
+            static_cast<int>(std::lround(tint.green * 255)), static_cast<int>(std::lround(tint.blue * 255)));
+        colour = text;
+    }
+    const auto css =
+        ".mirl-switcher-badge { background-image: linear-gradient(" + colour + ", " + colour + "); }";
+    if (css != card.badgeCss) {
+        card.badgeCss = css;
+        card.badgeStyle->load_from_data(css);
+    }
+}
+
+// The tab's site icon, or the page's own glyph while it has none.
+void TabSwitcherOverlay::showSiteIcon(Card& card, const BrowserTab& tab) {
+    IconImageRef image = tab.favicon.get();
+    const bool drawn = image && image->width > 0 && image->height > 0;
+    const std::string key = drawn ? "image" : "page:" + rawValue(pageIcon(tab.page.get()));
+    if (key == card.siteIconKey && (!drawn || image == card.siteImage)) return;
+    card.siteIconKey = key;
+    card.siteImage = image;
+    while (auto* child = card.siteIcon->get_first_child()) card.siteIcon->remove(*child);
+    Gtk::Widget* view = drawn ? makeSiteIconView(*image, 12) : nullptr;
+    if (!view) view = Gtk::make_managed<TarnveldIcon>(pageIcon(tab.page.get()), 12);
+    card.siteIcon->append(*view);
+}
+
+double TabSwitcherOverlay::presence() const {
+    return presence_.value(static_cast<double>(g_get_monotonic_time()) / 1e6);
+}
+
+void TabSwitcherOverlay::present(bool shown) {
+    const double target = shown ? 1 : 0;
+    if (presence_.target() == target) {
+        if (!shown && !presenceTick_) set_visible(false);
+        return;
+    }
+    const double now = static_cast<double>(g_get_monotonic_time()) / 1e6;
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings && settings->property_gtk_enable_animations().get_value();
+    if (shown) set_visible(true);
+    if (!animations || !get_mapped()) {
+        presence_.set(target);
+        if (presenceTick_) remove_tick_callback(presenceTick_);
+        presenceTick_ = 0;
+        if (!shown) set_visible(false);
+        queue_draw();
+        return;
+    }
+    presence_.animate(target, switcherPresenceCurve(ChromeSettings::shared().reduceMotion()), now);
+    if (presenceTick_) return;
+    presenceTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        if (presence_.animating(static_cast<double>(g_get_monotonic_time()) / 1e6)) return true;
+        presenceTick_ = 0;
+        if (presence_.target() == 0) set_visible(false);
+        return false;
+    });
+}
+
+void TabSwitcherOverlay::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const auto look = switcherPresence(presence(), ChromeSettings::shared().reduceMotion());
+    if (look.opacity >= 1 && look.scale >= 1) return Gtk::Box::snapshot_vfunc(snapshot);
+    // About the middle of the window, where the panel stands.
+    const graphene_point_t centre{static_cast<float>(get_width()) / 2, static_cast<float>(get_height()) / 2};
+    const graphene_point_t back{-centre.x, -centre.y};
+    snapshot->push_opacity(look.opacity);
+    snapshot->save();
+    gtk_snapshot_translate(snapshot->gobj(), &centre);
+    snapshot->scale(static_cast<float>(look.scale), static_cast<float>(look.scale));
+    gtk_snapshot_translate(snapshot->gobj(), &back);
+    Gtk::Box::snapshot_vfunc(snapshot);
+    snapshot->restore();
+    snapshot->pop();
 }
 
 void TabSwitcherOverlay::update() {
     idle_.disconnect();
     auto& switcher = window_.tabSwitcher();
     if (!switcher.visible.get()) {
-        set_visible(false);
+        // The last cards stay while the panel fades away.
+        present(false);
         return;
     }
-    set_visible(true);
+    present(true);
     const auto all = switcher.tabOrder();
     const auto shown = switcher.shownTabs(all);
     const double width = width_ > 0 ? width_ : 900, height = height_ > 0 ? height_ : 700;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/grid.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
@@ -10,13 +11,16 @@
 #include <optional>
 #include <vector>
 
+#include "core/sites/IconImage.h"
 #include "core/sites/MirlIcon.h"
+#include "core/tabs/NavigationBubbleMotion.h"
 
 namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
 struct PageSnapshot;
+class ColorFill;
 
 // The Control-Tab switcher over the window's content: a panel in the middle with a card per
 // tab (its picture, group, title and address), the highlighted card marked. It takes no
@@ -27,23 +31,22 @@ public:
     explicit TabSwitcherOverlay(BrowserWindowState& window);
     ~TabSwitcherOverlay() override;
 
-    // The cards shown, for tests: one per tab, in order.
-    const std::vector<Gtk::Widget*>& cards() const { return cards_; }
-    Gtk::Box& panel() { return panel_; }
-    // Re-reads the switcher now instead of on the next turn.
-    void update();
-
-protected:
-    void size_allocate_vfunc(int width, int height, int baseline) override;
-
-private:
     // One card, kept while the switcher shows and given the tab at its place on each change.
     struct Card {
         Gtk::Box* box = nullptr;
         Gtk::Overlay* thumbnail = nullptr;
         Gtk::Picture* picture = nullptr;
         Gtk::Widget* placeholder = nullptr;
-        Gtk::Label* badge = nullptr;
+        ColorFill* ground = nullptr;
+        Gtk::Box* badge = nullptr;
+        Gtk::Widget* badgeIcon = nullptr;
+        Gtk::Label* badgeName = nullptr;
+        std::string badgeGlyph;
+        Glib::RefPtr<Gtk::CssProvider> badgeStyle;
+        std::string badgeCss;
+        Gtk::Box* siteIcon = nullptr;
+        std::string siteIconKey;
+        IconImageRef siteImage;
         Gtk::Label* title = nullptr;
         Gtk::Label* address = nullptr;
         std::shared_ptr<const PageSnapshot> snapshot;
@@ -51,9 +54,28 @@ private:
         int column = -1, row = -1;
     };
 
+    // The parts of the cards shown, in order (for tests).
+    const std::vector<Card>& shownCards() const { return made_; }
+    // The cards shown, for tests: one per tab, in order.
+    const std::vector<Gtk::Widget*>& cards() const { return cards_; }
+    Gtk::Box& panel() { return panel_; }
+    // Re-reads the switcher now instead of on the next turn.
+    void update();
+    // How far the panel has come up: 0 gone, 1 fully there (it fades and grows on the way).
+    double presence() const;
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
     void scheduleUpdate();
     Card makeCard();
     void showTab(Card& card, const BrowserTab& tab, bool highlighted, int thumbnailHeight);
+    void showBadge(Card& card, const BrowserTab& tab);
+    void showSiteIcon(Card& card, const BrowserTab& tab);
+    // Brings the panel up or takes it away along the switcher's curve.
+    void present(bool shown);
 
     BrowserWindowState& window_;
     Gtk::Box panel_;
@@ -64,6 +86,8 @@ private:
     std::vector<sigc::connection> observers_;
     sigc::connection idle_, active_;
     int width_ = 0, height_ = 0;
+    AnimatedValue presence_{0};
+    guint presenceTick_ = 0;
 };
 
 }  // namespace mirl

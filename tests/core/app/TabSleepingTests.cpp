@@ -176,3 +176,81 @@ TEST_F(Sleeping, AScrollPositionThatIsNoNumberKeepsTheTabAwake) {
     EXPECT_EQ(slept, false);
     EXPECT_TRUE(tabs[0]->existingWebView());
 }
+
+TEST_F(Sleeping, TabsThatCouldNotComeBackAsTheyWereStayAwake) {
+    makeTabs(1, 3600);
+    auto& tab = *tabs[0];
+    auto& page = pageOf(tab);
+    const auto address = page.currentAddress;
+    const auto list = page.list;
+    const auto url = tab.url.get();
+    ASSERT_TRUE(tab.canUnload(60s, true));
+    struct Case {
+        const char* what;
+        std::function<void()> set, reset;
+    };
+    const Case cases[] = {
+        {"pinned", [&] { tab.pinned = true; }, [&] { tab.pinned = false; }},
+        {"a built-in page", [&] { tab.page = BrowserPage::settings; }, [&] { tab.page = BrowserPage::web; }},
+        {"loading", [&] { tab.loading = true; }, [&] { tab.loading = false; }},
+        {"the page loading", [&] { page.pageLoading = true; }, [&] { page.pageLoading = false; }},
+        {"an error page", [&] { tab.navigationError = "failed"; },
+         [&] { tab.navigationError = std::nullopt; }},
+        {"a reader article", [&] { tab.readerArticle = "text"; }, [&] { tab.readerArticle = std::nullopt; }},
+        {"media", [&] { tab.mediaSources.media = std::vector<MediaSource>{MediaSource{}}; },
+         [&] { tab.mediaSources.media = std::vector<MediaSource>{}; }},
+        {"not loaded in this run", [&] { tab.loaded = false; }, [&] { tab.loaded = true; }},
+        {"a navigation that may not sleep", [&] { tab.sleepEligibleNavigation = false; },
+         [&] { tab.sleepEligibleNavigation = true; }},
+        {"already asleep", [&] { tab.sleeping = true; }, [&] { tab.sleeping = false; }},
+        {"the page elsewhere", [&] { page.currentAddress = "https://elsewhere.test/"; },
+         [&] { page.currentAddress = address; }},
+        {"a local file",
+         [&] {
+             tab.url = Url::parse("file:///tmp/page.html");
+             page.currentAddress = "file:///tmp/page.html";
+         },
+         [&] {
+             tab.url = url;
+             page.currentAddress = address;
+         }},
+        {"no state to come back with", [&] { page.list = {}; }, [&] { page.list = list; }},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_FALSE(tab.canUnload(60s, true)) << c.what;
+        c.reset();
+        EXPECT_TRUE(tab.canUnload(60s, true)) << c.what;
+    }
+    // Idle for exactly the interval is enough; a second short of it is not.
+    EXPECT_TRUE(tab.canUnload(3600s, true));
+    EXPECT_FALSE(tab.canUnload(3601s, true));
+}
+
+TEST_F(Sleeping, ATabThatChangesWhileItsPageIsAskedStaysAwake) {
+    struct Case {
+        const char* what;
+        std::function<void(BrowserTab&)> change;
+    };
+    const Case cases[] = {
+        {"a new navigation", [](BrowserTab& tab) { tab.navigationID = Uuid::make(); }},
+        {"selected", [&](BrowserTab& tab) { host.selected = &tab; }},
+        {"its page released", [](BrowserTab& tab) { tab.releaseWebView(); }},
+        {"pinned", [](BrowserTab& tab) { tab.pinned = true; }},
+    };
+    makeTabs(static_cast<int>(std::size(cases)), 3600);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        auto& tab = *tabs[i];
+        std::optional<bool> slept;
+        tab.unloadIfEligible(60s, true, [&](bool result) { slept = result; });
+        auto scripts = pageOf(tab).scriptsBesidesIconQuery();
+        ASSERT_EQ(scripts.size(), 1u) << cases[i].what;
+        auto done = scripts.back()->done;
+        cases[i].change(tab);
+        done({JsonValue::object({{"x", 0}, {"y", 120}}), {}});
+        EXPECT_EQ(slept, false) << cases[i].what;
+        EXPECT_FALSE(tab.sleeping.get()) << cases[i].what;
+        EXPECT_FALSE(tab.sleepScrollPosition) << cases[i].what;
+        host.selected = nullptr;
+    }
+}

@@ -112,6 +112,44 @@ TEST_F(TabGroupTest, TheEntryListFollowsTheStoredOrderThenWhatItMisses) {
     EXPECT_EQ(entryIDs(), (std::vector<Uuid>{SidebarEntry::newTabID, t2->id, t1->id, tabs[2]->id, t3->id}));
 }
 
+TEST_F(TabGroupTest, WithoutAStoredOrderGroupsComeFirstAndAGroupWinsOverATabWithItsID) {
+    auto tabs = showPages(2);
+    auto g1 = namedGroup("g1"), g2 = namedGroup("g2");
+    window->workspaces[first].groups = std::vector<TabGroup>{g1, g2};
+    window->workspaces[first].sidebarOrder = std::nullopt;
+    EXPECT_EQ(entryIDs(),
+              (std::vector<Uuid>{SidebarEntry::newTabID, g1.id, g2.id, tabs[0]->id, tabs[1]->id}));
+
+    // A group sharing its id with an ungrouped tab takes the tab's place in the order.
+    auto shadow = namedGroup("shadow");
+    shadow.id = tabs[1]->id;
+    window->workspaces[first].groups = std::vector<TabGroup>{shadow};
+    window->workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[1]->id, tabs[0]->id};
+    const auto entries = window->sidebarLayout().entries;
+    ASSERT_EQ(entries.size(), 3u);
+    EXPECT_EQ(entries[1].kind, SidebarEntry::Kind::group);
+    EXPECT_EQ(entries[1].id, tabs[1]->id);
+    EXPECT_EQ(entries[2].id, tabs[0]->id);
+}
+
+TEST_F(TabGroupTest, RowPinsComeFirstAt32PointsAndTheNewTabRowAt44) {
+    std::vector<SavedTab> saved;
+    for (int i = 0; i < 2; ++i) {
+        auto pin = savedPage("https://pin.test/" + std::to_string(i));
+        pin.pinned = true;
+        pin.pinPresentation = "row";
+        saved.push_back(pin);
+    }
+    showTabs(saved);
+    ASSERT_EQ(window->rowPinnedTabs().size(), 2u);
+    const auto layout = window->sidebarLayout();
+    ASSERT_EQ(layout.entries.size(), 3u);
+    EXPECT_EQ(layout.entries[0].id, saved[0].id);
+    EXPECT_EQ(layout.entries[1].id, saved[1].id);
+    EXPECT_EQ(layout.entries[2].kind, SidebarEntry::Kind::newTab);
+    EXPECT_EQ(layout.layout.offsets, (std::vector<double>{0, 36, 72, 120}));
+}
+
 TEST_F(TabGroupTest, TheEntryListIsReusedUntilItsRecordsChange) {
     auto tabs = showPages(2);
     auto before = window->sidebarLayout().entries;
@@ -424,6 +462,16 @@ TEST(FolderDragTest, ThePayloadNamesWindowProfileAndGroup) {
     for (const auto& r : refused) EXPECT_FALSE(decodeFolderDrag(r)) << r.substr(0, 40);
 }
 
+TEST(FolderDragTest, APressBecomesADragAtFourPoints) {
+    struct Case {
+        double dx, dy;
+        bool drag;
+    };
+    const Case cases[] = {{0, 0, false},     {3.9, 0, false},  {4, 0, true}, {0, -4, true},
+                          {2.8, 2.8, false}, {2.9, 2.9, true}, {-6, 1, true}};
+    for (const auto& c : cases) EXPECT_EQ(folderDragBegins(c.dx, c.dy), c.drag) << c.dx << "," << c.dy;
+}
+
 TEST(FolderDragTest, TheListTakesOnlyAGroupOfItsWindowDraggedFromItsOwnRow) {
     const Uuid windowID = Uuid::make(), profileID = Uuid::make(), groupID = Uuid::make(), other = Uuid::make();
     auto facts = [&] {
@@ -508,6 +556,171 @@ TEST_F(TabGroupTest, TheNameFieldRenamesOnceAndOnlyWhileItsEditLasts) {
     env.mainQueue.runUntilIdle();
     window->selectedProfileID = first;
     EXPECT_EQ(group(g).name, "travel   plans");
+}
+
+// Lets the debounced save run, so the next check sees only what comes after.
+void settleGroupSaves(TestEnvironment& env) { env.mainQueue.advance(std::chrono::seconds(1)); }
+
+TEST_F(TabGroupTest, EditsThatChangeNothingWriteAnnounceAndSaveNothing) {
+    showPages(1);
+    Uuid local = window->createGroup();
+    window->renameGroup(local, "news");
+    auto pinned = pinnedGroupOf(1);
+    pinGroups({pinned});
+    settleGroupSaves(env);
+    ASSERT_FALSE(app.savePending());
+    int announced = 0;
+    connections.push_back(window->objectWillChange.connect([&] { ++announced; }));
+    const auto profilesBefore = app.profiles.get();
+
+    struct Case {
+        const char* what;
+        std::function<void()> edit;
+    };
+    const Case cases[] = {
+        {"renaming to the same name", [&] { window->renameGroup(local, "news"); }},
+        {"expanding an expanded group", [&] { window->expandGroup(local, std::nullopt); }},
+        {"renaming a pinned group to its name", [&] { window->renameGroup(pinned.id, "saved"); }},
+        {"removing a member the group does not list",
+         [&] {
+             const Uuid stranger = Uuid::make();
+             window->updateGroup(pinned.id, std::nullopt, [&](TabGroup& g) {
+                 std::erase_if(*g.savedTabs, [&](const SavedTab& t) { return t.id == stranger; });
+             });
+         }},
+        {"an unknown group", [&] { window->renameGroup(Uuid::make(), "lost"); }},
+        {"another profile without the group",
+         [&] { window->updateGroup(local, second, [](TabGroup& g) { g.name = "elsewhere"; }); }},
+    };
+    for (const auto& c : cases) {
+        c.edit();
+        EXPECT_FALSE(app.savePending()) << c.what;
+        EXPECT_EQ(announced, 0) << c.what;
+        EXPECT_EQ(app.profiles.get(), profilesBefore) << c.what;
+        EXPECT_EQ(group(local).name, "news") << c.what;
+    }
+
+    // Each toggle writes and saves; two bring the record back.
+    const auto before = group(local);
+    for (int i = 0; i < 2; ++i) {
+        window->toggleGroupCollapsed(local);
+        EXPECT_TRUE(app.savePending()) << i;
+        EXPECT_EQ(announced, i + 1);
+        settleGroupSaves(env);
+    }
+    EXPECT_EQ(group(local), before);
+}
+
+TEST_F(TabGroupTest, AMembersNewPageIsWrittenBackToItsEntryOnce) {
+    auto tabs = showPages(2);
+    auto pinned = namedGroup("pinned", true);
+    pinGroups({pinned});
+    window->moveTab(*tabs[0], pinned.id);
+    ASSERT_TRUE(tabs[0]->groupMemberID);
+    const Uuid member = *tabs[0]->groupMemberID;
+
+    tabs[0]->load(*Url::parse("https://example.com/moved"));
+    finishLoading(*tabs[0], "moved page");
+    auto entries = *group(pinned.id).savedTabs;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, member);
+    EXPECT_EQ(entries[0].title, "moved page");
+    EXPECT_EQ(entries[0].address, "https://example.com/moved");
+    EXPECT_EQ(entries[0].groupID, pinned.id);
+    EXPECT_FALSE(entries[0].groupMemberID);
+    // Its home stays the address it joined with.
+    EXPECT_EQ(entries[0].pinnedAddress, "https://example.com/0");
+
+    // Nothing new: nothing written, nothing saved.
+    settleGroupSaves(env);
+    const auto profilesBefore = app.profiles.get();
+    window->syncGroupMember(*tabs[0]);
+    EXPECT_FALSE(app.savePending());
+    EXPECT_EQ(app.profiles.get(), profilesBefore);
+
+    // A tab of a window group has no entry to write.
+    Uuid local = window->createGroup();
+    window->moveTab(*tabs[1], local);
+    settleGroupSaves(env);
+    const auto profilesThen = app.profiles.get();
+    tabs[1]->title = "retitled";
+    window->syncGroupMember(*tabs[1]);
+    EXPECT_EQ(app.profiles.get(), profilesThen);
+    EXPECT_FALSE(group(local).savedTabs);
+}
+
+TEST_F(TabGroupTest, AMemberMovingToAnotherPinnedGroupTakesANewEntryThere) {
+    auto tabs = showPages(1);
+    auto from = namedGroup("from", true), to = namedGroup("to", true);
+    pinGroups({from, to});
+    window->moveTab(*tabs[0], from.id);
+    ASSERT_TRUE(tabs[0]->groupMemberID);
+    const Uuid oldMember = *tabs[0]->groupMemberID;
+    tabs[0]->load(*Url::parse("https://example.com/later"));
+    finishLoading(*tabs[0], "later");
+
+    window->moveTab(*tabs[0], to.id);
+    EXPECT_EQ(tabs[0]->groupID, to.id);
+    ASSERT_TRUE(tabs[0]->groupMemberID);
+    EXPECT_NE(*tabs[0]->groupMemberID, oldMember);
+    EXPECT_EQ(tabs[0]->pinnedAddress, "https://example.com/later");
+    EXPECT_TRUE(group(from.id).savedTabs->empty());
+    const auto entries = *group(to.id).savedTabs;
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, *tabs[0]->groupMemberID);
+    EXPECT_EQ(entries[0].address, "https://example.com/later");
+}
+
+TEST_F(TabGroupTest, ASplitEndsOnlyWhenOneOfItsTabsChangesGroup) {
+    auto tabs = showPages(3);
+    window->showSplit(*tabs[0], *tabs[1]);
+    ASSERT_TRUE(window->browserSplit.get());
+    Uuid g = window->createGroup();
+    window->moveTab(*tabs[2], g);
+    EXPECT_TRUE(window->browserSplit.get());
+    // The same group again is no change of group.
+    window->moveTab(*tabs[2], g);
+    EXPECT_TRUE(window->browserSplit.get());
+    window->moveTab(*tabs[1], g);
+    EXPECT_FALSE(window->browserSplit.get());
+    EXPECT_EQ(tabs[1]->groupID, g);
+}
+
+TEST_F(TabGroupTest, MovesThatBreakTheRulesChangeNothing) {
+    auto tabs = showPages(2);
+    Uuid g = window->createGroup();
+    auto other = app.openWindow(first, std::nullopt, false);
+    Uuid theirs = other->createGroup();
+    tabs[1]->pinned = true;
+    struct Case {
+        const char* what;
+        BrowserTab& tab;
+        Uuid group;
+    };
+    const Case cases[] = {
+        {"a group the window does not show", *tabs[0], theirs},
+        {"an unknown group", *tabs[0], Uuid::make()},
+        {"a pinned tab", *tabs[1], g},
+    };
+    for (const auto& c : cases) {
+        window->moveTab(c.tab, c.group);
+        EXPECT_FALSE(c.tab.groupID) << c.what;
+    }
+    // A tab of another window is not this window's to move.
+    other->moveTab(*tabs[0], theirs);
+    EXPECT_FALSE(tabs[0]->groupID);
+}
+
+TEST_F(TabGroupTest, AMemberTabOfAnotherProfileOrGroupIsReturnedAsItIs) {
+    auto tabs = showPages(1);
+    auto saved = pinnedGroupOf(1);
+    pinGroups({saved});
+    auto page = window->groupPages(group(saved.id)).front();
+    // A copy naming a member the group does not list.
+    page->groupMemberID = Uuid::make();
+    EXPECT_EQ(window->liveTab(*page).get(), page.get());
+    // A window tab is itself.
+    EXPECT_EQ(window->liveTab(*tabs[0]).get(), tabs[0].get());
 }
 
 }  // namespace

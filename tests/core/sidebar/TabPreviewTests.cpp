@@ -259,6 +259,43 @@ TEST(TabSwitcherPanelTest, CardsNameTheHostAndPort) {
     EXPECT_EQ(tabAddressLabel(std::nullopt), "start page");
 }
 
+TEST(TabSwitcherPanelTest, ThePanelFadesInAndGrowsFromAlmostItsSizeUnlessMotionIsReduced) {
+    struct Case {
+        double shown;
+        bool reduceMotion;
+        SwitcherPresence presence;
+    };
+    const Case cases[] = {
+        {0, false, {0, 0.98}}, {0.5, false, {0.5, 0.99}}, {1, false, {1, 1}},
+        {1.2, false, {1, 1}},  {0, true, {0, 1}},         {0.5, true, {0.5, 1}},
+    };
+    for (const auto& c : cases) {
+        auto presence = switcherPresence(c.shown, c.reduceMotion);
+        EXPECT_DOUBLE_EQ(presence.opacity, c.presence.opacity) << c.shown << c.reduceMotion;
+        EXPECT_DOUBLE_EQ(presence.scale, c.presence.scale) << c.shown << c.reduceMotion;
+    }
+    // A spring that settles without bouncing; a tenth of a second's ease with Reduce Motion.
+    auto spring = switcherPresenceCurve(false);
+    EXPECT_EQ(spring.kind, AnimationCurve::Kind::spring);
+    EXPECT_DOUBLE_EQ(spring.response, 0.18);
+    EXPECT_DOUBLE_EQ(spring.damping, 1);
+    for (double t = 0; t < 1; t += 0.01) EXPECT_LE(spring.progress(t), 1 + 1e-9) << t;
+    auto ease = switcherPresenceCurve(true);
+    EXPECT_EQ(ease.kind, AnimationCurve::Kind::easeOut);
+    EXPECT_TRUE(ease.finished(0.1));
+    EXPECT_FALSE(ease.finished(0.05));
+}
+
+TEST(TabSwitcherPanelTest, CardsShowThePagesGroundAndTheirGroupsTint) {
+    const RgbaColor window{0.9, 0.9, 0.9, 1}, page{0.1, 0.2, 0.3, 1}, tint{0.3, 0.3, 0.32, 1};
+    EXPECT_EQ(switcherCardGround(page, window), page);
+    EXPECT_EQ(switcherCardGround(std::nullopt, window), window);
+    for (std::int64_t color : {0, 2, 5, 6}) {
+        EXPECT_EQ(switcherBadgeTint(color, false, tint), tabGroupColor(color)) << color;
+        EXPECT_EQ(switcherBadgeTint(color, true, tint), (PaletteColor{0.3, 0.3, 0.32, false})) << color;
+    }
+}
+
 TEST(HoverCardTextTest, TitlesLoseABareAddresssScheme) {
     struct Case {
         const char* title;

@@ -22,6 +22,7 @@
 #include "gui/sidebar/TrayScrollDriverView.h"
 #include "gui/sidebar/TrayView.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "gui/windows/ContentStyles.h"
 #include "gui/windows/TabSwitcherOverlay.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/LoopbackServer.h"
@@ -322,6 +323,80 @@ TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarO
     EXPECT_FALSE(list().dropPosition());
 }
 
+TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksShortOfThem) {
+    using Pointer = test::XPointer;
+    Pointer::ignoreServerErrors();
+    auto red = open("/red");
+    const Uuid groupID = state->createGroup(red.get());
+    state->editingGroupID = std::nullopt;
+    settle();
+    auto collapsed = [&] {
+        for (const auto& group : state->currentGroups())
+            if (group.id == groupID) return group.collapsed;
+        return false;
+    };
+    ASSERT_NE(groupRow(groupID), nullptr);
+
+    // Three points and back: a click, which folds the group.
+    auto start = Pointer::centreOf(groupRow(groupID)->nameArea());
+    Pointer::move(start);
+    Pointer::settle();
+    Pointer::button(true);
+    Pointer::settle();
+    Pointer::glide(start, {start.first + 3, start.second}, 3);
+    Pointer::settle();
+    EXPECT_FALSE(state->draggedFolderID.get());
+    Pointer::button(false);
+    ASSERT_TRUE(test::runMainLoopUntil(collapsed, 10)) << "the short press was no click";
+    EXPECT_FALSE(state->draggedFolderID.get());
+
+    // Five points (short of the desktop's own drag distance): the group is dragged, not folded.
+    start = Pointer::centreOf(groupRow(groupID)->nameArea());
+    Pointer::move(start);
+    Pointer::settle();
+    Pointer::button(true);
+    Pointer::settle();
+    Pointer::glide(start, {start.first + 5, start.second}, 5);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->draggedFolderID.get() == groupID; }, 30))
+        << "no drag";
+    Pointer::button(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->draggedFolderID.get(); }, 30))
+        << "the drag never ended";
+    Pointer::settle();
+    EXPECT_TRUE(collapsed());
+    // Off the sidebar, where the next window's rows will be.
+    Pointer::move(Pointer::at(*root, root->get_width() - 20.0, root->get_height() - 20.0));
+    Pointer::settle();
+}
+
+TEST_F(TabGroupViewsTest, TheGroupsNameIsAButtonThatFoldsTheGroup) {
+    auto red = open("/red");
+    const Uuid groupID = state->createGroup(red.get());
+    state->renameGroup(groupID, "reading");
+    state->editingGroupID = std::nullopt;
+    settle();
+    auto* row = groupRow(groupID);
+    ASSERT_NE(row, nullptr);
+    auto& name = row->nameButton();
+    EXPECT_EQ(name.get_accessible_role(), Gtk::Accessible::Role::BUTTON);
+    EXPECT_TRUE(name.is_ancestor(row->nameArea()));
+    // The name starts right after the 24-point icon and takes the rest of the row.
+    double nameX = 0, nameY = 0;
+    ASSERT_TRUE(row->nameArea().translate_coordinates(*row, 0, 0, nameX, nameY));
+    EXPECT_LE(nameX, 6 + 24 + 4 + 1);
+    // The pointer goes to the name's area (clicks and drags), the press to the button.
+    EXPECT_FALSE(name.get_can_target());
+    EXPECT_TRUE(name.activate());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->currentGroups().front().collapsed; }, 10));
+    name.activate();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !state->currentGroups().front().collapsed; }, 10));
+    // Renaming shows the field in its place.
+    state->beginRenamingGroup(groupID);
+    row = groupRow(groupID);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return row->nameField() != nullptr; }, 10));
+    EXPECT_FALSE(row->nameButton().get_visible());
+}
+
 TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     auto red = open("/red");
     settle();
@@ -462,7 +537,88 @@ TEST_F(TabGroupViewsTest, ControlTabCyclesThroughTheTabsWithTheOverlay) {
     switcher.handle(release);
     EXPECT_EQ(state->selectedTab().get(), expected.get());
     root->switcherOverlay().update();
-    EXPECT_FALSE(root->switcherOverlay().get_visible());
+    // The panel fades away, then goes.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->switcherOverlay().get_visible(); }, 10));
+}
+
+TEST_F(TabGroupViewsTest, SwitcherCardsShowTheirGroupSiteAndPagesGroundAndThePanelComesUpAndGoes) {
+    auto red = open("/red"), green = open("/green"), blue = open("/blue");
+    state->selectSidebarTab(*red, false, false);
+    state->selectSidebarTab(*green, false, true);
+    state->groupSelectedTabs(green.get());
+    state->editingGroupID = std::nullopt;
+    ASSERT_EQ(state->currentGroups().size(), 1u);
+    const auto group = state->currentGroups().front();
+    state->updateGroup(group.id, std::nullopt, [](TabGroup& g) {
+        g.name = "colours";
+        g.color = 3;
+    });
+    // A tab without a page keeps only the window's ground behind its card.
+    blue->releaseWebView();
+    state->selectTab(*red);
+    settle();
+
+    auto& switcher = state->tabSwitcher();
+    auto& overlay = root->switcherOverlay();
+    SwitcherKey step;
+    step.key = TabSwitcher::tabKey;
+    step.control = true;
+    ASSERT_TRUE(switcher.handle(step));
+    // Shown at once rather than after the switcher's delay, so the panel is read as it starts up.
+    switcher.visible = true;
+    overlay.update();
+    EXPECT_TRUE(overlay.get_visible());
+    // It comes up from nothing, and stands fully there once its spring settles.
+    EXPECT_LT(overlay.presence(), 0.5);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay.presence() == 1; }, 10));
+    settle();
+
+    const auto order = switcher.tabOrder();
+    const auto& cards = overlay.shownCards();
+    ASSERT_EQ(cards.size(), order.size());
+    Gdk::RGBA windowGround;
+    ASSERT_TRUE(overlay.get_style_context()->lookup_color("theme_bg_color", windowGround));
+    for (std::size_t i = 0; i < cards.size(); ++i) {
+        const auto& card = cards[i];
+        const auto& tab = order[i];
+        SCOPED_TRACE(tab->title.get());
+        EXPECT_EQ(card.box->get_name().raw(), tab->id.toString());
+        EXPECT_EQ(card.box->has_css_class("highlighted"), tab->id == switcher.selectedID.get());
+        // The group's badge on its members' cards only, with the group's name and icon.
+        const bool member = tab == red || tab == green;
+        EXPECT_EQ(card.badge->get_visible(), member);
+        if (member) {
+            EXPECT_EQ(card.badgeName->get_text(), "colours");
+            EXPECT_NE(card.badgeIcon, nullptr);
+            EXPECT_NE(card.badgeCss.find("linear-gradient"), std::string::npos);
+        }
+        // A small site icon before the title.
+        ASSERT_NE(card.siteIcon->get_first_child(), nullptr);
+        EXPECT_EQ(card.siteIcon->get_next_sibling(), card.title);
+        // The page's own ground, or the window's for a tab without a page.
+        RgbaColor expected{windowGround.get_red(), windowGround.get_green(), windowGround.get_blue(),
+                           windowGround.get_alpha()};
+        if (tab->existingWebView()) expected = *tab->existingWebView()->underPageBackgroundColor();
+        EXPECT_EQ(card.ground->color(), expected);
+    }
+    // The badge's tint follows the group's colour.
+    std::size_t redAt = 0;
+    while (order[redAt] != red) ++redAt;
+    const auto before = cards[redAt].badgeCss;
+    state->updateGroup(group.id, std::nullopt, [](TabGroup& g) { g.color = 0; });
+    overlay.update();
+    EXPECT_NE(cards[redAt].badgeCss, before);
+    settle();
+    screenshot("tab-switcher-cards");
+
+    // Escape: the panel fades and goes.
+    SwitcherKey escape;
+    escape.key = TabSwitcher::escapeKey;
+    EXPECT_TRUE(switcher.handle(escape));
+    overlay.update();
+    EXPECT_TRUE(overlay.get_visible());
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !overlay.get_visible(); }, 10));
+    EXPECT_EQ(overlay.presence(), 0);
 }
 
 TEST_F(TabGroupViewsTest, AnUnloadedTabComesBackWithItsPageAndHistory) {

@@ -1,0 +1,113 @@
+#include <gtest/gtest.h>
+
+#include "core/downloads/DownloadManager.h"
+#include "core/passwords/PasswordOffer.h"
+#include "core/web/PointerLockOffer.h"
+#include "support/WindowFixture.h"
+
+namespace mirl::test {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Four pages of the first profile, all loaded an hour ago, the first one shown.
+class TabSleepingWindowTest : public WindowTest {
+protected:
+    void SetUp() override {
+        tabs = showPages(4);
+        for (const auto& tab : tabs) {
+            tab->activate();
+            finishLoading(*tab);
+        }
+        window->selectTab(*tabs[0]);
+        env.clock.advance(1h);
+    }
+    // Which of the tabs may sleep now.
+    std::vector<bool> sleepable() const {
+        std::vector<bool> out;
+        for (const auto& tab : tabs) out.push_back(tab->canUnload(60s, true));
+        return out;
+    }
+    static DownloadItem download(const Uuid& profileID, bool finished) {
+        DownloadItem item;
+        item.profileID = profileID;
+        item.finished = finished;
+        return item;
+    }
+
+    std::vector<std::shared_ptr<BrowserTab>> tabs;
+};
+
+}  // namespace
+
+TEST_F(TabSleepingWindowTest, WhatTheWindowHoldsKeepsTabsAwake) {
+    ASSERT_EQ(sleepable(), (std::vector<bool>{false, true, true, true}));
+    struct Case {
+        const char* what;
+        std::function<void()> set, reset;
+        std::vector<bool> sleepable;
+    };
+    const Case cases[] = {
+        {"a pointer lock offered by a tab",
+         [&] { window->pointerLockOffer = std::make_shared<PointerLockOffer>(tabs[1]->id, [](bool) {}); },
+         [&] { window->pointerLockOffer = nullptr; },
+         {false, false, true, true}},
+        {"a password fill offered in a tab",
+         [&] {
+             PasswordFillOffer offer;
+             offer.tabID = tabs[2]->id;
+             window->passwordFillOffer = offer;
+         },
+         [&] { window->passwordFillOffer = std::nullopt; },
+         {false, true, false, true}},
+        {"a password offered for saving",
+         [&] { window->passwordOffer = PasswordOffer{}; },
+         [&] { window->passwordOffer = std::nullopt; },
+         {false, false, false, false}},
+        {"a sheet on the window",
+         [&] { native.sheet = true; },
+         [&] { native.sheet = false; },
+         {false, false, false, false}},
+        {"a running download of the profile",
+         [&] { app.downloads().items = std::vector<DownloadItem>{download(first, false)}; },
+         [&] { app.downloads().items = std::vector<DownloadItem>{}; },
+         {false, false, false, false}},
+        {"a finished download of the profile",
+         [&] { app.downloads().items = std::vector<DownloadItem>{download(first, true)}; },
+         [&] { app.downloads().items = std::vector<DownloadItem>{}; },
+         {false, true, true, true}},
+        {"a running download of another profile",
+         [&] { app.downloads().items = std::vector<DownloadItem>{download(second, false)}; },
+         [&] { app.downloads().items = std::vector<DownloadItem>{}; },
+         {false, true, true, true}},
+    };
+    for (const auto& c : cases) {
+        c.set();
+        EXPECT_EQ(sleepable(), c.sleepable) << c.what;
+        c.reset();
+        EXPECT_EQ(sleepable(), (std::vector<bool>{false, true, true, true})) << c.what;
+    }
+}
+
+TEST_F(TabSleepingWindowTest, BothTabsOfTheSplitShownStayAwake) {
+    window->showSplit(*tabs[1], *tabs[2]);
+    ASSERT_TRUE(window->activeSplit());
+    EXPECT_EQ(window->activeSplit()->left, tabs[1]->id);
+    EXPECT_EQ(window->activeSplit()->right, tabs[2]->id);
+    env.clock.advance(1h);
+    EXPECT_FALSE(tabs[1]->canUnload(60s, true));
+    EXPECT_FALSE(tabs[2]->canUnload(60s, true));
+    EXPECT_TRUE(tabs[3]->canUnload(60s, true));
+    window->endSplit();
+    window->selectTab(*tabs[3]);
+    env.clock.advance(1h);
+    EXPECT_TRUE(tabs[1]->canUnload(60s, true));
+    EXPECT_TRUE(tabs[2]->canUnload(60s, true));
+}
+
+TEST_F(TabSleepingWindowTest, NoTabOfAPrivateProfileSleeps) {
+    app.updateProfile(first, [](Profile& p) { p.privateMode = true; });
+    EXPECT_EQ(sleepable(), (std::vector<bool>{false, false, false, false}));
+}
+
+}  // namespace mirl::test
