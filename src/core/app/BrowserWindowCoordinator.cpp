@@ -88,6 +88,10 @@ BrowserWindowState* BrowserWindowCoordinator::activeWindowState() const {
 void BrowserWindowCoordinator::windowDidBecomeKey(BrowserWindowState& state) {
     if (!isOpen(&state)) return;
     setFocused(&state);
+    // The profile's extensions learn which of its windows the user is in.
+    const Uuid profileID = state.selectedProfileID.get();
+    if (auto* runtime = application_.runtime(profileID))
+        runtime->extensions().controller().didFocusWindow(state.extensionWindow(profileID));
     state.objectWillChange.emit();
 }
 

@@ -2,6 +2,7 @@
 
 #include "SessionFixtures.h"
 #include "core/app/BrowserWindowCoordinator.h"
+#include "core/extensions/ExtensionManager.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
@@ -109,10 +110,19 @@ TEST(WindowCoordinator, FollowsTheKeyWindowAndFallsBackToTheFocusedOne) {
 
     int changes = 0;
     c.coordinator->focusedChanged.connect([&] { ++changes; });
+    // The profile's extensions hear of the window the user went to.
+    std::vector<const ExtensionWindow*> focusedWindows;
+    auto* runtime = c.app->runtime(first.selectedProfileID.get());
+    ASSERT_TRUE(runtime);
+    auto listening = runtime->extensions().controller().events.connect([&](const WebExtensionController::Event& e) {
+        if (e.kind == WebExtensionController::Event::Kind::focusWindow) focusedWindows.push_back(e.window);
+    });
     c.host.present(first);
     c.coordinator->windowDidBecomeKey(first);
     EXPECT_EQ(c.coordinator->focused(), &first);
     EXPECT_EQ(changes, 1);
+    EXPECT_EQ(focusedWindows, std::vector<const ExtensionWindow*>{&first.extensionWindow(first.selectedProfileID.get())});
+    listening.disconnect();
     // Becoming key again while focused does not announce the focus again.
     c.coordinator->windowDidBecomeKey(first);
     EXPECT_EQ(changes, 1);
