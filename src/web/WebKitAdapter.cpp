@@ -2,6 +2,11 @@
 
 #include <mutex>
 
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/NativeWindow.h"
+#include "web/WebKitPage.h"
+
 namespace mirl::WebKitAdapter {
 
 namespace {
@@ -72,16 +77,39 @@ void closeInspector(WebKitWebView* view) {
     if (GtkWidget* parent = gtk_widget_get_parent(GTK_WIDGET(view))) gtk_widget_queue_resize(parent);
 }
 
-WebKitWebView* inspectorWebView(WebKitWebView* view) {
+GtkWidget* inspectorWebView(WebKitWebView* view) {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     if (!inspector) return nullptr;
     WebKitWebViewBase* base = webkit_web_inspector_get_web_view(inspector);
-    return base && WEBKIT_IS_WEB_VIEW(base) ? WEBKIT_WEB_VIEW(base) : nullptr;
+    return base ? GTK_WIDGET(base) : nullptr;
 }
 
 bool isInspectorAttached(WebKitWebView* view) {
     WebKitWebInspector* inspector = webkit_web_view_get_inspector(view);
     return inspector && webkit_web_inspector_is_attached(inspector);
+}
+
+bool routeInspectorKeyEquivalent(const KeyEvent& event, BrowserWindowState& state,
+                                 const NativeWindow* eventWindow) {
+    if (event.type != KeyEvent::Type::Down) return false;
+    InspectorKeyContext context;
+    const NativeWindow* window = state.nativeWindow();
+    context.stateWindow = eventWindow == window;
+    context.sheetAttached = window && window->hasAttachedSheet();
+    auto tab = state.selectedTab();
+    auto* page = tab ? dynamic_cast<WebKitPage*>(tab->existingWebView().get()) : nullptr;
+    if (page) {
+        context.inspectorAttached = isInspectorAttached(page->view());
+        if (GtkWidget* inspector = inspectorWebView(page->view())) {
+            GtkRoot* root = gtk_widget_get_root(inspector);
+            GtkWidget* focus = root ? gtk_root_get_focus(root) : nullptr;
+            context.inspectorFocused =
+                focus && (focus == inspector || gtk_widget_is_ancestor(focus, inspector));
+        }
+    }
+    if (!isInspectorSidebarKey(event, context)) return false;
+    state.sidebarVisible = !state.sidebarVisible.get();
+    return true;
 }
 
 bool setTopContentInset(double, WebKitWebView*) { return false; }

@@ -6,8 +6,14 @@
 #include <optional>
 #include <string>
 
+#include "core/app/KeyRules.h"
 #include "core/web/UserAgentMode.h"
 #include "core/web/WebPage.h"
+
+namespace mirl {
+class BrowserWindowState;
+class NativeWindow;
+}  // namespace mirl
 
 namespace mirl::WebKitAdapter {
 
@@ -28,8 +34,14 @@ void placeInspector(WebKitWebView* view, InspectorMode mode, bool inElementFulls
 // points wide and with three quarters of its height at least 250 points.
 bool canAttachInspector(WebKitWebView* view, bool inElementFullscreen = false);
 void closeInspector(WebKitWebView* view);
-WebKitWebView* inspectorWebView(WebKitWebView* view);
+// The inspector's own view: the engine makes it a bare web view base, not a full web view.
+GtkWidget* inspectorWebView(WebKitWebView* view);
 bool isInspectorAttached(WebKitWebView* view);
+// A browser key that the window's selected tab's docked inspector would keep for itself while it
+// has the focus: true when it was run for the window (Ctrl+S shows or hides the sidebar).
+// `eventWindow` is the window the key was typed in.
+bool routeInspectorKeyEquivalent(const KeyEvent& event, BrowserWindowState& state,
+                                 const NativeWindow* eventWindow);
 
 // The engine offers no top content inset here: the host lays the page out below its own.
 bool setTopContentInset(double inset, WebKitWebView* view);

@@ -35,6 +35,13 @@ NoticeKeyPress noticeKeyPress(const KeyEvent& event, char32_t character) {
     return press;
 }
 
+bool isInspectorSidebarKey(const KeyEvent& event, const InspectorKeyContext& context) {
+    if (event.type != KeyEvent::Type::Down || event.key != 's' || !event.onlyModifiers(KeyEvent::Control))
+        return false;
+    return context.stateWindow && !context.sheetAttached && context.inspectorAttached &&
+           context.inspectorFocused;
+}
+
 bool handleApplicationKeyEvent(const KeyEvent& event, KeyRuleTarget& target) {
     const bool down = event.type == KeyEvent::Type::Down;
     // 1. The blocked-pop-up notice's shortcut, unless the address bar or a sheet has the keys.

@@ -41,6 +41,20 @@ private:
     std::set<unsigned> down_;
 };
 
+// The window around a key typed while a web inspector may have the keys.
+struct InspectorKeyContext {
+    // The key's window is the window state's own, or neither exists.
+    bool stateWindow = false;
+    bool sheetAttached = false;
+    // The selected tab's inspector is docked beside its page, and the keyboard focus is in it.
+    bool inspectorAttached = false;
+    bool inspectorFocused = false;
+};
+
+// Ctrl+S pressed in the selected tab's docked inspector shows or hides the sidebar, as it does
+// anywhere else in the window: the inspector's own view would otherwise take it.
+bool isInspectorSidebarKey(const KeyEvent& event, const InspectorKeyContext& context);
+
 // The window a key event concerns, as the rules need it. Without a browser window state
 // (settings, About, the terms) the window answers false to `isBrowserWindow` and the rules
 // that need a state pass.

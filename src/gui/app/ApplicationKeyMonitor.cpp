@@ -2,6 +2,8 @@
 
 #include <gtkmm/gestureclick.h>
 
+#include <deque>
+
 #include "gui/page/RecentInput.h"
 #include "gui/page/WindowPageKeys.h"
 
@@ -14,6 +16,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "web/WebKitAdapter.h"
 
 namespace mirl {
 
@@ -60,7 +63,8 @@ public:
         key.control = event.modifiers & KeyEvent::Control;
         key.shift = event.modifiers & KeyEvent::Shift;
         key.other = event.modifiers & (KeyEvent::Alt | KeyEvent::Super);
-        return state_.tabSwitcher().handle(key, focusedFieldComposing(GTK_WINDOW(window_.gobj())));
+        if (state_.tabSwitcher().handle(key, focusedFieldComposing(GTK_WINDOW(window_.gobj())))) return true;
+        return WebKitAdapter::routeInspectorKeyEquivalent(event, state_, &window_);
     }
     void closeOmnibar() override { state_.omnibarVisible = false; }
     bool omnibarBufferedInput() const override { return state_.omnibarBufferedInput; }
@@ -114,10 +118,31 @@ struct Monitor {
     bool altHeld = false;
     Glib::RefPtr<Gtk::EventControllerFocus> menuFocus;
     WindowPageKeys pageKeys{window};
+    // The last key presses seen, each with whether it was a repeat, held so that their
+    // addresses stay theirs: the web view hands a press it did not use back to the window, and
+    // that second delivery, after the key's release, is the same press again, not a new one.
+    std::deque<std::pair<GdkEvent*, bool>> presses;
     // Routes the key event in hand to the page keys; empty between events.
     std::function<bool()> routePage;
 
     explicit Monitor(MirlBrowserWindow& w) : window(w) { target.pageKeys = &routePage; }
+    ~Monitor() {
+        for (auto& [event, repeat] : presses) gdk_event_unref(event);
+    }
+
+    // Whether the press in hand is a repeat; a press handed back keeps the answer it first had.
+    bool pressRepeats(GdkEvent* event, unsigned key) {
+        for (const auto& [seen, repeat] : presses)
+            if (seen == event) return repeat;
+        bool repeat = keys.pressed(key);
+        if (!event) return repeat;
+        if (presses.size() >= 8) {
+            gdk_event_unref(presses.front().first);
+            presses.pop_front();
+        }
+        presses.emplace_back(gdk_event_ref(event), repeat);
+        return repeat;
+    }
 
     bool handle(const KeyEvent& event, GtkEventControllerKey* controller, guint keyval, Gdk::ModifierType state) {
         routePage = [this, event, controller, keyval, state] {
@@ -170,7 +195,8 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
     keys->signal_key_pressed().connect(
         [monitor, controller](guint keyval, guint, Gdk::ModifierType state) {
             auto event = keyEvent(KeyEvent::Type::Down, keyval, state);
-            event.repeat = monitor->keys.pressed(event.key);
+            event.repeat = monitor->pressRepeats(
+                gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)), event.key);
             RecentInput::recordKey(keyval, state, event.repeat);
             if (isAlt(keyval) && !event.repeat) {
                 monitor->altHeld = true;

@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/settings.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 
@@ -72,16 +73,21 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
     gtkApplication_->signal_window_added().connect(sigc::mem_fun(*this, &ApplicationShell::windowAdded), false);
     // Before the desktop ends the session, the same checks as any other quit.
     gtkApplication_->property_register_session() = true;
-    gtkApplication_->signal_query_end().connect([this] {
+    gtkApplication_->signal_query_end().connect(sigc::track_obj([this] {
         auto decision = decideQuit(quitInputs());
         if (decision.reply == QuitDecision::Reply::Now) return;
         if (auto* window = gtkApplication_->get_active_window(); window && !inhibitCookie_)
             inhibitCookie_ = gtkApplication_->inhibit(*window, Gtk::Application::InhibitFlags::LOGOUT,
                                                       "mirl asks before it quits");
         apply(decision);
-    });
+    }, *this));
     // Opens what waited for the windows' tabs once start-up has restored them.
-    application_.ready.changed().connect([this] { Glib::signal_idle().connect_once([this] { openWhenReady(); }); });
+    // Both the application and the main loop may outlive the shell: nothing runs after it is gone.
+    application_.ready.changed().connect(sigc::track_obj(
+        [this] {
+            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ApplicationShell::openWhenReady));
+        },
+        *this));
 }
 
 ApplicationShell::~ApplicationShell() = default;

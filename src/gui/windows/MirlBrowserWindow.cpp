@@ -13,6 +13,7 @@
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/WindowRootView.h"
+#include "web/WebKitAdapter.h"
 #include "web/WebKitPage.h"
 
 namespace mirl {
@@ -169,7 +170,11 @@ bool MirlBrowserWindow::showsPage(const WebPage& page) const { return shownPage_
 bool MirlBrowserWindow::pageHasFocus(const WebPage& page) const {
     if (!showsPage(page) || !shownWidget_) return false;
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(const_cast<GtkApplicationWindow*>(gobj())));
-    return focus && (focus == shownWidget_ || gtk_widget_is_ancestor(focus, shownWidget_));
+    if (!focus || (focus != shownWidget_ && !gtk_widget_is_ancestor(focus, shownWidget_))) return false;
+    // The engine docks the inspector inside the page's view; its keys are not the page's.
+    if (!WEBKIT_IS_WEB_VIEW(shownWidget_)) return true;
+    GtkWidget* inspector = WebKitAdapter::inspectorWebView(WEBKIT_WEB_VIEW(shownWidget_));
+    return !inspector || (focus != inspector && !gtk_widget_is_ancestor(focus, inspector));
 }
 
 void MirlBrowserWindow::focusPage(WebPage& page) {

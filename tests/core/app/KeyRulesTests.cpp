@@ -162,3 +162,28 @@ TEST(KeyRules, TheNoticesSeeTheKeysCharacterAndModifiers) {
         EXPECT_EQ(press.super, c.press.super) << c.name;
     }
 }
+
+TEST(KeyRules, CtrlSInADockedFocusedInspectorTogglesTheSidebar) {
+    using M = KeyEvent;
+    const InspectorKeyContext inInspector{true, false, true, true};
+    struct Case {
+        const char* name;
+        KeyEvent event;
+        InspectorKeyContext context;
+        bool routed;
+    };
+    const Case cases[] = {
+        {"Ctrl+S in the docked inspector", down('s', "\x13", M::Control), inInspector, true},
+        {"Ctrl+Shift+S", down('s', "\x13", M::Control | M::Shift), inInspector, false},
+        {"Ctrl+Alt+S", down('s', "\x13", M::Control | M::Alt), inInspector, false},
+        {"Super+S", down('s', "s", M::Super), inInspector, false},
+        {"S alone", down('s', "s"), inInspector, false},
+        {"Ctrl+D", down('d', "\x04", M::Control), inInspector, false},
+        {"the release", {M::Type::Up, 's', "", M::Control, false, true}, inInspector, false},
+        {"another window's key", down('s', "\x13", M::Control), {false, false, true, true}, false},
+        {"a sheet on the window", down('s', "\x13", M::Control), {true, true, true, true}, false},
+        {"a separate inspector window", down('s', "\x13", M::Control), {true, false, false, true}, false},
+        {"the focus outside the inspector", down('s', "\x13", M::Control), {true, false, true, false}, false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isInspectorSidebarKey(c.event, c.context), c.routed) << c.name;
+}

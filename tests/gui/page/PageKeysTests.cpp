@@ -6,6 +6,7 @@
 #include "gui/page/PointerLockPrompt.h"
 #include "gui/windows/WindowRootView.h"
 #include "gui/page/ShellPageFixture.h"
+#include "web/WebKitAdapter.h"
 
 #include "support/xinput/XPointer.h"
 
@@ -31,9 +32,6 @@ addEventListener('keyup', (e) => { keys.push('up ' + e.key + (e.isTrusted ? '' :
 // A real key through the X server's test extension, with Ctrl held when asked.
 void typeKey(unsigned long key, bool control = false) { test::XPointer::typeKey(key, control); }
 
-// Two tests are set aside: under Xvfb a granted pointer lock never reports the pointer captured,
-// and a second Ctrl+F after the page kept Ctrl+D does not reach the find command. The routes and
-// the offer are covered headless in the core tests.
 class PageKeysTest : public test::ShellPageTest {
 protected:
     PageKeysTest() { pages_["/game"] = gamePage; }
@@ -46,7 +44,7 @@ protected:
 
 }  // namespace
 
-TEST_F(PageKeysTest, DISABLED_APageAskingForThePointerGetsThePromptAndAllowLocksIt) {
+TEST_F(PageKeysTest, APageAskingForThePointerGetsThePromptAndAllowLocksIt) {
     auto tab = openGame();
     setSite("ask");
     auto& prompt = window().rootView().pageArea().pointerLockPrompt();
@@ -59,8 +57,9 @@ TEST_F(PageKeysTest, DISABLED_APageAskingForThePointerGetsThePromptAndAllowLocks
     EXPECT_EQ(prompt.offer()->host, "127.0.0.1");
     screenshotIfAsked("pointer-lock-prompt");
 
+    // A button's activation clicks it after showing it pressed for a moment.
     prompt.allowButton().activate();
-    EXPECT_FALSE(state().pointerLockOffer.get());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().pointerLockOffer.get(); }));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->pointerCapturePosition.captured; }));
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement === document.body)"), "true");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !prompt.get_visible(); }));
@@ -97,7 +96,7 @@ TEST_F(PageKeysTest, NotNowAndADeniedSiteRefuseTheLock) {
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement)"), "null");
 }
 
-TEST_F(PageKeysTest, DISABLED_SiteShortcutsReachThePageFirst) {
+TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     auto tab = openGame();
     // Ctrl+F that the page lets go: the page saw it, and the find bar opens.
     typeKey(XK_f, true);
@@ -112,7 +111,7 @@ TEST_F(PageKeysTest, DISABLED_SiteShortcutsReachThePageFirst) {
     typeKey(XK_d, true);
     // The page's answers come in order: once Ctrl+F has opened the find bar, Ctrl+D's is in.
     typeKey(XK_f, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); })) << keysSeen(*tab);
     EXPECT_NE(keysSeen(*tab).find("down d ctrl"), std::string::npos) << keysSeen(*tab);
     EXPECT_FALSE(state().bookmarkDraft.get());
     state().findVisible = false;
@@ -139,4 +138,45 @@ TEST_F(PageKeysTest, KeysLetGoForThePageReachItsListenersAsKeyUps) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return done.has_value(); }));
     EXPECT_FALSE(done->error) << *done->error;
     EXPECT_EQ(keysSeen(*tab), "up a synthetic, up Shift_L synthetic");
+}
+
+TEST_F(PageKeysTest, CtrlSInTheDockedInspectorShowsAndHidesTheSidebar) {
+    // Pages made from now on can be inspected.
+    auto preferences = app.preferences();
+    preferences.developerMenu = true;
+    app.setPreferences(preferences);
+    auto tab = openGame();
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto action = gtkApp->lookup_action("inspector");
+        return action && action->get_enabled();
+    }));
+    gtkApp->activate_action("inspector");
+    WebKitWebView* view = static_cast<WebKitPage*>(tab->existingWebView().get())->view();
+    GtkWidget* inspector = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            inspector = WebKitAdapter::inspectorWebView(view);
+            return inspector && WebKitAdapter::isInspectorAttached(view) && gtk_widget_get_mapped(inspector);
+        },
+        60));
+    gtk_widget_grab_focus(inspector);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(window().gobj()));
+        return focus && (focus == inspector || gtk_widget_is_ancestor(focus, inspector));
+    }));
+    // The inspector docks inside the page's view, but its keys are not the page's.
+    EXPECT_FALSE(window().pageHasFocus(*tab->existingWebView()));
+
+    int changes = 0;
+    auto counted = state().sidebarVisible.changed().connect([&] { ++changes; });
+    const bool shown = state().sidebarVisible.get();
+    pageValue(*tab, "keys = []; ''");
+    typeKey(XK_s, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().sidebarVisible.get() != shown; }));
+    typeKey(XK_s, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().sidebarVisible.get() == shown; }));
+    // Each press toggled it once, and the page saw neither.
+    EXPECT_EQ(changes, 2);
+    EXPECT_EQ(keysSeen(*tab), "");
+    counted.disconnect();
 }

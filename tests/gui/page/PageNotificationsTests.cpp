@@ -131,8 +131,7 @@ TEST_F(PageNotificationsTest, ADeniedSiteIsToldSoAndShowsNothing) {
     EXPECT_TRUE(app.notifications().targets.empty());
 }
 
-// Set aside: it passes, but the next suite's first test (SearchableMenuTest) then crashes; not yet understood.
-TEST_F(PageNotificationsTest, DISABLED_TheNotifierFollowsAServiceThatComesAndGoes) {
+TEST_F(PageNotificationsTest, TheNotifierFollowsAServiceThatComesAndGoes) {
     GioDesktopNotifier notifier(G_APPLICATION(gtkApp->gobj()), "open-web-notification");
     EXPECT_FALSE(notifier.available());
     auto service = std::make_unique<MockNotificationService>();
