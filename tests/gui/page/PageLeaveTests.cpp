@@ -150,3 +150,16 @@ TEST_F(PageLeaveTest, NavigatingAwayAsksAndStayingKeepsThePage) {
     EXPECT_TRUE(holds(tab));
     EXPECT_FALSE(tab->closeRequested);
 }
+
+TEST_F(PageLeaveTest, ChoosingToCloseClosesTheTab) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    state().requestCloseTab(*tab);
+    auto* asked = question();
+    ASSERT_TRUE(asked) << "the page's leave-page question never showed";
+    press(*asked, "close tab");
+    ASSERT_TRUE(questionGone());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->isDisposed.get(); }));
+    EXPECT_FALSE(holds(tab));
+    EXPECT_FALSE(tab->closeRequested);
+}
