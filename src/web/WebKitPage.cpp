@@ -186,9 +186,63 @@ public:
         return uri ? uri : "";
     }
     void cancel() override { webkit_download_cancel(download_.get()); }
+    ~WebKitPageDownload() override { stopFollowing(); }
+
+    void follow(PageDownloadEvents events) override {
+        stopFollowing();
+        events_ = std::move(events);
+        if (!events_.named && !events_.progressed && !events_.finished && !events_.failed) return;
+        WebKitDownload* d = download_.get();
+        g_signal_connect(d, "decide-destination", G_CALLBACK(&WebKitPageDownload::onDecideDestination), this);
+        g_signal_connect(d, "notify::estimated-progress", G_CALLBACK(&WebKitPageDownload::onProgress), this);
+        g_signal_connect(d, "failed", G_CALLBACK(&WebKitPageDownload::onFailed), this);
+        g_signal_connect(d, "finished", G_CALLBACK(&WebKitPageDownload::onFinished), this);
+    }
 
 private:
+    void stopFollowing() { g_signal_handlers_disconnect_by_data(download_.get(), this); }
+
+    // Each report calls a copy, the last thing the handler does: the receiver may stop following
+    // or drop this object while it handles the report.
+    template <class Function, class... Args>
+    static void report(const Function& callback, Args&&... args) {
+        if (auto copy = callback) copy(std::forward<Args>(args)...);
+    }
+
+    static gboolean onDecideDestination(WebKitDownload*, gchar* suggestedName, gpointer data) {
+        auto* self = static_cast<WebKitPageDownload*>(data);
+        // The engine's default handler picks the folder; only the name is ours to show.
+        if (suggestedName && *suggestedName) {
+            g_autofree char* name = g_path_get_basename(suggestedName);
+            report(self->events_.named, std::string(name));
+        }
+        return FALSE;
+    }
+    static void onProgress(WebKitDownload* download, GParamSpec*, gpointer data) {
+        report(static_cast<WebKitPageDownload*>(data)->events_.progressed,
+               webkit_download_get_estimated_progress(download));
+    }
+    static void onFailed(WebKitDownload*, GError* error, gpointer data) {
+        auto* self = static_cast<WebKitPageDownload*>(data);
+        // The engine reports "finished" after a failure too.
+        self->failed_ = true;
+        bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+        report(self->events_.failed, std::string(cancelled ? "cancelled" : error->message));
+    }
+    static void onFinished(WebKitDownload* download, gpointer data) {
+        auto* self = static_cast<WebKitPageDownload*>(data);
+        if (self->failed_) return;
+        // A path in this engine; older ones gave a file address.
+        const char* destination = webkit_download_get_destination(download);
+        g_autofree char* path = destination && g_str_has_prefix(destination, "file://")
+                                    ? g_filename_from_uri(destination, nullptr, nullptr)
+                                    : g_strdup(destination);
+        report(self->events_.finished, std::string(path ? path : ""));
+    }
+
     GObjectRef<WebKitDownload> download_;
+    PageDownloadEvents events_;
+    bool failed_ = false;
 };
 
 const char* worldName(ScriptWorld world) {

@@ -647,6 +647,8 @@ void BrowserApplication::sideChatDidLock() {
             if (auto* chat = tab->existingSideChat()) chat->stop();
 }
 
+DownloadRequests* BrowserApplication::downloadRequests() { return downloads_.get(); }
+
 bool BrowserApplication::hasRunningDownload(const Uuid& profileID) const {
     for (const auto& item : downloads_->items.get())
         if (item.profileID == profileID && !item.finished && !item.error) return true;

@@ -110,6 +110,7 @@ public:
     TabPreviewCache& tabPreviews() { return *tabPreviews_; }
     TabPreviewCache* previewCache() override { return tabPreviews_.get(); }
     bool hasRunningDownload(const Uuid& profileID) const override;
+    DownloadRequests* downloadRequests() override;
     PasswordVault& passwords() { return *passwords_; }
     // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
     ResourceMonitor* resourceMonitor() { return resourceMonitor_.get(); }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 
 #include "core/downloads/DownloadControls.h"
 
@@ -12,10 +13,77 @@ std::string DownloadItem::statusText() const {
     if (error) {
         if (awaitingSave) return "save failed";
         std::string lower = *error;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         return lower.find("cancel") != std::string::npos ? "cancelled" : "failed";
     }
     return std::to_string(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100)) + "%";
+}
+
+DownloadManager::~DownloadManager() {
+    // Reports of transfers still running must not reach a manager that is gone.
+    for (auto& [id, download] : transfers_) download->follow({});
+}
+
+void DownloadManager::registerDownload(DownloadRequest request) {
+    if (!request.download) return;
+    DownloadItem item;
+    item.profileID = request.profileID;
+    item.windowID = request.ownerWindowID;
+    item.name = "preparing download…";
+    item.running = true;
+    if (auto address = request.download->address(); !address.empty()) item.sourceAddress = address;
+    item.clickOrigin = request.clickOrigin;
+    const Uuid id = item.id;
+    transfers_[id] = request.download;
+    request.download->follow({
+        .named = [this, id](const std::string& name) { change(id, [&](DownloadItem& d) { d.name = name; }); },
+        .progressed =
+            [this, id](double fraction) {
+                change(id, [&](DownloadItem& d) {
+                    d.fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0;
+                });
+            },
+        .finished =
+            [this, id](const std::string& destination) {
+                change(id, [&](DownloadItem& d) {
+                    d.running = false;
+                    d.finished = true;
+                    d.fraction = 1;
+                    d.destination = std::filesystem::path(destination);
+                });
+                endTransfer(id);
+            },
+        .failed =
+            [this, id](const std::string& message) {
+                change(id, [&](DownloadItem& d) {
+                    d.running = false;
+                    d.error = message;
+                });
+                endTransfer(id);
+            },
+    });
+    items.modify([&](auto& all) { all.insert(all.begin(), std::move(item)); });
+    save();
+}
+
+void DownloadManager::change(const Uuid& id, const std::function<void(DownloadItem&)>& apply) {
+    auto list = items.get();
+    auto found =
+        std::find_if(list.begin(), list.end(), [&](const DownloadItem& item) { return item.id == id; });
+    if (found == list.end()) return;
+    apply(*found);
+    items = list;
+}
+
+void DownloadManager::endTransfer(const Uuid& id) {
+    auto found = transfers_.find(id);
+    if (found == transfers_.end()) return;
+    // Called from within the transfer's last report, which lets its receiver drop it.
+    auto ended = std::move(found->second);
+    transfers_.erase(found);
+    ended->follow({});
+    save();
 }
 
 void DownloadManager::setup(const std::filesystem::path& directory) { directory_ = directory; }
@@ -28,6 +96,14 @@ void DownloadManager::removeDownloads(const Uuid& profileID) {
     if (std::none_of(items->begin(), items->end(),
                      [&](const DownloadItem& i) { return i.profileID == profileID; }))
         return;
+    for (const auto& item : items.get()) {
+        auto transfer = transfers_.find(item.id);
+        if (item.profileID != profileID || transfer == transfers_.end()) continue;
+        auto download = std::move(transfer->second);
+        transfers_.erase(transfer);
+        download->follow({});
+        download->cancel();
+    }
     items.modify([&](auto& all) {
         std::erase_if(all, [&](const DownloadItem& i) { return i.profileID == profileID; });
     });
@@ -65,7 +141,8 @@ void DownloadManager::prepareToQuit(std::function<void()> done) {
 
 void DownloadManager::perform(const Uuid& id, DownloadAction action) {
     auto list = items.get();
-    auto found = std::find_if(list.begin(), list.end(), [&](const DownloadItem& item) { return item.id == id; });
+    auto found =
+        std::find_if(list.begin(), list.end(), [&](const DownloadItem& item) { return item.id == id; });
     if (found == list.end()) return;
     switch (action) {
         case DownloadAction::remove:
@@ -81,6 +158,16 @@ void DownloadManager::perform(const Uuid& id, DownloadAction action) {
         case DownloadAction::showInFolder:
         case DownloadAction::copyLink:
             // The desktop's part: the interface opens, shows or copies.
+            return;
+        case DownloadAction::cancel:
+        case DownloadAction::stop:
+            // A transfer this manager follows stops here; its failure report marks the item.
+            if (auto transfer = transfers_.find(id); transfer != transfers_.end()) {
+                auto download = transfer->second;
+                download->cancel();
+                return;
+            }
+            transferAction.emit(id, action);
             return;
         default:
             transferAction.emit(id, action);

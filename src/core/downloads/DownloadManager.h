@@ -5,14 +5,17 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/profiles/ProfileDataOwner.h"
 #include "core/base/Date.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
+#include "core/downloads/DownloadRequests.h"
+#include "core/profiles/ProfileDataOwner.h"
 
 namespace mirl {
 
@@ -22,6 +25,8 @@ enum class DownloadAction;
 struct DownloadItem {
     Uuid id = Uuid::make();
     Uuid profileID;
+    // The window whose page started it.
+    Uuid windowID;
     // The file's name.
     std::string name;
     bool finished = false;
@@ -40,16 +45,22 @@ struct DownloadItem {
     bool canRestart = false;
     std::optional<std::string> sourceAddress;
     bool openWhenFinished = false;
+    // Where the user pressed before the download started, for its feedback to start from.
+    std::optional<DownloadClickOrigin> clickOrigin;
 
     // "saved", "deleted", "save failed", "cancelled", "failed", or the progress as "42%".
     std::string statusText() const;
 };
 
-// The owner of every download. Deliberately minimal until the download task lands: it keeps
-// the folder and the retention setting and answers the calls of the application model, but
-// starts no transfers, so it never has records to write.
-class DownloadManager : public ProfileDataOwner {
+// The owner of every download. It takes the pages' downloads and follows their transfers to
+// the engine's destination; it does not choose destinations or write records yet.
+class DownloadManager : public ProfileDataOwner, public DownloadRequests {
 public:
+    DownloadManager() = default;
+    DownloadManager(const DownloadManager&) = delete;
+    DownloadManager& operator=(const DownloadManager&) = delete;
+    ~DownloadManager() override;
+
     sigc::signal<void()> objectWillChange;
     Published<std::vector<DownloadItem>> items{objectWillChange, {}};
 
@@ -81,8 +92,17 @@ public:
 
     const std::optional<std::filesystem::path>& directory() const { return directory_; }
 
+    // A page's download: a new item at the front of the list, following its transfer, and
+    // the records written.
+    void registerDownload(DownloadRequest request) override;
+
 private:
+    void change(const Uuid& id, const std::function<void(DownloadItem&)>& apply);
+    void endTransfer(const Uuid& id);
+
     std::optional<std::filesystem::path> directory_;
+    // The transfers running, by item.
+    std::map<Uuid, std::shared_ptr<PageDownload>> transfers_;
 };
 
 }  // namespace mirl

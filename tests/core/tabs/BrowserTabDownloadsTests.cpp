@@ -10,6 +10,7 @@ namespace {
 struct FakeDownload final : PageDownload {
     std::string address() const override { return "https://example.com/a.zip"; }
     void cancel() override {}
+    void follow(PageDownloadEvents) override {}
 };
 
 struct RecordingRequests final : DownloadRequests {

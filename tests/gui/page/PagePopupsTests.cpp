@@ -24,19 +24,6 @@ protected:
         pages_["/pushy"] = pushyPage;
         pages_["/child"] = childPage;
     }
-    // Clicks the middle of the tab's page with the real pointer.
-    void clickPage(BrowserTab& tab) {
-        GtkWidget* view = static_cast<WebKitPage*>(tab.existingWebView().get())->widget();
-        graphene_point_t middle{static_cast<float>(gtk_widget_get_width(view) / 2.0),
-                                static_cast<float>(gtk_widget_get_height(view) / 2.0)};
-        graphene_point_t inWindow{};
-        ASSERT_TRUE(gtk_widget_compute_point(view, GTK_WIDGET(window().gobj()), &middle, &inWindow));
-        test::XPointer::move(test::XPointer::at(window(), inWindow.x, inWindow.y));
-        test::XPointer::settle();
-        test::XPointer::button(true);
-        test::XPointer::button(false);
-        test::XPointer::settle();
-    }
     std::size_t tabCount() { return state().tabs().size(); }
 };
 

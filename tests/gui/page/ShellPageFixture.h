@@ -21,6 +21,7 @@
 #include "support/MainLoop.h"
 #include "support/ScreenCapture.h"
 #include "support/WebApplication.h"
+#include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
 
 namespace mirl::test {
@@ -48,7 +49,8 @@ protected:
         options.measure = pangoTextMeasure("DejaVu Sans");
         shell = std::make_unique<ApplicationShell>(gtkApp, app, *coordinator, std::move(options));
         shell->didFinishLaunching();
-        ASSERT_TRUE(runMainLoopUntil([&] { return !app.windows->empty() && coordinator->windowFor(state()); }));
+        ASSERT_TRUE(
+            runMainLoopUntil([&] { return !app.windows->empty() && coordinator->windowFor(state()); }));
     }
 
     void TearDown() override {
@@ -62,7 +64,8 @@ protected:
 
     // Opens `path` in a new selected tab once its title is `title`, in the active window, and
     // with `focus` the keyboard in the page.
-    std::shared_ptr<BrowserTab> openPage(const std::string& path, const std::string& title, bool focus = false) {
+    std::shared_ptr<BrowserTab> openPage(const std::string& path, const std::string& title,
+                                         bool focus = false) {
         auto tab = state().openTab(Url::parse(server.url(path)), profileID, false, nullptr, true);
         EXPECT_TRUE(waitForPage(*tab, title));
         window().present();
@@ -71,6 +74,19 @@ protected:
         state().focusPage();
         EXPECT_TRUE(runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
         return tab;
+    }
+    // Clicks the middle of the tab's page with the real pointer.
+    void clickPage(BrowserTab& tab) {
+        GtkWidget* view = static_cast<WebKitPage*>(tab.existingWebView().get())->widget();
+        graphene_point_t middle{static_cast<float>(gtk_widget_get_width(view) / 2.0),
+                                static_cast<float>(gtk_widget_get_height(view) / 2.0)};
+        graphene_point_t inWindow{};
+        ASSERT_TRUE(gtk_widget_compute_point(view, GTK_WIDGET(window().gobj()), &middle, &inWindow));
+        XPointer::move(XPointer::at(window(), inWindow.x, inWindow.y));
+        XPointer::settle();
+        XPointer::button(true);
+        XPointer::button(false);
+        XPointer::settle();
     }
     // Runs a script in the page's own world and answers its value as text.
     std::string pageValue(BrowserTab& tab, const std::string& script) {

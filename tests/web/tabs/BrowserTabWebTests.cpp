@@ -2,12 +2,17 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <fstream>
+#include <sstream>
 #include <functional>
 #include <mutex>
 
+#include "core/downloads/DownloadManager.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/search/TopLevelDomains.h"
@@ -583,4 +588,164 @@ TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheir
     webkit_web_view_download_uri(page->view(), files.url("/attachment").c_str());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return downloads.requests.size() > before; }));
     EXPECT_EQ(downloads.requests.back().download->address(), files.url("/attachment"));
+}
+
+TEST_F(BrowserTabWebTest, TheDownloadListFollowsAPagesDownloadUntilItsFileIsSaved) {
+    DownloadManager manager;
+    host.downloads = &manager;
+    auto tab = makeTab();
+    loadAndWait(*tab, "/one");
+    tab->downloadClickOrigin = DownloadClickOrigin{5, 6, clock.monotonic()};
+    tab->load(*Url::parse(server.url("/file")));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !manager.items->empty(); }));
+    EXPECT_EQ(manager.items->front().sourceAddress, std::optional<std::string>(server.url("/file")));
+    EXPECT_EQ(manager.items->front().windowID, host.windowID());
+    EXPECT_EQ(manager.items->front().clickOrigin, tab->downloadClickOrigin);
+
+    // The engine saves it in the session's folder for downloads; the item follows to the end.
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return manager.items->front().finished || manager.items->front().error.has_value(); }));
+    const DownloadItem item = manager.items->front();
+    ASSERT_FALSE(item.error) << *item.error;
+    EXPECT_EQ(item.fraction, 1);
+    EXPECT_FALSE(item.running);
+    ASSERT_TRUE(item.destination);
+    EXPECT_EQ(item.name, "notes.txt");
+    EXPECT_EQ(item.destination->filename().string().rfind("notes", 0), 0u) << *item.destination;
+    std::ifstream saved(*item.destination);
+    std::stringstream content;
+    content << saved.rdbuf();
+    EXPECT_EQ(content.str(), "notes");
+    std::filesystem::remove(*item.destination);
+}
+
+namespace {
+
+// A quiet 440 Hz tone of `seconds`, 8 kHz mono 16-bit PCM in a RIFF WAVE file.
+std::string toneWave(double seconds) {
+    constexpr std::uint32_t rate = 8000;
+    const auto samples = static_cast<std::uint32_t>(seconds * rate);
+    std::string out;
+    auto put = [&](std::uint32_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<char>((value >> (8 * i)) & 0xff));
+    };
+    out += "RIFF";
+    put(36 + samples * 2, 4);
+    out += "WAVEfmt ";
+    put(16, 4);
+    put(1, 2);  // PCM
+    put(1, 2);  // mono
+    put(rate, 4);
+    put(rate * 2, 4);
+    put(2, 2);
+    put(16, 2);
+    out += "data";
+    put(samples * 2, 4);
+    for (std::uint32_t i = 0; i < samples; ++i)
+        put(static_cast<std::uint16_t>(static_cast<std::int16_t>(800 * std::sin(2 * M_PI * 440 * i / rate))),
+            2);
+    return out;
+}
+
+// A page with a looping tone, and a frame of the same site with its own.
+constexpr const char* mediaPage = R"(<html><head><title>tones</title></head><body>
+<audio id="tone" src="/tone.wav" loop></audio>
+<iframe id="inner" src="/inner"></iframe></body></html>)";
+constexpr const char* innerPage = R"(<html><head><title>inner</title></head><body>
+<audio id="tone" src="/tone.wav" loop aria-label="inner tone"></audio></body></html>)";
+
+// The page's answer to `script` (an expression), run in the page's own world.
+std::string pageText(BrowserTab& tab, const std::string& script) {
+    std::optional<std::string> answer;
+    tab.existingWebView()->evaluateScript(script, ScriptWorld::page, [&](const ScriptResult& result) {
+        answer = result.value && result.value->isString() ? result.value->asString() : "";
+    });
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return answer.has_value(); }));
+    return answer.value_or("");
+}
+
+// The tab's media source titled `title`, once `holds` is true of it.
+std::optional<MediaSource> sourceWhen(BrowserTab& tab, const std::string& title,
+                                      const std::function<bool(const MediaSource&)>& holds) {
+    std::optional<MediaSource> found;
+    test::runMainLoopUntil([&] {
+        for (const auto& source : tab.mediaSources.media.get())
+            if (source.title == title && holds(source)) found = source;
+        return found.has_value();
+    });
+    return found;
+}
+
+bool playing(const MediaSource& s) { return !s.paused; }
+bool pausedSource(const MediaSource& s) { return s.paused; }
+
+}  // namespace
+
+TEST_F(BrowserTabWebTest, PlayingMediaReachesTheTabAndTheTabsControlsReachTheRightElement) {
+    // Its own server: the fixture's answers every other address with a page.
+    test::LoopbackServer media;
+    media.server.Get("/tones", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(mediaPage, "text/html");
+    });
+    media.server.Get("/inner", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(innerPage, "text/html");
+    });
+    media.server.Get("/tone.wav", [wave = toneWave(2)](const httplib::Request&, httplib::Response& res) {
+        res.set_content(wave, "audio/wav");
+    });
+    media.start();
+    auto tab = makeTab();
+    tab->load(*Url::parse(media.url("/tones")));
+    show(*tab);
+    ASSERT_TRUE(test::waitForPage(*tab, "tones"));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return pageText(*tab, "String(inner.contentDocument?.readyState)") == "complete"; }));
+    // Nothing has played yet: a paused element at its start is not worth showing.
+    EXPECT_TRUE(tab->mediaSources.media.get().empty());
+
+    // The user starts both tones (the engine counts its script as the user's doing).
+    EXPECT_EQ(pageText(*tab,
+                        "tone.play().then(() => {}, () => {}); inner.contentDocument.getElementById('tone')"
+                        ".play().then(() => {}, () => {}); 'asked'"),
+              "asked");
+    auto top = sourceWhen(*tab, "tones", playing);
+    auto framed = sourceWhen(*tab, "inner tone", playing);
+    ASSERT_TRUE(top && framed) << "the page's playing media never reached the tab";
+    EXPECT_EQ(top->elementID, "1");
+    EXPECT_EQ(top->id, top->frameID + ":1");
+    EXPECT_NE(top->frameID, framed->frameID);
+    EXPECT_NE(top->frame, framed->frame);
+    EXPECT_EQ(top->artist, "127.0.0.1");
+    EXPECT_FALSE(top->muted);
+    EXPECT_NEAR(top->duration, 2, 0.1);
+    EXPECT_EQ(tab->mediaSources.visibleMedia().size(), 2u);
+    EXPECT_TRUE(tab->mediaSources.playsAudio());
+
+    // Pausing from the tab pauses the framed element only, and its report says so.
+    tab->controlMedia(*framed, "toggle", 0);
+    ASSERT_TRUE(sourceWhen(*tab, "inner tone", pausedSource));
+    EXPECT_EQ(pageText(*tab, "String(inner.contentDocument.getElementById('tone').paused)"), "true");
+    EXPECT_EQ(pageText(*tab, "String(tone.paused)"), "false");
+    ASSERT_TRUE(sourceWhen(*tab, "tones", playing));
+
+    // Muting from the tab.
+    tab->controlMedia(*top, "mute", 0);
+    ASSERT_TRUE(sourceWhen(*tab, "tones", [](const MediaSource& s) { return s.muted && !s.paused; }));
+    EXPECT_EQ(pageText(*tab, "String(tone.muted)"), "true");
+
+    // A value that is no number sends nothing to the page.
+    tab->controlMedia(*top, "toggle", std::nan(""));
+    // Playing again from the tab unmutes what it plays.
+    tab->controlMedia(*framed, "toggle", 0);
+    ASSERT_TRUE(sourceWhen(*tab, "inner tone", [](const MediaSource& s) { return !s.paused && !s.muted; }));
+    EXPECT_EQ(pageText(*tab, "String(inner.contentDocument.getElementById('tone').paused)"), "false");
+    EXPECT_EQ(pageText(*tab, "String(tone.paused)"), "false");
+
+    // A source the tab no longer lists is not controlled: a new page drops the list.
+    auto stale = *top;
+    tab->load(*Url::parse(media.url("/inner")));
+    ASSERT_TRUE(test::waitForPage(*tab, "inner"));
+    EXPECT_TRUE(tab->mediaSources.media.get().empty());
+    tab->controlMedia(stale, "toggle", 0);
+    EXPECT_EQ(pageText(*tab, "String(document.getElementById('tone').paused)"), "true");
 }

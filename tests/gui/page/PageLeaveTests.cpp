@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include "gui/page/ShellPageFixture.h"
+#include "gui/tabs/PageSheets.h"
+
+using namespace mirl;
+
+namespace {
+
+// A page that holds unsaved work: it asks before it is left, which the engine lets it do only
+// once the user has touched it.
+constexpr const char* draftPage = R"(<html><head><title>draft</title></head><body>
+<textarea id="t" style="position:fixed;left:0;top:0;width:100%;height:100%"></textarea>
+<script>
+addEventListener('beforeunload', (e) => { e.preventDefault(); e.returnValue = ''; });
+addEventListener('mousedown', () => { document.title = 'touched'; });
+</script></body></html>)";
+constexpr const char* elsewherePage =
+    "<html><head><title>elsewhere</title></head><body>elsewhere</body></html>";
+
+Gtk::Widget* findIn(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& match) {
+    if (match(root)) return &root;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findIn(*child, match)) return found;
+    return nullptr;
+}
+
+class PageLeaveTest : public test::ShellPageTest {
+protected:
+    PageLeaveTest() {
+        pages_["/draft"] = draftPage;
+        pages_["/elsewhere"] = elsewherePage;
+    }
+
+    void SetUp() override {
+        test::ShellPageTest::SetUp();
+        // The program's own presenter, on the window's sheet queue, as the program wires it.
+        sheets = std::make_unique<GtkPageSheets>(
+            [this](const Uuid& windowID) -> Gtk::Window* {
+                return windowID == state().id ? coordinator->windowFor(state()) : nullptr;
+            },
+            [this](const Uuid&, SheetQueue::Start start, std::function<void()> cancel) {
+                coordinator->enqueueSheet(state(), std::move(start), std::move(cancel));
+            });
+        app.pageSheets = sheets.get();
+    }
+    void TearDown() override {
+        app.pageSheets = nullptr;
+        test::ShellPageTest::TearDown();
+        sheets.reset();
+    }
+
+    // Opens the draft and presses in it with the real pointer, so the page may ask.
+    std::shared_ptr<BrowserTab> openTouchedDraft() {
+        auto tab = openPage("/draft", "draft");
+        if (!tab) return nullptr;
+        clickPage(*tab);
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "touched"; }));
+        return tab;
+    }
+
+    // The leave-page question once it is on screen over the window.
+    Gtk::Window* question() {
+        Gtk::Window* found = nullptr;
+        test::runMainLoopUntil([&] {
+            for (auto* top : Gtk::Window::list_toplevels())
+                if (top->get_transient_for() == &window() && top->get_visible() &&
+                    button(*top, "keep page open"))
+                    found = top;
+            return found != nullptr;
+        });
+        return found;
+    }
+    static Gtk::Button* button(Gtk::Window& dialog, const std::string& label) {
+        return dynamic_cast<Gtk::Button*>(findIn(dialog, [&](Gtk::Widget& widget) {
+            auto* b = dynamic_cast<Gtk::Button*>(&widget);
+            return b && b->get_label().raw() == label;
+        }));
+    }
+    static bool says(Gtk::Window& dialog, const std::string& text) {
+        return findIn(dialog, [&](Gtk::Widget& widget) {
+                   auto* label = dynamic_cast<Gtk::Label*>(&widget);
+                   return label && label->get_text().raw() == text;
+               }) != nullptr;
+    }
+    void press(Gtk::Window& dialog, const std::string& label) {
+        auto* b = button(dialog, label);
+        ASSERT_TRUE(b) << label;
+        g_signal_emit_by_name(b->gobj(), "clicked");
+    }
+    bool questionGone() {
+        return test::runMainLoopUntil([&] {
+            for (auto* top : Gtk::Window::list_toplevels())
+                if (top->get_transient_for() == &window() && top->get_visible()) return false;
+            return true;
+        });
+    }
+    bool holds(const std::shared_ptr<BrowserTab>& tab) {
+        for (const auto& t : state().tabs())
+            if (t == tab) return true;
+        return false;
+    }
+
+    std::unique_ptr<GtkPageSheets> sheets;
+};
+
+}  // namespace
+
+TEST_F(PageLeaveTest, ClosingAPageThatAsksShowsTheQuestionAndStayingKeepsItOpenToAskAgain) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+
+    state().requestCloseTab(*tab);
+    auto* asked = question();
+    ASSERT_TRUE(asked) << "the page's leave-page question never showed";
+    EXPECT_TRUE(says(*asked, "close this tab?"));
+    EXPECT_TRUE(says(*asked, "changes on this page may not be saved."));
+    EXPECT_TRUE(button(*asked, "close tab"));
+    screenshotIfAsked("leave-page-close");
+    press(*asked, "keep page open");
+    ASSERT_TRUE(questionGone());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->closeRequested; }));
+    EXPECT_TRUE(holds(tab));
+    EXPECT_FALSE(tab->isDisposed.get());
+    EXPECT_EQ(tab->title.get(), "touched");
+
+    // Stayed, the tab can still be closed: it asks again.
+    state().requestCloseTab(*tab);
+    asked = question();
+    ASSERT_TRUE(asked) << "the second close did not ask";
+    EXPECT_TRUE(says(*asked, "close this tab?"));
+    press(*asked, "keep page open");
+    ASSERT_TRUE(questionGone());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->closeRequested; }));
+    EXPECT_TRUE(holds(tab));
+}
+
+TEST_F(PageLeaveTest, NavigatingAwayAsksAndStayingKeepsThePage) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+
+    tab->load(*Url::parse(server.url("/elsewhere")));
+    auto* asked = question();
+    ASSERT_TRUE(asked) << "leaving the page did not ask";
+    EXPECT_TRUE(says(*asked, "leave this page?"));
+    EXPECT_TRUE(button(*asked, "leave page"));
+    press(*asked, "keep page open");
+    ASSERT_TRUE(questionGone());
+    EXPECT_EQ(pageValue(*tab, "document.title"), "touched");
+    EXPECT_TRUE(holds(tab));
+    EXPECT_FALSE(tab->closeRequested);
+}
+
+TEST_F(PageLeaveTest, ChoosingToCloseClosesTheTab) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    state().requestCloseTab(*tab);
+    auto* asked = question();
+    ASSERT_TRUE(asked) << "the page's leave-page question never showed";
+    press(*asked, "close tab");
+    ASSERT_TRUE(questionGone());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->isDisposed.get(); }));
+    EXPECT_FALSE(holds(tab));
+    EXPECT_FALSE(tab->closeRequested);
+}
