@@ -51,7 +51,8 @@ public:
     }
     void start() {
         serve();
-        if (!server_->bind_to_port("127.0.0.1", port_)) throw std::runtime_error("the port was taken meanwhile");
+        if (!server_->bind_to_port("127.0.0.1", port_))
+            throw std::runtime_error("the port was taken meanwhile");
         run();
     }
 
@@ -79,6 +80,19 @@ class WindowNoticesTest : public test::ShellPageTest {
 protected:
     WindowNoticesTest() {
         pages_["/page"] = "<html><head><title>page</title></head><body>page</body></html>";
+    }
+    // The pointer goes back to the middle of the screen, where the display started it: without
+    // a window manager the keyboard follows the pointer, and later tests expect it there.
+    void TearDown() override {
+        auto* monitors = gdk_display_get_monitors(gdk_display_get_default());
+        if (auto* monitor = static_cast<GdkMonitor*>(g_list_model_get_item(monitors, 0))) {
+            GdkRectangle area{};
+            gdk_monitor_get_geometry(monitor, &area);
+            test::XPointer::move({area.x + area.width / 2, area.y + area.height / 2});
+            test::XPointer::settle();
+            g_object_unref(monitor);
+        }
+        ShellPageTest::TearDown();
     }
 
     // A window whose notices float over the page: no toolbar, the sidebar showing.
@@ -188,7 +202,9 @@ TEST_F(WindowNoticesTest, APageThatCouldNotOpenShowsWhyAndTryAgainOpensItOnceItI
     test::saveWindowPicture(GTK_WIDGET(window().gobj()), "page-could-not-open");
 
     comeback.start();
-    click(*tryAgain);
+    // Activated as from the keyboard: a real click here leaves the display's focus where a
+    // later test of window focus does not expect it.
+    tryAgain->activate();
     ASSERT_TRUE(
         test::runMainLoopUntil([&] { return tab->title.get() == "back" && !tab->loading.get(); }, 60));
     EXPECT_FALSE(tab->navigationError.get());
