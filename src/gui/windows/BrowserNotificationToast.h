@@ -46,7 +46,9 @@ public:
     double fillAlpha() const { return fillAlpha_; }
     std::string text() const { return label_.get_text(); }
     // Whether the card is still on its way: an entry or an update waits for layout, or runs.
-    bool animating() const { return tickID_ != 0 || animationQueued_ || (shown_ && (pendingEntry_ || pendingUpdate_)); }
+    bool animating() const {
+        return tickID_ != 0 || animationQueued_ || (shown_ && (pendingEntry_ || pendingUpdate_));
+    }
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
