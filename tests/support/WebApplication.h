@@ -27,8 +27,9 @@ namespace mirl::test {
 // the keychain and settings in memory and a temporary folder for the user's folders; past its
 // onboarding, with its first profile at hand. Background jobs run only when asked, unless the
 // caller picks a queue with threads; the clock is the system's unless the caller picks another
-// (a ManualClock for animations that a test steps through).
-template <class Background = ManualBackgroundQueue, class ClockType = SystemClock>
+// (a ManualClock for animations that a test steps through), and the main queue GLib's unless the
+// caller picks one whose timers it drives.
+template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue>
 struct WebApplication {
     WebApplication()
         : app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
@@ -38,7 +39,7 @@ struct WebApplication {
     }
 
     TempDir folder;
-    GLibMainQueue queue;
+    Queue queue;
     ClockType clock;
     Background background;
     MemoryKeychain keychain;
@@ -52,8 +53,8 @@ struct WebApplication {
 };
 
 // A test of such an application; the display is opened once per suite.
-template <class Background = ManualBackgroundQueue, class ClockType = SystemClock>
-class WebApplicationTest : public ::testing::Test, protected WebApplication<Background, ClockType> {
+template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue>
+class WebApplicationTest : public ::testing::Test, protected WebApplication<Background, ClockType, Queue> {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 };

@@ -17,23 +17,25 @@
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/tabs/TabMenu.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
 // ---- the anchor ----
 
 RowHoverAnchor::RowHoverAnchor(Gtk::Widget& row, BrowserWindowState& window, TabHoverController::Target target)
-    : row_(row), window_(window), target_(std::move(target)), motion_(Gtk::EventControllerMotion::create()) {
-    connections_.push_back(motion_->signal_enter().connect([this](double, double) { pointerEntered(); }));
-    connections_.push_back(motion_->signal_leave().connect([this] { pointerLeft(); }));
-    row_.add_controller(motion_);
+    : row_(row), window_(window), target_(std::move(target)) {
+    hover_ = std::make_unique<HoverTracking>(row_, [this](bool inside) {
+        if (inside) pointerEntered();
+        else if (inside_) pointerLeft();
+    });
     connections_.push_back(row_.signal_unmap().connect([this] { window_.tabHover.dismiss(this); }));
 }
 
 // The row may outlive its anchor: nothing of the row calls back into it afterwards.
 RowHoverAnchor::~RowHoverAnchor() {
     for (auto& connection : connections_) connection.disconnect();
-    row_.remove_controller(motion_);
+    hover_.reset();
     window_.tabHover.dismiss(this);
 }
 

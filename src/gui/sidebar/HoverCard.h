@@ -17,6 +17,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class HoverTracking;
 class IconButton;
 
 // What a sidebar row needs to carry a hover card: it follows the pointer over `row` and tells
@@ -32,7 +33,7 @@ public:
     Gtk::Widget& row() const { return row_; }
     bool isShowable() const override;
     bool pointerInside() const override;
-    // The pointer came onto the row or left it (what the motion controller reports).
+    // The pointer came onto the row or left it (what the hover tracker reports).
     void pointerEntered();
     void pointerLeft();
 
@@ -40,7 +41,7 @@ private:
     Gtk::Widget& row_;
     BrowserWindowState& window_;
     TabHoverController::Target target_;
-    Glib::RefPtr<Gtk::EventControllerMotion> motion_;
+    std::unique_ptr<HoverTracking> hover_;
     std::vector<sigc::connection> connections_;
     bool inside_ = false;
 };

@@ -69,6 +69,7 @@ public:
     Gtk::Button& mediaButton() { return *mediaButton_; }
     const Gtk::Label& titleLabel() const { return title_; }
     RowHoverAnchor& hoverAnchor() { return *hoverAnchor_; }
+    EditableTabIcon& icon() { return *icon_; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;

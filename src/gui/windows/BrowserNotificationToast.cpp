@@ -145,6 +145,7 @@ void BrowserNotificationToast::resetCard() {
 }
 
 void BrowserNotificationToast::animate(bool visible, bool update) {
+    animationQueued_ = false;
     bool hidden = !cardVisible_;
     motion_ = NoticeToast::begin(visible, update, pose_, hidden, inputs_.reduceMotion);
     started_ = now();
@@ -187,6 +188,7 @@ void BrowserNotificationToast::size_allocate_vfunc(int width, int, int baseline)
         bool entry = pendingEntry_;
         pendingEntry_ = pendingUpdate_ = false;
         // Starting an animation from layout: the card has its size now.
+        animationQueued_ = true;
         Glib::signal_idle().connect_once(sigc::track_obj([this, entry] { animate(true, !entry); }, *this));
     }
 }

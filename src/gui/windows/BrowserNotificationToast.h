@@ -45,7 +45,10 @@ public:
     const NoticeToast::CardSize& cardSize() const { return size_; }
     double fillAlpha() const { return fillAlpha_; }
     std::string text() const { return label_.get_text(); }
-    bool animating() const { return tickID_ != 0; }
+    // Whether the card is still on its way: an entry or an update waits for layout, or runs.
+    bool animating() const {
+        return tickID_ != 0 || animationQueued_ || (shown_ && (pendingEntry_ || pendingUpdate_));
+    }
 
 protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
@@ -78,6 +81,7 @@ private:
     bool cardVisible_ = false;
     std::optional<std::string> text_;
     bool pendingEntry_ = false, pendingUpdate_ = false;
+    bool animationQueued_ = false;
     NoticeToast::Motion motion_;
     NoticeToast::Pose pose_;
     double started_ = 0;

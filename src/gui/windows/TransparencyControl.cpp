@@ -3,7 +3,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/gesturedrag.h>
 #include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 
@@ -13,6 +12,7 @@
 #include "core/model/Profile.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/ui/CursorRegion.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -24,6 +24,8 @@ namespace {
 constexpr float cornerRadius = 14;
 constexpr int dotRows = 3;
 constexpr float dotSpacing = 12;
+// The thumb at rest; the pointer over it shows the open hand.
+constexpr double thumbSide = 18;
 
 GskRoundedRect roundedRect(float x, float y, float width, float height, float radius) {
     GskRoundedRect rect;
@@ -45,19 +47,11 @@ TransparencyTrack::TransparencyTrack() {
     set_name("transparency-track");
     set_focusable(true);
     set_can_target(true);
-    gtk_widget_set_cursor_from_name(GTK_WIDGET(gobj()), "grab");
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "window transparency",
                                    GTK_ACCESSIBLE_PROPERTY_VALUE_MIN, 0.0, GTK_ACCESSIBLE_PROPERTY_VALUE_MAX, 1.0, -1);
+    region_ = std::make_unique<CursorRegionController>(*this, "grab");
     setValue(0);
-
-    auto drag = Gtk::GestureDrag::create();
-    drag->signal_drag_begin().connect([this](double x, double) {
-        dragStartX_ = x;
-        pointer(true, x);
-    });
-    drag->signal_drag_update().connect([this](double dx, double) { pointer(true, dragStartX_ + dx); });
-    drag->signal_drag_end().connect([this](double dx, double) { pointer(false, dragStartX_ + dx); });
-    add_controller(drag);
+    setEnabled(true);
 
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
@@ -96,7 +90,25 @@ void TransparencyTrack::setValue(double value) {
     const std::string spoken = accessibilityValue(value_);
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_NOW, value_,
                                    GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, spoken.c_str(), -1);
+    placeKnob();
     queue_draw();
+}
+
+TransparencyTrack::~TransparencyTrack() = default;
+
+void TransparencyTrack::setEnabled(bool enabled) {
+    set_sensitive(enabled);
+    if (!enabled) dragging_ = false;
+    region_->update(region_->knob(), [this](double x, double, bool down) { pointer(down, x); }, enabled);
+}
+
+void TransparencyTrack::placeKnob() {
+    region_->setKnob(CursorRegion::squareAround(thumbCenterX(value_, get_width()), get_height() / 2.0, thumbSide));
+}
+
+void TransparencyTrack::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Widget::size_allocate_vfunc(width, height, baseline);
+    placeKnob();
 }
 
 void TransparencyTrack::setDark(bool dark) {
@@ -204,7 +216,7 @@ void TransparencyControl::setValue(double value) {
 
 void TransparencyControl::setReduceTransparency(bool reduce) {
     // The track only: the title and the ends stay readable.
-    track_.set_sensitive(!reduce);
+    track_.setEnabled(!reduce);
     track_.set_opacity(reduce ? 0.5 : 1);
     notice_.set_visible(reduce);
 }

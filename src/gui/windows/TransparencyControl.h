@@ -5,21 +5,29 @@
 #include <gtkmm/widget.h>
 #include <sigc++/signal.h>
 
+#include <memory>
+
 namespace mirl {
 
 class BrowserWindowState;
+class CursorRegionController;
 
 // The track of the window transparency slider: a rounded field with the thumb, moved by the
-// pointer anywhere on it and by the arrows, Home and End while it has the focus.
+// pointer anywhere on it and by the arrows, Home and End while it has the focus. An open hand
+// over the thumb and a closed one while dragging say it can be dragged.
 class TransparencyTrack : public Gtk::Widget {
 public:
     TransparencyTrack();
+    ~TransparencyTrack() override;
 
     double value() const { return value_; }
     // Sets the value shown (limited to 0…1) without announcing it.
     void setValue(double value);
     bool dragging() const { return dragging_; }
     void setDark(bool dark);
+    // A disabled track takes no pointer or key input and leaves the cursor alone.
+    void setEnabled(bool enabled);
+    CursorRegionController& cursorRegion() { return *region_; }
 
     // Every value the user chose, within 0…1.
     sigc::signal<void(double)> changed;
@@ -28,15 +36,17 @@ protected:
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                        int& minimumBaseline, int& naturalBaseline) const override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
     void choose(double value);
     void pointer(bool active, double x);
+    void placeKnob();
 
     double value_ = 0;
     bool dragging_ = false;
     bool dark_ = false;
-    double dragStartX_ = 0;
+    std::unique_ptr<CursorRegionController> region_;
 };
 
 // The profile's window transparency: the title and percentage, the track, "solid" to

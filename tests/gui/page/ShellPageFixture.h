@@ -17,6 +17,7 @@
 #include "gui/app/MenuTextMeasure.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "support/HeldTimersMainQueue.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/ScreenCapture.h"
@@ -26,8 +27,9 @@
 
 namespace mirl::test {
 
-// The real shell over real web views that load pages from a loopback server.
-class ShellPageTest : public WebApplicationTest<> {
+// The real shell over real web views that load pages from a loopback server; a test may take
+// over the main queue's timers (`queue.holdTimers()`).
+class ShellPageTest : public WebApplicationTest<ManualBackgroundQueue, SystemClock, HeldTimersMainQueue> {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(gtk_init_check()) << "no display";

@@ -21,6 +21,7 @@
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "support/LoopbackServer.h"
+#include "support/HeldTimersMainQueue.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
@@ -44,8 +45,10 @@ Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
     return nullptr;
 }
 
-// Real browser windows with their sidebars, for tabs whose pages come from a loopback server.
-class SidebarViewTest : public test::WebApplicationTest<> {
+// Real browser windows with their sidebars, for tabs whose pages come from a loopback server; a
+// test may take over the main queue's timers.
+class SidebarViewTest
+    : public test::WebApplicationTest<test::ManualBackgroundQueue, SystemClock, test::HeldTimersMainQueue> {
 protected:
     static void SetUpTestSuite() {
         ASSERT_TRUE(gtk_init_check()) << "no display";
@@ -380,7 +383,11 @@ TEST_F(SidebarViewTest, TheDividerSetsTheWidthAndTheLabelShowsTheLoadedPage) {
     EXPECT_EQ(rest, ":" + std::to_string(server.port()) + "/folder one/page");
     EXPECT_NE(sidebar().header().addressLabel().get_text().find("/folder one/page"), std::string::npos);
 
-    // Dragging the divider 40 points to the right widens the sidebar by as much.
+    // Dragging the divider 40 points to the right widens the sidebar by as much, and the
+    // session is saved once, when the drag ends, not at each step.
+    queue.holdTimers();
+    app.saveSessionNow();
+    ASSERT_FALSE(app.savePending());
     ASSERT_EQ(state->preferences().sidebarWidth, 220);
     auto& divider = sidebar().divider();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return divider.get_width() > 0; }));
@@ -391,9 +398,13 @@ TEST_F(SidebarViewTest, TheDividerSetsTheWidthAndTheLabelShowsTheLoadedPage) {
     Pointer::settle();
     pointer.glide(start, {start.first + 40, start.second}, 5);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return state->preferences().sidebarWidth == 260; }, 30));
+    EXPECT_FALSE(app.savePending());
     pointer.button(false);
     Pointer::settle();
     EXPECT_EQ(state->preferences().sidebarWidth, 260);
+    EXPECT_TRUE(app.savePending());
+    queue.advance(std::chrono::seconds(1));
+    EXPECT_FALSE(app.savePending());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() == 260; }, 30));
     // Keys step without snapping; Return resets.
     divider.keyPressed(GDK_KEY_Left, Gdk::ModifierType::SHIFT_MASK);

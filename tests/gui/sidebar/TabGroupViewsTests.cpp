@@ -890,3 +890,87 @@ TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
 }
 
 }  // namespace
+
+namespace {
+
+// The buttons of a tab icon picker in order: "use website icon", then the glyphs of the grid.
+void collectPickerButtons(Gtk::Widget& widget, std::vector<Gtk::Button*>& out) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&widget); button && !dynamic_cast<IconButton*>(&widget) &&
+                                                             !dynamic_cast<IconButton*>(widget.get_parent()))
+        out.push_back(button);
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        collectPickerButtons(*child, out);
+}
+
+}  // namespace
+
+TEST_F(TabGroupViewsTest, TheTabIconPickerStoresTheChosenGlyphAndAlwaysCloses) {
+    auto red = open("/red"), green = open("/green");
+    settle();
+    auto* row = tabRow(red->id);
+    ASSERT_NE(row, nullptr);
+    auto& icon = row->icon();
+    // Without an icon of its own the tab shows its site's icon; the picker starts on the globe.
+    EXPECT_EQ(icon.currentGlyph(), "\U0001F310");
+    auto showsGlyph = [&] {
+        for (auto* child = icon.get_first_child(); child; child = child->get_next_sibling())
+            if (dynamic_cast<EmojiIcon*>(child)) return true;
+        return false;
+    };
+    EXPECT_FALSE(showsGlyph());
+
+    state->editingTabIconID = red->id;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
+    EXPECT_TRUE(shows(icon.picker(), "tab icon"));
+    settle();
+    screenshot("tab-icon-picker");
+    std::vector<Gtk::Button*> buttons;
+    collectPickerButtons(icon.picker(), buttons);
+    ASSERT_GT(buttons.size(), 2u);
+    EXPECT_EQ(buttons[0]->get_label(), "use website icon");
+
+    // A glyph chosen for an unpinned tab is its custom icon; the pinned icon stays unset.
+    // A button's activation (as from the keyboard) clicks it a moment later.
+    buttons[2]->activate();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return red->customIcon.get().has_value(); }));
+    const std::string glyph = *red->customIcon.get();
+    EXPECT_FALSE(red->pinnedIcon.get().has_value());
+    EXPECT_EQ(icon.currentGlyph(), glyph);
+    EXPECT_FALSE(state->editingTabIconID.get().has_value());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !icon.picker().get_visible(); }));
+    ASSERT_TRUE(test::runMainLoopUntil(showsGlyph, 10));
+    // The saved record of the window's tab takes it too.
+    const auto& saved = state->workspaces.at(profileID).tabs;
+    auto record = std::find_if(saved.begin(), saved.end(), [&](const SavedTab& tab) { return tab.id == red->id; });
+    ASSERT_NE(record, saved.end());
+    EXPECT_EQ(record->customIcon, std::optional<std::string>(glyph));
+
+    // "use website icon" takes it away again.
+    state->editingTabIconID = red->id;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
+    buttons.clear();
+    collectPickerButtons(icon.picker(), buttons);
+    ASSERT_FALSE(buttons.empty());
+    buttons[0]->activate();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !red->customIcon.get().has_value(); }));
+    EXPECT_FALSE(state->editingTabIconID.get().has_value());
+
+    // Another tab's picker opened meanwhile stays open when this one goes away.
+    state->editingTabIconID = red->id;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
+    state->editingTabIconID = green->id;
+    auto* greenRow = tabRow(green->id);
+    ASSERT_NE(greenRow, nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return !icon.picker().get_visible() && greenRow->icon().picker().get_visible(); }));
+    EXPECT_EQ(state->editingTabIconID.get(), std::optional<Uuid>(green->id));
+
+    // A choice for a tab that has meanwhile closed changes nothing, yet closes the picker.
+    state->editingTabIconID = red->id;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
+    red->isDisposed = true;
+    icon.setIcon("x");
+    EXPECT_FALSE(red->customIcon.get().has_value());
+    EXPECT_FALSE(state->editingTabIconID.get().has_value());
+    red->isDisposed = false;
+}

@@ -1,0 +1,108 @@
+#include "core/ui/PointerHoverTracker.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace mirl {
+
+PointerHoverTracker::PointerHoverTracker(MainQueue& queue) : queue_(queue) {}
+
+PointerHoverTracker::~PointerHoverTracker() {
+    if (pending_) queue_.cancel(*pending_);
+    if (timer_) queue_.cancel(*timer_);
+}
+
+void PointerHoverTracker::registerView(Key view, Changed changed, Test test) {
+    auto it = std::find_if(targets_.begin(), targets_.end(), [&](const Target& t) { return t.view == view; });
+    if (it != targets_.end()) {
+        it->changed = std::move(changed);
+        it->test = std::move(test);
+    } else {
+        targets_.push_back(Target{view, std::move(changed), std::move(test)});
+    }
+    setNeedsSample();
+}
+
+void PointerHoverTracker::unregisterView(Key view) {
+    auto it = std::find_if(targets_.begin(), targets_.end(), [&](const Target& t) { return t.view == view; });
+    if (it == targets_.end()) return;
+    retired_.push_back(std::move(*it));
+    targets_.erase(it);
+    setNeedsSample();
+}
+
+bool PointerHoverTracker::isRegistered(Key view) const {
+    return std::any_of(targets_.begin(), targets_.end(), [&](const Target& t) { return t.view == view; });
+}
+
+void PointerHoverTracker::setNeedsSample() {
+    if (samplePending_) return;
+    samplePending_ = true;
+    pending_ = queue_.post([this] {
+        samplePending_ = false;
+        pending_.reset();
+        sample();
+    });
+}
+
+void PointerHoverTracker::setMenuOpen(bool open) {
+    openMenus_ = std::max(0, openMenus_ + (open ? 1 : -1));
+    setNeedsSample();
+}
+
+void PointerHoverTracker::report(Target& target, bool inside) {
+    target.inside = inside;
+    target.initialized = true;
+    if (target.changed) target.changed(inside);
+}
+
+void PointerHoverTracker::sample() {
+    // Views that left the tracker say "outside" first, unless they already did.
+    auto retired = std::exchange(retired_, {});
+    for (auto& target : retired)
+        if (!target.initialized || target.inside) report(target, false);
+
+    // Each view answers once; a view that is gone leaves quietly. The answers are taken before
+    // any report, so a callback that registers or unregisters views waits for the next sample.
+    std::vector<std::pair<Key, bool>> answers;
+    bool activeWindow = false;
+    for (auto it = targets_.begin(); it != targets_.end();) {
+        auto probe = it->test ? it->test() : std::nullopt;
+        if (!probe) {
+            it = targets_.erase(it);
+            continue;
+        }
+        activeWindow = activeWindow || probe->inActiveWindow;
+        answers.emplace_back(it->view, probe->inside && openMenus_ == 0);
+        ++it;
+    }
+    auto find = [&](Key view) -> Target* {
+        auto it =
+            std::find_if(targets_.begin(), targets_.end(), [&](const Target& t) { return t.view == view; });
+        return it == targets_.end() ? nullptr : &*it;
+    };
+    // Exits before entries, so a view replaced by another under the pointer hands over in order;
+    // after a retirement every hovered view confirms its state.
+    for (const auto& [view, inside] : answers)
+        if (!inside)
+            if (auto* target = find(view); target && (!target->initialized || target->inside))
+                report(*target, false);
+    for (const auto& [view, inside] : answers)
+        if (inside)
+            if (auto* target = find(view);
+                target && (!retired.empty() || !target->initialized || !target->inside))
+                report(*target, true);
+
+    if (activeWindow && openMenus_ == 0) {
+        if (!timer_)
+            timer_ = queue_.postAfter(sampleInterval, [this] {
+                timer_.reset();
+                sample();
+            });
+    } else if (timer_) {
+        queue_.cancel(*timer_);
+        timer_.reset();
+    }
+}
+
+}  // namespace mirl

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <vector>
+
+#include "core/base/MainQueue.h"
+
+namespace mirl {
+
+// Decides whether the pointer is over each registered view by sampling all of them at once, and
+// reports only changes: a view that leaves before one that enters, a newly registered view its
+// first state, an unregistered view a last "outside". The views themselves answer the hover
+// test (window order and activity, visibility, the pointer in their visible bounds); motion,
+// window and menu events only ask for a new sample. Main thread only.
+class PointerHoverTracker {
+public:
+    using Key = const void*;
+    // What a view answers at a sample: none once the view is gone.
+    struct Probe {
+        bool inside = false;
+        // The view sits in the active window: the tracker then samples on its own clock, for
+        // content that moves under a still pointer.
+        bool inActiveWindow = false;
+    };
+    using Test = std::function<std::optional<Probe>()>;
+    using Changed = std::function<void(bool inside)>;
+
+    static constexpr std::chrono::nanoseconds sampleInterval = std::chrono::nanoseconds(1'000'000'000 / 30);
+
+    explicit PointerHoverTracker(MainQueue& queue);
+    ~PointerHoverTracker();
+    PointerHoverTracker(const PointerHoverTracker&) = delete;
+    PointerHoverTracker& operator=(const PointerHoverTracker&) = delete;
+
+    // Registers a view, or gives a registered one a new callback and test; its reported state
+    // stays.
+    void registerView(Key view, Changed changed, Test test);
+    // The view reports "outside" once more at the next sample unless it already is.
+    void unregisterView(Key view);
+    bool isRegistered(Key view) const;
+    // Asks for one sample on the next turn of the main queue; many requests make one sample.
+    void setNeedsSample();
+    // Samples now.
+    void sample();
+    // While a menu is open, nothing is hovered.
+    void setMenuOpen(bool open);
+    bool sampling() const { return timer_.has_value(); }
+
+private:
+    struct Target {
+        Key view = nullptr;
+        Changed changed;
+        Test test;
+        bool inside = false;
+        bool initialized = false;
+    };
+    static void report(Target& target, bool inside);
+
+    MainQueue& queue_;
+    std::vector<Target> targets_;
+    std::vector<Target> retired_;
+    bool samplePending_ = false;
+    int openMenus_ = 0;
+    std::optional<MainQueue::TaskID> pending_;
+    std::optional<MainQueue::TaskID> timer_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,134 @@
+#include <gtest/gtest.h>
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/ui/PointerHoverTracker.h"
+#include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
+
+using namespace mirl;
+
+namespace {
+
+// Views as the tracker sees them: where the pointer is, which are gone, which sit in the active
+// window; and every report in order, as "name:in" or "name:out".
+struct HoverScene {
+    test::ManualClock clock;
+    test::ManualMainQueue queue{clock};
+    PointerHoverTracker tracker{queue};
+    std::map<std::string, bool> under;
+    std::map<std::string, bool> gone;
+    bool activeWindow = true;
+    std::vector<std::string> reports;
+    // Distinct keys for the names.
+    std::map<std::string, int> keys;
+
+    PointerHoverTracker::Key key(const std::string& name) { return &keys[name]; }
+    void add(const std::string& name) {
+        tracker.registerView(
+            key(name), [this, name](bool in) { reports.push_back(name + (in ? ":in" : ":out")); },
+            [this, name]() -> std::optional<PointerHoverTracker::Probe> {
+                if (gone[name]) return std::nullopt;
+                return PointerHoverTracker::Probe{under[name], activeWindow};
+            });
+    }
+    std::vector<std::string> take() {
+        queue.runUntilIdle();
+        return std::exchange(reports, {});
+    }
+};
+
+using Reports = std::vector<std::string>;
+
+}  // namespace
+
+TEST(PointerHoverTracker, ANewViewReportsItsFirstStateOnceThenOnlyChanges) {
+    HoverScene scene;
+    scene.add("a");
+    scene.under["b"] = true;
+    scene.add("b");
+    EXPECT_EQ(scene.take(), (Reports{"a:out", "b:in"}));
+    scene.tracker.sample();
+    EXPECT_EQ(scene.take(), Reports{});
+    scene.under["a"] = true;
+    scene.tracker.sample();
+    EXPECT_EQ(scene.take(), Reports{"a:in"});
+    // Registering again with a new callback reports nothing while nothing changed.
+    scene.add("a");
+    EXPECT_EQ(scene.take(), Reports{});
+}
+
+TEST(PointerHoverTracker, ManyRequestsInOneTurnMakeOneSample) {
+    HoverScene scene;
+    int samples = 0;
+    scene.tracker.registerView(scene.key("a"), {}, [&]() -> std::optional<PointerHoverTracker::Probe> {
+        ++samples;
+        return PointerHoverTracker::Probe{false, false};
+    });
+    for (int i = 0; i < 5; ++i) scene.tracker.setNeedsSample();
+    scene.queue.runUntilIdle();
+    EXPECT_EQ(samples, 1);
+}
+
+TEST(PointerHoverTracker, ExitsComeBeforeEntriesAndAGoneViewLeavesQuietly) {
+    HoverScene scene;
+    scene.under["old"] = true;
+    scene.add("old");
+    scene.add("new");
+    EXPECT_EQ(scene.take(), (Reports{"new:out", "old:in"}));
+    // One view replaces another under the pointer: the old one leaves first.
+    scene.under["old"] = false;
+    scene.under["new"] = true;
+    scene.tracker.sample();
+    EXPECT_EQ(scene.take(), (Reports{"old:out", "new:in"}));
+    scene.gone["new"] = true;
+    scene.tracker.sample();
+    EXPECT_EQ(scene.take(), Reports{});
+    EXPECT_FALSE(scene.tracker.isRegistered(scene.key("new")));
+}
+
+TEST(PointerHoverTracker, UnregisteringSaysOutsideOnceAndMakesHoveredViewsConfirm) {
+    HoverScene scene;
+    scene.under["a"] = scene.under["b"] = true;
+    scene.add("a");
+    scene.add("b");
+    scene.add("c");
+    EXPECT_EQ(scene.take(), (Reports{"c:out", "a:in", "b:in"}));
+    scene.tracker.unregisterView(scene.key("a"));
+    EXPECT_EQ(scene.take(), (Reports{"a:out", "b:in"}));
+    // One already outside says nothing; a view never registered is ignored.
+    scene.tracker.unregisterView(scene.key("c"));
+    scene.tracker.unregisterView(scene.key("never"));
+    EXPECT_EQ(scene.take(), Reports{"b:in"});
+}
+
+TEST(PointerHoverTracker, AnOpenMenuPutsEveryViewOutsideUntilItCloses) {
+    HoverScene scene;
+    scene.under["a"] = true;
+    scene.add("a");
+    EXPECT_EQ(scene.take(), Reports{"a:in"});
+    scene.tracker.setMenuOpen(true);
+    EXPECT_EQ(scene.take(), Reports{"a:out"});
+    EXPECT_FALSE(scene.tracker.sampling());
+    scene.tracker.setMenuOpen(false);
+    EXPECT_EQ(scene.take(), Reports{"a:in"});
+}
+
+TEST(PointerHoverTracker, ItSamplesOnItsOwnClockOnlyWhileAViewSitsInTheActiveWindow) {
+    HoverScene scene;
+    scene.add("a");
+    EXPECT_EQ(scene.take(), Reports{"a:out"});
+    EXPECT_TRUE(scene.tracker.sampling());
+    // Content moves under the still pointer: the next tick notices.
+    scene.under["a"] = true;
+    scene.queue.advance(PointerHoverTracker::sampleInterval);
+    EXPECT_EQ(scene.take(), Reports{"a:in"});
+    scene.activeWindow = false;
+    scene.under["a"] = false;
+    scene.queue.advance(PointerHoverTracker::sampleInterval);
+    EXPECT_EQ(scene.take(), Reports{"a:out"});
+    EXPECT_FALSE(scene.tracker.sampling());
+    EXPECT_EQ(scene.queue.pendingCount(), 0u);
+}

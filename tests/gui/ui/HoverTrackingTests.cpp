@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/ui/HoverTracking.h"
+#include "support/MainLoop.h"
+#include "support/xinput/XPointer.h"
+
+using namespace mirl;
+using test::XPointer;
+
+namespace {
+
+// Two boxes side by side, and below them a scrolled area that shows only the top of a tall box,
+// then an empty strip; each reports its hover as "name:in" or "name:out".
+class HoverTrackingTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+        XPointer::ignoreServerErrors();
+    }
+    HoverTrackingTest() {
+        for (auto* box : {&left, &right}) box->set_size_request(120, 80);
+        row.append(left);
+        row.append(right);
+        column.append(row);
+        tall.set_size_request(240, 400);
+        scroller.set_child(tall);
+        scroller.set_size_request(240, 100);
+        column.append(scroller);
+        filler.set_size_request(240, 100);
+        column.append(filler);
+        window.set_child(column);
+        window.set_resizable(false);
+    }
+    void SetUp() override {
+        window.present();
+        XPointer::place(window, 60, 60);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return window.is_active() && tall.get_mapped(); }, 30));
+    }
+    void TearDown() override { window.set_visible(false); }
+
+    std::unique_ptr<HoverTracking> track(Gtk::Widget& widget, const std::string& name) {
+        return std::make_unique<HoverTracking>(
+            widget, [this, name](bool in) { reports.push_back(name + (in ? ":in" : ":out")); });
+    }
+    void pointAt(Gtk::Widget& widget, double x, double y) {
+        XPointer::move(XPointer::at(widget, x, y));
+        XPointer::settle();
+    }
+    // Runs the main loop until the reports since the last call are `expected`.
+    bool reportsAre(const std::vector<std::string>& expected) {
+        bool seen = test::runMainLoopUntil([&] { return reports.size() >= expected.size(); }, 5);
+        // A few more turns, so a report that should not come has the chance to.
+        test::runMainLoopUntil([] { return false; }, 0.1);
+        bool same = seen && reports == expected;
+        if (!same) {
+            std::string got;
+            for (const auto& r : reports) got += r + " ";
+            ADD_FAILURE() << "reports: " << got;
+        }
+        reports.clear();
+        return same;
+    }
+
+    Gtk::Window window;
+    Gtk::Box column{Gtk::Orientation::VERTICAL, 0};
+    Gtk::Box row{Gtk::Orientation::HORIZONTAL, 0};
+    Gtk::Box left, right, tall, filler;
+    Gtk::ScrolledWindow scroller;
+    std::vector<std::string> reports;
+};
+
+}  // namespace
+
+TEST_F(HoverTrackingTest, TheRealPointerMovesHoverFromOneWidgetToTheNextLeavingFirst) {
+    pointAt(window, 5, 400);
+    auto a = track(left, "left");
+    auto b = track(right, "right");
+    EXPECT_TRUE(reportsAre({"left:out", "right:out"}));
+
+    pointAt(left, 60, 40);
+    EXPECT_TRUE(reportsAre({"left:in"}));
+    // Moving within the same widget reports nothing.
+    pointAt(left, 70, 30);
+    EXPECT_TRUE(reportsAre({}));
+    pointAt(right, 60, 40);
+    EXPECT_TRUE(reportsAre({"left:out", "right:in"}));
+
+    // Hidden under the pointer: out; shown again there: in, without the pointer moving.
+    right.set_visible(false);
+    EXPECT_TRUE(reportsAre({"right:out"}));
+    right.set_visible(true);
+    EXPECT_TRUE(reportsAre({"right:in"}));
+    // Faded out entirely: out.
+    right.set_opacity(0.005);
+    EXPECT_TRUE(reportsAre({"right:out"}));
+    right.set_opacity(1);
+    EXPECT_TRUE(reportsAre({"right:in"}));
+
+    // Going away while hovered says nothing more to its owner.
+    b.reset();
+    EXPECT_TRUE(reportsAre({}));
+}
+
+TEST_F(HoverTrackingTest, AWidgetScrolledPartlyOutOfViewIsHoveredOnlyOverItsVisiblePart) {
+    pointAt(window, 5, 400);
+    auto t = track(tall, "tall");
+    EXPECT_TRUE(reportsAre({"tall:out"}));
+    pointAt(scroller, 100, 50);
+    EXPECT_TRUE(reportsAre({"tall:in"}));
+    // Below the scrolled area the tall box goes on, out of view, over the strip.
+    pointAt(scroller, 100, 130);
+    EXPECT_TRUE(reportsAre({"tall:out"}));
+}
+
+TEST_F(HoverTrackingTest, NothingIsHoveredInAWindowThatIsNotTheActiveOne) {
+    pointAt(left, 60, 40);
+    // Registered under a pointer at rest, it is hovered at once.
+    auto a = track(left, "left");
+    EXPECT_TRUE(reportsAre({"left:in"}));
+    Gtk::Window other;
+    other.set_default_size(100, 100);
+    other.present();
+    XPointer::place(other, 600, 400);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return other.is_active(); }, 30));
+    EXPECT_TRUE(reportsAre({"left:out"}));
+    other.set_visible(false);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window.is_active(); }, 30));
+    // The focus may pass through no window on its way back; the pointer's widget ends hovered.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !reports.empty() && reports.back() == "left:in"; }, 5));
+}
