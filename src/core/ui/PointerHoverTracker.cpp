@@ -31,6 +31,12 @@ void PointerHoverTracker::unregisterView(Key view) {
     setNeedsSample();
 }
 
+void PointerHoverTracker::forgetView(Key view) {
+    auto same = [&](const Target& t) { return t.view == view; };
+    std::erase_if(targets_, same);
+    std::erase_if(retired_, same);
+}
+
 bool PointerHoverTracker::isRegistered(Key view) const {
     return std::any_of(targets_.begin(), targets_.end(), [&](const Target& t) { return t.view == view; });
 }

@@ -39,6 +39,9 @@ public:
     void registerView(Key view, Changed changed, Test test);
     // The view reports "outside" once more at the next sample unless it already is.
     void unregisterView(Key view);
+    // Drops the view at once, retired or not, with no last report: its callbacks are about to
+    // become invalid.
+    void forgetView(Key view);
     bool isRegistered(Key view) const;
     // Asks for one sample on the next turn of the main queue; many requests make one sample.
     void setNeedsSample();

@@ -126,9 +126,9 @@ HoverTracking::HoverTracking(Gtk::Widget& widget, std::function<void(bool inside
 HoverTracking::~HoverTracking() {
     for (auto& connection : connections_) connection.disconnect();
     if (waiting_) widget_.remove_tick_callback(waiting_);
-    // Gone with its owner: no last report to a callback that may no longer be valid.
-    widgetHoverTracker().registerView(this, {}, {});
-    widgetHoverTracker().unregisterView(this);
+    // Gone with its owner: no last report to a callback that may no longer be valid, not even
+    // the one an earlier unmap left pending.
+    widgetHoverTracker().forgetView(this);
 }
 
 void HoverTracking::start() {

@@ -104,6 +104,20 @@ TEST(PointerHoverTracker, UnregisteringSaysOutsideOnceAndMakesHoveredViewsConfir
     EXPECT_EQ(scene.take(), Reports{"b:in"});
 }
 
+TEST(PointerHoverTracker, AForgottenViewIsNeverCalledAgainEvenWithAnExitPending) {
+    HoverScene scene;
+    scene.under["a"] = scene.under["b"] = true;
+    scene.add("a");
+    scene.add("b");
+    EXPECT_EQ(scene.take(), (Reports{"a:in", "b:in"}));
+    // Hidden first (its exit waits for the next sample), then destroyed before that sample.
+    scene.tracker.unregisterView(scene.key("a"));
+    scene.tracker.forgetView(scene.key("a"));
+    scene.tracker.forgetView(scene.key("b"));
+    EXPECT_EQ(scene.take(), Reports{});
+    EXPECT_FALSE(scene.tracker.isRegistered(scene.key("b")));
+}
+
 TEST(PointerHoverTracker, AnOpenMenuPutsEveryViewOutsideUntilItCloses) {
     HoverScene scene;
     scene.under["a"] = true;
