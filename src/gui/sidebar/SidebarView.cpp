@@ -207,6 +207,10 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     // The bottom panel: the tray over the controls, pulled open by scrolls near its bottom.
     panel_.append(*traySlot_);
     panel_.append(*controls_);
+    // The panel keeps to its content at the bottom, whatever its children ask: the list takes
+    // the spare height.
+    controls_->set_vexpand(false);
+    panel_.set_vexpand(false);
     column_.append(panel_);
     column_.set_parent(*this);
     divider_->set_parent(*this);
