@@ -68,7 +68,15 @@ public:
         return popped != nullptr;
     }
     void setPinned(const Uuid& tabID, bool pinned) override {
-        if (auto tab = selected(tabID); tab && tab->pinned.get() != pinned) window_.togglePinned(*tab);
+        auto tab = selected(tabID);
+        if (!tab || tab->pinned.get() == pinned) return;
+        // A pin made here goes into the pinned row.
+        if (pinned) {
+            window_.pinTab(*tab, true);
+            return;
+        }
+        window_.unpinTab(*tab);
+        window_.updateSavedTab(*tab);
     }
     void toggleMediaMuted(const Uuid& tabID, std::size_t index) override {
         auto tab = selected(tabID);

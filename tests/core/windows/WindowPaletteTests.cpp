@@ -189,6 +189,7 @@ TEST_F(WindowPaletteTest, CopyAndPinActOnTheSelectedTab) {
     window->showOmnibar(false, ">");
     ASSERT_TRUE(run("pin tab"));
     EXPECT_TRUE(tabs[0]->pinned.get());
+    EXPECT_EQ(tabs[0]->pinPresentation.get(), "row") << "into the pinned row";
     window->showOmnibar(false, ">");
     EXPECT_FALSE(offers("pin tab"));
     ASSERT_TRUE(run("unpin tab"));
