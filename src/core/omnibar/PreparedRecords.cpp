@@ -114,10 +114,18 @@ AddressFacts addressFacts(std::string_view address) {
     } else {
         facts.label = parts->withoutQueryAndFragment;
     }
-    // Only a Google "/search" page with a query can be a results page; those few are parsed.
+    // Only a Google "/search" page with a query can be a results page. Parsing takes a plain
+    // address as it is, so its query is read in place; one with a port is left to the parser.
     if (parts->path == "/search" && parts->hasQuery && (parts->scheme == "https" || parts->scheme == "http") &&
-        (asciiLowercased(parts->host) == "google.com" || asciiLowercased(parts->host) == "www.google.com"))
-        facts.savedSearch = googleSearchQuery(Url::parse(address)).has_value();
+        (asciiLowercased(parts->host) == "google.com" || asciiLowercased(parts->host) == "www.google.com")) {
+        if (parts->port) {
+            facts.savedSearch = googleSearchQuery(Url::parse(address)).has_value();
+        } else {
+            std::string_view query = address.substr(parts->withoutQueryAndFragment.size() + 1);
+            query = query.substr(0, query.find('#'));
+            facts.savedSearch = googleSearchWords(query).has_value();
+        }
+    }
     return facts;
 }
 
@@ -131,22 +139,22 @@ MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::st
     mask = LocalPageSearch::byteMask(buffer);
 }
 
-const TitleForms::Forms& TitleForms::of(std::string_view title) {
-    title_.lower.clear();
-    title_.composedLower.clear();
-    title_.folded.clear();
-    for (std::size_t start = 0; start < title.size();) {
-        std::size_t end = title.find(' ', start + 1);
-        if (end == std::string_view::npos) end = title.size();
-        std::string_view word = title.substr(start, end - start);
+const TitleForms::Forms& TitleForms::split(std::string_view text, char separator, Forms& out) {
+    out.lower.clear();
+    out.composedLower.clear();
+    out.folded.clear();
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(separator, start + 1);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view word = text.substr(start, end - start);
         start = end;
         if (isAscii(word)) {
-            std::size_t at = title_.lower.size();
-            title_.lower.append(word);
-            for (std::size_t i = at; i < title_.lower.size(); ++i)
-                if (title_.lower[i] >= 'A' && title_.lower[i] <= 'Z') title_.lower[i] += 'a' - 'A';
-            title_.composedLower.append(title_.lower, at);
-            title_.folded.append(title_.lower, at);
+            std::size_t at = out.lower.size();
+            out.lower.append(word);
+            for (std::size_t i = at; i < out.lower.size(); ++i)
+                if (out.lower[i] >= 'A' && out.lower[i] <= 'Z') out.lower[i] += 'a' - 'A';
+            out.composedLower.append(out.lower, at);
+            out.folded.append(out.lower, at);
             continue;
         }
         auto found = words_.find(word);
@@ -157,11 +165,11 @@ const TitleForms::Forms& TitleForms::of(std::string_view title) {
             forms.folded = folded(word);
             found = words_.emplace(std::string(word), std::move(forms)).first;
         }
-        title_.lower.append(found->second.lower);
-        title_.composedLower.append(found->second.composedLower);
-        title_.folded.append(found->second.folded);
+        out.lower.append(found->second.lower);
+        out.composedLower.append(found->second.composedLower);
+        out.folded.append(found->second.folded);
     }
-    return title_;
+    return out;
 }
 
 PreparedPage::PreparedPage(std::string_view title, std::string_view address, TitleForms* forms) {
@@ -170,9 +178,9 @@ PreparedPage::PreparedPage(std::string_view title, std::string_view address, Tit
     // is lowered straight into the buffer and read from there for every form.
     const bool asciiTitle = isAscii(title);
     const bool asciiAddress = isAscii(address);
-    std::string lowerAddress, lowerTitleStorage, foldedTitleStorage, titleStorage, addressStorage,
+    std::string lowerAddressStorage, lowerTitleStorage, foldedTitleStorage, titleStorage, addressStorage,
         hostStorage;
-    std::string_view lowerTitle, foldedTitle, searchTitle, searchAddress;
+    std::string_view lowerTitle, foldedTitle, searchTitle, lowerAddress, searchAddress;
     if (!asciiTitle && forms) {
         const TitleForms::Forms& titleForms = forms->of(title);
         lowerTitle = titleForms.lower;
@@ -185,15 +193,27 @@ PreparedPage::PreparedPage(std::string_view title, std::string_view address, Tit
         foldedTitleStorage = folded(title);
         foldedTitle = foldedTitleStorage;
     }
-    if (!asciiAddress) {
-        lowerAddress = lowercased(address);
-        searchAddress = composedView(lowerAddress, addressStorage);
-    }
-    std::string_view searchHost = composedView(facts.host, hostStorage);
-    // The corpus reads the address decoded; a plain ASCII address is its lowered self.
+    // The corpus reads the address decoded; a plain ASCII address is its lowered self. Decoded
+    // texts are worked out before the address's own forms, which the views below keep.
     std::optional<std::string> corpusAddress;
-    if (!asciiAddress || address.find('%') != std::string_view::npos)
+    const bool escapes = address.find('%') != std::string_view::npos;
+    if (forms && escapes) {
+        if (auto decoded = percentDecoded(address))
+            corpusAddress = isAscii(*decoded) ? asciiLowercased(*decoded) : forms->ofAddress(*decoded).folded;
+    }
+    if (!asciiAddress && forms) {
+        const TitleForms::Forms& addressForms = forms->ofAddress(address);
+        if (!corpusAddress) corpusAddress = addressForms.folded;
+        lowerAddress = addressForms.lower;
+        searchAddress = addressForms.composedLower;
+    } else if (!asciiAddress) {
+        lowerAddressStorage = lowercased(address);
+        lowerAddress = lowerAddressStorage;
+        searchAddress = composedView(lowerAddressStorage, addressStorage);
+    }
+    if (!corpusAddress && (!asciiAddress || escapes))
         corpusAddress = LocalPageSearch::Document::corpusAddressOf(address);
+    std::string_view searchHost = composedView(facts.host, hostStorage);
 
     const std::size_t titleLength = asciiTitle ? title.size() : searchTitle.size();
     const std::size_t addressLength = asciiAddress ? address.size() : searchAddress.size();
