@@ -82,15 +82,45 @@ std::optional<std::string> catalogHostOf(std::string_view host) {
     return catalogHost;
 }
 
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Sets the host with every "www." removed, then lower-cased, and, with `catalog`, the catalogue
+// host, each in one pass: the hosts of parsed addresses are ASCII, which lower-cases by itself.
+void takeHost(AddressFacts& facts, std::string_view host, bool catalog) {
+    if (!isAscii(host)) {
+        facts.host = lowercased(withoutEveryWww(std::string(host)));
+        if (catalog) facts.catalogHost = catalogHostOf(host);
+        return;
+    }
+    facts.host.resize(host.size());
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < host.size();) {
+        if (host.substr(i, 4) == "www.") {
+            i += 4;
+        } else {
+            facts.host[length++] = lowerAscii(host[i++]);
+        }
+    }
+    facts.host.resize(length);
+    if (!catalog) return;
+    const bool www = host.size() >= 4 && lowerAscii(host[0]) == 'w' && lowerAscii(host[1]) == 'w' &&
+                     lowerAscii(host[2]) == 'w' && host[3] == '.';
+    host.remove_prefix(www ? 4 : 0);
+    if (host.empty()) return;
+    std::string& catalogHost = facts.catalogHost.emplace(host.size(), '\0');
+    for (std::size_t i = 0; i < host.size(); ++i) catalogHost[i] = lowerAscii(host[i]);
+}
+
 AddressFacts parsedAddressFacts(std::string_view address) {
     AddressFacts facts;
     auto url = Url::parse(address);
     if (url && url->host()) {
-        facts.host = lowercased(withoutEveryWww(*url->host()));
+        bool catalog = false;
         if (url->scheme() && !url->hasUserInfo() && !url->port()) {
             std::string scheme = asciiLowercased(*url->scheme());
-            if (scheme == "https" || scheme == "http") facts.catalogHost = catalogHostOf(*url->host());
+            catalog = scheme == "https" || scheme == "http";
         }
+        takeHost(facts, *url->host(), catalog);
     }
     facts.label = labelOf(url);
     facts.savedSearch = googleSearchQuery(url).has_value();
@@ -99,11 +129,17 @@ AddressFacts parsedAddressFacts(std::string_view address) {
 
 AddressFacts addressFacts(std::string_view address) {
     auto parts = plainUrlParts(address);
+    // An address with other characters is read as the parser reads it, which keeps it plain
+    // when only its host or its path were not ASCII.
+    std::string rewritten;
+    if (!parts && !isAscii(address)) {
+        parts = plainUrlPartsAsParsed(address, rewritten);
+        if (parts && !rewritten.empty()) address = rewritten;
+    }
     if (!parts) return parsedAddressFacts(address);
     AddressFacts facts;
-    facts.host = lowercased(withoutEveryWww(std::string(parts->host)));
     bool web = isWebScheme(parts->scheme);
-    if (web && !parts->port) facts.catalogHost = catalogHostOf(parts->host);
+    takeHost(facts, parts->host, web && !parts->port);
     if (web) {
         std::string_view host = parts->host;
         if (host.starts_with("www.")) host.remove_prefix(4);
@@ -250,7 +286,12 @@ PreparedPage::PreparedPage(std::string_view title, std::string_view address, Tit
     search_.titleLength = titleLength;
     search_.addressLength = addressLength;
     search_.hostLength = searchHost.size();
-    search_.mask = LocalPageSearch::byteMask(search_.texts());
+    // The host is most often part of the address: its bytes and pairs are then the address's,
+    // and only the pair of the line break before it and its first byte is new.
+    std::string_view maskedTexts = search_.texts();
+    if (searchHostSpan.length > 0 && text(searchAddressSpan).find(text(searchHostSpan)) != std::string_view::npos)
+        maskedTexts = maskedTexts.substr(0, titleLength + addressLength + 3);
+    search_.mask = LocalPageSearch::byteMask(maskedTexts);
 
     title_ = ownTitle ? place(lowerTitle) : searchTitleSpan;
     address_ = ownAddress ? place(lowerAddress) : searchAddressSpan;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <unordered_map>
@@ -20,6 +21,14 @@ Visit visit(const std::string& title, const std::string& address, Date date = Da
     v.address = address;
     v.date = date;
     return v;
+}
+
+// Whether a page's summary is that of its whole search texts (the host is often skipped as part
+// of the address).
+bool summarisesItsTexts(const PreparedPage& page) {
+    const auto whole = LocalPageSearch::byteMask(page.search().texts());
+    const auto& mask = page.search().mask;
+    return mask.bytes == whole.bytes && std::equal(std::begin(mask.pairs), std::end(mask.pairs), whole.pairs);
 }
 
 TEST(PreparedHistoryVisit, Fields) {
@@ -100,6 +109,7 @@ TEST(PreparedHistoryVisit, PreparationEqualsParsingOnRandomInput) {
         EXPECT_EQ(page.search().title(), composed(lowercased(title)));
         EXPECT_EQ(page.search().address(), composed(lowercased(address)));
         EXPECT_EQ(page.search().host(), composed(host));
+        EXPECT_TRUE(summarisesItsTexts(page));
     }
 }
 
@@ -209,6 +219,7 @@ TEST(TitleForms, EqualTheFormsOfTheWholeAddressOnRandomInput) {
             PreparedPage remembered(title, address, &forms);
             ASSERT_EQ(remembered.document(), alone.document()) << address;
             ASSERT_EQ(remembered.search().texts(), alone.search().texts()) << address;
+            ASSERT_TRUE(summarisesItsTexts(remembered)) << address;
             ASSERT_EQ(remembered.document().corpus, folded(title + " " + percentDecoded(address).value_or(address)))
                 << address;
         }
