@@ -95,7 +95,7 @@ void takeHost(AddressFacts& facts, std::string_view host, bool catalog) {
     facts.host.resize(host.size());
     std::size_t length = 0;
     for (std::size_t i = 0; i < host.size();) {
-        if (host.substr(i, 4) == "www.") {
+        if (host[i] == 'w' && host.substr(i, 4) == "www.") {
             i += 4;
         } else {
             facts.host[length++] = lowerAscii(host[i++]);
