@@ -402,6 +402,12 @@ std::optional<PlainUrlParts> plainUrlParts(std::string_view text) {
     return parts;
 }
 
+std::optional<PlainUrlParts> plainUrlPartsAsParsed(std::string_view text, std::string& storage) {
+    storage.clear();
+    if (!browserForm(text, storage)) return std::nullopt;
+    return plainUrlParts(storage.empty() ? text : std::string_view(storage));
+}
+
 Url Url::withScheme(std::string_view scheme) const {
     Url url = *this;
     std::size_t oldLength = scheme_ ? scheme_->size() + 1 : 0;

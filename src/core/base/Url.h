@@ -76,6 +76,9 @@ struct PlainUrlParts {
     std::string_view withoutQueryAndFragment;
 };
 std::optional<PlainUrlParts> plainUrlParts(std::string_view text);
+// The same parts of the text parse() reads for `text`: its host in ASCII form and the characters
+// the grammar refuses percent-encoded. That text is kept in `storage` when it differs.
+std::optional<PlainUrlParts> plainUrlPartsAsParsed(std::string_view text, std::string& storage);
 
 // Percent-encoding with the RFC 3986 unreserved characters (A-Z a-z 0-9 - . _ ~) kept and every
 // other byte of the UTF-8 text written as "%XX" (upper-case hex): a space is %20, "+" %2B, "&"

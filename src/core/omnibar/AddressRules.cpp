@@ -287,17 +287,9 @@ std::optional<std::string> secureOrigin(const Url& url) {
 
 namespace {
 
-// The value of the one "q" item of a Google search address, its "+" read as spaces and its
-// escapes left as they are.
-std::optional<std::string> googleSearchQueryValue(const std::optional<Url>& url) {
-    if (!url || (!schemeIs(*url, "https") && !schemeIs(*url, "http")) || !url->host()) return std::nullopt;
-    std::string host = asciiLowercased(*url->host());
-    if (std::find(std::begin(googleHosts), std::end(googleHosts), host) == std::end(googleHosts))
-        return std::nullopt;
-    if (url->hasUserInfo() || url->port() || url->path() != "/search") return std::nullopt;
-    if (!url->query()) return std::nullopt;
-    std::string_view query = *url->query();
-
+// The value of the one "q" item of a query, its "+" read as spaces and its escapes left as
+// they are; none without one or with two.
+std::optional<std::string> googleQueryValue(std::string_view query) {
     std::optional<std::optional<std::string_view>> value;  // the one "q" item and its value
     std::size_t start = 0;
     for (;;) {
@@ -319,14 +311,33 @@ std::optional<std::string> googleSearchQueryValue(const std::optional<Url>& url)
     return plusAsSpace;
 }
 
-}  // namespace
+// The same for a Google search address.
+std::optional<std::string> googleSearchQueryValue(const std::optional<Url>& url) {
+    if (!url || (!schemeIs(*url, "https") && !schemeIs(*url, "http")) || !url->host()) return std::nullopt;
+    std::string host = asciiLowercased(*url->host());
+    if (std::find(std::begin(googleHosts), std::end(googleHosts), host) == std::end(googleHosts))
+        return std::nullopt;
+    if (url->hasUserInfo() || url->port() || url->path() != "/search") return std::nullopt;
+    if (!url->query()) return std::nullopt;
+    return googleQueryValue(*url->query());
+}
 
-std::optional<std::string> googleSearchQuery(const std::optional<Url>& url) {
-    auto value = googleSearchQueryValue(url);
+// The decoded words of a "q" value; none when they are blank.
+std::optional<std::string> googleWordsOf(const std::optional<std::string>& value) {
     std::optional<std::string> words;
     if (value) words = percentDecoded(*value);
     if (!words || trimmedWhitespaceAndNewlines(*words).empty()) return std::nullopt;
     return words;
+}
+
+}  // namespace
+
+std::optional<std::string> googleSearchQuery(const std::optional<Url>& url) {
+    return googleWordsOf(googleSearchQueryValue(url));
+}
+
+std::optional<std::string> googleSearchWords(std::string_view query) {
+    return googleWordsOf(googleQueryValue(query));
 }
 
 std::optional<std::string> googleSearchQueryForReading(const std::optional<Url>& url) {

@@ -53,6 +53,9 @@ std::optional<std::string> secureOrigin(const Url& url);
 // The search words of a Google web search URL ("q=hello+world" gives "hello world"), not
 // trimmed; none for any other URL or a blank query.
 std::optional<std::string> googleSearchQuery(const std::optional<Url>& url);
+// The words googleSearchQuery() gives for an http(s) address on a Google host with the path
+// "/search", no user and no port, whose query (after "?", before "#") is `query`.
+std::optional<std::string> googleSearchWords(std::string_view query);
 // The same words as the address label shows them: escapes of characters that could reorder, hide
 // or fake what the reader sees stay encoded, as in the rest of the label.
 std::optional<std::string> googleSearchQueryForReading(const std::optional<Url>& url);

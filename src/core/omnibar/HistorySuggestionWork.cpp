@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace mirl {
@@ -39,6 +40,84 @@ std::optional<std::size_t> VisitRowIndex::find(const Uuid& id) const {
     const Slot& slot = slots_[slotOf(id)];
     if (!slot.rowPlusOne) return std::nullopt;
     return slot.rowPlusOne - 1;
+}
+
+namespace {
+
+// A hash of short texts eight bytes at a step: the library's string hash reads them a byte
+// at a time through a call.
+std::uint64_t textHash(std::string_view text) {
+    std::uint64_t h = 0x9e3779b97f4a7c15ULL ^ text.size();
+    std::size_t i = 0;
+    auto mix = [&h](std::uint64_t word) {
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ULL;
+        h ^= h >> 31;
+    };
+    for (; i + 8 <= text.size(); i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + i, 8);
+        mix(word);
+    }
+    if (i < text.size()) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, text.data() + i, text.size() - i);
+        mix(word);
+    }
+    h ^= h >> 29;
+    h *= 0x94d049bb133111ebULL;
+    return h ^ (h >> 32);
+}
+
+}  // namespace
+
+void AddressVisitCounts::reserve(std::size_t count) {
+    entries_.reserve(count);
+    std::size_t wanted = 16;
+    while (wanted * 7 < count * 10) wanted *= 2;
+    if (wanted > slots_.size()) grow(wanted);
+}
+
+void AddressVisitCounts::grow(std::size_t slots) {
+    slots_.assign(slots, Slot{});
+    const std::size_t mask = slots - 1;
+    for (std::size_t e = 0; e < entries_.size(); ++e) {
+        std::size_t at = entries_[e].hash & mask;
+        while (slots_[at].entryPlusOne) at = (at + 1) & mask;
+        slots_[at] = Slot{static_cast<std::uint32_t>(entries_[e].hash >> 32), static_cast<std::uint32_t>(e + 1)};
+    }
+}
+
+std::size_t AddressVisitCounts::slotOf(std::string_view address, std::uint64_t hash) const {
+    const std::size_t mask = slots_.size() - 1;
+    const auto tag = static_cast<std::uint32_t>(hash >> 32);
+    std::size_t at = hash & mask;
+    for (; slots_[at].entryPlusOne; at = (at + 1) & mask) {
+        if (slots_[at].tag != tag) continue;
+        const Entry& entry = entries_[slots_[at].entryPlusOne - 1];
+        if (entry.hash == hash && std::string_view(texts_).substr(entry.offset, entry.length) == address)
+            return at;
+    }
+    return at;
+}
+
+std::size_t AddressVisitCounts::add(std::string_view address) {
+    if ((entries_.size() + 1) * 10 > slots_.size() * 7) grow(std::max<std::size_t>(16, slots_.size() * 2));
+    const std::uint64_t hash = textHash(address);
+    Slot& slot = slots_[slotOf(address, hash)];
+    if (!slot.entryPlusOne) {
+        entries_.push_back(Entry{texts_.size(), address.size(), hash, 0});
+        texts_.append(address);
+        slot = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(entries_.size())};
+    }
+    entries_[slot.entryPlusOne - 1].count += 1;
+    return slot.entryPlusOne - 1;
+}
+
+std::optional<std::int64_t> AddressVisitCounts::find(std::string_view address) const {
+    if (slots_.empty()) return std::nullopt;
+    const Slot& slot = slots_[slotOf(address, textHash(address))];
+    if (!slot.entryPlusOne) return std::nullopt;
+    return entries_[slot.entryPlusOne - 1].count;
 }
 
 }  // namespace mirl
@@ -153,21 +232,21 @@ PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistory
     snapshot.rows.reserve(n);
     PageIndex pages(snapshot.rows);
 
-    // Each visit's counter, so the second pass reads its count without hashing the address again
-    // (map entries stay where they are while the map grows).
-    std::vector<const std::int64_t*> counters(n, nullptr);
+    // Each visit's address entry, so the second pass reads its count without hashing the address
+    // again.
+    constexpr std::size_t notCounted = static_cast<std::size_t>(-1);
+    std::vector<std::size_t> counters(n, notCounted);
     std::string hostKey;  // one buffer for the look-ups of catalogue hosts
     TitleForms titleForms;
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 256 == 0 && token.isCancelled()) break;
-        auto& count = snapshot.addressVisits[visits[i].address];
-        count += 1;
-        counters[i] = &count;
+        counters[i] = snapshot.addressVisits.add(visits[i].address);
     }
     for (std::size_t i = 0; i < n; ++i) {
         if (i % 256 == 0 && token.isCancelled()) break;
         Visit& visit = visits[i];
-        const std::int64_t visitsOfAddress = counters[i] ? *counters[i] : 0;
+        const std::int64_t visitsOfAddress =
+            counters[i] == notCounted ? 0 : snapshot.addressVisits.countOf(counters[i]);
         bool repeated = visitsOfAddress >= 2;
         const PreparedHistoryVisit* earlier = nullptr;
         if (reuse) {
@@ -198,7 +277,7 @@ PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistory
 }
 
 std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit>& rows,
-                                          const std::unordered_map<std::string, std::int64_t>& addressVisits,
+                                          const AddressVisitCounts& addressVisits,
                                           const LocalPageSearch::Query& query, bool emptyText, Date now,
                                           std::int64_t limit, const CancellationToken& token) {
     if (rows.empty() || limit <= 0) return {};
@@ -213,8 +292,7 @@ std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit
         if (!m) continue;
         std::int64_t visits = row.addressVisits;
         if (visits == 0) {
-            auto counted = addressVisits.find(row.visit.address);
-            visits = counted == addressVisits.end() ? 1 : counted->second;
+            visits = addressVisits.find(row.visit.address).value_or(1);
         }
         double score = *m + base + frequencyBonus(visits) + recencyBonus(row.visit.date, now) -
                        (row.page->savedSearch() ? 15 : 0);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -36,6 +37,42 @@ private:
     std::size_t size_ = 0;
 };
 
+// Visits per address, in one open-addressed table over one buffer of address texts: a hash
+// node and a text per address cost more than the counting.
+class AddressVisitCounts {
+public:
+    // Room for `count` addresses without growing.
+    void reserve(std::size_t count);
+    // Counts one more visit of `address` and gives its entry, which stays while the table grows.
+    std::size_t add(std::string_view address);
+    std::int64_t countOf(std::size_t entry) const { return entries_[entry].count; }
+    // The visits of `address`; none when it has none.
+    std::optional<std::int64_t> find(std::string_view address) const;
+    // The number of distinct addresses.
+    std::size_t size() const { return entries_.size(); }
+    bool empty() const { return entries_.empty(); }
+
+private:
+    struct Entry {
+        std::size_t offset = 0;
+        std::size_t length = 0;
+        std::uint64_t hash = 0;
+        std::int64_t count = 0;
+    };
+    struct Slot {
+        // The upper half of the entry's hash, so most unequal texts are never read.
+        std::uint32_t tag = 0;
+        // The entry plus one; 0 for an empty slot.
+        std::uint32_t entryPlusOne = 0;
+    };
+    // The slot of `address`, or the empty slot where it belongs.
+    std::size_t slotOf(std::string_view address, std::uint64_t hash) const;
+    void grow(std::size_t slots);
+    std::string texts_;
+    std::vector<Entry> entries_;
+    std::vector<Slot> slots_;
+};
+
 // One prepared history: a row per visit, in visit order, with visit counts per address and per
 // catalogue host. `byID` gives the position in `rows` of a visit's row (the later one when an id
 // repeats).
@@ -43,7 +80,7 @@ struct PreparedHistorySnapshot {
     std::vector<PreparedHistoryVisit> rows;
     VisitRowIndex byID;
     std::unordered_map<std::string, std::int64_t> hostVisits;
-    std::unordered_map<std::string, std::int64_t> addressVisits;
+    AddressVisitCounts addressVisits;
     std::int64_t rowsPrepared = 0;
 };
 
@@ -68,7 +105,7 @@ PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistory
 // text, else 20), a bonus for visits of the address (at most 20), one for recency (12 less the
 // age in days, when not negative), less 15 for a results page. Cancelled: nothing.
 std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit>& rows,
-                                          const std::unordered_map<std::string, std::int64_t>& addressVisits,
+                                          const AddressVisitCounts& addressVisits,
                                           const LocalPageSearch::Query& query, bool emptyText, Date now,
                                           std::int64_t limit, const CancellationToken& token);
 

@@ -19,7 +19,7 @@ std::optional<double> wonderbarItemMatches(const Suggestion& row, std::string_vi
 
 std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
     const std::vector<PreparedHistoryVisit>& rows,
-    const std::unordered_map<std::string, std::int64_t>& addressVisits, const LocalPageSearch::Query& query,
+    const AddressVisitCounts& addressVisits, const LocalPageSearch::Query& query,
     Date now, const CancellationToken& token) {
     constexpr std::size_t limit = 6;
     // UUIDs order as their upper-case text does.
@@ -34,8 +34,7 @@ std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
         const auto& row = rows[i];
         auto m = row.match(query);
         if (!m) continue;
-        auto counted = addressVisits.find(row.visit.address);
-        std::int64_t visits = counted == addressVisits.end() ? 1 : counted->second;
+        std::int64_t visits = addressVisits.find(row.visit.address).value_or(1);
         double score = *m + base + HistorySuggestionWork::frequencyBonus(visits) +
                        HistorySuggestionWork::recencyBonus(row.visit.date, now) -
                        (row.page->savedSearch() ? 15 : 0);

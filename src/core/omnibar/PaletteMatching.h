@@ -26,7 +26,7 @@ std::optional<double> wonderbarItemMatches(const Suggestion& row, std::string_vi
 // cancelled.
 std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
     const std::vector<PreparedHistoryVisit>& rows,
-    const std::unordered_map<std::string, std::int64_t>& addressVisits, const LocalPageSearch::Query& query,
+    const AddressVisitCounts& addressVisits, const LocalPageSearch::Query& query,
     Date now, const CancellationToken& token);
 
 // Positions of the six best favourites, best first, equal scores in list order (a saved split

@@ -82,15 +82,45 @@ std::optional<std::string> catalogHostOf(std::string_view host) {
     return catalogHost;
 }
 
+char lowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
+
+// Sets the host with every "www." removed, then lower-cased, and, with `catalog`, the catalogue
+// host, each in one pass: the hosts of parsed addresses are ASCII, which lower-cases by itself.
+void takeHost(AddressFacts& facts, std::string_view host, bool catalog) {
+    if (!isAscii(host)) {
+        facts.host = lowercased(withoutEveryWww(std::string(host)));
+        if (catalog) facts.catalogHost = catalogHostOf(host);
+        return;
+    }
+    facts.host.resize(host.size());
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < host.size();) {
+        if (host[i] == 'w' && host.substr(i, 4) == "www.") {
+            i += 4;
+        } else {
+            facts.host[length++] = lowerAscii(host[i++]);
+        }
+    }
+    facts.host.resize(length);
+    if (!catalog) return;
+    const bool www = host.size() >= 4 && lowerAscii(host[0]) == 'w' && lowerAscii(host[1]) == 'w' &&
+                     lowerAscii(host[2]) == 'w' && host[3] == '.';
+    host.remove_prefix(www ? 4 : 0);
+    if (host.empty()) return;
+    std::string& catalogHost = facts.catalogHost.emplace(host.size(), '\0');
+    for (std::size_t i = 0; i < host.size(); ++i) catalogHost[i] = lowerAscii(host[i]);
+}
+
 AddressFacts parsedAddressFacts(std::string_view address) {
     AddressFacts facts;
     auto url = Url::parse(address);
     if (url && url->host()) {
-        facts.host = lowercased(withoutEveryWww(*url->host()));
+        bool catalog = false;
         if (url->scheme() && !url->hasUserInfo() && !url->port()) {
             std::string scheme = asciiLowercased(*url->scheme());
-            if (scheme == "https" || scheme == "http") facts.catalogHost = catalogHostOf(*url->host());
+            catalog = scheme == "https" || scheme == "http";
         }
+        takeHost(facts, *url->host(), catalog);
     }
     facts.label = labelOf(url);
     facts.savedSearch = googleSearchQuery(url).has_value();
@@ -99,11 +129,17 @@ AddressFacts parsedAddressFacts(std::string_view address) {
 
 AddressFacts addressFacts(std::string_view address) {
     auto parts = plainUrlParts(address);
+    // An address with other characters is read as the parser reads it, which keeps it plain
+    // when only its host or its path were not ASCII.
+    std::string rewritten;
+    if (!parts && !isAscii(address)) {
+        parts = plainUrlPartsAsParsed(address, rewritten);
+        if (parts && !rewritten.empty()) address = rewritten;
+    }
     if (!parts) return parsedAddressFacts(address);
     AddressFacts facts;
-    facts.host = lowercased(withoutEveryWww(std::string(parts->host)));
     bool web = isWebScheme(parts->scheme);
-    if (web && !parts->port) facts.catalogHost = catalogHostOf(parts->host);
+    takeHost(facts, parts->host, web && !parts->port);
     if (web) {
         std::string_view host = parts->host;
         if (host.starts_with("www.")) host.remove_prefix(4);
@@ -114,10 +150,18 @@ AddressFacts addressFacts(std::string_view address) {
     } else {
         facts.label = parts->withoutQueryAndFragment;
     }
-    // Only a Google "/search" page with a query can be a results page; those few are parsed.
+    // Only a Google "/search" page with a query can be a results page. Parsing takes a plain
+    // address as it is, so its query is read in place; one with a port is left to the parser.
     if (parts->path == "/search" && parts->hasQuery && (parts->scheme == "https" || parts->scheme == "http") &&
-        (asciiLowercased(parts->host) == "google.com" || asciiLowercased(parts->host) == "www.google.com"))
-        facts.savedSearch = googleSearchQuery(Url::parse(address)).has_value();
+        (asciiLowercased(parts->host) == "google.com" || asciiLowercased(parts->host) == "www.google.com")) {
+        if (parts->port) {
+            facts.savedSearch = googleSearchQuery(Url::parse(address)).has_value();
+        } else {
+            std::string_view query = address.substr(parts->withoutQueryAndFragment.size() + 1);
+            query = query.substr(0, query.find('#'));
+            facts.savedSearch = googleSearchWords(query).has_value();
+        }
+    }
     return facts;
 }
 
@@ -131,22 +175,22 @@ MatchTexts::MatchTexts(std::string_view title, std::string_view address, std::st
     mask = LocalPageSearch::byteMask(buffer);
 }
 
-const TitleForms::Forms& TitleForms::of(std::string_view title) {
-    title_.lower.clear();
-    title_.composedLower.clear();
-    title_.folded.clear();
-    for (std::size_t start = 0; start < title.size();) {
-        std::size_t end = title.find(' ', start + 1);
-        if (end == std::string_view::npos) end = title.size();
-        std::string_view word = title.substr(start, end - start);
+const TitleForms::Forms& TitleForms::split(std::string_view text, char separator, Forms& out) {
+    out.lower.clear();
+    out.composedLower.clear();
+    out.folded.clear();
+    for (std::size_t start = 0; start < text.size();) {
+        std::size_t end = text.find(separator, start + 1);
+        if (end == std::string_view::npos) end = text.size();
+        std::string_view word = text.substr(start, end - start);
         start = end;
         if (isAscii(word)) {
-            std::size_t at = title_.lower.size();
-            title_.lower.append(word);
-            for (std::size_t i = at; i < title_.lower.size(); ++i)
-                if (title_.lower[i] >= 'A' && title_.lower[i] <= 'Z') title_.lower[i] += 'a' - 'A';
-            title_.composedLower.append(title_.lower, at);
-            title_.folded.append(title_.lower, at);
+            std::size_t at = out.lower.size();
+            out.lower.append(word);
+            for (std::size_t i = at; i < out.lower.size(); ++i)
+                if (out.lower[i] >= 'A' && out.lower[i] <= 'Z') out.lower[i] += 'a' - 'A';
+            out.composedLower.append(out.lower, at);
+            out.folded.append(out.lower, at);
             continue;
         }
         auto found = words_.find(word);
@@ -157,11 +201,11 @@ const TitleForms::Forms& TitleForms::of(std::string_view title) {
             forms.folded = folded(word);
             found = words_.emplace(std::string(word), std::move(forms)).first;
         }
-        title_.lower.append(found->second.lower);
-        title_.composedLower.append(found->second.composedLower);
-        title_.folded.append(found->second.folded);
+        out.lower.append(found->second.lower);
+        out.composedLower.append(found->second.composedLower);
+        out.folded.append(found->second.folded);
     }
-    return title_;
+    return out;
 }
 
 PreparedPage::PreparedPage(std::string_view title, std::string_view address, TitleForms* forms) {
@@ -170,9 +214,9 @@ PreparedPage::PreparedPage(std::string_view title, std::string_view address, Tit
     // is lowered straight into the buffer and read from there for every form.
     const bool asciiTitle = isAscii(title);
     const bool asciiAddress = isAscii(address);
-    std::string lowerAddress, lowerTitleStorage, foldedTitleStorage, titleStorage, addressStorage,
+    std::string lowerAddressStorage, lowerTitleStorage, foldedTitleStorage, titleStorage, addressStorage,
         hostStorage;
-    std::string_view lowerTitle, foldedTitle, searchTitle, searchAddress;
+    std::string_view lowerTitle, foldedTitle, searchTitle, lowerAddress, searchAddress;
     if (!asciiTitle && forms) {
         const TitleForms::Forms& titleForms = forms->of(title);
         lowerTitle = titleForms.lower;
@@ -185,15 +229,27 @@ PreparedPage::PreparedPage(std::string_view title, std::string_view address, Tit
         foldedTitleStorage = folded(title);
         foldedTitle = foldedTitleStorage;
     }
-    if (!asciiAddress) {
-        lowerAddress = lowercased(address);
-        searchAddress = composedView(lowerAddress, addressStorage);
-    }
-    std::string_view searchHost = composedView(facts.host, hostStorage);
-    // The corpus reads the address decoded; a plain ASCII address is its lowered self.
+    // The corpus reads the address decoded; a plain ASCII address is its lowered self. Decoded
+    // texts are worked out before the address's own forms, which the views below keep.
     std::optional<std::string> corpusAddress;
-    if (!asciiAddress || address.find('%') != std::string_view::npos)
+    const bool escapes = address.find('%') != std::string_view::npos;
+    if (forms && escapes) {
+        if (auto decoded = percentDecoded(address))
+            corpusAddress = isAscii(*decoded) ? asciiLowercased(*decoded) : forms->ofAddress(*decoded).folded;
+    }
+    if (!asciiAddress && forms) {
+        const TitleForms::Forms& addressForms = forms->ofAddress(address);
+        if (!corpusAddress) corpusAddress = addressForms.folded;
+        lowerAddress = addressForms.lower;
+        searchAddress = addressForms.composedLower;
+    } else if (!asciiAddress) {
+        lowerAddressStorage = lowercased(address);
+        lowerAddress = lowerAddressStorage;
+        searchAddress = composedView(lowerAddressStorage, addressStorage);
+    }
+    if (!corpusAddress && (!asciiAddress || escapes))
         corpusAddress = LocalPageSearch::Document::corpusAddressOf(address);
+    std::string_view searchHost = composedView(facts.host, hostStorage);
 
     const std::size_t titleLength = asciiTitle ? title.size() : searchTitle.size();
     const std::size_t addressLength = asciiAddress ? address.size() : searchAddress.size();
@@ -230,7 +286,12 @@ PreparedPage::PreparedPage(std::string_view title, std::string_view address, Tit
     search_.titleLength = titleLength;
     search_.addressLength = addressLength;
     search_.hostLength = searchHost.size();
-    search_.mask = LocalPageSearch::byteMask(search_.texts());
+    // The host is most often part of the address: its bytes and pairs are then the address's,
+    // and only the pair of the line break before it and its first byte is new.
+    std::string_view maskedTexts = search_.texts();
+    if (searchHostSpan.length > 0 && text(searchAddressSpan).find(text(searchHostSpan)) != std::string_view::npos)
+        maskedTexts = maskedTexts.substr(0, titleLength + addressLength + 3);
+    search_.mask = LocalPageSearch::byteMask(maskedTexts);
 
     title_ = ownTitle ? place(lowerTitle) : searchTitleSpan;
     address_ = ownAddress ? place(lowerAddress) : searchAddressSpan;

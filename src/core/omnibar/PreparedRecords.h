@@ -50,11 +50,11 @@ struct MatchTexts {
 // cannot occur and some term has no form that can.
 bool cannotMatch(const LocalPageSearch::ByteMask& mask, const LocalPageSearch::Query& query);
 
-// The lower-cased, the composed lower-cased and the folded form of titles, worked out word by
-// word and remembered for words that are not ASCII: the titles of a history share most of
-// their words, and the Unicode work costs more than a look-up. A space stops every rule of
-// these forms that reads a neighbour, so each form of a title is the forms of its words, each
-// with the space before it, joined.
+// The lower-cased, the composed lower-cased and the folded form of titles and addresses, worked
+// out piece by piece and remembered for pieces that are not ASCII: the titles of a history share
+// most of their words and its addresses most of their path segments, and the Unicode work costs
+// more than a look-up. A space or a "/" stops every rule of these forms that reads a neighbour,
+// so each form of a text is the forms of its pieces, each with the separator before it, joined.
 class TitleForms {
 public:
     struct Forms {
@@ -62,16 +62,20 @@ public:
         std::string composedLower;
         std::string folded;
     };
-    // The forms of `title`.
-    const Forms& of(std::string_view title);
+    // The forms of `title`, in pieces at each space; valid until the next title.
+    const Forms& of(std::string_view title) { return split(title, ' ', title_); }
+    // The forms of `address`, in pieces at each "/"; valid until the next address.
+    const Forms& ofAddress(std::string_view address) { return split(address, '/', address_); }
 
 private:
+    const Forms& split(std::string_view text, char separator, Forms& out);
     struct Hash {
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
     std::unordered_map<std::string, Forms, Hash, std::equal_to<>> words_;
     Forms title_;
+    Forms address_;
 };
 
 // Everything of a visit that matching reads, derived from its title and address alone, so

@@ -158,9 +158,7 @@ public:
     const std::optional<Uuid>& preparedProfileID() const { return preparedProfileID_; }
     const std::vector<PreparedHistoryVisit>& preparedHistory() const { return prepared_->rows; }
     const std::unordered_map<std::string, std::int64_t>& hostVisits() const { return prepared_->hostVisits; }
-    const std::unordered_map<std::string, std::int64_t>& addressVisits() const {
-        return prepared_->addressVisits;
-    }
+    const AddressVisitCounts& addressVisits() const { return prepared_->addressVisits; }
     std::int64_t historyPreparations() const { return historyPreparations_; }
     std::int64_t historyRowsPrepared() const { return historyRowsPrepared_; }
     const std::unordered_map<Uuid, PreparedOpenTab>& preparedOpenTabs() const { return preparedOpenTabs_; }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
+#include <unordered_map>
 
 #include "core/base/UnicodeText.h"
 #include "core/omnibar/AddressRules.h"
@@ -19,6 +21,14 @@ Visit visit(const std::string& title, const std::string& address, Date date = Da
     v.address = address;
     v.date = date;
     return v;
+}
+
+// Whether a page's summary is that of its whole search texts (the host is often skipped as part
+// of the address).
+bool summarisesItsTexts(const PreparedPage& page) {
+    const auto whole = LocalPageSearch::byteMask(page.search().texts());
+    const auto& mask = page.search().mask;
+    return mask.bytes == whole.bytes && std::equal(std::begin(mask.pairs), std::end(mask.pairs), whole.pairs);
 }
 
 TEST(PreparedHistoryVisit, Fields) {
@@ -99,7 +109,60 @@ TEST(PreparedHistoryVisit, PreparationEqualsParsingOnRandomInput) {
         EXPECT_EQ(page.search().title(), composed(lowercased(title)));
         EXPECT_EQ(page.search().address(), composed(lowercased(address)));
         EXPECT_EQ(page.search().host(), composed(host));
+        EXPECT_TRUE(summarisesItsTexts(page));
     }
+}
+
+// Results pages are told from a plain address's query read in place; each must be told as
+// parsing the address tells it.
+TEST(PreparedHistoryVisit, ResultsPagesAsParsingTellsThem) {
+    for (const char* address :
+         {"https://www.google.com/search?q=rust", "HTTPS://www.google.com/search?q=rust",
+          "Http://GOOGLE.com/search?q=a+b", "https://google.com/search?q=", "https://google.com/search?q=+",
+          "https://google.com/search?q=%20", "https://google.com/search?q=%E2%82%AC",
+          "https://google.com/search?q=%FF", "https://google.com/search?q=a&q=b", "https://google.com/search?%71=a",
+          "https://google.com/search?x=1&q=a#frag", "https://google.com/search?q#x", "https://google.com/search?a?q=b",
+          "https://google.com/search?q=a#b?q=c", "https://google.com/search#?q=a", "https://google.com:443/search?q=a",
+          "http://google.com:80/search?q=a", "https://google.com:8080/search?q=a", "https://google.com/Search?q=a",
+          "https://google.com/search/?q=a", "https://google.de/search?q=a", "ftp://google.com/search?q=a",
+          "https://u@google.com/search?q=a", "https://www.google.com/search?q=caf%C3%A9&hl=fr"}) {
+        EXPECT_EQ(PreparedHistoryVisit(visit("", address)).page->savedSearch(),
+                  googleSearchQuery(Url::parse(address)).has_value())
+            << address;
+    }
+}
+
+// The counts live in an open-addressed table of their own; on random addresses, with many
+// growths and texts that differ in one byte, it must count what a plain map counts.
+TEST(AddressVisitCounts, CountsWhatAMapCountsOnRandomInput) {
+    std::mt19937 random(11);
+    for (std::size_t reserved : {0, 5, 3000}) {
+        AddressVisitCounts counts;
+        counts.reserve(reserved);
+        std::unordered_map<std::string, std::int64_t> expected;
+        std::vector<std::size_t> entries;
+        std::vector<std::string> added;
+        for (int i = 0; i < 4000; ++i) {
+            std::string address;
+            switch (random() % 4) {
+                case 0: address = "https://a.org/" + std::to_string(random() % 500); break;
+                case 1: address = std::string(random() % 20, 'x'); break;  // the empty text too
+                case 2: address = "https://b.org/long/path/" + std::string(random() % 40, 'p') + "?q"; break;
+                default: address = added.empty() ? "" : added[random() % added.size()]; break;
+            }
+            entries.push_back(counts.add(address));
+            added.push_back(address);
+            expected[address] += 1;
+        }
+        ASSERT_EQ(counts.size(), expected.size());
+        for (const auto& [address, count] : expected) ASSERT_EQ(counts.find(address), count) << address;
+        for (std::size_t i = 0; i < added.size(); ++i)
+            ASSERT_EQ(counts.countOf(entries[i]), expected[added[i]]) << added[i];
+        EXPECT_EQ(counts.find("https://a.org/500"), std::nullopt);
+        EXPECT_EQ(counts.find("xxxxxxxxxxxxxxxxxxxxx"), std::nullopt);
+    }
+    EXPECT_EQ(AddressVisitCounts().find(""), std::nullopt);
+    EXPECT_TRUE(AddressVisitCounts().empty());
 }
 
 // Title forms are worked out word by word and remembered; on titles full of characters whose
@@ -127,6 +190,39 @@ TEST(TitleForms, EqualTheFormsOfTheWholeTitleOnRandomInput) {
         PreparedPage remembered(title, "https://x.org/" + title, &forms);
         ASSERT_EQ(remembered.document(), alone.document()) << title;
         ASSERT_EQ(remembered.search().texts(), alone.search().texts()) << title;
+    }
+}
+
+// Addresses are worked out in pieces at each "/", and their escapes decoded for the corpus; on
+// the same neighbour-reading characters, each form must equal that of the whole address.
+TEST(TitleForms, EqualTheFormsOfTheWholeAddressOnRandomInput) {
+    const std::vector<std::string> parts = {
+        "ΣΑΣ",    "Σ",      "σ",      "Σ.",     "AΣ",       "İ",      "K",   "ǅ",      "́",
+        "é", "ͅ", "ᄀ", "ᅡ", "가",       "ÿ",   "Ã",     "Café",   "ﬁ",
+        "ß",      "東京",   "NEWS",   "a",      "%C3%A9",   "%CE%A3", "%CC%81",   "%2F",    "%zz",
+        "%FF",    "%",      "%41",    "?q=Σ",   "­",   "😀"};
+    const std::vector<std::string> separators = {"", "/", "/", "//", " ", "-"};
+    std::mt19937 random(17);
+    auto pick = [&](const std::vector<std::string>& list) { return list[random() % list.size()]; };
+    TitleForms forms;
+    for (int i = 0; i < 5000; ++i) {
+        std::string path = random() % 4 ? "" : "/";
+        for (int w = random() % 6; w > 0; --w) path += pick(parts) + pick(separators);
+        const TitleForms::Forms& result = forms.ofAddress(path);
+        ASSERT_EQ(result.lower, lowercased(path)) << path;
+        ASSERT_EQ(result.composedLower, composed(lowercased(path))) << path;
+        ASSERT_EQ(result.folded, folded(path)) << path;
+
+        for (const std::string& address : {"https://x.org/" + path, "HTTPS://Bücher.de:8080" + path, path}) {
+            const std::string title = random() % 2 ? "Σ title" : "";
+            PreparedPage alone(title, address);
+            PreparedPage remembered(title, address, &forms);
+            ASSERT_EQ(remembered.document(), alone.document()) << address;
+            ASSERT_EQ(remembered.search().texts(), alone.search().texts()) << address;
+            ASSERT_TRUE(summarisesItsTexts(remembered)) << address;
+            ASSERT_EQ(remembered.document().corpus, folded(title + " " + percentDecoded(address).value_or(address)))
+                << address;
+        }
     }
 }
 
@@ -217,7 +313,7 @@ TEST(HistorySuggestionWork, PreparationCountsAndReuses) {
     EXPECT_EQ(first.rowsPrepared, 4);  // the repeated page is prepared once
     EXPECT_EQ(first.rows[1].page, first.rows[0].page);
     EXPECT_EQ(first.rows[1].visit.id, visits[1].id);
-    EXPECT_EQ(first.addressVisits.at("https://a.org/"), 2);
+    EXPECT_EQ(first.addressVisits.find("https://a.org/"), 2);
     EXPECT_EQ(first.hostVisits.at("a.org"), 2);
     EXPECT_EQ(first.hostVisits.at("b.org"), 1);  // the port and the user add nothing
     EXPECT_FALSE(first.hostVisits.contains("d.org"));

@@ -147,7 +147,7 @@ TEST_F(Engine, HistoryIsPreparedOnlyWhenItChanges) {
     type("abc");
     EXPECT_EQ(engine.historyPreparations(), 2);
     EXPECT_EQ(engine.historyRowsPrepared(), 3);  // the earlier rows were reused
-    EXPECT_EQ(engine.addressVisits().at("https://c.org/"), 1);
+    EXPECT_EQ(engine.addressVisits().find("https://c.org/"), 1);
 
     // Another profile: the tables empty at once, before its preparation arrives.
     Profile other;
