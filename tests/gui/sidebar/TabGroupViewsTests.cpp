@@ -826,19 +826,16 @@ TEST_F(TabGroupViewsTest, ControlTabFromTheKeyboardCyclesInWindowOrderUnlessAFie
     const auto at = std::find(order.begin(), order.end(), red) - order.begin();
     const auto expected = order[static_cast<std::size_t>(at + 2) % order.size()];
 
-    // Control held, Tab twice: two steps on in the window's order; letting go of Control goes there.
+    // Control held over two Tabs, then let go, in one burst: a Control held longer repeats on the
+    // test server as a press without Control, which reads as letting go.
     Pointer::control(true);
-    Pointer::settle();
     Pointer::typeKey(XK_Tab);
-    Pointer::settle();
     Pointer::typeKey(XK_Tab);
-    Pointer::settle();
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return switcher.selectedID.get() == expected->id; }, 10));
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return switcher.visible.get(); }, 10));
     Pointer::control(false);
-    Pointer::settle();
+    // Two steps on from the shown tab in the window's order, and there on letting go.
     EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() == expected; }, 10));
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !switcher.visible.get(); }, 10));
+    EXPECT_FALSE(switcher.active);
+    EXPECT_FALSE(switcher.selectedID.get());
 
     // A field whose input method is composing keeps Control+Tab.
     const Uuid groupID = state->createGroup(red.get());
@@ -848,11 +845,11 @@ TEST_F(TabGroupViewsTest, ControlTabFromTheKeyboardCyclesInWindowOrderUnlessAFie
         if (!test::runMainLoopUntil([&] { return groupRow(groupID) && groupRow(groupID)->nameField(); }, 10))
             return nullptr;
         groupRow(groupID)->nameField()->grab_focus();
-        auto* window_ = GTK_WINDOW(window->gobj());
-        if (!test::runMainLoopUntil([&] { return GTK_IS_TEXT(gtk_window_get_focus(window_)); }, 10)) return nullptr;
+        auto* gtkWindow = GTK_WINDOW(window->gobj());
+        if (!test::runMainLoopUntil([&] { return GTK_IS_TEXT(gtk_window_get_focus(gtkWindow)); }, 10)) return nullptr;
         Pointer::typeKey(XK_a);
         Pointer::settle();
-        return gtk_window_get_focus(window_);
+        return gtk_window_get_focus(gtkWindow);
     };
     GtkWidget* text = followedField();
     ASSERT_NE(text, nullptr);
@@ -870,13 +867,7 @@ TEST_F(TabGroupViewsTest, ControlTabFromTheKeyboardCyclesInWindowOrderUnlessAFie
     ASSERT_NE(text, nullptr);
     g_signal_emit_by_name(text, "preedit-changed", "ka");
     g_signal_emit_by_name(text, "preedit-changed", "");
-    Pointer::control(true);
-    Pointer::settle();
-    Pointer::typeKey(XK_Tab);
-    Pointer::settle();
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return switcher.selectedID.get().has_value(); }, 10));
-    Pointer::control(false);
-    Pointer::settle();
+    Pointer::typeKey(XK_Tab, true);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() != shown; }, 10));
 }
 
