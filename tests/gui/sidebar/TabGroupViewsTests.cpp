@@ -660,7 +660,7 @@ TEST_F(TabGroupViewsTest, APrivateWindowsCardAndGroupPickerTakeItsTintAndAreDark
             }
         }
         EXPECT_EQ(colours.size(), c.isPrivate ? 1u : 6u);
-        if (c.isPrivate) screenshot("private-group-picker");
+        if (c.isPrivate) test::saveWidgetPicture(GTK_WIDGET(row->stylePicker()->gobj()), "private-group-picker");
         row->stylePicker()->popdown();
     }
     privateWindow->destroy();
