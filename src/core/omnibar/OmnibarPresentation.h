@@ -97,6 +97,9 @@ struct OmnibarPanelLayout {
     double fadeHeight = 0;
     double panelHeight = 86;
     bool showsList() const { return listHeight > 0; }
+    // The fade drawn over the list's cut-off bottom: none where the desktop asks for less
+    // transparency.
+    double bottomFade(bool reduceTransparency) const { return reduceTransparency ? 0 : fadeHeight; }
 };
 OmnibarPanelLayout omnibarPanelLayout(std::size_t rowCount, bool hasStatusText, double suggestionHeight);
 

@@ -142,7 +142,9 @@ std::vector<Suggestion> wonderbarCommandRows(const PaletteSituation& situation) 
             if (tab->canPopOut)
                 rows.push_back(row(palette::popOut(tab->id), "pop out tab", "keep this page and its saved pin",
                                    MirlIcon::external));
-            rows.push_back(row(palette::bookmark(tab->id), "save bookmark…", tab->displayTitle, MirlIcon::favorite));
+            if (situation.bookmarkEditor)
+                rows.push_back(
+                    row(palette::bookmark(tab->id), "save bookmark…", tab->displayTitle, MirlIcon::favorite));
             rows.push_back(row(palette::duplicate(tab->id), "duplicate tab", tab->displayTitle, MirlIcon::copy));
             rows.push_back(row(palette::pin(tab->id, !tab->pinned), tab->pinned ? "unpin tab" : "pin tab",
                                tab->displayTitle, MirlIcon::pinned));
@@ -153,7 +155,7 @@ std::vector<Suggestion> wonderbarCommandRows(const PaletteSituation& situation) 
                                mute ? MirlIcon::muted : MirlIcon::volume));
         }
         if (const auto& split = situation.activeSplit) {
-            if (situation.canSaveSplit)
+            if (situation.canSaveSplit && situation.bookmarkEditor)
                 rows.push_back(row(palette::saveSplit(split->left, split->right), "save split view…",
                                    "save both pages as one bookmark", MirlIcon::favorite));
             rows.push_back(row(palette::endSplit(split->left, split->right), "end split view",

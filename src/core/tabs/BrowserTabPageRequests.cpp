@@ -6,6 +6,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "core/base/Text.h"
+#include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebNotifications.h"
@@ -217,9 +219,11 @@ void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<Dialo
         return completion(false);
     }
     const Uuid navigation = navigationID;
+    // The tab's own load or reload, which the engine leaves pending when the user stays.
+    const bool tabLoad = reason != LeaveReason::close && (requestedURL || reloadRequested);
     presentSiteDialog(
         dialog, source,
-        [handle = weakHandle(), navigation, completion = std::move(completion)](const SheetAnswer& answer) {
+        [handle = weakHandle(), navigation, tabLoad, completion = std::move(completion)](const SheetAnswer& answer) {
             bool leave = answer.response == sheetResponse::first;
             if (auto tab = handle.lock()) {
                 tab->reloadRequested = false;
@@ -234,6 +238,36 @@ void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<Dialo
                 }
             }
             completion(leave);
+            auto tab = handle.lock();
+            if (tab && leave && tab->closeRequested) {
+                // The user chose to close. The engine says so through its close signal, but not
+                // after a close the user stayed from before; the tab goes either way.
+                tab->queue_.post([handle, source = tab->existingWebView_.get()] {
+                    auto tab = handle.lock();
+                    if (tab && tab->closeRequested && !tab->isDisposed && tab->existingWebView_.get() == source)
+                        tab->pageDidClose(source);
+                });
+                return;
+            }
+            if (!tab || leave || !tabLoad || tab->navigationID != navigation) return;
+            auto& view = tab->existingWebView_;
+            if (!view || tab->page != BrowserPage::web) return;
+            // The engine drops the load without a word and keeps its address as pending, loading;
+            // stopping clears that, and the tab goes back to the page it shows.
+            view->stop();
+            tab->requestedURL.reset();
+            tab->authenticationNavigationURL.reset();
+            tab->activeNavigation = 0;
+            tab->loading = false;
+            // The engine's own address stays the pending one; its history holds the page shown.
+            auto shown = view->backForwardList().current;
+            auto address = shown ? Url::parse(shown->address()) : std::nullopt;
+            if (!address) return;
+            tab->setURL(address);
+            if (siteOriginKey(*address) != tab->faviconOrigin) tab->prepareFavicon(*address, true);
+            std::string pageTitle(trimmedWhitespaceAndNewlines(view->title()));
+            tab->title = pageTitle.empty() ? displayAddress(tab->url.get()) : pageTitle;
+            tab->updateSavedTab();
         });
 }
 

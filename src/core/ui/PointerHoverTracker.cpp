@@ -51,8 +51,13 @@ void PointerHoverTracker::setNeedsSample() {
     });
 }
 
-void PointerHoverTracker::setMenuOpen(bool open) {
-    openMenus_ = std::max(0, openMenus_ + (open ? 1 : -1));
+void PointerHoverTracker::setMenuOpen(Key menu, bool open) {
+    auto known = std::find(openMenus_.begin(), openMenus_.end(), menu);
+    if (open == (known != openMenus_.end())) return;
+    if (open)
+        openMenus_.push_back(menu);
+    else
+        openMenus_.erase(known);
     setNeedsSample();
 }
 
@@ -79,7 +84,7 @@ void PointerHoverTracker::sample() {
             continue;
         }
         activeWindow = activeWindow || probe->inActiveWindow;
-        answers.emplace_back(it->view, probe->inside && openMenus_ == 0);
+        answers.emplace_back(it->view, probe->inside && openMenus_.empty());
         ++it;
     }
     auto find = [&](Key view) -> Target* {
@@ -99,7 +104,7 @@ void PointerHoverTracker::sample() {
                 target && (!retired.empty() || !target->initialized || !target->inside))
                 report(*target, true);
 
-    if (activeWindow && openMenus_ == 0) {
+    if (activeWindow && openMenus_.empty()) {
         if (!timer_)
             timer_ = queue_.postAfter(sampleInterval, [this] {
                 timer_.reset();

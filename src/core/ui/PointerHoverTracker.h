@@ -47,8 +47,10 @@ public:
     void setNeedsSample();
     // Samples now.
     void sample();
-    // While a menu is open, nothing is hovered.
-    void setMenuOpen(bool open);
+    // While a menu is open, nothing is hovered. Menus are told apart by key, so a menu said
+    // open (or closed) twice still counts once.
+    void setMenuOpen(Key menu, bool open);
+    bool menuOpen() const { return !openMenus_.empty(); }
     bool sampling() const { return timer_.has_value(); }
 
 private:
@@ -65,7 +67,7 @@ private:
     std::vector<Target> targets_;
     std::vector<Target> retired_;
     bool samplePending_ = false;
-    int openMenus_ = 0;
+    std::vector<Key> openMenus_;
     std::optional<MainQueue::TaskID> pending_;
     std::optional<MainQueue::TaskID> timer_;
 };

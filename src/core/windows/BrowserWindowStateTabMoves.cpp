@@ -78,6 +78,17 @@ std::shared_ptr<BrowserTab> BrowserWindowState::popOutPinnedTab(BrowserTab& tab,
 
 // ---- moving and copying ----
 
+namespace {
+
+// The page's back and forward list, which the saved record does not hold: a copy or a moved
+// tab takes it along.
+std::shared_ptr<SessionState> pageHistory(BrowserTab& tab) {
+    std::shared_ptr<SessionState> history = tab.existingWebView() ? tab.existingWebView()->sessionState() : nullptr;
+    return history ? history : tab.sleepState;
+}
+
+}  // namespace
+
 std::shared_ptr<BrowserTab> BrowserWindowState::openSavedTab(SavedTab saved, std::optional<Uuid> profileID,
                                                              std::shared_ptr<SessionState> history) {
     const Uuid target = profileID.value_or(selectedProfileID.get());
@@ -110,7 +121,7 @@ void BrowserWindowState::duplicateTab(BrowserTab& tab) {
     SavedTab copy = tab.savedTab();
     copy.pinned = false;
     copy.pinnedShortcutID.reset();
-    openSavedTab(std::move(copy));
+    openSavedTab(std::move(copy), std::nullopt, pageHistory(tab));
 }
 
 void BrowserWindowState::moveTabToProfile(BrowserTab& tab, const Uuid& profileID) {
@@ -143,10 +154,7 @@ void BrowserWindowState::openInNewWindow(BrowserTab& tab) {
     if (!opened) return;
     // The new window's own start tab makes way for the moved one.
     auto starters = opened->tabs();
-    // The page's history goes along, which the saved record does not hold.
-    std::shared_ptr<SessionState> history = tab.existingWebView() ? tab.existingWebView()->sessionState() : nullptr;
-    if (!history) history = tab.sleepState;
-    auto moved = opened->openSavedTab(std::move(copy), std::nullopt, std::move(history));
+    auto moved = opened->openSavedTab(std::move(copy), std::nullopt, pageHistory(tab));
     for (const auto& starter : starters)
         if (moved && starter != moved && !starter->url.get() && !starter->pinned.get()) opened->closeTab(*starter);
     coordinator->showWindow(*opened);

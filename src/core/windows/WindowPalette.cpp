@@ -11,13 +11,17 @@ namespace mirl {
 
 namespace {
 
-PaletteTab paletteTab(const BrowserTab& tab) {
+bool bookmarkDraftsPresented = false;
+
+PaletteTab paletteTab(const BrowserWindowState& window, const BrowserTab& tab) {
     PaletteTab out;
     out.id = tab.id;
     out.displayTitle = tab.displayTitle();
     out.hasAddress = tab.url.get().has_value();
     out.webPage = tab.page.get() == BrowserPage::web;
     out.pinned = tab.pinned.get();
+    out.canPopOut = window.hasLeftPinnedPage(tab);
+    for (const auto& source : tab.mediaSources.media.get()) out.mediaMuted.push_back(source.muted);
     return out;
 }
 
@@ -32,8 +36,7 @@ public:
     void openPage(BrowserPage page) override { window_.openPage(page); }
     void reopenClosedTab(const Uuid& closedID) override { window_.reopenClosedTab(closedID); }
     void duplicateTab(const Uuid& tabID) override {
-        if (auto tab = selected(tabID); tab && tab->url.get())
-            window_.openTab(*tab->url.get(), std::nullopt, false, nullptr, true);
+        if (auto tab = selected(tabID)) window_.duplicateTab(*tab);
     }
     void bookmarkTab(const Uuid& tabID) override {
         auto tab = selected(tabID);
@@ -58,24 +61,40 @@ public:
         if (copyText_) copyText_(tab->url.get()->absoluteString());
         window_.feedback.post(BrowserNotice::Kind::copied, "check", "address copied");
     }
-    bool popOutTab(const Uuid&) override { return false; }
+    bool popOutTab(const Uuid& tabID) override {
+        auto tab = selected(tabID);
+        auto popped = tab ? window_.popOutPinnedTab(*tab, false) : nullptr;
+        if (popped) window_.selectTab(*popped);
+        return popped != nullptr;
+    }
     void setPinned(const Uuid& tabID, bool pinned) override {
-        if (auto tab = selected(tabID); tab && tab->pinned.get() != pinned) window_.togglePinned(*tab);
+        auto tab = selected(tabID);
+        if (!tab || tab->pinned.get() == pinned) return;
+        // A pin made here goes into the pinned row.
+        if (pinned) {
+            window_.pinTab(*tab, true);
+            return;
+        }
+        window_.unpinTab(*tab);
+        window_.updateSavedTab(*tab);
     }
-    void toggleMediaMuted(const Uuid&, std::size_t) override {}
-    void showSplit(const Uuid& left, const Uuid& right) override {
-        window_.browserSplit = BrowserSplit{left, right, 0.5};
-        if (auto tab = selected(left)) window_.selectTab(*tab);
-    }
-    void endSplit() override { window_.endSplit(); }
-    void saveSplitAsBookmark() override {}
-    void moveTab(const Uuid& tabID, const Uuid& profileID) override {
+    void toggleMediaMuted(const Uuid& tabID, std::size_t index) override {
         auto tab = selected(tabID);
         if (!tab) return;
-        auto url = tab->url.get();
-        if (tab->pinned.get()) window_.unpinTab(*tab);
-        window_.openTab(url, profileID, false, nullptr, true);
-        window_.closeTab(*tab);
+        const auto sources = tab->mediaSources.media.get();
+        // The page's media script flips the element's muted state.
+        if (index < sources.size()) tab->controlMedia(sources[index], "mute", 0);
+    }
+    void showSplit(const Uuid& left, const Uuid& right) override {
+        auto leftTab = selected(left);
+        const auto splittable = window_.splittableTabs();
+        auto rightTab = std::find_if(splittable.begin(), splittable.end(), [&](const auto& t) { return t->id == right; });
+        if (leftTab && rightTab != splittable.end()) window_.showSplit(*leftTab, **rightTab);
+    }
+    void endSplit() override { window_.endSplit(); }
+    void saveSplitAsBookmark() override { window_.saveSplitAsBookmark(); }
+    void moveTab(const Uuid& tabID, const Uuid& profileID) override {
+        if (auto tab = selected(tabID)) window_.moveTabToProfile(*tab, profileID);
     }
     void switchProfile(const Uuid& profileID) override { window_.selectProfile(profileID, false); }
 
@@ -91,6 +110,8 @@ private:
 
 }  // namespace
 
+void setBookmarkDraftsPresented(bool presented) { bookmarkDraftsPresented = presented; }
+
 PaletteSituation paletteSituation(const BrowserWindowState& window) {
     PaletteSituation situation;
     situation.currentProfile = window.selectedProfileID.get();
@@ -100,7 +121,7 @@ PaletteSituation paletteSituation(const BrowserWindowState& window) {
     auto selected = window.selectedTab();
     if (selected && !selected->isDisposed.get() && selected->profileID == situation.currentProfile &&
         BrowserWindowState::owner(*selected) == &window)
-        situation.selectedTab = paletteTab(*selected);
+        situation.selectedTab = paletteTab(window, *selected);
     for (const auto& closed : window.recentlyClosedTabs()) situation.closedTabs.emplace_back(closed.id, closed.saved.title);
     for (const auto& profile : window.application.profiles.get())
         situation.profiles.push_back({profile.id, profile.name, profile.privateMode});
@@ -111,9 +132,11 @@ PaletteSituation paletteSituation(const BrowserWindowState& window) {
                                                       (split->left == selected->id || split->right == selected->id) &&
                                                       live(split->left) && live(split->right))
         situation.activeSplit = *split;
+    situation.canSaveSplit = window.canSaveSplitAsBookmark();
+    situation.bookmarkEditor = bookmarkDraftsPresented;
     for (const auto& tab : tabs)
         if (!tab->isDisposed.get() && tab->page.get() == BrowserPage::web && tab->url.get())
-            situation.splittableTabs.push_back(paletteTab(*tab));
+            situation.splittableTabs.push_back(paletteTab(window, *tab));
     return situation;
 }
 

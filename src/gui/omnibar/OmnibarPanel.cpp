@@ -26,6 +26,7 @@
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HeldModifiers.h"
+#include "gui/windows/ContentStyles.h"
 
 namespace mirl {
 
@@ -245,7 +246,18 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
         scheduleRefresh();
     }));
     connections_.push_back(engine_.objectWillChange.connect([this] { scheduleRefresh(); }));
+    connections_.push_back(desktopContrastChanged().connect([this] { scheduleRefresh(); }));
     windowAlive_ = window_.aliveHandle();
+    modelWatch_ = std::make_unique<OmnibarModelWatch>(
+        window_,
+        [this] {
+            auto input = parseWonderbarInput(window_.omnibarEditing.query.get());
+            return input && input->kind == WonderbarInput::Kind::command;
+        },
+        [this] {
+            if (visible_ && window_.omnibarVisible.get())
+                engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
+        });
     connections_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
     connections_.push_back(window_.omnibarFocusID.changed().connect([this] {
         if (visible_ && window_.omnibarVisible.get()) appear();
@@ -318,6 +330,7 @@ void OmnibarPanel::appear() {
     const std::string& query = window_.omnibarEditing.query.get();
     field_.setText(query);
     field_.focus(!window_.omnibarBufferedInput && !paletteText());
+    modelWatch_->start();
     auto capture = controller_->capture();
     Glib::signal_idle().connect_once([this, alive = alive_, capture] {
         if (!*alive || !windowLive() || !controller_->isActive(capture)) return;
@@ -329,6 +342,7 @@ void OmnibarPanel::appear() {
 void OmnibarPanel::disappear() {
     if (!visible_) return;
     visible_ = false;
+    modelWatch_->stop();
     heldModifiers_ = {};
     engine_.suspend();
 }
@@ -391,8 +405,9 @@ void OmnibarPanel::refresh() {
     // Rows of an older text stay as they are, only out of the pointer's reach.
     listFrame_.set_can_target(current && layout_.showsList());
     animate();
-    bottomFade_.set_size_request(-1, static_cast<int>(layout_.fadeHeight));
-    bottomFade_.set_visible(layout_.fadeHeight > 0);
+    const double fade = layout_.bottomFade(desktopPrefersHighContrast());
+    bottomFade_.set_size_request(-1, static_cast<int>(fade));
+    bottomFade_.set_visible(fade > 0);
     updateHeaderIcon();
     updateFooter();
 }

@@ -17,6 +17,7 @@
 #include "core/omnibar/OmnibarMotion.h"
 #include "core/omnibar/OmnibarPresentation.h"
 #include "core/windows/OmnibarController.h"
+#include "core/windows/OmnibarModelWatch.h"
 #include "gui/omnibar/OmnibarTextField.h"
 
 namespace mirl {
@@ -79,6 +80,8 @@ private:
     SuggestionEngine& engine_;
     UserDefaults* defaults_;
     std::unique_ptr<OmnibarController> controller_;
+    // While the bar shows, runs the engine again when the tabs, bookmarks or profiles change.
+    std::unique_ptr<OmnibarModelWatch> modelWatch_;
 
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Box leadingIcon_{Gtk::Orientation::HORIZONTAL};

@@ -67,6 +67,10 @@ EditableTabIcon::EditableTabIcon(BrowserWindowState& window, std::shared_ptr<Bro
     set_halign(Gtk::Align::CENTER);
     set_valign(Gtk::Align::CENTER);
     hideFromAccessibility(*this);
+    // Set, not computed: the picker's content expands, and a computed expand would take it from
+    // there and widen the icon's place in the row while the picker is open.
+    set_hexpand(false);
+    set_vexpand(false);
     picker_.set_parent(*this);
     picker_.set_position(Gtk::PositionType::RIGHT);
     picker_.signal_closed().connect([this] {

@@ -33,7 +33,7 @@ Gtk::Label& text(Gtk::Box& box, const std::string& value, const char* style) {
 }
 
 Gtk::Button& rowButton(Gtk::Box& into, int height) {
-    auto* button = Gtk::make_managed<Gtk::Button>();
+    auto* button = Gtk::make_managed<HoverButton>();
     button->add_css_class("mirl-tray-row");
     button->set_size_request(-1, height);
     into.append(*button);

@@ -14,6 +14,7 @@
 #include "core/sidebar/TrayContent.h"
 #include "core/sites/FaviconProvider.h"
 #include "core/tabs/NavigationBubbleMotion.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -83,7 +84,7 @@ private:
     Gtk::Box headerIcon_;
     Gtk::Box downloadsBox_, linksBox_, moreBox_, emptyBox_;
     Gtk::Label emptyTitle_, emptyText_, footerText_;
-    Gtk::Button footer_;
+    HoverButton footer_;
     std::vector<Gtk::Button*> segments_;
     std::vector<LinkRow> linkRows_;
     std::map<Uuid, std::unique_ptr<TrayDownloadRow>> downloadRows_;

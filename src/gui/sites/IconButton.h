@@ -10,6 +10,7 @@
 
 #include "core/sites/MirlIcon.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -22,7 +23,7 @@ void applyMirlButtonStyle(Gtk::Widget& button);
 // The standard icon button: the icon at its size, weight 220, in a 26 × 26 hit area whatever the
 // size, a faint rounded background while hovered and enabled, faint itself when disabled. Its
 // label is its tooltip and accessible label.
-class IconButton : public Gtk::Button {
+class IconButton : public HoverButton {
 public:
     IconButton(MirlIcon icon, const std::string& label, double size, std::function<void()> action,
                UserDefaults* defaults = nullptr);
@@ -35,7 +36,7 @@ private:
 
 // The site button at the start of the address display: the page's security icon at 12 points
 // in a 24 × 22 hit area; it shows the website settings.
-class AddressSecurityButton : public Gtk::Button {
+class AddressSecurityButton : public HoverButton {
 public:
     AddressSecurityButton(MirlIcon icon, std::function<void()> action, UserDefaults* defaults = nullptr);
 

@@ -15,6 +15,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -41,6 +42,7 @@ HistoryMenuPopover::HistoryMenuPopover(BrowserWindowState& window, std::vector<H
     : window_(window.weakHandle()), destinations_(std::move(destinations)) {
     installStyleSheet("css/history-menu.css");
     add_css_class("mirl-history-menu");
+    treatAsMenu(*this);
     set_has_arrow(false);
     set_autohide(true);
     set_position(Gtk::PositionType::BOTTOM);

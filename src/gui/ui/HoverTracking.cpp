@@ -15,35 +15,40 @@ namespace mirl {
 
 namespace {
 
-// Where the pointer lies in a window, in the window's coordinates, as its last motion said;
-// nothing once it left.
-struct WindowPointer {
+// Where the pointer lies on a window or popover, in its own coordinates, as its last motion
+// said; nothing once it left.
+struct SurfacePointer {
     std::optional<std::pair<double, double>> at;
 };
 
 const char* const pointerKey = "mirl-hover-pointer";
+const char* const menuKey = "mirl-hover-menu";
+const char* const menuWatchedKey = "mirl-hover-menu-watched";
 
-// Where the pointer is over the window now, asked of the display; nothing when it is elsewhere.
-std::optional<std::pair<double, double>> pointerOnWindow(Gtk::Window& window) {
-    auto surface = window.get_surface();
-    auto display = window.get_display();
-    if (!surface || !display) return std::nullopt;
-    GdkSeat* seat = gdk_display_get_default_seat(display->gobj());
+// Where the pointer is over the window or popover now, asked of the display; nothing when it is
+// elsewhere.
+std::optional<std::pair<double, double>> pointerOn(GtkNative* native) {
+    GdkSurface* surface = gtk_native_get_surface(native);
+    if (!surface) return std::nullopt;
+    GdkSeat* seat = gdk_display_get_default_seat(gdk_surface_get_display(surface));
     GdkDevice* device = seat ? gdk_seat_get_pointer(seat) : nullptr;
     double x = 0, y = 0;
-    if (!device || !gdk_surface_get_device_position(surface->gobj(), device, &x, &y, nullptr)) return std::nullopt;
-    if (x < 0 || y < 0 || x >= surface->get_width() || y >= surface->get_height()) return std::nullopt;
+    if (!device || !gdk_surface_get_device_position(surface, device, &x, &y, nullptr)) return std::nullopt;
+    if (x < 0 || y < 0 || x >= gdk_surface_get_width(surface) || y >= gdk_surface_get_height(surface))
+        return std::nullopt;
     double dx = 0, dy = 0;
-    window.get_surface_transform(dx, dy);
+    gtk_native_get_surface_transform(native, &dx, &dy);
     return std::pair{x - dx, y - dy};
 }
 
-WindowPointer* watchWindow(Gtk::Window& window) {
-    if (auto* known = static_cast<WindowPointer*>(g_object_get_data(G_OBJECT(window.gobj()), pointerKey)))
-        return known;
-    auto* pointer = new WindowPointer{pointerOnWindow(window)};
-    g_object_set_data_full(G_OBJECT(window.gobj()), pointerKey, pointer,
-                           [](gpointer data) { delete static_cast<WindowPointer*>(data); });
+// Follows the pointer over a window or a popover (which has a surface of its own).
+SurfacePointer* watchNative(GtkNative* native) {
+    GObject* object = G_OBJECT(native);
+    if (auto* known = static_cast<SurfacePointer*>(g_object_get_data(object, pointerKey))) return known;
+    auto* pointer = new SurfacePointer{pointerOn(native)};
+    g_object_set_data_full(object, pointerKey, pointer,
+                           [](gpointer data) { delete static_cast<SurfacePointer*>(data); });
+    Gtk::Widget& widget = *Glib::wrap(GTK_WIDGET(native));
     // Capture phase: the window hears every move before its children take it.
     auto motion = Gtk::EventControllerMotion::create();
     motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -57,11 +62,11 @@ WindowPointer* watchWindow(Gtk::Window& window) {
     });
     // Crossings between the window's own widgets come here as leaves too: only a pointer that
     // is really off the window's surface is gone.
-    motion->signal_leave().connect([pointer, &window] {
-        pointer->at = pointerOnWindow(window);
+    motion->signal_leave().connect([pointer, native] {
+        pointer->at = pointerOn(native);
         widgetHoverTracker().sample();
     });
-    window.add_controller(motion);
+    widget.add_controller(motion);
     auto scroll = Gtk::EventControllerScroll::create();
     scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
     scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
@@ -71,9 +76,10 @@ WindowPointer* watchWindow(Gtk::Window& window) {
             return false;
         },
         false);
-    window.add_controller(scroll);
-    window.property_is_active().signal_changed().connect([] { widgetHoverTracker().setNeedsSample(); });
-    window.property_visible().signal_changed().connect([] { widgetHoverTracker().setNeedsSample(); });
+    widget.add_controller(scroll);
+    if (auto* window = dynamic_cast<Gtk::Window*>(&widget))
+        window->property_is_active().signal_changed().connect([] { widgetHoverTracker().setNeedsSample(); });
+    widget.property_visible().signal_changed().connect([] { widgetHoverTracker().setNeedsSample(); });
     return pointer;
 }
 
@@ -86,19 +92,20 @@ bool minimized(Gtk::Window& window) {
 std::optional<PointerHoverTracker::Probe> probe(Gtk::Widget& widget) {
     PointerHoverTracker::Probe answer;
     auto* window = dynamic_cast<Gtk::Window*>(widget.get_root());
-    if (!window) return answer;
-    auto* pointer = watchWindow(*window);
+    GtkNative* native = gtk_widget_get_native(widget.gobj());
+    if (!window || !native) return answer;
+    auto* pointer = watchNative(native);
     answer.inActiveWindow = window->is_active() && window->get_visible() && !minimized(*window);
     if (!answer.inActiveWindow || !pointer->at || !widget.is_drawable() || widget.get_opacity() <= 0.01)
         return answer;
     // The pointer in the widget and in every container around it: a widget scrolled partly out
     // of view is hovered only over its visible part.
-    const graphene_point_t inWindow{static_cast<float>(pointer->at->first),
-                                    static_cast<float>(pointer->at->second)};
-    for (GtkWidget* area = widget.gobj(); area && area != GTK_WIDGET(window->gobj());
-         area = gtk_widget_get_parent(area)) {
+    GtkWidget* surfaceWidget = GTK_WIDGET(native);
+    const graphene_point_t onSurface{static_cast<float>(pointer->at->first),
+                                     static_cast<float>(pointer->at->second)};
+    for (GtkWidget* area = widget.gobj(); area && area != surfaceWidget; area = gtk_widget_get_parent(area)) {
         graphene_point_t local{};
-        if (!gtk_widget_compute_point(GTK_WIDGET(window->gobj()), area, &inWindow, &local)) return answer;
+        if (!gtk_widget_compute_point(surfaceWidget, area, &onSurface, &local)) return answer;
         if (local.x < 0 || local.y < 0 || local.x >= gtk_widget_get_width(area) ||
             local.y >= gtk_widget_get_height(area))
             return answer;
@@ -107,12 +114,60 @@ std::optional<PointerHoverTracker::Probe> probe(Gtk::Widget& widget) {
     return answer;
 }
 
+bool isMenu(GtkWidget* widget) {
+    return GTK_IS_POPOVER_MENU(widget) ||
+           (GTK_IS_POPOVER(widget) && g_object_get_data(G_OBJECT(widget), menuKey));
+}
+
+// Every menu of the program, as it comes up and goes, whoever made it: while one is up nothing
+// under it is hovered.
+gboolean menuMappedOrUnmapped(GSignalInvocationHint*, guint count, const GValue* values, gpointer mapped) {
+    if (count < 1 || !G_VALUE_HOLDS_OBJECT(&values[0])) return TRUE;
+    auto* widget = static_cast<GtkWidget*>(g_value_get_object(&values[0]));
+    if (!widget || !isMenu(widget)) return TRUE;
+    if (mapped && !g_object_get_data(G_OBJECT(widget), menuWatchedKey)) {
+        // A menu finalized while up must not hold hover off for good.
+        g_object_set_data(G_OBJECT(widget), menuWatchedKey, GINT_TO_POINTER(1));
+        g_object_weak_ref(
+            G_OBJECT(widget), [](gpointer, GObject* gone) { widgetHoverTracker().setMenuOpen(gone, false); },
+            nullptr);
+    }
+    widgetHoverTracker().setMenuOpen(widget, mapped != nullptr);
+    return TRUE;
+}
+
+void watchMenus() {
+    g_type_class_unref(g_type_class_ref(GTK_TYPE_WIDGET));
+    g_signal_add_emission_hook(g_signal_lookup("map", GTK_TYPE_WIDGET), 0, menuMappedOrUnmapped,
+                               GINT_TO_POINTER(1), nullptr);
+    g_signal_add_emission_hook(g_signal_lookup("unmap", GTK_TYPE_WIDGET), 0, menuMappedOrUnmapped, nullptr,
+                               nullptr);
+}
+
 }  // namespace
 
 PointerHoverTracker& widgetHoverTracker() {
-    static GLibMainQueue queue;
-    static PointerHoverTracker tracker{queue};
-    return tracker;
+    // Kept for the life of the program: widgets and menus may still go after static
+    // destruction began.
+    static PointerHoverTracker* const tracker = [] {
+        auto* made = new PointerHoverTracker(*new GLibMainQueue);
+        watchMenus();
+        return made;
+    }();
+    return *tracker;
+}
+
+void treatAsMenu(Gtk::Popover& popover) {
+    g_object_set_data(G_OBJECT(popover.gobj()), menuKey, GINT_TO_POINTER(1));
+}
+
+HoverButton::HoverButton() : hover_(*this, [this](bool inside) { showHover(*this, inside); }) {}
+
+void showHover(Gtk::Widget& widget, bool hovered) {
+    if (hovered)
+        widget.add_css_class("hovered");
+    else
+        widget.remove_css_class("hovered");
 }
 
 HoverTracking::HoverTracking(Gtk::Widget& widget, std::function<void(bool inside)> changed)

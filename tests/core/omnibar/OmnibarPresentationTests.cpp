@@ -232,6 +232,8 @@ TEST(PanelLayout, HeightsFromTheRowCount) {
         EXPECT_EQ(layout.listHeight, c.list) << c.rows;
         EXPECT_EQ(layout.fadeHeight, c.fade) << c.rows;
         EXPECT_EQ(layout.panelHeight, c.panel) << c.rows;
+        EXPECT_EQ(layout.bottomFade(false), c.fade) << c.rows;
+        EXPECT_EQ(layout.bottomFade(true), 0) << c.rows << ": less transparency draws no fade";
     }
 }
 

@@ -55,6 +55,7 @@ protected:
     Palette() {
         situation.currentProfile = personal.id;
         situation.profiles = {personal, work, secret};
+        situation.bookmarkEditor = true;
         tab.displayTitle = "Example";
         tab.hasAddress = true;
         other.displayTitle = "Other";
@@ -122,6 +123,20 @@ TEST_F(Palette, TabRowsFollowTheTabsState) {
               (std::vector<std::string>{"copy current URL", "pop out tab", "save bookmark…", "duplicate tab",
                                         "unpin tab", "mute tab", "save split view…", "end split view",
                                         "split with Other", "move tab to work"}));
+}
+
+TEST_F(Palette, BookmarkRowsWaitForSomethingToPresentTheDraft) {
+    situation.bookmarkEditor = false;
+    situation.selectedTab = tab;
+    situation.activeSplit = BrowserSplit{tab.id, other.id};
+    situation.canSaveSplit = true;
+    const auto all = titles(wonderbarCommandRows(situation));
+    EXPECT_EQ(std::count(all.begin(), all.end(), "save bookmark…"), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "save split view…"), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "end split view"), 1);
+    EXPECT_FALSE(performWonderbarCommand(palette::bookmark(tab.id), situation, actions));
+    EXPECT_FALSE(performWonderbarCommand(palette::saveSplit(tab.id, other.id), situation, actions));
+    EXPECT_TRUE(actions.log.empty());
 }
 
 TEST_F(Palette, PrivateProfilesGetNoMoveRowsButStillSwitch) {

@@ -123,11 +123,22 @@ TEST(PointerHoverTracker, AnOpenMenuPutsEveryViewOutsideUntilItCloses) {
     scene.under["a"] = true;
     scene.add("a");
     EXPECT_EQ(scene.take(), Reports{"a:in"});
-    scene.tracker.setMenuOpen(true);
+    int menu = 0, submenu = 0;
+    scene.tracker.setMenuOpen(&menu, true);
     EXPECT_EQ(scene.take(), Reports{"a:out"});
     EXPECT_FALSE(scene.tracker.sampling());
-    scene.tracker.setMenuOpen(false);
+    // A second menu on top, and the first one said open again: closing the first leaves the
+    // second up, and a menu said closed twice does not close the other.
+    scene.tracker.setMenuOpen(&submenu, true);
+    scene.tracker.setMenuOpen(&menu, true);
+    scene.tracker.setMenuOpen(&menu, false);
+    scene.tracker.setMenuOpen(&menu, false);
+    EXPECT_EQ(scene.take(), Reports{});
+    EXPECT_TRUE(scene.tracker.menuOpen());
+    scene.tracker.setMenuOpen(&submenu, false);
     EXPECT_EQ(scene.take(), Reports{"a:in"});
+    EXPECT_FALSE(scene.tracker.menuOpen());
+    EXPECT_TRUE(scene.tracker.sampling());
 }
 
 TEST(PointerHoverTracker, ItSamplesOnItsOwnClockOnlyWhileAViewSitsInTheActiveWindow) {

@@ -8,6 +8,7 @@
 #include <gtkmm/widgetpaintable.h>
 #include <gtkmm/window.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "core/omnibar/SuggestionEngine.h"
@@ -195,6 +196,24 @@ TEST_F(OmnibarPanelTest, ThePaletteListsCommandsAndRunsThem) {
     EXPECT_EQ(window->tabs().size(), before + 1);
     EXPECT_FALSE(window->omnibarVisible.get());
     EXPECT_EQ(window->omnibarEditing.query.get(), "");
+}
+
+TEST_F(OmnibarPanelTest, TheOpenPaletteFollowsATabClosedWithoutAKeystroke) {
+    auto kept = visitTartan();
+    auto closing = window->openTab(Url::parse(server.url("/plain")), profileID, false, nullptr, false);
+    ASSERT_TRUE(closing);
+    window->selectTab(*kept);
+    window->showOmnibar(false, ">reopen");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().field().entry().has_focus(); }, 30));
+    const auto offersReopen = [&] {
+        const auto& rows = window->suggestionEngine().suggestions.get();
+        return std::any_of(rows.begin(), rows.end(), [](const Suggestion& r) { return r.title == "reopen last closed tab"; });
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->suggestionEngine().isCurrent(">reopen", profileID); }, 30));
+    ASSERT_FALSE(offersReopen());
+    window->closeTab(*closing);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return offersReopen() && !panel().rowViews().empty(); }, 30));
+    EXPECT_EQ(window->omnibarEditing.query.get(), ">reopen");
 }
 
 TEST_F(OmnibarPanelTest, EscapeClosesTheBarAndKeepsTheText) {

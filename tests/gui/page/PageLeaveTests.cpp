@@ -151,6 +151,75 @@ TEST_F(PageLeaveTest, NavigatingAwayAsksAndStayingKeepsThePage) {
     EXPECT_FALSE(tab->closeRequested);
 }
 
+TEST_F(PageLeaveTest, AfterStayingOnceChoosingToCloseClosesTheTab) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    state().requestCloseTab(*tab);
+    auto* asked = question();
+    ASSERT_TRUE(asked) << "the page's leave-page question never showed";
+    press(*asked, "keep page open");
+    ASSERT_TRUE(questionGone());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->closeRequested; }));
+    ASSERT_TRUE(holds(tab));
+
+    state().requestCloseTab(*tab);
+    asked = question();
+    ASSERT_TRUE(asked) << "the second close did not ask";
+    press(*asked, "close tab");
+    ASSERT_TRUE(questionGone());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->isDisposed.get(); }))
+        << "the page let the close go but the tab stayed";
+    EXPECT_FALSE(holds(tab));
+}
+
+TEST_F(PageLeaveTest, StayingOnANavigationShowsThePageStayedOnNotLoading) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    const auto draftAddress = tab->url.get();
+
+    // Both the address bar's load and a reload ask; staying leaves the tab as it was.
+    for (bool reload : {false, true}) {
+        SCOPED_TRACE(reload ? "reload" : "load");
+        if (reload)
+            tab->reload();
+        else
+            tab->load(*Url::parse(server.url("/elsewhere")));
+        auto* asked = question();
+        ASSERT_TRUE(asked) << "leaving the page did not ask";
+        EXPECT_TRUE(says(*asked, reload ? "reload this page?" : "leave this page?"));
+        press(*asked, "keep page open");
+        ASSERT_TRUE(questionGone());
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get() && tab->url.get() == draftAddress; }))
+            << "the tab shows " << (tab->url.get() ? tab->url.get()->absoluteString() : "nothing")
+            << (tab->loading.get() ? ", loading" : "");
+        EXPECT_EQ(tab->title.get(), "touched");
+        EXPECT_FALSE(tab->reloadRequested);
+        EXPECT_EQ(pageValue(*tab, "document.title"), "touched");
+    }
+
+    // And a page-made navigation afterwards still counts for the tab.
+    pageValue(*tab, "location.href = '/elsewhere'; ''");
+    auto* asked = question();
+    ASSERT_TRUE(asked);
+    press(*asked, "leave page");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "elsewhere"; }));
+    EXPECT_EQ(tab->url.get(), Url::parse(server.url("/elsewhere")));
+}
+
+TEST_F(PageLeaveTest, ChoosingToLeaveGoesOnWithTheNavigation) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    tab->load(*Url::parse(server.url("/elsewhere")));
+    auto* asked = question();
+    ASSERT_TRUE(asked) << "leaving the page did not ask";
+    press(*asked, "leave page");
+    ASSERT_TRUE(questionGone());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "elsewhere" && !tab->loading.get(); }));
+    EXPECT_EQ(tab->url.get(), Url::parse(server.url("/elsewhere")));
+    EXPECT_EQ(pageValue(*tab, "document.title"), "elsewhere");
+    EXPECT_TRUE(holds(tab));
+}
+
 TEST_F(PageLeaveTest, ChoosingToCloseClosesTheTab) {
     auto tab = openTouchedDraft();
     ASSERT_TRUE(tab);

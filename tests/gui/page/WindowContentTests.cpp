@@ -18,6 +18,7 @@
 #include "gui/page/SearchableMenu.h"
 #include "gui/page/SplitDivider.h"
 #include "gui/page/WebViewHost.h"
+#include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/BrowserToolbar.h"
@@ -96,6 +97,21 @@ protected:
         return test::runMainLoopUntil([&] { return root->get_width() > 0; });
     }
     GtkWidget* widgetOf(BrowserTab& tab) { return static_cast<WebKitPage*>(tab.webView())->widget(); }
+    // The shown toolbar button with this label. The buttons carry their labels as tooltips too,
+    // the history buttons followed by their key ("back (Ctrl+[) · hold for history").
+    Gtk::Widget* toolbarButton(const std::string& label) {
+        std::vector<Gtk::Widget*> stack{&root->pageArea().toolbar()};
+        while (!stack.empty()) {
+            auto* widget = stack.back();
+            stack.pop_back();
+            std::string tooltip = widget->get_tooltip_text();
+            bool named = tooltip == label || tooltip.starts_with(label + " (");
+            if (named && widget->get_visible()) return widget;
+            for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+                stack.push_back(child);
+        }
+        return nullptr;
+    }
 
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
@@ -166,22 +182,7 @@ TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
     ASSERT_TRUE(loaded(*tab, "one"));
     ASSERT_TRUE(settle());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->pageArea().showsToolbar(); }));
-    auto& toolbar = root->pageArea().toolbar();
-    auto find = [&](const std::string& label) -> Gtk::Widget* {
-        // The buttons carry their labels as tooltips too, the history buttons followed by their
-        // key ("back (Ctrl+[) · hold for history").
-        std::vector<Gtk::Widget*> stack{&toolbar};
-        while (!stack.empty()) {
-            auto* widget = stack.back();
-            stack.pop_back();
-            std::string tooltip = widget->get_tooltip_text();
-            bool named = tooltip == label || tooltip.starts_with(label + " (");
-            if (named && widget->get_visible()) return widget;
-            for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
-                stack.push_back(child);
-        }
-        return nullptr;
-    };
+    auto find = [&](const std::string& label) { return toolbarButton(label); };
     ASSERT_TRUE(find("reload"));
     EXPECT_TRUE(find("reload")->get_sensitive());
     EXPECT_FALSE(find("back")->get_sensitive());
@@ -195,6 +196,41 @@ TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return find("forward")->get_sensitive(); }));
     // The site button shows plain http as not secure.
     EXPECT_TRUE(find("bookmark this page")->get_sensitive());
+}
+
+TEST_F(WindowContentTest, TheBackButtonIsLitUnderThePointerButNotWhileItsHistoryMenuIsUp) {
+    state->sidebarVisible = false;
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    tab->load(*Url::parse(server.url("/two")));
+    ASSERT_TRUE(loaded(*tab, "two"));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* back = toolbarButton("back");
+        return back && back->get_sensitive() && back->get_width() > 0 && window->is_active();
+    }));
+    auto& back = *toolbarButton("back");
+    auto& forward = *toolbarButton("forward");
+    auto lit = [](Gtk::Widget& button, bool hovered) {
+        return test::runMainLoopUntil([&] { return button.has_css_class("hovered") == hovered; }, 5);
+    };
+    test::XPointer::move(test::XPointer::centreOf(back));
+    test::XPointer::settle();
+    EXPECT_TRUE(lit(back, true));
+    EXPECT_FALSE(forward.has_css_class("hovered"));
+
+    // Its history menu up, the button under the pointer is not lit; it is again once it went.
+    auto* menu = showHistoryMenu(back, *state, true);
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return menu->get_mapped(); }));
+    EXPECT_TRUE(lit(back, false));
+    menu->popdown();
+    EXPECT_TRUE(lit(back, true));
+
+    // The pointer moved on to the forward button: the back button goes out.
+    test::XPointer::move(test::XPointer::centreOf(forward));
+    test::XPointer::settle();
+    EXPECT_TRUE(lit(back, false));
 }
 
 TEST_F(WindowContentTest, ANewTabShowsTheStartPageUntilItHasAnAddress) {

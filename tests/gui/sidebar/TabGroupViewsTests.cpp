@@ -6,6 +6,7 @@
 #include <cmath>
 #include <numbers>
 #include <set>
+#include <tuple>
 
 #include "core/base/Desktop.h"
 #include "core/sidebar/TabDrag.h"
@@ -1278,12 +1279,21 @@ TEST_F(TabGroupViewsTest, TheTabIconPickerStoresTheChosenGlyphAndAlwaysCloses) {
         return false;
     };
     EXPECT_FALSE(showsGlyph());
+    // Where the icon and the title lie in the row: the picker opening beside them moves neither.
+    auto placeOf = [&](const Gtk::Widget& widget) {
+        graphene_point_t origin{}, inRow{};
+        gtk_widget_compute_point(const_cast<GtkWidget*>(widget.gobj()), GTK_WIDGET(row->gobj()), &origin, &inRow);
+        return std::tuple{inRow.x, widget.get_width()};
+    };
+    const auto iconPlace = placeOf(icon), titlePlace = placeOf(row->titleLabel());
 
     state->editingTabIconID = red->id;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
     EXPECT_TRUE(shows(icon.picker(), "tab icon"));
     settle();
     screenshot("tab-icon-picker");
+    EXPECT_EQ(placeOf(icon), iconPlace);
+    EXPECT_EQ(placeOf(row->titleLabel()), titlePlace);
     std::vector<Gtk::Button*> buttons;
     collectPickerButtons(icon.picker(), buttons);
     ASSERT_GT(buttons.size(), 2u);

@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
+#include <giomm/menu.h>
 
 #include <string>
 #include <vector>
 
+#include "gui/sites/IconButton.h"
 #include "gui/ui/HoverTracking.h"
 #include "support/MainLoop.h"
 #include "support/xinput/XPointer.h"
@@ -134,4 +136,77 @@ TEST_F(HoverTrackingTest, NothingIsHoveredInAWindowThatIsNotTheActiveOne) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window.is_active(); }, 30));
     // The focus may pass through no window on its way back; the pointer's widget ends hovered.
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !reports.empty() && reports.back() == "left:in"; }, 5));
+}
+
+// Buttons that show hover (the icon buttons of the toolbar, back and forward among them, and the
+// tray's rows) take it from the tracker: lit under the pointer, and never while a menu is up,
+// whichever kind of menu it is; a popover that is no menu leaves them be.
+TEST_F(HoverTrackingTest, AButtonIsLitUnderThePointerAndNotWhileAMenuIsUp) {
+    pointAt(window, 5, 400);
+    IconButton button{MirlIcon::back, "back", 16, [] {}};
+    HoverButton row;
+    row.set_size_request(100, 30);
+    left.append(button);
+    right.append(row);
+    // Where the menus open from: the other box, so no menu lies over the buttons.
+    auto menuModel = Gio::Menu::create();
+    menuModel->append("one", "none.one");
+    menuModel->append("two", "none.two");
+    Gtk::PopoverMenu menu{menuModel};
+    menu.set_parent(filler);
+    Gtk::Popover historyMenu, card;
+    treatAsMenu(historyMenu);
+    for (auto* popover : {&historyMenu, &card}) {
+        popover->set_child(*Gtk::make_managed<Gtk::Label>("popover"));
+        popover->set_autohide(false);
+        popover->set_parent(filler);
+    }
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return button.get_width() > 0 && row.get_width() > 0; }, 5));
+    auto lit = [](Gtk::Widget& widget) { return widget.has_css_class("hovered"); };
+    auto becomes = [](Gtk::Widget& widget, bool hovered) {
+        return test::runMainLoopUntil([&] { return widget.has_css_class("hovered") == hovered; }, 5);
+    };
+
+    pointAt(button, 13, 13);
+    EXPECT_TRUE(becomes(button, true));
+    EXPECT_FALSE(lit(row));
+    pointAt(row, 50, 15);
+    EXPECT_TRUE(becomes(button, false));
+    EXPECT_TRUE(becomes(row, true));
+
+    struct Case {
+        Gtk::Popover* popover;
+        bool isMenu;
+    };
+    for (auto [popover, isMenu] : {Case{&menu, true}, Case{&historyMenu, true}, Case{&card, false}}) {
+        popover->popup();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return popover->get_mapped(); }, 5));
+        if (isMenu) {
+            EXPECT_TRUE(becomes(row, false)) << "while a menu is up";
+            // Moving over another button while the menu is up lights nothing.
+            pointAt(button, 13, 13);
+            test::runMainLoopUntil([] { return false; }, 0.1);
+            EXPECT_FALSE(lit(button));
+            pointAt(row, 50, 15);
+        } else {
+            test::runMainLoopUntil([] { return false; }, 0.1);
+            EXPECT_TRUE(lit(row)) << "a popover that is no menu";
+        }
+        popover->popdown();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !popover->get_mapped(); }, 5));
+        // The pointer still rests on the row: lit again once the menu went.
+        EXPECT_TRUE(becomes(row, true));
+    }
+    EXPECT_FALSE(widgetHoverTracker().menuOpen());
+
+    // A menu taken away while up does not keep hover off.
+    pointAt(button, 13, 13);
+    EXPECT_TRUE(becomes(button, true));
+    menu.popup();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return menu.get_mapped(); }, 5));
+    EXPECT_TRUE(becomes(button, false));
+    menu.unparent();
+    EXPECT_TRUE(becomes(button, true));
+    EXPECT_FALSE(widgetHoverTracker().menuOpen());
+    for (auto* popover : {&historyMenu, &card}) popover->unparent();
 }

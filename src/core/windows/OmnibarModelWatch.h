@@ -1,0 +1,69 @@
+#pragma once
+
+#include <sigc++/connection.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/Uuid.h"
+#include "core/model/Favorite.h"
+#include "core/web/BrowserSplit.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+
+// What the open address bar's rows are made of besides the typed text, as one comparable value.
+struct OmnibarModelSignature {
+    // The open tabs of every window for the window's profile: id, address (or page), titles.
+    std::vector<std::string> tabs;
+    std::optional<Uuid> selectedTab;
+    std::optional<BrowserSplit> split;
+    std::vector<Favorite> favorites;
+    std::vector<Uuid> closedTabs;
+    // For palette text only: the selected tab's muted flags, and every profile's id and name.
+    std::optional<std::vector<bool>> media;
+    std::vector<std::string> profiles;
+
+    bool operator==(const OmnibarModelSignature&) const = default;
+};
+
+OmnibarModelSignature omnibarModelSignature(const BrowserWindowState& window, bool palette);
+
+// Tells the address bar when that value changed, so the rows follow a tab closed, renamed or
+// selected while the bar is open rather than the next keystroke. Changes are read on a later
+// main-queue turn (models announce them before they happen) and reported once per turn.
+class OmnibarModelWatch {
+public:
+    // `palette` says whether the bar holds palette text now.
+    OmnibarModelWatch(BrowserWindowState& window, std::function<bool()> palette, std::function<void()> changed);
+    ~OmnibarModelWatch();
+    OmnibarModelWatch(const OmnibarModelWatch&) = delete;
+    OmnibarModelWatch& operator=(const OmnibarModelWatch&) = delete;
+
+    // Takes the value as it stands (no report for it) and follows it until `stop`.
+    void start();
+    void stop();
+
+private:
+    bool windowLive() const;
+    void listen();
+    void disconnect();
+    void schedule();
+    void check();
+
+    BrowserWindowState& window_;
+    std::weak_ptr<BrowserWindowState*> windowAlive_;
+    std::function<bool()> palette_;
+    std::function<void()> changed_;
+    OmnibarModelSignature signature_;
+    bool running_ = false;
+    bool pending_ = false;
+    std::vector<sigc::connection> connections_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+};
+
+}  // namespace mirl
