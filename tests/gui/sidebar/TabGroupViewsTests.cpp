@@ -583,69 +583,47 @@ TEST_F(TabGroupViewsTest, APrivateWindowsCardAndGroupPickerTakeItsTintAndAreDark
     secret.tint = 3;
     app.profiles.modify([&](auto& all) { all.push_back(secret); });
     const RgbaColor tint = WindowSurface::tintColor(secret);
-    auto privateState = app.openWindow(secret.id, std::nullopt, false);
-    privateState->restoreProfileTabs(secret.id);
-    auto privateWindow = std::make_unique<MirlBrowserWindow>(*privateState);
-    privateWindow->set_default_size(900, 600);
-    privateWindow->present();
-    auto& privateList = groupViewsDock(*privateWindow)->sidebar().tabList();
-    auto& privateRoot = privateWindow->rootView();
 
-    auto regularTab = state->openTab(std::nullopt, std::nullopt, true);
-    auto privateTab = privateState->openTab(std::nullopt, std::nullopt, true);
-    ASSERT_TRUE(regularTab && privateTab);
-    const Uuid regularGroup = state->createGroup(regularTab.get());
-    const Uuid privateGroup = privateState->createGroup(privateTab.get());
-    // New tabs open the address bar, which keeps cards away.
-    for (auto* window : {state.get(), privateState.get()}) {
-        window->editingGroupID = std::nullopt;
-        window->omnibarVisible = false;
-    }
-    settle();
-    privateList.refresh();
-    privateRoot.update();
-    test::waitForFrames(*privateWindow, 2, 5);
+    // The card and the picker of a window's group, in that window, which has the keyboard (cards
+    // show only there): dark and in the tint when private, the desktop's own look elsewhere.
+    auto check = [&](BrowserWindowState& window, Gtk::Window& gtkWindow, bool isPrivate) {
+        SCOPED_TRACE(isPrivate ? "private" : "regular");
+        auto& windowList = groupViewsDock(gtkWindow)->sidebar().tabList();
+        auto& windowRoot = static_cast<MirlBrowserWindow&>(gtkWindow).rootView();
+        auto tab = window.openTab(std::nullopt, std::nullopt, true);
+        ASSERT_TRUE(tab);
+        const Uuid groupID = window.createGroup(tab.get());
+        // A new tab opens the address bar, which keeps cards away.
+        window.editingGroupID = std::nullopt;
+        window.omnibarVisible = false;
+        windowList.refresh();
+        windowRoot.update();
+        test::waitForFrames(gtkWindow, 2, 5);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return gtkWindow.is_active(); }, 10));
 
-    struct Case {
-        const char* name;
-        BrowserWindowState& window;
-        Gtk::Window& gtkWindow;
-        TabListView& list;
-        WindowRootView& root;
-        Uuid tab;
-        Uuid group;
-        bool isPrivate;
-    };
-    for (const auto& c : {Case{"regular", *state, *window, list(), *root, regularTab->id, regularGroup, false},
-                          Case{"private", *privateState, *privateWindow, privateList, privateRoot, privateTab->id,
-                               privateGroup, true}}) {
-        SCOPED_TRACE(c.name);
-        // Cards show in the window that has the keyboard.
-        c.gtkWindow.present();
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return c.gtkWindow.is_active(); }, 10));
-        // The hover card: dark and in the tint in the private window, the desktop's own look elsewhere.
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return c.list.rowOf(c.tab) != nullptr; }, 10));
-        c.list.rowOf(c.tab)->hoverAnchor().pointerEntered();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return windowList.rowOf(tab->id) != nullptr; }, 10));
+        windowList.rowOf(tab->id)->hoverAnchor().pointerEntered();
         ASSERT_TRUE(test::runMainLoopUntil(
-            [&] { return c.root.hoverCards().popover() && c.root.hoverCards().popover()->get_visible(); }, 10));
-        auto* card = c.root.hoverCards().card();
+            [&] { return windowRoot.hoverCards().popover() && windowRoot.hoverCards().popover()->get_visible(); }, 10));
+        auto* card = windowRoot.hoverCards().card();
         ASSERT_NE(card, nullptr);
-        EXPECT_EQ(c.root.hoverCards().popover()->has_css_class("dark"), c.isPrivate);
-        ASSERT_EQ(card->accent().has_value(), c.isPrivate);
-        if (c.isPrivate) {
+        EXPECT_EQ(windowRoot.hoverCards().popover()->has_css_class("dark"), isPrivate);
+        ASSERT_EQ(card->accent().has_value(), isPrivate);
+        if (isPrivate) {
             EXPECT_DOUBLE_EQ(card->accent()->red, tint.red);
             EXPECT_DOUBLE_EQ(card->accent()->green, tint.green);
             EXPECT_DOUBLE_EQ(card->accent()->blue, tint.blue);
         }
-        c.list.rowOf(c.tab)->hoverAnchor().pointerLeft();
-        c.window.tabHover.dismiss();
+        windowList.rowOf(tab->id)->hoverAnchor().pointerLeft();
+        window.tabHover.dismiss();
 
-        // The group's picker: six swatches, all in the tint and on a dark popover when private.
-        auto* row = dynamic_cast<TabGroupRow*>(c.list.mountedRows().at(c.group));
+        // Six swatches: all in the tint, on a dark popover, when private.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return windowList.mountedRows().contains(groupID); }, 10));
+        auto* row = dynamic_cast<TabGroupRow*>(windowList.mountedRows().at(groupID));
         ASSERT_NE(row, nullptr);
         row->openStylePicker();
         ASSERT_NE(row->stylePicker(), nullptr);
-        EXPECT_EQ(row->stylePicker()->has_css_class("dark"), c.isPrivate);
+        EXPECT_EQ(row->stylePicker()->has_css_class("dark"), isPrivate);
         ASSERT_EQ(row->swatches().size(), 6u);
         test::waitForFrames(GTK_WIDGET(row->stylePicker()->gobj()), 2, 5);
         std::set<std::array<int, 3>> colours;
@@ -654,16 +632,25 @@ TEST_F(TabGroupViewsTest, APrivateWindowsCardAndGroupPickerTakeItsTintAndAreDark
             ASSERT_GT(pixels.width, 0);
             auto [r, g, b, a] = pixels.at(pixels.width / 2, pixels.height / 2);
             colours.insert({r, g, b});
-            if (c.isPrivate) {
+            if (isPrivate) {
                 EXPECT_NEAR(r, tint.red * 255, 2);
                 EXPECT_NEAR(g, tint.green * 255, 2);
                 EXPECT_NEAR(b, tint.blue * 255, 2);
             }
         }
-        EXPECT_EQ(colours.size(), c.isPrivate ? 1u : 6u);
-        if (c.isPrivate) test::saveWidgetPicture(GTK_WIDGET(row->stylePicker()->gobj()), "private-group-picker");
+        EXPECT_EQ(colours.size(), isPrivate ? 1u : 6u);
+        if (isPrivate) test::saveWidgetPicture(GTK_WIDGET(row->stylePicker()->gobj()), "private-group-picker");
         row->stylePicker()->popdown();
-    }
+    };
+    check(*state, *window, false);
+
+    // A new window takes the keyboard as it comes up.
+    auto privateState = app.openWindow(secret.id, std::nullopt, false);
+    privateState->restoreProfileTabs(secret.id);
+    auto privateWindow = std::make_unique<MirlBrowserWindow>(*privateState);
+    privateWindow->set_default_size(900, 600);
+    privateWindow->present();
+    check(*privateState, *privateWindow, true);
     privateWindow->destroy();
     privateWindow.reset();
     privateState->windowWillClose();
