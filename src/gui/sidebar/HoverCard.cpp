@@ -11,6 +11,8 @@
 #include "core/sidebar/TrayContent.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
+#include "core/ui/ChromePalette.h"
+#include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sites/ChromeSettings.h"
@@ -94,6 +96,16 @@ HoverCard::HoverCard(BrowserWindowState& window, const TabHoverController::Targe
       buttons_(Gtk::Orientation::HORIZONTAL, 0) {
     installGroupStyles();
     add_css_class("mirl-hover-card");
+    // A private profile's card takes its tint as the accent; others keep the desktop's.
+    const auto& profile = window_.profile(window_.selectedProfileID.get());
+    if (profile.privateMode) {
+        accent_ = WindowSurface::tintColor(profile);
+        accentStyle_ = Gtk::CssProvider::create();
+        auto ring = *accent_;
+        ring.alpha = 0.5;
+        accentStyle_->load_from_data("button:focus-visible, button:focus:focus-visible { outline-color: " +
+                                     cssColor(ring) + "; }");
+    }
     set_size_request(220, -1);
     append(content_);
     actionRow_.set_size_request(200, 28);
@@ -107,6 +119,7 @@ HoverCard::HoverCard(BrowserWindowState& window, const TabHoverController::Targe
         // Its 26 points centred in the last of five equal slots.
         more_->set_margin_start(7);
         more_->set_margin_end(7);
+        paintAccent(*more_);
         actionRow_.append(*more_);
     }
     observers_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
@@ -132,6 +145,11 @@ std::shared_ptr<BrowserTab> HoverCard::findTab() const {
     for (const auto& t : window_.pinnedTabs())
         if (t->id == *target_.tabID) return t;
     return nullptr;
+}
+
+void HoverCard::paintAccent(Gtk::Widget& control) {
+    if (accentStyle_)
+        control.get_style_context()->add_provider(accentStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
 }
 
 void HoverCard::scheduleRefresh() {
@@ -168,6 +186,7 @@ void HoverCard::refresh() {
     } else if (target_.groupID) {
         buildGroupCard(*target_.groupID);
     }
+    for (auto* child = buttons_.get_first_child(); child; child = child->get_next_sibling()) paintAccent(*child);
 }
 
 void HoverCard::buildTabCard(BrowserTab& tab) {

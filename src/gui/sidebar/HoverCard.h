@@ -2,12 +2,14 @@
 
 #include <gdkmm/texture.h>
 #include <gtkmm/box.h>
+#include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "core/sidebar/TabHoverController.h"
@@ -60,6 +62,9 @@ public:
     // The tab card's "tab actions" button, and the tab's menu while it is open from there.
     IconButton* menuButton() const { return more_; }
     Gtk::PopoverMenu* tabMenu() const { return menu_; }
+    // The colour the card's controls take for their focus: a private profile's tint; none for
+    // the desktop's own accent.
+    const std::optional<RgbaColor>& accent() const { return accent_; }
 
 private:
     void scheduleRefresh();
@@ -68,9 +73,12 @@ private:
     void buildTabCard(BrowserTab& tab);
     void buildGroupCard(const Uuid& groupID);
     void openTabMenu();
+    void paintAccent(Gtk::Widget& control);
 
     BrowserWindowState& window_;
     TabHoverController::Target target_;
+    std::optional<RgbaColor> accent_;
+    Glib::RefPtr<Gtk::CssProvider> accentStyle_;
     // The lines, rebuilt on each change, and the action row: its buttons are rebuilt, the menu
     // button stays (a menu open from it stays open).
     Gtk::Box content_;

@@ -168,6 +168,25 @@ private:
     std::function<double()> progress_;
 };
 
+// Whether a press on `picked` falls through to the sidebar itself: nothing between it and the
+// sidebar takes focus or a pointer gesture of its own.
+bool reachesSidebarBackground(Gtk::Widget* picked, Gtk::Widget& sidebar) {
+    for (auto* widget = picked; widget && widget != &sidebar; widget = widget->get_parent()) {
+        if (widget->get_focusable()) return false;
+        GListModel* controllers = gtk_widget_observe_controllers(widget->gobj());
+        bool takes = false;
+        for (guint i = 0, n = g_list_model_get_n_items(controllers); i < n && !takes; ++i) {
+            auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+            takes = GTK_IS_GESTURE_SINGLE(controller) &&
+                    gtk_event_controller_get_propagation_phase(controller) != GTK_PHASE_NONE;
+            g_object_unref(controller);
+        }
+        g_object_unref(controllers);
+        if (takes) return false;
+    }
+    return true;
+}
+
 }  // namespace
 
 // ---- SidebarView ----
@@ -448,8 +467,10 @@ void SidebarView::watchWindow() {
     click->set_button(GDK_BUTTON_PRIMARY);
     click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     auto* clicks = click.get();
-    click->signal_pressed().connect([this, clicks](int, double, double) {
+    click->signal_pressed().connect([this, clicks](int, double x, double y) {
         gestures_->pressed(true);
+        // A press on bare sidebar ends the multi-selection; rows, tiles and controls take their own.
+        if (reachesSidebarBackground(pick(x, y), *this)) window_.clearSidebarSelection();
         // The press still reaches its target.
         clicks->set_state(Gtk::EventSequenceState::DENIED);
     });

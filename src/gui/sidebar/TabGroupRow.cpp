@@ -16,7 +16,6 @@
 #include <cstdio>
 
 #include "core/sidebar/FolderDrag.h"
-#include "core/sidebar/TabDrag.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
@@ -187,28 +186,8 @@ void TabGroupRow::build() {
     secondary->set_button(GDK_BUTTON_SECONDARY);
     secondary->signal_pressed().connect([this](int, double, double) { openMenu(); });
     add_controller(secondary);
-
-    drop_ = Gtk::DropTarget::create(G_TYPE_BYTES, Gdk::DragAction::MOVE);
-    drop_->set_gtypes({G_TYPE_BYTES});
-    drop_->signal_enter().connect(
-        [this](double, double) {
-            window_.draggedGroupTargetID = group_.id;
-            return Gdk::DragAction::MOVE;
-        },
-        false);
-    drop_->signal_leave().connect([this] {
-        if (window_.draggedGroupTargetID.get() == group_.id) window_.draggedGroupTargetID = std::nullopt;
-    });
-    drop_->signal_drop().connect(
-        [this](const Glib::ValueBase& value, double, double) {
-            auto* bytes = static_cast<GBytes*>(g_value_get_boxed(value.gobj()));
-            if (!bytes) return false;
-            gsize size = 0;
-            auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-            return dropTab(std::string(data, size));
-        },
-        false);
-    add_controller(drop_);
+    // A tab dragged onto the row is the list's drop: the list reads where it lands and lights
+    // the row through `draggedGroupTargetID`.
 }
 
 void TabGroupRow::installActions() {
@@ -374,27 +353,6 @@ void TabGroupRow::groupDragEnded(GdkDrag* drag, gpointer data) {
 
 std::string TabGroupRow::dragPayload() const {
     return encodeFolderDrag({window_.id, window_.selectedProfileID.get(), group_.id});
-}
-
-bool TabGroupRow::dropTab(const std::string& payload) {
-    auto drag = decodeTabDrag(payload);
-    window_.draggedGroupTargetID = std::nullopt;
-    if (!drag || drag->window != window_.id || drag->profile != window_.selectedProfileID.get()) return false;
-    std::shared_ptr<BrowserTab> dropped;
-    for (const auto& tab : window_.pinnedTabs())
-        if (tab->id == drag->tab) dropped = tab;
-    for (const auto& tab : window_.flattenedTabs())
-        if (!dropped && tab->id == drag->tab) dropped = tab;
-    if (!dropped || dropped->isDisposed.get()) return false;
-    auto own = dropped->pinned.get() ? window_.workspaceTab(*dropped) : window_.liveTab(*dropped);
-    if (!own) return false;
-    if (own->pinned.get()) {
-        window_.unpinTab(*own);
-        window_.updateSavedTab(*own);
-    }
-    window_.dropTab(*own, group_.id, nullptr, true);
-    window_.setDraggedTab(std::nullopt);
-    return true;
 }
 
 void TabGroupRow::openStylePicker() {

@@ -2,7 +2,6 @@
 
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/droptarget.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
@@ -37,9 +36,6 @@ public:
     const TabGroup& group() const { return group_; }
     void update(const TabGroup& group);
 
-    // A tab dragged onto the row (the tab drag's bytes): it joins the group. False when the
-    // window refuses the drag.
-    bool dropTab(const std::string& payload);
     // The group drag's bytes a drag of this row carries.
     std::string dragPayload() const;
     // What the row's controls do, also for tests.
@@ -64,6 +60,7 @@ public:
     // The name as an accessible button: pressing it (keyboard or assistive technology) folds
     // or unfolds the group. The pointer reaches the name's area instead.
     Gtk::Button& nameButton() { return nameButton_; }
+    IconButton& disclosure() { return *disclosure_; }
 
 private:
     void build();
@@ -104,7 +101,6 @@ private:
     // The press under way may still become a drag; set from the press until it drags or ends.
     bool pressing_ = false;
     GdkDrag* groupDrag_ = nullptr;
-    Glib::RefPtr<Gtk::DropTarget> drop_;
     RowHoverAnchor anchor_;
     std::vector<sigc::connection> observers_;
     sigc::connection followUp_;

@@ -18,6 +18,7 @@
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabRow.h"
+#include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -216,7 +217,15 @@ void TabListView::apply() {
     idle_.disconnect();
     if (modelDirty_) {
         modelDirty_ = false;
+        std::vector<Uuid> folded;
+        for (const auto& entry : layout_.entries)
+            if (entry.kind == SidebarEntry::Kind::group && entry.collapsed) folded.push_back(entry.id);
         layout_ = window_.sidebarLayout();
+        unfolded_.clear();
+        for (const auto& entry : layout_.entries)
+            if (entry.kind == SidebarEntry::Kind::group && !entry.collapsed &&
+                std::find(folded.begin(), folded.end(), entry.id) != folded.end())
+                unfolded_.push_back(entry.id);
         entryIDs_.clear();
         for (const auto& entry : layout_.entries) entryIDs_.push_back(entry.id);
         tabs_.clear();
@@ -244,6 +253,8 @@ void TabListView::apply() {
         canvas_->queue_resize();
     }
     mountVisible();
+    // Rows built later, as the list scrolls, just appear.
+    unfolded_.clear();
     auto selected = window_.selectedTab();
     std::optional<Uuid> selection = selected ? std::optional<Uuid>(selected->id) : std::nullopt;
     if (selection != shownSelection_) {
@@ -290,8 +301,12 @@ void TabListView::mountVisible() {
         const auto& entry = layout_.entries[mounted.index];
         wanted.insert(entry.id);
         if (mounted_.contains(entry.id)) continue;
-        auto* row = rows_.contains(entry.id) ? rows_[entry.id].get() : makeRow(entry);
+        const bool made = !rows_.contains(entry.id);
+        auto* row = made ? makeRow(entry) : rows_[entry.id].get();
         if (!row) continue;
+        if (made && entry.groupID && !ChromeSettings::shared().reduceMotion() &&
+            std::find(unfolded_.begin(), unfolded_.end(), *entry.groupID) != unfolded_.end())
+            row->add_css_class("mirl-row-unfolding");
         row->set_parent(*canvas_);
         mounted_[entry.id] = row;
     }

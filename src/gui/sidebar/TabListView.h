@@ -73,6 +73,8 @@ private:
     BrowserWindowState& window_;
     std::unique_ptr<Canvas> canvas_;
     SidebarLayout layout_;
+    // Groups that opened at the last model change: their rows fade in as they are first built.
+    std::vector<Uuid> unfolded_;
     std::vector<Uuid> entryIDs_;
     std::map<Uuid, std::shared_ptr<BrowserTab>> tabs_;
     std::map<Uuid, Gtk::Widget*> mounted_;

@@ -429,6 +429,24 @@ TEST_F(TabGroupTest, UnpinningAPinnedGroupKeepsItInTheActingWindow) {
     EXPECT_EQ(window->groupPages(kept).size(), 1u);
 }
 
+TEST_F(TabGroupTest, UnpinningFromAWindowWithoutAWorkspaceGivesItOneHoldingTheGroup) {
+    showPages(1);
+    auto saved = pinnedGroupOf(1);
+    pinGroups({saved});
+    window->workspaces.erase(first);
+    ASSERT_FALSE(window->workspaces.contains(first));
+    window->toggleGroupPinned(saved.id);
+    EXPECT_TRUE(pinnedGroupIDs().empty());
+    ASSERT_TRUE(window->workspaces.contains(first));
+    const auto& groups = window->workspaces[first].groups;
+    ASSERT_TRUE(groups);
+    ASSERT_EQ(std::count_if(groups->begin(), groups->end(), [&](const TabGroup& g) { return g.id == saved.id; }), 1);
+    auto kept = group(saved.id);
+    EXPECT_FALSE(kept.savedTabs);
+    // The member the window only remembered is a tab of it now, in the group.
+    EXPECT_EQ(window->groupPages(kept).size(), 1u);
+}
+
 TEST_F(TabGroupTest, UnpinningAMemberLeavesItOpenAsAnOrdinaryTab) {
     auto tabs = showPages(2);
     auto pinned = namedGroup("pinned", true);

@@ -3,21 +3,29 @@
 #include <gtkmm/init.h>
 
 #include <array>
+#include <cmath>
+#include <numbers>
+#include <set>
 #include <tuple>
 
+#include "core/base/Desktop.h"
 #include "core/sidebar/TabDrag.h"
 #include "core/tabs/MediaSources.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/app/ApplicationKeyMonitor.h"
 #include "gui/profiles/TarnveldPicker.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabClosingAnimation.h"
+#include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
+#include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sidebar/TrayDownloadRow.h"
 #include "gui/sidebar/TrayScrollDriverView.h"
@@ -36,6 +44,9 @@
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
+
+// After the toolkit: the key symbols' names.
+#include <X11/keysym.h>
 
 using namespace mirl;
 
@@ -68,6 +79,10 @@ bool shows(Gtk::Widget& widget, const std::string& text) {
     auto texts = textsOf(widget);
     return std::find(texts.begin(), texts.end(), text) != texts.end();
 }
+
+// The toolkit's own accessibility backend for tests, chosen before it starts, so that the
+// tests can read the states the views give their widgets.
+[[maybe_unused]] const bool testAccessibility = g_setenv("GTK_A11Y", "test", TRUE);
 
 class TabGroupViewsTest : public test::WebApplicationTest<> {
 protected:
@@ -147,7 +162,7 @@ protected:
     WindowRootView* root = nullptr;
 };
 
-TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADroppedTab) {
+TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndPicksAColour) {
     auto red = open("/red"), green = open("/green"), blue = open("/blue");
     state->selectSidebarTab(*red, false, false);
     state->selectSidebarTab(*green, false, true);
@@ -182,14 +197,7 @@ TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndTakesADr
     groupRow(groupID)->clickName(1);
     settle();
 
-    // A tab dragged onto the row joins the group.
-    state->setDraggedTab(blue->id);
-    ASSERT_TRUE(groupRow(groupID)->dropTab(encodeTabDrag({state->id, profileID, blue->id})));
-    EXPECT_EQ(blue->groupID, groupID);
-    EXPECT_FALSE(state->draggedTabID.get());
-    // A drag from another window is refused.
-    EXPECT_FALSE(groupRow(groupID)->dropTab(encodeTabDrag({Uuid::make(), profileID, red->id})));
-
+    // (A tab dragged onto the row: ATabDraggedWithThePointerOntoAGroupRowJoinsIt.)
     // The colour picker stores the chosen swatch.
     settle();
     groupRow(groupID)->openStylePicker();
@@ -251,6 +259,50 @@ TEST_F(TabGroupViewsTest, AGroupRowShowsMoreOnItsIconAndPicksAnIconBySearch) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return row->swatches()[4]->has_css_class("chosen"); }, 10));
     EXPECT_FALSE(row->swatches()[2]->has_css_class("chosen"));
     EXPECT_EQ(row->glyphPicker(), picker);
+}
+
+TEST_F(TabGroupViewsTest, ATabDraggedWithThePointerOntoAGroupRowJoinsIt) {
+    using Pointer = test::XPointer;
+    Pointer::ignoreServerErrors();
+    auto red = open("/red"), blue = open("/blue");
+    const Uuid groupID = state->createGroup(red.get());
+    state->editingGroupID = std::nullopt;
+    settle();
+    ASSERT_NE(groupRow(groupID), nullptr);
+    ASSERT_NE(tabRow(blue->id), nullptr);
+    ASSERT_FALSE(blue->groupID);
+
+    auto start = Pointer::centreOf(*tabRow(blue->id));
+    Pointer::move(start);
+    Pointer::settle();
+    Pointer::button(true);
+    Pointer::settle();
+    Pointer::glide(start, {start.first + 12, start.second + 6}, 3);
+    ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() != nullptr; }, 30)) << "no drag";
+    // The pin area opens with the drag and moves the list down.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
+    Pointer::settle();
+    auto onRow = [&] { return Pointer::centreOf(*groupRow(groupID)); };
+    Pointer::glide({start.first + 12, start.second + 6}, onRow());
+    // The row lights while the tab would drop into its group.
+    bool lit = false;
+    for (int i = 0; i < 400 && !lit; ++i) {
+        auto to = onRow();
+        Pointer::move({to.first + i % 2, to.second});
+        Pointer::settle();
+        lit = state->draggedGroupTargetID.get() == groupID && groupRow(groupID)->has_css_class("drop-target");
+    }
+    EXPECT_TRUE(lit) << "the row never showed the drop";
+    Pointer::button(false);
+    ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() == nullptr; }, 30)) << "the drag never ended";
+    Pointer::settle();
+
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return blue->groupID == groupID; }, 30)) << "the tab stayed out";
+    EXPECT_FALSE(state->draggedTabID.get());
+    EXPECT_FALSE(state->draggedGroupTargetID.get());
+    settle();
+    ASSERT_NE(groupRow(groupID), nullptr);
+    EXPECT_FALSE(groupRow(groupID)->has_css_class("drop-target"));
 }
 
 TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarOrder) {
@@ -398,6 +450,90 @@ TEST_F(TabGroupViewsTest, TheGroupsNameIsAButtonThatFoldsTheGroup) {
     EXPECT_FALSE(row->nameButton().get_visible());
 }
 
+// The angle in degrees by which `widget` is drawn turned within `parent`.
+double turnOf(Gtk::Widget& widget, Gtk::Widget& parent) {
+    graphene_point_t origin{0, 0}, unit{1, 0}, a, b;
+    if (!gtk_widget_compute_point(widget.gobj(), parent.gobj(), &origin, &a) ||
+        !gtk_widget_compute_point(widget.gobj(), parent.gobj(), &unit, &b))
+        return std::nan("");
+    return std::atan2(b.y - a.y, b.x - a.x) * 180 / std::numbers::pi;
+}
+
+TEST_F(TabGroupViewsTest, TheDisclosureTurnsAndTheOpenedGroupsRowsFadeInUnlessMotionIsReduced) {
+    Desktop desktop;
+    ChromeSettings::Scope motion(nullptr, &desktop);
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations().get_value();
+    auto red = open("/red"), green = open("/green"), blue = open("/blue");
+    const Uuid groupID = state->createGroup(red.get());
+    state->moveTab(*green, groupID);
+    state->editingGroupID = std::nullopt;
+    settle();
+    auto collapsed = [&] {
+        for (const auto& group : state->currentGroups())
+            if (group.id == groupID) return group.collapsed;
+        return false;
+    };
+    auto turn = [&] {
+        auto& disclosure = groupRow(groupID)->disclosure();
+        return turnOf(*disclosure.get_child(), disclosure);
+    };
+    auto expanded = [&](bool value) {
+        auto& name = groupRow(groupID)->nameButton();
+        char* stateError = gtk_test_accessible_check_state(GTK_ACCESSIBLE(name.gobj()), GTK_ACCESSIBLE_STATE_EXPANDED,
+                                                      value ? TRUE : FALSE);
+        char* description = gtk_test_accessible_check_property(
+            GTK_ACCESSIBLE(name.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION, value ? "expanded" : "collapsed");
+        const bool matches = !stateError && !description;
+        g_free(stateError);
+        g_free(description);
+        return matches;
+    };
+    auto unfolding = [&](const std::shared_ptr<BrowserTab>& tab) {
+        return tabRow(tab->id) && tabRow(tab->id)->has_css_class("mirl-row-unfolding");
+    };
+    ASSERT_NE(groupRow(groupID), nullptr);
+    EXPECT_NEAR(turn(), 0, 0.5);
+    EXPECT_TRUE(expanded(true));
+
+    struct Case {
+        bool reduced;
+    };
+    for (auto [reduced] : {Case{false}, Case{true}}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        desktop.reduceMotion = reduced;
+        desktop.reduceMotionChanged.emit();
+        settings->property_gtk_enable_animations() = !reduced;
+        EXPECT_EQ(groupRow(groupID)->disclosure().has_css_class("reduce-motion"), reduced);
+
+        groupRow(groupID)->disclosure().activate();
+        ASSERT_TRUE(test::runMainLoopUntil(collapsed, 10));
+        settle();
+        EXPECT_EQ(tabRow(red->id), nullptr);
+        EXPECT_TRUE(expanded(false));
+        if (reduced) {
+            // No turn to watch: the chevron stands at its end at the next frame.
+            EXPECT_NEAR(turn(), -90, 0.5);
+        } else {
+            EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(turn() + 90) < 0.5; }, 10)) << turn();
+        }
+
+        groupRow(groupID)->disclosure().activate();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !collapsed(); }, 10));
+        settle();
+        ASSERT_NE(tabRow(red->id), nullptr);
+        ASSERT_NE(tabRow(green->id), nullptr);
+        EXPECT_TRUE(expanded(true));
+        // The opened group's rows fade in as they come; the others were there already.
+        EXPECT_EQ(unfolding(red), !reduced);
+        EXPECT_EQ(unfolding(green), !reduced);
+        EXPECT_FALSE(unfolding(blue));
+        if (reduced) EXPECT_NEAR(turn(), 0, 0.5);
+        else EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(turn()) < 0.5; }, 10)) << turn();
+    }
+    settings->property_gtk_enable_animations() = animations;
+}
+
 TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     auto red = open("/red");
     settle();
@@ -438,6 +574,86 @@ IconButton* iconButtonLabelled(Gtk::Widget& widget, const std::string& label) {
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
         if (auto* found = iconButtonLabelled(*child, label)) return found;
     return nullptr;
+}
+
+TEST_F(TabGroupViewsTest, APrivateWindowsCardAndGroupPickerTakeItsTintAndAreDark) {
+    Profile secret;
+    secret.name = "secret";
+    secret.privateMode = true;
+    secret.tint = 3;
+    app.profiles.modify([&](auto& all) { all.push_back(secret); });
+    const RgbaColor tint = WindowSurface::tintColor(secret);
+
+    // The card and the picker of a window's group, in that window, which has the keyboard (cards
+    // show only there): dark and in the tint when private, the desktop's own look elsewhere.
+    auto check = [&](BrowserWindowState& window, Gtk::Window& gtkWindow, bool isPrivate) {
+        SCOPED_TRACE(isPrivate ? "private" : "regular");
+        auto& windowList = groupViewsDock(gtkWindow)->sidebar().tabList();
+        auto& windowRoot = static_cast<MirlBrowserWindow&>(gtkWindow).rootView();
+        auto tab = window.openTab(std::nullopt, std::nullopt, true);
+        ASSERT_TRUE(tab);
+        const Uuid groupID = window.createGroup(tab.get());
+        // A new tab opens the address bar, which keeps cards away.
+        window.editingGroupID = std::nullopt;
+        window.omnibarVisible = false;
+        windowList.refresh();
+        windowRoot.update();
+        test::waitForFrames(gtkWindow, 2, 5);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return gtkWindow.is_active(); }, 10));
+
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return windowList.rowOf(tab->id) != nullptr; }, 10));
+        windowList.rowOf(tab->id)->hoverAnchor().pointerEntered();
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] { return windowRoot.hoverCards().popover() && windowRoot.hoverCards().popover()->get_visible(); }, 10));
+        auto* card = windowRoot.hoverCards().card();
+        ASSERT_NE(card, nullptr);
+        EXPECT_EQ(windowRoot.hoverCards().popover()->has_css_class("dark"), isPrivate);
+        ASSERT_EQ(card->accent().has_value(), isPrivate);
+        if (isPrivate) {
+            EXPECT_DOUBLE_EQ(card->accent()->red, tint.red);
+            EXPECT_DOUBLE_EQ(card->accent()->green, tint.green);
+            EXPECT_DOUBLE_EQ(card->accent()->blue, tint.blue);
+        }
+        windowList.rowOf(tab->id)->hoverAnchor().pointerLeft();
+        window.tabHover.dismiss();
+
+        // Six swatches: all in the tint, on a dark popover, when private.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return windowList.mountedRows().contains(groupID); }, 10));
+        auto* row = dynamic_cast<TabGroupRow*>(windowList.mountedRows().at(groupID));
+        ASSERT_NE(row, nullptr);
+        row->openStylePicker();
+        ASSERT_NE(row->stylePicker(), nullptr);
+        EXPECT_EQ(row->stylePicker()->has_css_class("dark"), isPrivate);
+        ASSERT_EQ(row->swatches().size(), 6u);
+        test::waitForFrames(GTK_WIDGET(row->stylePicker()->gobj()), 2, 5);
+        std::set<std::array<int, 3>> colours;
+        for (auto* swatch : row->swatches()) {
+            auto pixels = test::widgetPixels(GTK_WIDGET(swatch->gobj()));
+            ASSERT_GT(pixels.width, 0);
+            auto [r, g, b, a] = pixels.at(pixels.width / 2, pixels.height / 2);
+            colours.insert({r, g, b});
+            if (isPrivate) {
+                EXPECT_NEAR(r, tint.red * 255, 2);
+                EXPECT_NEAR(g, tint.green * 255, 2);
+                EXPECT_NEAR(b, tint.blue * 255, 2);
+            }
+        }
+        EXPECT_EQ(colours.size(), isPrivate ? 1u : 6u);
+        if (isPrivate) test::saveWidgetPicture(GTK_WIDGET(row->stylePicker()->gobj()), "private-group-picker");
+        row->stylePicker()->popdown();
+    };
+    check(*state, *window, false);
+
+    // A new window takes the keyboard as it comes up.
+    auto privateState = app.openWindow(secret.id, std::nullopt, false);
+    privateState->restoreProfileTabs(secret.id);
+    auto privateWindow = std::make_unique<MirlBrowserWindow>(*privateState);
+    privateWindow->set_default_size(900, 600);
+    privateWindow->present();
+    check(*privateState, *privateWindow, true);
+    privateWindow->destroy();
+    privateWindow.reset();
+    privateState->windowWillClose();
 }
 
 TEST_F(TabGroupViewsTest, AHoverCardsActionsWorkOnItsOwnTabAndFollowItWhileUp) {
@@ -513,6 +729,46 @@ TEST_F(TabGroupViewsTest, AClickOnTheListsEmptyBackgroundEndsTheMultiSelection) 
     EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedSidebarTabIDs.get().empty(); }, 10));
 }
 
+TEST_F(TabGroupViewsTest, APressOnBareSidebarEndsTheMultiSelectionWhileRowsAndControlsKeepIt) {
+    using Pointer = test::XPointer;
+    auto red = open("/red"), green = open("/green"), blue = open("/blue");
+    settle();
+    state->selectSidebarTab(*red, false, false);
+    state->selectSidebarTab(*green, false, true);
+    ASSERT_EQ(state->selectedSidebarTabIDs.get().size(), 2u);
+    auto selected = [&] { return state->selectedSidebarTabIDs.get().size(); };
+
+    // A Control-click on a row is the row's: it joins the selection.
+    Pointer::move(Pointer::centreOf(*tabRow(blue->id)));
+    Pointer::settle();
+    Pointer::control(true);
+    Pointer::click();
+    Pointer::control(false);
+    Pointer::settle();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return selected() == 3; }, 10));
+
+    // A press on a control of the sidebar is the control's.
+    auto& controls = sidebar().controls();
+    auto& trayButton = controls.trayButton();
+    Pointer::move(Pointer::centreOf(trayButton));
+    Pointer::settle();
+    Pointer::click();
+    Pointer::settle();
+    EXPECT_EQ(selected(), 3u);
+
+    // The margin beside the controls row is bare sidebar.
+    double x = 0, y = 0;
+    ASSERT_TRUE(controls.translate_coordinates(sidebar(), -2.0, controls.get_height() / 2.0, x, y));
+    auto* picked = sidebar().pick(x, y);
+    ASSERT_NE(picked, nullptr);
+    EXPECT_FALSE(picked == &controls || picked->is_ancestor(controls));
+    Pointer::move(Pointer::at(sidebar(), x, y));
+    Pointer::settle();
+    Pointer::click();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return selected() == 0; }, 10));
+    EXPECT_FALSE(state->sidebarSelectionAnchor);
+}
+
 TEST_F(TabGroupViewsTest, ControlTabCyclesThroughTheTabsWithTheOverlay) {
     auto red = open("/red"), green = open("/green"), blue = open("/blue"), gold = open("/gold");
     state->selectTab(*green);
@@ -540,6 +796,67 @@ TEST_F(TabGroupViewsTest, ControlTabCyclesThroughTheTabsWithTheOverlay) {
     root->switcherOverlay().update();
     // The panel fades away, then goes.
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->switcherOverlay().get_visible(); }, 10));
+}
+
+TEST_F(TabGroupViewsTest, ControlTabFromTheKeyboardCyclesInWindowOrderUnlessAFieldIsComposing) {
+    using Pointer = test::XPointer;
+    ApplicationKeyMonitor::attach(*window);
+    auto red = open("/red"), green = open("/green"), blue = open("/blue");
+    state->selectTab(*red);
+    settle();
+    window->present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active(); }, 10));
+    // Without a window manager the keys go to the window under the pointer: here over the page.
+    Pointer::move(Pointer::at(*root, root->get_width() - 60.0, root->get_height() / 2.0));
+    Pointer::settle();
+    auto& switcher = state->tabSwitcher();
+    const auto order = state->tabs();
+    const auto at = std::find(order.begin(), order.end(), red) - order.begin();
+    const auto expected = order[static_cast<std::size_t>(at + 2) % order.size()];
+
+    // Control held over two Tabs, then let go, in one burst: a Control held longer repeats on the
+    // test server as a press without Control, which reads as letting go.
+    Pointer::control(true);
+    Pointer::typeKey(XK_Tab);
+    Pointer::typeKey(XK_Tab);
+    Pointer::control(false);
+    // Two steps on from the shown tab in the window's order, and there on letting go.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() == expected; }, 10));
+    EXPECT_FALSE(switcher.active);
+    EXPECT_FALSE(switcher.selectedID.get());
+
+    // A field whose input method is composing keeps Control+Tab.
+    const Uuid groupID = state->createGroup(red.get());
+    // The group's name field, focused and followed by the key monitor from the first key it sees.
+    auto followedField = [&]() -> GtkWidget* {
+        state->beginRenamingGroup(groupID);
+        if (!test::runMainLoopUntil([&] { return groupRow(groupID) && groupRow(groupID)->nameField(); }, 10))
+            return nullptr;
+        groupRow(groupID)->nameField()->grab_focus();
+        auto* gtkWindow = GTK_WINDOW(window->gobj());
+        if (!test::runMainLoopUntil([&] { return GTK_IS_TEXT(gtk_window_get_focus(gtkWindow)); }, 10)) return nullptr;
+        Pointer::typeKey(XK_a);
+        Pointer::settle();
+        return gtk_window_get_focus(gtkWindow);
+    };
+    GtkWidget* text = followedField();
+    ASSERT_NE(text, nullptr);
+    const auto shown = state->selectedTab();
+    g_signal_emit_by_name(text, "preedit-changed", "ka");
+    Pointer::typeKey(XK_Tab, true);
+    // The keys have been handled once the server's events are in.
+    Pointer::settle();
+    EXPECT_FALSE(switcher.selectedID.get());
+    EXPECT_FALSE(switcher.visible.get());
+    EXPECT_EQ(state->selectedTab(), shown);
+
+    // Once the composition ends, the switcher takes the keys again.
+    text = followedField();
+    ASSERT_NE(text, nullptr);
+    g_signal_emit_by_name(text, "preedit-changed", "ka");
+    g_signal_emit_by_name(text, "preedit-changed", "");
+    Pointer::typeKey(XK_Tab, true);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() != shown; }, 10));
 }
 
 TEST_F(TabGroupViewsTest, SwitcherCardsShowTheirGroupSiteAndPagesGroundAndThePanelComesUpAndGoes) {
@@ -688,6 +1005,36 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
     settle();
     EXPECT_TRUE(shows(*tray, "cookies and site data"));
     EXPECT_TRUE(shows(*tray, "about mirl"));
+}
+
+TEST_F(TabGroupViewsTest, TheTrayPickerSlidesAndFadesUnlessMotionIsReduced) {
+    Desktop desktop;
+    ChromeSettings::Scope motion(nullptr, &desktop);
+    auto settings = Gtk::Settings::get_default();
+    const bool animations = settings->property_gtk_enable_animations().get_value();
+    settings->property_gtk_enable_animations() = true;
+    auto* tray = &openTray(TraySection::downloads);
+    settle();
+    struct Case {
+        bool reduced;
+        TraySection section;
+        double index;
+    };
+    for (auto [reduced, section, index] : {Case{false, TraySection::history, 1}, Case{true, TraySection::favorites, 2},
+                                           Case{true, TraySection::downloads, 0}}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "full motion");
+        desktop.reduceMotion = reduced;
+        desktop.reduceMotionChanged.emit();
+        const double target = trayIndicatorX(tray->get_width(), index, 0);
+        openTray(section);
+        tray->update();
+        auto arrived = [&] { return tray->pageOpacity() == 1 && std::abs(tray->indicatorX() - target) < 0.01; };
+        // Reduced, the new section stands at once; else the page starts hidden and fades in.
+        EXPECT_EQ(arrived(), reduced);
+        if (!reduced) EXPECT_LT(tray->pageOpacity(), 1);
+        EXPECT_TRUE(test::runMainLoopUntil(arrived, 10));
+    }
+    settings->property_gtk_enable_animations() = animations;
 }
 
 TEST_F(TabGroupViewsTest, ClosingATabLeavesAPictureOfItsRowThatClicksPassThrough) {
