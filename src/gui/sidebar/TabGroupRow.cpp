@@ -20,6 +20,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/profiles/TarnveldPicker.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sidebar/SidebarHooks.h"
@@ -475,6 +476,8 @@ void TabGroupRow::openMenu() {
     menu_ = std::make_unique<Gtk::PopoverMenu>(menu);
     menu_->set_has_arrow(false);
     menu_->set_parent(*this);
+    attachMenuSearch(menu_->gobj(), MenuTrigger::secondaryClick,
+                     window_.application.preferences().effectiveSearchableContextMenus());
     menu_->popup();
 }
 
