@@ -10,6 +10,7 @@
 #include <cstdio>
 
 #include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/HistoryMenu.h"
 #include "core/windows/ToolbarRules.h"

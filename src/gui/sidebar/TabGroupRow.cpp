@@ -19,6 +19,7 @@
 #include "core/sidebar/TabDrag.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/SearchableMenu.h"
 #include "gui/profiles/TarnveldPicker.h"
