@@ -59,6 +59,10 @@ void setNotificationPermissionSource(std::function<std::map<std::string, bool>()
     notificationPermissionSource() = std::move(source);
 }
 
+void updateNotificationPermissions() {
+    initializeNotificationPermissions(webkit_web_context_get_default(), nullptr);
+}
+
 std::filesystem::path webProcessExtensionsDirectory() {
     static const std::filesystem::path directory =
         runsFromBuildTree() ? MIRL_BUILD_WEB_PROCESS_EXTENSIONS_DIR : MIRL_WEB_PROCESS_EXTENSIONS_DIR;

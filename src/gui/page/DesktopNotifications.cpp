@@ -28,9 +28,12 @@ DesktopNotifications::DesktopNotifications(Glib::RefPtr<Gtk::Application> gtkApp
         return sharedNotificationPermissions(application_.preferences(), application_.profiles.get(),
                                              notifier_->available());
     });
+    // A changed choice reaches the pages' processes once it is stored.
+    profilesChanged_ = application_.profiles.changed().connect([] { updateNotificationPermissions(); });
 }
 
 DesktopNotifications::~DesktopNotifications() {
+    profilesChanged_.disconnect();
     setNotificationPermissionSource(nullptr);
     if (application_.notifications().notifier == notifier_.get()) application_.notifications().notifier = nullptr;
     gtkApplication_->remove_action(clickAction);
