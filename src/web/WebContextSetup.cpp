@@ -30,7 +30,38 @@ void initializeExtensions(WebKitWebContext* context, gpointer) {
         context, g_variant_new_string(pageScript("frame-calls.js").c_str()));
 }
 
+std::function<std::map<std::string, bool>()>& notificationPermissionSource() {
+    static std::function<std::map<std::string, bool>()> source;
+    return source;
+}
+
+void initializeNotificationPermissions(WebKitWebContext* context, gpointer) {
+    const auto& source = notificationPermissionSource();
+    if (!source) return;
+    GList* allowed = nullptr;
+    GList* denied = nullptr;
+    for (const auto& [origin, allow] : source()) {
+        WebKitSecurityOrigin* securityOrigin = webkit_security_origin_new_for_uri(origin.c_str());
+        if (!securityOrigin) continue;
+        if (allow)
+            allowed = g_list_prepend(allowed, securityOrigin);
+        else
+            denied = g_list_prepend(denied, securityOrigin);
+    }
+    webkit_web_context_initialize_notification_permissions(context, allowed, denied);
+    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
 }  // namespace
+
+void setNotificationPermissionSource(std::function<std::map<std::string, bool>()> source) {
+    notificationPermissionSource() = std::move(source);
+}
+
+void updateNotificationPermissions() {
+    initializeNotificationPermissions(webkit_web_context_get_default(), nullptr);
+}
 
 std::filesystem::path webProcessExtensionsDirectory() {
     static const std::filesystem::path directory =
@@ -47,6 +78,8 @@ void prepareDefaultWebContext() {
             webkit_web_context_add_path_to_sandbox(context, directory.c_str(), TRUE);
         g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(initializeExtensions),
                          nullptr);
+        g_signal_connect(context, "initialize-notification-permissions",
+                         G_CALLBACK(initializeNotificationPermissions), nullptr);
     });
 }
 

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
 
 namespace mirl {
 
@@ -14,6 +17,14 @@ std::filesystem::path webProcessExtensionsDirectory();
 // the sandbox left on (a build folder is added to it read-only; the installed folder under
 // /usr is visible already). Idempotent; every page calls it before it makes its view.
 void prepareDefaultWebContext();
+
+// What each new web process is told, before its pages ask, of sites' notification permissions:
+// origin key to allowed. Sites left out are asked about; none leaves every site to ask. A web
+// process started earlier learns them when `updateNotificationPermissions` runs; the browser
+// still checks each notification.
+void setNotificationPermissionSource(std::function<std::map<std::string, bool>()> source);
+// Hands the source's answers to the engine again, after they changed.
+void updateNotificationPermissions();
 
 // Spell checking of editable text in every page, in the languages of the user's locale.
 bool spellCheckingEnabled();

@@ -375,7 +375,7 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     find_ = std::make_unique<WebKitFind>(view(), [this](const FindAnswer& answer) { findAnswered_.emit(answer); });
     requests_ = std::make_unique<WebKitPageRequests>(
         view(), *this, [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; },
-        [this] { return callingFrame("dialog"); });
+        [this](std::string_view kind) { return callingFrame(kind); });
 }
 
 WebKitPage::~WebKitPage() {

@@ -78,8 +78,8 @@ AuthenticationChallenge challengeOf(WebKitAuthenticationRequest* request) {
 }  // namespace
 
 WebKitPageRequests::WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate,
-                                       DialogFrameLookup dialogFrame)
-    : view_(view), page_(page), delegate_(std::move(delegate)), dialogFrame_(std::move(dialogFrame)) {
+                                       CallingFrameLookup callingFrame)
+    : view_(view), page_(page), delegate_(std::move(delegate)), callingFrame_(std::move(callingFrame)) {
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&WebKitPageRequests::onScriptDialog), this);
     g_signal_connect(view_, "authenticate", G_CALLBACK(&WebKitPageRequests::onAuthenticate), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitPageRequests::onPermissionRequest), this);
@@ -101,8 +101,8 @@ gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* 
     // a page that got past the note) the dialog says it comes from a page of unknown origin rather
     // than let an embedded frame pose as the site.
     std::optional<DialogFrame> frame;
-    if (type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && self->dialogFrame_)
-        if (auto noted = self->dialogFrame_()) frame = DialogFrame{noted->origin, noted->mainFrame};
+    if (type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && self->callingFrame_)
+        if (auto noted = self->callingFrame_("dialog")) frame = DialogFrame{noted->origin, noted->mainFrame};
     auto kept = held(dialog);
     auto finish = [kept](bool confirmed, const std::optional<std::string>& text) {
         auto type = webkit_script_dialog_get_dialog_type(kept.get());
@@ -168,6 +168,12 @@ gboolean WebKitPageRequests::onAuthenticate(WebKitWebView*, WebKitAuthentication
     return TRUE;
 }
 
+bool WebKitPageRequests::askedByMainFrame(std::string_view kind) const {
+    if (!callingFrame_) return false;
+    auto frame = callingFrame_(kind);
+    return frame && frame->mainFrame;
+}
+
 gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request,
                                                  gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
@@ -184,6 +190,9 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
         auto answer = permissionAnswer(held(request));
         if (pointerLock) {
             tab->requestPointerLock(&self->page_, answer);
+        } else if (!self->askedByMainFrame("notification")) {
+            // Only the page itself may ask: a frame of another site would run under its permission.
+            answer(false);
         } else {
             tab->requestNotificationPermission(&self->page_, answer);
         }

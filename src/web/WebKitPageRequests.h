@@ -5,6 +5,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "core/web/WebPage.h"
 
@@ -20,17 +21,20 @@ class WebPage;
 class WebKitPageRequests {
 public:
     using DelegateLookup = std::function<PageRequestDelegate*()>;
-    // The frame showing a dialog now, as the web-process extension noted it; none when unknown.
-    using DialogFrameLookup = std::function<std::optional<FrameInfo>()>;
+    // The frame in the middle of a call of a kind ("dialog", "notification") now, as the
+    // web-process extension noted it; none when unknown.
+    using CallingFrameLookup = std::function<std::optional<FrameInfo>(std::string_view kind)>;
 
     // `page` is the port the tab knows the view by; both outlive this object.
     WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate,
-                       DialogFrameLookup dialogFrame = {});
+                       CallingFrameLookup callingFrame = {});
     ~WebKitPageRequests();
     WebKitPageRequests(const WebKitPageRequests&) = delete;
     WebKitPageRequests& operator=(const WebKitPageRequests&) = delete;
 
 private:
+    // The web-process extension noted a call of `kind` going on in the page's main frame.
+    bool askedByMainFrame(std::string_view kind) const;
     static gboolean onScriptDialog(WebKitWebView*, WebKitScriptDialog* dialog, gpointer self);
     static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
     static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
@@ -41,7 +45,7 @@ private:
     WebKitWebView* view_;
     const WebPage& page_;
     DelegateLookup delegate_;
-    DialogFrameLookup dialogFrame_;
+    CallingFrameLookup callingFrame_;
 };
 
 }  // namespace mirl

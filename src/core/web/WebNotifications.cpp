@@ -47,6 +47,31 @@ std::string notificationPermissionState(const BrowserPreferences& preferences, c
     return "default";
 }
 
+std::map<std::string, bool> sharedNotificationPermissions(const BrowserPreferences& preferences,
+                                                          const std::vector<Profile>& profiles, bool deliverable) {
+    std::set<std::string> origins;
+    for (const auto& profile : profiles)
+        if (profile.siteSettings)
+            for (const auto& [origin, site] : *profile.siteSettings)
+                if (site.notifications) origins.insert(origin);
+    std::map<std::string, bool> shared;
+    if (profiles.empty()) return shared;
+    for (const auto& origin : origins) {
+        std::optional<std::string> common;
+        for (const auto& profile : profiles) {
+            auto state = notificationPermissionState(preferences, &profile, origin);
+            if (common && *common != state) {
+                common = "default";
+                break;
+            }
+            common = state;
+        }
+        if (*common == "denied") shared[origin] = false;
+        if (*common == "granted" && deliverable) shared[origin] = true;
+    }
+    return shared;
+}
+
 std::string notificationIdentifier(const Uuid& tabID, const std::string& pageID) {
     return "web." + tabID.toString() + "." + pageID;
 }

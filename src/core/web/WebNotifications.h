@@ -43,6 +43,12 @@ public:
 // choice ("allow", "deny"), "default" when it has none.
 std::string notificationPermissionState(const BrowserPreferences& preferences, const Profile* profile,
                                         const std::string& origin);
+// The answers every profile gives alike, for the web engine's single table that all pages
+// read before they ask: a site is listed true when each profile grants it, false when each
+// denies it, and left out (each page asks) when the profiles differ. A private profile denies
+// every site, so while one is open no site is listed true; none is while `deliverable` is false.
+std::map<std::string, bool> sharedNotificationPermissions(const BrowserPreferences& preferences,
+                                                          const std::vector<Profile>& profiles, bool deliverable);
 // "web.", the tab's id, "." and the page's own id for the notification.
 std::string notificationIdentifier(const Uuid& tabID, const std::string& pageID);
 // What the desktop shows: the title cut to 200 characters, the body to 1000, the site's host.

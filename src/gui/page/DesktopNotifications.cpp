@@ -6,6 +6,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/web/WebNotifications.h"
 #include "platform/GioDesktopNotifier.h"
+#include "web/WebContextSetup.h"
 #include "web/WebKitNotifications.h"
 
 namespace mirl {
@@ -22,9 +23,18 @@ DesktopNotifications::DesktopNotifications(Glib::RefPtr<Gtk::Application> gtkApp
             clicked(Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(parameter).get());
     });
     gtkApplication_->add_action(action);
+    // Pages of allowed sites read "granted" before they ask.
+    setNotificationPermissionSource([this] {
+        return sharedNotificationPermissions(application_.preferences(), application_.profiles.get(),
+                                             notifier_->available());
+    });
+    // A changed choice reaches the pages' processes once it is stored.
+    profilesChanged_ = application_.profiles.changed().connect([] { updateNotificationPermissions(); });
 }
 
 DesktopNotifications::~DesktopNotifications() {
+    profilesChanged_.disconnect();
+    setNotificationPermissionSource(nullptr);
     if (application_.notifications().notifier == notifier_.get()) application_.notifications().notifier = nullptr;
     gtkApplication_->remove_action(clickAction);
 }

@@ -27,6 +27,7 @@ private:
     Glib::RefPtr<Gtk::Application> gtkApplication_;
     BrowserApplication& application_;
     std::unique_ptr<GioDesktopNotifier> notifier_;
+    sigc::connection profilesChanged_;
 };
 
 }  // namespace mirl

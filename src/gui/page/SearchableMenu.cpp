@@ -226,6 +226,17 @@ void onPopoverClosed(GtkPopover* popover, gpointer) {
 
 }  // namespace
 
+MenuActionEnabled actionsEnabledIn(GActionGroup* actions) {
+    std::shared_ptr<GActionGroup> held(G_ACTION_GROUP(g_object_ref(actions)), g_object_unref);
+    return [held](const std::string& name) {
+        gboolean enabled = FALSE;
+        auto dot = name.find('.');
+        std::string local = dot == std::string::npos ? name : name.substr(dot + 1);
+        return g_action_group_query_action(held.get(), local.c_str(), &enabled, nullptr, nullptr, nullptr, nullptr) &&
+               enabled;
+    };
+}
+
 MenuTrigger menuTriggerOf(GdkEvent* event) {
     if (!event) return MenuTrigger::key;
     switch (gdk_event_get_event_type(event)) {

@@ -19,6 +19,10 @@ namespace mirl {
 // Whether the action an item names ("group.name") can run now.
 using MenuActionEnabled = std::function<bool(const std::string& action)>;
 
+// Whether the items' actions ("group.name") are enabled in `actions`, the group that runs them
+// whatever its prefix; a name it doesn't hold counts as disabled.
+MenuActionEnabled actionsEnabledIn(GActionGroup* actions);
+
 // What opened a menu, read from the event that asked for it; a menu asked for without an
 // event came from the keyboard.
 MenuTrigger menuTriggerOf(GdkEvent* event);

@@ -93,12 +93,13 @@ TarnveldPicker::TarnveldPicker(std::function<std::string()> selection, std::func
     setAccessibleLabel(query_, "search icons");
     query_.signal_changed().connect([this] { filter(); });
     controls_.append(query_);
-    std::vector<Glib::ustring> names(categories_.begin(), categories_.end());
-    menu_ = Gtk::make_managed<Gtk::DropDown>(Gtk::StringList::create(names));
-    menu_->set_size_request(160, -1);
-    setAccessibleLabel(*menu_, "category");
-    menu_->property_selected().signal_changed().connect([this] {
-        auto index = menu_->get_selected();
+    std::vector<PopUpButton::Item> names;
+    for (const auto& category : categories_) names.push_back({category});
+    menu_ = Gtk::make_managed<PopUpButton>();
+    menu_->setItems(std::move(names));
+    if (!categories_.empty()) menu_->select(0);
+    setAccessibleLabel(menu_->button(), "category");
+    menu_->signalChosen().connect([this](std::size_t index) {
         category_ = index < categories_.size() ? categories_[index] : "all";
         filter();
     });
@@ -155,7 +156,11 @@ void TarnveldPicker::setQuery(const std::string& query) { query_.set_text(query)
 
 void TarnveldPicker::setCategory(const std::string& category) {
     auto found = std::find(categories_.begin(), categories_.end(), category);
-    if (found != categories_.end()) menu_->set_selected(static_cast<guint>(found - categories_.begin()));
+    if (found == categories_.end()) return;
+    auto index = static_cast<std::size_t>(found - categories_.begin());
+    menu_->select(index);
+    category_ = categories_[index];
+    filter();
 }
 
 void TarnveldPicker::filter() {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <gtkmm/box.h>
-#include <gtkmm/dropdown.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/gridview.h>
 #include <gtkmm/label.h>
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "core/profiles/PersonalIcon.h"
+#include "gui/ui/PopUpButton.h"
 
 namespace mirl {
 
@@ -37,6 +37,7 @@ public:
     void refreshSelection();
     Gtk::Entry& searchField() { return query_; }
     Gtk::Label& countLabel() { return count_; }
+    PopUpButton& categoryMenu() { return *menu_; }
 
 private:
     void filter();
@@ -49,7 +50,7 @@ private:
     std::vector<const PersonalIcon*> visible_;
     Gtk::Box controls_;
     Gtk::Entry query_;
-    Gtk::DropDown* menu_ = nullptr;
+    PopUpButton* menu_ = nullptr;
     Gtk::ScrolledWindow scroller_;
     Gtk::GridView* grid_ = nullptr;
     Glib::RefPtr<Gtk::StringList> glyphs_;

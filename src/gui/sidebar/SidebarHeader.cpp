@@ -10,9 +10,11 @@
 #include <cstdio>
 
 #include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/HistoryMenu.h"
 #include "core/windows/ToolbarRules.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/tabs/HistoryMenu.h"
@@ -114,6 +116,8 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     secondary->signal_pressed().connect([this](int, double x, double y) {
         Gdk::Rectangle at(static_cast<int>(x), static_cast<int>(y), 1, 1);
         menu_.set_pointing_to(at);
+        attachMenuSearch(menu_.gobj(), MenuTrigger::secondaryClick,
+                         window_.application.preferences().effectiveSearchableContextMenus());
         menu_.popup();
     });
     field_.add_controller(secondary);

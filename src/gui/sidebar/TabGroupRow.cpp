@@ -18,7 +18,9 @@
 #include "core/sidebar/FolderDrag.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/profiles/TarnveldPicker.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sidebar/SidebarHooks.h"
@@ -433,6 +435,8 @@ void TabGroupRow::openMenu() {
     menu_ = std::make_unique<Gtk::PopoverMenu>(menu);
     menu_->set_has_arrow(false);
     menu_->set_parent(*this);
+    attachMenuSearch(menu_->gobj(), MenuTrigger::secondaryClick,
+                     window_.application.preferences().effectiveSearchableContextMenus());
     menu_->popup();
 }
 

@@ -12,6 +12,7 @@
 #include "core/sidebar/TrayContent.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -259,6 +260,11 @@ void TrayDownloadRow::openMenu(double x, double y) {
         menu_->set_has_arrow(false);
     }
     menu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
+    // A search of the last showing gave its items back as they were then.
+    menu_->set_menu_model(menuModel_);
+    attachMenuSearch(menu_->gobj(), MenuTrigger::secondaryClick,
+                     window_.application.preferences().effectiveSearchableContextMenus(),
+                     actionsEnabledIn(G_ACTION_GROUP(actions_->gobj())));
     menu_->popup();
 }
 

@@ -89,10 +89,7 @@ Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::
     popover->set_parent(anchor);
     if (point) popover->set_pointing_to(*point);
     attachMenuSearch(popover->gobj(), trigger, window.application.preferences().effectiveSearchableContextMenus(),
-                     [actions](const std::string& name) {
-                         auto action = actions->lookup_action(name.substr(name.find('.') + 1));
-                         return action && action->get_enabled();
-                     });
+                     actionsEnabledIn(G_ACTION_GROUP(actions->gobj())));
     popover->signal_closed().connect([popover] {
         // An item's action runs after the popover closes: it leaves in a later turn, unless its
         // anchor (a hover card's button, say) took it along before then.

@@ -79,6 +79,42 @@ TEST(WebNotificationPermission, TheSwitchAndPrivateProfilesDenyElseTheSitesChoic
     EXPECT_EQ(notificationPermissionState(on, &profile, "https://a.test"), "denied");
 }
 
+TEST(WebNotificationPermission, TheEnginesSharedTableListsOnlyWhatEveryProfileAnswersAlike) {
+    auto profileWith = [](std::map<std::string, std::string> choices, bool privateMode = false) {
+        Profile profile;
+        profile.privateMode = privateMode;
+        profile.siteSettings.emplace();
+        for (const auto& [origin, choice] : choices) (*profile.siteSettings)[origin].notifications = choice;
+        return profile;
+    };
+    BrowserPreferences on;
+    BrowserPreferences off;
+    off.webNotifications = false;
+    using Table = std::map<std::string, bool>;
+    const Profile work = profileWith({{"https://a.test", "allow"}, {"https://b.test", "deny"}, {"https://c.test", "allow"}});
+    const Profile home = profileWith({{"https://a.test", "allow"}, {"https://b.test", "deny"}});
+    const Profile hidden = profileWith({}, true);
+    struct Case {
+        const char* name;
+        const BrowserPreferences& preferences;
+        std::vector<Profile> profiles;
+        bool deliverable;
+        Table expected;
+    };
+    const Case cases[] = {
+        {"one profile", on, {work}, true, {{"https://a.test", true}, {"https://b.test", false}, {"https://c.test", true}}},
+        // c.test is allowed in one profile and unasked in the other: each page asks.
+        {"profiles differ", on, {work, home}, true, {{"https://a.test", true}, {"https://b.test", false}}},
+        {"nothing to deliver with", on, {work}, false, {{"https://b.test", false}}},
+        {"a private window is open", on, {work, hidden}, true, {{"https://b.test", false}}},
+        {"the switch is off", off, {work}, true,
+         {{"https://a.test", false}, {"https://b.test", false}, {"https://c.test", false}}},
+        {"no profiles", on, {}, true, {}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(sharedNotificationPermissions(c.preferences, c.profiles, c.deliverable), c.expected) << c.name;
+}
+
 TEST(WebNotificationPermission, TheTextsAreCutAndTheSiteIsNamed) {
     auto content = notificationContent(std::string(250, 't'), std::string(1500, 'b'), "https://a.test:8443", true);
     EXPECT_EQ(content.title, std::string(200, 't'));

@@ -3,6 +3,8 @@
 #include "core/base/Resources.h"
 #include "core/web/PointerLockOffer.h"
 #include "gui/page/PageArea.h"
+#include "gui/omnibar/OmnibarTextField.h"
+#include "gui/page/PageFindBar.h"
 #include "gui/page/PointerLockPrompt.h"
 #include "gui/windows/WindowRootView.h"
 #include "gui/page/ShellPageFixture.h"
@@ -29,12 +31,19 @@ addEventListener('keydown', (e) => {
 addEventListener('keyup', (e) => { keys.push('up ' + e.key + (e.isTrusted ? '' : ' synthetic')); });
 </script></body></html>)";
 
+// Three needles in the hay, for finding.
+constexpr const char* haystackPage = R"(<html><head><title>haystack</title></head><body>
+<p>hay needle hay</p><p>needle</p><p>more hay, one needle</p></body></html>)";
+
 // A real key through the X server's test extension, with Ctrl held when asked.
 void typeKey(unsigned long key, bool control = false) { test::XPointer::typeKey(key, control); }
 
 class PageKeysTest : public test::ShellPageTest {
 protected:
-    PageKeysTest() { pages_["/game"] = gamePage; }
+    PageKeysTest() {
+        pages_["/game"] = gamePage;
+        pages_["/haystack"] = haystackPage;
+    }
     std::shared_ptr<BrowserTab> openGame() { return openPage("/game", "game", true); }
     std::string keysSeen(BrowserTab& tab) { return pageValue(tab, "keys.join(', ')"); }
     void setSite(const std::string& pointerLock) {
@@ -123,6 +132,25 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("up Escape") != std::string::npos; }));
     EXPECT_EQ(keysSeen(*tab), "down Escape, up Escape");
+}
+
+TEST_F(PageKeysTest, RealKeysOpenTheFindBarFindAndStep) {
+    auto tab = openPage("/haystack", "haystack", true);
+    typeKey(XK_f, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); }));
+    PageFindBar* bar = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return (bar = window().rootView().pageArea().findBar()) != nullptr; }));
+    auto& entry = bar->field().entry();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return entry.has_focus(); }));
+    for (unsigned long key : {XK_n, XK_e, XK_e, XK_d, XK_l, XK_e}) typeKey(key);
+    auto status = [&] { return std::string(bar->status().get_text()); };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "1 of 3"; })) << status();
+    EXPECT_EQ(tab->finder.query.get(), "needle");
+    typeKey(XK_Return);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "2 of 3"; })) << status();
+    screenshotIfAsked("find-bar-real-keys");
+    typeKey(XK_Escape);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().findVisible.get(); }));
 }
 
 TEST_F(PageKeysTest, KeysLetGoForThePageReachItsListenersAsKeyUps) {

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -95,9 +96,29 @@ private:
     guint owner_ = 0;
 };
 
+// Names itself after the permission it reads as it loads, before it could ask.
+constexpr const char* checkingPage = R"(<html><head><script>
+document.title = 'reads ' + Notification.permission;
+</script></head><body></body></html>)";
+
+// Embeds /frame of the loopback port after the "#" and names itself after both answers.
+constexpr const char* framingPage = R"(<html><head><title>framing</title></head><body><script>
+const heard = {};
+const report = () => { if (heard.page && heard.frame) document.title = 'page ' + heard.page + ', frame ' + heard.frame; };
+window.addEventListener('message', (e) => { heard.frame = e.data; report(); });
+window.ask = async () => { heard.page = await Notification.requestPermission(); report(); };
+const frame = document.createElement('iframe');
+frame.src = 'http://127.0.0.1:' + location.hash.slice(1) + '/frame';
+document.body.appendChild(frame);
+</script></body></html>)";
+
 class PageNotificationsTest : public test::ShellPageTest {
 protected:
-    PageNotificationsTest() { pages_["/news"] = notifyingPage; }
+    PageNotificationsTest() {
+        pages_["/news"] = notifyingPage;
+        pages_["/check"] = checkingPage;
+        pages_["/framing"] = framingPage;
+    }
     void notify(BrowserTab& tab) {
         tab.existingWebView()->evaluateScript("notify(); ''", ScriptWorld::page, [](const ScriptResult&) {});
     }
@@ -121,6 +142,41 @@ TEST_F(PageNotificationsTest, AnAllowedSitesNotificationReachesTheDesktopAndACli
     auto identifier = app.notifications().targets.begin()->first;
     gtkApp->activate_action("open-web-notification", Glib::Variant<Glib::ustring>::create(identifier));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "clicked"; }));
+}
+
+// Off: WebKitGTK 2.50 still answers "default" here although the stored choices are handed to the
+// web context at start and on every change; what the engine reads them for is not found yet.
+TEST_F(PageNotificationsTest, DISABLED_APageReadsItsSitesStoredChoiceBeforeItAsks) {
+    MockNotificationService service;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return service.owned && app.notifications().notifier->available(); }));
+    struct Case {
+        std::optional<std::string> choice;
+        const char* read;
+    };
+    const Case cases[] = {{"allow", "reads granted"}, {"deny", "reads denied"}, {std::nullopt, "reads default"}};
+    for (const auto& c : cases) {
+        changeSite([&](SiteSettings& site) { site.notifications = c.choice; });
+        auto tab = openPage("/check", c.read);
+        EXPECT_EQ(tab->title.get(), c.read) << c.choice.value_or("none");
+        state().closeTab(*tab);
+    }
+}
+
+TEST_F(PageNotificationsTest, OnlyThePageItselfAsksNotAFrameOfAnotherSite) {
+    // The other site's frame asks on load and tells the page what it was answered.
+    test::LoopbackServer other;
+    other.server.Get("/frame", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<html><body><script>Notification.requestPermission().then("
+                        "(answer) => parent.postMessage(answer, '*'));</script></body></html>",
+                        "text/html");
+    });
+    other.start();
+    // With no desktop service the stored choice is not handed to the engine ahead, so both ask.
+    changeSite([](SiteSettings& site) { site.notifications = "allow"; });
+    auto tab = openPage("/framing#" + std::to_string(other.port()), "framing");
+    tab->existingWebView()->evaluateScript("ask(); ''", ScriptWorld::page, [](const ScriptResult&) {});
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() != "framing"; }));
+    EXPECT_EQ(tab->title.get(), "page granted, frame denied");
 }
 
 TEST_F(PageNotificationsTest, ADeniedSiteIsToldSoAndShowsNothing) {

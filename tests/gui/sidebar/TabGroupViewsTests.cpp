@@ -2,6 +2,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <numbers>
@@ -17,6 +18,7 @@
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationKeyMonitor.h"
+#include "gui/page/SearchableMenu.h"
 #include "gui/profiles/TarnveldPicker.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sidebar/SidebarView.h"
@@ -252,6 +254,21 @@ TEST_F(TabGroupViewsTest, AGroupRowShowsMoreOnItsIconAndPicksAnIconBySearch) {
     EXPECT_EQ(state->currentGroups().front().icon, "🌱");
     picker->setQuery("   ");
     picker->setCategory("weather");
+    for (const auto* icon : picker->visibleIcons()) EXPECT_EQ(icon->category, "weather") << icon->glyph;
+    // The category menu is as wide as its chosen title, and choosing from it filters.
+    auto& categories = picker->categoryMenu();
+    EXPECT_EQ(categories.label().get_text().raw(), "weather");
+    const int weatherWidth = categories.preferredWidth();
+    picker->setCategory("all");
+    EXPECT_LT(categories.preferredWidth(), weatherWidth);
+    EXPECT_EQ(picker->visibleIcons().size(), personalIconCatalogue().size());
+    const auto& items = categories.items();
+    auto weather = std::find_if(items.begin(), items.end(), [](const auto& item) { return item.title == "weather"; });
+    ASSERT_NE(weather, items.end());
+    categories.button().activate_action("popup.choose",
+                                        Glib::Variant<int>::create(static_cast<int>(weather - items.begin())));
+    EXPECT_EQ(categories.label().get_text().raw(), "weather");
+    ASSERT_FALSE(picker->visibleIcons().empty());
     for (const auto* icon : picker->visibleIcons()) EXPECT_EQ(icon->category, "weather") << icon->glyph;
     // A swatch stores its index, and the ring follows it while the picker stays open.
     row->swatches()[4]->activate();
@@ -1235,6 +1252,45 @@ TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
     broken->perform(DownloadAction::remove);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return tray->downloadRows().size() == 2; }, 10));
     EXPECT_FALSE(tray->downloadRows().count(failed.id));
+}
+
+// The row's right-click menu, found by a real secondary click, has the search on top: typing
+// leaves the matching item and Return runs it.
+TEST_F(TabGroupViewsTest, ADownloadRowsRightClickMenuCanBeSearched) {
+    auto& downloads = app.downloads();
+    DownloadItem failed;
+    failed.profileID = profileID;
+    failed.name = "archive.zip";
+    failed.error = "the network connection was lost";
+    failed.canRestart = true;
+    downloads.items = {failed};
+    std::vector<DownloadAction> asked;
+    auto transfers = downloads.transferAction.connect([&](const Uuid&, DownloadAction action) { asked.push_back(action); });
+    struct Disconnect {
+        sigc::connection& transfers;
+        ~Disconnect() { transfers.disconnect(); }
+    } disconnect{transfers};
+    auto* tray = &openTray(TraySection::downloads);
+    settle();
+    auto* row = tray->downloadRows().at(failed.id).get();
+    test::XPointer::move(test::XPointer::centreOf(*row));
+    test::XPointer::settle();
+    test::XPointer::click(3);
+    auto shownMenu = [&]() -> Gtk::PopoverMenu* {
+        for (auto* child = row->get_first_child(); child; child = child->get_next_sibling())
+            if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(child); menu && menu->get_mapped()) return menu;
+        return nullptr;
+    };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return shownMenu() != nullptr; }, 30));
+    auto* search = menuSearchSessionOf(shownMenu()->gobj());
+    ASSERT_NE(search, nullptr);
+    search->setQuery("rest");
+    EXPECT_EQ(search->visibility().visibleCount, 1u);
+    settle();
+    screenshot("tray-download-menu-search");
+    EXPECT_TRUE(search->handleCommand(MenuSearchSession::Command::enter));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !asked.empty(); }, 10));
+    EXPECT_EQ(asked, std::vector<DownloadAction>{DownloadAction::restart});
 }
 
 }  // namespace
