@@ -1,5 +1,6 @@
 #include "core/sidebar/SidebarEntries.h"
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -199,6 +200,30 @@ std::optional<TabDropPosition> groupDropPosition(const std::vector<SidebarEntry>
         rows.push_back({e.id, takes, e.kind == SidebarEntry::Kind::newTab ? newTabRowHeight : rowHeight, {}});
     }
     return TabInsertionLayout(std::move(rows)).dropPosition(y, true, std::nullopt, group);
+}
+
+std::optional<TabDropPosition> tabDragIndicator(const DropCandidate& drop, const TabInsertionLayout& layout,
+                                                const Uuid& tab, bool tabPinned,
+                                                const std::optional<Uuid>& tabGroup) {
+    if (tabPinned || drop.outsideGroup || drop.pinRow) return drop.candidate;
+    if (tabGroup == drop.groupTarget && layout.isNoOpMove(drop.candidate, tab)) return std::nullopt;
+    return drop.candidate;
+}
+
+std::optional<DropIndicatorPlacement> dropIndicatorPlacement(const TabInsertionLayout& layout,
+                                                             const std::optional<TabDropPosition>& position,
+                                                             bool intoGroup) {
+    auto index = layout.insertionIndex(position);
+    if (!index) return std::nullopt;
+    // The list's content stands 8 points in from either side; the line 4 more, or 20 on the
+    // leading side to sit under a group's members.
+    constexpr double listInset = 8;
+    DropIndicatorPlacement placement;
+    placement.shiftFrom = *index;
+    placement.top = layout.offsets[std::min(*index, layout.rows.size())] + 2;
+    placement.leading = listInset + (intoGroup ? 20 : 4);
+    placement.trailing = listInset + 4;
+    return placement;
 }
 
 }  // namespace mirl

@@ -111,6 +111,30 @@ DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabI
                             double y, const std::optional<Uuid>& draggedTab,
                             const std::optional<TabDropPosition>& current);
 
+// Where the insertion indicator shows for a tab drag at `drop`: the candidate, except where the
+// drop would leave the tab where it stands in its own group (or, ungrouped, among ungrouped
+// tabs). A pinned tab, a drop outside the groups and one in the pinned row always show it.
+std::optional<TabDropPosition> tabDragIndicator(const DropCandidate& drop, const TabInsertionLayout& layout,
+                                                const Uuid& tab, bool tabPinned,
+                                                const std::optional<Uuid>& tabGroup);
+
+// The insertion indicator's line in the list: a 2-point capsule `top` points below the list's
+// top, inset by `leading` and `trailing` from its sides (more on the leading side while a tab
+// is dragged into a group); the rows from `shiftFrom` on draw 12 points lower to make room.
+struct DropIndicatorPlacement {
+    static constexpr double thickness = 2;
+    static constexpr double rowShift = 12;
+    std::size_t shiftFrom = 0;
+    double top = 0;
+    double leading = 0;
+    double trailing = 0;
+    bool operator==(const DropIndicatorPlacement&) const = default;
+};
+// None when the position names no row of the layout.
+std::optional<DropIndicatorPlacement> dropIndicatorPlacement(const TabInsertionLayout& layout,
+                                                             const std::optional<TabDropPosition>& position,
+                                                             bool intoGroup);
+
 // Where a dragged group lands among the groups (and, for a window's own group, the ungrouped
 // tabs).
 std::optional<TabDropPosition> groupDropPosition(const std::vector<SidebarEntry>& entries, double y,

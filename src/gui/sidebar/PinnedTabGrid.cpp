@@ -213,11 +213,15 @@ bool PinnedTabGrid::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double x, do
                                     y - topPadding, tab);
     PinDropPreview preview{false, position};
     if (window_.pinDropPreview.get() != preview) window_.pinDropPreview = preview;
+    // Over the grid the dragged tab looks like a tile.
+    setTabDragPreviewGrid(true);
     return true;
 }
 
 void PinnedTabGrid::dragLeave() {
-    if (window_.pinDropPreview.get()) window_.pinDropPreview = std::nullopt;
+    // A preview of the pinned row is the row's to clear.
+    if (auto preview = window_.pinDropPreview.get(); preview && !preview->row) window_.pinDropPreview = std::nullopt;
+    setTabDragPreviewGrid(false);
 }
 
 bool PinnedTabGrid::dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) {
@@ -225,16 +229,7 @@ bool PinnedTabGrid::dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double x, doub
         drop->finish(static_cast<Gdk::DragAction>(0));
         return false;
     }
-    auto position = window_.pinDropPreview.get() ? window_.pinDropPreview.get()->position : std::nullopt;
-    auto facts = tabDragFacts(window_, drop);
-    readDroppedTab(drop, [this, drop, facts, position](std::optional<std::string> bytes) mutable {
-        facts.payload = std::move(bytes);
-        auto accepted = acceptedTabDrag(facts);
-        auto tab = accepted ? windowTabNamed(window_, accepted->tab) : nullptr;
-        if (tab) performPinDrop(window_, *tab, false, position);
-        else window_.resetPinDropPreview();
-        drop->finish(tab ? Gdk::DragAction::MOVE : static_cast<Gdk::DragAction>(0));
-    });
+    dropTabOnPinZone(window_, drop, false);
     return true;
 }
 

@@ -33,6 +33,7 @@ void installSidebarStyles() {
 .mirl-sidebar .mirl-shortcut-hint { font-size: 10px; opacity: 0.45; }
 .mirl-sidebar .mirl-profile-button { background: none; border: none; box-shadow: none; padding: 0 8px; }
 .mirl-sidebar .mirl-profile-name { font-size: 13px; }
+.mirl-sidebar *:drop(active) { box-shadow: none; }
 .mirl-sidebar .mirl-drop-indicator { background-color: @accent_bg_color; border-radius: 1px; }
 .mirl-sidebar .mirl-group-row { font-weight: 600; }
 .mirl-sidebar .mirl-lit { background-color: rgba(0,0,0,0.08); border-radius: 6px; }

@@ -9,10 +9,13 @@
 #include <cmath>
 
 #include "core/sidebar/PinnedTabLayout.h"
+#include "core/sidebar/TabListDrops.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarStyles.h"
+#include "gui/sidebar/TabRow.h"
+#include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
 
@@ -21,6 +24,12 @@ namespace {
 std::optional<ActiveTabDrag>& current() {
     static std::optional<ActiveTabDrag> drag;
     return drag;
+}
+
+// The source of the running tab drag, which draws its picture.
+TabDragArea*& previewOwner() {
+    static TabDragArea* owner = nullptr;
+    return owner;
 }
 
 std::optional<ActiveGroupDrag>& currentGroupDrag() {
@@ -193,19 +202,9 @@ void TabDragArea::startDrag() {
     window_.setDraggedTab(tab->id);
 
     // The preview: the row's look at the list's width, or a tile's.
-    bool tile = hooks_.tilePreview && hooks_.tilePreview();
-    auto size = tabDragPreviewSize(tile, window_.preferences().usesPinnedList(), window_.gridPinnedTabs().size(),
-                                   tab->pinned.get(), window_.preferences().sidebarWidth);
-    auto* preview = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
-    preview->add_css_class("mirl-tab-drag-preview");
-    preview->set_size_request(static_cast<int>(size.width), static_cast<int>(size.height));
-    auto* title = Gtk::make_managed<Gtk::Label>(tile ? "" : tabRowShownTitleOf(*tab));
-    title->set_ellipsize(Pango::EllipsizeMode::END);
-    title->set_xalign(0);
-    title->set_hexpand(true);
-    preview->append(*title);
-    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)), GTK_WIDGET(preview->gobj()));
-    gdk_drag_set_hotspot(drag, static_cast<int>(std::min(startX_, size.width)), static_cast<int>(size.height / 2));
+    previewOwner() = this;
+    previewTile_.reset();
+    showPreview(hooks_.tilePreview && hooks_.tilePreview());
 
     g_signal_connect(drag, "dnd-finished", G_CALLBACK(+[](GdkDrag* d, gpointer self) { dragEnded(d, self); }),
                      this);
@@ -214,10 +213,50 @@ void TabDragArea::startDrag() {
     g_object_unref(drag);
 }
 
+void TabDragArea::showPreview(bool tile) {
+    auto tab = tab_.lock();
+    if (!drag_ || !tab || previewTile_ == tile) return;
+    previewTile_ = tile;
+    auto size = tabDragPreviewSize(tile, window_.preferences().usesPinnedList(), window_.gridPinnedTabs().size(),
+                                   tab->pinned.get(), window_.preferences().sidebarWidth);
+    // The icon, and in the row look the title taking the room up to a close glyph at the end;
+    // the tile look centres the icon alone.
+    auto* preview = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    preview->add_css_class("mirl-tab-drag-preview");
+    preview->set_size_request(static_cast<int>(size.width), static_cast<int>(size.height));
+    auto* icon = Gtk::make_managed<EditableTabIcon>(window_, tab, 16);
+    icon->set_hexpand(tile);
+    preview->append(*icon);
+    if (!tile) {
+        auto* title = Gtk::make_managed<Gtk::Label>(tabRowShownTitleOf(*tab));
+        title->set_ellipsize(Pango::EllipsizeMode::END);
+        title->set_single_line_mode(true);
+        title->set_xalign(0);
+        title->set_hexpand(true);
+        preview->append(*title);
+        auto* close = Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 12);
+        close->set_valign(Gtk::Align::CENTER);
+        close->set_opacity(0.55);
+        preview->append(*close);
+    }
+    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag_)), GTK_WIDGET(preview->gobj()));
+    gdk_drag_set_hotspot(drag_, static_cast<int>(std::min(startX_, size.width)), static_cast<int>(size.height / 2));
+}
+
+void setTabDragPreviewGrid(bool grid) {
+    if (auto* owner = previewOwner()) owner->showPreview(grid);
+}
+
+std::optional<bool> tabDragPreviewGrid() {
+    auto* owner = previewOwner();
+    return owner && current() ? owner->previewTile() : std::nullopt;
+}
+
 void TabDragArea::dragEnded(GdkDrag* drag, gpointer data) {
     auto* self = static_cast<TabDragArea*>(data);
     g_signal_handlers_disconnect_by_data(drag, self);
     self->dragging_ = false;
+    if (previewOwner() == self) previewOwner() = nullptr;
     if (current() && current()->drag == drag) {
         auto tabID = current()->payload.tab;
         current().reset();
@@ -308,6 +347,19 @@ void readDroppedTab(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std:
 
 void readDroppedGroup(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done) {
     readDroppedPayload(drop, folderDragFormat, std::move(done));
+}
+
+void dropTabOnPinZone(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop, bool rowZone) {
+    auto position = window.pinDropPreview.get() ? window.pinDropPreview.get()->position : std::nullopt;
+    auto facts = tabDragFacts(window, drop);
+    readDroppedTab(drop, [&window, drop, facts, position, rowZone](std::optional<std::string> bytes) mutable {
+        facts.payload = std::move(bytes);
+        auto accepted = acceptedTabDrag(facts);
+        auto tab = accepted ? windowTabNamed(window, accepted->tab) : nullptr;
+        if (tab) performPinDrop(window, *tab, rowZone, position);
+        else window.resetPinDropPreview();
+        drop->finish(tab ? Gdk::DragAction::MOVE : static_cast<Gdk::DragAction>(0));
+    });
 }
 
 }  // namespace mirl

@@ -53,6 +53,11 @@ void endGroupDrag(GdkDrag* drag);
 GdkDrag* beginPressDrag(Gtk::Widget& owner, Gtk::GestureDrag& gesture, double pressX, double pressY,
                         std::string_view format, const std::string& bytes);
 
+// The running tab drag's picture takes the tile look (`grid`) or the list-row look, as the
+// destination under the pointer asks; none while no tab is dragged.
+void setTabDragPreviewGrid(bool grid);
+std::optional<bool> tabDragPreviewGrid();
+
 // Makes a tab row or pinned tile a drag source: a press that moves more than 4 points starts a
 // drag of the tab with its payload; a press that does not is a click. The preview shows the
 // list-row look or, when `tilePreview` says so, the tile look.
@@ -75,6 +80,10 @@ public:
     void update(double dx, double dy);
     void end(double dx, double dy, Gdk::ModifierType modifiers);
 
+    // Shows the drag's picture in the tile look or the list-row look.
+    void showPreview(bool tile);
+    std::optional<bool> previewTile() const { return previewTile_; }
+
 private:
     void startDrag();
     static void dragEnded(GdkDrag* drag, gpointer self);
@@ -88,6 +97,7 @@ private:
     bool holding_ = false;
     bool dragging_ = false;
     GdkDrag* drag_ = nullptr;
+    std::optional<bool> previewTile_;
 };
 
 // The title a row shows for the tab.
@@ -107,6 +117,9 @@ Glib::RefPtr<Gdk::ContentFormats> sidebarDropFormats(bool tabsOnly);
 void readDroppedAddresses(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::vector<Url>)> done);
 // Reads a dropped tab payload (at most one byte more than the limit, so an oversize one fails).
 void readDroppedTab(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done);
+// Pins the tab of a drop on a pin zone (the pinned row's or the grid's) where the window's pin
+// preview shows, or refuses a drop that is no valid tab drag of the window; finishes the drop.
+void dropTabOnPinZone(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop, bool rowZone);
 // Reads a dropped group payload the same way.
 void readDroppedGroup(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done);
 

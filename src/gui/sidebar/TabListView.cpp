@@ -10,9 +10,11 @@
 #include <set>
 
 #include "core/sidebar/FolderDrag.h"
+#include "core/sidebar/PinnedTabLayout.h"
 #include "core/sidebar/TabListDrops.h"
 #include "core/sites/MirlIcon.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/SidebarStyles.h"
@@ -20,6 +22,7 @@
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/windows/ContentStyles.h"
 
 namespace mirl {
 
@@ -75,7 +78,69 @@ NewTabRow::NewTabRow(BrowserWindowState& window)
     add_controller(click);
     setAccessibleLabel(*this, "new tab");
     pinTarget_ = true;
+
+    target_ = Gtk::DropTargetAsync::create(sidebarDropFormats(true), Gdk::DragAction::MOVE);
+    target_->signal_accept().connect([this](const Glib::RefPtr<Gdk::Drop>& drop) {
+        return acceptedTabDrag(tabDragFacts(window_, drop)).has_value();
+    }, false);
+    auto motion = [this](const Glib::RefPtr<Gdk::Drop>& drop, double, double) {
+        return dragMotion(drop) ? Gdk::DragAction::MOVE : static_cast<Gdk::DragAction>(0);
+    };
+    target_->signal_drag_enter().connect(motion, false);
+    target_->signal_drag_motion().connect(motion, false);
+    target_->signal_drag_leave().connect([this](const Glib::RefPtr<Gdk::Drop>&) { dragLeave(); }, false);
+    target_->signal_drop().connect([this](const Glib::RefPtr<Gdk::Drop>& drop, double, double) {
+        if (!dragMotion(drop)) {
+            drop->finish(static_cast<Gdk::DragAction>(0));
+            return false;
+        }
+        setHighlighted(false);
+        dropTabOnPinZone(window_, drop, true);
+        return true;
+    }, false);
+    add_controller(target_);
     update();
+}
+
+bool NewTabRow::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop) {
+    auto accepted = acceptedTabDrag(tabDragFacts(window_, drop));
+    if (!accepted) {
+        dragLeave();
+        return false;
+    }
+    if (onDragOver) onDragOver();
+    setHighlighted(true);
+    setTabDragPreviewGrid(false);
+    std::vector<Uuid> pins;
+    for (const auto& pin : window_.rowPinnedTabs()) pins.push_back(pin->id);
+    PinDropPreview preview{true, pinDropPosition(pins, true, false, get_width(), 0, 0, accepted->tab)};
+    if (window_.pinDropPreview.get() != preview) window_.pinDropPreview = preview;
+    return true;
+}
+
+void NewTabRow::dragLeave() {
+    setHighlighted(false);
+    // A preview of the pin grid is the grid's to clear.
+    if (auto preview = window_.pinDropPreview.get(); preview && preview->row) window_.pinDropPreview = std::nullopt;
+}
+
+void NewTabRow::setHighlighted(bool highlighted) {
+    if (highlighted == highlighted_) return;
+    highlighted_ = highlighted;
+    queue_draw();
+}
+
+void NewTabRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    Gtk::Box::snapshot_vfunc(snapshot);
+    if (!highlighted_ || get_width() <= 2 || get_height() <= 10) return;
+    auto tint = toRGBA(WindowSurface::tintColor(window_.profile(window_.selectedProfileID.get())), 0.35);
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(1, 5, static_cast<float>(get_width() - 2),
+                                                static_cast<float>(get_height() - 10));
+    GskRoundedRect outline;
+    gsk_rounded_rect_init_from_rect(&outline, &bounds, 8);
+    const float widths[4] = {1, 1, 1, 1};
+    const GdkRGBA colours[4] = {*tint.gobj(), *tint.gobj(), *tint.gobj(), *tint.gobj()};
+    gtk_snapshot_append_border(snapshot->gobj(), &outline, widths, colours);
 }
 
 void NewTabRow::update() {
@@ -92,6 +157,8 @@ void NewTabRow::update() {
 
 class TabListView::Canvas : public Gtk::Widget {
 public:
+    static constexpr int groupMemberIndent = 12;
+
     explicit Canvas(TabListView& list) : list_(list) { set_overflow(Gtk::Overflow::HIDDEN); }
 
     double visibleHeight() const {
@@ -112,12 +179,19 @@ protected:
     }
     void size_allocate_vfunc(int width, int, int baseline) override {
         const auto& layout = list_.layout_.layout;
+        // The rows from the insertion point on stand lower, to open a gap for the indicator.
+        auto indicator = list_.indicatorPlacement();
         for (const auto& [id, row] : list_.mounted_) {
             auto index = layout.indexOf(id);
             if (!index) continue;
             int m = 0, n = 0;
             row->measure(Gtk::Orientation::VERTICAL, width, m, n, m, n);
-            row->size_allocate(Gtk::Allocation(0, static_cast<int>(layout.offsets[*index]), width,
+            double shift = indicator && *index >= indicator->shiftFrom ? DropIndicatorPlacement::rowShift : 0;
+            // A group's tabs stand in from the leading edge under its header.
+            const auto& entry = list_.layout_.entries[*index];
+            int indent = entry.kind == SidebarEntry::Kind::tab && entry.groupID ? groupMemberIndent : 0;
+            int x = get_direction() == Gtk::TextDirection::RTL ? 0 : indent;
+            row->size_allocate(Gtk::Allocation(x, static_cast<int>(layout.offsets[*index] + shift), width - indent,
                                                static_cast<int>(layout.rows[*index].height)),
                                baseline);
         }
@@ -125,14 +199,21 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
         for (auto* child = get_first_child(); child; child = child->get_next_sibling())
             snapshot_child(*child, snapshot);
-        const auto& layout = list_.layout_.layout;
-        auto index = layout.insertionIndex(list_.drop_.candidate);
-        if (!index || list_.drop_.pinRow) return;
-        double y = *index < layout.rows.size() ? layout.offsets[*index] - TabInsertionLayout::rowSpacing / 2
-                                                : layout.totalHeight() - TabInsertionLayout::rowSpacing / 2;
-        Gdk::RGBA accent("#3584e4");
-        graphene_rect_t rect = GRAPHENE_RECT_INIT(8, static_cast<float>(y - 1), static_cast<float>(get_width() - 16), 2);
-        gtk_snapshot_append_color(snapshot->gobj(), accent.gobj(), &rect);
+        auto indicator = list_.indicatorPlacement();
+        if (!indicator) return;
+        double width = get_width() - indicator->leading - indicator->trailing;
+        if (width <= 0) return;
+        // A capsule in the tint of the window's profile.
+        auto& window = list_.window_;
+        auto tint = toRGBA(WindowSurface::tintColor(window.profile(window.selectedProfileID.get())), 1);
+        graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(indicator->leading), static_cast<float>(indicator->top),
+                                                  static_cast<float>(width),
+                                                  static_cast<float>(DropIndicatorPlacement::thickness));
+        GskRoundedRect capsule;
+        gsk_rounded_rect_init_from_rect(&capsule, &rect, DropIndicatorPlacement::thickness / 2);
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &capsule);
+        gtk_snapshot_append_color(snapshot->gobj(), tint.gobj(), &rect);
+        gtk_snapshot_pop(snapshot->gobj());
     }
 
 private:
@@ -160,9 +241,9 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
                drop->get_formats()->contain_mime_type("text/plain;charset=utf-8");
     }, false);
     auto motion = [this](const Glib::RefPtr<Gdk::Drop>& drop, double, double y) {
-        double top = get_vadjustment()->get_value();
+        // A refused drag neither shows a position nor scrolls the list.
+        if (!dragMotion(drop, y + get_vadjustment()->get_value())) return static_cast<Gdk::DragAction>(0);
         autoscroll(y);
-        if (!dragMotion(drop, y + top)) return static_cast<Gdk::DragAction>(0);
         return isTabDrag(drop) || isGroupDrag(drop) ? Gdk::DragAction::MOVE : Gdk::DragAction::COPY;
     };
     target_->signal_drag_enter().connect(motion, false);
@@ -249,7 +330,10 @@ void TabListView::apply() {
                 ++it;
             }
         }
-        if (!window_.draggedTabID.get() && !window_.draggedFolderID.get()) drop_ = {};
+        if (!window_.draggedTabID.get() && !window_.draggedFolderID.get()) {
+            drop_ = {};
+            indicator_.reset();
+        }
         canvas_->queue_resize();
     }
     mountVisible();
@@ -273,7 +357,12 @@ Gtk::Widget* TabListView::makeRow(const SidebarEntry& entry) {
             break;
         }
         case SidebarEntry::Kind::newTab:
-            row = std::make_unique<NewTabRow>(window_);
+        {
+            auto newTab = std::make_unique<NewTabRow>(window_);
+            // The row's pin zone takes the drag from the list: no list position stays shown.
+            newTab->onDragOver = [this] { dragLeave(); };
+            row = std::move(newTab);
+        }
             break;
         case SidebarEntry::Kind::group:
             if (sidebarHooks().groupRow) {
@@ -312,7 +401,10 @@ void TabListView::mountVisible() {
     }
     for (auto it = mounted_.begin(); it != mounted_.end();) {
         if (wanted.contains(it->first)) {
-            if (auto* tabRow = dynamic_cast<TabRow*>(it->second)) tabRow->update();
+            if (auto* tabRow = dynamic_cast<TabRow*>(it->second)) {
+                tabRow->update();
+                tabRow->set_opacity(window_.draggedTabID.get() == it->first ? 0.5 : 1);
+            }
             else if (auto* newTab = dynamic_cast<NewTabRow*>(it->second)) newTab->update();
             ++it;
             continue;
@@ -358,13 +450,16 @@ bool TabListView::isGroupDrag(const Glib::RefPtr<Gdk::Drop>& drop) const {
 
 void TabListView::autoscroll(double y) {
     auto adjustment = get_vadjustment();
+    // Every admitted update counts as a step, whether or not it scrolls.
+    if (!pacer_.admit(uptime())) return;
     double step = dragAutoscrollStep(y, adjustment->get_page_size());
-    if (step == 0 || !pacer_.admit(uptime())) return;
+    if (step == 0) return;
     adjustment->set_value(std::clamp(adjustment->get_value() + step, 0.0,
                                      adjustment->get_upper() - adjustment->get_page_size()));
 }
 
 bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
+    ++dragUpdates_;
     if (isGroupDrag(drop)) {
         auto accepted = acceptedFolderDrag(folderDragFacts(window_, drop));
         if (!accepted) {
@@ -377,7 +472,7 @@ bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
         for (const auto& group : window_.currentGroups())
             if (group.id == accepted->group) pinned = group.savedTabs.has_value();
         drop_ = {groupDropPosition(layout_.entries, y, accepted->group, pinned), std::nullopt, true, false};
-        canvas_->queue_draw();
+        showIndicator(drop_.candidate);
         return true;
     }
     std::optional<Uuid> dragged;
@@ -388,17 +483,33 @@ bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
             return false;
         }
         dragged = accepted->tab;
+        // Over the list the dragged tab looks like a row.
+        setTabDragPreviewGrid(false);
     }
     drop_ = dropCandidate(layout_.entries, layout_.layout, y, dragged, drop_.candidate);
     if (window_.draggedGroupTargetID.get() != drop_.groupTarget) window_.draggedGroupTargetID = drop_.groupTarget;
-    canvas_->queue_draw();
+    auto tab = dragged ? windowTabNamed(window_, *dragged) : nullptr;
+    showIndicator(tab ? tabDragIndicator(drop_, layout_.layout, tab->id, tab->pinned.get(), tab->groupID)
+                      : drop_.candidate);
     return true;
 }
 
 void TabListView::dragLeave() {
     drop_ = {};
     if (window_.draggedGroupTargetID.get()) window_.draggedGroupTargetID = std::nullopt;
+    showIndicator(std::nullopt);
+}
+
+void TabListView::showIndicator(const std::optional<TabDropPosition>& position) {
+    if (position == indicator_) return;
+    indicator_ = position;
+    canvas_->queue_allocate();
     canvas_->queue_draw();
+}
+
+std::optional<DropIndicatorPlacement> TabListView::indicatorPlacement() const {
+    bool intoGroup = window_.draggedGroupTargetID.get() && !window_.draggedFolderID.get();
+    return dropIndicatorPlacement(layout_.layout, indicator_, intoGroup);
 }
 
 bool TabListView::dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double y) {

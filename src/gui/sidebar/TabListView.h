@@ -5,6 +5,7 @@
 #include <gtkmm/scrolledwindow.h>
 #include <sigc++/connection.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -19,14 +20,28 @@ class BrowserTab;
 class BrowserWindowState;
 class TabRow;
 
-// The new-tab row: "new tab" with its key, or "pin as tab" while a tab is dragged.
+// The new-tab row: "new tab" with its key, or "pin as tab" while a tab is dragged. A tab of the
+// window dropped on it is pinned into the pinned row, after its last pin; an outline in the
+// profile's tint shows while such a tab hovers.
 class NewTabRow : public Gtk::Box {
 public:
     explicit NewTabRow(BrowserWindowState& window);
     void update();
+    bool highlighted() const { return highlighted_; }
+    // Told when a tab drag comes over the row, which takes it from the list around.
+    std::function<void()> onDragOver;
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
+    bool dragMotion(const Glib::RefPtr<Gdk::Drop>& drop);
+    void dragLeave();
+    void setHighlighted(bool highlighted);
+
     BrowserWindowState& window_;
+    Glib::RefPtr<Gtk::DropTargetAsync> target_;
+    bool highlighted_ = false;
     Gtk::Box label_;
     Gtk::Box icon_;
     Gtk::Label text_;
@@ -52,10 +67,16 @@ public:
     const std::map<Uuid, Gtk::Widget*>& mountedRows() const { return mounted_; }
     TabRow* rowOf(const Uuid& tabID) const;
     const std::optional<TabDropPosition>& dropPosition() const { return drop_.candidate; }
+    // Where the insertion indicator stands (none while it is hidden), and its line in list
+    // coordinates.
+    const std::optional<TabDropPosition>& indicatorPosition() const { return indicator_; }
+    std::optional<DropIndicatorPlacement> indicatorPlacement() const;
 
     // A drag over the list at `y` (list coordinates); answers whether it would be taken, and
     // the drop there. Tests reach the drop handling through these as the drop target does.
     bool dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y);
+    // How many drag positions the list has taken in, so a test knows it has seen the pointer.
+    std::size_t dragUpdates() const { return dragUpdates_; }
     void dragLeave();
     bool dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double y);
 
@@ -69,6 +90,7 @@ private:
     bool isTabDrag(const Glib::RefPtr<Gdk::Drop>& drop) const;
     bool isGroupDrag(const Glib::RefPtr<Gdk::Drop>& drop) const;
     void autoscroll(double y);
+    void showIndicator(const std::optional<TabDropPosition>& position);
 
     BrowserWindowState& window_;
     std::unique_ptr<Canvas> canvas_;
@@ -81,8 +103,10 @@ private:
     std::map<Uuid, std::unique_ptr<Gtk::Widget>> rows_;
     std::optional<Uuid> shownSelection_;
     DropCandidate drop_;
+    std::optional<TabDropPosition> indicator_;
     DragAutoscrollPacer pacer_;
     Glib::RefPtr<Gtk::DropTargetAsync> target_;
+    std::size_t dragUpdates_ = 0;
     bool modelDirty_ = true;
     bool refreshPending_ = false;
     sigc::connection idle_;

@@ -79,6 +79,66 @@ TEST(DropCandidate, PinnedGroupsTakeTheTabWholeAndTheDraggedTabIsNoCandidate) {
     EXPECT_FALSE(dropCandidate(list, layout, 95, uuid(8), std::nullopt).candidate);
 }
 
+TEST(DropCandidate, NoIndicatorWhereTheDropLeavesTheTabInItsPlace) {
+    auto list = entries();
+    auto layout = insertionLayout(list);
+    TabDropPosition beforeTab5{uuid(5), false}, afterTab4{uuid(4), true}, beforeTab6{uuid(6), false};
+    struct Case {
+        const char* name;
+        int tab;
+        bool pinned;
+        std::optional<int> group;
+        DropCandidate drop;
+        bool shown;
+    };
+    const Case cases[] = {
+        {"before the next member of its group", 4, false, 50, {beforeTab5, uuid(50), false, false}, false},
+        {"after the previous member of its group", 5, false, 50, {afterTab4, uuid(50), false, false}, false},
+        {"a pinned tab shows it anyway", 4, true, 50, {beforeTab5, uuid(50), false, false}, true},
+        {"a real move down the list", 4, false, 50, {beforeTab6, {}, false, false}, true},
+        {"the same place but another group", 4, false, {}, {beforeTab5, uuid(50), false, false}, true},
+        {"outside every group", 3, false, {}, {TabDropPosition{uuid(50), false}, {}, true, false}, true},
+        {"in the pinned row", 2, false, {}, {TabDropPosition{uuid(1), true}, {}, false, true}, true},
+        {"the same without the pinned row", 2, false, {}, {TabDropPosition{uuid(1), true}, {}, false, false}, false},
+        {"no candidate", 4, false, 50, {{}, uuid(50), false, false}, false},
+    };
+    for (const auto& c : cases) {
+        auto shown = tabDragIndicator(c.drop, layout, uuid(c.tab), c.pinned,
+                                      c.group ? std::optional<Uuid>(uuid(*c.group)) : std::nullopt);
+        EXPECT_EQ(shown.has_value(), c.shown) << c.name;
+        if (shown) EXPECT_EQ(shown, c.drop.candidate) << c.name;
+    }
+    // From the pointer: just above tab 5 while tab 4 is dragged shows nothing; below the list it
+    // shows after the last tab.
+    auto hover = [&](double y) {
+        return tabDragIndicator(dropCandidate(list, layout, y, uuid(4), std::nullopt), layout, uuid(4), false,
+                                uuid(50));
+    };
+    EXPECT_FALSE(hover(200));
+    EXPECT_EQ(hover(330), (TabDropPosition{uuid(6), true}));
+}
+
+TEST(DropCandidate, IndicatorPlacement) {
+    auto layout = insertionLayout(entries());
+    struct Case {
+        const char* name;
+        std::optional<TabDropPosition> position;
+        bool intoGroup;
+        std::optional<DropIndicatorPlacement> expected;
+    };
+    const Case cases[] = {
+        {"before tab 5, row 6 at 228", TabDropPosition{uuid(5), false}, false, DropIndicatorPlacement{6, 230, 12, 12}},
+        {"into a group: deeper on the leading side", TabDropPosition{uuid(5), false}, true,
+         DropIndicatorPlacement{6, 230, 28, 12}},
+        {"after a group: past its members", TabDropPosition{uuid(50), true}, false,
+         DropIndicatorPlacement{7, 266, 12, 12}},
+        {"after the last row", TabDropPosition{uuid(6), true}, false, DropIndicatorPlacement{9, 338, 12, 12}},
+        {"a target not in the list", TabDropPosition{uuid(77), false}, false, std::nullopt},
+        {"no position", std::nullopt, false, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(dropIndicatorPlacement(layout, c.position, c.intoGroup), c.expected) << c.name;
+}
+
 TEST(DropCandidate, GroupDragsLandAmongTheirKind) {
     std::vector<SidebarEntry> list{tab(1, true), group(70, true),   newTabRow(), tab(3),
                                    group(50),    tab(4, false, 50), group(60)};

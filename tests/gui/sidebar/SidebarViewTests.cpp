@@ -3,9 +3,11 @@
 #include <gtkmm/init.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/sidebar/AddressLabelText.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/DownloadTrayButton.h"
 #include "gui/sidebar/PinnedTabGrid.h"
@@ -13,6 +15,7 @@
 #include "gui/sidebar/SidebarDivider.h"
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
+#include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
@@ -141,22 +144,75 @@ protected:
     // given, so that the drop lands where the target last showed it.
     void dragWithPointer(Gtk::Widget& from, const std::function<std::pair<int, int>()>& to,
                          const std::function<bool()>& over = nullptr) {
+        auto moved = startTabDrag(from);
+        ASSERT_NE(activeTabDrag(), nullptr);
+        pointer.glide(moved, to());
+        if (over) EXPECT_TRUE(stirUntil(to, over));
+        endTabDrag();
+    }
+    // Presses on `from` and drags past the threshold; answers where the pointer stands then.
+    std::pair<int, int> startTabDrag(Gtk::Widget& from) {
         auto start = pointer.centreOf(from);
         pointer.move(start);
         Pointer::settle();
         pointer.button(true);
         Pointer::settle();
-        pointer.glide(start, {start.first + 12, start.second + 6}, 3);
-        ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() != nullptr; }, 30)) << "no drag started";
+        std::pair<int, int> moved{start.first + 12, start.second + 6};
+        pointer.glide(start, moved, 3);
+        EXPECT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() != nullptr; }, 30)) << "no drag started";
         // The pin area opens with the drag; the list stands still once it has its height.
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
         Pointer::settle();
-        pointer.glide({start.first + 12, start.second + 6}, to());
-        if (over) EXPECT_TRUE(stirUntil(to, over));
+        return moved;
+    }
+    void endTabDrag() {
         Pointer::settle();
         pointer.button(false);
         ASSERT_TRUE(test::runMainLoopUntil([] { return activeTabDrag() == nullptr; }, 30)) << "the drag never ended";
         Pointer::settle();
+    }
+    // The screen point at `y` of the list's rows (list coordinates, scrolled), a little left of
+    // the middle.
+    std::pair<int, int> listPoint(double y) {
+        return pointer.at(list(), list().get_width() / 3.0, y - list().get_vadjustment()->get_value());
+    }
+    // Puts the pointer at `y` of the list's rows during a drag, stirring sideways until the list
+    // has taken in two positions since: the second one is surely this one.
+    bool hoverList(double y) {
+        auto seen = list().dragUpdates();
+        for (int i = 0; i < 400; ++i) {
+            auto to = listPoint(y);
+            pointer.move({to.first + i % 2, to.second});
+            Pointer::settle();
+            if (list().dragUpdates() >= seen + 2) return true;
+        }
+        return false;
+    }
+    double rowTop(const Uuid& id) {
+        auto index = list().layout().layout.indexOf(id);
+        EXPECT_TRUE(index);
+        return index ? list().layout().layout.offsets[*index] : 0;
+    }
+    // The indicator shows in the list's picture where it says it stands, in the profile's tint,
+    // and not beyond its ends.
+    void expectIndicatorDrawn(const DropIndicatorPlacement& placement) {
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        auto pixels = test::widgetPixels(GTK_WIDGET(list().gobj()));
+        ASSERT_GT(pixels.width, 0);
+        int y = static_cast<int>(placement.top - list().get_vadjustment()->get_value());
+        ASSERT_TRUE(y >= 0 && y + 1 < pixels.height) << y;
+        auto tint = WindowSurface::tintColor(state->profile(state->selectedProfileID.get()));
+        auto isTint = [&](int x, int row) {
+            auto p = pixels.at(x, row);
+            return std::abs(p[0] - tint.red * 255) < 3 && std::abs(p[1] - tint.green * 255) < 3 &&
+                   std::abs(p[2] - tint.blue * 255) < 3;
+        };
+        int left = static_cast<int>(placement.leading), right = pixels.width - static_cast<int>(placement.trailing);
+        for (int row : {y, y + 1})
+            for (int x : {left + 3, (left + right) / 2, right - 4}) EXPECT_TRUE(isTint(x, row)) << x << "," << row;
+        EXPECT_FALSE(isTint(left - 4, y));
+        EXPECT_FALSE(isTint(right + 3, y));
+        EXPECT_FALSE(isTint((left + right) / 2, y - 3));
     }
 
     test::LoopbackServer server;
@@ -261,6 +317,181 @@ TEST_F(SidebarViewTest, DraggingARowToAnotherPlaceReordersTheTabs) {
     EXPECT_FALSE(list().dropPosition());
 }
 
+// The ungrouped, unpinned tabs of the list, in list order.
+std::vector<Uuid> ungroupedRows(const TabListView& list) {
+    std::vector<Uuid> ids;
+    for (const auto& entry : list.layout().entries)
+        if (entry.kind == SidebarEntry::Kind::tab && !entry.pinned && !entry.groupID) ids.push_back(entry.id);
+    return ids;
+}
+
+TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingAndDropping) {
+    auto a = open("/one"), b = open("/two"), c = open("/three"), d = open("/renamed");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}, {d, "renamed"}})
+        ASSERT_TRUE(loaded(*tab, title));
+    const Uuid group = state->createGroup(d.get());
+    state->editingGroupID = std::nullopt;
+    ASSERT_TRUE(showsRows(state->tabs()));
+    auto rows = ungroupedRows(list());
+    ASSERT_GE(rows.size(), 3u);
+    const Uuid dragged = rows[0];
+
+    startTabDrag(*list().rowOf(dragged));
+    ASSERT_NE(activeTabDrag(), nullptr);
+    // The dragged row stays in its place, half clear (the toolkit keeps opacity in 256 steps).
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(list().rowOf(dragged)->get_opacity() - 0.5) < 0.01; }, 10));
+    // Grouped rows stand in under their group's header.
+    EXPECT_EQ(list().rowOf(d->id)->get_allocation().get_x(), 12);
+    EXPECT_EQ(list().rowOf(rows[1])->get_allocation().get_x(), 0);
+
+    // Just above the next row the tab would stay where it is: the drop has its candidate, but no
+    // indicator shows and no row moves.
+    const double top1 = rowTop(rows[1]), top2 = rowTop(rows[2]);
+    ASSERT_TRUE(hoverList(top1 + 6));
+    EXPECT_EQ(list().dropPosition(), (TabDropPosition{rows[1], false}));
+    EXPECT_FALSE(list().indicatorPosition());
+    EXPECT_FALSE(list().indicatorPlacement());
+
+    // Above the row after it, the indicator shows, and the rows from there on stand lower.
+    const TabDropPosition before2{rows[2], false};
+    ASSERT_TRUE(hoverList(top2 + 6));
+    EXPECT_EQ(list().indicatorPosition(), before2);
+    auto placement = list().indicatorPlacement();
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->top, top2 + 2);
+    EXPECT_EQ(placement->leading, 12);
+    EXPECT_EQ(placement->trailing, 12);
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return list().rowOf(rows[2])->get_allocation().get_y() == static_cast<int>(top2 + 12) &&
+               list().rowOf(rows[1])->get_allocation().get_y() == static_cast<int>(top1);
+    }, 10));
+    expectIndicatorDrawn(*placement);
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-tab-drag-indicator");
+
+    // It changes sides of a row only 4 points past the row's middle, both ways.
+    const double middle2 = top2 + 16;
+    ASSERT_TRUE(hoverList(middle2 + 2));
+    EXPECT_EQ(list().indicatorPosition(), before2);
+    ASSERT_TRUE(hoverList(middle2 + 4.5));
+    auto below = list().indicatorPosition();
+    ASSERT_TRUE(below);
+    EXPECT_NE(*below, before2);
+    ASSERT_TRUE(hoverList(middle2 - 2));
+    EXPECT_EQ(list().indicatorPosition(), below);
+    ASSERT_TRUE(hoverList(middle2 - 4.5));
+    EXPECT_EQ(list().indicatorPosition(), before2);
+
+    // Next to a member of a group the tab would join it: the line starts deeper.
+    ASSERT_TRUE(hoverList(rowTop(d->id) + 6));
+    EXPECT_EQ(list().indicatorPosition(), (TabDropPosition{d->id, false}));
+    EXPECT_EQ(state->draggedGroupTargetID.get(), group);
+    placement = list().indicatorPlacement();
+    ASSERT_TRUE(placement);
+    EXPECT_EQ(placement->leading, 28);
+    expectIndicatorDrawn(*placement);
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-tab-drag-into-group");
+
+    // Leaving the list for the pin area takes the indicator and the group's highlight away; the
+    // drag goes on.
+    EXPECT_TRUE(stirUntil([&] { return pointer.centreOf(sidebar().pinGrid()); },
+                          [&] { return state->pinDropPreview.get().has_value(); }));
+    EXPECT_FALSE(list().indicatorPosition());
+    EXPECT_FALSE(list().dropPosition());
+    EXPECT_FALSE(state->draggedGroupTargetID.get());
+    EXPECT_EQ(state->draggedTabID.get(), dragged);
+    EXPECT_EQ(tabDragPreviewGrid(), true) << "over the pin area the tab looks like a tile";
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return list().rowOf(rows[2])->get_allocation().get_y() == static_cast<int>(top2);
+    }, 10)) << "the rows stand back in their places";
+
+    // Back over the list and dropped where it shows: the tab lands there and the indicator goes.
+    ASSERT_TRUE(hoverList(top2 + 6));
+    EXPECT_EQ(list().indicatorPosition(), before2);
+    EXPECT_EQ(tabDragPreviewGrid(), false) << "over the list the tab looks like a row again";
+    endTabDrag();
+    EXPECT_FALSE(tabDragPreviewGrid());
+    auto expected = rows;
+    std::swap(expected[0], expected[1]);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return ungroupedRows(list()) == expected; }, 30));
+    EXPECT_FALSE(list().indicatorPosition());
+    EXPECT_FALSE(list().indicatorPlacement());
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto* row = list().rowOf(dragged);
+        return row && row->get_opacity() == 1.0 &&
+               list().rowOf(rows[2])->get_allocation().get_y() == static_cast<int>(rowTop(rows[2]));
+    }, 10));
+}
+
+TEST_F(SidebarViewTest, TheInsertionIndicatorShowsWhereADraggedGroupLandsAndGoesOnLeavingAndDropping) {
+    auto a = open("/one"), b = open("/two"), c = open("/three");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
+    const Uuid group = state->createGroup(a.get());
+    state->editingGroupID = std::nullopt;
+    ASSERT_TRUE(showsRows(state->tabs()));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* row = dynamic_cast<TabGroupRow*>(list().mountedRows().count(group) ? list().mountedRows().at(group) : nullptr);
+        return row && row->nameArea().get_width() > 0;
+    }, 30));
+    auto rows = ungroupedRows(list());
+    ASSERT_GE(rows.size(), 2u);
+    // The group's row and its members stand right before `next`.
+    auto groupStandsBefore = [&](const Uuid& next) {
+        const auto& now = list().layout().entries;
+        auto at = std::find_if(now.begin(), now.end(), [&](const auto& e) { return e.id == group; });
+        if (at == now.end()) return false;
+        for (++at; at != now.end() && at->groupID == group; ++at) {}
+        return at != now.end() && at->id == next;
+    };
+    // The group goes after the last ungrouped tab, or before the first when it stands there
+    // already.
+    const auto& entries = list().layout().entries;
+    auto lastAt = std::find_if(entries.begin(), entries.end(), [&](const auto& e) { return e.id == rows.back(); });
+    const bool goesFirst = lastAt + 1 != entries.end() && (lastAt + 1)->id == group;
+    const TabDropPosition wanted = goesFirst ? TabDropPosition{rows.front(), false} : TabDropPosition{rows.back(), true};
+    const auto hoverY = [&] { return goesFirst ? rowTop(rows.front()) + 6 : rowTop(rows.back()) + 26; };
+
+    auto& name = dynamic_cast<TabGroupRow*>(list().mountedRows().at(group))->nameArea();
+    auto start = pointer.centreOf(name);
+    pointer.move(start);
+    Pointer::settle();
+    pointer.button(true);
+    Pointer::settle();
+    pointer.glide(start, {start.first + 12, start.second + 6}, 3);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->draggedFolderID.get() == group; }, 30)) << "no drag";
+
+    ASSERT_TRUE(hoverList(hoverY()));
+    EXPECT_EQ(list().indicatorPosition(), wanted);
+    auto placement = list().indicatorPlacement();
+    ASSERT_TRUE(placement);
+    const auto& layout = list().layout().layout;
+    EXPECT_EQ(placement->top, layout.offsets[*layout.insertionIndex(wanted)] + 2);
+    EXPECT_EQ(placement->leading, 12) << "a dragged group never draws the line deeper";
+    expectIndicatorDrawn(*placement);
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-group-drag-indicator");
+
+    // Out over the page the indicator goes; back over the list it shows again.
+    EXPECT_TRUE(stirUntil([&] { return pointer.at(*window, window->get_width() - 120, window->get_height() / 2.0); },
+                          [&] { return !list().indicatorPosition(); }));
+    EXPECT_FALSE(list().dropPosition());
+    EXPECT_EQ(state->draggedFolderID.get(), group);
+    ASSERT_TRUE(hoverList(hoverY()));
+    EXPECT_EQ(list().indicatorPosition(), wanted);
+
+    // Dropped: the group stands there and no indicator is left.
+    Pointer::settle();
+    pointer.button(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->draggedFolderID.get(); }, 30)) << "the drag never ended";
+    Pointer::settle();
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        if (goesFirst) return groupStandsBefore(rows.front());
+        const auto& now = list().layout().entries;
+        auto tab = std::find_if(now.begin(), now.end(), [&](const auto& e) { return e.id == rows.back(); });
+        return tab != now.end() && tab + 1 != now.end() && (tab + 1)->id == group;
+    }, 30));
+    EXPECT_FALSE(list().indicatorPosition());
+    EXPECT_FALSE(list().indicatorPlacement());
+}
+
 TEST_F(SidebarViewTest, ATabDroppedOnThePinAreaBecomesAPinnedTile) {
     auto a = open("/one"), b = open("/two");
     ASSERT_TRUE(loaded(*a, "one"));
@@ -279,6 +510,35 @@ TEST_F(SidebarViewTest, ATabDroppedOnThePinAreaBecomesAPinnedTile) {
     }));
     EXPECT_EQ(state->gridPinnedTabs().size(), 1u);
     EXPECT_FALSE(state->pinDropPreview.get());
+}
+
+TEST_F(SidebarViewTest, ATabDroppedOnTheNewTabRowIsPinnedIntoThePinnedRow) {
+    auto a = open("/one"), b = open("/two");
+    ASSERT_TRUE(loaded(*a, "one"));
+    ASSERT_TRUE(loaded(*b, "two"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    NewTabRow* row = nullptr;
+    for (const auto& [id, widget] : list().mountedRows())
+        if (id == SidebarEntry::newTabID) row = dynamic_cast<NewTabRow*>(widget);
+    ASSERT_NE(row, nullptr);
+    EXPECT_FALSE(row->highlighted());
+    auto& dragged = *list().rowOf(b->id);
+    // Over the row the row lights up, offers the pinned row, and the list around it shows no
+    // position.
+    dragWithPointer(dragged, [&] { return pointer.centreOf(*row); }, [&] {
+        auto preview = state->pinDropPreview.get();
+        return row->highlighted() && preview && preview->row && !list().indicatorPosition() &&
+               !list().dropPosition();
+    });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return b->pinned.get(); }, 30));
+    auto pins = state->rowPinnedTabs();
+    ASSERT_EQ(pins.size(), 1u);
+    EXPECT_EQ(pins.front()->id, b->id);
+    EXPECT_TRUE(state->gridPinnedTabs().empty());
+    EXPECT_FALSE(state->pinDropPreview.get());
+    EXPECT_FALSE(state->draggedTabID.get());
+    EXPECT_FALSE(list().indicatorPosition());
+    EXPECT_FALSE(row->highlighted());
 }
 
 TEST_F(SidebarViewTest, ATabDraggedOntoAnotherWindowsSidebarIsRefusedThere) {
