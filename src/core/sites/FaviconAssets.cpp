@@ -34,12 +34,14 @@ IconImageRef shared(std::optional<IconImage> image) {
 }  // namespace
 
 struct FaviconAssets::State {
-    State(std::filesystem::path directory, BackgroundQueue& background, MainQueue& mainQueue,
-          const Clock& clock)
-        : directory(std::move(directory)), worker(background), mainQueue(mainQueue), clock(clock) {}
+    State(std::filesystem::path directory, SerialQueue& worker, MainQueue& mainQueue, const Clock& clock)
+        : directory(std::move(directory)), worker(&worker), mainQueue(mainQueue), clock(clock) {}
 
     const std::filesystem::path directory;
-    SerialQueue worker;
+    // The store's own worker, used from the main thread while `alive`. It is not part of the
+    // state: its waiting jobs hold the state, and would keep each other alive for good when
+    // the background queue goes without running them.
+    SerialQueue* worker;
     MainQueue& mainQueue;
     const Clock& clock;
     // Main thread only: completions and the scheduled prune stop once the store is gone.
@@ -83,7 +85,7 @@ struct FaviconAssets::State {
         if (pruneScheduled) return;
         pruneScheduled = true;
         mainQueue.postAfter(pruneDelay, [self] {
-            if (self->alive) self->worker.run([self] { self->prune(); });
+            if (self->alive) self->worker->run([self] { self->prune(); });
         });
     }
 
@@ -117,7 +119,7 @@ struct FaviconAssets::State {
 
 FaviconAssets::FaviconAssets(std::filesystem::path directory, BackgroundQueue& background,
                              MainQueue& mainQueue, const Clock& clock)
-    : state_(std::make_shared<State>(std::move(directory), background, mainQueue, clock)) {}
+    : worker_(background), state_(std::make_shared<State>(std::move(directory), worker_, mainQueue, clock)) {}
 
 FaviconAssets::~FaviconAssets() { state_->alive = false; }
 
@@ -128,19 +130,19 @@ std::filesystem::path FaviconAssets::iconFile(std::string_view siteKey) const {
 }
 
 void FaviconAssets::load(const std::filesystem::path& file, bool ignoringAge, ImageCompletion done) {
-    state_->worker.run([state = state_, file, ignoringAge, done = std::move(done)]() mutable {
+    worker_.run([state = state_, file, ignoringAge, done = std::move(done)]() mutable {
         state->deliver(state, std::move(done), state->load(file, ignoringAge));
     });
 }
 
 void FaviconAssets::decode(std::string bytes, ImageCompletion done) {
-    state_->worker.run([state = state_, bytes = std::move(bytes), done = std::move(done)]() mutable {
+    worker_.run([state = state_, bytes = std::move(bytes), done = std::move(done)]() mutable {
         state->deliver(state, std::move(done), shared(decodeFavicon(bytes)));
     });
 }
 
 void FaviconAssets::write(std::string bytes, const std::filesystem::path& file, std::function<void()> done) {
-    state_->worker.run([state = state_, bytes = std::move(bytes), file, done = std::move(done)]() mutable {
+    worker_.run([state = state_, bytes = std::move(bytes), file, done = std::move(done)]() mutable {
         state->write(state, bytes, file);
         if (done)
             state->mainQueue.post([state, done = std::move(done)] {
@@ -150,7 +152,7 @@ void FaviconAssets::write(std::string bytes, const std::filesystem::path& file, 
 }
 
 void FaviconAssets::prune() {
-    state_->worker.run([state = state_] { state->prune(); });
+    worker_.run([state = state_] { state->prune(); });
 }
 
 std::string sha256Hex(std::string_view bytes) {

@@ -57,6 +57,7 @@ public:
 
 private:
     struct State;
+    SerialQueue worker_;
     std::shared_ptr<State> state_;
 };
 

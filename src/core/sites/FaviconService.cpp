@@ -60,7 +60,7 @@ FaviconService::FaviconService(std::filesystem::path folder, MainQueue& mainQueu
 
 FaviconService::~FaviconService() {
     *alive_ = nullptr;
-    for (auto& [key, pending] : pending_) pending.task->discovery->cancel();
+    for (const auto& task : running_) task->discovery->cancel();
 }
 
 std::string FaviconService::cacheKey(const std::string& siteKey, const std::optional<Uuid>& profileID) {
@@ -202,15 +202,18 @@ void FaviconService::startRequest(const std::shared_ptr<Caller>& caller) {
     inputs.discoverPage = lookup.discoverPage;
     task->discovery =
         std::make_shared<FaviconDiscovery>(std::move(inputs), assets_, weakQueuedFetch(), mainQueue_,
-                                           [weak = std::weak_ptr(task)](IconImageRef image) {
+                                           [weak = std::weak_ptr(task), alive = std::weak_ptr(alive_)](IconImageRef image) {
                                                auto task = weak.lock();
-                                               if (!task) return;
+                                               auto service = alive.lock();
+                                               if (!task || !service || !*service) return;
+                                               (*service)->running_.erase(task);
                                                // Copied: a continuation may start another request.
                                                auto continuations = std::move(task->continuations);
                                                for (auto& next : continuations) next(image);
                                            });
     Uuid id = Uuid::make();
     // Whatever entry a replaced request left behind is superseded; it runs on for its own askers.
+    running_.insert(task);
     pending_.insert_or_assign(caller->key, Pending{id, task, lookup.declared, lookup.discoverPage, {}});
     join(caller, id, true);
     task->discovery->start();
@@ -228,9 +231,8 @@ void FaviconService::join(const std::shared_ptr<Caller>& caller, const Uuid& req
     caller->requestID = requestID;
     caller->waiterID = Uuid::make();
     entry->second.waiters.insert(caller->waiterID);
-    // The task is kept alive by whoever awaits it, even once its entry is gone.
-    entry->second.task->continuations.push_back([weak = std::weak_ptr(alive_), caller, requestID, owner,
-                                                 task = entry->second.task](IconImageRef image) {
+    entry->second.task->continuations.push_back([weak = std::weak_ptr(alive_), caller, requestID,
+                                                 owner](IconImageRef image) {
         auto alive = weak.lock();
         if (!alive || !*alive) return;
         FaviconService& self = **alive;

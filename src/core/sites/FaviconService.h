@@ -110,6 +110,9 @@ private:
     std::map<std::string, DeclaredAttempt> recentDeclaredAttempts_;
     std::map<Uuid, int> privateGenerations_;
     std::map<std::string, Pending> pending_;
+    // Every discovery until it ends, also one whose entry was replaced: it runs on for its own
+    // askers. Held here rather than by its askers' callbacks, so it goes with the service.
+    std::set<std::shared_ptr<Task>> running_;
     // Callbacks hold this weakly, so none runs on a destroyed service.
     std::shared_ptr<FaviconService*> alive_ = std::make_shared<FaviconService*>(this);
 };

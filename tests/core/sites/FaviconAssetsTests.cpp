@@ -176,5 +176,25 @@ TEST_F(FaviconAssetsTest, NothingArrivesOnceTheStoreIsGone) {
     EXPECT_FALSE(called);
 }
 
+// Work given to a background queue that goes without running it (a quit) lets go of what its
+// completions hold, store and all.
+TEST(FaviconAssetsLifetime, WorkABackgroundQueueNeverRanReleasesWhatItHeld) {
+    test::TempDir temp;
+    test::ManualClock clock{Date::fromUnixSeconds(1'700'000'000)};
+    test::ManualMainQueue queue{clock};
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    {
+        test::ManualBackgroundQueue background;
+        FaviconAssets assets(temp / "Favicons", background, queue, clock);
+        assets.load(assets.iconFile("https://a.test"), true, [held](IconImageRef) {});
+        assets.decode("bytes", [held](IconImageRef) {});
+        assets.write("bytes", assets.iconFile("https://b.test"), [held] {});
+        held.reset();
+        EXPECT_FALSE(watch.expired());
+    }
+    EXPECT_TRUE(watch.expired());
+}
+
 }  // namespace
 }  // namespace mirl

@@ -79,7 +79,10 @@ protected:
     std::shared_ptr<Answer> ask(const std::string& page, IconLookup lookup = {},
                                 std::optional<Uuid> profile = std::nullopt) {
         auto answer = std::make_shared<Answer>();
-        answer->request = service.icon(url(page), profile, lookup, [answer](IconImageRef image) {
+        // Weak: the answer holds the request, which holds this callback.
+        answer->request = service.icon(url(page), profile, lookup, [weak = std::weak_ptr(answer)](IconImageRef image) {
+            auto answer = weak.lock();
+            if (!answer) return;
             answer->arrived = true;
             answer->image = std::move(image);
         });
@@ -360,6 +363,29 @@ TEST_F(FaviconServiceTest, WhenEveryAskerCancelsTheRequestEnds) {
     EXPECT_EQ(service.pendingCount(), 0u);
     EXPECT_FALSE(first->arrived);
     EXPECT_FALSE(second->arrived);
+}
+
+// A service that goes while its fetches are open or waiting lets go of its askers' callbacks
+// and everything they hold at once, also for a discovery whose entry a forced request replaced.
+TEST_F(FaviconServiceTest, AServiceThatGoesReleasesWhatItsOpenRequestsHold) {
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watch = held;
+    {
+        std::vector<IconRequest> requests;
+        FaviconService shortLived(temp / "Other", queue, background, clock, fetch.fetch());
+        IconLookup force = rootFirst();
+        force.force = true;
+        for (auto [page, lookup] : {std::pair{"https://a.test/", rootFirst()}, {"https://a.test/", force},
+                                    {"https://b.test/", rootFirst()}, {"https://c.test/", rootFirst()},
+                                    {"https://d.test/", rootFirst()}})
+            requests.push_back(shortLived.icon(url(page), std::nullopt, lookup, [held](IconImageRef) {}));
+        queue.runUntilIdle();
+        ASSERT_GT(fetch.open(), 0u);
+        held.reset();
+    }
+    // Before the main queue runs again, as at a quit.
+    EXPECT_TRUE(watch.expired());
+    queue.runUntilIdle();
 }
 
 TEST_F(FaviconServiceTest, AtMostThreeFetchesRunAtOnce) {

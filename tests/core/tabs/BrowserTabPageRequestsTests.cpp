@@ -41,6 +41,12 @@ public:
         std::shared_ptr<Shown> shown_;
     };
 
+    // Sheets still open go with their window, and their answers with them: an answer holds
+    // what waits for it, which holds the sheet.
+    ~FakeSheets() override {
+        for (auto& shown : sheets) shown->answered = nullptr;
+    }
+
     SheetQueue& sheetQueue(const Uuid&) override { return queue; }
     std::unique_ptr<PresentedSheet> showDialog(const Uuid&, const SiteJavaScriptDialog& dialog,
                                                Answered answered) override {

@@ -403,6 +403,8 @@ TEST_F(BrowserTabTest, SleepsAfterTheIdleIntervalAndWakesWithItsPageAndList) {
     EXPECT_FALSE(tab->canUnload(interval, true));
     host.selected = nullptr;
 
+    // Kept: the tab lets its page go when it sleeps, and the test still reads the page after.
+    auto keptPage = tab->existingWebView();
     auto& page = pageOf(*tab);
     auto list = page.list;
     tab->finder.query = "needle";
