@@ -60,6 +60,17 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     // The model announces changes once per main-queue turn; the page follows the selection.
     observers_.push_back(state_.objectWillChange.connect([this] { showSelectedPage(); }));
     observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { showSelectedPage(); }));
+    // A closing address bar or find bar lets go of the focus; once it has, the page takes the
+    // keys again (a bar that was closed already and is told so again changes nothing).
+    for (auto* bar : {&state_.omnibarVisible, &state_.findVisible})
+        observers_.push_back(bar->changed().connect([this, bar, shown = bar->get()]() mutable {
+            const bool closed = shown && !bar->get();
+            shown = bar->get();
+            if (!closed) return;
+            state_.application.environment().mainQueue.post([weak = state_.weakHandle()] {
+                if (auto state = weak.lock(); state && *state) (*state)->focusPage();
+            });
+        }));
     showSelectedPage();
 }
 

@@ -65,6 +65,23 @@ void XPointer::typeKey(unsigned long keysym, bool withControl) {
     XFlush(display());
 }
 
+void XPointer::typeText(const std::string& text) {
+    for (const char c : text) {
+        // A printable ASCII character's key symbol is its own code.
+        const KeySym keysym = static_cast<unsigned char>(c);
+        const KeyCode keycode = XKeysymToKeycode(display(), keysym);
+        int perCode = 0;
+        KeySym* symbols = XGetKeyboardMapping(display(), keycode, 1, &perCode);
+        const bool shifted = symbols && perCode > 1 && symbols[0] != keysym && symbols[1] == keysym;
+        if (symbols) XFree(symbols);
+        if (shifted) shift(true);
+        XTestFakeKeyEvent(display(), keycode, True, CurrentTime);
+        XTestFakeKeyEvent(display(), keycode, False, CurrentTime);
+        if (shifted) shift(false);
+    }
+    XFlush(display());
+}
+
 void XPointer::place(Gtk::Window& window, int x, int y) {
     XMoveWindow(display(), gdk_x11_surface_get_xid(window.get_surface()->gobj()), x, y);
     XFlush(display());

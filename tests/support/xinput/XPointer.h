@@ -3,6 +3,7 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
+#include <string>
 #include <utility>
 
 namespace mirl::test {
@@ -28,6 +29,8 @@ public:
     static void control(bool down);
     // Presses and lets go of a key (an X key symbol), with Control held when asked.
     static void typeKey(unsigned long keysym, bool withControl = false);
+    // Types printable ASCII text key by key, holding Shift for the characters that need it.
+    static void typeText(const std::string& text);
     // Places a top-level window at (x, y) of the screen.
     static void place(Gtk::Window& window, int x, int y);
     // From now on, X errors are ignored rather than fatal.
