@@ -251,8 +251,10 @@ TEST_F(PageLeaveTest, APageStayedOnFromALoadIsIdleAndCanSleepInTheBackground) {
     EXPECT_EQ(Url::parse(view->address()), draftAddress);
 
     // In the background and idle long enough, the tab may sleep.
-    auto other = openPage("/elsewhere", "elsewhere");
+    // (Opened without waiting for the window to be active again: the question had the focus.)
+    auto other = state().openTab(Url::parse(server.url("/elsewhere")), profileID, false, nullptr, true);
     ASSERT_TRUE(other);
+    ASSERT_TRUE(test::waitForPage(*other, "elsewhere"));
     ASSERT_EQ(state().selectedTab(), other);
     tab->lastActivated = clock.now().addingSeconds(-3600);
     // The check the tab makes itself; whether the page's content lets it sleep is the page's.
