@@ -176,6 +176,40 @@ TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
     EXPECT_EQ(root->pageArea().webSurface()->paneName(third->id), "one");
 }
 
+// The split's divider and the window's own controls light under the real pointer, as every
+// hovered view does, and go out when it moves on.
+TEST_F(WindowContentTest, TheDividerAndTheWindowControlsLightUnderThePointer) {
+    auto left = open("/one");
+    auto right = open("/two");
+    ASSERT_TRUE(loaded(*left, "one"));
+    ASSERT_TRUE(loaded(*right, "two"));
+    state->showSplit(*left, *right);
+    ASSERT_TRUE(settle());
+    auto* surface = root->pageArea().webSurface();
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* divider = surface->divider();
+        return divider && divider->get_width() > 0 && window->is_active();
+    }));
+    auto& divider = *surface->divider();
+    auto& controls = root->controls();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return controls.get_mapped() && controls.get_width() > 0; }));
+    auto pointAt = [](Gtk::Widget& widget) {
+        test::XPointer::move(test::XPointer::centreOf(widget));
+        test::XPointer::settle();
+    };
+    auto until = [](auto condition) { return test::runMainLoopUntil(condition, 5); };
+
+    pointAt(divider);
+    EXPECT_TRUE(until([&] { return divider.hovered(); }));
+    EXPECT_TRUE(controls.has_css_class("idle"));
+    pointAt(controls);
+    EXPECT_TRUE(until([&] { return !divider.hovered() && !controls.has_css_class("idle"); }));
+    pointAt(*surface->hosts()[0]);
+    EXPECT_TRUE(until([&] { return controls.has_css_class("idle"); }));
+    EXPECT_FALSE(divider.hovered());
+}
+
 TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
     state->sidebarVisible = false;
     auto tab = open("/one");
