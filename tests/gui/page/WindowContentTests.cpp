@@ -97,6 +97,15 @@ protected:
         return test::runMainLoopUntil([&] { return root->get_width() > 0; });
     }
     GtkWidget* widgetOf(BrowserTab& tab) { return static_cast<WebKitPage*>(tab.webView())->widget(); }
+    // Pages "one" and "two" loaded side by side; their surface once laid out, null if never.
+    BrowserWebSurface* splitOfTwo(std::shared_ptr<BrowserTab>& left, std::shared_ptr<BrowserTab>& right) {
+        left = open("/one");
+        right = open("/two");
+        if (!loaded(*left, "one") || !loaded(*right, "two")) return nullptr;
+        state->showSplit(*left, *right);
+        if (!settle()) return nullptr;
+        return root->pageArea().webSurface();
+    }
     // The shown toolbar button with this label. The buttons carry their labels as tooltips too,
     // the history buttons followed by their key ("back (Ctrl+[) · hold for history").
     Gtk::Widget* toolbarButton(const std::string& label) {
@@ -122,13 +131,8 @@ protected:
 }  // namespace
 
 TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
-    auto left = open("/one");
-    auto right = open("/two");
-    ASSERT_TRUE(loaded(*left, "one"));
-    ASSERT_TRUE(loaded(*right, "two"));
-    state->showSplit(*left, *right);
-    ASSERT_TRUE(settle());
-    auto* surface = root->pageArea().webSurface();
+    std::shared_ptr<BrowserTab> left, right;
+    auto* surface = splitOfTwo(left, right);
     ASSERT_TRUE(surface);
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         auto hosts = surface->hosts();
@@ -179,13 +183,8 @@ TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
 // The split's divider and the window's own controls light under the real pointer, as every
 // hovered view does, and go out when it moves on.
 TEST_F(WindowContentTest, TheDividerAndTheWindowControlsLightUnderThePointer) {
-    auto left = open("/one");
-    auto right = open("/two");
-    ASSERT_TRUE(loaded(*left, "one"));
-    ASSERT_TRUE(loaded(*right, "two"));
-    state->showSplit(*left, *right);
-    ASSERT_TRUE(settle());
-    auto* surface = root->pageArea().webSurface();
+    std::shared_ptr<BrowserTab> left, right;
+    auto* surface = splitOfTwo(left, right);
     ASSERT_TRUE(surface);
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         auto* divider = surface->divider();
