@@ -38,7 +38,8 @@ std::optional<long long> zoomNoticePercent(const std::string& text) {
     if (number.empty()) return std::nullopt;
     double value = 0;
     auto [end, error] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value)) return std::nullopt;
+    if (error != std::errc() || end != number.data() + number.size() || !std::isfinite(value))
+        return std::nullopt;
     // Beyond this a double no longer holds every whole number.
     if (std::abs(value) >= 9.0e15) return std::nullopt;
     return static_cast<long long>(std::trunc(value));

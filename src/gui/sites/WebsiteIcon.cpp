@@ -47,18 +47,20 @@ void WebsiteIcon::load() {
     globe_->set_visible(true);
     queue_draw();
     if (!next.page) return;
-    request_ = favicons_.icon(*next.page, next.profileID, next.lookup, [this, generation](IconImageRef image) {
-        if (generation != generation_) return;
-        request_ = {};
-        // An empty answer stands too: the globe stays.
-        if (image && image->width > 0 && image->height > 0) {
-            auto bytes = Glib::Bytes::create(image->rgba.data(), image->rgba.size());
-            image_ = Gdk::MemoryTexture::create(image->width, image->height, Gdk::MemoryTexture::Format::R8G8B8A8,
-                                                bytes, static_cast<gsize>(image->width) * 4);
-        }
-        globe_->set_visible(!image_);
-        queue_draw();
-    });
+    request_ =
+        favicons_.icon(*next.page, next.profileID, next.lookup, [this, generation](IconImageRef image) {
+            if (generation != generation_) return;
+            request_ = {};
+            // An empty answer stands too: the globe stays.
+            if (image && image->width > 0 && image->height > 0) {
+                auto bytes = Glib::Bytes::create(image->rgba.data(), image->rgba.size());
+                image_ = Gdk::MemoryTexture::create(image->width, image->height,
+                                                    Gdk::MemoryTexture::Format::R8G8B8A8, bytes,
+                                                    static_cast<gsize>(image->width) * 4);
+            }
+            globe_->set_visible(!image_);
+            queue_draw();
+        });
 }
 
 void WebsiteIcon::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
@@ -81,8 +83,9 @@ void WebsiteIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const double scale = std::min(width / image_->get_width(), height / image_->get_height());
     const float drawnWidth = static_cast<float>(image_->get_width() * scale);
     const float drawnHeight = static_cast<float>(image_->get_height() * scale);
-    graphene_rect_t area = GRAPHENE_RECT_INIT(static_cast<float>((width - drawnWidth) / 2),
-                                              static_cast<float>((height - drawnHeight) / 2), drawnWidth, drawnHeight);
+    graphene_rect_t area =
+        GRAPHENE_RECT_INIT(static_cast<float>((width - drawnWidth) / 2),
+                           static_cast<float>((height - drawnHeight) / 2), drawnWidth, drawnHeight);
     GskRoundedRect clip;
     gsk_rounded_rect_init_from_rect(&clip, &area, static_cast<float>(websiteIconCornerRadius(size_)));
     gtk_snapshot_push_rounded_clip(snapshot->gobj(), &clip);

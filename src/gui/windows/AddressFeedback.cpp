@@ -13,8 +13,9 @@
 
 namespace mirl {
 
-AddressFeedback::AddressFeedback(BrowserFeedback& feedback, Gtk::Widget& content, std::function<void()> activate,
-                                 double horizontalInset, bool includesFloatingNotices)
+AddressFeedback::AddressFeedback(BrowserFeedback& feedback, Gtk::Widget& content,
+                                 std::function<void()> activate, double horizontalInset,
+                                 bool includesFloatingNotices)
     : feedback_(feedback),
       content_(content),
       activate_(std::move(activate)),
@@ -114,7 +115,8 @@ void AddressFeedback::fillRow(bool) {
 
 double AddressFeedback::now() const {
     auto clock = get_frame_clock();
-    return clock ? static_cast<double>(clock->get_frame_time()) / 1e6 : static_cast<double>(g_get_monotonic_time()) / 1e6;
+    return clock ? static_cast<double>(clock->get_frame_time()) / 1e6
+                 : static_cast<double>(g_get_monotonic_time()) / 1e6;
 }
 
 void AddressFeedback::animateTo(bool noticeShown, bool newRow, bool reduceMotion) {
@@ -166,7 +168,8 @@ void AddressFeedback::measure_vfunc(Gtk::Orientation orientation, int forSize, i
     // Both layers share the rectangle: the larger of the two decides.
     minimum = natural = 0;
     minimumBaseline = naturalBaseline = -1;
-    for (const Gtk::Widget* child : {static_cast<const Gtk::Widget*>(&content_), static_cast<const Gtk::Widget*>(&row_)}) {
+    for (const Gtk::Widget* child :
+         {static_cast<const Gtk::Widget*>(&content_), static_cast<const Gtk::Widget*>(&row_)}) {
         if (!child->get_visible() && child == &row_) continue;
         int childMinimum = 0, childNatural = 0, ignored = 0, ignoredToo = 0;
         child->measure(orientation, forSize, childMinimum, childNatural, ignored, ignoredToo);

@@ -48,14 +48,16 @@ TEST(WebsiteIconView, ShowsTheSitesIconOrTheGlobeAndDropsAnswersOfAnOlderLoad) {
     Gtk::init_gtkmm_internals();
     HeldIcons icons;
     WebsiteIcon::Profile profile{Uuid::make(), false};
-    auto* icon = Gtk::make_managed<WebsiteIcon>(icons, [&] { return profile; }, 16);
+    auto* icon = Gtk::make_managed<WebsiteIcon>(
+        icons, [&] { return profile; }, 16);
     Gtk::Window window;
     window.set_child(*icon);
     window.present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return icon->get_width() == 16; }, 30));
 
     // No address, or one that is not on the web: the globe, and nothing asked.
-    for (const char* address : {"file:///tmp/a.html", "data:text/plain,hi"}) icon->setAddress(Url::parse(address));
+    for (const char* address : {"file:///tmp/a.html", "data:text/plain,hi"})
+        icon->setAddress(Url::parse(address));
     EXPECT_TRUE(icons.asked.empty());
     EXPECT_FALSE(icon->showsImage());
 

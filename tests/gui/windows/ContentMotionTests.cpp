@@ -12,9 +12,9 @@
 #include "core/windows/BrowserFeedback.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/WindowChrome.h"
+#include "support/MainLoop.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
-#include "support/MainLoop.h"
 #include "support/ScreenCapture.h"
 
 using namespace mirl;
@@ -65,8 +65,8 @@ protected:
     BrowserFeedback feedback{queue};
     Gtk::Box field;
     Gtk::Label fieldText{"example.com"};
-    std::unique_ptr<AddressFeedback> wrap =
-        std::make_unique<AddressFeedback>(feedback, field, [] {}, 12, true);
+    std::unique_ptr<AddressFeedback> wrap = std::make_unique<AddressFeedback>(
+        feedback, field, [] {}, 12, true);
     Gtk::Window window;
 };
 
@@ -122,7 +122,8 @@ TEST(ProfileWindowSurfaceMotion, AProfileSwitchMovesTheSurfaceOverFramesOrJumps)
     surface->set_size_request(200, 100);
     window.set_child(*surface);
     window.present();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return surface->get_mapped() && surface->get_width() > 0; }, 30));
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return surface->get_mapped() && surface->get_width() > 0; }, 30));
     const RgbaColor red{1, 0, 0, 1}, blue{0, 0, 1, 1};
     surface->update(red, 0, false);
     EXPECT_FALSE(surface->animating());
