@@ -432,13 +432,11 @@ void TabListView::scrollToSelected() {
     auto index = layout_.layout.indexOf(*shownSelection_);
     if (!index) return;
     auto adjustment = get_vadjustment();
-    // The list may not have its height yet; its next refresh scrolls then.
+    // The list may not have its height yet: the refresh that follows the adjustment's change
+    // scrolls then. Retrying from an idle instead spins for as long as no layout comes.
     if (adjustment->get_upper() < layout_.layout.offsets[*index + 1]) {
         canvas_->queue_resize();
-        Glib::signal_idle().connect_once(sigc::track_obj([this] {
-            shownSelection_.reset();
-            scheduleRefresh(false);
-        }, *this));
+        shownSelection_.reset();
         return;
     }
     if (auto target = scrollTargetForRow(layout_.layout, *index, adjustment->get_value(), adjustment->get_page_size()))

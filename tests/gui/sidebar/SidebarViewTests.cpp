@@ -94,6 +94,20 @@ protected:
         return opened;
     }
 
+    // Replaces the test's window with one restored with `count` tabs of the server's pages.
+    void openWindowOfTabs(int count) {
+        std::vector<SavedTab> saved;
+        for (int i = 0; i < count; ++i) {
+            SavedTab tab;
+            tab.title = "page " + std::to_string(i);
+            tab.address = server.url("/one") + "?" + std::to_string(i);
+            saved.push_back(tab);
+        }
+        windows.back()->destroy();
+        state = openWindow(saved);
+        window = static_cast<MirlBrowserWindow*>(windows.back().get());
+    }
+
     SidebarDock& dockOf(MirlBrowserWindow& shown) {
         return *dynamic_cast<SidebarDock*>(findNamed(shown, "mirl-sidebar-dock"));
     }
@@ -259,17 +273,8 @@ TEST_F(SidebarViewTest, RowsFollowTabsOpeningClosingSelectingAndRetitling) {
 }
 
 TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInView) {
-    std::vector<SavedTab> saved;
-    for (int i = 0; i < 300; ++i) {
-        SavedTab tab;
-        tab.title = "page " + std::to_string(i);
-        tab.address = server.url("/one") + "?" + std::to_string(i);
-        saved.push_back(tab);
-    }
     // A window of its own, made with the 300 tabs.
-    windows.back()->destroy();
-    state = openWindow(saved);
-    window = static_cast<MirlBrowserWindow*>(windows.back().get());
+    openWindowOfTabs(300);
     auto tabs = state->tabs();
     ASSERT_EQ(tabs.size(), 300u);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return list().layout().entries.size() > 300 && list().get_height() > 0; }));
@@ -292,16 +297,7 @@ TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInVi
 // The toolkit sends no drag updates while the pointer rests, so a drag resting near the list's
 // end keeps scrolling it on its own, and stops when the pointer leaves the edge.
 TEST_F(SidebarViewTest, ADragRestingNearTheListsEndKeepsScrollingIt) {
-    std::vector<SavedTab> saved;
-    for (int i = 0; i < 120; ++i) {
-        SavedTab tab;
-        tab.title = "page " + std::to_string(i);
-        tab.address = server.url("/one") + "?" + std::to_string(i);
-        saved.push_back(tab);
-    }
-    windows.back()->destroy();
-    state = openWindow(saved);
-    window = static_cast<MirlBrowserWindow*>(windows.back().get());
+    openWindowOfTabs(120);
     auto tabs = state->tabs();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return list().get_height() > 0 && list().rowOf(tabs[0]->id); }, 60));
     auto scrolled = [&] { return list().get_vadjustment()->get_value(); };
