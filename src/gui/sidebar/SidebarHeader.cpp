@@ -128,6 +128,9 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
 
     security_ = std::make_unique<AddressSecurityButton>(securityIcon_, [this] { openSiteSettings(true); }, defaults);
     security_->set_margin_start(4);
+    // The icon inside expands; the button must not take a share of the field's spare width, or a
+    // short address stands off from it.
+    security_->set_hexpand(false);
     fieldContent_.append(*security_);
     label_.set_single_line_mode(true);
     label_.set_xalign(0);
@@ -192,6 +195,7 @@ void SidebarHeader::replaceSecurityButton(MirlIcon icon) {
     securityIcon_ = icon;
     auto replacement = std::make_unique<AddressSecurityButton>(icon, [this] { openSiteSettings(true); }, defaults_);
     replacement->set_margin_start(4);
+    replacement->set_hexpand(false);
     fieldContent_.insert_child_after(*replacement, *security_);
     fieldContent_.remove(*security_);
     security_ = std::move(replacement);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/app/Appearance.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
@@ -714,9 +715,21 @@ TEST_F(SidebarViewTest, TheDividerSetsTheWidthAndTheLabelShowsTheLoadedPage) {
 // A long address runs on under the field's end, fading there, without ellipsis and without
 // widening the field or the sidebar.
 TEST_F(SidebarViewTest, ALongAddressFadesAtTheFieldsEndWithoutWideningTheSidebar) {
+    auto& label = sidebar().header().addressLabel();
+    // Where the label starts in the sidebar: right after the site button, however long it is.
+    auto labelStart = [&] {
+        double x = 0, y = 0;
+        gtk_widget_translate_coordinates(GTK_WIDGET(label.gobj()), GTK_WIDGET(sidebar().gobj()), 0, 0, &x, &y);
+        return x;
+    };
+    auto shortOne = open("/one");
+    ASSERT_TRUE(loaded(*shortOne, "one"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return label.get_text().find("/one") != std::string::npos; }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    const double shortStart = labelStart();
+
     auto tab = open("/one?q=" + std::string(400, 'x'));
     ASSERT_TRUE(loaded(*tab, "one"));
-    auto& label = sidebar().header().addressLabel();
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         return label.get_text().find("xxxx") != std::string::npos && label.get_width() > 0;
     }));
@@ -727,6 +740,7 @@ TEST_F(SidebarViewTest, ALongAddressFadesAtTheFieldsEndWithoutWideningTheSidebar
     ASSERT_NE(fade, nullptr);
     EXPECT_GT(label.get_width(), fade->get_width());
     EXPECT_LT(fade->get_width(), sidebar().get_width());
+    EXPECT_EQ(labelStart(), shortStart);
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-long-address");
 }
 
@@ -758,15 +772,18 @@ TEST_F(SidebarViewTest, TheSidebarAndADraggedTabsPictureFollowTheDarkLook) {
     auto tab = open("/one");
     ASSERT_TRUE(loaded(*tab, "one"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(tab->id) != nullptr; }));
+    // As the desktop's appearance does: the toolkit's preference and the windows' scheme.
     auto settings = Gtk::Settings::get_default();
     for (bool dark : {false, true}) {
         settings->property_gtk_application_prefer_dark_theme() = dark;
+        MirlAppearance::shared().updateSystemScheme(dark ? ColorScheme::dark : ColorScheme::light);
         ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().has_css_class("dark") == dark; }));
         EXPECT_EQ(showsDarkSidebar(*list().rowOf(tab->id)), dark);
         ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
         test::saveWindowPicture(GTK_WIDGET(window->gobj()), dark ? "sidebar-dark" : "sidebar-light");
     }
     settings->property_gtk_application_prefer_dark_theme() = false;
+    MirlAppearance::shared().updateSystemScheme(ColorScheme::light);
     Gtk::Box outside;
     EXPECT_FALSE(showsDarkSidebar(outside));
 }
