@@ -124,7 +124,9 @@ TEST_F(PageLeaveTest, ClosingAPageThatAsksShowsTheQuestionAndStayingKeepsItOpenT
     EXPECT_FALSE(tab->isDisposed.get());
     EXPECT_EQ(tab->title.get(), "touched");
 
-    // Stayed, the tab can still be closed: it asks again.
+    // Stayed, the tab can still be closed: it asks again (the user touches the page in between,
+    // as between two real closes).
+    clickPage(*tab);
     state().requestCloseTab(*tab);
     asked = question();
     ASSERT_TRUE(asked) << "the second close did not ask";
@@ -162,6 +164,7 @@ TEST_F(PageLeaveTest, AfterStayingOnceChoosingToCloseClosesTheTab) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->closeRequested; }));
     ASSERT_TRUE(holds(tab));
 
+    clickPage(*tab);
     state().requestCloseTab(*tab);
     asked = question();
     ASSERT_TRUE(asked) << "the second close did not ask";
