@@ -35,7 +35,8 @@ double ChangingLabel::now() const {
     return static_cast<double>(clock ? clock->get_frame_time() : g_get_monotonic_time()) / 1e6;
 }
 
-bool ChangingLabel::animating() const { return progress_.animating(now()); }
+// Until its last frame has let the old text go.
+bool ChangingLabel::animating() const { return ticking_ != 0 || progress_.animating(now()); }
 
 void ChangingLabel::setText(const std::string& text, Change change, AnimationCurve curve) {
     if (std::string(coming_.get_text()) == text) return;
@@ -55,7 +56,7 @@ void ChangingLabel::setText(const std::string& text, Change change, AnimationCur
     if (!ticking_)
         ticking_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
             queue_draw();
-            if (animating()) return true;
+            if (progress_.animating(now())) return true;
             ticking_ = 0;
             leaving_.set_visible(false);
             return false;
