@@ -31,6 +31,27 @@ AnimationCurve addressNoticeCurve(bool reduceMotion) {
     return reduceMotion ? AnimationCurve::easeOut(0.1) : AnimationCurve::spring(0.18, 1);
 }
 
+TextChangePose addressTextChangePose(double progress) {
+    const double p = std::clamp(progress, 0.0, 1.0);
+    return {{1 - p, 0, 0}, {p, 0, 0}};
+}
+
+TextChangePose zoomNumberChangePose(double progress, bool grows, double lineHeight) {
+    // The spring may pass its end a little: the roll follows it, the opacity stays in range.
+    const double p = std::clamp(progress, 0.0, 1.0);
+    const double height = std::isfinite(lineHeight) ? std::max(lineHeight, 0.0) : 0.0;
+    const double direction = grows ? 1 : -1;
+    return {{1 - p, 0, -direction * height * progress}, {p, 0, direction * height * (1 - progress)}};
+}
+
+AnimationCurve addressTextCurve(bool reduceMotion) {
+    return reduceMotion ? AnimationCurve::immediate() : AnimationCurve::easeInOut(0.18);
+}
+
+AnimationCurve zoomNumberCurve(bool reduceMotion) {
+    return reduceMotion ? AnimationCurve::immediate() : AnimationCurve::spring(0.22, 0.85);
+}
+
 std::optional<long long> zoomNoticePercent(const std::string& text) {
     std::string number;
     for (char c : text)

@@ -13,6 +13,91 @@
 
 namespace mirl {
 
+ChangingLabel::ChangingLabel() {
+    leaving_.set_xalign(0);
+    coming_.set_xalign(0);
+    leaving_.set_ellipsize(Pango::EllipsizeMode::END);
+    coming_.set_ellipsize(Pango::EllipsizeMode::END);
+    leaving_.set_visible(false);
+    set_overflow(Gtk::Overflow::HIDDEN);
+    leaving_.set_parent(*this);
+    coming_.set_parent(*this);
+}
+
+ChangingLabel::~ChangingLabel() {
+    if (ticking_) remove_tick_callback(ticking_);
+    leaving_.unparent();
+    coming_.unparent();
+}
+
+double ChangingLabel::now() const {
+    auto clock = get_frame_clock();
+    return static_cast<double>(clock ? clock->get_frame_time() : g_get_monotonic_time()) / 1e6;
+}
+
+// Until its last frame has let the old text go.
+bool ChangingLabel::animating() const { return ticking_ != 0 || progress_.animating(now()); }
+
+void ChangingLabel::setText(const std::string& text, Change change, AnimationCurve curve) {
+    if (std::string(coming_.get_text()) == text) return;
+    const bool moves = curve.kind != AnimationCurve::Kind::none && get_mapped() && !coming_.get_text().empty();
+    leaving_.set_text(coming_.get_text());
+    coming_.set_text(text);
+    change_ = change;
+    if (!moves) {
+        progress_.set(1);
+        leaving_.set_visible(false);
+        queue_draw();
+        return;
+    }
+    leaving_.set_visible(true);
+    progress_.set(0);
+    progress_.animate(1, curve, now());
+    if (!ticking_)
+        ticking_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (progress_.animating(now())) return true;
+            ticking_ = 0;
+            leaving_.set_visible(false);
+            return false;
+        });
+    queue_draw();
+}
+
+Gtk::SizeRequestMode ChangingLabel::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+
+void ChangingLabel::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                  int& minimumBaseline, int& naturalBaseline) const {
+    // The coming text decides; the leaving one is drawn in the same place, clipped.
+    coming_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void ChangingLabel::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::Allocation all(0, 0, width, height);
+    coming_.size_allocate(all, baseline);
+    if (leaving_.get_visible()) leaving_.size_allocate(all, baseline);
+}
+
+void ChangingLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const double progress = progress_.value(now());
+    const auto pose = change_ == Change::crossFade
+                          ? addressTextChangePose(progress)
+                          : zoomNumberChangePose(progress, change_ == Change::rollUp, get_height());
+    GtkSnapshot* out = snapshot->gobj();
+    auto layer = [&](Gtk::Label& label, const AddressNoticePose& p) {
+        if (!label.get_visible() || p.opacity <= 0.001) return;
+        gtk_snapshot_save(out);
+        const graphene_point_t offset{0, static_cast<float>(p.offsetY)};
+        gtk_snapshot_translate(out, &offset);
+        gtk_snapshot_push_opacity(out, p.opacity);
+        snapshot_child(label, snapshot);
+        gtk_snapshot_pop(out);
+        gtk_snapshot_restore(out);
+    };
+    layer(leaving_, pose.leaving);
+    layer(coming_, pose.coming);
+}
+
 AddressFeedback::AddressFeedback(BrowserFeedback& feedback, Gtk::Widget& content,
                                  std::function<void()> activate, double horizontalInset,
                                  bool includesFloatingNotices)
@@ -29,8 +114,6 @@ AddressFeedback::AddressFeedback(BrowserFeedback& feedback, Gtk::Widget& content
     row_.add_css_class("mirl-notice-row");
     int inset = static_cast<int>(horizontalInset);
     mainFace_.set_margin_start(inset);
-    text_.set_ellipsize(Pango::EllipsizeMode::END);
-    text_.set_xalign(0);
     text_.set_hexpand(true);
     zoomWord_.set_text("zoom ·");
     zoomNumber_.add_css_class("mirl-tabular-digits");
@@ -84,11 +167,11 @@ void AddressFeedback::update(bool reduceMotion) {
     }
     bool newRow = shownID_ != notice->id;
     shownID_ = notice->id;
-    fillRow(reduceMotion);
+    fillRow(reduceMotion, newRow);
     if (newRow) animateTo(true, true, reduceMotion);
 }
 
-void AddressFeedback::fillRow(bool) {
+void AddressFeedback::fillRow(bool reduceMotion, bool newRow) {
     const auto& notice = *feedback_.notice.get();
     auto icon = mirlIconFromRawValue(notice.icon).value_or(MirlIcon::info);
     if (!icon_ || icon_->icon() != icon) {
@@ -98,13 +181,23 @@ void AddressFeedback::fillRow(bool) {
     }
     // A zoom level reads "zoom · 110%" with digits of one width, so stepping through levels
     // does not shake the text.
+    // A change in place moves only what changed: the number alone, or the text.
     auto percent = notice.kind == BrowserNotice::Kind::zoom ? zoomNoticePercent(notice.text) : std::nullopt;
+    const bool inPlace = !newRow && row_.get_visible() && desktopAnimates();
     zoomText_.set_visible(percent.has_value());
     text_.set_visible(!percent);
-    if (percent)
-        zoomNumber_.set_text(std::to_string(*percent) + "%");
-    else
-        text_.set_text(notice.text);
+    if (percent) {
+        const bool moves = inPlace && zoomText_.get_mapped() && shownPercent_;
+        auto change = moves && *percent < *shownPercent_ ? ChangingLabel::Change::rollDown
+                                                         : ChangingLabel::Change::rollUp;
+        zoomNumber_.setText(std::to_string(*percent) + "%", change,
+                            moves ? zoomNumberCurve(reduceMotion) : AnimationCurve::immediate());
+    } else {
+        const bool moves = inPlace && text_.get_mapped();
+        text_.setText(notice.text, ChangingLabel::Change::crossFade,
+                      moves ? addressTextCurve(reduceMotion) : AnimationCurve::immediate());
+    }
+    shownPercent_ = percent;
     shownHasAction_ = static_cast<bool>(notice.action);
     bool titled = notice.actionTitle && notice.action;
     actionTitle_.set_visible(titled);

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "core/base/Uuid.h"
 #include "core/tabs/NavigationBubbleMotion.h"
@@ -16,6 +17,37 @@ namespace mirl {
 
 class BrowserFeedback;
 class TarnveldIcon;
+
+// One line of text that changes on the frame clock: the old text leaves as the new one comes,
+// cross-fading where it stands or, for a number, rolling up as it grows and down as it shrinks.
+// Without a curve, or unmapped, it changes at once.
+class ChangingLabel : public Gtk::Widget {
+public:
+    enum class Change { crossFade, rollUp, rollDown };
+
+    ChangingLabel();
+    ~ChangingLabel() override;
+
+    void setText(const std::string& text, Change change, AnimationCurve curve);
+    std::string text() const { return coming_.get_text(); }
+    bool animating() const;
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    double now() const;
+
+    Gtk::Label leaving_;
+    Gtk::Label coming_;
+    Change change_ = Change::crossFade;
+    AnimatedValue progress_{1};
+    guint ticking_ = 0;
+};
 
 // Wraps an address field: while a notice shows, the field fades, blurs and slides down out of
 // the way and the notice takes its place with its icon, its text, its action and, for floating
@@ -32,6 +64,8 @@ public:
     bool showsNotice() const { return shownID_.has_value(); }
     // Whether either layer still moves.
     bool animating() const;
+    // Whether the text or the zoom number still changes in place.
+    bool textChanging() const { return text_.animating() || zoomNumber_.animating(); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -41,7 +75,7 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    void fillRow(bool reduceMotion);
+    void fillRow(bool reduceMotion, bool newRow);
     void animateTo(bool noticeShown, bool newRow, bool reduceMotion);
     double now() const;
     void followFrames();
@@ -54,10 +88,11 @@ private:
     Gtk::Button main_;
     Gtk::Box mainFace_;
     std::unique_ptr<TarnveldIcon> icon_;
-    Gtk::Label text_;
+    ChangingLabel text_;
     Gtk::Box zoomText_;
     Gtk::Label zoomWord_;
-    Gtk::Label zoomNumber_;
+    ChangingLabel zoomNumber_;
+    std::optional<long long> shownPercent_;
     Gtk::Label actionTitle_;
     Gtk::Button dismiss_;
     std::optional<Uuid> shownID_;

@@ -384,6 +384,28 @@ TEST(NoticeToastWidget, ANoticeAppearsAndExpiresOnItsClock) {
     EXPECT_GE(toast.cardSize().width, 251);
     EXPECT_NEAR(toast.fillAlpha(), 0.532, 1e-9);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !toast.animating(); }, 30));
+    test::captureScreen(window, "notice-toast");
+    {
+        // The dismiss cross spans about 9 points in solid strokes, not a faint dot: the columns
+        // and rows its ink crosses (a quarter opaque at least), and its strokes half opaque.
+        auto* glyph = toast.dismissButton().get_child();
+        ASSERT_TRUE(test::waitForFrames(*glyph, 2));
+        auto pixels = test::widgetPixels(glyph->gobj());
+        ASSERT_GT(pixels.width, 0);
+        int left = pixels.width, right = -1, top = pixels.height, bottom = -1, solid = 0;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                if (const int alpha = pixels.at(x, y)[3]; alpha >= 64) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    if (alpha >= 128) ++solid;
+                }
+        EXPECT_GE(right - left + 1, 7) << "ink " << left << "…" << right;
+        EXPECT_GE(bottom - top + 1, 7) << "ink " << top << "…" << bottom;
+        EXPECT_LE(right - left + 1, 10);
+        // Two strokes corner to corner, not a hairline.
+        EXPECT_GE(solid, 12);
+    }
 
     queue.advance(std::chrono::seconds(11));
     EXPECT_TRUE(toast.shown());

@@ -86,8 +86,12 @@ TEST_F(AddressFeedbackTest, ANoticeMovesInOverTheFieldOnTheFrameClockAndOutAgain
     EXPECT_EQ(shownTexts(), (Texts{"example.com", "address copied"}));
     test::captureScreen(window, "address-feedback-notice");
 
-    // A newer notice keeps the id: the text changes in place, nothing moves.
+    // A newer notice keeps the id: the layers stay, the text cross-fades in place over frames.
     feedback.post(BrowserNotice::Kind::copied, "copy", "link copied");
+    EXPECT_FALSE(wrap->animating());
+    EXPECT_TRUE(wrap->textChanging());
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "address copied", "link copied"}));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !wrap->textChanging(); }, 5));
     EXPECT_FALSE(wrap->animating());
     EXPECT_EQ(shownTexts(), (Texts{"example.com", "link copied"}));
 
@@ -107,9 +111,29 @@ TEST_F(AddressFeedbackTest, WithTheDesktopsAnimationsOffTheNoticeJumps) {
     EXPECT_FALSE(wrap->animating());
     // A zoom level reads as the word and the number apart, the number in digits of one width.
     EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", "110%"}));
+    // Another level in place: the number jumps too.
+    feedback.post(BrowserNotice::Kind::zoom, "zoomIn", zoomNoticeText(125));
+    EXPECT_FALSE(wrap->textChanging());
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", "125%"}));
     feedback.dismiss();
     EXPECT_FALSE(wrap->animating());
     EXPECT_EQ(shownTexts(), Texts{"example.com"});
+}
+
+TEST_F(AddressFeedbackTest, AnotherZoomLevelInPlaceRollsOnlyTheNumber) {
+    feedback.post(BrowserNotice::Kind::zoom, "zoomIn", zoomNoticeText(110));
+    EXPECT_TRUE(settles());
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", "110%"}));
+    for (auto [level, leaving] : {std::pair{125, "110%"}, std::pair{90, "125%"}}) {
+        feedback.post(BrowserNotice::Kind::zoom, level > 110 ? "zoomIn" : "zoomOut", zoomNoticeText(level));
+        // The row and the field stay; the old number leaves as the new one comes.
+        EXPECT_FALSE(wrap->animating());
+        EXPECT_TRUE(wrap->textChanging());
+        const auto shown = std::to_string(level) + "%";
+        EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", leaving, shown}));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !wrap->textChanging(); }, 5));
+        EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", shown}));
+    }
 }
 
 // The window's surface moves to another profile's colour and opacity over frames when the
