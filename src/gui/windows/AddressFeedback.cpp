@@ -229,23 +229,25 @@ void AddressFeedback::animateTo(bool noticeShown, bool newRow, bool reduceMotion
         field_.set(target);
         rowIn_.set(target);
     }
-    row_.set_visible(noticeShown || animating());
+    row_.set_visible(noticeShown || moving());
     row_.set_can_target(noticeShown);
     content_.set_can_target(!noticeShown);
     followFrames();
     queue_draw();
 }
 
-bool AddressFeedback::animating() const {
+bool AddressFeedback::animating() const { return ticking_ != 0 || moving(); }
+
+bool AddressFeedback::moving() const {
     const double at = now();
     return field_.animating(at) || rowIn_.animating(at);
 }
 
 void AddressFeedback::followFrames() {
-    if (ticking_ || !animating()) return;
+    if (ticking_ || !moving()) return;
     ticking_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
         queue_draw();
-        if (animating()) return true;
+        if (moving()) return true;
         ticking_ = 0;
         row_.set_visible(showsNotice());
         return false;

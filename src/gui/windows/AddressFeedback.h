@@ -62,7 +62,7 @@ public:
     // Follows the feedback's notice; called when it changes.
     void update(bool reduceMotion);
     bool showsNotice() const { return shownID_.has_value(); }
-    // Whether either layer still moves.
+    // Whether either layer still moves, until the frame that settles it has hidden the row.
     bool animating() const;
     // Whether the text or the zoom number still changes in place.
     bool textChanging() const { return text_.animating() || zoomNumber_.animating(); }
@@ -78,6 +78,8 @@ private:
     void fillRow(bool reduceMotion, bool newRow);
     void animateTo(bool noticeShown, bool newRow, bool reduceMotion);
     double now() const;
+    // Whether either layer moves at the frame clock's time; the clock runs on between frames.
+    bool moving() const;
     void followFrames();
 
     BrowserFeedback& feedback_;
