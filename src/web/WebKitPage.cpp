@@ -375,7 +375,10 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     find_ = std::make_unique<WebKitFind>(view(), [this](const FindAnswer& answer) { findAnswered_.emit(answer); });
     requests_ = std::make_unique<WebKitPageRequests>(
         view(), *this, [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; },
-        [this](std::string_view kind) { return callingFrame(kind); });
+        [this](std::string_view kind) { return callingFrame(kind); },
+        [this, alive = std::weak_ptr<bool>(alive_)](std::optional<bool> leave) {
+            if (!alive.expired()) leaveQuestion(leave);
+        });
 }
 
 WebKitPage::~WebKitPage() {
@@ -706,7 +709,59 @@ void WebKitPage::pauseAllMedia() {
     evaluateScript(pageScript("pause-media.js"), ScriptWorld::client, nullptr);
 }
 
-void WebKitPage::tryClose() { webkit_web_view_try_close(view()); }
+void WebKitPage::tryClose() {
+    closeAttempt_.begin();
+    inTryClose_ = true;
+    webkit_web_view_try_close(view());
+    inTryClose_ = false;
+}
+
+void WebKitPage::leaveQuestion(std::optional<bool> leave) {
+    if (!leave) return closeAttempt_.questionShown();
+    if (closeAttempt_.answered(*leave)) settleClose();
+}
+
+namespace {
+
+// How long a web process may take to answer before a close held for its answer goes ahead: as
+// long as the engine itself waits before it calls a process unresponsive.
+constexpr auto closeAnswerLimit = std::chrono::seconds(3);
+
+struct CloseSettling {
+    std::weak_ptr<bool> alive;
+    WebKitPage* page;
+    std::uint64_t ticket;
+};
+
+}  // namespace
+
+void WebKitPage::settleClose() {
+    // Any message with a reply does: the extension answers a frame it doesn't know at once, and
+    // without the extension the engine answers that nobody handled it.
+    WebKitUserMessage* message = webkit_user_message_new(
+        webprocess::evaluateInFrame, g_variant_new(webprocess::evaluateInFrameType, static_cast<guint64>(0), ""));
+    webkit_web_view_send_message_to_page(
+        view(), message, cancellable_.get(),
+        [](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<CloseSettling> settling(static_cast<CloseSettling*>(data));
+            GError* error = nullptr;
+            GObjectRef<WebKitUserMessage>::adopt(
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));
+            GErrorHandle failure(error);
+            if (auto alive = settling->alive.lock(); alive && *alive) settling->page->closeSettled(settling->ticket);
+        },
+        new CloseSettling{alive_, this, closeAttempt_.ticket()});
+    if (!closeAttempt_.holdsClose() || !mainQueue_) return;
+    // A process that hangs never answers; the user's close must not wait for it for good.
+    mainQueue_->postAfter(closeAnswerLimit, [this, alive = std::weak_ptr<bool>(alive_), ticket = closeAttempt_.ticket()] {
+        if (auto kept = alive.lock(); !kept || !*kept || ticket != closeAttempt_.ticket()) return;
+        if (closeAttempt_.webProcessGone()) closeRequested_.emit();
+    });
+}
+
+void WebKitPage::closeSettled(std::uint64_t ticket) {
+    if (closeAttempt_.roundTripDone(ticket)) closeRequested_.emit();
+}
 
 void WebKitPage::terminateWebProcess() { webkit_web_view_terminate_web_process(view()); }
 
@@ -1059,6 +1114,8 @@ void WebKitPage::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminat
     auto* self = static_cast<WebKitPage*>(data);
     // The process this page ends to recover a load: the page goes on without it.
     if (self->restartingWebProcess_ && reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) return;
+    // A close held for the process's answer goes ahead: the page is gone either way.
+    if (self->closeAttempt_.webProcessGone()) return self->closeRequested_.emit();
     self->webProcessTerminated_.emit();
 }
 
@@ -1083,7 +1140,20 @@ gboolean WebKitPage::onLeaveFullscreen(WebKitWebView*, gpointer data) {
 }
 
 void WebKitPage::onClose(WebKitWebView*, gpointer data) {
-    static_cast<WebKitPage*>(data)->closeRequested_.emit();
+    auto* self = static_cast<WebKitPage*>(data);
+    // Decided by the engine alone, within the call (nothing on the page can ask).
+    if (self->inTryClose_) {
+        self->closeAttempt_.end();
+        return self->closeRequested_.emit();
+    }
+    switch (self->closeAttempt_.engineClosed()) {
+        case PageCloseAttempt::Close::now:
+            return self->closeRequested_.emit();
+        case PageCloseAttempt::Close::afterRoundTrip:
+            return self->settleClose();
+        case PageCloseAttempt::Close::ignore:
+            return;
+    }
 }
 
 GtkWidget* WebKitPage::onCreate(WebKitWebView*, WebKitNavigationAction* engineAction, gpointer data) {

@@ -13,6 +13,7 @@
 #include "web/MirlWebView.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitFind.h"
+#include "web/PageCloseAttempt.h"
 #include "web/WebKitPageRequests.h"
 
 namespace mirl {
@@ -172,6 +173,10 @@ private:
     static gboolean onFullscreen(WebKitWebView*, gpointer self);
     static gboolean onLeaveFullscreen(WebKitWebView*, gpointer self);
     static void onClose(WebKitWebView*, gpointer self);
+    void leaveQuestion(std::optional<bool> leave);
+    // Sends the web process a message whose answer comes after everything it sent before.
+    void settleClose();
+    void closeSettled(std::uint64_t ticket);
     static GtkWidget* onCreate(WebKitWebView*, WebKitNavigationAction* action, gpointer self);
     static void onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer self);
 
@@ -208,6 +213,9 @@ private:
     // old one for that, which the tab is not told of.
     std::optional<NavigationHandle> restartedNavigation_;
     bool restartingWebProcess_ = false;
+    // The browser's own close of the page, which the engine's close signal is checked against.
+    PageCloseAttempt closeAttempt_;
+    bool inTryClose_ = false;
     std::map<std::string, ScriptMessageHandler, std::less<>> messageHandlers_;
     std::map<std::string, FrameInfo, std::less<>> callingFrames_;
     NavigationHandle nextHandle_ = 0;

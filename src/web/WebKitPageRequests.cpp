@@ -78,8 +78,12 @@ AuthenticationChallenge challengeOf(WebKitAuthenticationRequest* request) {
 }  // namespace
 
 WebKitPageRequests::WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate,
-                                       CallingFrameLookup callingFrame)
-    : view_(view), page_(page), delegate_(std::move(delegate)), callingFrame_(std::move(callingFrame)) {
+                                       CallingFrameLookup callingFrame, LeaveQuestionObserver leaveQuestion)
+    : view_(view),
+      page_(page),
+      delegate_(std::move(delegate)),
+      callingFrame_(std::move(callingFrame)),
+      leaveQuestion_(std::move(leaveQuestion)) {
     g_signal_connect(view_, "script-dialog", G_CALLBACK(&WebKitPageRequests::onScriptDialog), this);
     g_signal_connect(view_, "authenticate", G_CALLBACK(&WebKitPageRequests::onAuthenticate), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitPageRequests::onPermissionRequest), this);
@@ -104,7 +108,9 @@ gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* 
     if (type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && self->callingFrame_)
         if (auto noted = self->callingFrame_("dialog")) frame = DialogFrame{noted->origin, noted->mainFrame};
     auto kept = held(dialog);
-    auto finish = [kept](bool confirmed, const std::optional<std::string>& text) {
+    auto leaveQuestion = type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM ? self->leaveQuestion_
+                                                                             : LeaveQuestionObserver{};
+    auto finish = [kept, leaveQuestion](bool confirmed, const std::optional<std::string>& text) {
         auto type = webkit_script_dialog_get_dialog_type(kept.get());
         if (type == WEBKIT_SCRIPT_DIALOG_CONFIRM || type == WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM)
             webkit_script_dialog_confirm_set_confirmed(kept.get(), confirmed);
@@ -112,7 +118,9 @@ gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* 
         if (type == WEBKIT_SCRIPT_DIALOG_PROMPT && text)
             webkit_script_dialog_prompt_set_text(kept.get(), text->c_str());
         webkit_script_dialog_close(kept.get());
+        if (leaveQuestion) leaveQuestion(confirmed);
     };
+    if (leaveQuestion) leaveQuestion(std::nullopt);
     if (!tab) {
         finish(false, std::nullopt);
         return TRUE;

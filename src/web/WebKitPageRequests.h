@@ -24,10 +24,13 @@ public:
     // The frame in the middle of a call of a kind ("dialog", "notification") now, as the
     // web-process extension noted it; none when unknown.
     using CallingFrameLookup = std::function<std::optional<FrameInfo>(std::string_view kind)>;
+    // Told when the page's leave-page question shows (no answer yet) and once the engine has the
+    // user's answer (true: leave).
+    using LeaveQuestionObserver = std::function<void(std::optional<bool> leave)>;
 
     // `page` is the port the tab knows the view by; both outlive this object.
     WebKitPageRequests(WebKitWebView* view, const WebPage& page, DelegateLookup delegate,
-                       CallingFrameLookup callingFrame = {});
+                       CallingFrameLookup callingFrame = {}, LeaveQuestionObserver leaveQuestion = {});
     ~WebKitPageRequests();
     WebKitPageRequests(const WebKitPageRequests&) = delete;
     WebKitPageRequests& operator=(const WebKitPageRequests&) = delete;
@@ -46,6 +49,7 @@ private:
     const WebPage& page_;
     DelegateLookup delegate_;
     CallingFrameLookup callingFrame_;
+    LeaveQuestionObserver leaveQuestion_;
 };
 
 }  // namespace mirl

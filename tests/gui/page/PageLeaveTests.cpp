@@ -1,4 +1,10 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "gui/page/ShellPageFixture.h"
 #include "gui/tabs/PageSheets.h"
@@ -24,6 +30,66 @@ Gtk::Widget* findIn(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& 
         if (auto* found = findIn(*child, match)) return found;
     return nullptr;
 }
+
+// Holds this program's web processes still, as a busy machine does now and then; they go on when
+// the holder goes.
+class StalledWebProcesses {
+public:
+    StalledWebProcesses() {
+        for (pid_t pid : webProcesses()) {
+            if (::kill(pid, SIGSTOP) == 0) stopped_.push_back(pid);
+        }
+    }
+    ~StalledWebProcesses() {
+        for (pid_t pid : stopped_) ::kill(pid, SIGCONT);
+    }
+    bool any() const { return !stopped_.empty(); }
+
+private:
+    static std::vector<pid_t> webProcesses() {
+        std::map<pid_t, pid_t> parents;
+        std::map<pid_t, std::string> names;
+        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
+            const auto name = entry.path().filename().string();
+            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
+            const pid_t pid = std::stoi(name);
+            std::ifstream status(entry.path() / "status");
+            for (std::string line; std::getline(status, line);) {
+                if (line.rfind("Name:\t", 0) == 0) names[pid] = line.substr(6);
+                if (line.rfind("PPid:\t", 0) == 0) parents[pid] = std::stoi(line.substr(6));
+            }
+        }
+        std::vector<pid_t> found;
+        for (const auto& [pid, name] : names) {
+            if (name.rfind("WebKitWebProces", 0) != 0) continue;
+            std::set<pid_t> seen;
+            for (pid_t up = pid; up > 1 && seen.insert(up).second; up = parents[up])
+                if (up == ::getpid()) {
+                    found.push_back(pid);
+                    break;
+                }
+        }
+        return found;
+    }
+    std::vector<pid_t> stopped_;
+};
+
+// Counts the engine's own close signals of a tab's view.
+struct EngineCloses {
+    explicit EngineCloses(BrowserTab& tab)
+        : view(static_cast<WebKitPage*>(tab.existingWebView().get())->widget()) {
+        handler = g_signal_connect(view, "close", G_CALLBACK(+[](GtkWidget*, gpointer count) {
+                                       ++*static_cast<int*>(count);
+                                   }),
+                                   &count);
+    }
+    ~EngineCloses() {
+        if (GTK_IS_WIDGET(view)) g_signal_handler_disconnect(view, handler);
+    }
+    GtkWidget* view;
+    gulong handler = 0;
+    int count = 0;
+};
 
 class PageLeaveTest : public test::ShellPageTest {
 protected:
@@ -135,6 +201,52 @@ TEST_F(PageLeaveTest, ClosingAPageThatAsksShowsTheQuestionAndStayingKeepsItOpenT
     ASSERT_TRUE(questionGone());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->closeRequested; }));
     EXPECT_TRUE(holds(tab));
+}
+
+// The engine gives a page only a moment to answer a close, and closes anyway when the answer is
+// late, even after the user chose to stay; the tab must keep the user's choice.
+TEST_F(PageLeaveTest, AnEngineCloseAfterTheUserStayedKeepsTheTab) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    EngineCloses closes(*tab);
+    state().requestCloseTab(*tab);
+    auto* asked = question();
+    ASSERT_TRUE(asked);
+    {
+        StalledWebProcesses stalled;
+        ASSERT_TRUE(stalled.any());
+        press(*asked, "keep page open");
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return closes.count > 0; }))
+            << "the engine waited for the stalled page after all";
+    }
+    ASSERT_TRUE(holds(tab)) << "the tab closed though the user chose to stay";
+    EXPECT_EQ(pageValue(*tab, "document.title"), "touched");
+    ASSERT_TRUE(questionGone());
+    EXPECT_TRUE(holds(tab));
+    EXPECT_FALSE(tab->isDisposed.get());
+    EXPECT_FALSE(tab->closeRequested);
+}
+
+TEST_F(PageLeaveTest, AnEngineCloseBeforeThePageCouldAskWaitsForItsQuestion) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    EngineCloses closes(*tab);
+    {
+        StalledWebProcesses stalled;
+        ASSERT_TRUE(stalled.any());
+        state().requestCloseTab(*tab);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return closes.count > 0; }))
+            << "the engine waited for the stalled page after all";
+        ASSERT_TRUE(holds(tab)) << "closed before the page could ask";
+    }
+    auto* asked = question();
+    ASSERT_TRUE(asked) << "the page's question never showed";
+    EXPECT_TRUE(says(*asked, "close this tab?"));
+    press(*asked, "keep page open");
+    ASSERT_TRUE(questionGone());
+    EXPECT_EQ(pageValue(*tab, "document.title"), "touched");
+    EXPECT_TRUE(holds(tab));
+    EXPECT_FALSE(tab->isDisposed.get());
 }
 
 TEST_F(PageLeaveTest, NavigatingAwayAsksAndStayingKeepsThePage) {
