@@ -73,15 +73,22 @@ TEST_F(PageKeysTest, APageAskingForThePointerGetsThePromptAndAllowLocksIt) {
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement === document.body)"), "true");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !prompt.get_visible(); }));
 
-    // The first Escape is the page's, as a stand-in; the second releases the pointer.
+    // The first Escape is the page's, as a stand-in, and says how to get the pointer back.
     typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("up Escape synthetic") != std::string::npos; }));
     EXPECT_EQ(keysSeen(*tab), "down Escape synthetic, up Escape synthetic");
     ASSERT_TRUE(state().feedback.notice.get());
     EXPECT_EQ(state().feedback.notice.get()->text, "press escape again to release the cursor");
+    EXPECT_TRUE(tab->pointerCapturePosition.captured);
+
+    // Two presses in quick succession, as a user gives them (the events' own times count, not
+    // how long the page took to answer): the first is the page's again, the second releases.
+    pageValue(*tab, "keys = []; ''");
+    typeKey(XK_Escape);
     typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->pointerCapturePosition.captured; }));
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement)"), "null");
+    EXPECT_EQ(keysSeen(*tab), "down Escape synthetic, up Escape synthetic");
 }
 
 TEST_F(PageKeysTest, NotNowAndADeniedSiteRefuseTheLock) {
@@ -127,7 +134,12 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     state().focusPage();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
 
-    // Escape in a focused page goes to the page, trusted.
+    // Escape in a focused page goes to the page, trusted. The last Ctrl+F's own keys may still be
+    // on their way to the page: they are in once its Control key went up.
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        const auto keys = keysSeen(*tab);
+        return keys.size() >= 10 && keys.compare(keys.size() - 10, 10, "up Control") == 0;
+    })) << keysSeen(*tab);
     pageValue(*tab, "keys = []; ''");
     typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("up Escape") != std::string::npos; }));
