@@ -336,7 +336,7 @@ void SidebarView::update() {
     bool dark = window_.selectedProfile().privateMode || systemDark();
     if (dark) add_css_class("dark");
     else remove_css_class("dark");
-    header_->update(dark);
+    header_->update(dark, floating_);
     pins_->update();
     // Pins shown as a row above the new-tab row, with no grid above them, keep off the header.
     list_->set_margin_top(!pins_->present() && !window_.rowPinnedTabs().empty() ? 10 : 0);
@@ -693,6 +693,31 @@ void SidebarDock::finishMotion() {
     offset_ = target_;
     view_->set_visible(shown_);
     queue_allocate();
+    // A pointer resting while the sidebar slid under it or away sent no motion: ask where it is.
+    if (auto place = pointerPlace()) {
+        const bool inside = place->first >= 0 && place->first <= get_width() && place->second >= 0 &&
+                            place->second <= get_height();
+        checkHover(place->first, place->second, inside);
+    }
+}
+
+std::optional<std::pair<double, double>> SidebarDock::pointerPlace() {
+    auto* native = get_native();
+    if (!native) return std::nullopt;
+    GdkSurface* surface = gtk_native_get_surface(native->gobj());
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(gobj())));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!surface || !pointer) return std::nullopt;
+    double x = 0, y = 0;
+    // Off the window the pointer is outside the sidebar, wherever it is.
+    if (!gdk_surface_get_device_position(surface, pointer, &x, &y, nullptr)) return std::pair{-1.0, -1.0};
+    double originX = 0, originY = 0;
+    gtk_native_get_surface_transform(native->gobj(), &originX, &originY);
+    double dockX = 0, dockY = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native->gobj()), GTK_WIDGET(gobj()), x - originX, y - originY,
+                                          &dockX, &dockY))
+        return std::nullopt;
+    return std::pair{dockX, dockY};
 }
 
 void SidebarDock::checkHover(double x, double, bool inside) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/base/Uuid.h"
@@ -171,6 +172,8 @@ protected:
 private:
     void slide(bool shown, double duration, bool animated);
     void checkHover(double x, double y, bool inside);
+    // Where the pointer is now, in the dock's coordinates; none outside a window.
+    std::optional<std::pair<double, double>> pointerPlace();
     // Takes the wanted look: at once, or after the docking delay.
     void updateFloating(bool floating, bool shown, bool reduceMotion);
     void cancelDocking();
