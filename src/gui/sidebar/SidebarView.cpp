@@ -563,11 +563,10 @@ SidebarDock::SidebarDock(BrowserWindowState& window, UserDefaults* defaults)
     set_name("mirl-sidebar-dock");
     set_overflow(Gtk::Overflow::HIDDEN);
     view_->set_parent(*this);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double x, double y) { checkHover(x, y, true); });
-    motion->signal_motion().connect([this](double x, double y) { checkHover(x, y, true); });
-    motion->signal_leave().connect([this] { checkHover(-1, -1, false); });
-    add_controller(motion);
+    // The pointer is followed over the whole window: the toolkit tells a widget of the pointer
+    // leaving only if it saw it come, which a sidebar sliding under a resting pointer never does.
+    signal_realize().connect([this] { watchPointer(); });
+    signal_unrealize().connect([this] { unwatchPointer(); });
 
     GdkContentFormatsBuilder* builder = gdk_content_formats_builder_new();
     for (const char* type : {"text/uri-list", "text/x-moz-url", "text/plain;charset=utf-8"})
@@ -601,6 +600,7 @@ SidebarDock::SidebarDock(BrowserWindowState& window, UserDefaults* defaults)
 }
 
 SidebarDock::~SidebarDock() {
+    unwatchPointer();
     cancelDocking();
     if (tick_) remove_tick_callback(tick_);
     for (auto& c : observers_) c.disconnect();
@@ -699,6 +699,30 @@ void SidebarDock::finishMotion() {
                             place->second <= get_height();
         checkHover(place->first, place->second, inside);
     }
+}
+
+void SidebarDock::watchPointer() {
+    auto* root = dynamic_cast<Gtk::Widget*>(get_root());
+    if (!root || root == pointerWatched_) return;
+    unwatchPointer();
+    pointerWatched_ = root;
+    pointerMotion_ = Gtk::EventControllerMotion::create();
+    pointerMotion_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto follow = [this](double x, double y) {
+        double dockX = 0, dockY = 0;
+        if (!pointerWatched_ || !pointerWatched_->translate_coordinates(*this, x, y, dockX, dockY)) return;
+        checkHover(dockX, dockY, dockX >= 0 && dockX <= get_width() && dockY >= 0 && dockY <= get_height());
+    };
+    pointerMotion_->signal_enter().connect(follow);
+    pointerMotion_->signal_motion().connect(follow);
+    pointerMotion_->signal_leave().connect([this] { checkHover(-1, -1, false); });
+    root->add_controller(pointerMotion_);
+}
+
+void SidebarDock::unwatchPointer() {
+    if (pointerWatched_ && pointerMotion_) pointerWatched_->remove_controller(pointerMotion_);
+    pointerMotion_.reset();
+    pointerWatched_ = nullptr;
 }
 
 std::optional<std::pair<double, double>> SidebarDock::pointerPlace() {

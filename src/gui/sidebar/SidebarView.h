@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/droptargetasync.h>
 #include <gtkmm/eventcontroller.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
@@ -174,6 +175,8 @@ private:
     void checkHover(double x, double y, bool inside);
     // Where the pointer is now, in the dock's coordinates; none outside a window.
     std::optional<std::pair<double, double>> pointerPlace();
+    void watchPointer();
+    void unwatchPointer();
     // Takes the wanted look: at once, or after the docking delay.
     void updateFloating(bool floating, bool shown, bool reduceMotion);
     void cancelDocking();
@@ -191,6 +194,8 @@ private:
     bool targetFloating_ = false;
     std::optional<std::uint64_t> dockTask_;
     Glib::RefPtr<Gtk::DropTargetAsync> dropTarget_;
+    Gtk::Widget* pointerWatched_ = nullptr;
+    Glib::RefPtr<Gtk::EventControllerMotion> pointerMotion_;
     std::vector<sigc::connection> observers_;
 };
 

@@ -477,23 +477,27 @@ struct AnimationsOff {
 // What a list draws in each frame while it records: the indicator's line and a row's top.
 struct ListFrames {
     ListFrames(TabListView& list, Gtk::Widget& row) : list_(list) {
-        tick_ = list.add_tick_callback([this, &row](const Glib::RefPtr<Gdk::FrameClock>&) {
+        tick_ = list.add_tick_callback([this, &row](const Glib::RefPtr<Gdk::FrameClock>& clock) {
             auto line = list_.drawnIndicator();
+            times.push_back(static_cast<double>(clock->get_frame_time()) / 1e6);
             lines.push_back(line ? line->top : -1);
             rowTops.push_back(row.get_allocation().get_y());
             return true;
         });
     }
     ~ListFrames() { list_.remove_tick_callback(tick_); }
-    // Some frame drew the value strictly between `from` and `to`, every frame drew it between
-    // them, moving only towards `to`.
-    static bool glides(const std::vector<double>& values, double from, double to) {
+    // Every frame drew the value between `from` and `to`, moving only towards `to`, and some
+    // frame drew it strictly between, unless the machine let a whole motion of `duration` pass
+    // between two frames.
+    bool glides(const std::vector<double>& values, double from, double to, double duration) const {
         bool between = false;
         double last = from;
-        for (double v : values) {
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double v = values[i];
             if ((v - from) * (v - to) > 0.01) return false;
             if ((v - last) * (to - from) < -0.01) return false;
             between = between || (std::abs(v - from) > 0.5 && std::abs(v - to) > 0.5);
+            if (!between && v == to && last == from) return i > 0 && times[i] - times[i - 1] >= duration;
             last = v;
         }
         return between;
@@ -503,6 +507,7 @@ struct ListFrames {
         return std::all_of(values.begin(), values.end(), [&](double v) { return v == from || v == to; });
     }
 
+    std::vector<double> times;
     std::vector<double> lines;
     std::vector<double> rowTops;
 
@@ -538,8 +543,10 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorAndTheRowsMakingRoomGlideToANewPlac
         ASSERT_EQ(list().indicatorPosition(), (TabDropPosition{rows[3], false}));
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
         ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
-        EXPECT_TRUE(ListFrames::glides(frames.lines, top2 + 2, top3 + 2)) << testing::PrintToString(frames.lines);
-        EXPECT_TRUE(ListFrames::glides(frames.rowTops, top2 + 12, top2)) << testing::PrintToString(frames.rowTops);
+        EXPECT_TRUE(frames.glides(frames.lines, top2 + 2, top3 + 2, 0.14))
+            << testing::PrintToString(frames.lines) << testing::PrintToString(frames.times);
+        EXPECT_TRUE(frames.glides(frames.rowTops, top2 + 12, top2, 0.14))
+            << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
         EXPECT_EQ(frames.lines.back(), top3 + 2);
         EXPECT_EQ(frames.rowTops.back(), top2);
         EXPECT_EQ(list().rowOf(rows[3])->get_allocation().get_y(), top3 + 12);
@@ -580,7 +587,8 @@ TEST_F(SidebarViewTest, RowsThatChangePlacesSlideThereOrJumpWithoutAnimations) {
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
         ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
         EXPECT_EQ(list().rowOf(rows[0]), &moved) << "the row itself moves, it is not made anew";
-        EXPECT_TRUE(ListFrames::glides(frames.rowTops, top0, top2)) << testing::PrintToString(frames.rowTops);
+        EXPECT_TRUE(frames.glides(frames.rowTops, top0, top2, 0.16))
+            << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
         EXPECT_EQ(frames.rowTops.back(), top2);
     }
     {
