@@ -215,9 +215,9 @@ std::optional<DropIndicatorPlacement> dropIndicatorPlacement(const TabInsertionL
                                                              bool intoGroup) {
     auto index = layout.insertionIndex(position);
     if (!index) return std::nullopt;
-    // The list's content stands 8 points in from either side; the line 4 more, or 20 on the
-    // leading side to sit under a group's members.
-    constexpr double listInset = 8;
+    // The line stands 4 points in from the rows' sides, or 20 on the leading side to sit under
+    // a group's members.
+    constexpr double listInset = tabListSidePadding;
     DropIndicatorPlacement placement;
     placement.shiftFrom = *index;
     placement.top = layout.offsets[std::min(*index, layout.rows.size())] + 2;

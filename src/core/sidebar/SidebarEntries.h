@@ -118,6 +118,9 @@ std::optional<TabDropPosition> tabDragIndicator(const DropCandidate& drop, const
                                                 const Uuid& tab, bool tabPinned,
                                                 const std::optional<Uuid>& tabGroup);
 
+// The tab list's rows stand this far in from either side of the list.
+inline constexpr int tabListSidePadding = 8;
+
 // The insertion indicator's line in the list: a 2-point capsule `top` points below the list's
 // top, inset by `leading` and `trailing` from its sides (more on the leading side while a tab
 // is dragged into a group); the rows from `shiftFrom` on draw 12 points lower to make room.

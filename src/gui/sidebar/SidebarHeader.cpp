@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/sidebar/SidebarHeaderLayout.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -91,6 +92,35 @@ private:
     Gtk::Widget& child_;
 };
 
+// Draws its child moved down by a number of points from where the row lays it out, as the
+// window controls beside it stand off the row's middle.
+class ShiftedRow : public Gtk::Widget {
+public:
+    explicit ShiftedRow(Gtk::Widget& child) : child_(child) { child_.set_parent(*this); }
+    ~ShiftedRow() override { child_.unparent(); }
+
+    void setShift(double shift) {
+        if (shift == shift_) return;
+        shift_ = shift;
+        queue_allocate();
+    }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return child_.get_request_mode(); }
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        child_.size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(shift_)), width, height), baseline);
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override { snapshot_child(child_, snapshot); }
+
+private:
+    Gtk::Widget& child_;
+    double shift_ = 0;
+};
+
 }  // namespace
 
 SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
@@ -98,6 +128,7 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
       window_(window),
       defaults_(defaults),
       header_(Gtk::Orientation::HORIZONTAL, 0),
+      navigation_(Gtk::Orientation::HORIZONTAL, 0),
       field_(Gtk::Orientation::HORIZONTAL, 0),
       fieldContent_(Gtk::Orientation::HORIZONTAL, 0) {
     dragArea_ = std::make_unique<WindowDragArea>();
@@ -120,10 +151,12 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     attachHistoryMenu(*forward_, window_, false);
     for (auto* button : {back_.get(), forward_.get(), reload_.get(), stop_.get()}) {
         button->set_valign(Gtk::Align::CENTER);
-        header_.append(*button);
+        navigation_.append(*button);
     }
+    navigationRow_ = std::make_unique<ShiftedRow>(navigation_);
+    header_.append(*navigationRow_);
     header_.set_margin_end(8);
-    header_.set_size_request(-1, 40);
+    header_.set_size_request(-1, static_cast<int>(sidebarHeaderHeight));
     append(header_);
 
     security_ = std::make_unique<AddressSecurityButton>(securityIcon_, [this] { openSiteSettings(true); }, defaults);
@@ -201,7 +234,9 @@ void SidebarHeader::replaceSecurityButton(MirlIcon icon) {
     security_ = std::move(replacement);
 }
 
-void SidebarHeader::update(bool dark) {
+void SidebarHeader::update(bool dark, bool floating) {
+    static_cast<ShiftedRow&>(*navigationRow_)
+        .setShift(headerNavigationShift(window_.chromeControlsCenterY.get(), floating));
     auto tab = window_.selectedTab();
     std::optional<ToolbarRules::TabFacts> facts;
     if (tab) facts = ToolbarRules::facts(*tab);

@@ -28,14 +28,15 @@ class WindowDragArea;
 std::string addressLabelMarkup(const std::vector<AddressRun>& runs, bool dark);
 
 // The sidebar's two top rows: the header (an area that moves the window, back, forward and
-// reload) and the address field (the site button and the address label, which opens the
-// address bar).
+// reload, level with the window controls) and the address field (the site button and the
+// address label, which opens the address bar).
 class SidebarHeader : public Gtk::Box {
 public:
     explicit SidebarHeader(BrowserWindowState& window, UserDefaults* defaults = nullptr);
     ~SidebarHeader() override;
 
-    void update(bool dark);
+    // `floating`: the sidebar is shown as a card over the page, which lifts the buttons.
+    void update(bool dark, bool floating);
     const Gtk::Label& addressLabel() const { return label_; }
     const std::vector<AddressRun>& addressRuns() const { return runs_; }
     IconButton& reloadButton() { return *reload_; }
@@ -50,6 +51,9 @@ private:
     UserDefaults* defaults_;
     Gtk::Box header_;
     std::unique_ptr<WindowDragArea> dragArea_;
+    // Back, forward and reload, moved to stand level with the window controls.
+    Gtk::Box navigation_;
+    std::unique_ptr<Gtk::Widget> navigationRow_;
     std::unique_ptr<IconButton> back_, forward_, reload_, stop_;
     Gtk::Box field_;
     Gtk::Box fieldContent_;

@@ -336,7 +336,7 @@ void SidebarView::update() {
     bool dark = window_.selectedProfile().privateMode || systemDark();
     if (dark) add_css_class("dark");
     else remove_css_class("dark");
-    header_->update(dark);
+    header_->update(dark, floating_);
     pins_->update();
     // Pins shown as a row above the new-tab row, with no grid above them, keep off the header.
     list_->set_margin_top(!pins_->present() && !window_.rowPinnedTabs().empty() ? 10 : 0);
@@ -563,11 +563,10 @@ SidebarDock::SidebarDock(BrowserWindowState& window, UserDefaults* defaults)
     set_name("mirl-sidebar-dock");
     set_overflow(Gtk::Overflow::HIDDEN);
     view_->set_parent(*this);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double x, double y) { checkHover(x, y, true); });
-    motion->signal_motion().connect([this](double x, double y) { checkHover(x, y, true); });
-    motion->signal_leave().connect([this] { checkHover(-1, -1, false); });
-    add_controller(motion);
+    // The pointer is followed over the whole window: the toolkit tells a widget of the pointer
+    // leaving only if it saw it come, which a sidebar sliding under a resting pointer never does.
+    signal_realize().connect([this] { watchPointer(); });
+    signal_unrealize().connect([this] { unwatchPointer(); });
 
     GdkContentFormatsBuilder* builder = gdk_content_formats_builder_new();
     for (const char* type : {"text/uri-list", "text/x-moz-url", "text/plain;charset=utf-8"})
@@ -601,6 +600,7 @@ SidebarDock::SidebarDock(BrowserWindowState& window, UserDefaults* defaults)
 }
 
 SidebarDock::~SidebarDock() {
+    unwatchPointer();
     cancelDocking();
     if (tick_) remove_tick_callback(tick_);
     for (auto& c : observers_) c.disconnect();
@@ -693,6 +693,55 @@ void SidebarDock::finishMotion() {
     offset_ = target_;
     view_->set_visible(shown_);
     queue_allocate();
+    // A pointer resting while the sidebar slid under it or away sent no motion: ask where it is.
+    if (auto place = pointerPlace()) {
+        const bool inside = place->first >= 0 && place->first <= get_width() && place->second >= 0 &&
+                            place->second <= get_height();
+        checkHover(place->first, place->second, inside);
+    }
+}
+
+void SidebarDock::watchPointer() {
+    auto* root = dynamic_cast<Gtk::Widget*>(get_root());
+    if (!root || root == pointerWatched_) return;
+    unwatchPointer();
+    pointerWatched_ = root;
+    pointerMotion_ = Gtk::EventControllerMotion::create();
+    pointerMotion_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto follow = [this](double x, double y) {
+        double dockX = 0, dockY = 0;
+        if (!pointerWatched_ || !pointerWatched_->translate_coordinates(*this, x, y, dockX, dockY)) return;
+        checkHover(dockX, dockY, dockX >= 0 && dockX <= get_width() && dockY >= 0 && dockY <= get_height());
+    };
+    pointerMotion_->signal_enter().connect(follow);
+    pointerMotion_->signal_motion().connect(follow);
+    pointerMotion_->signal_leave().connect([this] { checkHover(-1, -1, false); });
+    root->add_controller(pointerMotion_);
+}
+
+void SidebarDock::unwatchPointer() {
+    if (pointerWatched_ && pointerMotion_) pointerWatched_->remove_controller(pointerMotion_);
+    pointerMotion_.reset();
+    pointerWatched_ = nullptr;
+}
+
+std::optional<std::pair<double, double>> SidebarDock::pointerPlace() {
+    auto* native = get_native();
+    if (!native) return std::nullopt;
+    GdkSurface* surface = gtk_native_get_surface(native->gobj());
+    GdkSeat* seat = gdk_display_get_default_seat(gtk_widget_get_display(GTK_WIDGET(gobj())));
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!surface || !pointer) return std::nullopt;
+    double x = 0, y = 0;
+    // Off the window the pointer is outside the sidebar, wherever it is.
+    if (!gdk_surface_get_device_position(surface, pointer, &x, &y, nullptr)) return std::pair{-1.0, -1.0};
+    double originX = 0, originY = 0;
+    gtk_native_get_surface_transform(native->gobj(), &originX, &originY);
+    double dockX = 0, dockY = 0;
+    if (!gtk_widget_translate_coordinates(GTK_WIDGET(native->gobj()), GTK_WIDGET(gobj()), x - originX, y - originY,
+                                          &dockX, &dockY))
+        return std::nullopt;
+    return std::pair{dockX, dockY};
 }
 
 void SidebarDock::checkHover(double x, double, bool inside) {

@@ -3,12 +3,14 @@
 #include <gtkmm/box.h>
 #include <gtkmm/droptargetasync.h>
 #include <gtkmm/eventcontroller.h>
+#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "core/base/Uuid.h"
@@ -171,6 +173,10 @@ protected:
 private:
     void slide(bool shown, double duration, bool animated);
     void checkHover(double x, double y, bool inside);
+    // Where the pointer is now, in the dock's coordinates; none outside a window.
+    std::optional<std::pair<double, double>> pointerPlace();
+    void watchPointer();
+    void unwatchPointer();
     // Takes the wanted look: at once, or after the docking delay.
     void updateFloating(bool floating, bool shown, bool reduceMotion);
     void cancelDocking();
@@ -188,6 +194,8 @@ private:
     bool targetFloating_ = false;
     std::optional<std::uint64_t> dockTask_;
     Glib::RefPtr<Gtk::DropTargetAsync> dropTarget_;
+    Gtk::Widget* pointerWatched_ = nullptr;
+    Glib::RefPtr<Gtk::EventControllerMotion> pointerMotion_;
     std::vector<sigc::connection> observers_;
 };
 

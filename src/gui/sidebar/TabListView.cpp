@@ -162,10 +162,37 @@ public:
     static constexpr int groupMemberIndent = 12;
 
     explicit Canvas(TabListView& list) : list_(list) { set_overflow(Gtk::Overflow::HIDDEN); }
+    ~Canvas() override {
+        if (ticking_) remove_tick_callback(ticking_);
+    }
 
     double visibleHeight() const {
         auto adjustment = list_.get_vadjustment();
         return adjustment ? adjustment->get_page_size() : 0;
+    }
+
+    double now() const {
+        auto clock = get_frame_clock();
+        return static_cast<double>(clock ? clock->get_frame_time() : g_get_monotonic_time()) / 1e6;
+    }
+    const TabListMotion& motion() const { return motion_; }
+    // Until the frame that settles the last motion has run.
+    bool animating() const { return ticking_ != 0 || motion_.moving(now()); }
+
+    // Takes the list's rows and indicator as they stand now, moving there over frames.
+    void follow() {
+        const bool animated = get_mapped() && !ChromeSettings::shared().reduceMotion() && desktopAnimates();
+        motion_.update(list_.layout_.layout, list_.indicatorPlacement(), animated, now());
+        queue_allocate();
+        queue_draw();
+        if (ticking_ || !motion_.moving(now())) return;
+        ticking_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_allocate();
+            queue_draw();
+            if (motion_.moving(now())) return true;
+            ticking_ = 0;
+            return false;
+        });
     }
 
 protected:
@@ -181,19 +208,21 @@ protected:
     }
     void size_allocate_vfunc(int width, int, int baseline) override {
         const auto& layout = list_.layout_.layout;
-        // The rows from the insertion point on stand lower, to open a gap for the indicator.
-        auto indicator = list_.indicatorPlacement();
+        const double at = now();
+        const int inner = std::max(width - 2 * tabListSidePadding, 0);
         for (const auto& [id, row] : list_.mounted_) {
             auto index = layout.indexOf(id);
             if (!index) continue;
             int m = 0, n = 0;
-            row->measure(Gtk::Orientation::VERTICAL, width, m, n, m, n);
-            double shift = indicator && *index >= indicator->shiftFrom ? DropIndicatorPlacement::rowShift : 0;
+            row->measure(Gtk::Orientation::VERTICAL, inner, m, n, m, n);
+            // Rows stand lower from the insertion point on, and slide to new places.
+            const double top = layout.offsets[*index] + motion_.rowOffset(id, at);
             // A group's tabs stand in from the leading edge under its header.
             const auto& entry = list_.layout_.entries[*index];
             int indent = entry.kind == SidebarEntry::Kind::tab && entry.groupID ? groupMemberIndent : 0;
-            int x = get_direction() == Gtk::TextDirection::RTL ? 0 : indent;
-            row->size_allocate(Gtk::Allocation(x, static_cast<int>(layout.offsets[*index] + shift), width - indent,
+            indent = std::min(indent, inner);
+            int x = tabListSidePadding + (get_direction() == Gtk::TextDirection::RTL ? 0 : indent);
+            row->size_allocate(Gtk::Allocation(x, static_cast<int>(std::lround(top)), inner - indent,
                                                static_cast<int>(layout.rows[*index].height)),
                                baseline);
         }
@@ -201,8 +230,8 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
         for (auto* child = get_first_child(); child; child = child->get_next_sibling())
             snapshot_child(*child, snapshot);
-        auto indicator = list_.indicatorPlacement();
-        if (!indicator) return;
+        auto indicator = motion_.indicator(now());
+        if (!indicator || !(indicator->opacity > 0)) return;
         double width = get_width() - indicator->leading - indicator->trailing;
         if (width <= 0) return;
         // A capsule in the tint of the window's profile.
@@ -213,13 +242,18 @@ protected:
                                                   static_cast<float>(DropIndicatorPlacement::thickness));
         GskRoundedRect capsule;
         gsk_rounded_rect_init_from_rect(&capsule, &rect, DropIndicatorPlacement::thickness / 2);
+        const bool faded = indicator->opacity < 1;
+        if (faded) gtk_snapshot_push_opacity(snapshot->gobj(), indicator->opacity);
         gtk_snapshot_push_rounded_clip(snapshot->gobj(), &capsule);
         gtk_snapshot_append_color(snapshot->gobj(), tint.gobj(), &rect);
         gtk_snapshot_pop(snapshot->gobj());
+        if (faded) gtk_snapshot_pop(snapshot->gobj());
     }
 
 private:
     TabListView& list_;
+    TabListMotion motion_;
+    guint ticking_ = 0;
 };
 
 // ---- TabListView ----
@@ -340,6 +374,7 @@ void TabListView::apply() {
             indicator_.reset();
         }
         canvas_->queue_resize();
+        canvas_->follow();
     }
     mountVisible();
     // Rows built later, as the list scrolls, just appear.
@@ -532,8 +567,13 @@ void TabListView::dragLeave() {
 void TabListView::showIndicator(const std::optional<TabDropPosition>& position) {
     if (position == indicator_) return;
     indicator_ = position;
-    canvas_->queue_allocate();
-    canvas_->queue_draw();
+    canvas_->follow();
+}
+
+bool TabListView::animating() const { return canvas_->animating(); }
+
+std::optional<TabListMotion::IndicatorPose> TabListView::drawnIndicator() const {
+    return canvas_->motion().indicator(canvas_->now());
 }
 
 std::optional<DropIndicatorPlacement> TabListView::indicatorPlacement() const {

@@ -14,6 +14,7 @@
 
 #include "core/sidebar/SidebarEntries.h"
 #include "core/sidebar/TabInsertionLayout.h"
+#include "core/sidebar/TabListMotion.h"
 
 namespace mirl {
 
@@ -72,6 +73,10 @@ public:
     // coordinates.
     const std::optional<TabDropPosition>& indicatorPosition() const { return indicator_; }
     std::optional<DropIndicatorPlacement> indicatorPlacement() const;
+    // The indicator as drawn in this frame, on its way to its placement or fading.
+    std::optional<TabListMotion::IndicatorPose> drawnIndicator() const;
+    // Rows or the indicator still move towards their places.
+    bool animating() const;
 
     // A drag over the list at `y` (list coordinates); answers whether it would be taken, and
     // the drop there. Tests reach the drop handling through these as the drop target does.

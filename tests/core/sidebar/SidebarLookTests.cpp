@@ -6,6 +6,7 @@
 #include "SidebarIDs.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/sidebar/PinnedTabLayout.h"
+#include "core/sidebar/SidebarHeaderLayout.h"
 #include "core/sidebar/SidebarWidth.h"
 #include "core/sidebar/TabRowLook.h"
 
@@ -34,6 +35,19 @@ TEST(SidebarWidth, DraggingSnapsKeysNever) {
     EXPECT_FALSE(draggedSidebarWidth(220, 0, std::nan("")));
     EXPECT_EQ(sidebarWidthDescription(220), "220 points");
     EXPECT_EQ(sidebarWidthDescription(233.9), "233 points");
+}
+
+TEST(SidebarHeaderLayout, TheNavigationButtonsMeetTheWindowControlsAndRiseWhenFloating) {
+    struct Case {
+        double controlsCenterY;
+        bool floating;
+        double shift;
+    };
+    const Case cases[] = {
+        {16, false, -4}, {16, true, -7}, {20, false, 0}, {20, true, -3}, {26, false, 6}, {0, true, -23},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(headerNavigationShift(c.controlsCenterY, c.floating), c.shift) << c.controlsCenterY << c.floating;
 }
 
 TEST(PinnedTabLayout, HeightsAndColumns) {

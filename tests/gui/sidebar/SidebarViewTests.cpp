@@ -211,6 +211,8 @@ protected:
     // The indicator shows in the list's picture where it says it stands, in the profile's tint,
     // and not beyond its ends.
     void expectIndicatorDrawn(const DropIndicatorPlacement& placement) {
+        // Once it has come to rest and faded in.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
         ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
         auto pixels = test::widgetPixels(GTK_WIDGET(list().gobj()));
         ASSERT_GT(pixels.width, 0);
@@ -379,9 +381,12 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingA
     ASSERT_NE(activeTabDrag(), nullptr);
     // The dragged row stays in its place, half clear (the toolkit keeps opacity in 256 steps).
     EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(list().rowOf(dragged)->get_opacity() - 0.5) < 0.01; }, 10));
-    // Grouped rows stand in under their group's header.
-    EXPECT_EQ(list().rowOf(d->id)->get_allocation().get_x(), 12);
-    EXPECT_EQ(list().rowOf(rows[1])->get_allocation().get_x(), 0);
+    // The rows stand 8 points in from the list's sides; grouped rows stand in 12 more under
+    // their group's header.
+    EXPECT_EQ(list().rowOf(rows[1])->get_allocation().get_x(), 8);
+    EXPECT_EQ(list().rowOf(rows[1])->get_width(), list().get_width() - 16);
+    EXPECT_EQ(list().rowOf(d->id)->get_allocation().get_x(), 20);
+    EXPECT_EQ(list().rowOf(d->id)->get_width(), list().get_width() - 28);
 
     // Just above the next row the tab would stay where it is: the drop has its candidate, but no
     // indicator shows and no row moves.
@@ -398,7 +403,8 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingA
     auto placement = list().indicatorPlacement();
     ASSERT_TRUE(placement);
     EXPECT_EQ(placement->top, top2 + 2);
-    EXPECT_EQ(placement->leading, 12);
+    // The line stands 4 points in from the rows' sides.
+    EXPECT_EQ(placement->leading, list().rowOf(rows[1])->get_allocation().get_x() + 4);
     EXPECT_EQ(placement->trailing, 12);
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         return list().rowOf(rows[2])->get_allocation().get_y() == static_cast<int>(top2 + 12) &&
@@ -427,6 +433,7 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingA
     placement = list().indicatorPlacement();
     ASSERT_TRUE(placement);
     EXPECT_EQ(placement->leading, 28);
+    EXPECT_EQ(placement->leading, list().rowOf(d->id)->get_allocation().get_x() + 8);
     expectIndicatorDrawn(*placement);
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-tab-drag-into-group");
 
@@ -459,6 +466,142 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingA
         return row && row->get_opacity() == 1.0 &&
                list().rowOf(rows[2])->get_allocation().get_y() == static_cast<int>(rowTop(rows[2]));
     }, 10));
+}
+
+// The desktop's animations switched off for as long as it lives.
+struct AnimationsOff {
+    AnimationsOff() { Gtk::Settings::get_default()->property_gtk_enable_animations() = false; }
+    ~AnimationsOff() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
+};
+
+// What a list draws in each frame while it records: the indicator's line and a row's top.
+struct ListFrames {
+    ListFrames(TabListView& list, Gtk::Widget& row) : list_(list) {
+        tick_ = list.add_tick_callback([this, &row](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            auto line = list_.drawnIndicator();
+            times.push_back(static_cast<double>(clock->get_frame_time()) / 1e6);
+            lines.push_back(line ? line->top : -1);
+            rowTops.push_back(row.get_allocation().get_y());
+            return true;
+        });
+    }
+    ~ListFrames() { list_.remove_tick_callback(tick_); }
+    // Every frame drew the value between `from` and `to`, moving only towards `to`, and some
+    // frame drew it strictly between, unless the machine let a whole motion of `duration` pass
+    // between two frames.
+    bool glides(const std::vector<double>& values, double from, double to, double duration) const {
+        bool between = false;
+        double last = from;
+        for (std::size_t i = 0; i < values.size(); ++i) {
+            const double v = values[i];
+            if ((v - from) * (v - to) > 0.01) return false;
+            if ((v - last) * (to - from) < -0.01) return false;
+            between = between || (std::abs(v - from) > 0.5 && std::abs(v - to) > 0.5);
+            if (!between && v == to && last == from) return i > 0 && times[i] - times[i - 1] >= duration;
+            last = v;
+        }
+        return between;
+    }
+    // Every frame drew one of the two values.
+    static bool jumps(const std::vector<double>& values, double from, double to) {
+        return std::all_of(values.begin(), values.end(), [&](double v) { return v == from || v == to; });
+    }
+
+    std::vector<double> times;
+    std::vector<double> lines;
+    std::vector<double> rowTops;
+
+private:
+    TabListView& list_;
+    guint tick_ = 0;
+};
+
+TEST_F(SidebarViewTest, TheInsertionIndicatorAndTheRowsMakingRoomGlideToANewPlaceOrJumpWithoutAnimations) {
+    auto a = open("/one"), b = open("/two"), c = open("/three");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    auto rows = ungroupedRows(list());
+    ASSERT_GE(rows.size(), 4u);
+    startTabDrag(*list().rowOf(rows[0]));
+    ASSERT_NE(activeTabDrag(), nullptr);
+    const double top2 = rowTop(rows[2]), top3 = rowTop(rows[3]);
+
+    // The line first shows before the third row, fading in where it belongs.
+    ASSERT_TRUE(hoverList(top2 + 6));
+    ASSERT_EQ(list().indicatorPosition(), (TabDropPosition{rows[2], false}));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+    ASSERT_TRUE(list().drawnIndicator());
+    EXPECT_EQ(list().drawnIndicator()->top, top2 + 2);
+    EXPECT_EQ(list().drawnIndicator()->opacity, 1);
+    EXPECT_EQ(list().rowOf(rows[2])->get_allocation().get_y(), top2 + 12);
+
+    {
+        // Before the fourth row: the line glides down over frames, and the third row, no longer
+        // after it, goes back up; both come to rest where the placement says.
+        ListFrames frames(list(), *list().rowOf(rows[2]));
+        ASSERT_TRUE(hoverList(top3 + 6));
+        ASSERT_EQ(list().indicatorPosition(), (TabDropPosition{rows[3], false}));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        EXPECT_TRUE(frames.glides(frames.lines, top2 + 2, top3 + 2, 0.14))
+            << testing::PrintToString(frames.lines) << testing::PrintToString(frames.times);
+        EXPECT_TRUE(frames.glides(frames.rowTops, top2 + 12, top2, 0.14))
+            << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
+        EXPECT_EQ(frames.lines.back(), top3 + 2);
+        EXPECT_EQ(frames.rowTops.back(), top2);
+        EXPECT_EQ(list().rowOf(rows[3])->get_allocation().get_y(), top3 + 12);
+    }
+    {
+        // With the desktop's animations off, both jump: no frame draws them between.
+        AnimationsOff off;
+        ListFrames frames(list(), *list().rowOf(rows[2]));
+        ASSERT_TRUE(hoverList(top2 + 6));
+        ASSERT_EQ(list().indicatorPosition(), (TabDropPosition{rows[2], false}));
+        EXPECT_FALSE(list().animating());
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3, 10));
+        EXPECT_TRUE(ListFrames::jumps(frames.lines, top3 + 2, top2 + 2)) << testing::PrintToString(frames.lines);
+        EXPECT_TRUE(ListFrames::jumps(frames.rowTops, top2, top2 + 12)) << testing::PrintToString(frames.rowTops);
+        EXPECT_EQ(frames.lines.back(), top2 + 2);
+        EXPECT_EQ(frames.rowTops.back(), top2 + 12);
+    }
+    endTabDrag();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !list().drawnIndicator() && !list().animating(); }, 30));
+}
+
+// Rows that change places with the list slide there from where they stood; with the desktop's
+// animations off they stand there at once.
+TEST_F(SidebarViewTest, RowsThatChangePlacesSlideThereOrJumpWithoutAnimations) {
+    auto a = open("/one"), b = open("/two"), c = open("/three");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    auto rows = ungroupedRows(list());
+    ASSERT_GE(rows.size(), 3u);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+    const double top0 = rowTop(rows[0]), top2 = rowTop(rows[2]);
+    auto& moved = *list().rowOf(rows[0]);
+    {
+        // The first row goes after the third: it slides down to the third's place.
+        ListFrames frames(list(), moved);
+        state->moveTab(rows[0], rows[2], true);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return rowTop(rows[0]) == top2; }, 10));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        EXPECT_EQ(list().rowOf(rows[0]), &moved) << "the row itself moves, it is not made anew";
+        EXPECT_TRUE(frames.glides(frames.rowTops, top0, top2, 0.16))
+            << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
+        EXPECT_EQ(frames.rowTops.back(), top2);
+    }
+    {
+        AnimationsOff off;
+        ListFrames frames(list(), moved);
+        state->moveTab(rows[0], rows[1], false);
+        list().refresh();
+        EXPECT_FALSE(list().animating());
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3, 10));
+        EXPECT_EQ(rowTop(rows[0]), top0);
+        EXPECT_TRUE(ListFrames::jumps(frames.rowTops, top2, top0)) << testing::PrintToString(frames.rowTops);
+        EXPECT_EQ(frames.rowTops.back(), top0);
+    }
 }
 
 TEST_F(SidebarViewTest, TheInsertionIndicatorShowsWhereADraggedGroupLandsAndGoesOnLeavingAndDropping) {
@@ -958,6 +1101,58 @@ TEST_F(SidebarViewTest, ARevealedSidebarThatIsPresentedDocksAfterAMomentOrAtOnce
         EXPECT_FALSE(dock.docking());
     }
     desktop.reduceMotion = false;
+}
+
+// Back, forward and reload stand level with the window controls, and 3 points higher on the
+// floating card.
+TEST_F(SidebarViewTest, TheNavigationButtonsStandLevelWithTheWindowControlsAndRiseWhenFloating) {
+    auto& header = sidebar().header();
+    auto middleOf = [&](Gtk::Widget& button) {
+        double x = 0, y = 0;
+        button.translate_coordinates(header, 0, button.get_height() / 2.0, x, y);
+        return y;
+    };
+    auto stand = [&](double y) {
+        return test::runMainLoopUntil([&] {
+            // Within half a point: an odd height has its middle between two pixels.
+            auto at = [&](Gtk::Widget& button) { return std::abs(middleOf(button) - y) <= 0.5; };
+            return header.backButton().get_height() > 0 && at(header.backButton()) && at(header.forwardButton()) &&
+                   at(header.reloadButton());
+        }, 30);
+    };
+    const double controls = state->chromeControlsCenterY.get();
+    EXPECT_TRUE(stand(controls)) << middleOf(header.backButton());
+
+    state->sidebarPresented = false;
+    state->hoveredSidebar = true;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().floating(); }, 30));
+    EXPECT_TRUE(stand(controls - 3)) << middleOf(header.backButton());
+    test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-floating-header");
+
+    state->chromeControlsCenterY = 22;
+    EXPECT_TRUE(stand(19)) << middleOf(header.backButton());
+}
+
+// A sidebar revealed under a resting pointer learns at the end of its slide that the pointer is
+// over it, so leaving it afterwards puts it away.
+TEST_F(SidebarViewTest, ASlidesEndTakesInWhereThePointerRests) {
+    auto& dock = dockOf(*window);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() > 0; }, 60));
+    state->sidebarPresented = false;
+    state->hoveredSidebar = false;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.shown() && !dock.moving(); }, 60));
+    // The pointer rests over the page where the sidebar will come.
+    pointer.move(pointer.at(dock, 60, dock.get_height() / 2.0));
+    Pointer::settle();
+    state->hoveredSidebar = true;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.moving(); }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 30));
+    Pointer::settle();
+    EXPECT_TRUE(state->hoveredSidebar.get());
+    // Straight out to the page: the sidebar goes.
+    pointer.move(pointer.at(*window, window->get_width() - 100, window->get_height() / 2.0));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !state->hoveredSidebar.get(); }, 10));
 }
 
 // The header's back and forward buttons open their menus over the tab's real history: a

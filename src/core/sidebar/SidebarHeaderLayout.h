@@ -1,0 +1,13 @@
+#pragma once
+
+namespace mirl {
+
+// The sidebar's header row is this high; its buttons stand in its middle unless moved.
+inline constexpr double sidebarHeaderHeight = 40;
+
+// How far below the header row's middle the back, forward and reload buttons stand, so that
+// their middle meets the window controls' at `controlsCenterY` (points from the sidebar's top);
+// a floating sidebar, inset as a card, lifts them 3 points more.
+double headerNavigationShift(double controlsCenterY, bool floating);
+
+}  // namespace mirl
