@@ -749,3 +749,67 @@ TEST_F(BrowserTabWebTest, PlayingMediaReachesTheTabAndTheTabsControlsReachTheRig
     tab->controlMedia(stale, "toggle", 0);
     EXPECT_EQ(pageText(*tab, "String(document.getElementById('tone').paused)"), "true");
 }
+
+namespace {
+
+// A muted looping video (a background), two players of one address, and one of another.
+constexpr const char* playersPage = R"(<html><head><title>players</title></head><body>
+<video id="background" src="/tone.wav" muted loop></video>
+<audio id="first" src="/tone.wav" loop></audio>
+<audio id="second" src="/tone.wav" loop></audio>
+<audio id="third" src="/tone.wav?third" loop aria-label="third"></audio></body></html>)";
+
+}  // namespace
+
+// The media script shows what is worth showing: no background video, one entry for two players of
+// one address. The volume chosen in the browser unmutes, stays within 0 to 1, and is what the
+// frame's next player plays at.
+TEST_F(BrowserTabWebTest, TheMediaScriptListsWhatIsWorthShowingAndKeepsTheChosenVolume) {
+    test::LoopbackServer media;
+    media.server.Get("/players", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content(playersPage, "text/html");
+    });
+    media.server.Get("/tone.wav", [wave = toneWave(4)](const httplib::Request&, httplib::Response& res) {
+        res.set_content(wave, "audio/wav");
+    });
+    media.start();
+    auto tab = makeTab();
+    tab->load(*Url::parse(media.url("/players")));
+    show(*tab);
+    ASSERT_TRUE(test::waitForPage(*tab, "players"));
+    int reports = 0;
+    auto counting = tab->mediaSources.media.changed().connect([&] { ++reports; });
+    EXPECT_EQ(pageText(*tab, "for (const e of [background, first, second]) e.play().then(() => {}, () => {}); 'asked'"),
+              "asked");
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return pageText(*tab, "String(!background.paused && !first.paused && !second.paused)") == "true"; }));
+    // Positions move, so each report of the playing page is published; the second one after all
+    // three play has seen them all.
+    reports = 0;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return reports >= 2; }));
+    auto listed = tab->mediaSources.media.get();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].elementID, "2");
+    EXPECT_EQ(listed[0].title, "players");
+    auto first = listed[0];
+
+    tab->controlMedia(first, "mute", 0);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pageText(*tab, "String(first.muted)") == "true"; }));
+    tab->controlMedia(first, "volume", 1.5);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pageText(*tab, "String(first.muted)") == "false"; }));
+    EXPECT_EQ(pageText(*tab, "String(first.volume)"), "1");
+
+    // The third player is listed once it has played; paused, it stays listed.
+    pageText(*tab, "third.play().then(() => {}, () => {}); ''");
+    ASSERT_TRUE(sourceWhen(*tab, "third", playing));
+    pageText(*tab, "third.pause(); ''");
+    auto third = sourceWhen(*tab, "third", pausedSource);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->elementID, "4");
+    tab->controlMedia(first, "volume", 0.4);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pageText(*tab, "String(Math.round(first.volume * 100))") == "40"; }));
+    tab->controlMedia(*third, "toggle", 0);
+    ASSERT_TRUE(sourceWhen(*tab, "third", playing));
+    EXPECT_EQ(pageText(*tab, "String(Math.round(third.volume * 100))"), "40");
+    counting.disconnect();
+}
