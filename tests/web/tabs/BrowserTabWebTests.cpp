@@ -811,5 +811,20 @@ TEST_F(BrowserTabWebTest, TheMediaScriptListsWhatIsWorthShowingAndKeepsTheChosen
     tab->controlMedia(*third, "toggle", 0);
     ASSERT_TRUE(sourceWhen(*tab, "third", playing));
     EXPECT_EQ(pageText(*tab, "String(Math.round(third.volume * 100))"), "40");
+
+    // With a media session title the frame's players are one entry, named as the session says,
+    // with the secure artwork nearest 128 pixels among those of at least 96.
+    ASSERT_EQ(pageText(*tab, "typeof navigator.mediaSession + ' ' + typeof MediaMetadata"), "object function");
+    pageText(*tab, "navigator.mediaSession.metadata = new MediaMetadata({title: 'session', artist: 'band', artwork: ["
+                   "{src: 'https://a.test/big.png', sizes: '512x512'}, {src: 'https://a.test/small.png', sizes: '96x96'},"
+                   "{src: 'http://a.test/plain.png', sizes: '128x128'}]}); ''");
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        const auto& now = tab->mediaSources.media.get();
+        return now.size() == 1 && now[0].title == "session";
+    }));
+    auto session = tab->mediaSources.media.get()[0];
+    EXPECT_EQ(session.artist, "band");
+    ASSERT_TRUE(session.artworkURL);
+    EXPECT_EQ(session.artworkURL->absoluteString(), "https://a.test/small.png");
     counting.disconnect();
 }
