@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "core/downloads/DownloadManager.h"
@@ -676,24 +677,27 @@ std::optional<MediaSource> sourceWhen(BrowserTab& tab, const std::string& title,
     return found;
 }
 
+// Media pages on a server of their own (the fixture's answers every other address with a page),
+// with a tone of `seconds` at "/tone.wav".
+void serveMedia(test::LoopbackServer& media, const std::map<std::string, std::string>& pages, double seconds) {
+    for (const auto& [path, html] : pages)
+        media.server.Get(path, [html](const httplib::Request&, httplib::Response& res) {
+            res.set_content(html, "text/html");
+        });
+    media.server.Get("/tone.wav", [wave = toneWave(seconds)](const httplib::Request&, httplib::Response& res) {
+        res.set_content(wave, "audio/wav");
+    });
+    media.start();
+}
+
 bool playing(const MediaSource& s) { return !s.paused; }
 bool pausedSource(const MediaSource& s) { return s.paused; }
 
 }  // namespace
 
 TEST_F(BrowserTabWebTest, PlayingMediaReachesTheTabAndTheTabsControlsReachTheRightElement) {
-    // Its own server: the fixture's answers every other address with a page.
     test::LoopbackServer media;
-    media.server.Get("/tones", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(mediaPage, "text/html");
-    });
-    media.server.Get("/inner", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(innerPage, "text/html");
-    });
-    media.server.Get("/tone.wav", [wave = toneWave(2)](const httplib::Request&, httplib::Response& res) {
-        res.set_content(wave, "audio/wav");
-    });
-    media.start();
+    serveMedia(media, {{"/tones", mediaPage}, {"/inner", innerPage}}, 2);
     auto tab = makeTab();
     tab->load(*Url::parse(media.url("/tones")));
     show(*tab);
@@ -766,13 +770,7 @@ constexpr const char* playersPage = R"(<html><head><title>players</title></head>
 // frame's next player plays at.
 TEST_F(BrowserTabWebTest, TheMediaScriptListsWhatIsWorthShowingAndKeepsTheChosenVolume) {
     test::LoopbackServer media;
-    media.server.Get("/players", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(playersPage, "text/html");
-    });
-    media.server.Get("/tone.wav", [wave = toneWave(4)](const httplib::Request&, httplib::Response& res) {
-        res.set_content(wave, "audio/wav");
-    });
-    media.start();
+    serveMedia(media, {{"/players", playersPage}}, 4);
     auto tab = makeTab();
     tab->load(*Url::parse(media.url("/players")));
     show(*tab);

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/RecordingPageDelegate.h"
+#include "support/ShownWebPage.h"
 #include "web/WebKitPage.h"
 
 using namespace mirl;
@@ -36,10 +38,7 @@ protected:
                             "text/html");
         });
         server.start();
-        window = gtk_window_new();
-        gtk_window_set_child(GTK_WINDOW(window), page.widget());
-        gtk_window_present(GTK_WINDOW(window));
-        page.setDelegate(&delegate);
+        shown.emplace(page, delegate);
         addPageUserScripts(page);
         addPageScriptMessageHandlers(page, [this](std::string_view name, const JsonValue& body,
                                                   const ScriptMessageSender& sender) {
@@ -47,10 +46,7 @@ protected:
         });
     }
 
-    void TearDown() override {
-        page.setDelegate(nullptr);
-        gtk_window_destroy(GTK_WINDOW(window));
-    }
+    void TearDown() override { shown.reset(); }
 
     std::vector<std::string> tokens() const {
         std::vector<std::string> found;
@@ -75,7 +71,7 @@ protected:
     test::LoopbackServer server;
     WebKitPage page;
     test::RecordingPageDelegate delegate;
-    GtkWidget* window = nullptr;
+    std::optional<test::ShownWebPage> shown;
     std::vector<Posted> posted;
 };
 
