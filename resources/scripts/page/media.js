@@ -75,8 +75,10 @@
     if (element.muted && element.loop) return true;
     if (element.audioTracks && typeof element.audioTracks.length === 'number' && element.readyState >= 1)
       return element.audioTracks.length === 0;
-    return element.webkitAudioDecodedByteCount === 0 && element.played.length > 0 &&
-           element.played.end(element.played.length - 1) > 2;
+    // Time actually played, over every stretch: a seek forward plays no seconds.
+    let played = 0;
+    for (let i = 0; i < element.played.length; ++i) played += element.played.end(i) - element.played.start(i);
+    return element.webkitAudioDecodedByteCount === 0 && played > 2;
   };
 
   function send() {

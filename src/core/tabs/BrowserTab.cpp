@@ -87,6 +87,7 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
 BrowserTab::~BrowserTab() {
     // Delayed work holding the handle finds the tab gone.
     self_.reset();
+    going_.emit();
     faviconTask_.cancel();
     for (auto& connection : observations_) connection.disconnect();
     if (existingWebView_) existingWebView_->setDelegate(nullptr);

@@ -447,6 +447,9 @@ private:
     // The rule lists applyContentRules put in the page, by identity.
     std::vector<ContentRuleListRef> appliedRules_;
     std::vector<sigc::connection> observations_;
+    // Fires as the tab goes, so that its sheets on screen end rather than wait for an answer
+    // nobody can take any more.
+    sigc::signal<void()> going_;
     std::unique_ptr<ChatSession> chatGPTSearch_;
     std::unique_ptr<SideChatState> sideChat_;
     std::optional<UntitledVisit> untitledVisit_;

@@ -154,6 +154,7 @@ void BrowserTab::presentGuardedSheet(SheetShower show, std::function<bool()> cur
                 });
             };
             pending->watches.push_back(objectWillChange.connect(check));
+            pending->watches.push_back(going_.connect(check));
             if (store_)
                 if (auto* windowChanges = store_->windowWillChange())
                     pending->watches.push_back(windowChanges->connect(check));
@@ -367,14 +368,15 @@ void BrowserTab::handleAuthenticationChallenge(const WebPage* source,
 
 void BrowserTab::runOpenPanel(const OpenPanelOptions& options,
                               std::function<void(std::optional<std::vector<std::string>>)> completion) {
-    // The panel waits for its turn but is not tied to the tab staying selected.
+    // The panel waits for its turn but is not tied to the tab staying selected; a tab that was
+    // closed has no page to take the files.
     presentGuardedSheet(
         [options, window = windowID](PageSheetPresenter& presenter, PageSheetPresenter::Answered answered) {
             return presenter.showOpenPanel(window, options, std::move(answered));
         },
         [handle = weakHandle()] {
             auto tab = handle.lock();
-            return tab && tab->store() != nullptr;
+            return tab && tab->store() != nullptr && !tab->isDisposed;
         },
         [completion = std::move(completion)](const SheetAnswer& answer) {
             if (answer.response == sheetResponse::first && answer.files) return completion(answer.files);

@@ -219,7 +219,9 @@ std::unique_ptr<PresentedSheet> GtkPageSheets::showPermission(const Uuid& window
 
 namespace {
 
-// The upload and save panels: the desktop's own file chooser.
+// The upload and save panels: the desktop's own file chooser. It answers once: by the user's
+// choice, by `end`, or when its window goes (nothing else would ever end it then, and what its
+// answer holds would wait for good).
 class FilePanel final : public PresentedSheet {
 public:
     struct Setup {
@@ -231,11 +233,12 @@ public:
     };
     FilePanel(Gtk::Window& parent, const Setup& setup, PageSheetPresenter::Answered answered)
         : answered_(std::move(answered)),
-          chooser_(Gtk::FileChooserNative::create(setup.title, parent, setup.action, setup.accept, "cancel")) {
+          chooser_(Gtk::FileChooserNative::create(setup.title, parent, setup.action, setup.accept, "cancel")),
+          parent_(parent.gobj()) {
         chooser_->set_select_multiple(setup.multiple);
         if (!setup.proposedName.empty()) chooser_->set_current_name(setup.proposedName);
         chooser_->set_modal(true);
-        chooser_->signal_response().connect([this](int response) {
+        response_ = chooser_->signal_response().connect([this](int response) {
             SheetAnswer answer;
             if (response == static_cast<int>(Gtk::ResponseType::ACCEPT)) {
                 answer.response = sheetResponse::first;
@@ -251,9 +254,22 @@ public:
             }
             finish(answer);
         });
+        // Watched through the toolkit itself: the window's C++ side may already be gone.
+        g_object_add_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
+        parentGone_ = g_signal_connect_swapped(parent_, "destroy", G_CALLBACK(+[](FilePanel* self) {
+                                                   self->end(sheetResponse::abort);
+                                               }),
+                                               this);
         chooser_->show();
     }
-    ~FilePanel() override { end(sheetResponse::abort); }
+    ~FilePanel() override {
+        end(sheetResponse::abort);
+        response_.disconnect();
+        if (parent_) {
+            g_signal_handler_disconnect(parent_, parentGone_);
+            g_object_remove_weak_pointer(G_OBJECT(parent_), reinterpret_cast<gpointer*>(&parent_));
+        }
+    }
 
     void end(int response) override {
         if (!answered_) return;
@@ -268,6 +284,9 @@ private:
 
     PageSheetPresenter::Answered answered_;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
+    sigc::connection response_;
+    GtkWindow* parent_;
+    gulong parentGone_ = 0;
 };
 
 }  // namespace

@@ -440,3 +440,38 @@ TEST_F(BrowserTabPageRequestsTest, UploadPanelsWaitTheirTurnAndAnswerNothingWhen
     EXPECT_EQ(chosen.size(), 3u);
     EXPECT_FALSE(chosen[2]);
 }
+
+// An upload panel stays up while the user looks at other tabs; once its tab is closed, or goes
+// altogether, it ends with nothing chosen and lets go of the page's request its answer holds.
+TEST_F(BrowserTabPageRequestsTest, AnUploadPanelOutlivesTabSwitchesButEndsWithItsTab) {
+    enum class Going { disposed, destroyed };
+    for (auto going : {Going::disposed, Going::destroyed}) {
+        auto tab = openTab("https://a.test/");
+        auto other = openTab("https://a.test/", false);
+        auto request = std::make_shared<int>(0);
+        std::weak_ptr<int> held = request;
+        std::vector<std::optional<std::vector<std::string>>> chosen;
+        tab->runOpenPanel({}, [&chosen, request = std::move(request)](auto files) { chosen.push_back(files); });
+        auto shown = sheets.sheets.back();
+        ASSERT_EQ(shown->kind, "open");
+        host.selectTab(*other);
+        queue.runUntilIdle();
+        EXPECT_FALSE(shown->ended) << "a tab switch took the upload panel down";
+
+        if (going == Going::disposed) {
+            tab->dispose();
+        } else {
+            host.members.erase(tab.get());
+            tab.reset();
+        }
+        queue.runUntilIdle();
+        EXPECT_TRUE(shown->ended);
+        EXPECT_EQ(shown->endedWith, sheetResponse::abort);
+        ASSERT_EQ(chosen.size(), 1u);
+        EXPECT_FALSE(chosen[0]);
+        EXPECT_TRUE(held.expired()) << "the ended panel still holds the page's request";
+        // The window's next sheet gets its turn.
+        EXPECT_FALSE(sheets.queue.showing());
+        shown->answered = nullptr;
+    }
+}

@@ -138,5 +138,49 @@ TEST_F(PageSheetsTest, ASheetWhoseWindowGoesAnswersAndLetsGo) {
     EXPECT_EQ(responses, std::vector<int>{sheetResponse::abort});
 }
 
+// The upload panel too: its window going ends it with nothing chosen, takes the chooser off the
+// screen and lets go of what its answer holds (the page's waiting request).
+TEST_F(PageSheetsTest, AnUploadPanelWhoseWindowGoesAnswersAndLetsGo) {
+    auto choosersShown = [] {
+        int count = 0;
+        for (auto* window : Gtk::Window::list_toplevels())
+            if (GTK_IS_FILE_CHOOSER_DIALOG(window->gobj()) && window->get_visible()) ++count;
+        return count;
+    };
+    auto parent = std::make_unique<Gtk::Window>();
+    parent->present();
+    Uuid parentID = Uuid::make();
+    GtkPageSheets own([&](const Uuid& id) -> Gtk::Window* { return id == parentID ? parent.get() : nullptr; });
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = held;
+    std::vector<SheetAnswer> answers;
+    auto shown = own.showOpenPanel(parentID, OpenPanelOptions{true, false},
+                                   [&answers, held = std::move(held)](const SheetAnswer& a) { answers.push_back(a); });
+    ASSERT_TRUE(shown);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return choosersShown() == 1; }, 10)) << "no chooser on screen";
+    parent.reset();
+    ASSERT_EQ(answers.size(), 1u);
+    EXPECT_EQ(answers[0].response, sheetResponse::abort);
+    EXPECT_FALSE(answers[0].files);
+    EXPECT_TRUE(watched.expired());
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return choosersShown() == 0; }, 10));
+    shown->end(sheetResponse::first);
+    shown.reset();
+    EXPECT_EQ(answers.size(), 1u);
+}
+
+// Ended from outside (the tab went), the panel answers once and leaves the screen.
+TEST_F(PageSheetsTest, AnUploadPanelEndedFromOutsideAnswersOnce) {
+    std::vector<int> responses;
+    auto shown = sheets.showOpenPanel(windowID, OpenPanelOptions{},
+                                      [&](const SheetAnswer& a) { responses.push_back(a.response); });
+    ASSERT_TRUE(shown);
+    shown->end(sheetResponse::abort);
+    shown->end(sheetResponse::first);
+    shown.reset();
+    EXPECT_EQ(responses, std::vector<int>{sheetResponse::abort});
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return dialogsOf(window).empty(); }, 10));
+}
+
 }  // namespace
 }  // namespace mirl

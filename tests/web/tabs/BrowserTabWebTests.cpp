@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 #include <functional>
+#include <map>
 #include <mutex>
 
 #include "core/downloads/DownloadManager.h"
@@ -676,24 +677,27 @@ std::optional<MediaSource> sourceWhen(BrowserTab& tab, const std::string& title,
     return found;
 }
 
+// Media pages on a server of their own (the fixture's answers every other address with a page),
+// with a tone of `seconds` at "/tone.wav".
+void serveMedia(test::LoopbackServer& media, const std::map<std::string, std::string>& pages, double seconds) {
+    for (const auto& [path, html] : pages)
+        media.server.Get(path, [html](const httplib::Request&, httplib::Response& res) {
+            res.set_content(html, "text/html");
+        });
+    media.server.Get("/tone.wav", [wave = toneWave(seconds)](const httplib::Request&, httplib::Response& res) {
+        res.set_content(wave, "audio/wav");
+    });
+    media.start();
+}
+
 bool playing(const MediaSource& s) { return !s.paused; }
 bool pausedSource(const MediaSource& s) { return s.paused; }
 
 }  // namespace
 
 TEST_F(BrowserTabWebTest, PlayingMediaReachesTheTabAndTheTabsControlsReachTheRightElement) {
-    // Its own server: the fixture's answers every other address with a page.
     test::LoopbackServer media;
-    media.server.Get("/tones", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(mediaPage, "text/html");
-    });
-    media.server.Get("/inner", [](const httplib::Request&, httplib::Response& res) {
-        res.set_content(innerPage, "text/html");
-    });
-    media.server.Get("/tone.wav", [wave = toneWave(2)](const httplib::Request&, httplib::Response& res) {
-        res.set_content(wave, "audio/wav");
-    });
-    media.start();
+    serveMedia(media, {{"/tones", mediaPage}, {"/inner", innerPage}}, 2);
     auto tab = makeTab();
     tab->load(*Url::parse(media.url("/tones")));
     show(*tab);
@@ -748,4 +752,77 @@ TEST_F(BrowserTabWebTest, PlayingMediaReachesTheTabAndTheTabsControlsReachTheRig
     EXPECT_TRUE(tab->mediaSources.media.get().empty());
     tab->controlMedia(stale, "toggle", 0);
     EXPECT_EQ(pageText(*tab, "String(document.getElementById('tone').paused)"), "true");
+}
+
+namespace {
+
+// A muted looping video (a background), two players of one address, and one of another.
+constexpr const char* playersPage = R"(<html><head><title>players</title></head><body>
+<video id="background" src="/tone.wav" muted loop></video>
+<audio id="first" src="/tone.wav" loop></audio>
+<audio id="second" src="/tone.wav" loop></audio>
+<audio id="third" src="/tone.wav?third" loop aria-label="third"></audio></body></html>)";
+
+}  // namespace
+
+// The media script shows what is worth showing: no background video, one entry for two players of
+// one address. The volume chosen in the browser unmutes, stays within 0 to 1, and is what the
+// frame's next player plays at.
+TEST_F(BrowserTabWebTest, TheMediaScriptListsWhatIsWorthShowingAndKeepsTheChosenVolume) {
+    test::LoopbackServer media;
+    serveMedia(media, {{"/players", playersPage}}, 4);
+    auto tab = makeTab();
+    tab->load(*Url::parse(media.url("/players")));
+    show(*tab);
+    ASSERT_TRUE(test::waitForPage(*tab, "players"));
+    int reports = 0;
+    auto counting = tab->mediaSources.media.changed().connect([&] { ++reports; });
+    EXPECT_EQ(pageText(*tab, "for (const e of [background, first, second]) e.play().then(() => {}, () => {}); 'asked'"),
+              "asked");
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return pageText(*tab, "String(!background.paused && !first.paused && !second.paused)") == "true"; }));
+    // Positions move, so each report of the playing page is published; the second one after all
+    // three play has seen them all.
+    reports = 0;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return reports >= 2; }));
+    auto listed = tab->mediaSources.media.get();
+    ASSERT_EQ(listed.size(), 1u);
+    EXPECT_EQ(listed[0].elementID, "2");
+    EXPECT_EQ(listed[0].title, "players");
+    auto first = listed[0];
+
+    tab->controlMedia(first, "mute", 0);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pageText(*tab, "String(first.muted)") == "true"; }));
+    tab->controlMedia(first, "volume", 1.5);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pageText(*tab, "String(first.muted)") == "false"; }));
+    EXPECT_EQ(pageText(*tab, "String(first.volume)"), "1");
+
+    // The third player is listed once it has played; paused, it stays listed.
+    pageText(*tab, "third.play().then(() => {}, () => {}); ''");
+    ASSERT_TRUE(sourceWhen(*tab, "third", playing));
+    pageText(*tab, "third.pause(); ''");
+    auto third = sourceWhen(*tab, "third", pausedSource);
+    ASSERT_TRUE(third);
+    EXPECT_EQ(third->elementID, "4");
+    tab->controlMedia(first, "volume", 0.4);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pageText(*tab, "String(Math.round(first.volume * 100))") == "40"; }));
+    tab->controlMedia(*third, "toggle", 0);
+    ASSERT_TRUE(sourceWhen(*tab, "third", playing));
+    EXPECT_EQ(pageText(*tab, "String(Math.round(third.volume * 100))"), "40");
+
+    // With a media session title the frame's players are one entry, named as the session says,
+    // with the secure artwork nearest 128 pixels among those of at least 96.
+    ASSERT_EQ(pageText(*tab, "typeof navigator.mediaSession + ' ' + typeof MediaMetadata"), "object function");
+    pageText(*tab, "navigator.mediaSession.metadata = new MediaMetadata({title: 'session', artist: 'band', artwork: ["
+                   "{src: 'https://a.test/big.png', sizes: '512x512'}, {src: 'https://a.test/small.png', sizes: '96x96'},"
+                   "{src: 'http://a.test/plain.png', sizes: '128x128'}]}); ''");
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        const auto& now = tab->mediaSources.media.get();
+        return now.size() == 1 && now[0].title == "session";
+    }));
+    auto session = tab->mediaSources.media.get()[0];
+    EXPECT_EQ(session.artist, "band");
+    ASSERT_TRUE(session.artworkURL);
+    EXPECT_EQ(session.artworkURL->absoluteString(), "https://a.test/small.png");
+    counting.disconnect();
 }
