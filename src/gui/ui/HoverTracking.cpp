@@ -192,7 +192,8 @@ HoverTracking::HoverTracking(Gtk::Widget& widget, std::function<void(bool inside
 
 HoverTracking::~HoverTracking() {
     for (auto& connection : connections_) connection.disconnect();
-    if (waiting_) widget_.remove_tick_callback(waiting_);
+    // The widget's own object may have gone first, and its tick callbacks with it.
+    if (waiting_ && widget_.gobj()) widget_.remove_tick_callback(waiting_);
     // Gone with its owner: no last report to a callback that may no longer be valid, not even
     // the one an earlier unmap left pending.
     widgetHoverTracker().forgetView(this);
