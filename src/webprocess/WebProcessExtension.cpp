@@ -157,12 +157,10 @@ void noteFrameCall(const char* kind, gboolean starting, CallingFrame* calling) {
 // Only a page's main frame reads it: a frame's own origin has no say in the browser.
 char* storedNotificationPermission(CallingFrame* calling) {
     if (!calling->mainFrame) return g_strdup("");
-    auto known = knownFrames().find(calling->frameID);
-    if (known == knownFrames().end()) return g_strdup("");
-    auto frame = known->second->frame();
-    if (!frame) return g_strdup("");
-    auto context =
-        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame.get(), browserWorld));
+    WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, calling->pageID);
+    WebKitFrame* frame = page ? webkit_web_page_get_main_frame(page) : nullptr;
+    if (!frame || webkit_frame_get_id(frame) != calling->frameID) return g_strdup("");
+    auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
     std::string origin = originOf(context.get());
     if (auto entry = storedNotificationPermissions.find(origin); entry != storedNotificationPermissions.end())
         return g_strdup(entry->second ? "granted" : "denied");
