@@ -441,6 +441,7 @@ NavigationHandle WebKitPage::takeExpectedStart(const std::string& address) {
 
 NavigationHandle WebKitPage::load(const std::string& address) {
     askingAgain_.reset();
+    stayedOn_.reset();
     NavigationHandle handle = expectLoad(address);
     webkit_web_view_load_uri(view(), address.c_str());
     return handle;
@@ -449,6 +450,7 @@ NavigationHandle WebKitPage::load(const std::string& address) {
 NavigationHandle WebKitPage::reload() {
     askingAgain_.reset();
     NavigationHandle handle = expectLoad(address());
+    stayedOn_.reset();
     webkit_web_view_reload(view());
     return handle;
 }
@@ -456,6 +458,7 @@ NavigationHandle WebKitPage::reload() {
 NavigationHandle WebKitPage::reloadFromOrigin() {
     askingAgain_.reset();
     NavigationHandle handle = expectLoad(address());
+    stayedOn_.reset();
     webkit_web_view_reload_bypass_cache(view());
     return handle;
 }
@@ -463,6 +466,25 @@ NavigationHandle WebKitPage::reloadFromOrigin() {
 void WebKitPage::stop() {
     askingAgain_.reset();
     webkit_web_view_stop_loading(view());
+}
+
+void WebKitPage::keepShownPage() {
+    const char* reported = webkit_web_view_get_uri(view());
+    std::string dropped = reported ? reported : "";
+    stop();
+    WebKitBackForwardListItem* current =
+        webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view()));
+    if (!current) return;
+    std::string shown = webkit_back_forward_list_item_get_uri(current);
+    const bool stale = webkit_web_view_is_loading(view()) || dropped != shown;
+    if (!stale) return;
+    // The dropped load never starts: a later load of the same address is not taken for it.
+    std::erase_if(expected_, [wanted = normalisedAddress(dropped)](const ExpectedLoad& load) {
+        return load.address == wanted;
+    });
+    stayedOn_ = StayedOn{dropped, shown};
+    if (dropped != shown) addressChanged_.emit();
+    loadingChanged_.emit();
 }
 
 std::optional<NavigationHandle> WebKitPage::goBack() {
@@ -521,6 +543,7 @@ std::optional<NavigationHandle> WebKitPage::goToHistoryItem(const HistoryItemRef
             if (static_cast<WebKitHistoryItem*>(entry.get())->item() == wanted->item()) inList = true;
     if (!inList) return std::nullopt;
     askingAgain_.reset();
+    stayedOn_.reset();
     NavigationHandle handle = expectLoad(wanted->address());
     webkit_web_view_go_to_back_forward_list_item(view(), wanted->item());
     return handle;
@@ -546,6 +569,7 @@ std::optional<NavigationHandle> WebKitPage::restoreSessionState(const SessionSta
         webkit_back_forward_list_get_current_item(webkit_web_view_get_back_forward_list(view()));
     if (!current) return std::nullopt;
     askingAgain_.reset();
+    stayedOn_.reset();
     NavigationHandle handle = expectLoad(webkit_back_forward_list_item_get_uri(current));
     webkit_web_view_go_to_back_forward_list_item(view(), current);
     return handle;
@@ -557,18 +581,19 @@ std::string WebKitPage::title() const {
 }
 
 std::string WebKitPage::address() const {
+    if (stayedOn_) return stayedOn_->shown;
     const char* uri = webkit_web_view_get_uri(view());
     return uri ? uri : "";
 }
 
 double WebKitPage::progress() const { return webkit_web_view_get_estimated_load_progress(view()); }
 
-bool WebKitPage::isLoading() const { return webkit_web_view_is_loading(view()); }
+bool WebKitPage::isLoading() const { return !stayedOn_ && webkit_web_view_is_loading(view()); }
 
 bool WebKitPage::hasOnlySecureContent() const {
     if (insecureContent_) return false;
-    const char* uri = webkit_web_view_get_uri(view());
-    if (!uri || g_ascii_strncasecmp(uri, "https:", 6) != 0) return false;
+    std::string shown = address();
+    if (g_ascii_strncasecmp(shown.c_str(), "https:", 6) != 0) return false;
     GTlsCertificate* certificate = nullptr;
     GTlsCertificateFlags errors = GTlsCertificateFlags(0);
     if (!webkit_web_view_get_tls_info(view(), &certificate, &errors)) return false;
@@ -862,6 +887,7 @@ void WebKitPage::onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer d
     auto* self = static_cast<WebKitPage*>(data);
     switch (event) {
         case WEBKIT_LOAD_STARTED: {
+            self->stayedOn_.reset();
             self->failed_ = false;
             self->insecureContent_ = false;
             self->mainFrameDecided_ = false;
@@ -939,8 +965,12 @@ void WebKitPage::onNotify(GObject*, GParamSpec* property, gpointer data) {
     const char* name = g_param_spec_get_name(property);
     if (std::strcmp(name, "title") == 0)
         self->titleChanged_.emit();
-    else if (std::strcmp(name, "uri") == 0)
+    else if (std::strcmp(name, "uri") == 0) {
+        // The engine moved on from the load the user stayed from.
+        const char* uri = webkit_web_view_get_uri(self->view());
+        if (self->stayedOn_ && self->stayedOn_->dropped != (uri ? uri : "")) self->stayedOn_.reset();
         self->addressChanged_.emit();
+    }
     else if (std::strcmp(name, "is-loading") == 0)
         self->loadingChanged_.emit();
     else if (std::strcmp(name, "theme-color") == 0)

@@ -55,6 +55,7 @@ public:
     NavigationHandle reload() override;
     NavigationHandle reloadFromOrigin() override;
     void stop() override;
+    void keepShownPage() override;
 
     std::optional<NavigationHandle> goBack() override;
     std::optional<NavigationHandle> goForward() override;
@@ -196,6 +197,13 @@ private:
     // a sub-frame's request for the same address that comes later can't lend it its kind.
     std::optional<AllowedNavigation> started_;
     std::optional<AskingAgain> askingAgain_;
+    // After the user stayed from a load the engine dropped but still reports: the address it
+    // reports and the page's shown one, until the next load.
+    struct StayedOn {
+        std::string dropped;
+        std::string shown;
+    };
+    std::optional<StayedOn> stayedOn_;
     // The navigation last loaded again on a new content process; whether the page is ending the
     // old one for that, which the tab is not told of.
     std::optional<NavigationHandle> restartedNavigation_;

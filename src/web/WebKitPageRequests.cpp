@@ -22,12 +22,12 @@ std::shared_ptr<WebKitScriptDialog> held(WebKitScriptDialog* dialog) {
 
 // The origin of the page's main frame. The engine does not say which frame asked for a device;
 // cross-origin frames need the embedding page's delegation to ask at all, so the page's own site
-// decides.
-OriginParts mainFrameOrigin(WebKitWebView* view) {
-    const char* uri = webkit_web_view_get_uri(view);
+// decides: the page shown, which after a load the user stayed from is not the engine's address.
+OriginParts mainFrameOrigin(const WebPage& page) {
+    std::string address = page.address();
     OriginParts origin;
-    if (!uri) return origin;
-    WebKitSecurityOrigin* security = webkit_security_origin_new_for_uri(uri);
+    if (address.empty()) return origin;
+    WebKitSecurityOrigin* security = webkit_security_origin_new_for_uri(address.c_str());
     if (!security) return origin;
     if (const char* protocol = webkit_security_origin_get_protocol(security)) origin.protocol = protocol;
     if (const char* host = webkit_security_origin_get_host(security)) origin.host = host;
@@ -217,7 +217,7 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
         webkit_permission_request_deny(request);
         return TRUE;
     }
-    OriginParts origin = mainFrameOrigin(view);
+    OriginParts origin = mainFrameOrigin(self->page_);
     PermissionDecision decision = media ? tab->decideMediaCapture(&self->page_, origin, *media)
                                         : tab->decideLocation(&self->page_, origin);
     if (decision == PermissionDecision::grant) {

@@ -157,4 +157,14 @@ bool DragAutoscrollPacer::admit(double now) {
     return true;
 }
 
+double DragAutoscrollPacer::wait(double now) const {
+    return lastScroll_ ? std::max(*lastScroll_ + interval - now, 0.0) : 0.0;
+}
+
+std::optional<double> restingAutoscrollDelay(double fromTop, double visibleHeight, const DragAutoscrollPacer& pacer,
+                                             double now) {
+    if (visibleHeight <= 0 || dragAutoscrollStep(fromTop, visibleHeight) == 0) return std::nullopt;
+    return pacer.wait(now);
+}
+
 }  // namespace mirl

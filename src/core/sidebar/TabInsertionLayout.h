@@ -97,9 +97,18 @@ public:
     static constexpr double interval = 0.04;
     // True when a step may run at `now` (seconds); records the step.
     bool admit(double now);
+    // Seconds from `now` until a step may run.
+    double wait(double now) const;
+    // Forgets the last step, so the next drag's first step runs at once.
+    void reset() { lastScroll_.reset(); }
 
 private:
     std::optional<double> lastScroll_;
 };
+
+// A drag resting in an edge band gets no updates from the toolkit, so the list keeps stepping on
+// a timer: the seconds until the next step, none once the pointer is clear of the bands.
+std::optional<double> restingAutoscrollDelay(double fromTop, double visibleHeight, const DragAutoscrollPacer& pacer,
+                                             double now);
 
 }  // namespace mirl

@@ -434,6 +434,10 @@ private:
                            std::function<void(const SheetAnswer&)> respond);
     // Whether a request of `source` made now is still current.
     std::function<bool()> requestCurrency(const WebPage* source) const;
+    // The user stays on the page at its leave-page question: the tab can be closed and navigated
+    // again and, when the question came from the tab's own load `navigation`, shows the page again
+    // once the engine has the answer.
+    void stayOnPage(const Uuid& navigation, bool tabLoad, const std::function<void(bool)>& completion);
 
     TabHost* store_;
     Clock& clock_;

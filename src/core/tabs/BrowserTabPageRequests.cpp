@@ -211,31 +211,22 @@ void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<Dialo
                                            : LeaveReason::navigate;
     bool privateStyle = store_ && store_->profile(profileID).privateMode;
     auto dialog = makeLeavePageDialog(reason, frame, privateStyle);
-    if (!store_ || !store_->sheetPresenter()) {
-        reloadRequested = false;
-        closeRequested = false;
-        pendingOpenerReturn.reset();
-        confirmedOpenerCloseNavigationID.reset();
-        return completion(false);
-    }
     const Uuid navigation = navigationID;
     // The tab's own load or reload, which the engine leaves pending when the user stays.
     const bool tabLoad = reason != LeaveReason::close && (requestedURL || reloadRequested);
+    if (!store_ || !store_->sheetPresenter()) {
+        // Nobody to ask: the page stays.
+        return stayOnPage(navigation, tabLoad, completion);
+    }
     presentSiteDialog(
         dialog, source,
         [handle = weakHandle(), navigation, tabLoad, completion = std::move(completion)](const SheetAnswer& answer) {
             bool leave = answer.response == sheetResponse::first;
             if (auto tab = handle.lock()) {
+                if (!leave) return tab->stayOnPage(navigation, tabLoad, completion);
                 tab->reloadRequested = false;
-                if (leave) {
-                    if (tab->navigationID == navigation && tab->closeRequested && tab->pendingOpenerReturn)
-                        tab->confirmedOpenerCloseNavigationID = navigation;
-                } else {
-                    // The user stays: the tab can be closed and navigated again.
-                    tab->closeRequested = false;
-                    tab->pendingOpenerReturn.reset();
-                    tab->confirmedOpenerCloseNavigationID.reset();
-                }
+                if (tab->navigationID == navigation && tab->closeRequested && tab->pendingOpenerReturn)
+                    tab->confirmedOpenerCloseNavigationID = navigation;
             }
             completion(leave);
             auto tab = handle.lock();
@@ -247,28 +238,34 @@ void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<Dialo
                     if (tab && tab->closeRequested && !tab->isDisposed && tab->existingWebView_.get() == source)
                         tab->pageDidClose(source);
                 });
-                return;
             }
-            if (!tab || leave || !tabLoad || tab->navigationID != navigation) return;
-            auto& view = tab->existingWebView_;
-            if (!view || tab->page != BrowserPage::web) return;
-            // The engine drops the load without a word and keeps its address as pending, loading;
-            // stopping clears that, and the tab goes back to the page it shows.
-            view->stop();
-            tab->requestedURL.reset();
-            tab->authenticationNavigationURL.reset();
-            tab->activeNavigation = 0;
-            tab->loading = false;
-            // The engine's own address stays the pending one; its history holds the page shown.
-            auto shown = view->backForwardList().current;
-            auto address = shown ? Url::parse(shown->address()) : std::nullopt;
-            if (!address) return;
-            tab->setURL(address);
-            if (siteOriginKey(*address) != tab->faviconOrigin) tab->prepareFavicon(*address, true);
-            std::string pageTitle(trimmedWhitespaceAndNewlines(view->title()));
-            tab->title = pageTitle.empty() ? displayAddress(tab->url.get()) : pageTitle;
-            tab->updateSavedTab();
         });
+}
+
+void BrowserTab::stayOnPage(const Uuid& navigation, bool tabLoad, const std::function<void(bool)>& completion) {
+    reloadRequested = false;
+    closeRequested = false;
+    pendingOpenerReturn.reset();
+    confirmedOpenerCloseNavigationID.reset();
+    auto handle = weakHandle();
+    completion(false);
+    auto tab = handle.lock();
+    if (!tab || !tabLoad || navigationID != navigation || !existingWebView_ || page != BrowserPage::web) return;
+    // The engine drops the load without a word but goes on reporting it as pending, loading; the
+    // view reports the page it shows instead, and the tab goes back to that page.
+    existingWebView_->keepShownPage();
+    requestedURL.reset();
+    authenticationNavigationURL.reset();
+    activeNavigation = 0;
+    loading = false;
+    auto shown = existingWebView_->backForwardList().current;
+    auto address = shown ? Url::parse(shown->address()) : std::nullopt;
+    if (!address) return;
+    setURL(address);
+    if (siteOriginKey(*address) != faviconOrigin) prepareFavicon(*address, true);
+    std::string pageTitle(trimmedWhitespaceAndNewlines(existingWebView_->title()));
+    title = pageTitle.empty() ? displayAddress(url.get()) : pageTitle;
+    updateSavedTab();
 }
 
 // ---- devices ----

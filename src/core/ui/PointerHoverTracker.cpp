@@ -76,14 +76,14 @@ void PointerHoverTracker::sample() {
     // Each view answers once; a view that is gone leaves quietly. The answers are taken before
     // any report, so a callback that registers or unregisters views waits for the next sample.
     std::vector<std::pair<Key, bool>> answers;
-    bool activeWindow = false;
+    bool pointerOverActiveWindow = false;
     for (auto it = targets_.begin(); it != targets_.end();) {
         auto probe = it->test ? it->test() : std::nullopt;
         if (!probe) {
             it = targets_.erase(it);
             continue;
         }
-        activeWindow = activeWindow || probe->inActiveWindow;
+        pointerOverActiveWindow = pointerOverActiveWindow || (probe->inActiveWindow && probe->pointerInWindow);
         answers.emplace_back(it->view, probe->inside && openMenus_.empty());
         ++it;
     }
@@ -104,7 +104,9 @@ void PointerHoverTracker::sample() {
                 target && (!retired.empty() || !target->initialized || !target->inside))
                 report(*target, true);
 
-    if (activeWindow && openMenus_.empty()) {
+    // A hovered view keeps the clock running until it has said it left.
+    bool hovered = std::any_of(targets_.begin(), targets_.end(), [](const Target& t) { return t.inside; });
+    if ((pointerOverActiveWindow || hovered) && openMenus_.empty()) {
         if (!timer_)
             timer_ = queue_.postAfter(sampleInterval, [this] {
                 timer_.reset();

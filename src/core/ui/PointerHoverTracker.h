@@ -13,16 +13,20 @@ namespace mirl {
 // reports only changes: a view that leaves before one that enters, a newly registered view its
 // first state, an unregistered view a last "outside". The views themselves answer the hover
 // test (window order and activity, visibility, the pointer in their visible bounds); motion,
-// window and menu events only ask for a new sample. Main thread only.
+// window and menu events only ask for a new sample. Its own clock runs only while a sample could
+// find something new, so an idle program is not woken. Main thread only.
 class PointerHoverTracker {
 public:
     using Key = const void*;
     // What a view answers at a sample: none once the view is gone.
     struct Probe {
         bool inside = false;
-        // The view sits in the active window: the tracker then samples on its own clock, for
-        // content that moves under a still pointer.
+        // The view sits in the active window.
         bool inActiveWindow = false;
+        // The pointer lies on the view's window (or popover). Content that moves under a still
+        // pointer can only change hover there, so the tracker samples on its own clock only while
+        // this holds for a view of the active window, or while a view is hovered.
+        bool pointerInWindow = false;
     };
     using Test = std::function<std::optional<Probe>()>;
     using Changed = std::function<void(bool inside)>;

@@ -105,4 +105,13 @@ bool controlEnabled(int index, const ControlState& state) {
     return true;
 }
 
+AnimationCurve profileSwitchCurve() { return AnimationCurve::spring(0.22, 1); }
+
+SurfacePaint surfacePaintBetween(const SurfacePaint& from, const SurfacePaint& to, double progress) {
+    auto color = blendColor(from.color, progress, to.color);
+    const double opacity = from.opacity + (to.opacity - from.opacity) * progress;
+    if (!color || !std::isfinite(opacity)) return to;
+    return {*color, std::clamp(opacity, 0.0, 1.0)};
+}
+
 }  // namespace mirl::WindowSurface

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/tabs/NavigationBubbleMotion.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -41,6 +42,16 @@ RgbaColor tintColor(const Profile& profile);
 // The window's surface colour: a neutral ground with a touch of the profile's tint (its tint
 // strength), the private grey for a private profile.
 RgbaColor surfaceColor(const Profile& profile, bool dark);
+
+// How the surface moves to another profile's colour and opacity: a spring with no bounce.
+AnimationCurve profileSwitchCurve();
+// The surface `progress` of the way from one colour and opacity to another; the target when
+// either is not finite.
+struct SurfacePaint {
+    RgbaColor color;
+    double opacity = 1;
+};
+SurfacePaint surfacePaintBetween(const SurfacePaint& from, const SurfacePaint& to, double progress);
 
 // The idle dots of the window controls: white (dark) or black, 8 % towards the tint, at 0.32
 // (dark) or 0.25 alpha.

@@ -275,6 +275,10 @@ public:
     // Reloads without the caches.
     virtual NavigationHandle reloadFromOrigin() = 0;
     virtual void stop() = 0;
+    // The user chose to stay on the page shown while a load of it waited on the page's
+    // leave-page question. Stops, and where the engine goes on reporting the dropped load (its
+    // address, loading), the page reports the page shown, not loading, until the next load.
+    virtual void keepShownPage() { stop(); }
 
     // Through the delegate when there is one (its destinations, nearest first), else the
     // page's own list. None when there is nowhere to go.

@@ -32,17 +32,6 @@ SplitDivider::SplitDivider(BrowserWindowState& state) : state_(state) {
     });
     add_controller(click);
 
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) {
-        hovered_ = true;
-        queue_draw();
-    });
-    motion->signal_leave().connect([this] {
-        hovered_ = false;
-        queue_draw();
-    });
-    add_controller(motion);
-
     auto keys = Gtk::EventControllerKey::create();
     keys->signal_key_pressed().connect(
         [this](guint key, guint, Gdk::ModifierType) {

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "core/web/BrowserSplit.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -26,6 +27,8 @@ public:
     void dragBy(double dx);
     void endDrag();
     void evenSplit();
+    // Whether the pointer is over it: it then draws its grip.
+    bool hovered() const { return hovered_; }
     bool dragging() const { return dragStart_.has_value(); }
 
 protected:
@@ -46,6 +49,10 @@ private:
     double availableWidth_ = 0;
     std::optional<DragStart> dragStart_;
     bool hovered_ = false;
+    HoverTracking hover_{*this, [this](bool inside) {
+                             hovered_ = inside;
+                             queue_draw();
+                         }};
 };
 
 }  // namespace mirl

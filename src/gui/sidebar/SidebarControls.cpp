@@ -1,5 +1,8 @@
 #include "gui/sidebar/SidebarControls.h"
 
+#include <giomm/menu.h>
+#include <giomm/simpleactiongroup.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
 #include <gtkmm/separator.h>
 
@@ -85,12 +88,28 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
     extensions_ = std::make_unique<IconButton>(MirlIcon::extensionPuzzle, "extensions", 20,
                                                [this] { window_.toggleExtensions(); }, defaults);
     extensions_->set_valign(Gtk::Align::CENTER);
+    extensions_->set_size_request(26, 26);
     append(*extensions_);
+    auto actions = Gio::SimpleActionGroup::create();
+    actions->add_action("manage-extensions", [this] { window_.openPage(BrowserPage::extensions); });
+    extensions_->insert_action_group("controls", actions);
+    auto menu = Gio::Menu::create();
+    menu->append("manage extensions…", "controls.manage-extensions");
+    extensionsMenu_.set_menu_model(menu);
+    extensionsMenu_.set_parent(*extensions_);
+    extensionsMenu_.set_has_arrow(false);
+    auto secondary = Gtk::GestureClick::create();
+    secondary->set_button(GDK_BUTTON_SECONDARY);
+    secondary->signal_pressed().connect([this](int, double, double) { extensionsMenu_.popup(); });
+    extensions_->add_controller(secondary);
     update();
     showExtensionsState();
 }
 
-SidebarControls::~SidebarControls() { picker_.unparent(); }
+SidebarControls::~SidebarControls() {
+    extensionsMenu_.unparent();
+    picker_.unparent();
+}
 
 DownloadTrayButton& SidebarControls::trayButton() { return *tray_; }
 
@@ -100,6 +119,11 @@ void SidebarControls::showExtensionsState() {
     const bool shown = window_.extensionsVisible.get();
     if (shownExtensions_ == shown) return;
     shownExtensions_ = shown;
+    // The button lights up while the strip is out.
+    if (shown)
+        extensions_->add_css_class("mirl-lit");
+    else
+        extensions_->remove_css_class("mirl-lit");
     extensions_->set_tooltip_text(shown ? "hide extensions (Ctrl+Alt+E)" : "show extensions (Ctrl+Alt+E)");
     const char* value = shown ? "expanded" : "collapsed";
     gtk_accessible_update_property(GTK_ACCESSIBLE(extensions_->gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, value, -1);

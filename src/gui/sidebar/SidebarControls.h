@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/popover.h>
+#include <gtkmm/popovermenu.h>
 
 #include <functional>
 #include <memory>
@@ -35,6 +36,7 @@ public:
     // What the downloads button does, and how far the tray it opens is open (it lights up with it).
     void setTrayAction(std::function<void()> action) { trayAction_ = std::move(action); }
     void setTrayExpansion(double expansion);
+    IconButton& extensionsButton() { return *extensions_; }
 
 private:
     void buildPicker();
@@ -50,6 +52,7 @@ private:
     std::unique_ptr<DownloadTrayButton> tray_;
     std::function<void()> trayAction_;
     std::unique_ptr<IconButton> extensions_;
+    Gtk::PopoverMenu extensionsMenu_;
     bool profilePicker_ = false;
     std::optional<bool> shownExtensions_;
     std::optional<Uuid> shownProfile_;

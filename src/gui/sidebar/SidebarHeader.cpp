@@ -1,11 +1,12 @@
 #include "gui/sidebar/SidebarHeader.h"
 
-#include <gdkmm/clipboard.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 #include <glibmm/markup.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/snapshot.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -36,6 +37,61 @@ std::string addressLabelMarkup(const std::vector<AddressRun>& runs, bool dark) {
     }
     return markup;
 }
+
+namespace {
+
+constexpr int trailingFadeSlices = 10;
+
+// Shows its child at the child's full width from the leading edge, cut at its own width with the
+// last tenth fading out rather than shortened with an ellipsis. GTK 4.8 has no masks, so the
+// fading tenth is drawn in thin slices of falling opacity.
+class TrailingFade : public Gtk::Widget {
+public:
+    explicit TrailingFade(Gtk::Widget& child) : child_(child) {
+        child_.set_parent(*this);
+        set_overflow(Gtk::Overflow::HIDDEN);
+    }
+    ~TrailingFade() override { child_.unparent(); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        child_.measure(orientation, -1, minimum, natural, minimumBaseline, naturalBaseline);
+        if (orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
+    }
+
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
+        child_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
+        child_.size_allocate(Gtk::Allocation(0, 0, std::max(width, natural), height), baseline);
+    }
+
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef) override {
+        GtkSnapshot* snapshot = snapshotRef->gobj();
+        const float width = static_cast<float>(get_width());
+        const float height = static_cast<float>(get_height());
+        const float solid = width * 0.9f;
+        auto drawClipped = [&](float from, float to, double opacity) {
+            graphene_rect_t area = GRAPHENE_RECT_INIT(from, 0, std::max(to - from, 0.0f), height);
+            if (opacity < 1) gtk_snapshot_push_opacity(snapshot, opacity);
+            gtk_snapshot_push_clip(snapshot, &area);
+            snapshot_child(child_, snapshotRef);
+            gtk_snapshot_pop(snapshot);
+            if (opacity < 1) gtk_snapshot_pop(snapshot);
+        };
+        drawClipped(0, solid, 1);
+        const float slice = (width - solid) / trailingFadeSlices;
+        for (int i = 0; i < trailingFadeSlices; ++i)
+            drawClipped(solid + i * slice, solid + (i + 1) * slice + 0.5f, 1 - (i + 0.5) / trailingFadeSlices);
+    }
+
+private:
+    Gtk::Widget& child_;
+};
+
+}  // namespace
 
 SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
@@ -72,12 +128,16 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
 
     security_ = std::make_unique<AddressSecurityButton>(securityIcon_, [this] { openSiteSettings(true); }, defaults);
     security_->set_margin_start(4);
+    // The icon inside expands; the button must not take a share of the field's spare width, or a
+    // short address stands off from it.
+    security_->set_hexpand(false);
     fieldContent_.append(*security_);
-    label_.set_ellipsize(Pango::EllipsizeMode::END);
+    label_.set_single_line_mode(true);
     label_.set_xalign(0);
-    label_.set_hexpand(true);
     label_.add_css_class("mirl-sidebar-address-label");
-    addressButton_.set_child(label_);
+    labelFade_ = std::make_unique<TrailingFade>(label_);
+    labelFade_->set_hexpand(true);
+    addressButton_.set_child(*labelFade_);
     addressButton_.add_css_class("mirl-sidebar-address-button");
     addressButton_.set_hexpand(true);
     addressButton_.set_tooltip_text("search or surf... (Ctrl+L)");
@@ -96,11 +156,8 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     append(field_);
 
     auto actions = Gio::SimpleActionGroup::create();
-    actions->add_action("copy-url", [this] {
-        auto tab = window_.selectedTab();
-        if (!tab || !tab->url.get()) return;
-        get_clipboard()->set_text(tab->url.get()->absoluteString());
-    });
+    // Through the window, so the copy is confirmed with a notice in the field like every other.
+    actions->add_action("copy-url", [this] { window_.copyAddress(); });
     actions->add_action("favorite", [this] { window_.toggleFavorite(); });
     actions->add_action("site-settings", [this] { openSiteSettings(false); });
     insert_action_group("address", actions);
@@ -123,7 +180,10 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     field_.add_controller(secondary);
 }
 
-SidebarHeader::~SidebarHeader() { menu_.unparent(); }
+SidebarHeader::~SidebarHeader() {
+    menu_.unparent();
+    addressButton_.unset_child();
+}
 
 void SidebarHeader::openSiteSettings(bool toggle) {
     window_.siteSettingsTrigger = SiteSettingsSource::sidebar;
@@ -135,6 +195,7 @@ void SidebarHeader::replaceSecurityButton(MirlIcon icon) {
     securityIcon_ = icon;
     auto replacement = std::make_unique<AddressSecurityButton>(icon, [this] { openSiteSettings(true); }, defaults_);
     replacement->set_margin_start(4);
+    replacement->set_hexpand(false);
     fieldContent_.insert_child_after(*replacement, *security_);
     fieldContent_.remove(*security_);
     security_ = std::move(replacement);

@@ -57,6 +57,8 @@ private:
     MirlIcon securityIcon_ = MirlIcon::globe;
     Gtk::Button addressButton_;
     Gtk::Label label_;
+    // Holds the label and fades its end where the address runs longer than the field.
+    std::unique_ptr<Gtk::Widget> labelFade_;
     std::unique_ptr<AddressFeedback> feedback_;
     Gtk::PopoverMenu menu_;
     std::vector<AddressRun> runs_;

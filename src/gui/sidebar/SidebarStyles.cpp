@@ -40,6 +40,7 @@ void installSidebarStyles() {
 .mirl-sidebar.dark .mirl-lit { background-color: rgba(255,255,255,0.08); }
 .mirl-tab-drag-preview { border-radius: 8px; background-color: rgba(255,255,255,0.92); color: #1c1c1e;
     padding: 0 8px; }
+.mirl-tab-drag-preview.dark { background-color: rgba(30,30,30,0.92); color: #f2f2f7; }
 .mirl-sidebar-divider { background: none; }
 )");
     Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);

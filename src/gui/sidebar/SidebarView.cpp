@@ -575,7 +575,14 @@ SidebarDock::SidebarDock(BrowserWindowState& window, UserDefaults* defaults)
     dropTarget_ = Gtk::DropTargetAsync::create(Glib::wrap(gdk_content_formats_builder_free_to_formats(builder)),
                                            Gdk::DragAction::COPY);
     dropTarget_->signal_accept().connect([this](const Glib::RefPtr<Gdk::Drop>& drop) {
-        return shown_ && !drop->get_formats()->contain_mime_type(std::string(tabDragFormat));
+        // Tabs and groups never land here, and a drag must offer an address format: answering
+        // here stands in for the toolkit's own format check.
+        auto formats = drop->get_formats();
+        if (!shown_ || formats->contain_mime_type(std::string(tabDragFormat)) ||
+            formats->contain_mime_type(std::string(folderDragFormat)))
+            return false;
+        return formats->contain_mime_type("text/uri-list") || formats->contain_mime_type("text/x-moz-url") ||
+               formats->contain_mime_type("text/plain;charset=utf-8");
     }, false);
     dropTarget_->signal_drop().connect([this](const Glib::RefPtr<Gdk::Drop>& drop, double, double) {
         readDroppedAddresses(drop, [this, drop](std::vector<Url> addresses) {
@@ -588,10 +595,13 @@ SidebarDock::SidebarDock(BrowserWindowState& window, UserDefaults* defaults)
 
     observers_.push_back(window_.objectWillChange.connect(
         [this] { Glib::signal_idle().connect_once(sigc::track_obj([this] { update(); }, *this)); }));
+    observers_.push_back(window_.application.environment().desktop.reduceMotionChanged.connect([this] { update(); }));
+    targetFloating_ = view_->floating();
     update();
 }
 
 SidebarDock::~SidebarDock() {
+    cancelDocking();
     if (tick_) remove_tick_callback(tick_);
     for (auto& c : observers_) c.disconnect();
     view_->unparent();
@@ -601,20 +611,52 @@ void SidebarDock::update() {
     bool presented = window_.sidebarPresented.get();
     bool hovered = window_.hoveredSidebar.get();
     bool shown = presented || hovered;
-    // While it hides, the sidebar keeps its look and slides out in it.
-    if (shown) view_->setFloating(!presented && hovered);
-    slide(shown, hovered ? 0.22 : 0.3);
+    const bool reduceMotion = window_.application.environment().desktop.reduceMotion;
+    updateFloating(!presented && hovered, shown, reduceMotion);
+    slide(shown, hovered ? 0.22 : 0.3, !reduceMotion);
 }
 
-void SidebarDock::slide(bool shown, double duration) {
+void SidebarDock::cancelDocking() {
+    if (!dockTask_) return;
+    window_.application.environment().mainQueue.cancel(*dockTask_);
+    dockTask_.reset();
+}
+
+void SidebarDock::updateFloating(bool floating, bool shown, bool reduceMotion) {
+    // While it hides, the sidebar keeps its look and slides out in it.
+    if (!shown) {
+        cancelDocking();
+        targetFloating_ = view_->floating();
+        return;
+    }
+    if (floating == targetFloating_ && !(reduceMotion && dockTask_)) return;
+    cancelDocking();
+    targetFloating_ = floating;
+    if (view_->floating() && shown_ && !floating && !reduceMotion && view_->get_visible() && get_mapped()) {
+        dockTask_ = window_.application.environment().mainQueue.postAfter(
+            std::chrono::milliseconds(static_cast<int>(dockingDelay * 1000)), [this] {
+                dockTask_.reset();
+                if (targetFloating_) return;
+                view_->setFloating(false);
+                queue_allocate();
+                queue_draw();
+            });
+        return;
+    }
+    view_->setFloating(floating);
+    queue_allocate();
+}
+
+void SidebarDock::slide(bool shown, double duration, bool animated) {
     double width = window_.preferences().sidebarWidth;
     double target = shown ? 0 : -(width + 32);
     bool change = !initialized_ || shown != shown_ || target != target_;
     shown_ = shown;
     set_can_target(shown);
-    if (!change) return;
+    // Without animation a running slide is cut short at its target.
+    if (!change && !(!animated && tick_)) return;
     target_ = target;
-    bool animate = initialized_ && get_mapped() && std::abs(offset_ - target) > 0.01;
+    bool animate = animated && initialized_ && get_mapped() && std::abs(offset_ - target) > 0.01;
     initialized_ = true;
     if (tick_) {
         remove_tick_callback(tick_);

@@ -6,6 +6,7 @@
 #include <gtkmm/widget.h>
 #include <sigc++/connection.h>
 
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -150,6 +151,10 @@ public:
     void update();
     bool shown() const { return shown_; }
     bool moving() const { return tick_ != 0; }
+    // A sidebar revealed by the pointer and then presented keeps its floating look this long
+    // before it docks, so it does not jump under the pointer.
+    static constexpr double dockingDelay = 0.3;
+    bool docking() const { return dockTask_.has_value(); }
     // Where the sidebar stands now: 0 when in, -(width + 32) when out.
     double offset() const { return offset_; }
 
@@ -164,8 +169,11 @@ protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    void slide(bool shown, double duration);
+    void slide(bool shown, double duration, bool animated);
     void checkHover(double x, double y, bool inside);
+    // Takes the wanted look: at once, or after the docking delay.
+    void updateFloating(bool floating, bool shown, bool reduceMotion);
+    void cancelDocking();
 
     BrowserWindowState& window_;
     std::unique_ptr<SidebarView> view_;
@@ -177,6 +185,8 @@ private:
     std::int64_t startTime_ = 0;
     double duration_ = 0.3;
     guint tick_ = 0;
+    bool targetFloating_ = false;
+    std::optional<std::uint64_t> dockTask_;
     Glib::RefPtr<Gtk::DropTargetAsync> dropTarget_;
     std::vector<sigc::connection> observers_;
 };

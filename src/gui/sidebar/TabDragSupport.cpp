@@ -213,6 +213,12 @@ void TabDragArea::startDrag() {
     g_object_unref(drag);
 }
 
+bool showsDarkSidebar(const Gtk::Widget& widget) {
+    for (auto* shown = &widget; shown; shown = shown->get_parent())
+        if (shown->has_css_class("mirl-sidebar")) return shown->has_css_class("dark");
+    return false;
+}
+
 void TabDragArea::showPreview(bool tile) {
     auto tab = tab_.lock();
     if (!drag_ || !tab || previewTile_ == tile) return;
@@ -223,6 +229,8 @@ void TabDragArea::showPreview(bool tile) {
     // the tile look centres the icon alone.
     auto* preview = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     preview->add_css_class("mirl-tab-drag-preview");
+    // The picture leaves the sidebar for a window of its own, so it takes the sidebar's look along.
+    if (showsDarkSidebar(owner_)) preview->add_css_class("dark");
     preview->set_size_request(static_cast<int>(size.width), static_cast<int>(size.height));
     auto* icon = Gtk::make_managed<EditableTabIcon>(window_, tab, 16);
     icon->set_hexpand(tile);

@@ -100,6 +100,9 @@ private:
     std::optional<bool> previewTile_;
 };
 
+// Whether the widget lies in a sidebar drawn in its dark look.
+bool showsDarkSidebar(const Gtk::Widget& widget);
+
 // The title a row shows for the tab.
 std::string tabRowShownTitleOf(const BrowserTab& tab);
 

@@ -15,6 +15,8 @@
 #include "core/sites/MirlIcon.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
+#include "core/base/MainQueue.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/SidebarStyles.h"
@@ -242,8 +244,10 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
     }, false);
     auto motion = [this](const Glib::RefPtr<Gdk::Drop>& drop, double, double y) {
         // A refused drag neither shows a position nor scrolls the list.
+        ++dragUpdates_;
         if (!dragMotion(drop, y + get_vadjustment()->get_value())) return static_cast<Gdk::DragAction>(0);
         autoscroll(y);
+        keepScrolling(drop, y);
         return isTabDrag(drop) || isGroupDrag(drop) ? Gdk::DragAction::MOVE : Gdk::DragAction::COPY;
     };
     target_->signal_drag_enter().connect(motion, false);
@@ -271,6 +275,7 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
 }
 
 TabListView::~TabListView() {
+    stopResting();
     idle_.disconnect();
     for (auto& c : observers_) c.disconnect();
     for (auto& [id, row] : mounted_) row->unparent();
@@ -427,13 +432,11 @@ void TabListView::scrollToSelected() {
     auto index = layout_.layout.indexOf(*shownSelection_);
     if (!index) return;
     auto adjustment = get_vadjustment();
-    // The list may not have its height yet; its next refresh scrolls then.
+    // The list may not have its height yet: the refresh that follows the adjustment's change
+    // scrolls then. Retrying from an idle instead spins for as long as no layout comes.
     if (adjustment->get_upper() < layout_.layout.offsets[*index + 1]) {
         canvas_->queue_resize();
-        Glib::signal_idle().connect_once(sigc::track_obj([this] {
-            shownSelection_.reset();
-            scheduleRefresh(false);
-        }, *this));
+        shownSelection_.reset();
         return;
     }
     if (auto target = scrollTargetForRow(layout_.layout, *index, adjustment->get_value(), adjustment->get_page_size()))
@@ -458,8 +461,32 @@ void TabListView::autoscroll(double y) {
                                      adjustment->get_upper() - adjustment->get_page_size()));
 }
 
+void TabListView::keepScrolling(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
+    stopResting();
+    auto delay = restingAutoscrollDelay(y, get_vadjustment()->get_page_size(), pacer_, uptime());
+    if (!delay) return;
+    restingDrop_ = drop;
+    restingY_ = y;
+    restTimer_ = window_.application.environment().mainQueue.postAfter(
+        // Whole milliseconds, rounded up, so the step never comes before the pace allows it.
+        std::chrono::ceil<std::chrono::milliseconds>(std::chrono::duration<double>(*delay)), [this] {
+            restTimer_.reset();
+            auto drop = restingDrop_;
+            const double y = restingY_;
+            // The rows under the resting pointer change as the list scrolls.
+            if (!drop || !dragMotion(drop, y + get_vadjustment()->get_value())) return;
+            autoscroll(y);
+            keepScrolling(drop, y);
+        });
+}
+
+void TabListView::stopResting() {
+    if (restTimer_) window_.application.environment().mainQueue.cancel(*restTimer_);
+    restTimer_.reset();
+    restingDrop_.reset();
+}
+
 bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
-    ++dragUpdates_;
     if (isGroupDrag(drop)) {
         auto accepted = acceptedFolderDrag(folderDragFacts(window_, drop));
         if (!accepted) {
@@ -495,6 +522,8 @@ bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
 }
 
 void TabListView::dragLeave() {
+    stopResting();
+    pacer_.reset();
     drop_ = {};
     if (window_.draggedGroupTargetID.get()) window_.draggedGroupTargetID = std::nullopt;
     showIndicator(std::nullopt);

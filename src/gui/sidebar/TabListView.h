@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <map>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -90,6 +91,9 @@ private:
     bool isTabDrag(const Glib::RefPtr<Gdk::Drop>& drop) const;
     bool isGroupDrag(const Glib::RefPtr<Gdk::Drop>& drop) const;
     void autoscroll(double y);
+    // Keeps a drag resting near an edge scrolling on a timer; `y` is from the visible top.
+    void keepScrolling(const Glib::RefPtr<Gdk::Drop>& drop, double y);
+    void stopResting();
     void showIndicator(const std::optional<TabDropPosition>& position);
 
     BrowserWindowState& window_;
@@ -105,6 +109,9 @@ private:
     DropCandidate drop_;
     std::optional<TabDropPosition> indicator_;
     DragAutoscrollPacer pacer_;
+    Glib::RefPtr<Gdk::Drop> restingDrop_;
+    double restingY_ = 0;
+    std::optional<std::uint64_t> restTimer_;
     Glib::RefPtr<Gtk::DropTargetAsync> target_;
     std::size_t dragUpdates_ = 0;
     bool modelDirty_ = true;

@@ -37,7 +37,16 @@ public:
                 return true;
             },
             false);
+        // Its window goes with the parent window (a quit, a window closed from elsewhere)
+        // without asking to close: it still answers, and so lets go of itself.
+        destroyed_ = window_.signal_destroy().connect([this] {
+            windowGone_ = true;
+            finish(sheetResponse::abort);
+        });
     }
+
+    // Our own window's teardown below must not answer through members already gone.
+    ~DialogSheet() { destroyed_.disconnect(); }
 
     Gtk::Box& content() { return box_; }
     Gtk::Window& window() { return window_; }
@@ -95,7 +104,7 @@ public:
         answer.response = response;
         if (read_ && response == sheetResponse::first) read_(answer);
         auto answered = std::exchange(answered_, nullptr);
-        window_.set_visible(false);
+        if (!windowGone_) window_.set_visible(false);
         // The window may be inside its own handler: it goes in a later turn.
         Glib::signal_idle().connect_once([keep = std::exchange(self_, nullptr)] {});
         answered(answer);
@@ -108,6 +117,8 @@ private:
     PageSheetPresenter::Answered answered_;
     Read read_;
     std::shared_ptr<DialogSheet> self_;
+    sigc::connection destroyed_;
+    bool windowGone_ = false;
 };
 
 class Presented final : public PresentedSheet {

@@ -19,6 +19,8 @@ namespace {
 // said; nothing once it left.
 struct SurfacePointer {
     std::optional<std::pair<double, double>> at;
+    // When the display last confirmed it (monotonic microseconds).
+    gint64 confirmed = 0;
 };
 
 const char* const pointerKey = "mirl-hover-pointer";
@@ -95,7 +97,17 @@ std::optional<PointerHoverTracker::Probe> probe(Gtk::Widget& widget) {
     GtkNative* native = gtk_widget_get_native(widget.gobj());
     if (!window || !native) return answer;
     auto* pointer = watchNative(native);
+    // The toolkit does not always say when the pointer leaves a window for the desktop: a
+    // pointer believed on it is confirmed with the display, once per sample.
+    if (pointer->at) {
+        const gint64 now = g_get_monotonic_time();
+        if (now - pointer->confirmed > 10'000) {
+            pointer->at = pointerOn(native);
+            pointer->confirmed = now;
+        }
+    }
     answer.inActiveWindow = window->is_active() && window->get_visible() && !minimized(*window);
+    answer.pointerInWindow = pointer->at.has_value();
     if (!answer.inActiveWindow || !pointer->at || !widget.is_drawable() || widget.get_opacity() <= 0.01)
         return answer;
     // The pointer in the widget and in every container around it: a widget scrolled partly out

@@ -45,6 +45,7 @@ public:
     const NoticeToast::CardSize& cardSize() const { return size_; }
     double fillAlpha() const { return fillAlpha_; }
     std::string text() const { return label_.get_text(); }
+    Gtk::Button& dismissButton() { return dismiss_; }
     // Whether the card is still on its way: an entry or an update waits for layout, or runs.
     bool animating() const {
         return tickID_ != 0 || animationQueued_ || (shown_ && (pendingEntry_ || pendingUpdate_));

@@ -1,5 +1,7 @@
 #include "gui/windows/ContentStyles.h"
 
+#include <gtkmm/settings.h>
+
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
@@ -121,6 +123,11 @@ void ColorFill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!(opacity_ > 0)) return;
     auto rgba = toRGBA(color_, color_.alpha * opacity_);
     snapshot->append_color(rgba, Gdk::Rectangle(0, 0, get_width(), get_height()));
+}
+
+bool desktopAnimates() {
+    auto settings = Gtk::Settings::get_default();
+    return !settings || settings->property_gtk_enable_animations().get_value();
 }
 
 }  // namespace mirl

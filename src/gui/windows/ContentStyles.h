@@ -17,6 +17,10 @@ sigc::signal<void()>& desktopContrastChanged();
 
 Gdk::RGBA toRGBA(const RgbaColor& color, double alpha);
 
+// Whether the desktop lets interfaces animate ("gtk-enable-animations"): when it does not, the
+// window content's motions jump to their end.
+bool desktopAnimates();
+
 // A plain widget that paints one colour over its whole area and takes no clicks.
 class ColorFill : public Gtk::Widget {
 public:

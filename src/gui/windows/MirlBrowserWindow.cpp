@@ -58,8 +58,14 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
 
     state_.setNativeWindow(this);
     // The model announces changes once per main-queue turn; the page follows the selection.
-    observers_.push_back(state_.objectWillChange.connect([this] { showSelectedPage(); }));
-    observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) { showSelectedPage(); }));
+    observers_.push_back(state_.objectWillChange.connect([this] {
+        showSelectedPage();
+        watchSelection();
+    }));
+    observers_.push_back(state_.tabStrip.changes.connect([this](const TabListChange&) {
+        showSelectedPage();
+        watchSelection();
+    }));
     // A closing address bar or find bar lets go of the focus; once it has, the page takes the
     // keys again (a bar that was closed already and is told so again changes nothing).
     for (auto* bar : {&state_.omnibarVisible, &state_.findVisible})
@@ -71,10 +77,37 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
                 if (auto state = weak.lock(); state && *state) (*state)->focusPage();
             });
         }));
+    auto selected = state_.selectedTab();
+    selectionWatch_ = std::make_shared<SelectionWatch>(
+        SelectionWatch{this, selected ? std::optional<Uuid>(selected->id) : std::nullopt});
     showSelectedPage();
 }
 
+// Another selected tab (or none) gives its page the keys on a later turn: the model announces a
+// change before it makes it, and the page must be in place first.
+void MirlBrowserWindow::watchSelection() {
+    if (!selectionWatch_ || selectionWatch_->checkPending) return;
+    selectionWatch_->checkPending = true;
+    state_.application.environment().mainQueue.post(
+        [watch = std::weak_ptr<SelectionWatch>(selectionWatch_)] {
+            if (auto held = watch.lock()) held->window->checkSelection();
+        });
+}
+
+void MirlBrowserWindow::checkSelection() {
+    selectionWatch_->checkPending = false;
+    auto selected = state_.selectedTab();
+    std::optional<Uuid> id = selected ? std::optional<Uuid>(selected->id) : std::nullopt;
+    if (id == selectionWatch_->shownTab) return;
+    selectionWatch_->shownTab = id;
+    // The content places the newly selected page before it can take the focus.
+    rootView_->update();
+    showSelectedPage();
+    state_.focusPage();
+}
+
 MirlBrowserWindow::~MirlBrowserWindow() {
+    selectionWatch_.reset();
     for (auto& observer : observers_) observer.disconnect();
     unset_child();
     rootView_.reset();

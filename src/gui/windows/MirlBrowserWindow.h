@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Uuid.h"
 #include "core/windows/NativeWindow.h"
 
 namespace mirl {
@@ -64,7 +65,18 @@ public:
     void setFrameWidth(double width) override;
 
 private:
+    // The selected tab last seen, kept apart from the window so a check queued for a later
+    // turn can tell whether the window is still there.
+    struct SelectionWatch {
+        MirlBrowserWindow* window;
+        std::optional<Uuid> shownTab;
+        bool checkPending = false;
+    };
+    void watchSelection();
+    void checkSelection();
+
     BrowserWindowState& state_;
+    std::shared_ptr<SelectionWatch> selectionWatch_;
     Gtk::Box pageArea_;
     // The page shown, and the web view widget that shows it (owned by the page).
     int sheets_ = 0;

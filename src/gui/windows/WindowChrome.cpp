@@ -111,10 +111,6 @@ WindowControls::WindowControls(BrowserWindowState& state, bool fullscreenOnly)
     zoom_.signal_clicked().connect([this] {
         if (auto* w = window()) w->is_fullscreen() ? w->unfullscreen() : w->fullscreen();
     });
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { setHovering(true); });
-    motion->signal_leave().connect([this] { setHovering(false); });
-    add_controller(motion);
     setHovering(false);
 }
 
@@ -160,16 +156,47 @@ ProfileWindowSurface::ProfileWindowSurface() {
     hideFromAccessibility(*this);
 }
 
-void ProfileWindowSurface::update(const RgbaColor& color, double transparency, bool reduceTransparency) {
-    double opacity = WindowSurface::surfaceOpacity(transparency, reduceTransparency);
-    if (color == color_ && opacity == opacity_) return;
-    color_ = color;
-    opacity_ = opacity;
+ProfileWindowSurface::~ProfileWindowSurface() {
+    if (ticking_) remove_tick_callback(ticking_);
+}
+
+double ProfileWindowSurface::now() const {
+    auto clock = get_frame_clock();
+    return static_cast<double>(clock ? clock->get_frame_time() : g_get_monotonic_time()) / 1e6;
+}
+
+WindowSurface::SurfacePaint ProfileWindowSurface::shown() const {
+    return WindowSurface::surfacePaintBetween(from_, target_, progress_.value(now()));
+}
+
+bool ProfileWindowSurface::animating() const { return progress_.animating(now()); }
+
+void ProfileWindowSurface::update(const RgbaColor& color, double transparency, bool reduceTransparency,
+                                  bool animate) {
+    WindowSurface::SurfacePaint target{color, WindowSurface::surfaceOpacity(transparency, reduceTransparency)};
+    if (target.color == target_.color && target.opacity == target_.opacity) return;
+    if (animate && desktopAnimates() && get_mapped()) {
+        // From wherever it stands, even midway through the last switch.
+        from_ = shown();
+        progress_.set(0);
+        progress_.animate(1, WindowSurface::profileSwitchCurve(), now());
+        if (!ticking_)
+            ticking_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+                queue_draw();
+                if (animating()) return true;
+                ticking_ = 0;
+                return false;
+            });
+    } else {
+        progress_.set(1);
+    }
+    target_ = target;
     queue_draw();
 }
 
 void ProfileWindowSurface::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    snapshot->append_color(toRGBA(color_, opacity_), Gdk::Rectangle(0, 0, get_width(), get_height()));
+    auto paint = shown();
+    snapshot->append_color(toRGBA(paint.color, paint.opacity), Gdk::Rectangle(0, 0, get_width(), get_height()));
 }
 
 }  // namespace mirl

@@ -9,7 +9,9 @@
 #include <memory>
 #include <string>
 
+#include "core/ui/WindowSurface.h"
 #include "core/web/WebPage.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -59,6 +61,7 @@ private:
     Gtk::Button close_, minimize_, zoom_;
     Glib::RefPtr<Gtk::CssProvider> dotProvider_;
     std::string dotStyle_;
+    HoverTracking hover_{*this, [this](bool inside) { setHovering(inside); }};
 };
 
 // The profile's coloured surface behind the whole window: its tint at the opacity its window
@@ -67,15 +70,25 @@ private:
 class ProfileWindowSurface : public Gtk::Widget {
 public:
     ProfileWindowSurface();
-    void update(const RgbaColor& color, double transparency, bool reduceTransparency);
-    double opacity() const { return opacity_; }
+    ~ProfileWindowSurface() override;
+    // Paints the colour at the opacity the transparency gives; `animate` (a switch of profile)
+    // moves there on the frame clock, unless the desktop's animations are off.
+    void update(const RgbaColor& color, double transparency, bool reduceTransparency, bool animate = false);
+    double opacity() const { return target_.opacity; }
+    // What it paints now, on its way to the target.
+    WindowSurface::SurfacePaint shown() const;
+    bool animating() const;
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
-    RgbaColor color_;
-    double opacity_ = 1;
+    double now() const;
+
+    WindowSurface::SurfacePaint from_;
+    WindowSurface::SurfacePaint target_;
+    AnimatedValue progress_{1};
+    guint ticking_ = 0;
 };
 
 }  // namespace mirl

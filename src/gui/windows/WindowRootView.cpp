@@ -177,7 +177,8 @@ void WindowRootView::update() {
     auto tab = state_.selectedTab();
     Profile profile = state_.selectedProfile();
     // Switching profile closes the tab switcher without selecting its highlighted tab.
-    if (shownProfile_ && *shownProfile_ != profile.id) state_.tabSwitcher().finish(false);
+    const bool profileSwitched = shownProfile_ && *shownProfile_ != profile.id;
+    if (profileSwitched) state_.tabSwitcher().finish(false);
     shownProfile_ = profile.id;
     // A private window is always dark.
     bool dark = profile.privateMode || colorScheme() == ColorScheme::dark;
@@ -186,7 +187,7 @@ void WindowRootView::update() {
     double transparency = WindowSurface::transparency(profile);
     double inset = state_.pageInset();
 
-    surface_->update(WindowSurface::surfaceColor(profile, dark), transparency, reduce);
+    surface_->update(WindowSurface::surfaceColor(profile, dark), transparency, reduce, profileSwitched);
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
         applyColorScheme(*window, dark ? ColorScheme::dark : ColorScheme::light);
         if (WindowSurface::translucent(transparency, reduce)) window->add_css_class("translucent");

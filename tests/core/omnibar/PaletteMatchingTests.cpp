@@ -94,16 +94,18 @@ TEST(PaletteMatching, OneVisitPerAddressTheBetterOrTheLowerID) {
 
 TEST(PaletteMatching, HistoryScoresAddTheirBonuses) {
     const auto scoreOf = [](const Visit& v, std::string_view text,
-                            const std::unordered_map<std::string, std::int64_t>& counts = {}) {
+                            std::pair<std::string, std::int64_t> counted = {}) {
+        AddressVisitCounts counts;
+        for (std::int64_t i = 0; i < counted.second; ++i) counts.add(counted.first);
         auto matches = wonderbarHistoryMatches(prepared({v}), counts, Query(text), now, CancellationToken{});
         return matches.empty() ? -1.0 : matches[0].score;
     };
     const Visit today = paletteVisit("https://bakery.example/", now);
     const double plain = scoreOf(today, "bread");
     ASSERT_GT(plain, 0);
-    EXPECT_NEAR(scoreOf(today, "bread", {{today.address, 1}}), plain, 1e-9) << "an address not counted counts once";
-    EXPECT_NEAR(scoreOf(today, "bread", {{today.address, 3}}) - plain, 10 - 5, 1e-9) << "5 x log2(4)";
-    EXPECT_NEAR(scoreOf(today, "bread", {{today.address, 100000}}) - plain, 20 - 5, 1e-9) << "capped at 20";
+    EXPECT_NEAR(scoreOf(today, "bread", {today.address, 1}), plain, 1e-9) << "an address not counted counts once";
+    EXPECT_NEAR(scoreOf(today, "bread", {today.address, 3}) - plain, 10 - 5, 1e-9) << "5 x log2(4)";
+    EXPECT_NEAR(scoreOf(today, "bread", {today.address, 100000}) - plain, 20 - 5, 1e-9) << "capped at 20";
     EXPECT_NEAR(scoreOf(paletteVisit(today.address, now.addingSeconds(-3 * day)), "bread") - plain, -3, 1e-9);
     EXPECT_NEAR(scoreOf(paletteVisit(today.address, now.addingSeconds(-30 * day)), "bread") - plain, -12, 1e-9)
         << "old visits get no recency bonus";

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "SidebarIDs.h"
 #include "core/sidebar/TabInsertionLayout.h"
 
@@ -146,6 +148,31 @@ TEST(TabListMounting, AutoscrollSteps) {
     EXPECT_TRUE(pacer.admit(10.0)) << "the first step of a drag at once";
     EXPECT_FALSE(pacer.admit(10.02));
     EXPECT_TRUE(pacer.admit(10.05));
+}
+
+// Resting in an edge band, the list steps again once the pacer lets it, and stops once the
+// pointer is clear of the bands; a new drag starts at once.
+TEST(TabListMounting, RestingAutoscrollKeepsThePace) {
+    DragAutoscrollPacer pacer;
+    struct Case {
+        double fromTop;
+        std::optional<double> delay;
+    };
+    const Case fresh[] = {{0, 0.0}, {27, 0.0}, {28, std::nullopt}, {200, std::nullopt}, {373, 0.0}, {400, 0.0}};
+    for (auto c : fresh) EXPECT_EQ(restingAutoscrollDelay(c.fromTop, 400, pacer, 5.0), c.delay) << c.fromTop;
+    EXPECT_EQ(restingAutoscrollDelay(0, 0, pacer, 5.0), std::nullopt) << "a list with no height never scrolls";
+
+    ASSERT_TRUE(pacer.admit(5.0));
+    auto delay = restingAutoscrollDelay(390, 400, pacer, 5.01);
+    ASSERT_TRUE(delay.has_value());
+    EXPECT_NEAR(*delay, 0.03, 1e-9);
+    EXPECT_FALSE(pacer.admit(5.01 + *delay - 0.001));
+    EXPECT_TRUE(pacer.admit(5.01 + *delay + 1e-9));
+    EXPECT_EQ(restingAutoscrollDelay(200, 400, pacer, 5.05), std::nullopt);
+    EXPECT_NEAR(*restingAutoscrollDelay(2, 400, pacer, 5.5), 0.0, 1e-9) << "a late timer steps at once";
+    ASSERT_FALSE(pacer.admit(5.06));
+    pacer.reset();
+    EXPECT_TRUE(pacer.admit(5.06)) << "the next drag's first step at once";
 }
 
 }  // namespace

@@ -308,6 +308,38 @@ TEST_F(BrowserTabPageRequestsTest, StayingOnAPageLetsTheTabBeClosedAgain) {
     EXPECT_FALSE(tab->reloadRequested);
 }
 
+TEST_F(BrowserTabPageRequestsTest, WithNobodyToAskThePageStaysAsIfTheUserChoseIt) {
+    auto tab = openTab("https://a.test/");
+    host.sheets = nullptr;
+    const auto shown = tab->url.get();
+
+    // The tab's own load: answered "stay", and the tab shows the page it stayed on.
+    tab->load(*Url::parse("https://b.test/"));
+    const int stops = page(*tab).stops;
+    std::optional<bool> leave;
+    tab->askToLeavePage(tab->existingWebView().get(), std::nullopt, [&](bool answer) { leave = answer; });
+    EXPECT_EQ(leave, false);
+    EXPECT_EQ(page(*tab).stops, stops + 1);
+    EXPECT_FALSE(tab->requestedURL);
+    EXPECT_FALSE(tab->loading);
+    EXPECT_EQ(tab->activeNavigation, 0u);
+    EXPECT_EQ(tab->url.get(), shown);
+    EXPECT_EQ(tab->title.get(), "page");
+
+    // A reload and a close stay too, and neither is left pending.
+    for (bool close : {false, true}) {
+        SCOPED_TRACE(close ? "close" : "reload");
+        (close ? tab->closeRequested : tab->reloadRequested) = true;
+        leave.reset();
+        tab->askToLeavePage(tab->existingWebView().get(), std::nullopt, [&](bool answer) { leave = answer; });
+        EXPECT_EQ(leave, false);
+        EXPECT_FALSE(tab->closeRequested);
+        EXPECT_FALSE(tab->reloadRequested);
+        EXPECT_EQ(tab->url.get(), shown);
+    }
+    EXPECT_TRUE(sheets.sheets.empty());
+}
+
 TEST_F(BrowserTabPageRequestsTest, AnOpenerApprovalSkipsTheQuestionOnceWithinTwoSeconds) {
     auto tab = openTab("https://a.test/");
     std::optional<bool> leave;

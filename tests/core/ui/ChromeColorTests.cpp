@@ -137,3 +137,29 @@ TEST(WindowSurface, ControlsCentreAndStates) {
     EXPECT_EQ(dot.alpha, 0.32);
     EXPECT_EQ(WindowSurface::controlDotTint(false, RgbaColor{0, 0, 1, 1}).alpha, 0.25);
 }
+
+TEST(WindowSurface, AProfileSwitchBlendsColourAndOpacityAlongASpringWithoutBounce) {
+    using WindowSurface::SurfacePaint;
+    const SurfacePaint from{{1, 0, 0, 1}, 1}, to{{0, 0, 1, 1}, 0.28};
+    struct Case {
+        double progress;
+        SurfacePaint expected;
+    };
+    const Case cases[] = {
+        {0, from},
+        {1, to},
+        {0.5, {{0.5, 0, 0.5, 1}, 0.64}},
+        // Not a number: the target, never a colour drawing cannot take.
+        {notANumber, to},
+    };
+    for (const auto& c : cases) {
+        auto paint = WindowSurface::surfacePaintBetween(from, to, c.progress);
+        EXPECT_EQ(paint.color, c.expected.color) << c.progress;
+        EXPECT_DOUBLE_EQ(paint.opacity, c.expected.opacity) << c.progress;
+    }
+    auto curve = WindowSurface::profileSwitchCurve();
+    EXPECT_EQ(curve.kind, AnimationCurve::Kind::spring);
+    EXPECT_DOUBLE_EQ(curve.response, 0.22);
+    EXPECT_DOUBLE_EQ(curve.damping, 1);
+    for (double t = 0; t < 1; t += 0.01) EXPECT_LE(curve.progress(t), 1.0) << t;
+}

@@ -21,6 +21,7 @@ struct HoverScene {
     std::map<std::string, bool> under;
     std::map<std::string, bool> gone;
     bool activeWindow = true;
+    bool pointerInWindow = true;
     std::vector<std::string> reports;
     // Distinct keys for the names.
     std::map<std::string, int> keys;
@@ -31,7 +32,7 @@ struct HoverScene {
             key(name), [this, name](bool in) { reports.push_back(name + (in ? ":in" : ":out")); },
             [this, name]() -> std::optional<PointerHoverTracker::Probe> {
                 if (gone[name]) return std::nullopt;
-                return PointerHoverTracker::Probe{under[name], activeWindow};
+                return PointerHoverTracker::Probe{under[name], activeWindow, pointerInWindow};
             });
     }
     std::vector<std::string> take() {
@@ -156,4 +157,53 @@ TEST(PointerHoverTracker, ItSamplesOnItsOwnClockOnlyWhileAViewSitsInTheActiveWin
     EXPECT_EQ(scene.take(), Reports{"a:out"});
     EXPECT_FALSE(scene.tracker.sampling());
     EXPECT_EQ(scene.queue.pendingCount(), 0u);
+}
+
+// The tracker's own clock wakes the program only while a sample could find something new: the
+// pointer over an active window of a tracked view, or a view still hovered that must say it left.
+TEST(PointerHoverTracker, ItsOwnClockRunsOnlyWhileThePointerIsOverTheActiveWindowOrAViewIsHovered) {
+    struct Case {
+        bool activeWindow, pointerInWindow, hovered, menu, sampling;
+    };
+    const Case cases[] = {
+        {true, true, false, false, true},    // pointer over the window, nothing hovered yet
+        {true, false, false, false, false},  // pointer elsewhere: idle
+        {false, true, false, false, false},  // window not active
+        {true, true, true, false, true},     // a view hovered
+        {true, false, true, false, true},    // hovered, its window says the pointer left: wait for its exit
+        {true, true, true, true, false},     // a menu is up
+    };
+    for (const auto& c : cases) {
+        HoverScene scene;
+        scene.activeWindow = c.activeWindow;
+        scene.pointerInWindow = c.pointerInWindow;
+        scene.under["a"] = c.hovered;
+        int menu = 0;
+        if (c.menu) scene.tracker.setMenuOpen(&menu, true);
+        scene.add("a");
+        scene.add("b");
+        scene.take();
+        EXPECT_EQ(scene.tracker.sampling(), c.sampling)
+            << c.activeWindow << c.pointerInWindow << c.hovered << c.menu;
+        if (!c.sampling) {
+            EXPECT_EQ(scene.queue.pendingCount(), 0u);
+        }
+    }
+
+    // The pointer leaves the window: the clock stops once the hovered view said it left, and
+    // starts again when the pointer comes back (its motion asks for a sample).
+    HoverScene scene;
+    scene.under["a"] = true;
+    scene.add("a");
+    EXPECT_EQ(scene.take(), Reports{"a:in"});
+    scene.pointerInWindow = false;
+    scene.under["a"] = false;
+    scene.tracker.sample();
+    EXPECT_EQ(scene.take(), Reports{"a:out"});
+    EXPECT_FALSE(scene.tracker.sampling());
+    scene.queue.advance(PointerHoverTracker::sampleInterval * 10);
+    EXPECT_EQ(scene.queue.pendingCount(), 0u);
+    scene.pointerInWindow = true;
+    scene.tracker.sample();
+    EXPECT_TRUE(scene.tracker.sampling());
 }

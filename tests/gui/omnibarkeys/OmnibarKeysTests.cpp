@@ -135,3 +135,32 @@ TEST_F(OmnibarKeysTest, EscapeInTheFindBarGivesTheKeysBackToThePageToo) {
     test::XPointer::typeText("k");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab) == "k"; })) << keysSeen(*tab);
 }
+
+TEST_F(OmnibarKeysTest, SelectingAnotherTabGivesItsPageTheKeysButNotWhileTheBarIsOpen) {
+    auto one = openPage("/one", "one", true);
+    auto two = openPage("/two", "two", true);
+
+    // Back to the first tab, with the keys nowhere in particular: its page takes them, and
+    // the next key is its own.
+    gtk_root_set_focus(GTK_ROOT(window().gobj()), nullptr);
+    ASSERT_FALSE(pageFocused(*two));
+    state().selectTab(*one);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pageFocused(*one); }));
+    pageValue(*one, "keys = []; ''");
+    test::XPointer::typeText("k");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*one) == "k"; })) << keysSeen(*one);
+
+    // With the address bar open its field keeps the keys through a change of tab.
+    test::XPointer::typeKey(XK_l, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return barOpenWithFocus(); }));
+    state().selectTab(*two);
+    ASSERT_EQ(state().selectedTab(), two);
+    // Past the turn on which the page would have taken the keys.
+    bool turned = false;
+    state().application.environment().mainQueue.post([&] { turned = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return turned; }));
+    EXPECT_TRUE(barOpenWithFocus());
+    EXPECT_FALSE(pageFocused(*two));
+    test::XPointer::typeKey(XK_Escape);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibarVisible.get() && pageFocused(*two); }));
+}

@@ -124,7 +124,9 @@ TEST_F(PageLeaveTest, ClosingAPageThatAsksShowsTheQuestionAndStayingKeepsItOpenT
     EXPECT_FALSE(tab->isDisposed.get());
     EXPECT_EQ(tab->title.get(), "touched");
 
-    // Stayed, the tab can still be closed: it asks again.
+    // Stayed, the tab can still be closed: it asks again (the user touches the page in between,
+    // as between two real closes).
+    clickPage(*tab);
     state().requestCloseTab(*tab);
     asked = question();
     ASSERT_TRUE(asked) << "the second close did not ask";
@@ -162,6 +164,7 @@ TEST_F(PageLeaveTest, AfterStayingOnceChoosingToCloseClosesTheTab) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->closeRequested; }));
     ASSERT_TRUE(holds(tab));
 
+    clickPage(*tab);
     state().requestCloseTab(*tab);
     asked = question();
     ASSERT_TRUE(asked) << "the second close did not ask";
@@ -231,4 +234,32 @@ TEST_F(PageLeaveTest, ChoosingToCloseClosesTheTab) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->isDisposed.get(); }));
     EXPECT_FALSE(holds(tab));
     EXPECT_FALSE(tab->closeRequested);
+}
+
+TEST_F(PageLeaveTest, APageStayedOnFromALoadIsIdleAndCanSleepInTheBackground) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    const auto draftAddress = tab->url.get();
+    tab->load(*Url::parse(server.url("/elsewhere")));
+    auto* asked = question();
+    ASSERT_TRUE(asked) << "leaving the page did not ask";
+    press(*asked, "keep page open");
+    ASSERT_TRUE(questionGone());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get(); }));
+
+    // The page itself reports what it shows, not the load it dropped.
+    auto view = tab->existingWebView();
+    ASSERT_TRUE(view);
+    EXPECT_FALSE(view->isLoading());
+    EXPECT_EQ(Url::parse(view->address()), draftAddress);
+
+    // In the background and idle long enough, the tab may sleep.
+    // (Opened without waiting for the window to be active again: the question had the focus.)
+    auto other = state().openTab(Url::parse(server.url("/elsewhere")), profileID, false, nullptr, true);
+    ASSERT_TRUE(other);
+    ASSERT_TRUE(test::waitForPage(*other, "elsewhere"));
+    ASSERT_EQ(state().selectedTab(), other);
+    tab->lastActivated = clock.now().addingSeconds(-3600);
+    // The check the tab makes itself; whether the page's content lets it sleep is the page's.
+    EXPECT_TRUE(tab->canUnload(std::chrono::minutes(30), true));
 }

@@ -97,6 +97,15 @@ protected:
         return test::runMainLoopUntil([&] { return root->get_width() > 0; });
     }
     GtkWidget* widgetOf(BrowserTab& tab) { return static_cast<WebKitPage*>(tab.webView())->widget(); }
+    // Pages "one" and "two" loaded side by side; their surface once laid out, null if never.
+    BrowserWebSurface* splitOfTwo(std::shared_ptr<BrowserTab>& left, std::shared_ptr<BrowserTab>& right) {
+        left = open("/one");
+        right = open("/two");
+        if (!loaded(*left, "one") || !loaded(*right, "two")) return nullptr;
+        state->showSplit(*left, *right);
+        if (!settle()) return nullptr;
+        return root->pageArea().webSurface();
+    }
     // The shown toolbar button with this label. The buttons carry their labels as tooltips too,
     // the history buttons followed by their key ("back (Ctrl+[) · hold for history").
     Gtk::Widget* toolbarButton(const std::string& label) {
@@ -122,13 +131,8 @@ protected:
 }  // namespace
 
 TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
-    auto left = open("/one");
-    auto right = open("/two");
-    ASSERT_TRUE(loaded(*left, "one"));
-    ASSERT_TRUE(loaded(*right, "two"));
-    state->showSplit(*left, *right);
-    ASSERT_TRUE(settle());
-    auto* surface = root->pageArea().webSurface();
+    std::shared_ptr<BrowserTab> left, right;
+    auto* surface = splitOfTwo(left, right);
     ASSERT_TRUE(surface);
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         auto hosts = surface->hosts();
@@ -174,6 +178,35 @@ TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
     // The pane, made before its page loaded, is named after the page's title.
     ASSERT_TRUE(settle());
     EXPECT_EQ(root->pageArea().webSurface()->paneName(third->id), "one");
+}
+
+// The split's divider and the window's own controls light under the real pointer, as every
+// hovered view does, and go out when it moves on.
+TEST_F(WindowContentTest, TheDividerAndTheWindowControlsLightUnderThePointer) {
+    std::shared_ptr<BrowserTab> left, right;
+    auto* surface = splitOfTwo(left, right);
+    ASSERT_TRUE(surface);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* divider = surface->divider();
+        return divider && divider->get_width() > 0 && window->is_active();
+    }));
+    auto& divider = *surface->divider();
+    auto& controls = root->controls();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return controls.get_mapped() && controls.get_width() > 0; }));
+    auto pointAt = [](Gtk::Widget& widget) {
+        test::XPointer::move(test::XPointer::centreOf(widget));
+        test::XPointer::settle();
+    };
+    auto until = [](auto condition) { return test::runMainLoopUntil(condition, 5); };
+
+    pointAt(divider);
+    EXPECT_TRUE(until([&] { return divider.hovered(); }));
+    EXPECT_TRUE(controls.has_css_class("idle"));
+    pointAt(controls);
+    EXPECT_TRUE(until([&] { return !divider.hovered() && !controls.has_css_class("idle"); }));
+    pointAt(*surface->hosts()[0]);
+    EXPECT_TRUE(until([&] { return controls.has_css_class("idle"); }));
+    EXPECT_FALSE(divider.hovered());
 }
 
 TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
@@ -351,6 +384,28 @@ TEST(NoticeToastWidget, ANoticeAppearsAndExpiresOnItsClock) {
     EXPECT_GE(toast.cardSize().width, 251);
     EXPECT_NEAR(toast.fillAlpha(), 0.532, 1e-9);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !toast.animating(); }, 30));
+    test::captureScreen(window, "notice-toast");
+    {
+        // The dismiss cross spans about 9 points in solid strokes, not a faint dot: the columns
+        // and rows its ink crosses (a quarter opaque at least), and its strokes half opaque.
+        auto* glyph = toast.dismissButton().get_child();
+        ASSERT_TRUE(test::waitForFrames(*glyph, 2));
+        auto pixels = test::widgetPixels(glyph->gobj());
+        ASSERT_GT(pixels.width, 0);
+        int left = pixels.width, right = -1, top = pixels.height, bottom = -1, solid = 0;
+        for (int y = 0; y < pixels.height; ++y)
+            for (int x = 0; x < pixels.width; ++x)
+                if (const int alpha = pixels.at(x, y)[3]; alpha >= 64) {
+                    left = std::min(left, x), right = std::max(right, x);
+                    top = std::min(top, y), bottom = std::max(bottom, y);
+                    if (alpha >= 128) ++solid;
+                }
+        EXPECT_GE(right - left + 1, 7) << "ink " << left << "…" << right;
+        EXPECT_GE(bottom - top + 1, 7) << "ink " << top << "…" << bottom;
+        EXPECT_LE(right - left + 1, 10);
+        // Two strokes corner to corner, not a hairline.
+        EXPECT_GE(solid, 12);
+    }
 
     queue.advance(std::chrono::seconds(11));
     EXPECT_TRUE(toast.shown());

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/app/Appearance.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
@@ -92,6 +93,20 @@ protected:
         windows.push_back(std::make_unique<MirlBrowserWindow>(*opened));
         windows.back()->present();
         return opened;
+    }
+
+    // Replaces the test's window with one restored with `count` tabs of the server's pages.
+    void openWindowOfTabs(int count) {
+        std::vector<SavedTab> saved;
+        for (int i = 0; i < count; ++i) {
+            SavedTab tab;
+            tab.title = "page " + std::to_string(i);
+            tab.address = server.url("/one") + "?" + std::to_string(i);
+            saved.push_back(tab);
+        }
+        windows.back()->destroy();
+        state = openWindow(saved);
+        window = static_cast<MirlBrowserWindow*>(windows.back().get());
     }
 
     SidebarDock& dockOf(MirlBrowserWindow& shown) {
@@ -259,17 +274,8 @@ TEST_F(SidebarViewTest, RowsFollowTabsOpeningClosingSelectingAndRetitling) {
 }
 
 TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInView) {
-    std::vector<SavedTab> saved;
-    for (int i = 0; i < 300; ++i) {
-        SavedTab tab;
-        tab.title = "page " + std::to_string(i);
-        tab.address = server.url("/one") + "?" + std::to_string(i);
-        saved.push_back(tab);
-    }
     // A window of its own, made with the 300 tabs.
-    windows.back()->destroy();
-    state = openWindow(saved);
-    window = static_cast<MirlBrowserWindow*>(windows.back().get());
+    openWindowOfTabs(300);
     auto tabs = state->tabs();
     ASSERT_EQ(tabs.size(), 300u);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return list().layout().entries.size() > 300 && list().get_height() > 0; }));
@@ -287,6 +293,39 @@ TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInVi
     }));
     EXPECT_EQ(list().rowOf(tabs[0]->id), nullptr);
     EXPECT_LT(list().mountedRows().size(), 60u);
+}
+
+// The toolkit sends no drag updates while the pointer rests, so a drag resting near the list's
+// end keeps scrolling it on its own, and stops when the pointer leaves the edge.
+TEST_F(SidebarViewTest, ADragRestingNearTheListsEndKeepsScrollingIt) {
+    openWindowOfTabs(120);
+    auto tabs = state->tabs();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return list().get_height() > 0 && list().rowOf(tabs[0]->id); }, 60));
+    auto scrolled = [&] { return list().get_vadjustment()->get_value(); };
+    ASSERT_EQ(scrolled(), 0);
+
+    auto moved = startTabDrag(*list().rowOf(tabs[0]->id));
+    ASSERT_NE(activeTabDrag(), nullptr);
+    auto nearEnd = [&] { return pointer.at(list(), list().get_width() / 3.0, list().get_height() - 12.0); };
+    pointer.glide(moved, nearEnd());
+    // Stir until the list has seen the pointer near its end, then let it rest.
+    ASSERT_TRUE(stirUntil(nearEnd, [&] { return scrolled() > 0; }));
+    Pointer::settle();
+    const auto updates = list().dragUpdates();
+    const double rested = scrolled();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return scrolled() > rested + 40; }, 30)) << "stopped at " << scrolled();
+    EXPECT_EQ(list().dragUpdates(), updates) << "the pointer rested";
+    // Its position among the rows follows the scrolling.
+    EXPECT_TRUE(list().dropPosition().has_value());
+
+    // Clear of the edge the list stands still.
+    auto middle = [&] { return pointer.at(list(), list().get_width() / 3.0, list().get_height() / 2.0); };
+    pointer.glide(nearEnd(), middle());
+    ASSERT_TRUE(hoverList(list().get_height() / 2.0 + scrolled()));
+    const double stopped = scrolled();
+    for (int frame = 0; frame < 6; ++frame) ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    EXPECT_EQ(scrolled(), stopped);
+    endTabDrag();
 }
 
 TEST_F(SidebarViewTest, DraggingARowToAnotherPlaceReordersTheTabs) {
@@ -673,6 +712,82 @@ TEST_F(SidebarViewTest, TheDividerSetsTheWidthAndTheLabelShowsTheLoadedPage) {
     EXPECT_EQ(state->preferences().sidebarWidth, 220);
 }
 
+// A long address runs on under the field's end, fading there, without ellipsis and without
+// widening the field or the sidebar.
+TEST_F(SidebarViewTest, ALongAddressFadesAtTheFieldsEndWithoutWideningTheSidebar) {
+    auto& label = sidebar().header().addressLabel();
+    // Where the label starts in the sidebar: right after the site button, however long it is.
+    auto labelStart = [&] {
+        double x = 0, y = 0;
+        gtk_widget_translate_coordinates(GTK_WIDGET(label.gobj()), GTK_WIDGET(sidebar().gobj()), 0, 0, &x, &y);
+        return x;
+    };
+    auto shortOne = open("/one");
+    ASSERT_TRUE(loaded(*shortOne, "one"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return label.get_text().find("/one") != std::string::npos; }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    const double shortStart = labelStart();
+
+    auto tab = open("/one?q=" + std::string(400, 'x'));
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return label.get_text().find("xxxx") != std::string::npos && label.get_width() > 0;
+    }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    EXPECT_EQ(label.get_ellipsize(), Pango::EllipsizeMode::NONE);
+    EXPECT_EQ(sidebar().get_width(), state->preferences().sidebarWidth);
+    auto* fade = label.get_parent();
+    ASSERT_NE(fade, nullptr);
+    EXPECT_GT(label.get_width(), fade->get_width());
+    EXPECT_LT(fade->get_width(), sidebar().get_width());
+    EXPECT_EQ(labelStart(), shortStart);
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-long-address");
+}
+
+// The address field's menu: "copy url" goes through the window, so the copy is confirmed in the
+// field; "website settings…" opens the panel and never closes it.
+TEST_F(SidebarViewTest, TheAddressFieldsMenuCopiesWithANoticeAndOnlyOpensTheSiteSettings) {
+    std::vector<std::string> copied;
+    state->application.copyText = [&](const std::string& text) { copied.push_back(text); };
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    auto& header = sidebar().header();
+    ASSERT_TRUE(header.activate_action("address.copy-url"));
+    ASSERT_EQ(copied.size(), 1u);
+    EXPECT_EQ(copied[0], tab->url.get()->absoluteString());
+    ASSERT_TRUE(state->feedback.notice.get().has_value());
+    EXPECT_EQ(state->feedback.notice.get()->text, "address copied");
+
+    state->siteSettingsVisible = false;
+    for (int press = 0; press < 2; ++press) {
+        ASSERT_TRUE(header.activate_action("address.site-settings"));
+        EXPECT_TRUE(state->siteSettingsVisible.get());
+        EXPECT_EQ(state->siteSettingsTrigger, SiteSettingsSource::sidebar);
+    }
+}
+
+// The sidebar follows the desktop's dark preference, and a dragged tab's picture, drawn in a
+// window of its own, takes the look of the sidebar it leaves.
+TEST_F(SidebarViewTest, TheSidebarAndADraggedTabsPictureFollowTheDarkLook) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(tab->id) != nullptr; }));
+    // As the desktop's appearance does: the toolkit's preference and the windows' scheme.
+    auto settings = Gtk::Settings::get_default();
+    for (bool dark : {false, true}) {
+        settings->property_gtk_application_prefer_dark_theme() = dark;
+        MirlAppearance::shared().updateSystemScheme(dark ? ColorScheme::dark : ColorScheme::light);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().has_css_class("dark") == dark; }));
+        EXPECT_EQ(showsDarkSidebar(*list().rowOf(tab->id)), dark);
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        test::saveWindowPicture(GTK_WIDGET(window->gobj()), dark ? "sidebar-dark" : "sidebar-light");
+    }
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    MirlAppearance::shared().updateSystemScheme(ColorScheme::light);
+    Gtk::Box outside;
+    EXPECT_FALSE(showsDarkSidebar(outside));
+}
+
 TEST_F(SidebarViewTest, TheDownloadsButtonOpensTheTrayAndAShiftedWheelStepsItsSections) {
     auto tab = open("/one");
     ASSERT_TRUE(loaded(*tab, "one"));
@@ -806,6 +921,43 @@ TEST_F(SidebarViewTest, AFloatingSidebarIsACardInsetOverThePage) {
     EXPECT_EQ(sidebar().get_height(), dock.get_height() - 2 * inset);
     test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-floating");
+}
+
+// A sidebar the pointer revealed and the user then presents stays where it is in its floating
+// look for a moment before it docks; with reduced motion it docks at once and slides snap.
+TEST_F(SidebarViewTest, ARevealedSidebarThatIsPresentedDocksAfterAMomentOrAtOnceWithReducedMotion) {
+    auto& dock = dockOf(*window);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() > 0; }, 60));
+    queue.holdTimers();
+    for (bool reduced : {false, true}) {
+        SCOPED_TRACE(reduced ? "reduced motion" : "motion");
+        desktop.reduceMotion = reduced;
+        state->sidebarPresented = false;
+        state->hoveredSidebar = false;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.shown() && !dock.moving(); }, 60));
+        state->hoveredSidebar = true;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && sidebar().floating(); }, 60));
+        if (reduced) EXPECT_FALSE(dock.moving());
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.moving(); }, 60));
+
+        state->sidebarPresented = true;
+        state->hoveredSidebar = false;
+        if (reduced) {
+            ASSERT_TRUE(test::runMainLoopUntil([&] { return !sidebar().floating(); }, 60));
+            EXPECT_FALSE(dock.docking());
+            continue;
+        }
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.docking(); }, 60));
+        EXPECT_TRUE(sidebar().floating());
+        EXPECT_EQ(dock.offset(), 0);
+        EXPECT_FALSE(dock.moving());
+        queue.advance(std::chrono::milliseconds(290));
+        EXPECT_TRUE(sidebar().floating());
+        queue.advance(std::chrono::milliseconds(20));
+        EXPECT_FALSE(sidebar().floating());
+        EXPECT_FALSE(dock.docking());
+    }
+    desktop.reduceMotion = false;
 }
 
 // The header's back and forward buttons open their menus over the tab's real history: a

@@ -164,6 +164,18 @@ protected:
     WindowRootView* root = nullptr;
 };
 
+// The transfer actions the tray asks of the downloads while it lives.
+struct TransferRecorder {
+    explicit TransferRecorder(DownloadManager& downloads)
+        : connection(downloads.transferAction.connect(
+              [this](const Uuid&, DownloadAction action) { asked.push_back(action); })) {}
+    ~TransferRecorder() { connection.disconnect(); }
+    TransferRecorder(const TransferRecorder&) = delete;
+    TransferRecorder& operator=(const TransferRecorder&) = delete;
+    std::vector<DownloadAction> asked;
+    sigc::connection connection;
+};
+
 TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndPicksAColour) {
     auto red = open("/red"), green = open("/green"), blue = open("/blue");
     state->selectSidebarTab(*red, false, false);
@@ -1187,13 +1199,8 @@ TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
     failed.error = "the network connection was lost";
     failed.canRestart = true;
     downloads.items = {running, missing, failed};
-    std::vector<DownloadAction> asked;
-    auto transfers = downloads.transferAction.connect([&](const Uuid&, DownloadAction action) { asked.push_back(action); });
-
-    struct Disconnect {
-        sigc::connection& transfers;
-        ~Disconnect() { transfers.disconnect(); }
-    } disconnect{transfers};
+    TransferRecorder recorder(downloads);
+    auto& asked = recorder.asked;
     auto* tray = &openTray(TraySection::downloads);
     settle();
     screenshot("tray-downloads");
@@ -1264,12 +1271,8 @@ TEST_F(TabGroupViewsTest, ADownloadRowsRightClickMenuCanBeSearched) {
     failed.error = "the network connection was lost";
     failed.canRestart = true;
     downloads.items = {failed};
-    std::vector<DownloadAction> asked;
-    auto transfers = downloads.transferAction.connect([&](const Uuid&, DownloadAction action) { asked.push_back(action); });
-    struct Disconnect {
-        sigc::connection& transfers;
-        ~Disconnect() { transfers.disconnect(); }
-    } disconnect{transfers};
+    TransferRecorder recorder(downloads);
+    auto& asked = recorder.asked;
     auto* tray = &openTray(TraySection::downloads);
     settle();
     auto* row = tray->downloadRows().at(failed.id).get();

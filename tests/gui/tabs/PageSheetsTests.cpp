@@ -4,6 +4,9 @@
 #include <gtkmm/init.h>
 
 #include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
 
 #include "gui/tabs/PageSheets.h"
 #include "support/MainLoop.h"
@@ -108,6 +111,31 @@ TEST_F(PageSheetsTest, TheSignInSheetReadsBothFields) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(answer->user, "ann");
     EXPECT_EQ(answer->password, "pw");
+}
+
+// A browser window can go while one of its sheets is open (a quit, or the window closed from
+// elsewhere): the sheet then answers "abort" and lets go of itself and of what its answer holds,
+// so the page that asked is not left waiting for good.
+TEST_F(PageSheetsTest, ASheetWhoseWindowGoesAnswersAndLetsGo) {
+    auto parent = std::make_unique<Gtk::Window>();
+    parent->present();
+    Uuid parentID = Uuid::make();
+    GtkPageSheets own([&](const Uuid& id) -> Gtk::Window* { return id == parentID ? parent.get() : nullptr; });
+    auto dialog = makeSiteJavaScriptDialog(SiteJavaScriptDialog::Kind::alert, "hello",
+                                           DialogFrame{"https://a.test", true}, std::nullopt, false);
+    auto held = std::make_shared<int>(0);
+    std::weak_ptr<int> watched = held;
+    std::vector<int> responses;
+    auto shown = own.showDialog(parentID, dialog, [&responses, held = std::move(held)](const SheetAnswer& a) {
+        responses.push_back(a.response);
+    });
+    ASSERT_TRUE(shown);
+    ASSERT_EQ(dialogsOf(*parent).size(), 1u);
+    parent.reset();
+    EXPECT_EQ(responses, std::vector<int>{sheetResponse::abort});
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return watched.expired(); }, 10));
+    shown->end(sheetResponse::first);
+    EXPECT_EQ(responses, std::vector<int>{sheetResponse::abort});
 }
 
 }  // namespace

@@ -210,3 +210,35 @@ TEST_F(HoverTrackingTest, AButtonIsLitUnderThePointerAndNotWhileAMenuIsUp) {
     EXPECT_FALSE(widgetHoverTracker().menuOpen());
     for (auto* popover : {&historyMenu, &card}) popover->unparent();
 }
+
+// The tracker's own 1/30 s clock wakes the program only while the pointer is over one of its
+// windows (or a view is hovered): with the pointer elsewhere the program sleeps.
+TEST_F(HoverTrackingTest, TheTrackersClockRunsOnlyWhileThePointerIsOverTheWindow) {
+    pointAt(left, 60, 40);
+    auto a = track(left, "left");
+    auto b = track(filler, "filler");
+    EXPECT_TRUE(reportsAre({"filler:out", "left:in"}));
+    EXPECT_TRUE(widgetHoverTracker().sampling());
+
+    // Off every window of the program: the hovered view leaves and the clock stops.
+    XPointer::move({1200, 850});
+    XPointer::settle();
+    EXPECT_TRUE(reportsAre({"left:out"}));
+    EXPECT_TRUE(test::runMainLoopUntil([] { return !widgetHoverTracker().sampling(); }, 5));
+    test::runMainLoopUntil([] { return false; }, 0.2);
+    EXPECT_FALSE(widgetHoverTracker().sampling());
+
+    // Back over the window, on no tracked view: the clock runs again, for content that may move
+    // under the still pointer.
+    pointAt(filler, 200, 50);
+    EXPECT_TRUE(reportsAre({"filler:in"}));
+    pointAt(right, 60, 40);
+    EXPECT_TRUE(reportsAre({"filler:out"}));
+    EXPECT_TRUE(widgetHoverTracker().sampling());
+    // Content moves under the still pointer: the clock notices without a motion.
+    left.set_size_request(240, 80);
+    right.set_visible(false);
+    EXPECT_TRUE(reportsAre({"left:in"}));
+    right.set_visible(true);
+    left.set_size_request(120, 80);
+}

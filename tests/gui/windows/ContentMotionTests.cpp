@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/box.h>
+#include <gtkmm/init.h>
+#include <gtkmm/label.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/window.h>
+
+#include <string>
+#include <vector>
+
+#include "core/windows/BrowserFeedback.h"
+#include "gui/windows/AddressFeedback.h"
+#include "gui/windows/WindowChrome.h"
+#include "support/MainLoop.h"
+#include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
+#include "support/ScreenCapture.h"
+
+using namespace mirl;
+
+namespace {
+
+// Texts of the labels drawn under `widget`: in a shown widget whose whole chain is visible.
+void collectLabels(Gtk::Widget& widget, std::vector<std::string>& texts) {
+    if (!widget.get_visible()) return;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&widget)) texts.push_back(label->get_text());
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        collectLabels(*child, texts);
+}
+
+// An address field wrapped by the notice layer, in a real window; notices expire on a clock of
+// the test's own.
+class AddressFeedbackTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+    AddressFeedbackTest() {
+        field.append(fieldText);
+        field.set_size_request(320, 28);
+    }
+    void SetUp() override {
+        window.set_child(*wrap);
+        window.present();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return wrap->get_width() > 0; }, 30));
+    }
+    void TearDown() override {
+        Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+        window.unset_child();
+        window.destroy();
+    }
+    std::vector<std::string> shownTexts() {
+        std::vector<std::string> texts;
+        collectLabels(*wrap, texts);
+        return texts;
+    }
+    bool settles() {
+        return test::runMainLoopUntil([&] { return !wrap->animating(); }, 5);
+    }
+
+    test::ManualClock clock;
+    test::ManualMainQueue queue{clock};
+    BrowserFeedback feedback{queue};
+    Gtk::Box field;
+    Gtk::Label fieldText{"example.com"};
+    std::unique_ptr<AddressFeedback> wrap = std::make_unique<AddressFeedback>(
+        feedback, field, [] {}, 12, true);
+    Gtk::Window window;
+};
+
+using Texts = std::vector<std::string>;
+
+}  // namespace
+
+TEST_F(AddressFeedbackTest, ANoticeMovesInOverTheFieldOnTheFrameClockAndOutAgain) {
+    EXPECT_FALSE(wrap->showsNotice());
+    EXPECT_TRUE(field.get_can_target());
+    feedback.post(BrowserNotice::Kind::copied, "copy", "address copied");
+    EXPECT_TRUE(wrap->showsNotice());
+    // It moves over frames, then stands still; the field takes no clicks under the notice.
+    EXPECT_TRUE(wrap->animating());
+    EXPECT_TRUE(settles());
+    EXPECT_FALSE(field.get_can_target());
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "address copied"}));
+    test::captureScreen(window, "address-feedback-notice");
+
+    // A newer notice keeps the id: the layers stay, the text cross-fades in place over frames.
+    feedback.post(BrowserNotice::Kind::copied, "copy", "link copied");
+    EXPECT_FALSE(wrap->animating());
+    EXPECT_TRUE(wrap->textChanging());
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "address copied", "link copied"}));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !wrap->textChanging(); }, 5));
+    EXPECT_FALSE(wrap->animating());
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "link copied"}));
+
+    // Expired: the notice moves out and its row goes once it stood still.
+    queue.advance(std::chrono::seconds(3));
+    queue.runUntilIdle();
+    EXPECT_FALSE(wrap->showsNotice());
+    EXPECT_TRUE(wrap->animating());
+    EXPECT_TRUE(settles());
+    EXPECT_TRUE(field.get_can_target());
+    EXPECT_EQ(shownTexts(), Texts{"example.com"});
+}
+
+TEST_F(AddressFeedbackTest, WithTheDesktopsAnimationsOffTheNoticeJumps) {
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    feedback.post(BrowserNotice::Kind::zoom, "zoomIn", zoomNoticeText(110));
+    EXPECT_FALSE(wrap->animating());
+    // A zoom level reads as the word and the number apart, the number in digits of one width.
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", "110%"}));
+    // Another level in place: the number jumps too.
+    feedback.post(BrowserNotice::Kind::zoom, "zoomIn", zoomNoticeText(125));
+    EXPECT_FALSE(wrap->textChanging());
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", "125%"}));
+    feedback.dismiss();
+    EXPECT_FALSE(wrap->animating());
+    EXPECT_EQ(shownTexts(), Texts{"example.com"});
+}
+
+TEST_F(AddressFeedbackTest, AnotherZoomLevelInPlaceRollsOnlyTheNumber) {
+    feedback.post(BrowserNotice::Kind::zoom, "zoomIn", zoomNoticeText(110));
+    EXPECT_TRUE(settles());
+    EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", "110%"}));
+    for (auto [level, leaving] : {std::pair{125, "110%"}, std::pair{90, "125%"}}) {
+        feedback.post(BrowserNotice::Kind::zoom, level > 110 ? "zoomIn" : "zoomOut", zoomNoticeText(level));
+        // The row and the field stay; the old number leaves as the new one comes.
+        EXPECT_FALSE(wrap->animating());
+        EXPECT_TRUE(wrap->textChanging());
+        const auto shown = std::to_string(level) + "%";
+        EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", leaving, shown}));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !wrap->textChanging(); }, 5));
+        EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", shown}));
+    }
+}
+
+// The window's surface moves to another profile's colour and opacity over frames when the
+// profile switches, and jumps with the desktop's animations off or for any other change.
+TEST(ProfileWindowSurfaceMotion, AProfileSwitchMovesTheSurfaceOverFramesOrJumps) {
+    ASSERT_TRUE(gtk_init_check()) << "no display";
+    Gtk::init_gtkmm_internals();
+    Gtk::Window window;
+    auto* surface = Gtk::make_managed<ProfileWindowSurface>();
+    surface->set_size_request(200, 100);
+    window.set_child(*surface);
+    window.present();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return surface->get_mapped() && surface->get_width() > 0; }, 30));
+    const RgbaColor red{1, 0, 0, 1}, blue{0, 0, 1, 1};
+    surface->update(red, 0, false);
+    EXPECT_FALSE(surface->animating());
+
+    surface->update(blue, 0.5, false, true);
+    EXPECT_TRUE(surface->animating());
+    // Somewhere between, never past either end.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return surface->shown().color.red < 0.9; }, 5));
+    EXPECT_TRUE(surface->animating());
+    EXPECT_GT(surface->shown().color.blue, 0.05);
+    EXPECT_GT(surface->shown().opacity, surface->opacity());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !surface->animating(); }, 5));
+    EXPECT_EQ(surface->shown().color, blue);
+    EXPECT_DOUBLE_EQ(surface->shown().opacity, surface->opacity());
+
+    // Another change than a switch of profile jumps, and so does a switch with animations off.
+    surface->update(red, 0, false);
+    EXPECT_FALSE(surface->animating());
+    EXPECT_EQ(surface->shown().color, red);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
+    surface->update(blue, 0, false, true);
+    EXPECT_FALSE(surface->animating());
+    EXPECT_EQ(surface->shown().color, blue);
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = true;
+    window.destroy();
+}
