@@ -231,13 +231,13 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
     return TRUE;
 }
 
-gboolean WebKitPageRequests::onQueryPermissionState(WebKitWebView* view, WebKitPermissionStateQuery* query,
+gboolean WebKitPageRequests::onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query,
                                                     gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
     PageRequestDelegate* tab = self->delegate_();
     std::string name = webkit_permission_state_query_get_name(query);
     // Only the page's own site reads its stored choices; a frame of another site reads "prompt".
-    OriginParts page = mainFrameOrigin(view);
+    OriginParts page = mainFrameOrigin(self->page_);
     WebKitSecurityOrigin* asking = webkit_permission_state_query_get_security_origin(query);
     bool pageItself = asking && page.protocol == (webkit_security_origin_get_protocol(asking) ?: "") &&
                       page.host == (webkit_security_origin_get_host(asking) ?: "") &&

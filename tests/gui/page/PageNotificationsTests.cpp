@@ -130,6 +130,17 @@ protected:
         pages_["/framing"] = framingPage;
         pages_["/locating"] = locatingPage;
     }
+    // The engine's table, and so a page's reading ahead of asking, lists a site only when every
+    // profile gives it the same answer: the fixture has two.
+    void changeSiteInEveryProfile(const std::function<void(SiteSettings&)>& change) {
+        std::vector<Uuid> ids;
+        for (const auto& profile : app.profiles.get()) ids.push_back(profile.id);
+        for (const auto& id : ids)
+            app.updateProfile(id, [&](Profile& profile) {
+                if (!profile.siteSettings) profile.siteSettings.emplace();
+                change((*profile.siteSettings)[siteKey()]);
+            });
+    }
     void notify(BrowserTab& tab) {
         tab.existingWebView()->evaluateScript("notify(); ''", ScriptWorld::page, [](const ScriptResult&) {});
     }
@@ -155,9 +166,7 @@ TEST_F(PageNotificationsTest, AnAllowedSitesNotificationReachesTheDesktopAndACli
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "clicked"; }));
 }
 
-// Off: the permissions interface answers, but `Notification.permission` still reads "default"
-// under Xvfb; the page-world reading of the stored table is not confirmed to run yet.
-TEST_F(PageNotificationsTest, DISABLED_APageReadsItsSitesStoredChoiceBeforeItAsks) {
+TEST_F(PageNotificationsTest, APageReadsItsSitesStoredChoiceBeforeItAsks) {
     MockNotificationService service;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return service.owned && app.notifications().notifier->available(); }));
     struct Case {
@@ -171,15 +180,14 @@ TEST_F(PageNotificationsTest, DISABLED_APageReadsItsSitesStoredChoiceBeforeItAsk
                           {std::nullopt, "reads default, queries prompt"},
                           {"allow", "reads granted, queries granted"}};
     for (const auto& c : cases) {
-        changeSite([&](SiteSettings& site) { site.notifications = c.choice; });
+        changeSiteInEveryProfile([&](SiteSettings& site) { site.notifications = c.choice; });
         auto tab = openPage("/check", c.read);
         EXPECT_EQ(tab->title.get(), c.read) << c.choice.value_or("none");
         state().closeTab(*tab);
     }
 }
 
-// Off for the same reason as the test above.
-TEST_F(PageNotificationsTest, DISABLED_AnOpenPageFollowsTheStoredChoiceAndTheDesktopService) {
+TEST_F(PageNotificationsTest, AnOpenPageFollowsTheStoredChoiceAndTheDesktopService) {
     auto service = std::make_unique<MockNotificationService>();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return service->owned && app.notifications().notifier->available(); }));
     auto tab = openPage("/check", "reads default, queries prompt");
@@ -195,11 +203,11 @@ TEST_F(PageNotificationsTest, DISABLED_AnOpenPageFollowsTheStoredChoiceAndTheDes
         });
     };
     // The page's process was running before any of these.
-    changeSite([](SiteSettings& site) { site.notifications = "allow"; });
+    changeSiteInEveryProfile([](SiteSettings& site) { site.notifications = "allow"; });
     EXPECT_TRUE(reads("granted")) << read;
-    changeSite([](SiteSettings& site) { site.notifications = "deny"; });
+    changeSiteInEveryProfile([](SiteSettings& site) { site.notifications = "deny"; });
     EXPECT_TRUE(reads("denied")) << read;
-    changeSite([](SiteSettings& site) { site.notifications = "allow"; });
+    changeSiteInEveryProfile([](SiteSettings& site) { site.notifications = "allow"; });
     EXPECT_TRUE(reads("granted")) << read;
     // Without a service to deliver, an allowed site is asked about again.
     service.reset();
