@@ -43,12 +43,32 @@ void GioDesktopNotifier::watch(GDBusConnection* bus) const {
         auto& watch = watches_[i];
         // The first answer is asked for once; the watch keeps it current from then on.
         watch.owned = nameHasOwner(bus, serviceNames[i]);
+        watch.notifier = this;
         watch.id = g_bus_watch_name_on_connection(
             bus, serviceNames[i], G_BUS_NAME_WATCHER_FLAGS_NONE,
-            +[](GDBusConnection*, const char*, const char*, gpointer data) { static_cast<Watch*>(data)->owned = true; },
-            +[](GDBusConnection*, const char*, gpointer data) { static_cast<Watch*>(data)->owned = false; }, &watch,
+            +[](GDBusConnection*, const char*, const char*, gpointer data) { static_cast<Watch*>(data)->set(true); },
+            +[](GDBusConnection*, const char*, gpointer data) { static_cast<Watch*>(data)->set(false); }, &watch,
             nullptr);
     }
+}
+
+void GioDesktopNotifier::Watch::set(bool nowOwned) {
+    if (owned == nowOwned) return;
+    bool before = notifier->anyOwned();
+    owned = nowOwned;
+    if (notifier->anyOwned() != before && notifier->availabilityChanged_) notifier->availabilityChanged_();
+}
+
+bool GioDesktopNotifier::anyOwned() const {
+    for (const auto& watch : watches_)
+        if (watch.owned) return true;
+    return false;
+}
+
+void GioDesktopNotifier::setAvailabilityChanged(std::function<void()> changed) {
+    availabilityChanged_ = std::move(changed);
+    // Watching starts with the first question.
+    if (availabilityChanged_) available();
 }
 
 bool GioDesktopNotifier::available() const {
@@ -56,9 +76,7 @@ bool GioDesktopNotifier::available() const {
     GDBusConnection* bus = g_application_get_dbus_connection(application_);
     if (!bus) return false;
     if (bus != watchedBus_) watch(bus);
-    for (const auto& watch : watches_)
-        if (watch.owned) return true;
-    return false;
+    return anyOwned();
 }
 
 bool GioDesktopNotifier::deliver(const std::string& identifier, const Content& content) {

@@ -3,6 +3,7 @@
 #include <gio/gio.h>
 
 #include <array>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -22,6 +23,8 @@ public:
     // The session bus has a notification service: the desktop's, the toolkit's or the portal.
     // The bus is asked once; after that the names are watched and the answer kept.
     bool available() const override;
+    // Called when `available` changes its answer, once it has been asked or this is set.
+    void setAvailabilityChanged(std::function<void()> changed);
     bool deliver(const std::string& identifier, const Content& content) override;
     void withdraw(const std::vector<std::string>& identifiers) override;
 
@@ -29,7 +32,10 @@ private:
     struct Watch {
         guint id = 0;
         bool owned = false;
+        const GioDesktopNotifier* notifier = nullptr;
+        void set(bool nowOwned);
     };
+    bool anyOwned() const;
     void watch(GDBusConnection* bus) const;
     void unwatch() const;
 
@@ -38,6 +44,7 @@ private:
     // The bus whose names are watched, one watch per service name.
     mutable GDBusConnection* watchedBus_ = nullptr;
     mutable std::array<Watch, 3> watches_;
+    std::function<void()> availabilityChanged_;
 };
 
 }  // namespace mirl

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/Resources.h"
+#include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
 
@@ -23,24 +24,15 @@ bool runsFromBuildTree() {
     return mismatch.first == tree.end();
 }
 
-void initializeExtensions(WebKitWebContext* context, gpointer) {
-    std::string directory = webProcessExtensionsDirectory().string();
-    webkit_web_context_set_web_process_extensions_directory(context, directory.c_str());
-    webkit_web_context_set_web_process_extensions_initialization_user_data(
-        context, g_variant_new_string(pageScript("frame-calls.js").c_str()));
-}
-
 std::function<std::map<std::string, bool>()>& notificationPermissionSource() {
     static std::function<std::map<std::string, bool>()> source;
     return source;
 }
 
-void initializeNotificationPermissions(WebKitWebContext* context, gpointer) {
-    const auto& source = notificationPermissionSource();
-    if (!source) return;
+void initializeNotificationPermissions(WebKitWebContext* context, const std::map<std::string, bool>& table) {
     GList* allowed = nullptr;
     GList* denied = nullptr;
-    for (const auto& [origin, allow] : source()) {
+    for (const auto& [origin, allow] : table) {
         WebKitSecurityOrigin* securityOrigin = webkit_security_origin_new_for_uri(origin.c_str());
         if (!securityOrigin) continue;
         if (allow)
@@ -53,6 +45,31 @@ void initializeNotificationPermissions(WebKitWebContext* context, gpointer) {
     g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
 }
 
+GVariant* notificationTableVariant(const std::map<std::string, bool>& table) {
+    GVariantBuilder entries;
+    g_variant_builder_init(&entries, G_VARIANT_TYPE("a{sb}"));
+    for (const auto& [origin, allow] : table) g_variant_builder_add(&entries, "{sb}", origin.c_str(), allow);
+    return g_variant_builder_end(&entries);
+}
+
+std::map<std::string, bool> currentNotificationTable() {
+    const auto& source = notificationPermissionSource();
+    return source ? source() : std::map<std::string, bool>{};
+}
+
+// A new web process: the browser's extension, with the notification table the engine gets too.
+void initializeExtensions(WebKitWebContext* context, gpointer) {
+    std::string directory = webProcessExtensionsDirectory().string();
+    webkit_web_context_set_web_process_extensions_directory(context, directory.c_str());
+    webkit_web_context_set_web_process_extensions_initialization_user_data(
+        context, g_variant_new("(s@a{sb})", pageScript("frame-calls.js").c_str(),
+                               notificationTableVariant(currentNotificationTable())));
+}
+
+void initializeNewProcessNotificationPermissions(WebKitWebContext* context, gpointer) {
+    initializeNotificationPermissions(context, currentNotificationTable());
+}
+
 }  // namespace
 
 void setNotificationPermissionSource(std::function<std::map<std::string, bool>()> source) {
@@ -60,7 +77,15 @@ void setNotificationPermissionSource(std::function<std::map<std::string, bool>()
 }
 
 void updateNotificationPermissions() {
-    initializeNotificationPermissions(webkit_web_context_get_default(), nullptr);
+    auto table = currentNotificationTable();
+    WebKitWebContext* context = webkit_web_context_get_default();
+    // The engine's table reaches only processes started from now on; the running ones hear it from
+    // the browser's extension.
+    initializeNotificationPermissions(context, table);
+    webkit_web_context_send_message_to_all_extensions(
+        context, webkit_user_message_new(webprocess::notificationPermissions,
+                                         g_variant_new("(@a{sb})",
+                                                       notificationTableVariant(table))));
 }
 
 std::filesystem::path webProcessExtensionsDirectory() {
@@ -79,7 +104,7 @@ void prepareDefaultWebContext() {
         g_signal_connect(context, "initialize-web-process-extensions", G_CALLBACK(initializeExtensions),
                          nullptr);
         g_signal_connect(context, "initialize-notification-permissions",
-                         G_CALLBACK(initializeNotificationPermissions), nullptr);
+                         G_CALLBACK(initializeNewProcessNotificationPermissions), nullptr);
     });
 }
 

@@ -20,10 +20,10 @@ void prepareDefaultWebContext();
 
 // What each new web process is told, before its pages ask, of sites' notification permissions:
 // origin key to allowed. Sites left out are asked about; none leaves every site to ask. A web
-// process started earlier learns them when `updateNotificationPermissions` runs; the browser
-// still checks each notification.
+// process started earlier has them from the browser's extension when `updateNotificationPermissions`
+// runs; the browser still checks each notification.
 void setNotificationPermissionSource(std::function<std::map<std::string, bool>()> source);
-// Hands the source's answers to the engine again, after they changed.
+// Hands the source's answers to the engine and to the running web processes, after they changed.
 void updateNotificationPermissions();
 
 // Spell checking of editable text in every page, in the languages of the user's locale.

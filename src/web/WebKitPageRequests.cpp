@@ -88,6 +88,8 @@ WebKitPageRequests::WebKitPageRequests(WebKitWebView* view, const WebPage& page,
     g_signal_connect(view_, "authenticate", G_CALLBACK(&WebKitPageRequests::onAuthenticate), this);
     g_signal_connect(view_, "permission-request", G_CALLBACK(&WebKitPageRequests::onPermissionRequest), this);
     g_signal_connect(view_, "run-file-chooser", G_CALLBACK(&WebKitPageRequests::onRunFileChooser), this);
+    g_signal_connect(view_, "query-permission-state", G_CALLBACK(&WebKitPageRequests::onQueryPermissionState),
+                     this);
     g_signal_connect(view_, "show-notification", G_CALLBACK(&WebKitPageRequests::onShowNotification), this);
 }
 
@@ -234,6 +236,32 @@ gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPerm
         // The engine has no prompt of its own: the browser asks, and stores nothing.
         tab->askPermission(&self->page_, origin, media, permissionAnswer(held(request)));
     }
+    return TRUE;
+}
+
+gboolean WebKitPageRequests::onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query,
+                                                    gpointer data) {
+    auto* self = static_cast<WebKitPageRequests*>(data);
+    PageRequestDelegate* tab = self->delegate_();
+    std::string name = webkit_permission_state_query_get_name(query);
+    // Only the page's own site reads its stored choices; a frame of another site reads "prompt".
+    OriginParts page = mainFrameOrigin(self->page_);
+    WebKitSecurityOrigin* asking = webkit_permission_state_query_get_security_origin(query);
+    bool pageItself = asking && page.protocol == (webkit_security_origin_get_protocol(asking) ?: "") &&
+                      page.host == (webkit_security_origin_get_host(asking) ?: "") &&
+                      page.port == webkit_security_origin_get_port(asking);
+    if (!tab || !pageItself || (name != "notifications" && name != "geolocation")) return FALSE;
+    WebKitPermissionState state = WEBKIT_PERMISSION_STATE_PROMPT;
+    if (name == "notifications") {
+        std::string stored = tab->notificationPermissionState(&self->page_);
+        if (stored == "granted") state = WEBKIT_PERMISSION_STATE_GRANTED;
+        if (stored == "denied") state = WEBKIT_PERMISSION_STATE_DENIED;
+    } else {
+        PermissionDecision decision = tab->decideLocation(&self->page_, page);
+        if (decision == PermissionDecision::grant) state = WEBKIT_PERMISSION_STATE_GRANTED;
+        if (decision == PermissionDecision::deny) state = WEBKIT_PERMISSION_STATE_DENIED;
+    }
+    webkit_permission_state_query_finish(query, state);
     return TRUE;
 }
 

@@ -42,6 +42,7 @@ private:
     static gboolean onAuthenticate(WebKitWebView*, WebKitAuthenticationRequest* request, gpointer self);
     static gboolean onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request, gpointer self);
     static gboolean onRunFileChooser(WebKitWebView*, WebKitFileChooserRequest* request, gpointer self);
+    static gboolean onQueryPermissionState(WebKitWebView*, WebKitPermissionStateQuery* query, gpointer self);
     static gboolean onShowNotification(WebKitWebView*, WebKitNotification* notification, gpointer self);
     static void onNotificationClosed(WebKitNotification* notification, gpointer self);
 

@@ -22,6 +22,21 @@ WebKitScriptWorld* browserWorld = nullptr;
 // browser hands it over at start; empty when it didn't.
 std::string frameCallsScript;
 
+// Stored notification choices, origin to allowed: the browser's latest table, and the one the
+// engine was given as this process started.
+using NotificationTable = std::unordered_map<std::string, bool>;
+NotificationTable storedNotificationPermissions;
+NotificationTable engineNotificationPermissions;
+
+NotificationTable notificationTable(GVariantIter* entries) {
+    NotificationTable table;
+    const char* origin = nullptr;
+    gboolean allowed = FALSE;
+    while (g_variant_iter_next(entries, "{&sb}", &origin, &allowed)) table.insert_or_assign(origin, allowed != FALSE);
+    g_variant_iter_free(entries);
+    return table;
+}
+
 // A frame the extension has seen, held weakly: WebKit drops the object with the frame.
 class KnownFrame {
 public:
@@ -138,8 +153,24 @@ void noteFrameCall(const char* kind, gboolean starting, CallingFrame* calling) {
          g_variant_new(frameCallType, kind, starting, calling->frameID, calling->mainFrame, origin.c_str()));
 }
 
+// The stored notification choice of the calling frame's site, "" when the engine's answer stands.
+// Only a page's main frame reads it: a frame's own origin has no say in the browser.
+char* storedNotificationPermission(CallingFrame* calling) {
+    if (!calling->mainFrame) return g_strdup("");
+    WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, calling->pageID);
+    WebKitFrame* frame = page ? webkit_web_page_get_main_frame(page) : nullptr;
+    if (!frame || webkit_frame_get_id(frame) != calling->frameID) return g_strdup("");
+    auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
+    std::string origin = originOf(context.get());
+    if (auto entry = storedNotificationPermissions.find(origin); entry != storedNotificationPermissions.end())
+        return g_strdup(entry->second ? "granted" : "denied");
+    // The engine still holds a choice that has since been taken back.
+    if (engineNotificationPermissions.contains(origin)) return g_strdup("default");
+    return g_strdup("");
+}
+
 // A new document's window in the page's world: its window and dialog functions note their frame
-// before and after each call.
+// before and after each call, and its notification permission reads the stored choice.
 void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     if (frameCallsScript.empty()) return;
     auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
@@ -156,10 +187,13 @@ void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebK
         context.get(), "note", G_CALLBACK(noteFrameCall), calling,
         [](gpointer data) { delete static_cast<CallingFrame*>(data); }, G_TYPE_NONE, 2, G_TYPE_STRING,
         G_TYPE_BOOLEAN));
+    auto stored = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
+        context.get(), "stored", G_CALLBACK(storedNotificationPermission), new CallingFrame(*calling),
+        [](gpointer data) { delete static_cast<CallingFrame*>(data); }, G_TYPE_STRING, 0));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
-    auto done = GObjectRef<JSCValue>::adopt(jsc_value_function_call(wrap.get(), JSC_TYPE_VALUE, global.get(),
-                                                                    JSC_TYPE_VALUE, note.get(), JSC_TYPE_VALUE,
-                                                                    apply.get(), G_TYPE_NONE));
+    auto done = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
+        wrap.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, note.get(), JSC_TYPE_VALUE, apply.get(),
+        JSC_TYPE_VALUE, stored.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context.get());
 }
 
@@ -217,6 +251,17 @@ gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
     return TRUE;
 }
 
+// The browser's table of stored notification choices replaces the one held.
+gboolean processMessageReceived(WebKitWebProcessExtension*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), notificationPermissions) != 0) return FALSE;
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(notificationPermissionsType))) return TRUE;
+    GVariantIter* entries = nullptr;
+    g_variant_get(parameters, notificationPermissionsType, &entries);
+    storedNotificationPermissions = notificationTable(entries);
+    return TRUE;
+}
+
 void pageCreated(WebKitWebProcessExtension*, WebKitWebPage* page, gpointer) {
     // The form manager belongs to the page, which outlives the connection.
     g_signal_connect(webkit_web_page_get_form_manager(page, browserWorld), "will-submit-form",
@@ -233,9 +278,18 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
     using namespace mirl::webprocess;
     processExtension = extension;
     auto* data = const_cast<GVariant*>(userData);
-    if (data && g_variant_is_of_type(data, G_VARIANT_TYPE_STRING)) frameCallsScript = g_variant_get_string(data, nullptr);
+    if (data && g_variant_is_of_type(data, G_VARIANT_TYPE(initializationType))) {
+        const char* script = nullptr;
+        GVariantIter* entries = nullptr;
+        g_variant_get(data, initializationType, &script, &entries);
+        frameCallsScript = script;
+        g_free(const_cast<char*>(script));
+        engineNotificationPermissions = notificationTable(entries);
+        storedNotificationPermissions = engineNotificationPermissions;
+    }
     browserWorld = webkit_script_world_new_with_name(scriptWorldName);
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
+    g_signal_connect(extension, "user-message-received", G_CALLBACK(processMessageReceived), nullptr);
     g_signal_connect(browserWorld, "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(pageWindowObjectCleared), nullptr);

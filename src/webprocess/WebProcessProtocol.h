@@ -40,6 +40,19 @@ inline constexpr const char* evaluateInFrameReplyType = "(bbstbs)";
 inline constexpr const char* frameCall = "mirl.frame-call";
 inline constexpr const char* frameCallType = "(sbtbs)";
 
+// What a web process is given as it starts: the browser's wrapper of the page's window and dialog
+// functions (a function expression) and the notification table below as the engine has it.
+// (s script, a{sb} origin to allowed)
+inline constexpr const char* initializationType = "(sa{sb})";
+
+// From the browser to every web process: the sites whose notification choice every profile
+// shares, true for allowed. A page's main frame reads `Notification.permission` from it. The
+// engine's own table reaches only processes started after it was set, so a choice made later
+// comes this way; a site the engine's table lists and this one no longer does reads "default".
+// (a{sb} origin to allowed)
+inline constexpr const char* notificationPermissions = "mirl.notification-permissions";
+inline constexpr const char* notificationPermissionsType = "(a{sb})";
+
 // The largest message body the extension passes on; bigger ones are dropped.
 inline constexpr unsigned long maximumMessageBytes = 16 * 1024 * 1024;
 

@@ -203,6 +203,7 @@ public:
     // (https, or http from this computer) the tab shows now.
     std::optional<std::string> notificationOrigin(const WebPage* source) const;
     void requestNotificationPermission(const WebPage* source, std::function<void(bool)> completion) override;
+    std::string notificationPermissionState(const WebPage* source) override;
     bool showNotification(const WebPage* source, const std::string& pageID, const std::string& title,
                           const std::string& body, bool silent) override;
     void closeNotification(const WebPage* source, const std::string& pageID) override;

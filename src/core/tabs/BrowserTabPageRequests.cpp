@@ -416,6 +416,13 @@ void BrowserTab::requestNotificationPermission(const WebPage* source, std::funct
     service->request(*this, *origin, [completion](const std::string& state) { completion(state == "granted"); });
 }
 
+std::string BrowserTab::notificationPermissionState(const WebPage* source) {
+    auto origin = notificationOrigin(source);
+    WebNotifications* service = store_ ? store_->notifications() : nullptr;
+    if (!origin || !service) return "denied";
+    return service->permissionState(*this, *origin);
+}
+
 bool BrowserTab::showNotification(const WebPage* source, const std::string& pageID, const std::string& title,
                                   const std::string& body, bool silent) {
     auto origin = notificationOrigin(source);

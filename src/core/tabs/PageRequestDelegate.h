@@ -47,6 +47,9 @@ public:
     virtual void requestNotificationPermission(const WebPage*, std::function<void(bool)> completion) {
         completion(false);
     }
+    // The page's notification permission as its site's stored choice: "granted", "denied" or
+    // "default".
+    virtual std::string notificationPermissionState(const WebPage*) { return "denied"; }
     // The page shows a notification (`pageID` is its own id) or takes it back; false when it is
     // not shown.
     virtual bool showNotification(const WebPage*, const std::string&, const std::string&, const std::string&, bool) {

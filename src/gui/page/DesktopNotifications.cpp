@@ -30,10 +30,15 @@ DesktopNotifications::DesktopNotifications(Glib::RefPtr<Gtk::Application> gtkApp
     });
     // A changed choice reaches the pages' processes once it is stored.
     profilesChanged_ = application_.profiles.changed().connect([] { updateNotificationPermissions(); });
+    // So does a site that can be granted only now, or no longer, and the preference switch.
+    preferencesChanged_ = application_.preferencesChanged().connect([] { updateNotificationPermissions(); });
+    notifier_->setAvailabilityChanged([] { updateNotificationPermissions(); });
 }
 
 DesktopNotifications::~DesktopNotifications() {
     profilesChanged_.disconnect();
+    preferencesChanged_.disconnect();
+    notifier_->setAvailabilityChanged(nullptr);
     setNotificationPermissionSource(nullptr);
     if (application_.notifications().notifier == notifier_.get()) application_.notifications().notifier = nullptr;
     gtkApplication_->remove_action(clickAction);

@@ -28,6 +28,7 @@ private:
     BrowserApplication& application_;
     std::unique_ptr<GioDesktopNotifier> notifier_;
     sigc::connection profilesChanged_;
+    sigc::connection preferencesChanged_;
 };
 
 }  // namespace mirl
