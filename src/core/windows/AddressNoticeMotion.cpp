@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <tuple>
+#include <utility>
 
 namespace mirl {
 
@@ -50,6 +52,43 @@ AnimationCurve addressTextCurve(bool reduceMotion) {
 
 AnimationCurve zoomNumberCurve(bool reduceMotion) {
     return reduceMotion ? AnimationCurve::immediate() : AnimationCurve::spring(0.22, 0.85);
+}
+
+namespace {
+
+// The characters of a text with their byte offsets; a character is a lead byte and the
+// continuation bytes after it, so no character is cut in two.
+std::vector<std::pair<std::string, std::size_t>> charactersOf(const std::string& text) {
+    std::vector<std::pair<std::string, std::size_t>> characters;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if ((static_cast<unsigned char>(text[i]) & 0xC0) == 0x80 && !characters.empty())
+            characters.back().first += text[i];
+        else
+            characters.push_back({std::string(1, text[i]), i});
+    }
+    return characters;
+}
+
+}  // namespace
+
+std::vector<NumberPlace> numberPlaces(const std::string& leaving, const std::string& coming) {
+    const auto from = charactersOf(leaving), to = charactersOf(coming);
+    const std::size_t count = std::max(from.size(), to.size());
+    std::vector<NumberPlace> places(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        NumberPlace& place = places[i];
+        // Counted from the right: the units stand over the units.
+        if (i + from.size() >= count) std::tie(place.leaving, place.leavingOffset) = from[i + from.size() - count];
+        if (i + to.size() >= count) std::tie(place.coming, place.comingOffset) = to[i + to.size() - count];
+    }
+    return places;
+}
+
+double numberRightEdge(double progress, double leavingWidth, double comingWidth) {
+    const double p = std::isfinite(progress) ? std::clamp(progress, 0.0, 1.0) : 1.0;
+    const double from = std::isfinite(leavingWidth) ? std::max(leavingWidth, 0.0) : 0.0;
+    const double to = std::isfinite(comingWidth) ? std::max(comingWidth, 0.0) : 0.0;
+    return from + (to - from) * p;
 }
 
 std::optional<long long> zoomNoticePercent(const std::string& text) {

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/tabs/NavigationBubbleMotion.h"
 
@@ -37,6 +38,23 @@ TextChangePose zoomNumberChangePose(double progress, bool grows, double lineHeig
 // none with reduced motion.
 AnimationCurve addressTextCurve(bool reduceMotion);
 AnimationCurve zoomNumberCurve(bool reduceMotion);
+
+// One place of a number that changed in place, the places aligned at the right as digits are:
+// the character that leaves it and the one that comes, either empty where the shorter number has
+// no such place, and the byte offsets of each in its text. Only a place whose characters differ
+// rolls; the others stand still.
+struct NumberPlace {
+    std::string leaving;
+    std::string coming;
+    std::size_t leavingOffset = 0;
+    std::size_t comingOffset = 0;
+    bool rolls() const { return leaving != coming; }
+};
+std::vector<NumberPlace> numberPlaces(const std::string& leaving, const std::string& coming);
+// Where the changing number's right edge stands at `progress`, from the end of the leaving text
+// to the end of the coming one (widths in points), so that a number that gains or loses a digit
+// slides along with the roll rather than jumping.
+double numberRightEdge(double progress, double leavingWidth, double comingWidth);
 
 // The percentage a zoom notice names ("zoom · 110%" gives 110): its digits and points read as a
 // decimal number, as a whole number; none when that reads as no number or does not fit.

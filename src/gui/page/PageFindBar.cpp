@@ -46,9 +46,11 @@ PageFindBar::PageFindBar(BrowserWindowState& state, const std::shared_ptr<Browse
     status_.set_single_line_mode(true);
     searchBox_.append(status_);
     clear_.add_css_class("mirl-plain-button");
-    clear_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 10));
+    // The cross's 18 points take the 16-point box and two of its margin: the field keeps its
+    // width.
+    clear_.set_child(*makeSmallCross());
     clear_.set_size_request(16, 20);
-    clear_.set_margin_end(4);
+    clear_.set_margin_end(2);
     setAccessibleLabel(clear_, "clear find text");
     clear_.set_tooltip_text("clear find text");
     clear_.signal_clicked().connect([this] {

@@ -1,6 +1,5 @@
 #include "gui/sidebar/PinnedTabGrid.h"
 
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
 
@@ -16,6 +15,7 @@
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -28,16 +28,10 @@ PinnedTabTile::PinnedTabTile(BrowserWindowState& window, std::shared_ptr<Browser
     icon_ = std::make_unique<EditableTabIcon>(window, tab, 16);
     icon_->set_hexpand(true);
     append(*icon_);
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) {
-        hovered_ = true;
+    hover_ = std::make_unique<HoverTracking>(*this, [this](bool inside) {
+        hovered_ = inside;
         queue_draw();
     });
-    motion->signal_leave().connect([this] {
-        hovered_ = false;
-        queue_draw();
-    });
-    add_controller(motion);
     TabDragArea::Hooks hooks;
     hooks.clicked = [this](Gdk::ModifierType modifiers) {
         if (auto tab = tab_.lock()) selectClickedTab(window_, *tab, modifiers);
@@ -54,6 +48,7 @@ PinnedTabTile::PinnedTabTile(BrowserWindowState& window, std::shared_ptr<Browser
 }
 
 PinnedTabTile::~PinnedTabTile() {
+    hover_.reset();
     hoverAnchor_.reset();
     observer_.disconnect();
 }

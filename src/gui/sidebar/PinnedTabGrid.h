@@ -14,6 +14,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class HoverTracking;
 class RowHoverAnchor;
 class EditableTabIcon;
 class TabDragArea;
@@ -28,6 +29,7 @@ public:
     void update();
     std::shared_ptr<BrowserTab> tab() const { return tab_.lock(); }
     bool isSelected() const { return selected_; }
+    bool isHovered() const { return hovered_; }
     TabDragArea& dragArea() { return *drag_; }
 
 protected:
@@ -39,6 +41,8 @@ private:
     std::unique_ptr<EditableTabIcon> icon_;
     std::unique_ptr<TabDragArea> drag_;
     std::unique_ptr<RowHoverAnchor> hoverAnchor_;
+    // Lights the tile's fill.
+    std::unique_ptr<HoverTracking> hover_;
     bool hovered_ = false;
     bool selected_ = false;
     sigc::connection observer_;

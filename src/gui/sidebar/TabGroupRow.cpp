@@ -3,7 +3,6 @@
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
@@ -27,6 +26,7 @@
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -107,10 +107,7 @@ void TabGroupRow::build() {
         window_.tabHover.dismiss();
         openStylePicker();
     });
-    auto iconMotion = Gtk::EventControllerMotion::create();
-    iconMotion->signal_enter().connect([this](double, double) { hoverIcon(true); });
-    iconMotion->signal_leave().connect([this] { hoverIcon(false); });
-    iconButton_.add_controller(iconMotion);
+    iconHover_ = std::make_unique<HoverTracking>(iconButton_, [this](bool inside) { hoverIcon(inside); });
     append(iconButton_);
 
     // The name: a click folds, a double click renames, a drag moves the group.
@@ -172,16 +169,10 @@ void TabGroupRow::build() {
     trailing->append(*delete_);
     append(*trailing);
 
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) {
-        add_css_class("hovered");
-        delete_->set_can_target(true);
+    rowHover_ = std::make_unique<HoverTracking>(*this, [this](bool inside) {
+        showHover(*this, inside);
+        delete_->set_can_target(inside);
     });
-    motion->signal_leave().connect([this] {
-        remove_css_class("hovered");
-        delete_->set_can_target(false);
-    });
-    add_controller(motion);
     delete_->set_can_target(false);
 
     auto secondary = Gtk::GestureClick::create();

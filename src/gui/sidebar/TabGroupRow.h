@@ -20,6 +20,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class HoverTracking;
 class IconButton;
 class TarnveldPicker;
 
@@ -102,6 +103,9 @@ private:
     bool pressing_ = false;
     GdkDrag* groupDrag_ = nullptr;
     RowHoverAnchor anchor_;
+    // After the widgets they follow, so they go first.
+    std::unique_ptr<HoverTracking> iconHover_;
+    std::unique_ptr<HoverTracking> rowHover_;
     std::vector<sigc::connection> observers_;
     sigc::connection followUp_;
     bool committing_ = false;

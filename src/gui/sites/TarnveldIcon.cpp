@@ -93,6 +93,8 @@ TarnveldIcon::TarnveldIcon(MirlIcon icon, double size, std::optional<double> wei
     prepareIconView(*this, defaults_);
 }
 
+TarnveldIcon* makeSmallCross() { return Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 16, 500); }
+
 bool TarnveldIcon::systemStyle() const {
     UserDefaults* defaults = iconStyleDefaults(defaults_);
     return defaults && prefersSystemSymbols(*defaults);

@@ -57,6 +57,11 @@ private:
     UserDefaults* defaults_;
 };
 
+// The small cross of a dismiss or clear control, 18 points square. The font's cross fills about
+// half its em, and the small sizes' light automatic weight leaves a faint dot of it: asked at 16
+// in a regular weight it spans the 8–9 points such a cross has, in solid strokes.
+TarnveldIcon* makeSmallCross();
+
 // Any short glyph text (a profile's emoji, a picked icon) in the icon font as a template image,
 // or as plain text in its own colours when the font lacks a character of it.
 class EmojiIcon : public Gtk::Widget {

@@ -44,12 +44,14 @@ void ChangingLabel::setText(const std::string& text, Change change, AnimationCur
     leaving_.set_text(coming_.get_text());
     coming_.set_text(text);
     change_ = change;
+    places_.clear();
     if (!moves) {
         progress_.set(1);
         leaving_.set_visible(false);
         queue_draw();
         return;
     }
+    if (rolls()) places_ = numberPlaces(leaving_.get_text(), text);
     leaving_.set_visible(true);
     progress_.set(0);
     progress_.animate(1, curve, now());
@@ -59,6 +61,7 @@ void ChangingLabel::setText(const std::string& text, Change change, AnimationCur
             if (progress_.animating(now())) return true;
             ticking_ = 0;
             leaving_.set_visible(false);
+            places_.clear();
             return false;
         });
     queue_draw();
@@ -68,8 +71,58 @@ Gtk::SizeRequestMode ChangingLabel::get_request_mode_vfunc() const { return Gtk:
 
 void ChangingLabel::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                                   int& minimumBaseline, int& naturalBaseline) const {
-    // The coming text decides; the leaving one is drawn in the same place, clipped.
+    // The coming text decides; the leaving one is drawn in the same place, clipped. A rolling
+    // number keeps room for the longer of the two until the roll ends.
     coming_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    if (!rolls() || !leaving_.get_visible()) return;
+    int leavingMinimum = 0, leavingNatural = 0, ignored = 0, ignoredToo = 0;
+    leaving_.measure(orientation, forSize, leavingMinimum, leavingNatural, ignored, ignoredToo);
+    minimum = std::max(minimum, leavingMinimum);
+    natural = std::max(natural, leavingNatural);
+}
+
+double ChangingLabel::textWidth(const Gtk::Label& label) {
+    int width = 0, height = 0;
+    label.get_layout()->get_pixel_size(width, height);
+    return width;
+}
+
+void ChangingLabel::snapshotPlaces(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double progress) {
+    const auto pose = zoomNumberChangePose(progress, change_ == Change::rollUp, get_height());
+    // Both texts end at the same right edge, which slides from the old width to the new.
+    const double edge = numberRightEdge(progress, textWidth(leaving_), textWidth(coming_));
+    GtkSnapshot* out = snapshot->gobj();
+    auto place = [&](Gtk::Label& label, std::size_t offset, const std::string& character,
+                     const AddressNoticePose& p) {
+        if (character.empty() || p.opacity <= 0.001) return;
+        int layoutX = 0, layoutY = 0;
+        label.get_layout_offsets(layoutX, layoutY);
+        const auto box = label.get_layout()->index_to_pos(static_cast<int>(offset));
+        const double left = layoutX + static_cast<double>(box.get_x()) / PANGO_SCALE;
+        const double width = static_cast<double>(box.get_width()) / PANGO_SCALE;
+        gtk_snapshot_save(out);
+        const graphene_point_t shift{static_cast<float>(edge - textWidth(label)), static_cast<float>(p.offsetY)};
+        gtk_snapshot_translate(out, &shift);
+        // A place's own column, a point wider on each side for the ink beyond the advance.
+        const graphene_rect_t column = GRAPHENE_RECT_INIT(static_cast<float>(left - 1), 0,
+                                                          static_cast<float>(std::max(width, 0.0) + 2),
+                                                          static_cast<float>(get_height()));
+        gtk_snapshot_push_clip(out, &column);
+        gtk_snapshot_push_opacity(out, p.opacity);
+        snapshot_child(label, snapshot);
+        gtk_snapshot_pop(out);
+        gtk_snapshot_pop(out);
+        gtk_snapshot_restore(out);
+    };
+    const AddressNoticePose still{1, 0, 0};
+    for (const auto& each : places_) {
+        if (!each.rolls()) {
+            place(coming_, each.comingOffset, each.coming, still);
+            continue;
+        }
+        place(leaving_, each.leavingOffset, each.leaving, pose.leaving);
+        place(coming_, each.comingOffset, each.coming, pose.coming);
+    }
 }
 
 void ChangingLabel::size_allocate_vfunc(int width, int height, int baseline) {
@@ -80,6 +133,10 @@ void ChangingLabel::size_allocate_vfunc(int width, int height, int baseline) {
 
 void ChangingLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const double progress = progress_.value(now());
+    if (rolls() && leaving_.get_visible() && !places_.empty()) {
+        snapshotPlaces(snapshot, progress);
+        return;
+    }
     const auto pose = change_ == Change::crossFade
                           ? addressTextChangePose(progress)
                           : zoomNumberChangePose(progress, change_ == Change::rollUp, get_height());
@@ -135,8 +192,7 @@ AddressFeedback::AddressFeedback(BrowserFeedback& feedback, Gtk::Widget& content
         }
         feedback_.performAction();
     });
-    auto* close = Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 10);
-    dismiss_.set_child(*close);
+    dismiss_.set_child(*makeSmallCross());
     dismiss_.add_css_class("mirl-plain-button");
     dismiss_.set_margin_end(inset);
     setAccessibleLabel(dismiss_, "dismiss notification");

@@ -9,9 +9,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/Uuid.h"
 #include "core/tabs/NavigationBubbleMotion.h"
+#include "core/windows/AddressNoticeMotion.h"
 
 namespace mirl {
 
@@ -19,7 +21,8 @@ class BrowserFeedback;
 class TarnveldIcon;
 
 // One line of text that changes on the frame clock: the old text leaves as the new one comes,
-// cross-fading where it stands or, for a number, rolling up as it grows and down as it shrinks.
+// cross-fading where it stands or, for a number, rolling up as it grows and down as it shrinks:
+// only the digits that changed roll, the others stand still.
 // Without a curve, or unmapped, it changes at once.
 class ChangingLabel : public Gtk::Widget {
 public:
@@ -31,6 +34,8 @@ public:
     void setText(const std::string& text, Change change, AnimationCurve curve);
     std::string text() const { return coming_.get_text(); }
     bool animating() const;
+    // The places of the number under way, while it rolls (none otherwise).
+    const std::vector<NumberPlace>& rollingPlaces() const { return places_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -41,11 +46,17 @@ protected:
 
 private:
     double now() const;
+    bool rolls() const { return change_ != Change::crossFade; }
+    // The width of a label's text in points.
+    static double textWidth(const Gtk::Label& label);
+    // Draws the number place by place: the places that changed roll, the others stand.
+    void snapshotPlaces(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double progress);
 
     Gtk::Label leaving_;
     Gtk::Label coming_;
     Change change_ = Change::crossFade;
     AnimatedValue progress_{1};
+    std::vector<NumberPlace> places_;
     guint ticking_ = 0;
 };
 
@@ -66,6 +77,8 @@ public:
     bool animating() const;
     // Whether the text or the zoom number still changes in place.
     bool textChanging() const { return text_.animating() || zoomNumber_.animating(); }
+    const ChangingLabel& zoomNumber() const { return zoomNumber_; }
+    Gtk::Button& dismissButton() { return dismiss_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;

@@ -37,12 +37,8 @@ BrowserNotificationToast::BrowserNotificationToast(BrowserFeedback& feedback)
     action_.set_halign(Gtk::Align::START);
     action_.set_tooltip_text("Ctrl-Shift-K");
     action_.signal_clicked().connect([this] { feedback_.performAction(); });
-    // The font's cross fills about half its em: asked at 16 it spans the 9 points the card's
-    // dismiss glyph has, and a regular weight keeps its strokes solid at that size (the small
-    // sizes' own light weight leaves a faint dot). Its 18-point frame takes the 16-point box's
-    // place and leaves the text its width.
-    auto* close = Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 16, 500);
-    dismiss_.set_child(*close);
+    // Its 18-point frame takes the 16-point box's place and leaves the text its width.
+    dismiss_.set_child(*makeSmallCross());
     dismiss_.add_css_class("mirl-plain-button");
     dismiss_.set_valign(Gtk::Align::START);
     dismiss_.set_size_request(16, 16);

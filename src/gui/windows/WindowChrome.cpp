@@ -169,7 +169,8 @@ WindowSurface::SurfacePaint ProfileWindowSurface::shown() const {
     return WindowSurface::surfacePaintBetween(from_, target_, progress_.value(now()));
 }
 
-bool ProfileWindowSurface::animating() const { return progress_.animating(now()); }
+// Until the frame that draws its end has run: the frame clock's time runs on between frames.
+bool ProfileWindowSurface::animating() const { return ticking_ != 0 || progress_.animating(now()); }
 
 void ProfileWindowSurface::update(const RgbaColor& color, double transparency, bool reduceTransparency,
                                   bool animate) {
@@ -183,7 +184,7 @@ void ProfileWindowSurface::update(const RgbaColor& color, double transparency, b
         if (!ticking_)
             ticking_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
                 queue_draw();
-                if (animating()) return true;
+                if (progress_.animating(now())) return true;
                 ticking_ = 0;
                 return false;
             });

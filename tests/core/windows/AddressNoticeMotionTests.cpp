@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
+#include <string>
+#include <tuple>
+#include <vector>
 
 #include "core/windows/AddressNoticeMotion.h"
 #include "core/windows/BrowserFeedback.h"
@@ -124,4 +128,62 @@ TEST(AddressNoticeMotion, TheTextEasesOverAFifthOfASecondAndTheNumberOnABouncing
     // Reduced motion: both jump.
     EXPECT_EQ(addressTextCurve(true).kind, AnimationCurve::Kind::none);
     EXPECT_EQ(zoomNumberCurve(true).kind, AnimationCurve::Kind::none);
+}
+
+TEST(AddressNoticeMotion, AChangedNumberRollsOnlyThePlacesWhoseDigitsDiffer) {
+    struct Case {
+        const char* leaving;
+        const char* coming;
+        // Per place, left to right: what leaves, what comes, whether it rolls.
+        std::vector<std::tuple<std::string, std::string, bool>> places;
+    };
+    const Case cases[] = {
+        {"110%", "120%", {{"1", "1", false}, {"1", "2", true}, {"0", "0", false}, {"%", "%", false}}},
+        {"125%", "150%", {{"1", "1", false}, {"2", "5", true}, {"5", "0", true}, {"%", "%", false}}},
+        // A number that gains a digit: the places stand over each other from the right, and the
+        // new leading place only comes.
+        {"90%", "100%", {{"", "1", true}, {"9", "0", true}, {"0", "0", false}, {"%", "%", false}}},
+        {"100%", "90%", {{"1", "", true}, {"0", "9", true}, {"0", "0", false}, {"%", "%", false}}},
+        {"", "80%", {{"", "8", true}, {"", "0", true}, {"", "%", true}}},
+        {"80%", "80%", {{"8", "8", false}, {"0", "0", false}, {"%", "%", false}}},
+        // A character of several bytes is one place, never cut in two.
+        {"1·5", "2·5", {{"1", "2", true}, {"·", "·", false}, {"5", "5", false}}},
+    };
+    for (const auto& c : cases) {
+        auto places = numberPlaces(c.leaving, c.coming);
+        ASSERT_EQ(places.size(), c.places.size()) << c.leaving << " → " << c.coming;
+        for (std::size_t i = 0; i < places.size(); ++i) {
+            const auto& [leaving, coming, rolls] = c.places[i];
+            EXPECT_EQ(places[i].leaving, leaving) << c.leaving << " → " << c.coming << " place " << i;
+            EXPECT_EQ(places[i].coming, coming) << c.leaving << " → " << c.coming << " place " << i;
+            EXPECT_EQ(places[i].rolls(), rolls) << c.leaving << " → " << c.coming << " place " << i;
+            // The offsets find the characters in their texts.
+            if (!leaving.empty())
+                EXPECT_EQ(std::string(c.leaving).substr(places[i].leavingOffset, leaving.size()), leaving);
+            if (!coming.empty())
+                EXPECT_EQ(std::string(c.coming).substr(places[i].comingOffset, coming.size()), coming);
+        }
+    }
+}
+
+TEST(AddressNoticeMotion, TheNumbersRightEdgeSlidesFromTheOldWidthToTheNew) {
+    struct Case {
+        double progress, leavingWidth, comingWidth, edge;
+    };
+    const Case cases[] = {
+        {0, 21, 28, 21},
+        {0.5, 21, 28, 24.5},
+        {1, 21, 28, 28},
+        {0.5, 28, 21, 24.5},
+        // The spring passing its end moves the edge no further than the new width.
+        {1.1, 21, 28, 28},
+        {-0.1, 21, 28, 21},
+        // What is no number never reaches drawing.
+        {std::nan(""), 21, 28, 28},
+        {0.5, std::nan(""), 28, 14},
+        {0.5, 21, std::numeric_limits<double>::infinity(), 10.5},
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(numberRightEdge(c.progress, c.leavingWidth, c.comingWidth), c.edge)
+            << c.progress << " " << c.leavingWidth << " " << c.comingWidth;
 }

@@ -25,6 +25,7 @@
 #include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/LoopbackServer.h"
+#include "support/GlyphInk.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
 #include "support/WebApplication.h"
@@ -386,25 +387,13 @@ TEST(NoticeToastWidget, ANoticeAppearsAndExpiresOnItsClock) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !toast.animating(); }, 30));
     test::captureScreen(window, "notice-toast");
     {
-        // The dismiss cross spans about 9 points in solid strokes, not a faint dot: the columns
-        // and rows its ink crosses (a quarter opaque at least), and its strokes half opaque.
-        auto* glyph = toast.dismissButton().get_child();
-        ASSERT_TRUE(test::waitForFrames(*glyph, 2));
-        auto pixels = test::widgetPixels(glyph->gobj());
-        ASSERT_GT(pixels.width, 0);
-        int left = pixels.width, right = -1, top = pixels.height, bottom = -1, solid = 0;
-        for (int y = 0; y < pixels.height; ++y)
-            for (int x = 0; x < pixels.width; ++x)
-                if (const int alpha = pixels.at(x, y)[3]; alpha >= 64) {
-                    left = std::min(left, x), right = std::max(right, x);
-                    top = std::min(top, y), bottom = std::max(bottom, y);
-                    if (alpha >= 128) ++solid;
-                }
-        EXPECT_GE(right - left + 1, 7) << "ink " << left << "…" << right;
-        EXPECT_GE(bottom - top + 1, 7) << "ink " << top << "…" << bottom;
-        EXPECT_LE(right - left + 1, 10);
+        // The dismiss cross spans about 9 points in solid strokes, not a faint dot.
+        auto ink = test::glyphInk(*toast.dismissButton().get_child());
+        EXPECT_GE(ink.width, 7);
+        EXPECT_GE(ink.height, 7);
+        EXPECT_LE(ink.width, 10);
         // Two strokes corner to corner, not a hairline.
-        EXPECT_GE(solid, 12);
+        EXPECT_GE(ink.solid, 12);
     }
 
     queue.advance(std::chrono::seconds(11));

@@ -405,6 +405,53 @@ TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarO
     EXPECT_FALSE(list().dropPosition());
 }
 
+// The group row, its icon and a pinned tile take their hover from the real pointer through the
+// hover tracker: lit under it, put out by the next, and never while a menu is up.
+TEST_F(TabGroupViewsTest, AGroupRowItsIconAndAPinnedTileLightUnderThePointerButNotUnderAMenu) {
+    using Pointer = test::XPointer;
+    Pointer::ignoreServerErrors();
+    auto red = open("/red"), gold = open("/gold");
+    const Uuid groupID = state->createGroup(red.get());
+    state->editingGroupID = std::nullopt;
+    ASSERT_TRUE(state->pinTab(*gold, false));
+    settle();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            auto* tile = sidebar().pinGrid().tileOf(gold->id);
+            return groupRow(groupID) && tile && tile->get_width() > 0 && window->is_active();
+        },
+        30));
+    auto* tile = sidebar().pinGrid().tileOf(gold->id);
+    auto lit = [&] { return groupRow(groupID)->has_css_class("hovered"); };
+    auto until = [](auto condition) { return test::runMainLoopUntil(condition, 5); };
+    auto pointAt = [](Gtk::Widget& widget) {
+        Pointer::move(Pointer::centreOf(widget));
+        Pointer::settle();
+    };
+
+    pointAt(groupRow(groupID)->nameArea());
+    EXPECT_TRUE(until([&] { return lit(); }));
+    EXPECT_FALSE(groupRow(groupID)->iconHovered());
+    EXPECT_FALSE(tile->isHovered());
+    // The icon lies in the row: both are lit.
+    pointAt(groupRow(groupID)->moreGlyph());
+    EXPECT_TRUE(until([&] { return groupRow(groupID)->iconHovered(); }));
+    EXPECT_TRUE(lit());
+    pointAt(*tile);
+    EXPECT_TRUE(until([&] { return tile->isHovered() && !lit() && !groupRow(groupID)->iconHovered(); }));
+
+    // The group's menu up: the row under the pointer is not lit; once it went, it is again.
+    pointAt(groupRow(groupID)->nameArea());
+    EXPECT_TRUE(until([&] { return lit() && !tile->isHovered(); }));
+    groupRow(groupID)->openMenu();
+    auto* menu = groupRow(groupID)->menu();
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(until([&] { return menu->get_mapped(); }));
+    EXPECT_TRUE(until([&] { return !lit(); }));
+    menu->popdown();
+    EXPECT_TRUE(until([&] { return lit(); }));
+}
+
 TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksShortOfThem) {
     using Pointer = test::XPointer;
     Pointer::ignoreServerErrors();

@@ -12,6 +12,7 @@
 #include "core/windows/BrowserFeedback.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/WindowChrome.h"
+#include "support/GlyphInk.h"
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
@@ -105,6 +106,22 @@ TEST_F(AddressFeedbackTest, ANoticeMovesInOverTheFieldOnTheFrameClockAndOutAgain
     EXPECT_EQ(shownTexts(), Texts{"example.com"});
 }
 
+// A floating notice's dismiss cross is drawn large and solid enough to see and hit, not as the
+// faint dot a small cross of the icon font makes.
+TEST_F(AddressFeedbackTest, AFloatingNoticesDismissCrossSpansItsPointsInSolidStrokes) {
+    feedback.post(BrowserNotice::Kind::info, "info", "pop-up blocked");
+    EXPECT_TRUE(settles());
+    ASSERT_TRUE(wrap->dismissButton().get_visible());
+    test::captureScreen(window, "address-feedback-dismiss");
+    auto ink = test::glyphInk(*wrap->dismissButton().get_child());
+    EXPECT_GE(ink.width, 7);
+    EXPECT_GE(ink.height, 7);
+    EXPECT_LE(ink.width, 10);
+    EXPECT_GE(ink.solid, 12);
+    // The row keeps the field's height.
+    EXPECT_LE(wrap->get_height(), 28);
+}
+
 TEST_F(AddressFeedbackTest, WithTheDesktopsAnimationsOffTheNoticeJumps) {
     Gtk::Settings::get_default()->property_gtk_enable_animations() = false;
     feedback.post(BrowserNotice::Kind::zoom, "zoomIn", zoomNoticeText(110));
@@ -124,11 +141,23 @@ TEST_F(AddressFeedbackTest, AnotherZoomLevelInPlaceRollsOnlyTheNumber) {
     feedback.post(BrowserNotice::Kind::zoom, "zoomIn", zoomNoticeText(110));
     EXPECT_TRUE(settles());
     EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", "110%"}));
-    for (auto [level, leaving] : {std::pair{125, "110%"}, std::pair{90, "125%"}}) {
+    // Per level: the text it leaves, and which places roll (left to right).
+    struct Step {
+        int level;
+        const char* leaving;
+        std::vector<bool> rolls;
+    };
+    for (const auto& [level, leaving, rolls] : {Step{125, "110%", {false, true, true, false}},
+                                                Step{120, "125%", {false, false, true, false}},
+                                                Step{90, "120%", {true, true, false, false}}}) {
         feedback.post(BrowserNotice::Kind::zoom, level > 110 ? "zoomIn" : "zoomOut", zoomNoticeText(level));
-        // The row and the field stay; the old number leaves as the new one comes.
+        // The row and the field stay; the old number leaves as the new one comes, only the
+        // digits that changed rolling.
         EXPECT_FALSE(wrap->animating());
         EXPECT_TRUE(wrap->textChanging());
+        std::vector<bool> rolling;
+        for (const auto& place : wrap->zoomNumber().rollingPlaces()) rolling.push_back(place.rolls());
+        EXPECT_EQ(rolling, rolls) << leaving << " to " << level;
         const auto shown = std::to_string(level) + "%";
         EXPECT_EQ(shownTexts(), (Texts{"example.com", "zoom ·", leaving, shown}));
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !wrap->textChanging(); }, 5));
