@@ -58,8 +58,16 @@ void SecretKeychain::save(const std::string& service, const std::string& account
 std::optional<std::string> SecretKeychain::read(const std::string& service, const std::string& account) {
     auto attrs = attributes(service, &account);
     GError* error = nullptr;
-    Value value(secret_password_lookupv_binary_sync(schema(), attrs.get(), nullptr, &error));
+    // A search that loads the secret, not secret_password_lookup*: the library's lookup keeps
+    // every answer it receives from the secret service for the life of the process.
+    ObjectList items(secret_password_searchv_sync(
+        schema(), attrs.get(), static_cast<SecretSearchFlags>(SECRET_SEARCH_LOAD_SECRETS | SECRET_SEARCH_UNLOCK),
+        nullptr, &error));
     GErrorHandle failure(error);
+    if (failure) fail("read an item", failure);
+    if (!items) return std::nullopt;
+    Value value(secret_retrievable_retrieve_secret_sync(SECRET_RETRIEVABLE(items->data), nullptr, &error));
+    failure.reset(error);
     if (failure) fail("read an item", failure);
     if (!value) return std::nullopt;
     gsize length = 0;

@@ -6,20 +6,22 @@ void LaunchSequence::didFinishLaunching() {
     if (state_ != State::Constructing) return;
     steps_.buildMenus();
     bool previous = steps_.onboardingVisible();
-    bool acceptedAtOnce = false;
-    bool waiting = true;
-    steps_.termsGate([this, previous, &acceptedAtOnce, &waiting] {
+    // The gate may answer inside the call or any time later, after this frame has gone: what
+    // the answer reads and writes lives in the sequence, not on this stack.
+    insideGate_ = true;
+    acceptedInsideGate_ = false;
+    steps_.termsGate([this, previous] {
         if (state_ != State::Constructing && state_ != State::WaitingForTerms) return;
-        if (waiting) {
-            acceptedAtOnce = true;
+        if (insideGate_) {
+            acceptedInsideGate_ = true;
             return;
         }
         // A first run keeps its onboarding; a later run goes straight to its windows.
         steps_.setOnboardingVisible(previous);
         finishLaunching();
     });
-    waiting = false;
-    if (acceptedAtOnce) {
+    insideGate_ = false;
+    if (acceptedInsideGate_) {
         finishLaunching();
         return;
     }

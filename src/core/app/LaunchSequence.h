@@ -55,6 +55,9 @@ private:
     Steps steps_;
     State state_ = State::Constructing;
     std::vector<Url> pending_;
+    // Whether the terms gate is still inside its call, and whether it accepted there.
+    bool insideGate_ = false;
+    bool acceptedInsideGate_ = false;
 };
 
 }  // namespace mirl

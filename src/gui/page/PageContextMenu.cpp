@@ -89,7 +89,9 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
         if (auto display = Gdk::Display::get_default()) display->get_clipboard()->set_text(entry.argument);
         break;
     case C::downloadLinkedFile: case C::downloadImage:
-        webkit_web_view_download_uri(WEBKIT_WEB_VIEW(webView), entry.argument.c_str());
+        // The engine holds the download while it runs and reports it through the session; the
+        // reference it hands back here is ours to give back.
+        GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(WEBKIT_WEB_VIEW(webView), entry.argument.c_str()));
         break;
     case C::searchWithGoogle: case C::translateSelection: {
         // The selection as it is now; the menu itself only knew that there was one.

@@ -586,7 +586,8 @@ TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheir
     EXPECT_EQ(downloads.requests.size(), before);
 
     // A download the page's menu starts goes the same way.
-    webkit_web_view_download_uri(page->view(), files.url("/attachment").c_str());
+    // The returned reference is the caller's; the engine keeps its own while the download runs.
+    g_object_unref(webkit_web_view_download_uri(page->view(), files.url("/attachment").c_str()));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return downloads.requests.size() > before; }));
     EXPECT_EQ(downloads.requests.back().download->address(), files.url("/attachment"));
 }
