@@ -631,6 +631,9 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
 
 void BrowserTab::navigationCommitted(NavigationHandle navigation) {
     if (!existingWebView_ || page != BrowserPage::web) return;
+    // The page left may still have reported its media after the navigation started; its reports
+    // all come before the new document's, so what is listed now is the old page's.
+    mediaSources.reset();
     if (activeNavigation && navigation != activeNavigation) return;
     authenticationNavigationURL.reset();
     requestedURL.reset();

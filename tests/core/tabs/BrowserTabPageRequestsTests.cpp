@@ -214,6 +214,15 @@ TEST_F(BrowserTabPageRequestsTest, PointerAndMediaReportsReachTheTab) {
     // A new navigation forgets the page's media.
     tab->load(*Url::parse("https://a.test/next"));
     EXPECT_TRUE(tab->mediaSources.media->empty());
+    // The page left may still report before the new one takes its place: its report goes with it.
+    page(*tab).emitStarted(tab->activeNavigation);
+    post(*tab, "mirlMedia", body, frame(9));
+    ASSERT_EQ(tab->mediaSources.media->size(), 1u);
+    page(*tab).emitCommitted(tab->activeNavigation);
+    EXPECT_TRUE(tab->mediaSources.media->empty());
+    // The new page's own reports count.
+    post(*tab, "mirlMedia", body, frame(9));
+    EXPECT_EQ(tab->mediaSources.media->size(), 1u);
 }
 
 TEST_F(BrowserTabPageRequestsTest, MediaCommandsRunInTheReportingFrameOnlyForListedSourcesAndFiniteValues) {
