@@ -104,7 +104,7 @@ public:
         answer.response = response;
         if (read_ && response == sheetResponse::first) read_(answer);
         auto answered = std::exchange(answered_, nullptr);
-        if (!windowGone_) window_.set_visible(false);
+        if (!windowGone_) window_.destroy();
         // The window may be inside its own handler: it goes in a later turn.
         Glib::signal_idle().connect_once([keep = std::exchange(self_, nullptr)] {});
         answered(answer);
