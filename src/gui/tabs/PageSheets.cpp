@@ -104,8 +104,11 @@ public:
         answer.response = response;
         if (read_ && response == sheetResponse::first) read_(answer);
         auto answered = std::exchange(answered_, nullptr);
-        if (!windowGone_) window_.set_visible(false);
-        // The window may be inside its own handler: it goes in a later turn.
+        // Gone at once, not just hidden: a hidden window still waiting for the idle below would
+        // be torn down with the browser window, after that window's surface, and the toolkit
+        // would go on laying out its own surface for a window already freed.
+        if (!windowGone_) window_.destroy();
+        // Our members may be inside their own handlers: they go in a later turn.
         Glib::signal_idle().connect_once([keep = std::exchange(self_, nullptr)] {});
         answered(answer);
     }

@@ -8,6 +8,7 @@
 
 #include "gui/page/ShellPageFixture.h"
 #include "gui/tabs/PageSheets.h"
+#include "support/ToolkitWarnings.h"
 
 using namespace mirl;
 
@@ -99,6 +100,8 @@ protected:
     }
 
     void SetUp() override {
+        // Whatever the question leaves behind trips the toolkit late, in the teardown's main loop.
+        warnings.emplace();
         test::ShellPageTest::SetUp();
         // The program's own presenter, on the window's sheet queue, as the program wires it.
         sheets = std::make_unique<GtkPageSheets>(
@@ -114,6 +117,15 @@ protected:
         app.pageSheets = nullptr;
         test::ShellPageTest::TearDown();
         sheets.reset();
+        expectNoToolkitWarnings();
+        warnings.reset();
+    }
+
+    void expectNoToolkitWarnings() {
+        std::string all;
+        for (const auto& line : warnings->logged) all += "\n  " + line;
+        EXPECT_TRUE(warnings->logged.empty()) << "the toolkit warned:" << all;
+        warnings->logged.clear();
     }
 
     // Opens the draft and presses in it with the real pointer, so the page may ask.
@@ -161,6 +173,12 @@ protected:
             return true;
         });
     }
+    // Any window over the browser window, shown or hidden.
+    bool anyQuestionWindow() {
+        for (auto* top : Gtk::Window::list_toplevels())
+            if (top->get_transient_for() == &window()) return true;
+        return false;
+    }
     bool holds(const std::shared_ptr<BrowserTab>& tab) {
         for (const auto& t : state().tabs())
             if (t == tab) return true;
@@ -168,6 +186,7 @@ protected:
     }
 
     std::unique_ptr<GtkPageSheets> sheets;
+    std::optional<test::ToolkitWarnings> warnings;
 };
 
 }  // namespace
@@ -285,6 +304,39 @@ TEST_F(PageLeaveTest, AfterStayingOnceChoosingToCloseClosesTheTab) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->isDisposed.get(); }))
         << "the page let the close go but the tab stayed";
     EXPECT_FALSE(holds(tab));
+}
+
+// Answered, the question is gone at once, not only hidden: a hidden one would be torn down
+// with its browser window, after that window's own surface, and leave the toolkit a stale window.
+TEST_F(PageLeaveTest, AnAnsweredQuestionIsGoneNotOnlyHidden) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    for (const std::string answer : {"keep page open", "close tab"}) {
+        SCOPED_TRACE(answer);
+        if (answer == "close tab") clickPage(*tab);
+        state().requestCloseTab(*tab);
+        auto* asked = question();
+        ASSERT_TRUE(asked);
+        press(*asked, answer);
+        EXPECT_FALSE(anyQuestionWindow()) << "the answered question is still a window";
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] { return answer == "close tab" ? tab->isDisposed.get() : !tab->closeRequested; }));
+    }
+}
+
+// The browser window goes while its question still shows (a quit): the question answers and goes
+// with it, and nothing of it is left for the toolkit to lay out.
+TEST_F(PageLeaveTest, AQuestionStillShowingWhenItsWindowGoesGoesWithIt) {
+    auto tab = openTouchedDraft();
+    ASSERT_TRUE(tab);
+    state().requestCloseTab(*tab);
+    ASSERT_TRUE(question());
+    tab.reset();
+    shell.reset();
+    coordinator.reset();
+    EXPECT_TRUE(test::runMainLoopUntil([] { return Gtk::Window::list_toplevels().empty(); }));
+    test::runMainLoopUntil([] { return false; }, 0);
+    expectNoToolkitWarnings();
 }
 
 TEST_F(PageLeaveTest, StayingOnANavigationShowsThePageStayedOnNotLoading) {
