@@ -95,8 +95,10 @@ private:
         if (!done_) return;
         const std::string text = field_.get_text();
         auto done = std::exchange(done_, nullptr);
-        window_.set_visible(false);
-        // The window may be inside its own handler: it goes in a later turn.
+        // Destroyed now, not only hidden: a hidden sheet would go with its browser window after
+        // that window's surface, leaving the toolkit to lay out a freed window.
+        if (window_.gobj()) window_.destroy();
+        // The object may be inside its own window's handler: it goes in a later turn.
         Glib::signal_idle().connect_once([keep = std::exchange(self_, nullptr)] {});
         prompt_.complete(saved, text);
         done();

@@ -109,7 +109,8 @@ void MirlBrowserWindow::checkSelection() {
 MirlBrowserWindow::~MirlBrowserWindow() {
     selectionWatch_.reset();
     for (auto& observer : observers_) observer.disconnect();
-    unset_child();
+    // Already destroyed from the toolkit's side, the window holds nothing of ours any more.
+    if (gobj()) unset_child();
     rootView_.reset();
     sidebar_.reset();
     omnibar_.reset();

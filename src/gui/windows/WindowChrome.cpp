@@ -157,7 +157,8 @@ ProfileWindowSurface::ProfileWindowSurface() {
 }
 
 ProfileWindowSurface::~ProfileWindowSurface() {
-    if (ticking_) remove_tick_callback(ticking_);
+    // The widget's own object may have gone first, and its tick callbacks with it.
+    if (ticking_ && gobj()) remove_tick_callback(ticking_);
 }
 
 double ProfileWindowSurface::now() const {

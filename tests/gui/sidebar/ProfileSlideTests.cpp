@@ -52,7 +52,7 @@ protected:
         window->present();
     }
     void TearDown() override {
-        window->destroy();
+        // Deleting the window destroys it, as the program's windows go.
         window.reset();
         state->windowWillClose();
     }

@@ -74,7 +74,7 @@ protected:
     }
 
     void TearDown() override {
-        window->destroy();
+        // Deleting the window destroys it, as the program's windows go.
         window.reset();
         state->windowWillClose();
     }
