@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/app/Appearance.h"
 #include "core/sidebar/AddressLabelText.h"
@@ -475,14 +476,22 @@ struct AnimationsOff {
     ~AnimationsOff() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
 };
 
-// What a list draws in each frame while it records: the indicator's line and a row's top.
+// What a list draws in each frame while it records: the indicator's line, a row's top and how
+// opaque the row is drawn (in hundredths, so a glide's halfway test reads it like points). A row
+// named by id counts from the frame it is built and laid out.
 struct ListFrames {
-    ListFrames(TabListView& list, Gtk::Widget& row) : list_(list) {
-        tick_ = list.add_tick_callback([this, &row](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    ListFrames(TabListView& list, Gtk::Widget& row) : ListFrames(list, [&row] { return &row; }, nullptr) {}
+    ListFrames(TabListView& list, const std::optional<Uuid>& id)
+        : ListFrames(list, [&list, &id]() -> Gtk::Widget* { return id ? list.rowOf(*id) : nullptr; }, &id) {}
+    ListFrames(TabListView& list, std::function<Gtk::Widget*()> row, const std::optional<Uuid>* id) : list_(list) {
+        tick_ = list.add_tick_callback([this, row, id](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            auto* shown = row();
+            if (!shown || shown->get_width() <= 0) return true;
             auto line = list_.drawnIndicator();
             times.push_back(static_cast<double>(clock->get_frame_time()) / 1e6);
             lines.push_back(line ? line->top : -1);
-            rowTops.push_back(row.get_allocation().get_y());
+            rowTops.push_back(shown->get_allocation().get_y());
+            opacities.push_back(id && *id ? std::round(list_.drawnRowOpacity(**id) * 100) : 100);
             return true;
         });
     }
@@ -515,6 +524,7 @@ struct ListFrames {
     std::vector<double> times;
     std::vector<double> lines;
     std::vector<double> rowTops;
+    std::vector<double> opacities;
 
 private:
     TabListView& list_;
@@ -609,30 +619,6 @@ TEST_F(SidebarViewTest, RowsThatChangePlacesSlideThereOrJumpWithoutAnimations) {
     }
 }
 
-// What a list draws of one row in each frame once the row is built: its top and its opacity
-// (in hundredths, so a glide's halfway test reads it like points).
-struct RowFrames {
-    RowFrames(TabListView& list, const std::optional<Uuid>& id) : list_(list) {
-        tick_ = list.add_tick_callback([this, &id](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            auto* row = id ? list_.rowOf(*id) : nullptr;
-            if (!row || row->get_width() <= 0) return true;
-            times.push_back(static_cast<double>(clock->get_frame_time()) / 1e6);
-            tops.push_back(row->get_allocation().get_y());
-            opacities.push_back(std::round(list_.drawnRowOpacity(*id) * 100));
-            return true;
-        });
-    }
-    ~RowFrames() { list_.remove_tick_callback(tick_); }
-
-    std::vector<double> times;
-    std::vector<double> tops;
-    std::vector<double> opacities;
-
-private:
-    TabListView& list_;
-    guint tick_ = 0;
-};
-
 // A new tab's row fades in sliding down from above its place (up from below when new tabs go to
 // the list's end); with reduced motion it only fades, and a closed tab's row fades out where it
 // stood; with the desktop's animations off it is simply there.
@@ -667,7 +653,7 @@ TEST_F(SidebarViewTest, ANewTabsRowComesInOverFramesOrJumpsWithoutAnimations) {
         std::optional<Uuid> id;
         std::shared_ptr<BrowserTab> tab;
         {
-            RowFrames frames(list(), id);
+            ListFrames frames(list(), id);
             tab = open("/two");
             id = tab->id;
             if (c.slide < 0 && test::runMainLoopUntil([&] { return list().rowOf(tab->id) && list().drawnRowOpacity(tab->id) > 0.3; }, 10))
@@ -675,14 +661,14 @@ TEST_F(SidebarViewTest, ANewTabsRowComesInOverFramesOrJumpsWithoutAnimations) {
             ASSERT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(tab->id) && !list().animating(); }, 10));
             ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
             const double top = rowTop(tab->id);
-            ASSERT_FALSE(frames.tops.empty());
-            EXPECT_EQ(frames.tops.back(), top);
+            ASSERT_FALSE(frames.rowTops.empty());
+            EXPECT_EQ(frames.rowTops.back(), top);
             EXPECT_EQ(frames.opacities.back(), 100);
             if (c.slide != 0)
-                EXPECT_TRUE(ListFrames::glidesOver(frames.tops, frames.times, top + c.slide, top, 0.16))
-                    << testing::PrintToString(frames.tops) << testing::PrintToString(frames.times);
+                EXPECT_TRUE(ListFrames::glidesOver(frames.rowTops, frames.times, top + c.slide, top, 0.16))
+                    << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
             else
-                EXPECT_TRUE(ListFrames::jumps(frames.tops, top, top)) << testing::PrintToString(frames.tops);
+                EXPECT_TRUE(ListFrames::jumps(frames.rowTops, top, top)) << testing::PrintToString(frames.rowTops);
             if (c.animations)
                 EXPECT_TRUE(ListFrames::glidesOver(frames.opacities, frames.times, 0, 100, 0.16))
                     << testing::PrintToString(frames.opacities) << testing::PrintToString(frames.times);
