@@ -27,11 +27,13 @@ void EasedValue::set(double value) {
 
 void TabListMotion::ease(EasedValue& value, double target, double duration, bool animated, double now) {
     value.moveTo(target, animated ? duration : 0, now);
-    if (value.moving(now)) settlesAt_ = std::max(settlesAt_, now + duration);
 }
 
 void TabListMotion::update(const TabInsertionLayout& layout, const std::optional<DropIndicatorPlacement>& indicator,
-                           bool animated, double now) {
+                           const Style& style, double now) {
+    const bool animated = style.kind == Style::Kind::move;
+    const bool fades = style.kind != Style::Kind::jump;
+    const bool entrances = fades && style.entrances && seen_;
     std::map<Uuid, Row> rows;
     for (std::size_t i = 0; i < layout.rows.size(); ++i) {
         const Uuid& id = layout.rows[i].id;
@@ -50,14 +52,42 @@ void TabListMotion::update(const TabInsertionLayout& layout, const std::optional
             }
             if (row.shift.target() != shift) ease(row.shift, shift, dropIndicatorMotionDuration, animated, now);
             else if (!animated) row.shift.set(shift);
+            if (!fades) row.fade.set(1);
         } else {
-            // A row new to the list stands where it belongs.
             row.top = top;
             row.shift.set(shift);
+            const bool own = std::find(style.ownEntrance.begin(), style.ownEntrance.end(), id) != style.ownEntrance.end();
+            if (entrances && !own) {
+                // A row new to the list fades in, sliding from the edge new tabs come from by
+                // its own height; with reduced motion it only fades.
+                row.fade.set(0);
+                ease(row.fade, 1, rowReorderDuration, true, now);
+                if (animated) {
+                    const double height = layout.rows[i].height;
+                    row.slide.set(style.fromTop ? -height : height);
+                    ease(row.slide, 0, rowReorderDuration, true, now);
+                }
+            }
         }
         rows.emplace(id, row);
     }
+    if (style.kind == Style::Kind::fade && entrances) {
+        // With reduced motion a row that goes fades out where it was drawn.
+        for (const auto& [id, row] : rows_) {
+            if (rows.contains(id)) continue;
+            Leaving leaving;
+            leaving.top = row.top + row.shift.value(now) + row.slide.value(now);
+            leaving.fade.set(row.fade.value(now));
+            ease(leaving.fade, 0, rowReorderDuration, true, now);
+            leaving_[id] = leaving;
+        }
+    }
+    if (!fades || !style.entrances) leaving_.clear();
+    std::erase_if(leaving_, [&](const auto& entry) {
+        return rows.contains(entry.first) || !entry.second.fade.moving(now);
+    });
     rows_ = std::move(rows);
+    seen_ = true;
 
     const double d = dropIndicatorMotionDuration;
     if (indicator) {
@@ -75,12 +105,32 @@ void TabListMotion::update(const TabInsertionLayout& layout, const std::optional
     } else if (opacity_.target() != 0 || !animated) {
         ease(opacity_, 0, d, animated, now);
     }
-    if (!animated) settlesAt_ = 0;
+
+    settlesAt_ = 0;
+    for (const EasedValue* value : {&top_, &leading_, &trailing_, &opacity_})
+        settlesAt_ = std::max(settlesAt_, value->settlesAt());
+    for (const auto& [id, row] : rows_)
+        settlesAt_ = std::max({settlesAt_, row.shift.settlesAt(), row.slide.settlesAt(), row.fade.settlesAt()});
+    for (const auto& [id, leaving] : leaving_) settlesAt_ = std::max(settlesAt_, leaving.fade.settlesAt());
 }
 
 double TabListMotion::rowOffset(const Uuid& id, double now) const {
     auto row = rows_.find(id);
     return row == rows_.end() ? 0 : row->second.shift.value(now) + row->second.slide.value(now);
+}
+
+double TabListMotion::rowOpacity(const Uuid& id, double now) const {
+    auto row = rows_.find(id);
+    return row == rows_.end() ? 1 : row->second.fade.value(now);
+}
+
+std::vector<TabListMotion::LeavingRow> TabListMotion::leavingRows(double now) const {
+    std::vector<LeavingRow> rows;
+    for (const auto& [id, leaving] : leaving_) {
+        const double opacity = leaving.fade.value(now);
+        if (opacity > 0) rows.push_back({id, leaving.top, opacity});
+    }
+    return rows;
 }
 
 std::optional<TabListMotion::IndicatorPose> TabListMotion::indicator(double now) const {

@@ -14,6 +14,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
+#include "core/base/UserDefaults.h"
 #include "core/sidebar/ProfileSwitchMotion.h"
 #include "core/sidebar/SidebarGestures.h"
 #include "core/tabs/BrowserTab.h"
@@ -32,15 +33,11 @@
 #include "gui/sidebar/TrayView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
 namespace {
-
-bool systemDark() {
-    auto settings = Gtk::Settings::get_default();
-    return settings && settings->property_gtk_application_prefer_dark_theme().get_value();
-}
 
 // The slide's timing curve, a cubic Bézier through (0.22, 0.78) and (0.25, 1).
 double slideEasing(double x) {
@@ -266,9 +263,11 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
 
     observers_.push_back(window_.objectWillChange.connect([this] { scheduleUpdate(); }));
     observers_.push_back(window_.tabStrip.changes.connect([this](const TabListChange&) { scheduleUpdate(); }));
-    if (auto settings = Gtk::Settings::get_default())
-        settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
-            sigc::track_obj([this] { scheduleUpdate(); }, *this));
+    // The window's light or dark look: the user's choice and the desktop's scheme it follows.
+    observers_.push_back(MirlAppearance::shared().systemScheme.changed().connect([this] { scheduleUpdate(); }));
+    observers_.push_back(window_.application.environment().defaults.changed().connect([this](const std::string& key) {
+        if (key == appearanceChoiceKey) scheduleUpdate();
+    }));
     update();
 }
 
@@ -333,9 +332,13 @@ void SidebarView::update() {
         shownTrayToggle_ = window_.trayToggleID.get();
         toggleTray();
     }
-    bool dark = window_.selectedProfile().privateMode || systemDark();
-    if (dark) add_css_class("dark");
-    else remove_css_class("dark");
+    const bool dark = windowDrawsDark(window_);
+    if (dark != has_css_class("dark")) {
+        if (dark) add_css_class("dark");
+        else remove_css_class("dark");
+        // The dock draws the floating card in the same look.
+        if (auto* dock = get_parent()) dock->queue_draw();
+    }
     header_->update(dark, floating_);
     pins_->update();
     // Pins shown as a row above the new-tab row, with no grid above them, keep off the header.
@@ -785,7 +788,7 @@ void SidebarDock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     // The floating card: the profile's own surface with rounded corners and a soft shadow,
     // its content clipped to the corners.
     auto profile = window_.selectedProfile();
-    bool dark = profile.privateMode || systemDark();
+    const bool dark = windowDrawsDark(window_);
     auto colour = toRGBA(WindowSurface::surfaceColor(profile, dark), 0.97);
     const float inset = floatingInset;
     graphene_rect_t card = GRAPHENE_RECT_INIT(static_cast<float>(offset_) + inset, inset,

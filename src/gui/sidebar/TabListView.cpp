@@ -179,10 +179,45 @@ public:
     // Until the frame that settles the last motion has run.
     bool animating() const { return ticking_ != 0 || motion_.moving(now()); }
 
+    TabListMotion::Style::Kind motionKind() const {
+        using Kind = TabListMotion::Style::Kind;
+        if (!get_mapped() || !desktopAnimates()) return Kind::jump;
+        return ChromeSettings::shared().reduceMotion() ? Kind::fade : Kind::move;
+    }
+
+    // A built row whose entry left the list: with reduced motion a picture of it fades out where
+    // it stood (the row itself goes at once).
+    void letGo(const Uuid& id, Gtk::Widget& row) {
+        pictures_.erase(id);
+        if (motionKind() != TabListMotion::Style::Kind::fade || row.get_width() <= 0 || row.get_height() <= 0) return;
+        GdkPaintable* live = gtk_widget_paintable_new(row.gobj());
+        GdkPaintable* still = gdk_paintable_get_current_image(live);
+        g_object_unref(live);
+        if (!still) return;
+        auto frame = row.get_allocation();
+        pictures_[id] = {Glib::wrap(still), frame.get_x(), frame.get_width(), frame.get_height()};
+    }
+
     // Takes the list's rows and indicator as they stand now, moving there over frames.
     void follow() {
-        const bool animated = get_mapped() && !ChromeSettings::shared().reduceMotion() && desktopAnimates();
-        motion_.update(list_.layout_.layout, list_.indicatorPlacement(), animated, now());
+        auto& window = list_.window_;
+        TabListMotion::Style style{motionKind()};
+        style.fromTop = window.application.preferences().effectiveNewTabsAtTop();
+        // Another profile's list replaces this one as a whole: its rows are not new.
+        const Uuid profile = window.selectedProfileID.get();
+        style.entrances = shownProfile_ == profile && !window.profileTransitionOrigin.get();
+        shownProfile_ = profile;
+        // The rows of a group that opens fade in on their own.
+        if (!ChromeSettings::shared().reduceMotion())
+            for (const auto& entry : list_.layout_.entries)
+                if (entry.groupID && std::find(list_.unfolded_.begin(), list_.unfolded_.end(), *entry.groupID) !=
+                                         list_.unfolded_.end())
+                    style.ownEntrance.push_back(entry.id);
+        motion_.update(list_.layout_.layout, list_.indicatorPlacement(), style, now());
+        std::erase_if(pictures_, [&](const auto& picture) {
+            const auto leaving = motion_.leavingRows(now());
+            return std::none_of(leaving.begin(), leaving.end(), [&](const auto& row) { return row.id == picture.first; });
+        });
         queue_allocate();
         queue_draw();
         if (ticking_ || !motion_.moving(now())) return;
@@ -228,8 +263,30 @@ protected:
         }
     }
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
-        for (auto* child = get_first_child(); child; child = child->get_next_sibling())
+        const double at = now();
+        for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+            const Uuid* id = nullptr;
+            for (const auto& [mountedID, row] : list_.mounted_)
+                if (row == child) id = &mountedID;
+            const double opacity = id ? motion_.rowOpacity(*id, at) : 1;
+            if (!(opacity > 0)) continue;
+            if (opacity < 1) gtk_snapshot_push_opacity(snapshot->gobj(), opacity);
             snapshot_child(*child, snapshot);
+            if (opacity < 1) gtk_snapshot_pop(snapshot->gobj());
+        }
+        for (const auto& leaving : motion_.leavingRows(at)) {
+            auto picture = pictures_.find(leaving.id);
+            if (picture == pictures_.end()) continue;
+            const auto& [image, x, width, height] = picture->second;
+            GtkSnapshot* raw = snapshot->gobj();
+            gtk_snapshot_save(raw);
+            const graphene_point_t place = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(leaving.top));
+            gtk_snapshot_translate(raw, &place);
+            gtk_snapshot_push_opacity(raw, leaving.opacity);
+            gdk_paintable_snapshot(image->gobj(), GDK_SNAPSHOT(raw), width, height);
+            gtk_snapshot_pop(raw);
+            gtk_snapshot_restore(raw);
+        }
         auto indicator = motion_.indicator(now());
         if (!indicator || !(indicator->opacity > 0)) return;
         double width = get_width() - indicator->leading - indicator->trailing;
@@ -251,8 +308,17 @@ protected:
     }
 
 private:
+    struct Picture {
+        Glib::RefPtr<Gdk::Paintable> image;
+        int x = 0;
+        int width = 0;
+        int height = 0;
+    };
+
     TabListView& list_;
     TabListMotion motion_;
+    std::map<Uuid, Picture> pictures_;
+    std::optional<Uuid> shownProfile_;
     guint ticking_ = 0;
 };
 
@@ -362,7 +428,7 @@ void TabListView::apply() {
                     gone = !row || !tabs_.contains(entry.id) || row->tab() != tabs_[entry.id];
             }
             if (gone) {
-                mounted_.erase(it->first);
+                if (mounted_.erase(it->first)) canvas_->letGo(it->first, *it->second);
                 it->second->unparent();
                 it = rows_.erase(it);
             } else {
@@ -571,6 +637,12 @@ void TabListView::showIndicator(const std::optional<TabDropPosition>& position) 
 }
 
 bool TabListView::animating() const { return canvas_->animating(); }
+
+double TabListView::drawnRowOpacity(const Uuid& id) const { return canvas_->motion().rowOpacity(id, canvas_->now()); }
+
+std::vector<TabListMotion::LeavingRow> TabListView::leavingRows() const {
+    return canvas_->motion().leavingRows(canvas_->now());
+}
 
 std::optional<TabListMotion::IndicatorPose> TabListView::drawnIndicator() const {
     return canvas_->motion().indicator(canvas_->now());

@@ -75,6 +75,10 @@ public:
     std::optional<DropIndicatorPlacement> indicatorPlacement() const;
     // The indicator as drawn in this frame, on its way to its placement or fading.
     std::optional<TabListMotion::IndicatorPose> drawnIndicator() const;
+    // How opaque a row is drawn in this frame (rows fade in as they come).
+    double drawnRowOpacity(const Uuid& id) const;
+    // Rows gone from the list whose pictures still fade out (with reduced motion).
+    std::vector<TabListMotion::LeavingRow> leavingRows() const;
     // Rows or the indicator still move towards their places.
     bool animating() const;
 

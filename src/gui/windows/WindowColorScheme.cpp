@@ -1,6 +1,7 @@
 #include "gui/windows/WindowColorScheme.h"
 
 #include "core/base/UserDefaults.h"
+#include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 
@@ -8,6 +9,12 @@ void applyColorScheme(Gtk::Window& window, ColorScheme scheme) {
     const ColorScheme other = scheme == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark;
     window.remove_css_class(colorSchemeClass(other));
     window.add_css_class(colorSchemeClass(scheme));
+}
+
+bool windowDrawsDark(const BrowserWindowState& window) {
+    return window.selectedProfile().privateMode ||
+           chosenColorScheme(window.application.environment().defaults, MirlAppearance::shared().systemScheme.get()) ==
+               ColorScheme::dark;
 }
 
 void followChosenColorScheme(Gtk::Window& window, UserDefaults& defaults, MirlAppearance& appearance) {

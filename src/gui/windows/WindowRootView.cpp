@@ -148,11 +148,6 @@ void WindowRootView::scheduleUpdate() {
     });
 }
 
-ColorScheme WindowRootView::colorScheme() const {
-    return chosenColorScheme(state_.application.environment().defaults,
-                             MirlAppearance::shared().systemScheme.get());
-}
-
 bool WindowRootView::reduceTransparency() const {
     return desktopPrefersHighContrast();
 }
@@ -181,7 +176,7 @@ void WindowRootView::update() {
     if (profileSwitched) state_.tabSwitcher().finish(false);
     shownProfile_ = profile.id;
     // A private window is always dark.
-    bool dark = profile.privateMode || colorScheme() == ColorScheme::dark;
+    bool dark = windowDrawsDark(state_);
     bool reduce = reduceTransparency();
     bool reduceMotion = false;
     double transparency = WindowSurface::transparency(profile);

@@ -67,8 +67,6 @@ protected:
 private:
     void scheduleUpdate();
     void observeSelectedPage();
-    // The scheme of the user's choice over the desktop's.
-    ColorScheme colorScheme() const;
     bool reduceTransparency() const;
     std::vector<Gtk::Widget*> layers() const;
 

@@ -164,10 +164,88 @@ TEST(TabListMotion, RowsThatChangePlacesSlideFromWhereTheyWereDrawn) {
     EXPECT_NEAR(after.offsets[2] + motion.rowOffset(uuid(1), 1.08), drawn, 1e-9);
     EXPECT_EQ(motion.rowOffset(uuid(1), 1.24), 0);
 
-    // A new row stands in its place at once.
+    // A new row comes in from the top edge by its own height while the rows after it slide
+    // down to make room.
     motion.update(listOf({4, 2, 3, 1}), std::nullopt, true, 2);
-    EXPECT_EQ(motion.rowOffset(uuid(4), 2), 0);
+    EXPECT_EQ(motion.rowOffset(uuid(4), 2), -32);
+    EXPECT_EQ(motion.rowOffset(uuid(4), 2.16), 0);
     EXPECT_NEAR(motion.rowOffset(uuid(2), 2), -36, 1e-9);
+}
+
+using Kind = TabListMotion::Style::Kind;
+
+TEST(TabListMotion, NewRowsComeInFadingAndSlidingFromTheNewTabsEdgeOrOnlyFadeWithReducedMotion) {
+    const double half = easeOut(0.5);
+    struct Case {
+        const char* name;
+        TabListMotion::Style style;
+        bool first;  // the change is the first look of the list
+        double offsetAtStart, offsetHalfway, opacityAtStart, opacityHalfway;
+    };
+    const Case cases[] = {
+        {"from the top", {Kind::move, true}, false, -32, -32 * (1 - half), 0, half},
+        {"from the bottom", {Kind::move, false}, false, 32, 32 * (1 - half), 0, half},
+        {"reduced motion fades in place", {Kind::fade, true}, false, 0, 0, 0, half},
+        {"unanimated it is there at once", {Kind::jump, true}, false, 0, 0, 1, 1},
+        {"a replaced list just shows", {Kind::move, true, false}, false, 0, 0, 1, 1},
+        {"a row with its own entrance", {Kind::move, true, true, {uuid(4)}}, false, 0, 0, 1, 1},
+        {"the first look of the list just shows", {Kind::move, true}, true, 0, 0, 1, 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TabListMotion motion;
+        if (!c.first) motion.update(listOf({1, 2}), std::nullopt, true, 0);
+        motion.update(listOf({1, 4, 2}), std::nullopt, c.style, 1);
+        EXPECT_NEAR(motion.rowOffset(uuid(4), 1), c.offsetAtStart, 1e-9);
+        EXPECT_NEAR(motion.rowOffset(uuid(4), 1.08), c.offsetHalfway, 1e-9);
+        EXPECT_NEAR(motion.rowOpacity(uuid(4), 1), c.opacityAtStart, 1e-9);
+        EXPECT_NEAR(motion.rowOpacity(uuid(4), 1.08), c.opacityHalfway, 1e-9);
+        EXPECT_EQ(motion.rowOffset(uuid(4), 1.16), 0);
+        EXPECT_EQ(motion.rowOpacity(uuid(4), 1.16), 1);
+        EXPECT_EQ(motion.moving(1.15), c.opacityAtStart < 1 || (!c.first && c.style.kind == Kind::move));
+        EXPECT_FALSE(motion.moving(1.1601));
+        // Rows that were there stay opaque.
+        EXPECT_EQ(motion.rowOpacity(uuid(1), 1), 1);
+        EXPECT_EQ(motion.rowOpacity(uuid(2), 1.08), 1);
+        EXPECT_TRUE(motion.leavingRows(1).empty());
+    }
+}
+
+TEST(TabListMotion, WithReducedMotionRowsThatGoFadeOutWhereTheyWereDrawn) {
+    TabListMotion motion;
+    const TabListMotion::Style reduced{Kind::fade};
+    motion.update(listOf({1, 2, 3}), std::nullopt, reduced, 0);
+    // Row 2 goes: it fades out on its old place while row 3 stands at once where it belongs.
+    motion.update(listOf({1, 3}), std::nullopt, reduced, 1);
+    const double half = easeOut(0.5);
+    auto leaving = motion.leavingRows(1.08);
+    ASSERT_EQ(leaving.size(), 1u);
+    EXPECT_EQ(leaving[0].id, uuid(2));
+    EXPECT_EQ(leaving[0].top, 36);
+    EXPECT_NEAR(leaving[0].opacity, 1 - half, 1e-9);
+    EXPECT_EQ(motion.rowOffset(uuid(3), 1), 0);
+    EXPECT_TRUE(motion.moving(1.15));
+    EXPECT_TRUE(motion.leavingRows(1.16).empty());
+    EXPECT_FALSE(motion.moving(1.1601));
+
+    // A row that comes back while it fades out is a row again, fading in, not a picture.
+    motion.update(listOf({1, 3}), std::nullopt, reduced, 2);
+    motion.update(listOf({1}), std::nullopt, reduced, 3);
+    ASSERT_EQ(motion.leavingRows(3.05).size(), 1u);
+    motion.update(listOf({1, 3}), std::nullopt, reduced, 3.05);
+    EXPECT_TRUE(motion.leavingRows(3.05).empty());
+    EXPECT_EQ(motion.rowOpacity(uuid(3), 3.05), 0);
+
+    // With full motion a row that goes vanishes; unanimated, a fading row is cut short.
+    for (Kind kind : {Kind::move, Kind::jump}) {
+        SCOPED_TRACE(kind == Kind::move ? "move" : "jump");
+        TabListMotion other;
+        other.update(listOf({1, 2, 3}), std::nullopt, reduced, 0);
+        other.update(listOf({1, 2}), std::nullopt, kind == Kind::move ? TabListMotion::Style{Kind::move} : reduced, 1);
+        if (kind == Kind::jump) other.update(listOf({1, 2}), std::nullopt, TabListMotion::Style{Kind::jump}, 1.02);
+        EXPECT_TRUE(other.leavingRows(1.02).empty());
+        EXPECT_FALSE(other.moving(1.02));
+    }
 }
 
 TEST(TabListMotion, WithoutAnimationEverythingStandsAtItsTargetAtOnce) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "core/app/Appearance.h"
 #include "core/sidebar/AddressLabelText.h"
@@ -21,6 +22,7 @@
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sidebar/TrayView.h"
+#include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -474,22 +476,34 @@ struct AnimationsOff {
     ~AnimationsOff() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
 };
 
-// What a list draws in each frame while it records: the indicator's line and a row's top.
+// What a list draws in each frame while it records: the indicator's line, a row's top and how
+// opaque the row is drawn (in hundredths, so a glide's halfway test reads it like points). A row
+// named by id counts from the frame it is built and laid out.
 struct ListFrames {
-    ListFrames(TabListView& list, Gtk::Widget& row) : list_(list) {
-        tick_ = list.add_tick_callback([this, &row](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    ListFrames(TabListView& list, Gtk::Widget& row) : ListFrames(list, [&row] { return &row; }, nullptr) {}
+    ListFrames(TabListView& list, const std::optional<Uuid>& id)
+        : ListFrames(list, [&list, &id]() -> Gtk::Widget* { return id ? list.rowOf(*id) : nullptr; }, &id) {}
+    ListFrames(TabListView& list, std::function<Gtk::Widget*()> row, const std::optional<Uuid>* id) : list_(list) {
+        tick_ = list.add_tick_callback([this, row, id](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            auto* shown = row();
+            if (!shown || shown->get_width() <= 0) return true;
             auto line = list_.drawnIndicator();
             times.push_back(static_cast<double>(clock->get_frame_time()) / 1e6);
             lines.push_back(line ? line->top : -1);
-            rowTops.push_back(row.get_allocation().get_y());
+            rowTops.push_back(shown->get_allocation().get_y());
+            opacities.push_back(id && *id ? std::round(list_.drawnRowOpacity(**id) * 100) : 100);
             return true;
         });
     }
     ~ListFrames() { list_.remove_tick_callback(tick_); }
+    bool glides(const std::vector<double>& values, double from, double to, double duration) const {
+        return glidesOver(values, times, from, to, duration);
+    }
     // Every frame drew the value between `from` and `to`, moving only towards `to`, and some
     // frame drew it strictly between, unless the machine let a whole motion of `duration` pass
-    // between two frames.
-    bool glides(const std::vector<double>& values, double from, double to, double duration) const {
+    // between two frames (`times` are the frames' times).
+    static bool glidesOver(const std::vector<double>& values, const std::vector<double>& times, double from,
+                           double to, double duration) {
         bool between = false;
         double last = from;
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -510,6 +524,7 @@ struct ListFrames {
     std::vector<double> times;
     std::vector<double> lines;
     std::vector<double> rowTops;
+    std::vector<double> opacities;
 
 private:
     TabListView& list_;
@@ -602,6 +617,80 @@ TEST_F(SidebarViewTest, RowsThatChangePlacesSlideThereOrJumpWithoutAnimations) {
         EXPECT_TRUE(ListFrames::jumps(frames.rowTops, top2, top0)) << testing::PrintToString(frames.rowTops);
         EXPECT_EQ(frames.rowTops.back(), top0);
     }
+}
+
+// A new tab's row fades in sliding down from above its place (up from below when new tabs go to
+// the list's end); with reduced motion it only fades, and a closed tab's row fades out where it
+// stood; with the desktop's animations off it is simply there.
+TEST_F(SidebarViewTest, ANewTabsRowComesInOverFramesOrJumpsWithoutAnimations) {
+    auto first = open("/one");
+    ASSERT_TRUE(loaded(*first, "one"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    ChromeSettings::Scope motion(nullptr, &desktop);
+    struct Case {
+        const char* name;
+        bool atTop;
+        bool reduced;
+        bool animations;
+        double slide;  // where the row sets off, from its place
+    };
+    const Case cases[] = {
+        {"from the top", true, false, true, -32},
+        {"from the bottom", false, false, true, 32},
+        {"reduced motion", true, true, true, 0},
+        {"animations off", true, false, false, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto preferences = app.preferences();
+        preferences.newTabsAtTop = c.atTop;
+        app.setPreferences(preferences);
+        desktop.reduceMotion = c.reduced;
+        std::optional<AnimationsOff> off;
+        if (!c.animations) off.emplace();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+
+        std::optional<Uuid> id;
+        std::shared_ptr<BrowserTab> tab;
+        {
+            ListFrames frames(list(), id);
+            tab = open("/two");
+            id = tab->id;
+            if (c.slide < 0 && test::runMainLoopUntil([&] { return list().rowOf(tab->id) && list().drawnRowOpacity(tab->id) > 0.3; }, 10))
+                test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-row-coming-in");
+            ASSERT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(tab->id) && !list().animating(); }, 10));
+            ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+            const double top = rowTop(tab->id);
+            ASSERT_FALSE(frames.rowTops.empty());
+            EXPECT_EQ(frames.rowTops.back(), top);
+            EXPECT_EQ(frames.opacities.back(), 100);
+            if (c.slide != 0)
+                EXPECT_TRUE(ListFrames::glidesOver(frames.rowTops, frames.times, top + c.slide, top, 0.16))
+                    << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
+            else
+                EXPECT_TRUE(ListFrames::jumps(frames.rowTops, top, top)) << testing::PrintToString(frames.rowTops);
+            if (c.animations)
+                EXPECT_TRUE(ListFrames::glidesOver(frames.opacities, frames.times, 0, 100, 0.16))
+                    << testing::PrintToString(frames.opacities) << testing::PrintToString(frames.times);
+            else
+                EXPECT_TRUE(ListFrames::jumps(frames.opacities, 100, 100)) << testing::PrintToString(frames.opacities);
+        }
+
+        // Closed, its row goes: with reduced motion a picture of it fades out on its place.
+        state->closeTab(*tab);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().rowOf(*id); }, 10));
+        auto leaving = list().leavingRows();
+        if (c.reduced) {
+            ASSERT_EQ(leaving.size(), 1u);
+            EXPECT_EQ(leaving[0].id, *id);
+            EXPECT_GT(leaving[0].opacity, 0);
+            ASSERT_TRUE(test::runMainLoopUntil([&] { return list().leavingRows().empty(); }, 10));
+        } else {
+            EXPECT_TRUE(leaving.empty());
+        }
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+    }
+    desktop.reduceMotion = false;
 }
 
 TEST_F(SidebarViewTest, TheInsertionIndicatorShowsWhereADraggedGroupLandsAndGoesOnLeavingAndDropping) {
@@ -929,6 +1018,42 @@ TEST_F(SidebarViewTest, TheSidebarAndADraggedTabsPictureFollowTheDarkLook) {
     MirlAppearance::shared().updateSystemScheme(ColorScheme::light);
     Gtk::Box outside;
     EXPECT_FALSE(showsDarkSidebar(outside));
+}
+
+// The sidebar takes its light or dark look from where the window's surface takes it: the user's
+// choice over the desktop's scheme, whatever the toolkit's own preference says.
+TEST_F(SidebarViewTest, TheSidebarsLookFollowsTheWindowsAppearance) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(tab->id) != nullptr; }));
+    auto settings = Gtk::Settings::get_default();
+    struct Case {
+        const char* choice;
+        ColorScheme desktop;
+        bool toolkitDark;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"dark", ColorScheme::light, false, true},
+        {"light", ColorScheme::dark, true, false},
+        {"system", ColorScheme::dark, false, true},
+        {"system", ColorScheme::light, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.choice) + (c.desktop == ColorScheme::dark ? " over a dark desktop" : " over a light desktop"));
+        settings->property_gtk_application_prefer_dark_theme() = c.toolkitDark;
+        MirlAppearance::shared().updateSystemScheme(c.desktop);
+        defaults.setString(appearanceChoiceKey, c.choice);
+        const char* windowClass = colorSchemeClass(c.dark ? ColorScheme::dark : ColorScheme::light);
+        ASSERT_TRUE(test::runMainLoopUntil([&] {
+            return window->has_css_class(windowClass) && sidebar().has_css_class("dark") == c.dark;
+        }, 10)) << "window dark " << window->has_css_class(colorSchemeClass(ColorScheme::dark)) << ", sidebar dark "
+                << sidebar().has_css_class("dark");
+        EXPECT_EQ(showsDarkSidebar(*list().rowOf(tab->id)), c.dark);
+    }
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    MirlAppearance::shared().updateSystemScheme(ColorScheme::light);
+    defaults.setString(appearanceChoiceKey, "system");
 }
 
 TEST_F(SidebarViewTest, TheDownloadsButtonOpensTheTrayAndAShiftedWheelStepsItsSections) {
