@@ -157,7 +157,8 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     closeText_.add_css_class("omnibar-close-text");
     closeFace->set_child(closeText_);
     // "escape" gives way to the glyph under the pointer.
-    closeGlyph_ = Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 12, std::nullopt, false, defaults_);
+    // The icon font's cross at 12 and its light automatic weight drew a faint dot.
+    closeGlyph_ = makeSmallCross();
     closeGlyph_->set_halign(Gtk::Align::CENTER);
     closeGlyph_->set_valign(Gtk::Align::CENTER);
     closeGlyph_->set_opacity(0);
@@ -169,14 +170,10 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "close wonderbar",
                                    -1);
     close_.signal_clicked().connect([this] { window_.omnibarVisible = false; });
-    auto closeHover = Gtk::EventControllerMotion::create();
-    auto hoverClose = [this](bool hovered) {
+    closeTracking_ = std::make_unique<HoverTracking>(close_, [this](bool hovered) {
         closeHover_.animate(hovered ? 1 : 0, OmnibarMotion::closeHoverCurve(reduceMotion()), now());
         animate();
-    };
-    closeHover->signal_enter().connect([hoverClose](double, double) { hoverClose(true); });
-    closeHover->signal_leave().connect([hoverClose] { hoverClose(false); });
-    close_.add_controller(closeHover);
+    });
     header_.append(close_);
     append(header_);
 
@@ -209,16 +206,22 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     keys->signal_key_pressed().connect(
         [this](guint, guint, Gdk::ModifierType) {
             pointerMovedSinceTyping_ = false;
-            if (hoveredID_) {
-                hoveredID_.reset();
-                scheduleRefresh();
-            }
+            typedWithPointerAt_ = pointerAt_;
+            followPointer();
             return false;
         },
         false);
     add_controller(keys);
     auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_motion().connect([this](double, double) { pointerMovedSinceTyping_ = true; });
+    // The hover tracker hears the move first: a row it already found under the pointer lights now.
+    // The toolkit also reports motion where the pointer rests (after a key, a relayout): only a
+    // pointer away from where it was at the key has moved.
+    motion->signal_motion().connect([this](double x, double y) {
+        pointerAt_ = std::pair{x, y};
+        if (pointerMovedSinceTyping_ || typedWithPointerAt_ == pointerAt_) return;
+        pointerMovedSinceTyping_ = true;
+        followPointer();
+    });
     add_controller(motion);
 
     field_.setCallbacks({
@@ -240,6 +243,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
 
     connections_.push_back(window_.omnibarEditing.query.changed().connect([this] {
         pointerMovedSinceTyping_ = false;
+        typedWithPointerAt_ = pointerAt_;
         hoveredID_.reset();
         field_.setText(window_.omnibarEditing.query.get());
         if (visible_) engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
@@ -323,6 +327,7 @@ void OmnibarPanel::appear() {
     visible_ = true;
     jumpToLayout_ = true;
     pointerMovedSinceTyping_ = false;
+    typedWithPointerAt_ = pointerAt_;
     followHeldModifiers();
     hoveredID_.reset();
     engine_.selectedID.setIfChanged(std::nullopt);
@@ -404,6 +409,8 @@ void OmnibarPanel::refresh() {
     if (layout_.showsList() || !listMotion_.listShown(now())) rebuildRows(rows, status);
     // Rows of an older text stay as they are, only out of the pointer's reach.
     listFrame_.set_can_target(current && layout_.showsList());
+    followPointer();
+    restyleRows();
     animate();
     const double fade = layout_.bottomFade(desktopPrefersHighContrast());
     bottomFade_.set_size_request(-1, static_cast<int>(fade));
@@ -414,8 +421,9 @@ void OmnibarPanel::refresh() {
 
 void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::optional<std::string>& status) {
     // Rows are rebuilt only when something they show changed.
-    std::string signature = status.value_or("") + "|" + std::to_string(engine_.selectedIndex()) + "|" +
-                            hoveredID_.value_or("") + "|" + (paletteText() ? "p" : "") +
+    // The highlight is restyled on the rows as they are: a row kept under the pointer keeps its
+    // hover tracking.
+    std::string signature = status.value_or("") + "|" + (paletteText() ? "p" : "") +
                             std::to_string(heldModifiers_.shift) + std::to_string(heldModifiers_.control) +
                             std::to_string(heldModifiers_.option) + std::to_string(heldModifiers_.command) +
                             std::to_string(heldModifiers_.other) + "|" + window_.omnibarEditing.query.get() + "|" +
@@ -442,8 +450,6 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
     const auto& redirect = window_.application.preferences().alternateSearch;
     const auto action = modifiedAction(heldModifiers_, redirect);
     const auto& domains = domainsOf(window_);
-    const std::size_t selected = engine_.selectedIndex();
-    std::size_t index = 0;
     for (const auto& row : rows) {
         auto button = std::make_unique<Gtk::Button>();
         button->add_css_class("omnibar-row");
@@ -480,19 +486,6 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
         glyph->add_css_class("dim-label");
         content->append(*glyph);
         button->set_child(*content);
-        switch (rowHighlight(index, selected, hoveredID_ == row.id)) {
-            case RowHighlight::selected:
-                button->add_css_class("selected");
-                break;
-            case RowHighlight::hovered:
-                button->add_css_class("hovered");
-                break;
-            case RowHighlight::first:
-                button->add_css_class("first");
-                break;
-            case RowHighlight::none:
-                break;
-        }
         const std::string label = suggestionDisplayTitle(row, domains) + ", " + hint;
         gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
                                        -1);
@@ -515,23 +508,43 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
                 if (*alive && windowLive()) activateRow(row, heldModifiers_);
             });
         });
-        auto hover = Gtk::EventControllerMotion::create();
-        hover->signal_motion().connect([this, id = row.id](double, double) {
-            if (!pointerMovedSinceTyping_ || hoveredID_ == id) return;
-            hoveredID_ = id;
-            engine_.keyboardSelection.setIfChanged(true);
-            scheduleRefresh();
-        });
-        hover->signal_leave().connect([this, id = row.id] {
-            if (hoveredID_ != id) return;
-            hoveredID_.reset();
-            scheduleRefresh();
-        });
-        button->add_controller(hover);
         list_.append(*button);
         rowViews_.push_back(button.get());
-        ownedRows_.push_back(std::move(button));
-        ++index;
+        RowView& view = ownedRows_.emplace_back(RowView{row.id, std::move(button), nullptr, false});
+        // Found by id: the vector moves its rows as it grows.
+        view.hover = std::make_unique<HoverTracking>(*view.button, [this, id = row.id](bool inside) {
+            for (auto& shown : ownedRows_)
+                if (shown.id == id) shown.pointerOver = inside;
+            followPointer();
+        });
+    }
+    followPointer();
+}
+
+void OmnibarPanel::followPointer() {
+    std::optional<std::string> hovered;
+    if (pointerMovedSinceTyping_ && listFrame_.get_can_target())
+        for (const auto& row : ownedRows_)
+            if (row.pointerOver) hovered = row.id;
+    if (hovered == hoveredID_) return;
+    hoveredID_ = hovered;
+    if (hovered) engine_.keyboardSelection.setIfChanged(true);
+    scheduleRefresh();
+}
+
+void OmnibarPanel::restyleRows() {
+    const std::size_t selected = engine_.selectedIndex();
+    std::size_t index = 0;
+    for (auto& row : ownedRows_) {
+        const auto highlight = rowHighlight(index++, selected, hoveredID_ == row.id);
+        auto& button = *row.button;
+        auto mark = [&](const char* name, RowHighlight kind) {
+            if (highlight == kind) button.add_css_class(name);
+            else button.remove_css_class(name);
+        };
+        mark("selected", RowHighlight::selected);
+        mark("hovered", RowHighlight::hovered);
+        mark("first", RowHighlight::first);
     }
 }
 

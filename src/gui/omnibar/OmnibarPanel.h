@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/omnibar/OmnibarMotion.h"
@@ -19,6 +20,7 @@
 #include "core/windows/OmnibarController.h"
 #include "core/windows/OmnibarModelWatch.h"
 #include "gui/omnibar/OmnibarTextField.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -46,23 +48,37 @@ public:
     OmnibarController& controller() { return *controller_; }
     // The row views, in order, for tests.
     const std::vector<Gtk::Widget*>& rowViews() const { return rowViews_; }
+    // The row the pointer lights, if any.
+    const std::optional<std::string>& hoveredRow() const { return hoveredID_; }
     const OmnibarKeys& heldModifiers() const { return heldModifiers_; }
     // The card's height once its list has settled, and the motion towards it.
     double panelHeight() const { return layout_.panelHeight; }
     const OmnibarListMotion& listMotion() const { return listMotion_; }
     // The list under the divider, as drawn now.
     Gtk::Widget& listView() { return listFrame_; }
+    Gtk::Widget& closeControl() { return close_; }
+    Gtk::Widget& closeGlyph() { return *closeGlyph_; }
     // The close control's cross-fade: 0 shows "escape", 1 its glyph.
     double closeHover() const;
     // Monotonic seconds on the application's clock, which the animations run on.
     double now() const;
 
 private:
-    struct RowView;
+    // A row and whether the hover tracker finds the pointer over it.
+    struct RowView {
+        std::string id;
+        std::unique_ptr<Gtk::Button> button;
+        std::unique_ptr<HoverTracking> hover;
+        bool pointerOver = false;
+    };
 
     void scheduleRefresh();
     void refresh();
     void rebuildRows(const std::vector<Suggestion>& rows, const std::optional<std::string>& status);
+    // Lights the selected, hovered or first row on the rows as they stand.
+    void restyleRows();
+    // The hovered row follows the pointer, once it moved since the last key, over rows that take it.
+    void followPointer();
     void updateHeaderIcon();
     void applyColors(const OmnibarCardColors& colors);
     void updateFooter();
@@ -97,13 +113,16 @@ private:
     Gtk::Box footer_{Gtk::Orientation::HORIZONTAL, 5};
 
     std::vector<Gtk::Widget*> rowViews_;
-    std::vector<std::unique_ptr<Gtk::Widget>> ownedRows_;
+    std::vector<RowView> ownedRows_;
     std::vector<Suggestion> shownRows_;
     std::optional<std::string> shownStatus_;
     std::string shownQuery_;
     std::string rowsSignature_;
     std::optional<std::string> hoveredID_;
     bool pointerMovedSinceTyping_ = false;
+    // Where the pointer lies on the card as its last motion said, and where it lay at the last key.
+    std::optional<std::pair<double, double>> pointerAt_;
+    std::optional<std::pair<double, double>> typedWithPointerAt_;
     std::optional<std::string> presented_;
     OmnibarKeys heldModifiers_;
     double width_ = 520;
@@ -111,6 +130,7 @@ private:
     OmnibarPanelLayout layout_;
     OmnibarListMotion listMotion_;
     AnimatedValue closeHover_;
+    std::unique_ptr<HoverTracking> closeTracking_;
     // A new opening starts at its layout instead of moving from the last one.
     bool jumpToLayout_ = true;
     guint tick_ = 0;

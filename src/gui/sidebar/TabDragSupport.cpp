@@ -242,7 +242,8 @@ void TabDragArea::showPreview(bool tile) {
         title->set_xalign(0);
         title->set_hexpand(true);
         preview->append(*title);
-        auto* close = Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 12);
+        // The row's close glyph, drawn large and solid enough to read as a cross.
+        auto* close = makeSmallCross();
         close->set_valign(Gtk::Align::CENTER);
         close->set_opacity(0.55);
         preview->append(*close);

@@ -24,6 +24,7 @@
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ChromeScrollbarsHidden.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -161,9 +162,14 @@ class TabListView::Canvas : public Gtk::Widget {
 public:
     static constexpr int groupMemberIndent = 12;
 
-    explicit Canvas(TabListView& list) : list_(list) { set_overflow(Gtk::Overflow::HIDDEN); }
+    explicit Canvas(TabListView& list) : list_(list) {
+        set_overflow(Gtk::Overflow::HIDDEN);
+        // Behind the rows: keeps the list's scrollbars off.
+        scrollbars_.insert_at_start(*this);
+    }
     ~Canvas() override {
         if (ticking_) remove_tick_callback(ticking_);
+        scrollbars_.unparent();
     }
 
     double visibleHeight() const {
@@ -241,7 +247,8 @@ protected:
         }
         minimum = natural = static_cast<int>(tabListDocumentHeight(list_.layout_.layout, 0));
     }
-    void size_allocate_vfunc(int width, int, int baseline) override {
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        scrollbars_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
         const auto& layout = list_.layout_.layout;
         const double at = now();
         const int inner = std::max(width - 2 * tabListSidePadding, 0);
@@ -316,6 +323,7 @@ private:
     };
 
     TabListView& list_;
+    ChromeScrollbarsHidden scrollbars_;
     TabListMotion motion_;
     std::map<Uuid, Picture> pictures_;
     std::optional<Uuid> shownProfile_;

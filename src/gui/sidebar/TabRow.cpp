@@ -2,7 +2,6 @@
 
 #include <gdkmm/memorytexture.h>
 #include <glibmm/main.h>
-#include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/flowbox.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/scrolledwindow.h>
@@ -19,6 +18,7 @@
 #include "gui/sites/IconButton.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/HoverTracking.h"
 
 namespace mirl {
 
@@ -239,10 +239,7 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     trailing_.set_valign(Gtk::Align::CENTER);
     append(trailing_);
 
-    auto motion = Gtk::EventControllerMotion::create();
-    motion->signal_enter().connect([this](double, double) { setHovered(true); });
-    motion->signal_leave().connect([this] { setHovered(false); });
-    add_controller(motion);
+    hover_ = std::make_unique<HoverTracking>(*this, [this](bool inside) { setHovered(inside); });
 
     TabDragArea::Hooks hooks;
     hooks.clicked = [this](Gdk::ModifierType modifiers) {
@@ -270,6 +267,7 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
 }
 
 TabRow::~TabRow() {
+    hover_.reset();
     hoverAnchor_.reset();
     observer_.disconnect();
     mediaObserver_.disconnect();

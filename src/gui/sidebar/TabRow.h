@@ -18,6 +18,7 @@ namespace mirl {
 class BrowserTab;
 class BrowserWindowState;
 class ChromeLoadingIndicator;
+class HoverTracking;
 class IconButton;
 class RowHoverAnchor;
 class TarnveldIcon;
@@ -92,6 +93,8 @@ private:
     std::unique_ptr<TabDragArea> drag_;
     // Resting the pointer on the row brings up the tab's card.
     std::unique_ptr<RowHoverAnchor> hoverAnchor_;
+    // The row's own hover (its fill, the unpin and close buttons), from the shared tracker.
+    std::unique_ptr<HoverTracking> hover_;
     bool hovered_ = false;
     bool pressed_ = false;
     bool selected_ = false;

@@ -9,7 +9,10 @@
 #include <gtkmm/window.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
+#include <giomm/menu.h>
+#include <gtkmm/popovermenu.h>
 
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/profiles/ProfileRuntime.h"
@@ -21,15 +24,21 @@
 #include "platform/GioExternalApplications.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "support/RecordingApplications.h"
+#include "support/ScreenCapture.h"
 #include "support/FakeNativeWindow.h"
 #include "support/FakeWindowCoordinator.h"
 #include "support/FramedSite.h"
+#include "support/GlyphInk.h"
 #include "support/KeyPress.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/WindowPicture.h"
 #include "support/WebApplication.h"
+#include "support/xinput/XPointer.h"
 #include "web/WebKitPage.h"
+
+// After the toolkit: the key symbols' names.
+#include <X11/keysym.h>
 
 using namespace mirl;
 
@@ -347,6 +356,110 @@ TEST_F(OmnibarPanelTest, AFrameOfAnotherSiteOpensAnAppOnlyForTheUserAndAsItself)
     EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/top?app"));
     app.externalApplications = nullptr;
     app.presentExternalAppLinkAlert = nullptr;
+}
+
+// The rows and the close control take their hover from the real pointer through the hover
+// tracker. The row under the pointer lights once the pointer moved since the last key; the light
+// follows it from row to row and back on the same rows; a key puts it out until the pointer moves
+// again; a menu up puts it out until it goes; rows made anew under a resting pointer light at the
+// tracker's next sample.
+TEST_F(OmnibarPanelTest, TheRowUnderThePointerAndTheCloseControlLightButNotUnderAMenu) {
+    using Pointer = test::XPointer;
+    Pointer::ignoreServerErrors();
+    auto kept = visitTartan();
+    auto closing = window->openTab(Url::parse(server.url("/plain")), profileID, false, nullptr, false);
+    ASSERT_TRUE(closing);
+    window->selectTab(*kept);
+    Pointer::place(gtkWindow, 60, 60);
+    window->showOmnibar(false, "> ");
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return gtkWindow.is_active() && panel().field().entry().has_focus() && panel().rowViews().size() == 6 &&
+                   panel().rowViews().back()->get_width() > 0;
+        },
+        30));
+    const std::vector<Gtk::Widget*> rows = panel().rowViews();
+    auto lit = [&](Gtk::Widget* row) { return row->has_css_class("hovered"); };
+    auto litRows = [&] {
+        std::vector<Gtk::Widget*> out;
+        for (auto* row : panel().rowViews())
+            if (lit(row)) out.push_back(row);
+        return out;
+    };
+    auto until = [](auto condition) { return test::runMainLoopUntil(condition, 5); };
+    auto pointAt = [](Gtk::Widget& widget, double dx = 0) {
+        auto [x, y] = Pointer::centreOf(widget);
+        Pointer::move({x + static_cast<int>(dx), y});
+        Pointer::settle();
+    };
+    // Off the card, over the page.
+    Pointer::move(Pointer::at(stack, 20, stack.get_height() - 20.0));
+    Pointer::settle();
+    EXPECT_TRUE(until([&] { return litRows().empty(); }));
+
+    using Rows = std::vector<Gtk::Widget*>;
+    pointAt(*rows[2]);
+    EXPECT_TRUE(until([&] { return litRows() == Rows{rows[2]}; }));
+    pointAt(*rows[4]);
+    EXPECT_TRUE(until([&] { return litRows() == Rows{rows[4]}; }));
+    // Back to the row lit before: the rows were kept, and their tracking with them.
+    pointAt(*rows[2]);
+    EXPECT_TRUE(until([&] { return litRows() == Rows{rows[2]}; }));
+    EXPECT_EQ(panel().rowViews(), rows);
+    EXPECT_TRUE(panel().hoveredRow().has_value());
+
+    // A key puts the light out; the resting pointer does not bring it back, a move does.
+    Pointer::typeKey(XK_Right);
+    Pointer::settle();
+    EXPECT_TRUE(until([&] { return litRows().empty() && !panel().hoveredRow(); }));
+    test::runMainLoopUntil([] { return false; }, 0.2);
+    EXPECT_TRUE(litRows().empty());
+    pointAt(*rows[2], 3);
+    EXPECT_TRUE(until([&] { return litRows() == Rows{rows[2]}; }));
+    const int restingY = Pointer::centreOf(*rows[2]).second;
+
+    // A menu up puts the row under the pointer out; once it went, the row lights again.
+    auto model = Gio::Menu::create();
+    model->append("one", "none.one");
+    Gtk::PopoverMenu menu{model};
+    menu.set_parent(panel().field());
+    menu.popup();
+    ASSERT_TRUE(until([&] { return menu.get_mapped(); }));
+    EXPECT_TRUE(until([&] { return litRows().empty(); }));
+    menu.popdown();
+    ASSERT_TRUE(until([&] { return !menu.get_mapped(); }));
+    EXPECT_TRUE(until([&] { return litRows() == Rows{rows[2]}; }));
+    menu.unparent();
+    ASSERT_TRUE(window->omnibarVisible.get());
+
+    // Rows made anew without a key (a closed tab adds "reopen last closed tab") under the resting
+    // pointer: the one under it lights.
+    for (auto* row : rows) row->set_name("earlier-row");
+    window->closeTab(*closing);
+    ASSERT_TRUE(until([&] {
+        return panel().rowViews().size() > 2 && panel().rowViews()[2]->get_name() != "earlier-row";
+    }));
+    EXPECT_TRUE(until([&] {
+        auto shown = litRows();
+        if (shown.size() != 1) return false;
+        return std::abs(Pointer::centreOf(*shown.front()).second - restingY) < shown.front()->get_height() / 2;
+    }));
+
+    // The close control shows its glyph under the pointer, and "escape" again once it left.
+    pointAt(panel().closeControl());
+    EXPECT_TRUE(until([&] { return panel().closeHover() > 0.99; }));
+    test::waitForFrames(gtkWindow, 2, 5);
+    test::saveWidgetPicture(GTK_WIDGET(panel().gobj()), "omnibar-close-hovered");
+    // A cross of solid strokes about as wide as the 10-point "escape" is high, not a faint dot.
+    auto ink = test::glyphInk(panel().closeGlyph());
+    EXPECT_GE(ink.width, 7);
+    EXPECT_GE(ink.height, 7);
+    EXPECT_LE(ink.width, 10);
+    EXPECT_GE(ink.solid, 12);
+    EXPECT_TRUE(until([&] { return litRows().empty(); }));
+    Pointer::move(Pointer::at(stack, 20, stack.get_height() - 20.0));
+    Pointer::settle();
+    EXPECT_TRUE(until([&] { return panel().closeHover() < 0.01; }));
 }
 
 }  // namespace

@@ -299,6 +299,43 @@ TEST_F(SidebarViewTest, ALongListBuildsOnlyVisibleRowsAndKeepsTheSelectedRowInVi
     EXPECT_LT(list().mountedRows().size(), 60u);
 }
 
+// The tab list shows no scrollbars, also once they were turned on again, yet a long list
+// scrolls under the wheel.
+TEST_F(SidebarViewTest, TheTabListShowsNoScrollbarsButScrollsUnderTheWheel) {
+    openWindowOfTabs(60);
+    auto tabs = state->tabs();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return list().get_height() > 0 && list().rowOf(tabs[0]->id); }, 60));
+    auto barShown = [&] {
+        for (auto* child = list().get_first_child(); child; child = child->get_next_sibling())
+            if (GTK_IS_SCROLLBAR(child->gobj()) && child->is_drawable()) return true;
+        return false;
+    };
+    auto barsOff = [&] {
+        Gtk::PolicyType horizontal{}, vertical{};
+        list().get_policy(horizontal, vertical);
+        return vertical == Gtk::PolicyType::EXTERNAL && horizontal == Gtk::PolicyType::NEVER &&
+               list().get_overlay_scrolling();
+    };
+    EXPECT_TRUE(barsOff());
+    EXPECT_FALSE(barShown());
+    auto adjustment = list().get_vadjustment();
+    ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size() + 100);
+
+    Pointer::ignoreServerErrors();
+    Pointer::move(pointer.at(list(), list().get_width() / 2.0, list().get_height() / 2.0));
+    Pointer::settle();
+    for (int notch = 0; notch < 3; ++notch) pointer.wheel(true);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return adjustment->get_value() > 0; }, 10)) << "the wheel scrolls";
+    EXPECT_FALSE(barShown());
+
+    // Turned on again: gone at the next layout.
+    list().set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::ALWAYS);
+    list().set_overlay_scrolling(false);
+    EXPECT_TRUE(test::runMainLoopUntil(barsOff, 10));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    EXPECT_FALSE(barShown());
+}
+
 // The toolkit sends no drag updates while the pointer rests, so a drag resting near the list's
 // end keeps scrolling it on its own, and stops when the pointer leaves the edge.
 TEST_F(SidebarViewTest, ADragRestingNearTheListsEndKeepsScrollingIt) {
@@ -456,6 +493,10 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingA
     ASSERT_TRUE(hoverList(top2 + 6));
     EXPECT_EQ(list().indicatorPosition(), before2);
     EXPECT_EQ(tabDragPreviewGrid(), false) << "over the list the tab looks like a row again";
+    if (auto* drag = activeTabDrag()) {
+        ASSERT_TRUE(test::waitForFrames(gtk_drag_icon_get_for_drag(drag->drag), 2, 5));
+        test::saveWidgetPicture(gtk_drag_icon_get_for_drag(drag->drag), "sidebar-tab-drag-preview-row");
+    }
     endTabDrag();
     EXPECT_FALSE(tabDragPreviewGrid());
     auto expected = rows;

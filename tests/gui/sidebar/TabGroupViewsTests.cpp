@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
+#include <giomm/menu.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
 #include <numbers>
 #include <set>
 #include <tuple>
@@ -450,6 +452,70 @@ TEST_F(TabGroupViewsTest, AGroupRowItsIconAndAPinnedTileLightUnderThePointerButN
     EXPECT_TRUE(until([&] { return !lit(); }));
     menu->popdown();
     EXPECT_TRUE(until([&] { return lit(); }));
+}
+
+// A tab row takes its hover (its fill and its close button) from the real pointer through the
+// hover tracker: lit under it, put out by the next row, never while a menu is up, and the row
+// that moves up under a resting pointer when the hovered tab closes lights at the next sample.
+TEST_F(TabGroupViewsTest, ATabRowLightsUnderThePointerAndTheRowMovingUnderItLightsToo) {
+    using Pointer = test::XPointer;
+    Pointer::ignoreServerErrors();
+    auto red = open("/red"), green = open("/green"), blue = open("/blue");
+    settle();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            auto* row = tabRow(blue->id);
+            return tabRow(red->id) && tabRow(green->id) && row && row->get_width() > 0 && window->is_active();
+        },
+        30));
+    auto until = [](auto condition) { return test::runMainLoopUntil(condition, 5); };
+    auto lit = [&](const std::shared_ptr<BrowserTab>& tab) {
+        auto* row = tabRow(tab->id);
+        return row && row->hovered() && row->closeButton()->get_visible();
+    };
+    auto pointAt = [](Gtk::Widget& widget) {
+        Pointer::move(Pointer::centreOf(widget));
+        Pointer::settle();
+    };
+
+    pointAt(*tabRow(red->id));
+    EXPECT_TRUE(until([&] { return lit(red); }));
+    EXPECT_FALSE(lit(green));
+    pointAt(*tabRow(green->id));
+    EXPECT_TRUE(until([&] { return lit(green) && !lit(red); }));
+    pointAt(*tabRow(red->id));
+    EXPECT_TRUE(until([&] { return lit(red) && !lit(green); }));
+
+    // A menu up: the row under the pointer is not lit; once it went, it is again.
+    auto model = Gio::Menu::create();
+    model->append("one", "none.one");
+    Gtk::PopoverMenu menu{model};
+    menu.set_parent(sidebar());
+    menu.popup();
+    ASSERT_TRUE(until([&] { return menu.get_mapped(); }));
+    EXPECT_TRUE(until([&] { return !tabRow(red->id)->hovered(); }));
+    menu.popdown();
+    ASSERT_TRUE(until([&] { return !menu.get_mapped(); }));
+    EXPECT_TRUE(until([&] { return lit(red); }));
+    menu.unparent();
+
+    // The hovered tab closes: the row below takes its place under the still pointer and lights.
+    // (Newer tabs stand higher: blue, green, red.)
+    pointAt(*tabRow(green->id));
+    ASSERT_TRUE(until([&] { return lit(green) && !lit(red); }));
+    const int restingY = Pointer::centreOf(*tabRow(green->id)).second;
+    state->closeTab(*green);
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] {
+            auto* row = tabRow(red->id);
+            return !tabRow(green->id) && row && std::abs(Pointer::centreOf(*row).second - restingY) < 4 && lit(red);
+        },
+        10))
+        << "red at " << (tabRow(red->id) ? Pointer::centreOf(*tabRow(red->id)).second : -1) << " for " << restingY;
+    EXPECT_FALSE(lit(blue));
+    // Off the sidebar, where the next window's rows will be.
+    Pointer::move(Pointer::at(*root, root->get_width() - 20.0, root->get_height() - 20.0));
+    Pointer::settle();
 }
 
 TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksShortOfThem) {
