@@ -58,12 +58,15 @@ bool pinCurrentPageDisabled(const BrowserTab& tab) {
 }  // namespace
 
 std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& tab, TabMenuHooks hooks) {
-    // Each command holds the tab and checks the window is still there when it runs.
-    auto held = tab.weakHandle().lock();
+    // Each command checks the tab and the window are still there when it runs. The tab's handle
+    // does not own it: a locked copy kept in a menu would outlive the tab and make every other
+    // holder of the handle find a destroyed tab, so only the weak handle is kept.
+    auto handle = tab.weakHandle();
     auto alive = window.weakHandle();
-    auto act = [held, alive](std::function<void(BrowserWindowState&, BrowserTab&)> run) {
-        return [held, alive, run = std::move(run)] {
+    auto act = [handle, alive](std::function<void(BrowserWindowState&, BrowserTab&)> run) {
+        return [handle, alive, run = std::move(run)] {
             auto window = alive.lock();
+            auto held = handle.lock();
             if (window && *window && held) run(**window, *held);
         };
     };

@@ -70,6 +70,11 @@ void startContrastReading() {
             if (!proxy) return;
             contrast().proxy = proxy;
             g_signal_connect(proxy, "g-signal", G_CALLBACK(onPortalSignal), nullptr);
+            // Without a running portal there is nothing to read, and GLib never releases the
+            // arguments of a call it refuses for want of an owner.
+            gchar* owner = g_dbus_proxy_get_name_owner(proxy);
+            if (!owner) return;
+            g_free(owner);
             g_dbus_proxy_call(proxy, "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "contrast"),
                               G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
                               [](GObject* source, GAsyncResult* answer, gpointer) {

@@ -133,8 +133,13 @@ void GtkWindowCoordinator::releaseWindow(std::shared_ptr<BrowserWindowState> sta
     if (lastKeyWindow_ == window.get()) lastKeyWindow_ = nullptr;
     if (aboutReturnWindow_ == window.get()) aboutReturnWindow_ = nullptr;
     gtkApplication_->remove_window(*window);
-    // The window goes after its close handler has returned; its state goes with it.
-    Glib::signal_idle().connect_once([window, state] {});
+    // The window goes after its close handler has returned; its state goes with it, after it:
+    // the window's views read the state while they are taken down.
+    struct Going {
+        std::shared_ptr<BrowserWindowState> state;
+        std::shared_ptr<MirlBrowserWindow> window;
+    };
+    Glib::signal_idle().connect_once([going = std::make_shared<Going>(Going{std::move(state), std::move(window)})] {});
 }
 
 void GtkWindowCoordinator::present(BrowserWindowState& state) {

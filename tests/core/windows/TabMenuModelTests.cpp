@@ -163,5 +163,25 @@ TEST_F(TabMenu, ATabOutsideTheTabListCantBeClosed) {
     EXPECT_TRUE(has(preview, "close tab (off)"));
 }
 
+TEST_F(TabMenu, ACommandKeptAfterItsTabWentFindsTheTabGoneAndDoesNothing) {
+    showPages(1);
+    std::vector<TabMenuItem> items;
+    std::weak_ptr<BrowserTab> handle;
+    {
+        BrowserTab gone(savedPage("https://gone.test/"), first, *window->tabs()[0]->store(), env.clock,
+                        env.mainQueue);
+        items = tabMenuItems(*window, gone);
+        handle = gone.weakHandle();
+    }
+    // A menu that outlives its tab must not keep the tab's handle locked: everything else that
+    // looks the tab up through it would reach a destroyed tab.
+    EXPECT_TRUE(handle.expired());
+    auto* pin = find(items, "pin tab");
+    ASSERT_TRUE(pin);
+    pin->action();
+    EXPECT_EQ(window->tabs().size(), 1u);
+    EXPECT_TRUE(window->pinnedTabs().empty());
+}
+
 }  // namespace
 }  // namespace mirl::test
