@@ -22,6 +22,7 @@
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/WindowChrome.h"
+#include "gui/ui/SingleChildWidget.h"
 
 namespace mirl {
 
@@ -94,10 +95,9 @@ private:
 
 // Draws its child moved down by a number of points from where the row lays it out, as the
 // window controls beside it stand off the row's middle.
-class ShiftedRow : public Gtk::Widget {
+class ShiftedRow : public SingleChildWidget {
 public:
-    explicit ShiftedRow(Gtk::Widget& child) : child_(child) { child_.set_parent(*this); }
-    ~ShiftedRow() override { child_.unparent(); }
+    explicit ShiftedRow(Gtk::Widget& child) : SingleChildWidget(child) {}
 
     void setShift(double shift) {
         if (shift == shift_) return;
@@ -106,18 +106,11 @@ public:
     }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return child_.get_request_mode(); }
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override {
-        child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-    }
     void size_allocate_vfunc(int width, int height, int baseline) override {
         child_.size_allocate(Gtk::Allocation(0, static_cast<int>(std::lround(shift_)), width, height), baseline);
     }
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override { snapshot_child(child_, snapshot); }
 
 private:
-    Gtk::Widget& child_;
     double shift_ = 0;
 };
 

@@ -34,6 +34,7 @@
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/WindowColorScheme.h"
+#include "gui/ui/SingleChildWidget.h"
 
 namespace mirl {
 
@@ -59,17 +60,15 @@ double slideEasing(double x) {
 // The pins over the tab list, shifted sideways while a profile swipe drags them or a profile
 // switch slides the new list in. A swipe let go short of a switch eases back instead of
 // jumping.
-class ShiftedArea : public Gtk::Widget {
+class ShiftedArea : public SingleChildWidget {
 public:
     ShiftedArea(Gtk::Widget& child, std::function<double()> target, std::function<bool()> sliding)
-        : child_(child), target_(std::move(target)), sliding_(std::move(sliding)) {
+        : SingleChildWidget(child), target_(std::move(target)), sliding_(std::move(sliding)) {
         set_overflow(Gtk::Overflow::HIDDEN);
         set_vexpand(true);
-        child_.set_parent(*this);
     }
     ~ShiftedArea() override {
         if (tick_) remove_tick_callback(tick_);
-        child_.unparent();
     }
 
     double shown() const { return shown_; }
@@ -105,19 +104,12 @@ public:
     }
 
 protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return child_.get_request_mode(); }
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override {
-        child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-    }
     void size_allocate_vfunc(int width, int height, int baseline) override {
         graphene_point_t shift = GRAPHENE_POINT_INIT(static_cast<float>(std::round(shown_)), 0);
         gtk_widget_allocate(child_.gobj(), width, height, baseline, gsk_transform_translate(nullptr, &shift));
     }
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override { snapshot_child(child_, snapshot); }
 
 private:
-    Gtk::Widget& child_;
     std::function<double()> target_;
     std::function<bool()> sliding_;
     double shown_ = 0;
