@@ -136,10 +136,7 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
 
     // Escape in a focused page goes to the page, trusted. The last Ctrl+F's own keys may still be
     // on their way to the page: they are in once its Control key went up.
-    ASSERT_TRUE(test::runMainLoopUntil([&] {
-        const auto keys = keysSeen(*tab);
-        return keys.size() >= 10 && keys.compare(keys.size() - 10, 10, "up Control") == 0;
-    })) << keysSeen(*tab);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).ends_with("up Control"); })) << keysSeen(*tab);
     pageValue(*tab, "keys = []; ''");
     typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("up Escape") != std::string::npos; }));
