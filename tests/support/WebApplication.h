@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "core/app/BrowserApplication.h"
@@ -73,7 +74,10 @@ inline void restartWebProcess(BrowserTab& tab) {
                      30);
 }
 
-inline bool waitForPage(BrowserTab& tab, const std::string& title, double limitSeconds = 180) {
+// `again` starts the load anew where a reload would not (a link's target that never became the
+// tab's page); by default the tab reloads.
+inline bool waitForPage(BrowserTab& tab, const std::string& title, double limitSeconds = 180,
+                        const std::function<void()>& again = {}) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         bool failed = false;
         bool settled = runMainLoopUntil(
@@ -89,7 +93,10 @@ inline bool waitForPage(BrowserTab& tab, const std::string& title, double limitS
         std::fprintf(stderr, "the load of \"%s\" failed (%s); reloading\n", title.c_str(),
                      tab.navigationError.get()->c_str());
         restartWebProcess(tab);
-        tab.reload();
+        if (again)
+            again();
+        else
+            tab.reload();
     }
     return false;
 }

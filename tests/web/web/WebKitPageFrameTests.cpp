@@ -71,9 +71,7 @@ protected:
     std::optional<ScriptMessage> waitForFrameMove(const std::string& address, const std::function<void()>& again) {
         if (auto found = waitForDocument(address, 60)) return found;
         std::fprintf(stderr, "the frame never reached \"%s\"; opening the page again\n", address.c_str());
-        page.terminateWebProcess();
-        delegate.actions.clear();
-        delegate.mainFrameActions.clear();
+        startAnew();
         again();
         return waitForDocument(address, 120);
     }
@@ -89,13 +87,19 @@ protected:
         if (!seen(frame) && test::frameLoadFailed(page)) {
             std::fprintf(stderr, "WebKit failed the frame of \"%s\"; opening the page again\n", path.c_str());
             // A web process that lost its network connection fails its reloads too: start anew.
-            page.terminateWebProcess();
-            // The tests look at what follows the page's one load.
-            delegate.actions.clear();
-            delegate.mainFrameActions.clear();
+            startAnew();
             page.load(topAddress);
         }
         ASSERT_TRUE(waitForDocument(frame));
+    }
+
+    // Ends the page's web process and forgets what it did: the tests look at what follows the
+    // page's one good load, and the ended process leaves the page without an address for a moment.
+    void startAnew() {
+        page.terminateWebProcess();
+        delegate.actions.clear();
+        delegate.mainFrameActions.clear();
+        addresses.clear();
     }
 
     bool seen(const std::string& address) const {
