@@ -1,13 +1,8 @@
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <fstream>
-#include <set>
 
 #include "gui/page/ShellPageFixture.h"
 #include "gui/tabs/PageSheets.h"
+#include "support/ChildProcesses.h"
 #include "support/ToolkitWarnings.h"
 
 using namespace mirl;
@@ -31,49 +26,6 @@ Gtk::Widget* findIn(Gtk::Widget& root, const std::function<bool(Gtk::Widget&)>& 
         if (auto* found = findIn(*child, match)) return found;
     return nullptr;
 }
-
-// Holds this program's web processes still, as a busy machine does now and then; they go on when
-// the holder goes.
-class StalledWebProcesses {
-public:
-    StalledWebProcesses() {
-        for (pid_t pid : webProcesses()) {
-            if (::kill(pid, SIGSTOP) == 0) stopped_.push_back(pid);
-        }
-    }
-    ~StalledWebProcesses() {
-        for (pid_t pid : stopped_) ::kill(pid, SIGCONT);
-    }
-    bool any() const { return !stopped_.empty(); }
-
-private:
-    static std::vector<pid_t> webProcesses() {
-        std::map<pid_t, pid_t> parents;
-        std::map<pid_t, std::string> names;
-        for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-            const auto name = entry.path().filename().string();
-            if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-            const pid_t pid = std::stoi(name);
-            std::ifstream status(entry.path() / "status");
-            for (std::string line; std::getline(status, line);) {
-                if (line.rfind("Name:\t", 0) == 0) names[pid] = line.substr(6);
-                if (line.rfind("PPid:\t", 0) == 0) parents[pid] = std::stoi(line.substr(6));
-            }
-        }
-        std::vector<pid_t> found;
-        for (const auto& [pid, name] : names) {
-            if (name.rfind("WebKitWebProces", 0) != 0) continue;
-            std::set<pid_t> seen;
-            for (pid_t up = pid; up > 1 && seen.insert(up).second; up = parents[up])
-                if (up == ::getpid()) {
-                    found.push_back(pid);
-                    break;
-                }
-        }
-        return found;
-    }
-    std::vector<pid_t> stopped_;
-};
 
 // Counts the engine's own close signals of a tab's view.
 struct EngineCloses {
@@ -232,7 +184,7 @@ TEST_F(PageLeaveTest, AnEngineCloseAfterTheUserStayedKeepsTheTab) {
     auto* asked = question();
     ASSERT_TRUE(asked);
     {
-        StalledWebProcesses stalled;
+        test::StalledWebProcesses stalled;
         ASSERT_TRUE(stalled.any());
         press(*asked, "keep page open");
         ASSERT_TRUE(test::runMainLoopUntil([&] { return closes.count > 0; }))
@@ -251,7 +203,7 @@ TEST_F(PageLeaveTest, AnEngineCloseBeforeThePageCouldAskWaitsForItsQuestion) {
     ASSERT_TRUE(tab);
     EngineCloses closes(*tab);
     {
-        StalledWebProcesses stalled;
+        test::StalledWebProcesses stalled;
         ASSERT_TRUE(stalled.any());
         state().requestCloseTab(*tab);
         ASSERT_TRUE(test::runMainLoopUntil([&] { return closes.count > 0; }))

@@ -1,18 +1,16 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include <dirent.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <fstream>
 
 #include <condition_variable>
 #include <memory>
 #include <mutex>
 
 #include "core/tabs/NavigationFailure.h"
+#include "support/ChildProcesses.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/RecordingPageDelegate.h"
@@ -23,29 +21,6 @@ using namespace mirl;
 namespace {
 
 using RecordingDelegate = test::RecordingPageDelegate;
-
-// The running children of this process with the given name (as the kernel shortens it).
-std::vector<pid_t> childProcessesNamed(const std::string& name) {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    if (!proc) return found;
-    while (dirent* entry = readdir(proc)) {
-        pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) continue;
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string line;
-        std::getline(stat, line);
-        auto open = line.find('('), close = line.rfind(')');
-        if (open == std::string::npos || close == std::string::npos || close + 2 >= line.size()) continue;
-        char state = 0;
-        int parent = 0;
-        if (std::sscanf(line.c_str() + close + 2, "%c %d", &state, &parent) != 2) continue;
-        if (parent == getpid() && state != 'Z' && line.substr(open + 1, close - open - 1) == name)
-            found.push_back(pid);
-    }
-    closedir(proc);
-    return found;
-}
 
 std::string pageNamed(const std::string& title, const std::string& body = "") {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
@@ -400,8 +375,10 @@ TEST_F(WebKitPageTest, AScriptResultNestedTooDeeplyIsAnError) {
 
 // A web process whose network process went away fails the next loads inside itself; the page
 // starts a new web process and the navigation goes on there, under its own handle, without an
-// error or a word of the process it ended. Killing the network process just before a load makes
-// the web process fail it that way most of the time; the rounds go on until it has, a few times.
+// error or a word of the process it ended. The web process is held still while its network
+// process is killed and the load is sent, so that it finds both at once when it goes on: it then
+// fails the load that way about every other time (a busy machine lets it notice the loss first
+// otherwise); the rounds go on until it has, a few times.
 TEST_F(WebKitPageTest, ALoadFailedByALostNetworkProcessGoesOnOnANewWebProcess) {
     loadAndWait(page, "/one");
     int replaced = 0;
@@ -417,12 +394,16 @@ TEST_F(WebKitPageTest, ALoadFailedByALostNetworkProcessGoesOnOnANewWebProcess) {
     page.navigationStarted().connect([&](NavigationHandle h) { started.push_back(h); });
 
     for (int round = 0; round < 20 && replaced < 2; ++round) {
-        auto network = childProcessesNamed("WebKitNetworkPr");
+        auto network = test::descendantProcessesNamed("WebKitNetworkPr");
         ASSERT_EQ(network.size(), 1u) << "round " << round;
-        kill(network[0], SIGKILL);
         started.clear();
         std::string title = round % 2 == 0 ? "two" : "one";
-        NavigationHandle handle = page.load(server.url("/" + title));
+        NavigationHandle handle = 0;
+        {
+            test::StalledWebProcesses stalled;
+            kill(network[0], SIGKILL);
+            handle = page.load(server.url("/" + title));
+        }
         ASSERT_TRUE(test::runMainLoopUntil([&] {
             return !failures.empty() || std::count(finished.begin(), finished.end(), handle) > 0;
         })) << "round " << round;
