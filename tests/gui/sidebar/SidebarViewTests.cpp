@@ -872,20 +872,23 @@ TEST_F(SidebarViewTest, ATabDraggedOntoAnotherWindowsSidebarIsRefusedThere) {
     auto before = order();
     auto otherBefore = other->flattenedTabs();
 
+    // Twice: the refused drag's picture slides back and then the drag goes, and nothing of the
+    // first drag is left for the toolkit to trip over in the next one.
     test::ToolkitWarnings warnings;
-    auto moved = startTabDrag(*list().rowOf(a->id));
-    ASSERT_NE(activeTabDrag(), nullptr);
-    auto dragFreed = test::watchFreed(activeTabDrag()->drag);
-    pointer.glide(moved, pointer.centreOf(*otherList.rowOf(otherTab->id)));
-    endTabDrag();
-    EXPECT_FALSE(otherList.dropPosition());
-    EXPECT_EQ(order(), before);
-    EXPECT_EQ(other->flattenedTabs(), otherBefore);
-    EXPECT_FALSE(other->draggedTabID.get());
-    EXPECT_FALSE(state->draggedTabID.get());
-    // The refused drag's picture slides back, then the drag goes; the toolkit finds everything it
-    // animates still there.
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return *dragFreed; }, 30)) << "the drag was never let go";
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto moved = startTabDrag(*list().rowOf(a->id));
+        ASSERT_NE(activeTabDrag(), nullptr);
+        auto dragFreed = test::watchFreed(activeTabDrag()->drag);
+        pointer.glide(moved, pointer.centreOf(*otherList.rowOf(otherTab->id)));
+        endTabDrag();
+        EXPECT_FALSE(otherList.dropPosition());
+        EXPECT_EQ(order(), before);
+        EXPECT_EQ(other->flattenedTabs(), otherBefore);
+        EXPECT_FALSE(other->draggedTabID.get());
+        EXPECT_FALSE(state->draggedTabID.get());
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return *dragFreed; }, 30)) << "the drag was never let go";
+    }
     EXPECT_EQ(warnings.logged, std::vector<std::string>{});
 }
 
