@@ -29,6 +29,8 @@
 #include "support/LoopbackServer.h"
 #include "support/HeldTimersMainQueue.h"
 #include "support/MainLoop.h"
+#include "support/ObjectFreed.h"
+#include "support/ToolkitWarnings.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
@@ -870,12 +872,24 @@ TEST_F(SidebarViewTest, ATabDraggedOntoAnotherWindowsSidebarIsRefusedThere) {
     auto before = order();
     auto otherBefore = other->flattenedTabs();
 
-    dragWithPointer(*list().rowOf(a->id), [&] { return pointer.centreOf(*otherList.rowOf(otherTab->id)); });
-    EXPECT_FALSE(otherList.dropPosition());
-    EXPECT_EQ(order(), before);
-    EXPECT_EQ(other->flattenedTabs(), otherBefore);
-    EXPECT_FALSE(other->draggedTabID.get());
-    EXPECT_FALSE(state->draggedTabID.get());
+    // Twice: the refused drag's picture slides back and then the drag goes, and nothing of the
+    // first drag is left for the toolkit to trip over in the next one.
+    test::ToolkitWarnings warnings;
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        SCOPED_TRACE(attempt);
+        auto moved = startTabDrag(*list().rowOf(a->id));
+        ASSERT_NE(activeTabDrag(), nullptr);
+        auto dragFreed = test::watchFreed(activeTabDrag()->drag);
+        pointer.glide(moved, pointer.centreOf(*otherList.rowOf(otherTab->id)));
+        endTabDrag();
+        EXPECT_FALSE(otherList.dropPosition());
+        EXPECT_EQ(order(), before);
+        EXPECT_EQ(other->flattenedTabs(), otherBefore);
+        EXPECT_FALSE(other->draggedTabID.get());
+        EXPECT_FALSE(state->draggedTabID.get());
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return *dragFreed; }, 30)) << "the drag was never let go";
+    }
+    EXPECT_EQ(warnings.logged, std::vector<std::string>{});
 }
 
 TEST_F(SidebarViewTest, AnAddressDroppedOnTheListOpensATab) {

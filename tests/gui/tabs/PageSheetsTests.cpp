@@ -10,6 +10,7 @@
 
 #include "gui/tabs/PageSheets.h"
 #include "support/MainLoop.h"
+#include "support/ObjectFreed.h"
 
 namespace mirl {
 namespace {
@@ -139,14 +140,22 @@ TEST_F(PageSheetsTest, ASheetWhoseWindowGoesAnswersAndLetsGo) {
 }
 
 // The upload panel too: its window going ends it with nothing chosen, takes the chooser off the
-// screen and lets go of what its answer holds (the page's waiting request).
+// screen and lets go of what its answer holds (the page's waiting request); once the panel goes,
+// the toolkit's chooser window is gone too.
 TEST_F(PageSheetsTest, AnUploadPanelWhoseWindowGoesAnswersAndLetsGo) {
-    auto choosersShown = [] {
-        int count = 0;
-        for (auto* window : Gtk::Window::list_toplevels())
-            if (GTK_IS_FILE_CHOOSER_DIALOG(window->gobj()) && window->get_visible()) ++count;
-        return count;
+    // Looked up through the toolkit itself: a C++ wrapper made for a window the toolkit made would
+    // outlive that window.
+    auto shownChoosers = [] {
+        std::vector<GtkWidget*> shown;
+        GListModel* toplevels = gtk_window_get_toplevels();
+        for (guint i = 0; i < g_list_model_get_n_items(toplevels); ++i) {
+            auto* window = GTK_WIDGET(g_list_model_get_item(toplevels, i));
+            if (GTK_IS_FILE_CHOOSER_DIALOG(window) && gtk_widget_get_visible(window)) shown.push_back(window);
+            g_object_unref(window);
+        }
+        return shown;
     };
+    auto choosersShown = [&] { return shownChoosers().size(); };
     auto parent = std::make_unique<Gtk::Window>();
     parent->present();
     Uuid parentID = Uuid::make();
@@ -158,6 +167,7 @@ TEST_F(PageSheetsTest, AnUploadPanelWhoseWindowGoesAnswersAndLetsGo) {
                                    [&answers, held = std::move(held)](const SheetAnswer& a) { answers.push_back(a); });
     ASSERT_TRUE(shown);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return choosersShown() == 1; }, 10)) << "no chooser on screen";
+    auto freed = test::watchFreed(shownChoosers().front());
     parent.reset();
     ASSERT_EQ(answers.size(), 1u);
     EXPECT_EQ(answers[0].response, sheetResponse::abort);
@@ -167,6 +177,7 @@ TEST_F(PageSheetsTest, AnUploadPanelWhoseWindowGoesAnswersAndLetsGo) {
     shown->end(sheetResponse::first);
     shown.reset();
     EXPECT_EQ(answers.size(), 1u);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return *freed; }, 10)) << "the chooser was never freed";
 }
 
 // Ended from outside (the tab went), the panel answers once and leaves the screen.
