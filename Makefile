@@ -4,7 +4,9 @@
 SANITIZE ?=
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize
-CONFIGURE_FLAGS = -DMIRL_SANITIZE=ON
+# Unoptimised: the instrumented objects compile several times faster, and every report points
+# at the exact line.
+CONFIGURE_FLAGS = -DMIRL_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug
 else
 BUILD ?= build
 CONFIGURE_FLAGS =
