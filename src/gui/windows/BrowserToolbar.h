@@ -35,6 +35,8 @@ public:
     void update(bool systemDark, bool reduceTransparency);
 
     const ChromePalette& palette() const { return palette_; }
+    // None when the window's application keeps no resource monitor.
+    PerformanceIndicator* performanceIndicator() { return indicator_.get(); }
     const ToolbarRules::Background& background() const { return background_; }
     AddressFeedback& addressFeedback() { return *feedback_; }
 
