@@ -15,13 +15,25 @@ ResourceMonitor::ResourceMonitor(const std::filesystem::path& recordsFile, Prefe
     }
 }
 
+namespace {
+
+bool chargeAtOrBelow(const ResourceMonitor& monitor, std::int64_t threshold) {
+    const auto& percent = monitor.batteryPercent.get();
+    return !monitor.charging.get() && percent && threshold > 0 && *percent <= threshold;
+}
+
+}  // namespace
+
 void ResourceMonitor::refreshPowerState() {
     const auto& preferences = preferences_();
-    std::int64_t threshold = preferences.powerSaverThreshold.value_or(0);
-    bool lowCharge =
-        !charging.get() && batteryPercent.get() && threshold > 0 && *batteryPercent.get() <= threshold;
-    saverEnabled = hasInternalBattery.get() && !preferences.gameMode.value_or(false) &&
-                   (preferences.powerSaver.value_or(false) || systemLowPower.get() || lowCharge);
+    bool lowCharge = chargeAtOrBelow(*this, preferences.effectivePowerSaverThreshold());
+    saverEnabled = hasInternalBattery.get() && !preferences.effectiveGameMode() &&
+                   (preferences.effectivePowerSaver() || systemLowPower.get() || lowCharge);
+}
+
+bool ResourceMonitor::batterySaverTriggered() const {
+    return hasInternalBattery.get() &&
+           (systemLowPower.get() || chargeAtOrBelow(*this, preferences_().effectivePowerSaverThreshold()));
 }
 
 }  // namespace mirl

@@ -37,6 +37,9 @@ public:
 
     // Reads the power state again and re-applies the power-saver rule.
     void refreshPowerState();
+    // The power saver would be on by itself, whatever the switch and game mode say: a battery
+    // machine in the system's power-saving mode, or running on battery at or below the threshold.
+    bool batterySaverTriggered() const;
 
 private:
     Preferences preferences_;

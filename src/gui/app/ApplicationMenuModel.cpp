@@ -63,10 +63,7 @@ MenuState ApplicationMenuModel::menuState() const {
     if (auto* monitor = const_cast<BrowserApplication&>(application_).resourceMonitor()) {
         state.hasInternalBattery = monitor->hasInternalBattery.get();
         state.saverEnabled = monitor->saverEnabled.get();
-        auto threshold = state.preferences.effectivePowerSaverThreshold();
-        auto percent = monitor->batteryPercent.get();
-        state.batterySaverTriggered = monitor->systemLowPower.get() ||
-                                      (!monitor->charging.get() && percent && threshold > 0 && *percent <= threshold);
+        state.batterySaverTriggered = monitor->batterySaverTriggered();
     }
     if (auto* window = activeWindow()) {
         MenuWindowState w;

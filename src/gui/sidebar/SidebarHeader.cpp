@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/app/BrowserApplication.h"
 #include "core/sidebar/SidebarHeaderLayout.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
@@ -21,6 +22,7 @@
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/AddressFeedback.h"
+#include "gui/windows/PerformanceIndicator.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/ui/SingleChildWidget.h"
 
@@ -127,7 +129,26 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     dragArea_ = std::make_unique<WindowDragArea>();
     dragArea_->set_hexpand(true);
     dragArea_->set_size_request(-1, 40);
-    header_.append(*dragArea_);
+    dragOverlay_.set_child(*dragArea_);
+    dragOverlay_.set_hexpand(true);
+    header_.append(dragOverlay_);
+    if (auto* application = dynamic_cast<BrowserApplication*>(&window.application)) {
+        indicator_ = std::make_unique<PerformanceIndicator>(window, application->makeResourceMonitor(), defaults);
+        dragOverlay_.add_overlay(*indicator_);
+        dragOverlay_.signal_get_child_position().connect([this](Gtk::Widget* child, Gdk::Rectangle& at) {
+            if (child != indicator_.get()) return false;
+            int minimum = 0, natural = 0, ignored = -1;
+            child->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+            const int width = natural;
+            child->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+            const int height = natural;
+            auto center = performanceIndicatorCenter(dragArea_->get_width(), window_.chromeControlsCenterY.get(),
+                                                     floating_);
+            at = Gdk::Rectangle(static_cast<int>(std::lround(center.x - width / 2.0)),
+                                static_cast<int>(std::lround(center.y - height / 2.0)), width, height);
+            return true;
+        }, false);
+    }
     auto navigate = [this](bool backward) { goOneStep(window_, backward); };
     back_ = std::make_unique<IconButton>(MirlIcon::back, "back", 16, [navigate] { navigate(true); }, defaults);
     forward_ = std::make_unique<IconButton>(MirlIcon::forward, "forward", 16, [navigate] { navigate(false); },
@@ -207,6 +228,8 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
 }
 
 SidebarHeader::~SidebarHeader() {
+    if (indicator_) dragOverlay_.remove_overlay(*indicator_);
+    dragOverlay_.unset_child();
     menu_.unparent();
     addressButton_.unset_child();
 }
@@ -228,6 +251,11 @@ void SidebarHeader::replaceSecurityButton(MirlIcon icon) {
 }
 
 void SidebarHeader::update(bool dark, bool floating) {
+    if (floating != floating_ || window_.chromeControlsCenterY.get() != shownCenterY_) {
+        floating_ = floating;
+        shownCenterY_ = window_.chromeControlsCenterY.get();
+        dragOverlay_.queue_allocate();
+    }
     static_cast<ShiftedRow&>(*navigationRow_)
         .setShift(headerNavigationShift(window_.chromeControlsCenterY.get(), floating));
     auto tab = window_.selectedTab();

@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/popovermenu.h>
 
 #include <memory>
@@ -20,6 +21,7 @@ class AddressFeedback;
 class AddressSecurityButton;
 class BrowserWindowState;
 class IconButton;
+class PerformanceIndicator;
 class UserDefaults;
 class WindowDragArea;
 
@@ -42,6 +44,8 @@ public:
     IconButton& reloadButton() { return *reload_; }
     IconButton& backButton() { return *back_; }
     IconButton& forwardButton() { return *forward_; }
+    // None when the window's application keeps no resource monitor (a bare model in tests).
+    PerformanceIndicator* performanceIndicator() { return indicator_.get(); }
 
 private:
     void openSiteSettings(bool toggle);
@@ -51,6 +55,11 @@ private:
     UserDefaults* defaults_;
     Gtk::Box header_;
     std::unique_ptr<WindowDragArea> dragArea_;
+    // The drag area with the performance indicator laid over it.
+    Gtk::Overlay dragOverlay_;
+    std::unique_ptr<PerformanceIndicator> indicator_;
+    bool floating_ = false;
+    double shownCenterY_ = -1;
     // Back, forward and reload, moved to stand level with the window controls.
     Gtk::Box navigation_;
     std::unique_ptr<Gtk::Widget> navigationRow_;

@@ -3,6 +3,7 @@
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
 
+#include "core/app/BrowserApplication.h"
 #include "core/model/BrowserPage.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
@@ -13,6 +14,7 @@
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/PerformanceIndicator.h"
 
 namespace mirl {
 
@@ -33,6 +35,10 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
 
     leadingSpace_.set_size_request(static_cast<int>(ToolbarRules::leadingSpace), -1);
     bar_.append(leadingSpace_);
+    if (auto* application = dynamic_cast<BrowserApplication*>(&state_.application)) {
+        indicator_ = std::make_unique<PerformanceIndicator>(state_, application->makeResourceMonitor(), defaults);
+        bar_.append(*indicator_);
+    }
     sidebar_ = std::make_unique<IconButton>(MirlIcon::sidebar, "show sidebar", 16,
                                             [this] { state_.sidebarVisible = true; }, defaults);
     bar_.append(*sidebar_);

@@ -19,6 +19,7 @@ class AddressSecurityButton;
 class BrowserWindowState;
 class ColorFill;
 class IconButton;
+class PerformanceIndicator;
 class UserDefaults;
 
 // The 32-point top bar of a window without its sidebar: the sidebar button, back, forward and
@@ -34,6 +35,8 @@ public:
     void update(bool systemDark, bool reduceTransparency);
 
     const ChromePalette& palette() const { return palette_; }
+    // None when the window's application keeps no resource monitor.
+    PerformanceIndicator* performanceIndicator() { return indicator_.get(); }
     const ToolbarRules::Background& background() const { return background_; }
     AddressFeedback& addressFeedback() { return *feedback_; }
 
@@ -49,6 +52,7 @@ private:
     Gtk::WindowHandle handle_;
     Gtk::Box bar_;
     Gtk::Box leadingSpace_;
+    std::unique_ptr<PerformanceIndicator> indicator_;
     std::unique_ptr<IconButton> sidebar_, back_, forward_, reload_, stop_, favorite_, unfavorite_, newTab_;
     Gtk::Overlay address_;
     std::unique_ptr<ColorFill> addressSurface_;

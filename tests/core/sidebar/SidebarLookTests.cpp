@@ -50,6 +50,22 @@ TEST(SidebarHeaderLayout, TheNavigationButtonsMeetTheWindowControlsAndRiseWhenFl
         EXPECT_EQ(headerNavigationShift(c.controlsCenterY, c.floating), c.shift) << c.controlsCenterY << c.floating;
 }
 
+TEST(SidebarHeaderLayout, ThePerformanceIndicatorStandsHalfwayAcrossTheDragAreaButNeverPast97) {
+    struct Case {
+        double width, controlsCenterY;
+        bool floating;
+        HeaderPoint center;
+    };
+    const Case cases[] = {
+        {100, 20, false, {88, 20}}, {100, 20, true, {88, 17}},  {118, 16, false, {97, 16}},
+        {117, 16, false, {96.5, 16}}, {600, 20, true, {97, 17}}, {0, 0, false, {38, 0}},
+    };
+    for (const auto& c : cases) {
+        auto at = performanceIndicatorCenter(c.width, c.controlsCenterY, c.floating);
+        EXPECT_EQ(at, c.center) << c.width << " " << c.floating << ": " << at.x << ", " << at.y;
+    }
+}
+
 TEST(PinnedTabLayout, HeightsAndColumns) {
     struct Case {
         long count;

@@ -22,6 +22,8 @@
 #include "gui/windows/AddressFeedback.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/BrowserToolbar.h"
+#include "core/monitor/ResourceMonitor.h"
+#include "gui/windows/PerformanceIndicator.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/LoopbackServer.h"
@@ -317,6 +319,44 @@ TEST_F(WindowContentTest, APageThemeColourTintsTheChrome) {
     EXPECT_NEAR(sample.red, 0x10 / 255.0, 0.01);
     EXPECT_NEAR(sample.blue, 0x4c / 255.0, 0.01);
     EXPECT_TRUE(root->pageArea().toolbar().palette().dark);
+}
+
+TEST_F(WindowContentTest, TheToolbarsPerformanceIndicatorFollowsTheModesAndItsPopOverKeepsItsOwnInk) {
+    state->sidebarVisible = false;
+    auto themed = open("/themed");
+    ASSERT_TRUE(loaded(*themed, "themed"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->pageArea().toolbar().palette().dark; }));
+    auto* indicator = root->pageArea().toolbar().performanceIndicator();
+    ASSERT_TRUE(indicator);
+    ASSERT_TRUE(settle());
+    EXPECT_FALSE(indicator->get_visible());
+
+    app.makeResourceMonitor().hasInternalBattery = true;
+    auto preferences = app.preferences();
+    preferences.gameMode = true;
+    app.setPreferences(preferences);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return indicator->get_visible() && indicator->get_width() > 0; }));
+    // Right after the leading space, before the sidebar button.
+    auto* sidebarButton = toolbarButton("show sidebar");
+    ASSERT_TRUE(sidebarButton);
+    double x = 0, y = 0, sidebarX = 0;
+    indicator->translate_coordinates(root->pageArea().toolbar(), 0, 0, x, y);
+    sidebarButton->translate_coordinates(root->pageArea().toolbar(), 0, 0, sidebarX, y);
+    EXPECT_EQ(x, 76 + 4);
+    EXPECT_EQ(sidebarX, x + 26 + 4);
+
+    test::XPointer::move(test::XPointer::centreOf(*indicator));
+    test::XPointer::settle();
+    test::XPointer::click();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return indicator->popover().get_visible(); }));
+    EXPECT_FALSE(indicator->powerSaverSwitch().get_sensitive());
+    EXPECT_EQ(std::string(indicator->powerSaverDetail().get_text()), "off while game mode is on.");
+    // The dark toolbar's light ink stays outside the pop-over, which has its own surface.
+    auto ink = indicator->powerSaverDetail().get_style_context()->get_color();
+    EXPECT_LT(ink.get_red(), 0.5);
+    test::waitForFrames(GTK_WIDGET(indicator->popover().gobj()), 3);
+    test::saveWidgetPicture(GTK_WIDGET(indicator->popover().gobj()), "toolbar-performance-popover");
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "toolbar-performance-indicator");
 }
 
 TEST_F(WindowContentTest, HidingAndShowingTheSidebarMovesTheViewport) {

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "core/app/Appearance.h"
+#include "core/monitor/ResourceMonitor.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
@@ -26,6 +27,7 @@
 #include "gui/sites/IconButton.h"
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "gui/windows/PerformanceIndicator.h"
 #include "support/LoopbackServer.h"
 #include "support/HeldTimersMainQueue.h"
 #include "support/MainLoop.h"
@@ -1414,4 +1416,103 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
     pointer.click();
     ASSERT_TRUE(loaded(*tab, "two"));
     EXPECT_EQ(menuOf(back), nullptr);
+}
+
+TEST_F(SidebarViewTest, ThePerformanceIndicatorFollowsItsVisibilityAndItsSwitchesWriteThePreferences) {
+    auto& header = sidebar().header();
+    auto* indicator = header.performanceIndicator();
+    ASSERT_TRUE(indicator);
+    ASSERT_TRUE(app.resourceMonitor());
+    auto& monitor = *app.resourceMonitor();
+    auto setPreferences = [&](const std::function<void(BrowserPreferences&)>& change) {
+        auto preferences = app.preferences();
+        change(preferences);
+        app.setPreferences(preferences);
+    };
+    auto click = [&](Gtk::Widget& widget) {
+        pointer.move(pointer.centreOf(widget));
+        Pointer::settle();
+        pointer.click();
+        Pointer::settle();
+    };
+    auto popoverOpen = [&](bool open) {
+        return test::runMainLoopUntil([&] {
+            return indicator->presented() == open && indicator->popover().get_visible() == open &&
+                   (!open || indicator->popover().get_width() > 0);
+        }, 30);
+    };
+
+    // No stored visibility and no mode in force: nothing shows.
+    ASSERT_FALSE(app.preferences().performanceIndicatorVisibility);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return header.backButton().get_width() > 0; }, 30));
+    EXPECT_FALSE(indicator->get_visible());
+
+    // Game mode shows it, 26 points square, in the primary ink, where the header places it.
+    setPreferences([](BrowserPreferences& p) { p.gameMode = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return indicator->get_visible() && indicator->get_width() > 0; }, 30));
+    EXPECT_EQ(indicator->get_width(), 26);
+    EXPECT_EQ(indicator->get_height(), 26);
+    EXPECT_EQ(indicator->state().ink, IndicatorInk::primary);
+    EXPECT_EQ(std::string(indicator->get_tooltip_text()), "game mode on");
+    double x = 0, y = 0;
+    indicator->translate_coordinates(header, 13, 13, x, y);
+    EXPECT_NEAR(x, 97, 0.5);  // a sidebar of 220 points: (width of the drag area + 76) / 2 passes 97
+    EXPECT_NEAR(y, state->chromeControlsCenterY.get(), 0.5);
+
+    // A click opens the pop-over under the button; its game-mode switch reads on, and there is
+    // no power-saver part without a battery.
+    click(*indicator);
+    ASSERT_TRUE(popoverOpen(true));
+    EXPECT_EQ(indicator->popover().get_position(), Gtk::PositionType::BOTTOM);
+    // The button closes it again, and a click elsewhere does too.
+    click(*indicator);
+    ASSERT_TRUE(popoverOpen(false));
+    click(*indicator);
+    ASSERT_TRUE(popoverOpen(true));
+    click(sidebar().tabList());
+    ASSERT_TRUE(popoverOpen(false));
+    click(*indicator);
+    ASSERT_TRUE(popoverOpen(true));
+    EXPECT_TRUE(indicator->gameModeSwitch().get_active());
+    EXPECT_FALSE(indicator->powerSaverPart().get_visible());
+    test::waitForFrames(GTK_WIDGET(indicator->popover().gobj()), 3);
+    test::saveWidgetPicture(GTK_WIDGET(indicator->popover().gobj()), "performance-popover-game-mode");
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "performance-indicator-header");
+
+    // Switching game mode off there stores a present false; with nothing in force the button
+    // goes and takes the pop-over with it.
+    click(indicator->gameModeSwitch());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return app.preferences().gameMode == std::optional<bool>(false); }, 30));
+    EXPECT_TRUE(app.savePending());
+    ASSERT_TRUE(popoverOpen(false));
+    EXPECT_FALSE(indicator->get_visible());
+
+    // Always shown: the standard state in the secondary ink; a battery brings the power saver's
+    // switch, which writes its preference.
+    monitor.hasInternalBattery = true;
+    setPreferences([](BrowserPreferences& p) { p.performanceIndicatorVisibility = PerformanceIndicatorVisibility::always; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return indicator->get_visible() && indicator->get_width() > 0; }, 30));
+    EXPECT_EQ(indicator->state().ink, IndicatorInk::secondary);
+    EXPECT_EQ(std::string(indicator->get_tooltip_text()), "performance controls · standard");
+    click(*indicator);
+    ASSERT_TRUE(popoverOpen(true));
+    ASSERT_TRUE(indicator->powerSaverPart().get_visible());
+    EXPECT_TRUE(indicator->powerSaverSwitch().get_sensitive());
+    click(indicator->powerSaverSwitch());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return app.preferences().powerSaver == std::optional<bool>(true); }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return indicator->state().modeText == "power saver on"; }, 30));
+    EXPECT_TRUE(indicator->powerSaverSwitch().get_active());
+    EXPECT_EQ(std::string(indicator->powerSaverDetail().get_text()),
+              "reduces background activity and sleeps eligible idle tabs sooner.");
+    test::waitForFrames(GTK_WIDGET(indicator->popover().gobj()), 3);
+    test::saveWidgetPicture(GTK_WIDGET(indicator->popover().gobj()), "performance-popover-battery");
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "performance-indicator-power-saver");
+
+    // Never: the open pop-over closes and the button goes, even in game mode.
+    setPreferences([](BrowserPreferences& p) {
+        p.performanceIndicatorVisibility = PerformanceIndicatorVisibility::never;
+        p.gameMode = true;
+    });
+    ASSERT_TRUE(popoverOpen(false));
+    EXPECT_FALSE(indicator->get_visible());
 }
