@@ -210,7 +210,7 @@ void TabDragArea::startDrag() {
                      this);
     g_signal_connect(drag, "cancel",
                      G_CALLBACK(+[](GdkDrag* d, GdkDragCancelReason, gpointer self) { dragEnded(d, self); }), this);
-    g_object_unref(drag);
+    // The reference the start gave stays in `drag_` until the drag ends.
 }
 
 bool showsDarkSidebar(const Gtk::Widget& widget) {
