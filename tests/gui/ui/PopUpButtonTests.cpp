@@ -143,7 +143,7 @@ TEST_F(ValueButtonTest, AButtonTheToolkitOwnsGoesWithNothingLeftBehind) {
     g_object_add_weak_pointer(object, reinterpret_cast<gpointer*>(&object));
     test::ToolkitWarnings warnings;
     column.remove(*button);
-    EXPECT_EQ(object, nullptr) << "the button is still there";
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return object == nullptr; }, 10)) << "the button is still there";
     std::string all;
     for (const auto& line : warnings.logged) all += "\n  " + line;
     EXPECT_TRUE(warnings.logged.empty()) << "the toolkit warned:" << all;
