@@ -1,7 +1,9 @@
 #pragma once
 
 #include <glib.h>
+#include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -35,6 +37,29 @@ private:
     }
 
     std::vector<std::pair<std::string, guint>> handlers_;
+};
+
+// Fails each test during which the toolkit warned: the toolkit's warnings and criticals point at
+// our widgets. Installed once for a whole test program.
+class FailOnToolkitWarnings : public testing::EmptyTestEventListener {
+public:
+    static bool install() {
+        testing::UnitTest::GetInstance()->listeners().Append(new FailOnToolkitWarnings);
+        return true;
+    }
+
+    void OnTestStart(const testing::TestInfo&) override { warnings_.emplace(); }
+    // Runs after the fixture went, so what its teardown left behind counts too.
+    void OnTestEnd(const testing::TestInfo&) override {
+        std::string all;
+        for (const auto& line : warnings_->logged) all += "\n  " + line;
+        const bool clean = warnings_->logged.empty();
+        warnings_.reset();
+        EXPECT_TRUE(clean) << "the toolkit warned:" << all;
+    }
+
+private:
+    std::optional<ToolkitWarnings> warnings_;
 };
 
 }  // namespace mirl::test

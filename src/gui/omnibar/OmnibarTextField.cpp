@@ -10,6 +10,7 @@
 #include <functional>
 #include <chrono>
 #include <map>
+#include <utility>
 
 #include "core/base/Clock.h"
 #include "core/omnibar/OmnibarMotion.h"
@@ -53,6 +54,9 @@ OmnibarTextField::OmnibarTextField(const std::string& placeholder, double fontSi
         refreshSuggestion();
         report(std::nullopt);
         if (callbacks_.changed) callbacks_.changed(text());
+    });
+    text_.signal_map().connect([this] {
+        if (auto selectAll = std::exchange(focusWhenShown_, std::nullopt)) focus(*selectAll);
     });
     text_.property_cursor_position().signal_changed().connect([this] { refreshSuggestion(); });
     text_.property_selection_bound().signal_changed().connect([this] { refreshSuggestion(); });
@@ -99,6 +103,12 @@ void OmnibarTextField::setSuggestion(std::optional<std::string> inlineCompletion
 }
 
 void OmnibarTextField::focus(bool selectAll) {
+    // Only a field in a window can hold the window's keys.
+    if (!text_.get_root()) {
+        focusWhenShown_ = selectAll;
+        return;
+    }
+    focusWhenShown_.reset();
     text_.grab_focus_without_selecting();
     if (selectAll)
         text_.select_region(0, -1);

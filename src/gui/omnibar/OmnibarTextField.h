@@ -98,6 +98,9 @@ private:
     unsigned reportRevision_ = 0;
     bool composing_ = false;
     bool settingText_ = false;
+    // Asked for the focus before it was in a window: taken when it shows (the whole text
+    // selected, or not).
+    std::optional<bool> focusWhenShown_;
     bool fadesOverflow_ = true;
     double fontSize_;
     const Clock* clock_ = nullptr;

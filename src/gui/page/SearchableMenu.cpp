@@ -8,6 +8,8 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string_view>
+#include <vector>
 
 #include "core/base/Text.h"
 #include "gui/ui/KitStyles.h"
@@ -212,6 +214,26 @@ std::vector<GObjectRef<GMenu>> buildSections(const std::vector<SourceItem>& sour
     return sections;
 }
 
+GtkWidget* stackIn(GtkWidget* widget) {
+    if (GTK_IS_STACK(widget)) return widget;
+    for (GtkWidget* child = gtk_widget_get_first_child(widget); child; child = gtk_widget_get_next_sibling(child))
+        if (GtkWidget* found = stackIn(child)) return found;
+    return nullptr;
+}
+
+// The toolkit keeps the page of a submenu whose section was taken out of the model, under the
+// submenu's title: they go, so the submenus shown next take their titles' pages afresh.
+void dropSubmenuPages(GtkPopoverMenu* popover) {
+    GtkWidget* stack = stackIn(GTK_WIDGET(popover));
+    if (!stack) return;
+    std::vector<GtkWidget*> stale;
+    for (GtkWidget* page = gtk_widget_get_first_child(stack); page; page = gtk_widget_get_next_sibling(page)) {
+        const char* name = gtk_stack_page_get_name(gtk_stack_get_page(GTK_STACK(stack), page));
+        if (!name || std::string_view(name) != "main") stale.push_back(page);
+    }
+    for (GtkWidget* page : stale) gtk_stack_remove(GTK_STACK(stack), page);
+}
+
 void onPopoverClosed(GtkPopover* popover, gpointer) {
     // An item's action runs after its popover closes: the items come back in a later turn.
     auto held = GObjectRef<GtkPopover>::retain(popover);
@@ -371,6 +393,7 @@ void MenuSearchSession::refresh() {
     visibility_ = filterMenu(items_, words_);
     while (g_menu_model_get_n_items(G_MENU_MODEL(working_)) > 1)
         g_menu_remove(working_, g_menu_model_get_n_items(G_MENU_MODEL(working_)) - 1);
+    dropSubmenuPages(popover_);
     MenuItemPath path;
     for (auto& section : buildSections(*sources_, visibility_, path))
         g_menu_append_section(working_, nullptr, G_MENU_MODEL(section.get()));

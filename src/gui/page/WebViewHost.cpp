@@ -56,7 +56,9 @@ void WebViewHost::showLinkPreviews(BrowserWindowState& window) {
     linkPreview_->set_parent(*this);
 }
 
-WebViewHost::~WebViewHost() {
+WebViewHost::~WebViewHost() = default;
+
+void WebViewHost::leave() {
     auto& hosts = newestHosts();
     if (auto it = hosts.find(tabID_); it != hosts.end() && it->second == this) hosts.erase(it);
     // The view outlives the host: the tab holds it, and the next host takes it.
@@ -154,14 +156,13 @@ void WebViewHost::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natura
 
 void WebViewHost::size_allocate_vfunc(int width, int height, int baseline) {
     GtkWidget* view = hostedWebView();
+    auto frame = PageGeometry::webViewFrame(width, height, fallbackInset_, get_scale_factor());
+    const bool shown = view && !frame.empty();
+    // The capsule belongs to the page: with no page to lie over it is neither placed nor drawn.
+    if (linkPreview_) linkPreview_->set_child_visible(shown);
     if (!view) return;
-    double scale = get_scale_factor();
-    auto frame = PageGeometry::webViewFrame(width, height, fallbackInset_, scale);
-    if (frame.empty()) {
-        gtk_widget_set_child_visible(view, false);
-        return;
-    }
-    gtk_widget_set_child_visible(view, true);
+    gtk_widget_set_child_visible(view, shown);
+    if (!shown) return;
     // The toolkit asks for a measurement before every allocation.
     int min = 0, nat = 0;
     gtk_widget_measure(view, GTK_ORIENTATION_HORIZONTAL, -1, &min, &nat, nullptr, nullptr);

@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "core/base/Uuid.h"
+#include "gui/ui/DisposeAction.h"
 
 namespace mirl {
 
@@ -47,6 +48,8 @@ private:
     void configure(double topInset, bool sidebarVisible, std::optional<std::pair<double, double>> viewportSize);
     void applyContentInset();
     void release();
+    // Stops acting for the tab and lets go of the page and the capsule.
+    void leave();
 
     std::weak_ptr<BrowserTab> tab_;
     Uuid tabID_;
@@ -60,6 +63,7 @@ private:
     bool wasInFullscreen_ = false;
     // Where the hovered link leads, over the page's bottom edge.
     std::unique_ptr<LinkPreviewToast> linkPreview_;
+    DisposeAction leave_{*this, [this] { leave(); }};
 };
 
 // Takes a web view widget out of whatever holds it (a host, a box, a window).

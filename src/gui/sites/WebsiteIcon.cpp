@@ -24,7 +24,9 @@ WebsiteIcon::WebsiteIcon(FaviconProvider& favicons, std::function<Profile()> pro
     load();
 }
 
-WebsiteIcon::~WebsiteIcon() {
+WebsiteIcon::~WebsiteIcon() = default;
+
+void WebsiteIcon::release() {
     request_.cancel();
     globe_->unparent();
 }

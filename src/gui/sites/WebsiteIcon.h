@@ -10,6 +10,7 @@
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
 #include "core/sites/FaviconProvider.h"
+#include "gui/ui/DisposeAction.h"
 
 namespace mirl {
 
@@ -41,6 +42,7 @@ protected:
 
 private:
     void load();
+    void release();
 
     FaviconProvider& favicons_;
     std::function<Profile()> profile_;
@@ -52,6 +54,8 @@ private:
     IconRequest request_;
     Glib::RefPtr<Gdk::Texture> image_;
     std::unique_ptr<TarnveldIcon> globe_;
+    // No answer comes to a widget that went, and the globe goes with it.
+    DisposeAction release_{*this, [this] { release(); }};
 };
 
 }  // namespace mirl

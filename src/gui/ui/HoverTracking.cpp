@@ -183,7 +183,9 @@ void showHover(Gtk::Widget& widget, bool hovered) {
 }
 
 HoverTracking::HoverTracking(Gtk::Widget& widget, std::function<void(bool inside)> changed)
-    : widget_(widget), changed_(std::move(changed)) {
+    : widget_(widget), object_(widget.gobj()), changed_(std::move(changed)) {
+    // Told when the toolkit's object goes, which may be before this does.
+    g_object_add_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
     connections_.push_back(widget_.signal_map().connect([this] { start(); }));
     connections_.push_back(
         widget_.signal_unmap().connect([this] { widgetHoverTracker().unregisterView(this); }));
@@ -192,8 +194,12 @@ HoverTracking::HoverTracking(Gtk::Widget& widget, std::function<void(bool inside
 
 HoverTracking::~HoverTracking() {
     for (auto& connection : connections_) connection.disconnect();
-    // The widget's own object may have gone first, and its tick callbacks with it.
-    if (waiting_ && widget_.gobj()) widget_.remove_tick_callback(waiting_);
+    // The widget's object may have gone first, its tick callbacks with it; the wrapper may be
+    // gone too, so only the object itself is asked.
+    if (object_) {
+        if (waiting_) gtk_widget_remove_tick_callback(object_, waiting_);
+        g_object_remove_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
+    }
     // Gone with its owner: no last report to a callback that may no longer be valid, not even
     // the one an earlier unmap left pending.
     widgetHoverTracker().forgetView(this);

@@ -36,6 +36,7 @@ private:
     void start();
 
     Gtk::Widget& widget_;
+    GtkWidget* object_;
     std::function<void(bool)> changed_;
     std::vector<sigc::connection> connections_;
     guint waiting_ = 0;

@@ -39,10 +39,6 @@ PopUpButton::PopUpButton(Sizing sizing) : sizing_(sizing) {
     insert_action_group("popup", actions_);
 }
 
-PopUpButton::~PopUpButton() {
-    button_.unparent();
-}
-
 void PopUpButton::setItems(std::vector<Item> items) {
     items_ = std::move(items);
     measuredFont_ = 0;

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/ui/PopUpSizing.h"
+#include "gui/ui/DisposeAction.h"
 
 namespace mirl {
 
@@ -30,7 +31,6 @@ public:
     enum class Sizing { selectedItem, selectedTitle };
 
     explicit PopUpButton(Sizing sizing = Sizing::selectedItem);
-    ~PopUpButton() override;
 
     void setItems(std::vector<Item> items);
     const std::vector<Item>& items() const { return items_; }
@@ -76,6 +76,7 @@ private:
     // The font the measures were taken in (the label's text context serial); 0 for none yet.
     mutable unsigned measuredFont_ = 0;
     mutable std::optional<double> shownWidth_;
+    DisposeAction release_{*this, [this] { button_.unparent(); }};
 };
 
 }  // namespace mirl

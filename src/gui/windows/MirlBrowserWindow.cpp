@@ -107,14 +107,18 @@ void MirlBrowserWindow::checkSelection() {
 }
 
 MirlBrowserWindow::~MirlBrowserWindow() {
-    selectionWatch_.reset();
-    for (auto& observer : observers_) observer.disconnect();
+    leave_.run();
     // Already destroyed from the toolkit's side, the window holds nothing of ours any more.
     if (gobj()) unset_child();
     rootView_.reset();
     sidebar_.reset();
     omnibar_.reset();
-    state_.setNativeWindow(nullptr);
+}
+
+void MirlBrowserWindow::leaveState() {
+    selectionWatch_.reset();
+    for (auto& observer : observers_) observer.disconnect();
+    if (state_.nativeWindow() == this) state_.setNativeWindow(nullptr);
 }
 
 void MirlBrowserWindow::showSelectedPage() {

@@ -11,6 +11,7 @@
 
 #include "core/base/Uuid.h"
 #include "core/windows/NativeWindow.h"
+#include "gui/ui/DisposeAction.h"
 
 namespace mirl {
 
@@ -74,6 +75,8 @@ private:
     };
     void watchSelection();
     void checkSelection();
+    // Stops showing the state: no more updates, and the state no longer has this window.
+    void leaveState();
 
     BrowserWindowState& state_;
     std::shared_ptr<SelectionWatch> selectionWatch_;
@@ -90,6 +93,8 @@ private:
     std::unique_ptr<WindowRootView> rootView_;
     // The sidebar, laid into the root view.
     std::unique_ptr<SidebarDock> sidebar_;
+    // A window the toolkit destroyed leaves its state at once, though the C++ object stays.
+    DisposeAction leave_{*this, [this] { leaveState(); }};
 };
 
 }  // namespace mirl

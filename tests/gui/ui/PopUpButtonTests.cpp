@@ -8,6 +8,7 @@
 #include "gui/ui/SelectedValuePicker.h"
 #include "support/MainLoop.h"
 #include "support/ScreenCapture.h"
+#include "support/ToolkitWarnings.h"
 
 using namespace mirl;
 
@@ -127,6 +128,25 @@ TEST_F(ValueButtonTest, ThePickerRowFollowsTheCallersSelection) {
     row.setSelection(Engine::google, "");
     ASSERT_TRUE(widthIs(button, 50));
     column.remove(row);
+}
+
+// Owned by the toolkit, the button goes when its container lets go of it, and takes its inner
+// button along: the toolkit finds no child left behind.
+TEST_F(ValueButtonTest, AButtonTheToolkitOwnsGoesWithNothingLeftBehind) {
+    auto* button = Gtk::make_managed<PopUpButton>();
+    button->setItems({{"one", {}, false}, {"two", {}, false}});
+    button->select(1);
+    column.append(*button);
+    show();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return button->get_width() > 0; }, 10));
+    GObject* object = G_OBJECT(button->gobj());
+    g_object_add_weak_pointer(object, reinterpret_cast<gpointer*>(&object));
+    test::ToolkitWarnings warnings;
+    column.remove(*button);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return object == nullptr; }, 10)) << "the button is still there";
+    std::string all;
+    for (const auto& line : warnings.logged) all += "\n  " + line;
+    EXPECT_TRUE(warnings.logged.empty()) << "the toolkit warned:" << all;
 }
 
 }  // namespace
