@@ -7,6 +7,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
+#include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabClosingAnimation.h"
 #include "gui/sites/IconButton.h"
@@ -15,9 +16,6 @@
 #include "gui/ui/TrailingFade.h"
 
 namespace mirl {
-
-void selectClickedTab(BrowserWindowState& window, BrowserTab& tab, Gdk::ModifierType modifiers);
-void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::weak_ptr<BrowserTab> tab);
 
 SplitTabRow::SplitTabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> left,
                          std::shared_ptr<BrowserTab> right)
@@ -55,11 +53,8 @@ void SplitTabRow::build(Half& half, std::shared_ptr<BrowserTab> tab) {
     half.main.append(*half.titleFade);
     half.box.append(half.main);
     std::weak_ptr<BrowserTab> weak = tab;
-    half.close = std::make_unique<IconButton>(MirlIcon::close, "close", 16, [this, weak] {
-        auto shown = weak.lock();
-        if (shown && shown->profileID == window_.selectedProfileID.get() && window_.contains(*shown))
-            window_.requestCloseTab(*shown);
-    });
+    half.close = std::make_unique<IconButton>(MirlIcon::close, "close", 16,
+                                              [this, weak] { closeTabFromRow(window_, weak); });
     half.close->set_valign(Gtk::Align::CENTER);
     half.close->set_margin_start(4);
     half.close->set_margin_end(6);
@@ -80,7 +75,8 @@ void SplitTabRow::build(Half& half, std::shared_ptr<BrowserTab> tab) {
         update();
     });
     addTabContextMenu(half.box, window_, weak);
-    half.hoverAnchor = std::make_unique<RowHoverAnchor>(half.box, window_, TabHoverController::Target{tab->id, std::nullopt});
+    half.hoverAnchor = std::make_unique<RowHoverAnchor>(half.box, window_,
+                                                        TabHoverController::Target{tab->id, std::nullopt});
     half.observer = tab->objectWillChange.connect([this] { scheduleUpdate(); });
 }
 
@@ -127,15 +123,17 @@ void SplitTabRow::update() {
 void SplitTabRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const bool dark = sidebarIsDark(*this);
     const bool hovered = halves_[0].hovered || halves_[1].hovered;
-    if (look_.selected) fillSelectedRow(*this, snapshot, dark);
-    else fillRoundedRow(*this, snapshot, dark, sidebarRowFillOpacity(hovered, false));
+    if (look_.selected)
+        fillSelectedRow(*this, snapshot, dark);
+    else
+        fillRoundedRow(*this, snapshot, dark, sidebarRowFillOpacity(hovered, false));
     for (std::size_t i = 0; i < halves_.size(); ++i) {
         auto& half = halves_[i];
         const double fill = i == 0 ? look_.left.fill : look_.right.fill;
         const auto frame = half.box.get_allocation();
         if (fill > 0) {
-            const graphene_point_t origin = GRAPHENE_POINT_INIT(static_cast<float>(frame.get_x()),
-                                                                static_cast<float>(frame.get_y()));
+            const graphene_point_t origin =
+                GRAPHENE_POINT_INIT(static_cast<float>(frame.get_x()), static_cast<float>(frame.get_y()));
             gtk_snapshot_save(snapshot->gobj());
             gtk_snapshot_translate(snapshot->gobj(), &origin);
             fillRoundedRow(half.box, snapshot, dark, fill);

@@ -25,7 +25,8 @@ class TrailingFade;
 // and moved, and offers to close it under the pointer.
 class SplitTabRow : public Gtk::Box {
 public:
-    SplitTabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> left, std::shared_ptr<BrowserTab> right);
+    SplitTabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> left,
+                std::shared_ptr<BrowserTab> right);
     ~SplitTabRow() override;
 
     // Re-reads both tabs and the window.

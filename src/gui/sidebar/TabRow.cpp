@@ -46,6 +46,12 @@ void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::wea
     widget.add_controller(secondary);
 }
 
+void closeTabFromRow(BrowserWindowState& window, const std::weak_ptr<BrowserTab>& tab) {
+    auto shown = tab.lock();
+    if (shown && shown->profileID == window.selectedProfileID.get() && window.contains(*shown))
+        window.requestCloseTab(*shown);
+}
+
 namespace {
 
 constexpr const char* globeGlyph = "\U0001F310";
@@ -293,11 +299,8 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     });
     unpin_->set_tooltip_text("remove shortcut");
     cluster->append(*unpin_);
-    close_ = std::make_unique<IconButton>(MirlIcon::close, "close", 16, [this, weak] {
-        auto tab = weak.lock();
-        if (tab && tab->profileID == window_.selectedProfileID.get() && window_.contains(*tab))
-            window_.requestCloseTab(*tab);
-    });
+    close_ = std::make_unique<IconButton>(MirlIcon::close, "close", 16,
+                                          [this, weak] { closeTabFromRow(window_, weak); });
     cluster->append(*close_);
     trailing_.append(*cluster);
     trailing_.set_margin_start(4);

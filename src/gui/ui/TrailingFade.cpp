@@ -10,7 +10,8 @@ namespace {
 constexpr int trailingFadeSlices = 10;
 }  // namespace
 
-TrailingFade::TrailingFade(Gtk::Widget& child, FadeStart fadeStart) : child_(child), fadeStart_(std::move(fadeStart)) {
+TrailingFade::TrailingFade(Gtk::Widget& child, FadeStart fadeStart)
+    : child_(child), fadeStart_(std::move(fadeStart)) {
     child_.set_parent(*this);
     set_overflow(Gtk::Overflow::HIDDEN);
 }
@@ -23,9 +24,7 @@ int TrailingFade::naturalWidth() const {
     return natural;
 }
 
-std::optional<double> TrailingFade::fadeStart() const {
-    return fadeStart_(get_width(), naturalWidth());
-}
+std::optional<double> TrailingFade::fadeStart() const { return fadeStart_(get_width(), naturalWidth()); }
 
 void TrailingFade::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
                                  int& minimumBaseline, int& naturalBaseline) const {
