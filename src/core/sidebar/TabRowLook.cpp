@@ -26,6 +26,45 @@ std::optional<TabRowMediaButton> tabRowMediaButton(bool loading, const std::vect
     return audible ? TabRowMediaButton{MirlIcon::volume, "mute tab"} : TabRowMediaButton{MirlIcon::muted, "unmute tab"};
 }
 
+TabRowPressPose tabRowPressPose(double progress, bool reduceMotion) {
+    const double p = std::clamp(progress, 0.0, 1.0);
+    return {1 - 0.35 * p, reduceMotion ? 1 : 1 - 0.04 * p};
+}
+
+double tabRowPressMotionDuration(bool reduceMotion, bool animations) {
+    return reduceMotion || !animations ? 0 : tabRowPressDuration;
+}
+
+std::optional<double> fadingTitleFadeStart(double width, double naturalWidth) {
+    if (!(width > 0) || naturalWidth <= width + 0.5) return std::nullopt;
+    // A narrow title fades over its second half rather than vanishing whole.
+    return width - std::min(24.0, width / 2);
+}
+
+std::optional<Uuid> splitRowPartner(const Uuid& tab, const std::optional<BrowserSplit>& split,
+                                    const std::vector<Uuid>& liveTabs) {
+    if (!split || split->left != tab || split->right == tab) return std::nullopt;
+    if (std::find(liveTabs.begin(), liveTabs.end(), split->right) == liveTabs.end()) return std::nullopt;
+    return split->right;
+}
+
+SplitTabRowLook splitTabRowLook(const SplitRowHalfState& left, const SplitRowHalfState& right,
+                                std::optional<SplitRowHalf> hovered) {
+    SplitTabRowLook look;
+    look.selected = left.selected || right.selected;
+    auto half = [&](const SplitRowHalfState& state, SplitRowHalf side) {
+        const bool isHovered = hovered == side;
+        SplitRowHalfLook shown;
+        if (look.selected) shown.fill = state.current ? 0 : isHovered ? 0.07 : 0.045;
+        else shown.fill = isHovered ? 0.05 : 0;
+        shown.closes = isHovered && !state.pinned;
+        return shown;
+    };
+    look.left = half(left, SplitRowHalf::left);
+    look.right = half(right, SplitRowHalf::right);
+    return look;
+}
+
 double sidebarRowFillOpacity(bool hovered, bool pinned) { return hovered ? 0.06 : pinned ? 0.025 : 0; }
 
 double pinnedTileFillOpacity(bool selected, bool hovered) { return selected ? 0.12 : hovered ? 0.08 : 0.045; }

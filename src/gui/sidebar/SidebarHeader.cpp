@@ -25,6 +25,7 @@
 #include "gui/windows/PerformanceIndicator.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/ui/SingleChildWidget.h"
+#include "gui/ui/TrailingFade.h"
 
 namespace mirl {
 
@@ -43,57 +44,6 @@ std::string addressLabelMarkup(const std::vector<AddressRun>& runs, bool dark) {
 }
 
 namespace {
-
-constexpr int trailingFadeSlices = 10;
-
-// Shows its child at the child's full width from the leading edge, cut at its own width with the
-// last tenth fading out rather than shortened with an ellipsis. GTK 4.8 has no masks, so the
-// fading tenth is drawn in thin slices of falling opacity.
-class TrailingFade : public Gtk::Widget {
-public:
-    explicit TrailingFade(Gtk::Widget& child) : child_(child) {
-        child_.set_parent(*this);
-        set_overflow(Gtk::Overflow::HIDDEN);
-    }
-    ~TrailingFade() override { child_.unparent(); }
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
-
-    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override {
-        child_.measure(orientation, -1, minimum, natural, minimumBaseline, naturalBaseline);
-        if (orientation == Gtk::Orientation::HORIZONTAL) minimum = 0;
-    }
-
-    void size_allocate_vfunc(int width, int height, int baseline) override {
-        int minimum = 0, natural = 0, minimumBaseline = -1, naturalBaseline = -1;
-        child_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, minimumBaseline, naturalBaseline);
-        child_.size_allocate(Gtk::Allocation(0, 0, std::max(width, natural), height), baseline);
-    }
-
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRef) override {
-        GtkSnapshot* snapshot = snapshotRef->gobj();
-        const float width = static_cast<float>(get_width());
-        const float height = static_cast<float>(get_height());
-        const float solid = width * 0.9f;
-        auto drawClipped = [&](float from, float to, double opacity) {
-            graphene_rect_t area = GRAPHENE_RECT_INIT(from, 0, std::max(to - from, 0.0f), height);
-            if (opacity < 1) gtk_snapshot_push_opacity(snapshot, opacity);
-            gtk_snapshot_push_clip(snapshot, &area);
-            snapshot_child(child_, snapshotRef);
-            gtk_snapshot_pop(snapshot);
-            if (opacity < 1) gtk_snapshot_pop(snapshot);
-        };
-        drawClipped(0, solid, 1);
-        const float slice = (width - solid) / trailingFadeSlices;
-        for (int i = 0; i < trailingFadeSlices; ++i)
-            drawClipped(solid + i * slice, solid + (i + 1) * slice + 0.5f, 1 - (i + 0.5) / trailingFadeSlices);
-    }
-
-private:
-    Gtk::Widget& child_;
-};
 
 // Draws its child moved down by a number of points from where the row lays it out, as the
 // window controls beside it stand off the row's middle.
@@ -182,7 +132,8 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     label_.set_single_line_mode(true);
     label_.set_xalign(0);
     label_.add_css_class("mirl-sidebar-address-label");
-    labelFade_ = std::make_unique<TrailingFade>(label_);
+    // The label keeps its full width; its last tenth always fades.
+    labelFade_ = std::make_unique<TrailingFade>(label_, [](double width, double) { return width * 0.9; });
     labelFade_->set_hexpand(true);
     addressButton_.set_child(*labelFade_);
     addressButton_.add_css_class("mirl-sidebar-address-button");

@@ -27,5 +27,7 @@ SidebarHooks& sidebarHooks();
 void selectClickedTab(BrowserWindowState& window, BrowserTab& tab, Gdk::ModifierType modifiers);
 // Opens the tab's context menu on a right click on `widget`.
 void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::weak_ptr<BrowserTab> tab);
+// A row's close button: closes the tab only while the window shows its profile and holds it.
+void closeTabFromRow(BrowserWindowState& window, const std::weak_ptr<BrowserTab>& tab);
 
 }  // namespace mirl

@@ -20,6 +20,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/SidebarStyles.h"
+#include "gui/sidebar/SplitTabRow.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/ChromeSettings.h"
@@ -425,6 +426,12 @@ void TabListView::apply() {
         tabs_.clear();
         for (const auto& tab : window_.tabs()) tabs_[tab->id] = tab;
         for (const auto& tab : window_.pinnedTabs()) tabs_[tab->id] = tab;
+        splitPair_.reset();
+        if (const auto& split = window_.browserSplit.get()) {
+            std::vector<Uuid> live;
+            for (const auto& tab : window_.tabs()) live.push_back(tab->id);
+            if (auto partner = splitRowPartner(split->left, split, live)) splitPair_ = {split->left, *partner};
+        }
         // Rows whose entry went, or now stands for another kind of thing, are made again.
         for (auto it = rows_.begin(); it != rows_.end();) {
             auto index = std::find(entryIDs_.begin(), entryIDs_.end(), it->first);
@@ -432,7 +439,13 @@ void TabListView::apply() {
             if (!gone) {
                 const auto& entry = layout_.entries[static_cast<std::size_t>(index - entryIDs_.begin())];
                 auto* row = dynamic_cast<TabRow*>(it->second.get());
-                if (entry.kind == SidebarEntry::Kind::tab)
+                auto* pair = dynamic_cast<SplitTabRow*>(it->second.get());
+                const bool split = splitPair_ && splitPair_->first == entry.id;
+                if (entry.kind == SidebarEntry::Kind::tab && split)
+                    gone = !pair || !tabs_.contains(splitPair_->second) ||
+                           pair->tab(SplitRowHalf::left) != tabs_[entry.id] ||
+                           pair->tab(SplitRowHalf::right) != tabs_[splitPair_->second];
+                else if (entry.kind == SidebarEntry::Kind::tab)
                     gone = !row || !tabs_.contains(entry.id) || row->tab() != tabs_[entry.id];
             }
             if (gone) {
@@ -467,7 +480,10 @@ Gtk::Widget* TabListView::makeRow(const SidebarEntry& entry) {
         case SidebarEntry::Kind::tab: {
             auto tab = tabs_.find(entry.id);
             if (tab == tabs_.end()) return nullptr;
-            row = std::make_unique<TabRow>(window_, tab->second);
+            if (splitPair_ && splitPair_->first == entry.id && tabs_.contains(splitPair_->second))
+                row = std::make_unique<SplitTabRow>(window_, tab->second, tabs_[splitPair_->second]);
+            else
+                row = std::make_unique<TabRow>(window_, tab->second);
             break;
         }
         case SidebarEntry::Kind::newTab:
@@ -518,6 +534,9 @@ void TabListView::mountVisible() {
             if (auto* tabRow = dynamic_cast<TabRow*>(it->second)) {
                 tabRow->update();
                 tabRow->set_opacity(window_.draggedTabID.get() == it->first ? 0.5 : 1);
+            } else if (auto* pair = dynamic_cast<SplitTabRow*>(it->second)) {
+                pair->update();
+                pair->set_opacity(window_.draggedTabID.get() == it->first ? 0.5 : 1);
             }
             else if (auto* newTab = dynamic_cast<NewTabRow*>(it->second)) newTab->update();
             ++it;
@@ -534,6 +553,11 @@ void TabListView::mountVisible() {
 TabRow* TabListView::rowOf(const Uuid& tabID) const {
     auto it = mounted_.find(tabID);
     return it == mounted_.end() ? nullptr : dynamic_cast<TabRow*>(it->second);
+}
+
+SplitTabRow* TabListView::splitRowOf(const Uuid& tabID) const {
+    auto it = mounted_.find(tabID);
+    return it == mounted_.end() ? nullptr : dynamic_cast<SplitTabRow*>(it->second);
 }
 
 void TabListView::scrollToSelected() {

@@ -20,6 +20,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class SplitTabRow;
 class TabRow;
 
 // The new-tab row: "new tab" with its key, or "pin as tab" while a tab is dragged. A tab of the
@@ -68,6 +69,8 @@ public:
     // The rows built now, by entry id.
     const std::map<Uuid, Gtk::Widget*>& mountedRows() const { return mounted_; }
     TabRow* rowOf(const Uuid& tabID) const;
+    // The row of the split pair whose left tab is `tabID`, while the window shows that split.
+    SplitTabRow* splitRowOf(const Uuid& tabID) const;
     const std::optional<TabDropPosition>& dropPosition() const { return drop_.candidate; }
     // Where the insertion indicator stands (none while it is hidden), and its line in list
     // coordinates.
@@ -112,6 +115,8 @@ private:
     std::vector<Uuid> unfolded_;
     std::vector<Uuid> entryIDs_;
     std::map<Uuid, std::shared_ptr<BrowserTab>> tabs_;
+    // The split's left tab and the right tab shown with it in one row, while the window shows one.
+    std::optional<std::pair<Uuid, Uuid>> splitPair_;
     std::map<Uuid, Gtk::Widget*> mounted_;
     std::map<Uuid, std::unique_ptr<Gtk::Widget>> rows_;
     std::optional<Uuid> shownSelection_;

@@ -15,10 +15,13 @@
 #include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabClosingAnimation.h"
+#include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/TrailingFade.h"
+#include "gui/windows/ContentStyles.h"
 
 namespace mirl {
 
@@ -43,6 +46,12 @@ void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::wea
     widget.add_controller(secondary);
 }
 
+void closeTabFromRow(BrowserWindowState& window, const std::weak_ptr<BrowserTab>& tab) {
+    auto shown = tab.lock();
+    if (shown && shown->profileID == window.selectedProfileID.get() && window.contains(*shown))
+        window.requestCloseTab(*shown);
+}
+
 namespace {
 
 constexpr const char* globeGlyph = "\U0001F310";
@@ -58,6 +67,72 @@ bool inPinnedGroup(BrowserWindowState& window, const BrowserTab& tab) {
 }
 
 }  // namespace
+
+std::unique_ptr<TrailingFade> makeFadingTitle(Gtk::Label& label) {
+    label.set_xalign(0);
+    label.set_single_line_mode(true);
+    label.set_ellipsize(Pango::EllipsizeMode::NONE);
+    label.add_css_class("mirl-tab-title");
+    auto fade = std::make_unique<TrailingFade>(label, fadingTitleFadeStart);
+    fade->set_hexpand(true);
+    fade->set_valign(Gtk::Align::CENTER);
+    return fade;
+}
+
+// ---- RowPressMotion ----
+
+RowPressMotion::~RowPressMotion() {
+    // The owner may already be going with its widget.
+    if (tick_ && GTK_IS_WIDGET(owner_.gobj())) owner_.remove_tick_callback(tick_);
+}
+
+double RowPressMotion::now() const {
+    auto clock = owner_.get_frame_clock();
+    return static_cast<double>(clock ? clock->get_frame_time() : g_get_monotonic_time()) / 1e6;
+}
+
+void RowPressMotion::setPressed(bool pressed) {
+    if (pressed == pressed_) return;
+    pressed_ = pressed;
+    const bool animations = owner_.get_mapped() && desktopAnimates();
+    progress_.moveTo(pressed ? 1 : 0, tabRowPressMotionDuration(ChromeSettings::shared().reduceMotion(), animations),
+                     now());
+    owner_.queue_draw();
+    if (tick_ || !progress_.moving(now())) return;
+    tick_ = owner_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        owner_.queue_draw();
+        if (progress_.moving(now())) return true;
+        tick_ = 0;
+        return false;
+    });
+}
+
+TabRowPressPose RowPressMotion::pose() const {
+    return tabRowPressPose(progress_.value(now()), ChromeSettings::shared().reduceMotion());
+}
+
+bool RowPressMotion::moving() const { return tick_ != 0 || progress_.moving(now()); }
+
+void RowPressMotion::snapshotChild(Gtk::Widget& child, const Glib::RefPtr<Gtk::Snapshot>& snapshotRef) {
+    const auto shown = pose();
+    if (shown == TabRowPressPose{}) {
+        owner_.snapshot_child(child, snapshotRef);
+        return;
+    }
+    GtkSnapshot* snapshot = snapshotRef->gobj();
+    const auto frame = child.get_allocation();
+    const graphene_point_t centre = GRAPHENE_POINT_INIT(frame.get_x() + frame.get_width() / 2.0f,
+                                                        frame.get_y() + frame.get_height() / 2.0f);
+    const graphene_point_t back = GRAPHENE_POINT_INIT(-centre.x, -centre.y);
+    gtk_snapshot_save(snapshot);
+    gtk_snapshot_translate(snapshot, &centre);
+    gtk_snapshot_scale(snapshot, static_cast<float>(shown.scale), static_cast<float>(shown.scale));
+    gtk_snapshot_translate(snapshot, &back);
+    gtk_snapshot_push_opacity(snapshot, shown.opacity);
+    owner_.snapshot_child(child, snapshotRef);
+    gtk_snapshot_pop(snapshot);
+    gtk_snapshot_restore(snapshot);
+}
 
 // ---- EditableTabIcon ----
 
@@ -195,11 +270,8 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     icon_ = std::make_unique<EditableTabIcon>(window, tab, 16);
     main_.set_margin_start(8);
     main_.append(*icon_);
-    title_.set_ellipsize(Pango::EllipsizeMode::END);
-    title_.set_xalign(0);
-    title_.set_hexpand(true);
-    title_.set_single_line_mode(true);
-    main_.append(title_);
+    titleFade_ = makeFadingTitle(title_);
+    main_.append(*titleFade_);
     main_.set_hexpand(true);
     append(main_);
 
@@ -227,11 +299,8 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     });
     unpin_->set_tooltip_text("remove shortcut");
     cluster->append(*unpin_);
-    close_ = std::make_unique<IconButton>(MirlIcon::close, "close", 16, [this, weak] {
-        auto tab = weak.lock();
-        if (tab && tab->profileID == window_.selectedProfileID.get() && window_.contains(*tab))
-            window_.requestCloseTab(*tab);
-    });
+    close_ = std::make_unique<IconButton>(MirlIcon::close, "close", 16,
+                                          [this, weak] { closeTabFromRow(window_, weak); });
     cluster->append(*close_);
     trailing_.append(*cluster);
     trailing_.set_margin_start(4);
@@ -245,10 +314,7 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     hooks.clicked = [this](Gdk::ModifierType modifiers) {
         if (auto tab = tab_.lock()) selectClickedTab(window_, *tab, modifiers);
     };
-    hooks.pressed = [this](bool pressed) {
-        pressed_ = pressed;
-        main_.set_opacity(pressed ? 0.65 : 1);
-    };
+    hooks.pressed = [this](bool pressed) { press_.setPressed(pressed); };
     drag_ = std::make_unique<TabDragArea>(main_, window, tab, std::move(hooks));
 
     addTabContextMenu(*this, window_, tab_);
@@ -315,7 +381,12 @@ void TabRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     bool dark = sidebarIsDark(*this);
     if (selected_) fillSelectedRow(*this, snapshot, dark);
     else fillRoundedRow(*this, snapshot, dark, sidebarRowFillOpacity(hovered_, pinned_));
-    Gtk::Box::snapshot_vfunc(snapshot);
+    for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (child == &main_) press_.snapshotChild(main_, snapshot);
+        else snapshot_child(*child, snapshot);
+    }
 }
+
+std::optional<double> TabRow::titleFadeStart() const { return titleFade_->fadeStart(); }
 
 }  // namespace mirl

@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/sidebar/TabListMotion.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/sites/IconImage.h"
 #include "gui/sidebar/TabDragSupport.h"
@@ -22,6 +23,36 @@ class HoverTracking;
 class IconButton;
 class RowHoverAnchor;
 class TarnveldIcon;
+class TrailingFade;
+
+// A tab's title in a row: one line at its full width, its end fading out where the row cuts it.
+std::unique_ptr<TrailingFade> makeFadingTitle(Gtk::Label& label);
+
+// How a tab row's content answers a press: it dims and shrinks about its centre, easing on the
+// owner's frame clock (or jumping with reduced motion or without the desktop's animations).
+class RowPressMotion {
+public:
+    explicit RowPressMotion(Gtk::Widget& owner) : owner_(owner) {}
+    ~RowPressMotion();
+    RowPressMotion(const RowPressMotion&) = delete;
+    RowPressMotion& operator=(const RowPressMotion&) = delete;
+
+    void setPressed(bool pressed);
+    bool pressed() const { return pressed_; }
+    // The pose drawn in this frame.
+    TabRowPressPose pose() const;
+    bool moving() const;
+    // Draws `child` of the owner in the current pose, about the child's centre.
+    void snapshotChild(Gtk::Widget& child, const Glib::RefPtr<Gtk::Snapshot>& snapshot);
+
+private:
+    double now() const;
+
+    Gtk::Widget& owner_;
+    EasedValue progress_;
+    bool pressed_ = false;
+    guint tick_ = 0;
+};
 
 // A tab's icon in the sidebar: a pin's own glyph, else the tab's glyph or site icon, else its
 // page's icon. It carries the icon picker that opens while the window's `editingTabIconID`
@@ -63,7 +94,12 @@ public:
     std::shared_ptr<BrowserTab> tab() const { return tab_.lock(); }
     bool isSelected() const { return selected_; }
     bool hovered() const { return hovered_; }
-    bool pressed() const { return pressed_; }
+    bool pressed() const { return press_.pressed(); }
+    // How the row's content is drawn in this frame while a press dims and shrinks it.
+    TabRowPressPose drawnPressPose() const { return press_.pose(); }
+    bool pressAnimating() const { return press_.moving(); }
+    // Where the title starts fading, in points from its start (none: it fits).
+    std::optional<double> titleFadeStart() const;
     TabDragArea& dragArea() { return *drag_; }
     IconButton* closeButton() { return close_.get(); }
     IconButton* unpinButton() { return unpin_.get(); }
@@ -83,6 +119,7 @@ private:
     Gtk::Box main_;
     std::unique_ptr<EditableTabIcon> icon_;
     Gtk::Label title_;
+    std::unique_ptr<TrailingFade> titleFade_;
     Gtk::Box trailing_;
     std::unique_ptr<ChromeLoadingIndicator> loading_;
     std::unique_ptr<Gtk::Button> mediaButton_;
@@ -96,7 +133,7 @@ private:
     // The row's own hover (its fill, the unpin and close buttons), from the shared tracker.
     std::unique_ptr<HoverTracking> hover_;
     bool hovered_ = false;
-    bool pressed_ = false;
+    RowPressMotion press_{*this};
     bool selected_ = false;
     bool pinned_ = false;
     sigc::connection observer_;

@@ -3,7 +3,6 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 #include <gtkmm/eventcontrollerkey.h>
-#include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 
 #include <algorithm>
@@ -14,6 +13,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ui/CursorRegion.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
@@ -226,9 +226,8 @@ void TransparencyControl::showValue() { percent_.set_text(std::to_string(percent
 
 void bindToWindowProfile(TransparencyControl& control, BrowserWindowState& window) {
     const Profile profile = window.selectedProfile();
-    auto settings = Gtk::Settings::get_default();
-    const bool dark = profile.privateMode || (settings && settings->property_gtk_application_prefer_dark_theme().get_value());
-    control.track().setDark(dark);
+    // The window's own scheme, as its surface and sidebar draw it.
+    control.track().setDark(windowDrawsDark(window));
     control.setValue(transparency(profile));
     control.setReduceTransparency(desktopPrefersHighContrast());
     const Uuid profileID = profile.id;

@@ -25,6 +25,7 @@ public:
     void setValue(double value);
     bool dragging() const { return dragging_; }
     void setDark(bool dark);
+    bool dark() const { return dark_; }
     // A disabled track takes no pointer or key input and leaves the cursor alone.
     void setEnabled(bool enabled);
     CursorRegionController& cursorRegion() { return *region_; }

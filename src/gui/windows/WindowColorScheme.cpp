@@ -1,6 +1,7 @@
 #include "gui/windows/WindowColorScheme.h"
 
 #include "core/base/UserDefaults.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {

@@ -163,6 +163,88 @@ TEST(TabRowLook, TrailingRoomTitlesAndFills) {
     EXPECT_EQ(pinnedTileFillOpacity(true, true), 0.12);
 }
 
+TEST(TabRowLook, APressDimsAndShrinksTheRowOverATenthOfASecondOrAtOnce) {
+    struct Case {
+        double progress;
+        bool reduceMotion;
+        TabRowPressPose pose;
+    };
+    const Case cases[] = {
+        {0, false, {1, 1}},        {1, false, {0.65, 0.96}}, {0.5, false, {0.825, 0.98}},
+        {1, true, {0.65, 1}},      {0.5, true, {0.825, 1}},  {-1, false, {1, 1}},
+        {2, false, {0.65, 0.96}},
+    };
+    for (const auto& c : cases) {
+        const auto pose = tabRowPressPose(c.progress, c.reduceMotion);
+        EXPECT_NEAR(pose.opacity, c.pose.opacity, 1e-9) << c.progress << " " << c.reduceMotion;
+        EXPECT_NEAR(pose.scale, c.pose.scale, 1e-9) << c.progress << " " << c.reduceMotion;
+    }
+    struct Timing {
+        bool reduceMotion, animations;
+        double duration;
+    };
+    for (const auto& t : {Timing{false, true, 0.12}, Timing{true, true, 0}, Timing{false, false, 0},
+                          Timing{true, false, 0}})
+        EXPECT_EQ(tabRowPressMotionDuration(t.reduceMotion, t.animations), t.duration);
+}
+
+TEST(TabRowLook, ATitleFadesAtItsEndOnlyWhenItIsCut) {
+    struct Case {
+        double width, natural;
+        std::optional<double> start;
+    };
+    const Case cases[] = {
+        {200, 150, std::nullopt}, {200, 200, std::nullopt}, {200, 200.4, std::nullopt},
+        {200, 201, 176},          {200, 900, 176},          {30, 100, 15},
+        {0, 100, std::nullopt},   {-5, 100, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fadingTitleFadeStart(c.width, c.natural), c.start) << c.width << " " << c.natural;
+}
+
+TEST(TabRowLook, ASplitsLeftTabStandsForThePairWhileItsRightTabLives) {
+    const Uuid left = uuid(1), right = uuid(2), other = uuid(3);
+    struct Case {
+        const char* name;
+        Uuid tab;
+        std::optional<BrowserSplit> split;
+        std::vector<Uuid> live;
+        std::optional<Uuid> partner;
+    };
+    const Case cases[] = {
+        {"the left tab", left, BrowserSplit{left, right, 0.5}, {left, right, other}, right},
+        {"no split", left, std::nullopt, {left, right}, std::nullopt},
+        {"the right tab", right, BrowserSplit{left, right, 0.5}, {left, right}, std::nullopt},
+        {"another tab", other, BrowserSplit{left, right, 0.5}, {left, right, other}, std::nullopt},
+        {"the right tab is gone", left, BrowserSplit{left, right, 0.5}, {left, other}, std::nullopt},
+        {"a split of a tab with itself", left, BrowserSplit{left, left, 0.5}, {left}, std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitRowPartner(c.tab, c.split, c.live), c.partner) << c.name;
+}
+
+TEST(TabRowLook, ASplitRowMarksTheCurrentHalfAndOffersCloseOnTheHoveredOne) {
+    using Half = SplitRowHalf;
+    struct Case {
+        const char* name;
+        SplitRowHalfState left, right;
+        std::optional<Half> hovered;
+        SplitTabRowLook look;
+    };
+    const Case cases[] = {
+        {"left current, nothing hovered", {true, true, false}, {false, false, false}, std::nullopt,
+         {true, {0, false}, {0.045, false}}},
+        {"left current, right hovered", {true, true, false}, {false, false, false}, Half::right,
+         {true, {0, false}, {0.07, true}}},
+        {"right current and hovered", {false, false, false}, {true, true, false}, Half::right,
+         {true, {0.045, false}, {0, true}}},
+        {"neither selected, left hovered", {}, {}, Half::left, {false, {0.05, true}, {0, false}}},
+        {"only in the multi-selection", {true, false, false}, {}, std::nullopt,
+         {true, {0.045, false}, {0.045, false}}},
+        {"a pinned half keeps no close button", {false, false, true}, {}, Half::left,
+         {false, {0.05, false}, {0, false}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(splitTabRowLook(c.left, c.right, c.hovered), c.look) << c.name;
+}
+
 TEST(TabRowLook, TheSpeakerButtonMutesASoundingTabAndUnmutesASilencedOne) {
     auto source = [](bool paused, bool muted) {
         MediaSource m;

@@ -9,6 +9,7 @@
 #include "core/app/Appearance.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/sidebar/AddressLabelText.h"
+#include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
@@ -18,6 +19,7 @@
 #include "gui/sidebar/SidebarDivider.h"
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
+#include "gui/sidebar/SplitTabRow.h"
 #include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabListView.h"
@@ -736,6 +738,174 @@ TEST_F(SidebarViewTest, ANewTabsRowComesInOverFramesOrJumpsWithoutAnimations) {
         EXPECT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
     }
     desktop.reduceMotion = false;
+}
+
+// Pressing a row with the real pointer dims it and shrinks it over frames; with reduced motion
+// it dims at once without shrinking, with the desktop's animations off it dims and shrinks at
+// once. Letting go brings it back and selects the tab.
+TEST_F(SidebarViewTest, APressedRowDimsAndShrinksOverFramesOrAtOnce) {
+    auto a = open("/one"), b = open("/two");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+    ChromeSettings::Scope motion(nullptr, &desktop);
+    struct Case {
+        const char* name;
+        bool reduced;
+        bool animations;
+        double scale;  // held down, in hundredths
+    };
+    const Case cases[] = {
+        {"animated", false, true, 96},
+        {"reduced motion", true, true, 100},
+        {"animations off", false, false, 96},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.reduceMotion = c.reduced;
+        std::optional<AnimationsOff> off;
+        if (!c.animations) off.emplace();
+        state->selectTab(*b);
+        auto* row = list().rowOf(a->id);
+        ASSERT_TRUE(row);
+        ASSERT_FALSE(row->pressed());
+        // The pose drawn in each frame, in hundredths.
+        std::vector<double> times, opacities, scales;
+        const guint tick = row->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>& clock) {
+            times.push_back(static_cast<double>(clock->get_frame_time()) / 1e6);
+            opacities.push_back(std::round(row->drawnPressPose().opacity * 100));
+            scales.push_back(std::round(row->drawnPressPose().scale * 100));
+            return true;
+        });
+        pointer.move(pointer.centreOf(*row));
+        Pointer::settle();
+        pointer.button(true);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return row->pressed(); }, 10));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->pressAnimating(); }, 10));
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        if (c.name == std::string("animated")) test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-row-pressed");
+        ASSERT_FALSE(opacities.empty());
+        EXPECT_EQ(opacities.back(), 65);
+        EXPECT_EQ(scales.back(), c.scale);
+        if (c.reduced || !c.animations) {
+            EXPECT_TRUE(ListFrames::jumps(opacities, 100, 65)) << testing::PrintToString(opacities);
+            EXPECT_TRUE(ListFrames::jumps(scales, 100, c.scale)) << testing::PrintToString(scales);
+        } else {
+            EXPECT_TRUE(ListFrames::glidesOver(opacities, times, 100, 65, 0.12))
+                << testing::PrintToString(opacities) << testing::PrintToString(times);
+            EXPECT_TRUE(ListFrames::glidesOver(scales, times, 100, 96, 0.12))
+                << testing::PrintToString(scales) << testing::PrintToString(times);
+        }
+
+        // Let go where it was pressed: the tab is selected and the row stands as before.
+        times.clear(), opacities.clear(), scales.clear();
+        pointer.button(false);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->pressed() && !row->pressAnimating(); }, 10));
+        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        row->remove_tick_callback(tick);
+        EXPECT_EQ(state->selectedTab(), a);
+        EXPECT_EQ(row->drawnPressPose(), TabRowPressPose{});
+        if (c.reduced || !c.animations) EXPECT_TRUE(ListFrames::jumps(opacities, 65, 100)) << testing::PrintToString(opacities);
+        else
+            EXPECT_TRUE(ListFrames::glidesOver(opacities, times, 65, 100, 0.12))
+                << testing::PrintToString(opacities) << testing::PrintToString(times);
+    }
+    desktop.reduceMotion = false;
+}
+
+// A title too long for its row keeps its full width and fades out at the row's end instead of
+// ending in an ellipsis; a title that fits is drawn plainly.
+TEST_F(SidebarViewTest, ALongTabTitleFadesAtItsEndWithoutAnEllipsis) {
+    auto a = open("/one"), b = open("/two");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    const std::string longTitle = "a page whose title runs on far beyond the width of any sidebar row at all";
+    b->title = longTitle;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* row = list().rowOf(b->id);
+        return row && std::string(row->titleLabel().get_text()) == longTitle && row->titleFadeStart() &&
+               row->titleLabel().get_width() > row->titleLabel().get_parent()->get_width();
+    }, 30));
+    auto* row = list().rowOf(b->id);
+    const auto& label = row->titleLabel();
+    EXPECT_EQ(label.get_ellipsize(), Pango::EllipsizeMode::NONE);
+    EXPECT_FALSE(const_cast<Gtk::Label&>(label).get_layout()->is_ellipsized());
+    // The label keeps its whole width; what shows of it fades over its last points.
+    const auto* fade = label.get_parent();
+    ASSERT_TRUE(fade);
+    EXPECT_GT(label.get_width(), fade->get_width());
+    EXPECT_EQ(row->titleFadeStart(), fadingTitleFadeStart(fade->get_width(), label.get_width()));
+    EXPECT_LT(*row->titleFadeStart(), fade->get_width());
+    EXPECT_GT(*row->titleFadeStart(), fade->get_width() / 2.0);
+    EXPECT_FALSE(list().rowOf(a->id)->titleFadeStart()) << "a short title is drawn plainly";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-row-long-title");
+}
+
+// While the window shows a split, the pair stands in one row with both titles; a click on either
+// half selects that tab; the pair's row goes back to two rows when the split ends.
+TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
+    auto a = open("/one"), b = open("/two"), c = open("/three");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    state->showSplit(*a, *b);
+    ASSERT_TRUE(state->browserSplit.get());
+    SplitTabRow* pair = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        pair = list().splitRowOf(a->id);
+        return pair && pair->area(SplitRowHalf::right).get_width() > 0;
+    }, 30));
+    EXPECT_FALSE(list().rowOf(a->id)) << "no ordinary row for the left tab";
+    EXPECT_FALSE(list().rowOf(b->id)) << "no row of its own for the right tab";
+    EXPECT_FALSE(list().mountedRows().contains(b->id));
+    EXPECT_TRUE(list().rowOf(c->id));
+    EXPECT_EQ(std::string(pair->titleLabel(SplitRowHalf::left).get_text()), "one");
+    EXPECT_EQ(std::string(pair->titleLabel(SplitRowHalf::right).get_text()), "two");
+    EXPECT_EQ(pair->tab(SplitRowHalf::left), a);
+    EXPECT_EQ(pair->tab(SplitRowHalf::right), b);
+    auto& left = pair->area(SplitRowHalf::left);
+    auto& right = pair->area(SplitRowHalf::right);
+    EXPECT_LT(pointer.centreOf(left).first, pointer.centreOf(right).first);
+    EXPECT_EQ(pointer.centreOf(left).second, pointer.centreOf(right).second);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active(); }, 30));
+
+    // Each half, clicked with the real pointer, selects its own tab; the hovered half offers its
+    // close button.
+    for (auto [half, tab] : {std::pair{SplitRowHalf::right, b}, {SplitRowHalf::left, a}}) {
+        auto& area = pair->area(half);
+        auto look = [&, half = half] { return half == SplitRowHalf::left ? pair->look().left : pair->look().right; };
+        // Under the pointer the half offers its close button.
+        ASSERT_TRUE(stirUntil([&] { return pointer.at(area, area.get_width() / 3.0, area.get_height() / 2.0); },
+                              [&] { return look().closes; }))
+            << (half == SplitRowHalf::left ? "left" : "right") << " half never hovered";
+        pointer.button(true);
+        Pointer::settle();
+        pointer.button(false);
+        Pointer::settle();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() == tab; }, 10))
+            << (half == SplitRowHalf::left ? "left" : "right") << " half";
+        // The clicked half is the current one: it stands out clear.
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return look().fill == 0; }, 10)) << "left " << pair->look().left.fill << " " << pair->look().left.closes << ", right "
+                << pair->look().right.fill << " " << pair->look().right.closes;
+        EXPECT_TRUE(pair->look().selected);
+        EXPECT_EQ(list().splitRowOf(a->id), pair) << "selecting a half keeps the pair's row";
+    }
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-split-row");
+
+    // The hovered half's close button closes that tab; the split ends and the other tab has an
+    // ordinary row again.
+    ASSERT_TRUE(stirUntil([&] { return pointer.centreOf(pair->closeButton(SplitRowHalf::left)); },
+                          [&] { return pair->look().left.closes; }));
+    pointer.click();
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        const auto tabs = state->tabs();
+        return std::find(tabs.begin(), tabs.end(), a) == tabs.end();
+    }, 30)) << "the left tab was not closed";
+    EXPECT_FALSE(state->browserSplit.get());
+    ASSERT_TRUE(showsRows(state->tabs()));
+    EXPECT_FALSE(list().splitRowOf(a->id));
+    EXPECT_TRUE(list().rowOf(b->id));
 }
 
 TEST_F(SidebarViewTest, TheInsertionIndicatorShowsWhereADraggedGroupLandsAndGoesOnLeavingAndDropping) {

@@ -9,6 +9,7 @@
 #include <cmath>
 #include <vector>
 
+#include "core/app/Appearance.h"
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
 #include "gui/onboarding/LegalAcceptanceWindow.h"
@@ -238,4 +239,41 @@ TEST_F(AuxiliaryWindowTest, TheProfileSwitcherSetsTheWindowTransparencyOfTheShow
     window.unset_child();
     state->windowWillClose();
     window.destroy();
+}
+
+// The slider draws in the window's own scheme, the one its surface and sidebar follow: the
+// user's choice over the desktop's, dark for a private profile, whatever the toolkit prefers.
+TEST_F(AuxiliaryWindowTest, TheTransparencySliderDrawsInTheWindowsScheme) {
+    test::WebApplication<> web;
+    auto state = web.app.openWindow(web.profileID, std::nullopt, false);
+    auto settings = Gtk::Settings::get_default();
+    struct Case {
+        const char* choice;
+        ColorScheme desktop;
+        bool toolkitDark;
+        bool privateProfile;
+        bool dark;
+    };
+    const Case cases[] = {
+        {"dark", ColorScheme::light, false, false, true},
+        {"light", ColorScheme::dark, true, false, false},
+        {"system", ColorScheme::dark, false, false, true},
+        {"system", ColorScheme::light, true, false, false},
+        {"light", ColorScheme::light, false, true, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.choice) + (c.desktop == ColorScheme::dark ? " over a dark desktop" : " over a light desktop") +
+                     (c.privateProfile ? ", private" : ""));
+        settings->property_gtk_application_prefer_dark_theme() = c.toolkitDark;
+        MirlAppearance::shared().updateSystemScheme(c.desktop);
+        web.defaults.setString(appearanceChoiceKey, c.choice);
+        if (c.privateProfile) state->createProfile("hidden", "🕶", true);
+        ASSERT_EQ(state->selectedProfile().privateMode, c.privateProfile);
+        TransparencyControl control;
+        bindToWindowProfile(control, *state);
+        EXPECT_EQ(control.track().dark(), c.dark);
+    }
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    MirlAppearance::shared().updateSystemScheme(ColorScheme::light);
+    state->windowWillClose();
 }
