@@ -547,8 +547,10 @@ struct ListFrames {
         return glidesOver(values, times, from, to, duration);
     }
     // Every frame drew the value between `from` and `to`, moving only towards `to`, and some
-    // frame drew it strictly between, unless the machine let a whole motion of `duration` pass
-    // between two frames (`times` are the frames' times).
+    // frame drew it strictly between, unless the machine let much of a motion of `duration` pass
+    // between two frames (`times` are the frames' times). Half of it is enough: a motion starts
+    // at the time of the event that began it, which a busy machine hands out before the time of
+    // the frame that draws it, so the frames' times understate what passed.
     static bool glidesOver(const std::vector<double>& values, const std::vector<double>& times, double from,
                            double to, double duration) {
         bool between = false;
@@ -558,7 +560,7 @@ struct ListFrames {
             if ((v - from) * (v - to) > 0.01) return false;
             if ((v - last) * (to - from) < -0.01) return false;
             between = between || (std::abs(v - from) > 0.5 && std::abs(v - to) > 0.5);
-            if (!between && v == to && last == from) return i > 0 && times[i] - times[i - 1] >= duration;
+            if (!between && v == to && last == from) return i > 0 && times[i] - times[i - 1] >= duration / 2;
             last = v;
         }
         return between;
@@ -868,6 +870,8 @@ TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
     EXPECT_LT(pointer.centreOf(left).first, pointer.centreOf(right).first);
     EXPECT_EQ(pointer.centreOf(left).second, pointer.centreOf(right).second);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active(); }, 30));
+    // The pair's row comes in with the list's motions; a click lands on it once it stands still.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
 
     // Each half, clicked with the real pointer, selects its own tab; the hovered half offers its
     // close button.
@@ -895,6 +899,7 @@ TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
 
     // The hovered half's close button closes that tab; the split ends and the other tab has an
     // ordinary row again.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
     ASSERT_TRUE(stirUntil([&] { return pointer.centreOf(pair->closeButton(SplitRowHalf::left)); },
                           [&] { return pair->look().left.closes; }));
     pointer.click();
