@@ -1,6 +1,7 @@
 #include "support/TempDir.h"
 
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <stdexcept>
 #include <vector>
@@ -43,10 +44,13 @@ bool holdsWebsiteData(const std::filesystem::path& path) {
     return false;
 }
 
+// A test's child process ends without running the program's ending.
+const pid_t programProcess = getpid();
+
 }  // namespace
 
 TempDir::~TempDir() {
-    if (holdsWebsiteData(path_))
+    if (getpid() == programProcess && holdsWebsiteData(path_))
         foldersLeftForTheEnd().paths.push_back(path_);
     else
         removeFolder(path_);

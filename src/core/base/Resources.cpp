@@ -6,7 +6,6 @@
 #include <mutex>
 #include <stdexcept>
 
-extern "C" GResource* mirl_get_resource(void);
 extern "C" void mirl_register_resource(void);
 
 namespace mirl {
@@ -16,8 +15,9 @@ std::optional<std::string> resourceBytes(std::string_view path) {
     static const bool registered = (mirl_register_resource(), true);
     (void)registered;
     std::string full = "/app/quorvel/mirl/" + std::string(path);
-    GBytes* bytes =
-        g_resource_lookup_data(mirl_get_resource(), full.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    // Looked up among all registered bundles, under GLib's lock: while another thread (the
+    // toolkit's icon loading) registers the pending bundles, asking for ours alone gives null.
+    GBytes* bytes = g_resources_lookup_data(full.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
     if (!bytes) return std::nullopt;
     gsize size = 0;
     const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
