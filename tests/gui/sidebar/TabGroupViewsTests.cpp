@@ -302,6 +302,7 @@ TEST_F(TabGroupViewsTest, ATabDraggedWithThePointerOntoAGroupRowJoinsIt) {
     ASSERT_NE(groupRow(groupID), nullptr);
     ASSERT_NE(tabRow(blue->id), nullptr);
     ASSERT_FALSE(blue->groupID);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
 
     auto start = Pointer::centreOf(*tabRow(blue->id));
     Pointer::move(start);
@@ -358,6 +359,7 @@ TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarO
     ASSERT_GE(before.size(), 3u);
     ASSERT_NE(groupRow(first), nullptr);
     ASSERT_NE(tabRow(blue->id), nullptr);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
 
     auto start = Pointer::centreOf(groupRow(first)->nameArea());
     Pointer::move(start);
@@ -531,6 +533,8 @@ TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksSho
         return false;
     };
     ASSERT_NE(groupRow(groupID), nullptr);
+    // A row that is still coming in would move under the press.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
 
     // Three points and back: a click, which folds the group.
     auto start = Pointer::centreOf(groupRow(groupID)->nameArea());
@@ -546,6 +550,7 @@ TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksSho
     EXPECT_FALSE(state->draggedFolderID.get());
 
     // Five points (short of the desktop's own drag distance): the group is dragged, not folded.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
     start = Pointer::centreOf(groupRow(groupID)->nameArea());
     Pointer::move(start);
     Pointer::settle();
