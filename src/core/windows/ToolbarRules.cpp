@@ -83,7 +83,14 @@ Background background(const ChromePalette& palette, bool reduceTransparency,
     } else {
         result.opacity = palette.sample ? 0.18 : 0.28;
     }
+    if (!result.windowBackdrop) result.material = greyColor(palette.dark ? 0.15 : 0.88);
     return result;
+}
+
+RgbaColor Background::shown() const {
+    if (!material) return base;
+    auto mix = [&](double over, double under) { return over * opacity + under * (1 - opacity); };
+    return RgbaColor{mix(base.red, material->red), mix(base.green, material->green), mix(base.blue, material->blue), 1};
 }
 
 std::string addressFallback(const std::optional<TabFacts>& tab) {

@@ -69,7 +69,15 @@ struct Background {
     // The backdrop sees through the window (the profile's transparency) rather than the
     // chrome's own material.
     bool windowBackdrop = false;
+    // The chrome's own material under the base, in the bar's own scheme: the desktop has no
+    // such material, so it is an opaque grey that follows the bar's darkness, as the material
+    // would (the window behind keeps the desktop's scheme and would leave light ink on a light
+    // bar). None where the backdrop is the window or there is none.
+    std::optional<RgbaColor> material;
     bool operator==(const Background&) const = default;
+
+    // The colour the bar shows: the base over the material, opaque; the base itself without one.
+    RgbaColor shown() const;
 };
 Background background(const ChromePalette& palette, bool reduceTransparency,
                       std::optional<double> windowTransparency);

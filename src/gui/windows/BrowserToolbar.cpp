@@ -167,7 +167,10 @@ void BrowserToolbar::update(bool systemDark, bool reduceTransparency) {
     background_ = ToolbarRules::background(palette_, reduceTransparency,
                                            profile.personalization ? profile.personalization->windowTransparency
                                                                    : std::nullopt);
-    fill_->setColor(background_.base, background_.opacity);
+    if (background_.material)
+        fill_->setColor(background_.shown(), 1);
+    else
+        fill_->setColor(background_.base, background_.opacity);
     hairline_->setColor(chromeInk(palette_.dark), 0.06);
     addressSurface_->setColor(palette_.surfaceColor(), reduceTransparency ? 1 : 0.92);
     if (palette_.dark) {

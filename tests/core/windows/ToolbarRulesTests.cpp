@@ -122,3 +122,46 @@ TEST(ToolbarRules, BackgroundOpacity) {
     EXPECT_EQ(greyBackground.base, greyColor(0.15));
     EXPECT_EQ(background(grey, true, 0.5).opacity, 1);
 }
+
+// The material under the tint follows the bar's darkness, not the desktop's: a dark page's bar
+// is dark under its light ink. Without a material (reduced transparency, the window seen
+// through) the base stands alone.
+TEST(ToolbarRules, TheMaterialUnderTheTintFollowsTheBarsDarkness) {
+    const RgbaColor navy{0.1, 0.15, 0.3, 1};
+    struct Case {
+        const char* name;
+        ChromePalette palette;
+        bool reduceTransparency;
+        std::optional<double> transparency;
+        std::optional<double> material;  // its grey
+        bool darkShown;
+    };
+    const Case cases[] = {
+        {"dark page", ChromePalette{true, navy, false}, false, std::nullopt, 0.15, true},
+        {"light page", ChromePalette{false, RgbaColor{0.9, 0.95, 1, 1}, false}, false, std::nullopt, 0.88, false},
+        {"no sample, dark", ChromePalette{true, std::nullopt, false}, false, std::nullopt, 0.15, true},
+        {"no sample, light", ChromePalette{false, std::nullopt, false}, false, std::nullopt, 0.88, false},
+        {"private", ChromePalette{true, std::nullopt, true}, false, std::nullopt, 0.15, true},
+        {"reduced transparency", ChromePalette{true, navy, false}, true, std::nullopt, std::nullopt, true},
+        {"transparent window", ChromePalette{true, navy, false}, false, 0.5, std::nullopt, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto result = background(c.palette, c.reduceTransparency, c.transparency);
+        if (c.material) {
+            ASSERT_TRUE(result.material);
+            EXPECT_EQ(*result.material, greyColor(*c.material));
+            const auto shown = result.shown();
+            EXPECT_EQ(shown.alpha, 1);
+            // The base at its opacity over the material, channel by channel.
+            EXPECT_NEAR(shown.red, result.base.red * result.opacity + *c.material * (1 - result.opacity), 1e-12);
+            EXPECT_NEAR(shown.blue, result.base.blue * result.opacity + *c.material * (1 - result.opacity), 1e-12);
+        } else {
+            EXPECT_FALSE(result.material);
+            EXPECT_EQ(result.shown(), result.base);
+        }
+        const auto shown = result.shown();
+        const double light = 0.2126 * shown.red + 0.7152 * shown.green + 0.0722 * shown.blue;
+        EXPECT_EQ(light < 0.5, c.darkShown) << light;
+    }
+}
