@@ -221,8 +221,8 @@ public:
                                          list_.unfolded_.end())
                     style.ownEntrance.push_back(entry.id);
         motion_.update(list_.layout_.layout, list_.indicatorPlacement(), style, now());
+        const auto leaving = motion_.leavingRows(now());
         std::erase_if(pictures_, [&](const auto& picture) {
-            const auto leaving = motion_.leavingRows(now());
             return std::none_of(leaving.begin(), leaving.end(), [&](const auto& row) { return row.id == picture.first; });
         });
         queue_allocate();
