@@ -550,7 +550,8 @@ struct ListFrames {
     // frame drew it strictly between, unless the machine let much of a motion of `duration` pass
     // between two frames (`times` are the frames' times). Half of it is enough: a motion starts
     // at the time of the event that began it, which a busy machine hands out before the time of
-    // the frame that draws it, so the frames' times understate what passed.
+    // the frame that draws it, and a frame records what the frame before it laid out, so the
+    // frames' times understate what passed: the gap is counted from the frame before the last.
     static bool glidesOver(const std::vector<double>& values, const std::vector<double>& times, double from,
                            double to, double duration) {
         bool between = false;
@@ -560,7 +561,7 @@ struct ListFrames {
             if ((v - from) * (v - to) > 0.01) return false;
             if ((v - last) * (to - from) < -0.01) return false;
             between = between || (std::abs(v - from) > 0.5 && std::abs(v - to) > 0.5);
-            if (!between && v == to && last == from) return i > 0 && times[i] - times[i - 1] >= duration / 2;
+            if (!between && v == to && last == from) return i > 0 && times[i] - times[i > 1 ? i - 2 : 0] >= duration / 2;
             last = v;
         }
         return between;
