@@ -123,6 +123,7 @@ void WindowControls::setHovering(bool hovering) {
 }
 
 void WindowControls::update(bool dark, const RgbaColor& tint) {
+    dark_ = dark;
     // Idle dots take the tint of the window's profile, as the chrome around them does.
     std::string dots = ".mirl-window-controls.idle .mirl-window-control { background-image: none; background-color: " +
                        cssColor(WindowSurface::controlDotTint(dark, tint)) + "; }";

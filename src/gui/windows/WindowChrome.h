@@ -48,8 +48,10 @@ class WindowControls : public Gtk::Box {
 public:
     WindowControls(BrowserWindowState& state, bool fullscreenOnly);
 
+    // `dark`: whether what the controls stand on draws dark.
     void update(bool dark, const RgbaColor& tint);
     void setHovering(bool hovering);
+    bool drawsDark() const { return dark_; }
     Gtk::Button& button(int index) { return index == 0 ? close_ : index == 1 ? minimize_ : zoom_; }
 
 private:
@@ -58,6 +60,7 @@ private:
     BrowserWindowState& state_;
     bool fullscreenOnly_;
     bool hovering_ = false;
+    bool dark_ = false;
     Gtk::Button close_, minimize_, zoom_;
     Glib::RefPtr<Gtk::CssProvider> dotProvider_;
     std::string dotStyle_;

@@ -20,6 +20,7 @@
 #include "gui/page/PageViewport.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/PasswordPromptLayer.h"
@@ -213,14 +214,18 @@ void WindowRootView::update() {
     toast_->update(toast);
 
     hoverStrip_.set_visible(!sidebarOut);
-    controls_->update(dark, WindowSurface::tintColor(profile));
+    // With the sidebar away the controls stand on the toolbar, which a page's colour can darken
+    // or lighten against the window's own scheme.
+    const bool overToolbar = !sidebarOut && state_.topBarHeight() > 0;
+    const bool controlsDark = overToolbar ? pageArea_->toolbar().palette().dark : dark;
+    controls_->update(controlsDark, WindowSurface::tintColor(profile));
     // Full screen hides the desktop's own buttons; with the window's own chrome (sidebar-only
     // chrome turned off) the full-screen controls take their place while the window shows them.
     const bool fullscreenControls = state_.isFullscreen.get() && state_.fullscreenControlsVisible.get() &&
                                     prefs.sidebarOnlyChrome == false;
     fullscreenControls_->set_visible(fullscreenControls);
     controls_->set_visible(!fullscreenControls);
-    if (fullscreenControls) fullscreenControls_->update(dark, WindowSurface::tintColor(profile));
+    if (fullscreenControls) fullscreenControls_->update(controlsDark, WindowSurface::tintColor(profile));
     queue_allocate();
 }
 

@@ -15,8 +15,7 @@ namespace {
 
 // The child: saves again and again, both ways the application saves, and reports each save
 // through the pipe. It never returns.
-[[noreturn]] void keepSaving(const std::filesystem::path& home, int report) {
-    test::TestEnvironment env;
+[[noreturn]] void keepSaving(test::TestEnvironment& env, const std::filesystem::path& home, int report) {
     BrowserApplication::Options options;
     options.directory = home;
     BrowserApplication app(env.environment(), std::move(options));
@@ -46,13 +45,16 @@ TEST(SessionCrash, AKillAtAnyMomentLeavesASessionThatLoads) {
     test::TempDir home;
     std::mt19937 random(20260307);
     for (int run = 0; run < 200; ++run) {
+        // Made before the fork so that its folder goes with this side's copy: the killed child
+        // never removes anything.
+        test::TestEnvironment childEnvironment;
         int pipe[2];
         ASSERT_EQ(::pipe(pipe), 0);
         pid_t child = ::fork();
         ASSERT_GE(child, 0);
         if (child == 0) {
             ::close(pipe[0]);
-            keepSaving(home.path(), pipe[1]);
+            keepSaving(childEnvironment, home.path(), pipe[1]);
         }
         ::close(pipe[1]);
         // Let it finish a few saves, then kill it somewhere inside the next one.

@@ -312,6 +312,7 @@ TEST_F(WindowContentTest, APageThemeColourTintsTheChrome) {
     ASSERT_TRUE(loaded(*plain, "one"));
     ASSERT_TRUE(settle());
     EXPECT_FALSE(root->pageArea().toolbar().palette().sample);
+    EXPECT_FALSE(root->controls().drawsDark());
     auto themed = open("/themed");
     ASSERT_TRUE(loaded(*themed, "themed"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->pageArea().toolbar().palette().sample.has_value(); }));
@@ -319,6 +320,13 @@ TEST_F(WindowContentTest, APageThemeColourTintsTheChrome) {
     EXPECT_NEAR(sample.red, 0x10 / 255.0, 0.01);
     EXPECT_NEAR(sample.blue, 0x4c / 255.0, 0.01);
     EXPECT_TRUE(root->pageArea().toolbar().palette().dark);
+    // The window's controls stand on the bar and take its darkness, so their idle dots stay
+    // light enough to see; over the sidebar they follow the window again.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return root->controls().drawsDark(); }));
+    test::waitForFrames(GTK_WIDGET(window->gobj()));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "toolbar-themed-window-controls");
+    state->sidebarVisible = true;
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->controls().drawsDark(); }));
 }
 
 TEST_F(WindowContentTest, TheToolbarsPerformanceIndicatorFollowsTheModesAndItsPopOverKeepsItsOwnInk) {
