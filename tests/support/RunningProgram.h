@@ -4,15 +4,19 @@
 // through the actions it exports on the session bus, and watched through its files. Only for
 // the tests of the whole program (MIRL_PROGRAM).
 
+#include <fcntl.h>
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 #include <sys/wait.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -38,9 +42,13 @@ public:
         env = g_environ_setenv(env, "XDG_DATA_HOME", (home / "data").c_str(), TRUE);
         env = g_environ_setenv(env, "XDG_CONFIG_HOME", (home / "config").c_str(), TRUE);
         env = g_environ_setenv(env, "XDG_CACHE_HOME", (home / "cache").c_str(), TRUE);
+        // The program's standard error goes to a file, read for toolkit warnings as it ends.
+        errorLog_ = home / "stderr.log";
+        int errorFile = ::open(errorLog_.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         GError* error = nullptr;
-        bool started = g_spawn_async(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
-                                     &pid_, &error);
+        bool started = g_spawn_async_with_fds(nullptr, args.data(), env, G_SPAWN_DO_NOT_REAP_CHILD, nullptr,
+                                              nullptr, &pid_, -1, -1, errorFile, &error);
+        if (errorFile >= 0) ::close(errorFile);
         g_strfreev(env);
         if (!started) {
             ADD_FAILURE() << "mirl did not start: " << error->message;
@@ -60,6 +68,31 @@ public:
             kill(pid_, SIGKILL);
             runMainLoopUntil([&] { return status_.has_value(); }, 30);
         }
+        std::string output = errorOutput();
+        std::fputs(output.c_str(), stderr);
+        for (const auto& line : toolkitWarnings(output)) ADD_FAILURE() << "mirl wrote: " << line;
+    }
+
+    // What the program wrote to standard error so far.
+    std::string errorOutput() const {
+        try {
+            return readFile(errorLog_);
+        } catch (const std::exception&) {
+            return "";
+        }
+    }
+
+    // The warnings and criticals the program's own process logged, through the toolkit's log or
+    // its own; its web processes write to the same stream under their own names.
+    static std::vector<std::string> toolkitWarnings(const std::string& output) {
+        std::vector<std::string> found;
+        std::istringstream lines(output);
+        for (std::string line; std::getline(lines, line);) {
+            bool ours = line.find("(mirl:") != std::string::npos;
+            bool warning = line.find("WARNING **") != std::string::npos || line.find("CRITICAL **") != std::string::npos;
+            if (ours && warning) found.push_back(line);
+        }
+        return found;
     }
 
     bool quit() {
@@ -77,6 +110,7 @@ public:
 private:
     GPid pid_ = 0;
     std::optional<gint> status_;
+    std::filesystem::path errorLog_;
 };
 
 // Wakes the main loop whenever something in the folder changes.
