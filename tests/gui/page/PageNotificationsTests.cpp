@@ -228,10 +228,11 @@ TEST_F(PageNotificationsTest, AnOpenPageFollowsTheStoredChoiceAndTheDesktopServi
     EXPECT_TRUE(reads("denied")) << read;
 }
 
-// The location is given to https pages only, whatever the site's stored choice: this one is
-// refused and then reads so. Like a refused notification, the engine shows a refusal as "prompt"
-// until the page has asked once, however the tab answers its query.
-TEST_F(PageNotificationsTest, APageThatCantHaveTheLocationQueriesDenied) {
+// The location is given to https pages only, whatever the site's stored choice: this page is
+// never told it has it and is refused when it asks. The tab answers its queries "denied", but the
+// engine shows that as "prompt" until the page has asked and as "denied" once it refused a request,
+// whatever the tab answers then: only a wrong "granted" would show.
+TEST_F(PageNotificationsTest, APageThatCantHaveTheLocationIsNeverToldItHasIt) {
     for (const char* choice : {"allow", "ask"}) {
         changeSite([&](SiteSettings& site) { site.location = choice; });
         auto tab = openPage("/locating", "reads prompt, asks, reads denied");
