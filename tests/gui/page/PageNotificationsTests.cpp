@@ -107,9 +107,15 @@ navigator.permissions.query({name: 'notifications'}).then((status) => {
 });
 </script></head><body></body></html>)";
 
-// Names itself after what the permissions interface answers for the location.
+// Reads what the permissions interface answers for the location, asks for the location, reads
+// again and names itself after both readings.
 constexpr const char* locatingPage = R"(<html><head><title>locating</title><script>
-navigator.permissions.query({name: 'geolocation'}).then((status) => { document.title = 'location ' + status.state; });
+const readLocation = async () => (await navigator.permissions.query({name: 'geolocation'})).state;
+(async () => {
+  const before = await readLocation();
+  await new Promise((done) => navigator.geolocation.getCurrentPosition(done, done));
+  document.title = 'reads ' + before + ', asks, reads ' + (await readLocation());
+})();
 </script></head><body></body></html>)";
 
 // Embeds /frame of the loopback port after the "#" and names itself after both answers.
@@ -222,12 +228,17 @@ TEST_F(PageNotificationsTest, AnOpenPageFollowsTheStoredChoiceAndTheDesktopServi
     EXPECT_TRUE(reads("denied")) << read;
 }
 
-// The location is given to https pages only: this one is told so before it asks, not "prompt".
-// Off: under Xvfb the page never named itself (not looked into yet).
-TEST_F(PageNotificationsTest, DISABLED_APageThatCantHaveTheLocationQueriesDenied) {
-    changeSite([](SiteSettings& site) { site.location = "allow"; });
-    auto tab = openPage("/locating", "location denied");
-    EXPECT_EQ(tab->title.get(), "location denied");
+// The location is given to https pages only, whatever the site's stored choice: this page is
+// never told it has it and is refused when it asks. The tab answers its queries "denied", but the
+// engine shows that as "prompt" until the page has asked and as "denied" once it refused a request,
+// whatever the tab answers then: only a wrong "granted" would show.
+TEST_F(PageNotificationsTest, APageThatCantHaveTheLocationIsNeverToldItHasIt) {
+    for (const char* choice : {"allow", "ask"}) {
+        changeSite([&](SiteSettings& site) { site.location = choice; });
+        auto tab = openPage("/locating", "reads prompt, asks, reads denied");
+        EXPECT_EQ(tab->title.get(), "reads prompt, asks, reads denied") << choice;
+        state().closeTab(*tab);
+    }
 }
 
 TEST_F(PageNotificationsTest, OnlyThePageItselfAsksNotAFrameOfAnotherSite) {
