@@ -79,12 +79,14 @@ protected:
         return nullptr;
     }
 
-    LoopbackServer server;
     WaitingQueue queue;
     std::promise<void> releaser;
     std::shared_future<void> release = releaser.get_future().share();
     bool released = false;
     std::atomic<int> slowRequests{0};
+    // Last, so it goes first: its handlers may still be leaving `release.wait()` when the test
+    // ends, and the server joins them before the promise goes.
+    LoopbackServer server;
 };
 
 TEST_F(AssetTransferTest, DeliversTheBodyOfA200Answer) {

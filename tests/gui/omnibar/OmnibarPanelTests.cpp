@@ -369,6 +369,9 @@ TEST_F(OmnibarPanelTest, TheRowUnderThePointerAndTheCloseControlLightButNotUnder
     auto kept = visitTartan();
     auto closing = window->openTab(Url::parse(server.url("/plain")), profileID, false, nullptr, false);
     ASSERT_TRUE(closing);
+    // Its title names it in the palette's "split with" row: a title arriving later would make
+    // the rows anew under the test.
+    ASSERT_TRUE(waitForTitle(*closing, "plain"));
     window->selectTab(*kept);
     Pointer::place(gtkWindow, 60, 60);
     window->showOmnibar(false, "> ");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <thread>
 
 #include "platform/GLibMainQueue.h"
@@ -38,13 +40,24 @@ TEST(GLibMainQueue, HandsWorkFromOtherThreadsToTheMainThread) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return done == 800; }));
 }
 
-TEST(GLibMainQueue, DelayedTasksRunAfterImmediateOnes) {
+// A delayed task never runs before its delay, nor a cancelled one at all; an immediate task does
+// not wait for a delayed one posted before it. Which of the two runs first once the delay has
+// also passed is not promised (a slow machine may take longer than the delay to post the second).
+TEST(GLibMainQueue, DelayedTasksWaitTheirDelayAndCancelledOnesNeverRun) {
     GLibMainQueue queue;
     std::vector<std::string> ran;
-    queue.postAfter(1ms, [&] { ran.push_back("later"); });
+    const auto posted = std::chrono::steady_clock::now();
+    std::chrono::steady_clock::duration laterAfter{};
+    queue.postAfter(5ms, [&] {
+        laterAfter = std::chrono::steady_clock::now() - posted;
+        ran.push_back("later");
+    });
     auto cancelled = queue.postAfter(1ms, [&] { ran.push_back("cancelled"); });
+    queue.postAfter(std::chrono::hours(1), [&] { ran.push_back("much later"); });
     queue.post([&] { ran.push_back("now"); });
     queue.cancel(cancelled);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return ran.size() == 2; }));
-    EXPECT_EQ(ran, (std::vector<std::string>{"now", "later"}));
+    std::sort(ran.begin(), ran.end());
+    EXPECT_EQ(ran, (std::vector<std::string>{"later", "now"}));
+    EXPECT_GE(laterAfter, 5ms);
 }
