@@ -3,6 +3,7 @@
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
 #include <glibmm/main.h>
 
@@ -304,6 +305,7 @@ HoverCardPresenter::HoverCardPresenter(BrowserWindowState& window) : window_(win
 
 HoverCardPresenter::~HoverCardPresenter() {
     shown_.disconnect();
+    listScrolled_.disconnect();
     close();
     finishFade();
 }
@@ -389,6 +391,20 @@ void HoverCardPresenter::update() {
     popover_->add_controller(motion);
     popover_->set_parent(*anchor_);
     popover_->popup();
+    watchListScroll(*anchor_);
+}
+
+void HoverCardPresenter::watchListScroll(Gtk::Widget& anchor) {
+    listScrolled_.disconnect();
+    auto* list = dynamic_cast<Gtk::ScrolledWindow*>(anchor.get_ancestor(GTK_TYPE_SCROLLED_WINDOW));
+    if (!list) return;
+    // A card belongs by its row under the pointer: once the list moves, the row is elsewhere (or
+    // out of sight, where the card could not even be placed), so the card goes at once.
+    listScrolled_ = list->get_vadjustment()->signal_value_changed().connect([this] {
+        if (popover_) window_.tabHover.dismiss();
+        close();
+        finishFade();
+    });
 }
 
 }  // namespace mirl

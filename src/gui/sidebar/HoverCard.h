@@ -115,12 +115,14 @@ private:
     void close();
     void fadeOut();
     void finishFade();
+    void watchListScroll(Gtk::Widget& anchor);
 
     BrowserWindowState& window_;
     std::unique_ptr<Gtk::Popover> popover_;
     HoverCard* card_ = nullptr;
     Gtk::Widget* anchor_ = nullptr;
     sigc::connection shown_;
+    sigc::connection listScrolled_;
     std::unique_ptr<Gtk::Popover> fading_;
     sigc::connection fadingAnchorGone_;
     sigc::connection fadeEnd_;

@@ -714,6 +714,58 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().fadingPopover(); }, 10));
 }
 
+// A card stays by the row under the pointer: when the list scrolls, the card and any card still
+// fading go at once (the row may now be out of sight, where no card can be placed).
+TEST_F(TabGroupViewsTest, ScrollingTheListTakesTheCardsAwayAtOnce) {
+    std::vector<std::shared_ptr<BrowserTab>> tabs;
+    for (int i = 0; i < 40; ++i) tabs.push_back(state->openTab(std::nullopt, std::nullopt, false));
+    state->omnibarVisible = false;
+    settle();
+    auto adjustment = list().get_vadjustment();
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        return adjustment->get_upper() > adjustment->get_page_size() + 200 && tabRow(tabs[0]->id);
+    }, 10));
+    adjustment->set_value(0);
+    settle();
+    // The tabs whose rows stand in sight, as only those can be under the pointer.
+    auto inSight = [&] {
+        std::vector<Uuid> out;
+        for (const auto& tab : tabs) {
+            auto* row = tabRow(tab->id);
+            double x = 0, y = 0;
+            if (row && row->get_height() > 0 && row->translate_coordinates(list(), 0, 0, x, y) && y >= 0 &&
+                y + row->get_height() <= list().get_height())
+                out.push_back(tab->id);
+        }
+        return out;
+    };
+    ASSERT_GE(inSight().size(), 2u);
+    auto showCard = [&](const Uuid& id) {
+        tabRow(id)->hoverAnchor().pointerEntered();
+        return test::runMainLoopUntil([&] { return root->hoverCards().popover() && root->hoverCards().popover()->get_visible(); }, 10);
+    };
+    auto scrollBy = [&](double distance) {
+        adjustment->set_value(adjustment->get_value() + distance);
+        EXPECT_EQ(root->hoverCards().popover(), nullptr);
+        EXPECT_EQ(root->hoverCards().fadingPopover(), nullptr);
+        EXPECT_FALSE(state->tabHover.shown.get());
+    };
+
+    // A card that shows.
+    const auto first = inSight()[0], second = inSight()[1];
+    ASSERT_TRUE(showCard(first));
+    scrollBy(adjustment->get_page_size());
+    settle();
+    // A card that fades.
+    adjustment->set_value(0);
+    settle();
+    ASSERT_TRUE(showCard(second));
+    tabRow(second)->hoverAnchor().pointerLeft();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().fadingPopover() != nullptr; }, 10));
+    scrollBy(adjustment->get_page_size());
+    settle();
+}
+
 // The icon button under `widget` whose label is `label`.
 IconButton* iconButtonLabelled(Gtk::Widget& widget, const std::string& label) {
     if (auto* button = dynamic_cast<IconButton*>(&widget); button && button->get_tooltip_text().raw() == label)
