@@ -259,14 +259,60 @@ void EditableTabIcon::buildPicker() {
 
 namespace {
 
-// The box of a row's trailing items lets presses between them through to the title beneath,
-// which selects or drags the tab; only the buttons in it take their own presses.
-class TrailingItems : public Gtk::Box {
+// A row's trailing items, laid from the trailing end towards the title. Items that find no room
+// before the row's leading end (a split's narrow half under the pointer) are left out, the
+// leading ones first, so the buttons at the end stay. Presses between the items go through to
+// the title beneath, which selects or drags the tab; only the buttons take their own.
+class TrailingItems : public Gtk::Widget {
 public:
-    TrailingItems() : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8) {}
+    explicit TrailingItems(int spacing) : spacing_(spacing) {}
+    ~TrailingItems() override {
+        while (auto* child = get_first_child()) child->unparent();
+    }
+    void append(Gtk::Widget& child) { child.set_parent(*this); }
 
 protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+        bool first = true;
+        for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+            if (!child->get_visible()) continue;
+            int childMinimum = 0, childNatural = 0, ignored = 0;
+            child->measure(orientation, -1, childMinimum, childNatural, ignored, ignored);
+            if (orientation == Gtk::Orientation::HORIZONTAL) {
+                // Never more than it gets: items that do not fit are left out.
+                natural += std::max(childMinimum, childNatural) + (first ? 0 : spacing_);
+            } else {
+                minimum = std::max(minimum, childMinimum);
+                natural = std::max(natural, childNatural);
+            }
+            first = false;
+        }
+    }
+    void size_allocate_vfunc(int width, int height, int) override {
+        int end = width;
+        bool room = true;
+        for (auto* child = get_last_child(); child; child = child->get_prev_sibling()) {
+            if (!child->get_visible()) continue;
+            int minimum = 0, natural = 0, ignored = 0;
+            child->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+            const int childWidth = std::max(minimum, natural);
+            room = room && end - childWidth >= 0;
+            child->set_child_visible(room);
+            if (!room) continue;
+            child->measure(Gtk::Orientation::VERTICAL, childWidth, minimum, natural, ignored, ignored);
+            const int childHeight = std::min(std::max(minimum, natural), std::max(height, minimum));
+            child->size_allocate(Gtk::Allocation(end - childWidth, (height - childHeight) / 2, childWidth, childHeight), -1);
+            end -= childWidth + spacing_;
+        }
+    }
     bool contains_vfunc(double, double) const override { return false; }
+
+private:
+    int spacing_;
 };
 
 }  // namespace
@@ -284,28 +330,31 @@ TabRowContent::TabRowContent(BrowserWindowState& window, std::shared_ptr<Browser
     main_.append(*titleFade_);
     set_child(main_);
 
-    trailing_ = std::make_unique<TrailingItems>();
+    auto trailing = std::make_unique<TrailingItems>(8);
+    auto& items = *trailing;
+    trailing_ = std::move(trailing);
     loading_ = std::make_unique<ChromeLoadingIndicator>();
     loading_->set_size_request(12, 20);
     loading_->set_can_target(false);
-    trailing_->append(*loading_);
+    items.append(*loading_);
     mediaButton_ = std::make_unique<Gtk::Button>();
     mediaButton_->set_has_frame(false);
     mediaButton_->add_css_class("mirl-tab-media");
+    mediaButton_->add_css_class("mirl-row-button");
     mediaButton_->set_size_request(20, 20);
     mediaButton_->set_valign(Gtk::Align::CENTER);
     mediaButton_->signal_clicked().connect([this] {
         auto tab = tab_.lock();
         if (tab && window_.contains(*tab)) window_.toggleMute(*tab);
     });
-    trailing_->append(*mediaButton_);
+    items.append(*mediaButton_);
     sleep_ = std::make_unique<TarnveldIcon>(MirlIcon::sleep, 12);
     sleep_->add_css_class("dim-label");
     sleep_->set_can_target(false);
     setAccessibleLabel(*sleep_, "sleeping tab");
-    trailing_->append(*sleep_);
-    auto* cluster = Gtk::make_managed<TrailingItems>();
-    cluster->set_spacing(6);
+    items.append(*sleep_);
+    auto* cluster = cluster_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    cluster->set_valign(Gtk::Align::CENTER);
     std::weak_ptr<BrowserTab> weak = tab;
     unpin_ = std::make_unique<IconButton>(MirlIcon::trash, "unpin", 14, [this, weak] {
         if (auto tab = weak.lock()) window_.unpinTab(*tab);
@@ -315,9 +364,14 @@ TabRowContent::TabRowContent(BrowserWindowState& window, std::shared_ptr<Browser
     close_ = std::make_unique<IconButton>(MirlIcon::close, "close", 16,
                                           [this, weak] { closeTabFromRow(window_, weak); });
     cluster->append(*close_);
-    trailing_->append(*cluster);
-    trailing_->set_halign(Gtk::Align::END);
-    trailing_->set_valign(Gtk::Align::CENTER);
+    // The row's buttons stand in 20-point frames, smaller than the chrome's other icon buttons.
+    for (auto* button : {unpin_.get(), close_.get()}) {
+        button->add_css_class("mirl-row-button");
+        button->set_size_request(20, 20);
+    }
+    items.append(*cluster);
+    // The items have the row from the title's start (past the icon) to 8 points short of its end.
+    trailing_->set_margin_start(8 + 16 + 4);
     trailing_->set_margin_end(8);
     add_overlay(*trailing_);
 
@@ -359,6 +413,7 @@ void TabRowContent::update(bool hovered) {
     }
     shownMedia_ = shown;
     sleep_->set_visible(tab->sleeping.get());
+    cluster_->set_visible(hovered);
     unpin_->set_visible(hovered && (state_.pinned || state_.inPinnedGroup));
     setAccessibleLabel(*unpin_, "unpin " + tab->displayTitle());
     close_->set_visible(hovered && !state_.pinned);

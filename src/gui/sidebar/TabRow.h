@@ -124,13 +124,15 @@ private:
     std::unique_ptr<EditableTabIcon> icon_;
     Gtk::Label title_;
     std::unique_ptr<TrailingFade> titleFade_;
-    std::unique_ptr<Gtk::Box> trailing_;
+    std::unique_ptr<Gtk::Widget> trailing_;
     std::unique_ptr<ChromeLoadingIndicator> loading_;
     std::unique_ptr<Gtk::Button> mediaButton_;
     std::optional<TabRowMediaButton> shownMedia_;
     std::unique_ptr<TarnveldIcon> sleep_;
     std::unique_ptr<IconButton> unpin_;
     std::unique_ptr<IconButton> close_;
+    // The unpin and close buttons; shown only under the pointer, so that it takes no spacing else.
+    Gtk::Box* cluster_ = nullptr;
     std::unique_ptr<TabDragArea> drag_;
     RowPressMotion press_{*this};
     TabRowState state_;
