@@ -7,6 +7,10 @@
 
 namespace mirl {
 
+bool tabRowBusy(bool loading, const std::vector<MediaSource>& media) {
+    return loading || std::any_of(media.begin(), media.end(), [](const MediaSource& m) { return !m.paused; });
+}
+
 double tabRowTrailingReserve(const TabRowState& state) {
     double hover = 0;
     if (state.hovered) hover = (!state.pinned && state.inPinnedGroup ? 46 : 20) + (state.busy ? 8 : 0);
@@ -20,8 +24,7 @@ double tabRowDragInset(const TabRowState& state) {
 std::string tabRowShownTitle(std::string_view title) { return withoutSchemePrefix(title); }
 
 std::optional<TabRowMediaButton> tabRowMediaButton(bool loading, const std::vector<MediaSource>& media) {
-    if (loading || std::none_of(media.begin(), media.end(), [](const MediaSource& m) { return !m.paused; }))
-        return std::nullopt;
+    if (loading || !tabRowBusy(false, media)) return std::nullopt;
     const bool audible = std::any_of(media.begin(), media.end(), [](const MediaSource& m) { return !m.muted; });
     return audible ? TabRowMediaButton{MirlIcon::volume, "mute tab"} : TabRowMediaButton{MirlIcon::muted, "unmute tab"};
 }

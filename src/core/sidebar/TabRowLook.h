@@ -21,6 +21,8 @@ struct TabRowState {
     bool busy = false;  // loading, or playing media
 };
 
+// A tab keeps its row's trailing room for a mark while it loads or any of its media plays.
+bool tabRowBusy(bool loading, const std::vector<MediaSource>& media);
 // Room kept free at the title's trailing end for the trailing items.
 double tabRowTrailingReserve(const TabRowState& state);
 // How far the drag source stops short of the row's trailing edge.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/Uuid.h"
 #include "core/sidebar/TabRowLook.h"
 #include "gui/sidebar/TabRow.h"
 
@@ -18,11 +19,10 @@ class BrowserWindowState;
 class HoverTracking;
 class IconButton;
 class RowHoverAnchor;
-class TrailingFade;
 
 // The one row of the sidebar's list that stands for the two tabs a window shows side by side:
-// each half shows its tab's icon and title, selects its tab when clicked, drags it when pressed
-// and moved, and offers to close it under the pointer.
+// each half shows what an ordinary row shows of its tab (icon, title, marks, and under the pointer
+// its unpin and close buttons), selects its tab when clicked, drags it when pressed and moved.
 class SplitTabRow : public Gtk::Box {
 public:
     SplitTabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> left,
@@ -31,41 +31,42 @@ public:
 
     // Re-reads both tabs and the window.
     void update();
+    // Marks the half whose tab is being dragged (none: neither).
+    void setDragged(const std::optional<Uuid>& tab);
     std::shared_ptr<BrowserTab> tab(SplitRowHalf half) const { return part(half).tab.lock(); }
     const SplitTabRowLook& look() const { return look_; }
-    // The half's area (clicks select its tab), title and close button.
-    Gtk::Widget& area(SplitRowHalf half) { return part(half).box; }
-    const Gtk::Label& titleLabel(SplitRowHalf half) const { return part(half).title; }
-    IconButton& closeButton(SplitRowHalf half) { return *part(half).close; }
-    TabDragArea& dragArea(SplitRowHalf half) { return *part(half).drag; }
-    TabRowPressPose drawnPressPose(SplitRowHalf half) const { return part(half).press->pose(); }
+    // The half's area (clicks select its tab), its content, title and buttons.
+    Gtk::Widget& area(SplitRowHalf half) { return part(half).content; }
+    TabRowContent& content(SplitRowHalf half) { return part(half).content; }
+    const Gtk::Label& titleLabel(SplitRowHalf half) const { return part(half).content.titleLabel(); }
+    IconButton& closeButton(SplitRowHalf half) { return part(half).content.closeButton(); }
+    TabDragArea& dragArea(SplitRowHalf half) { return part(half).content.dragArea(); }
+    TabRowPressPose drawnPressPose(SplitRowHalf half) const { return part(half).content.press().pose(); }
+    // The opacity the half is drawn at: half clear while its tab is dragged.
+    double halfOpacity(SplitRowHalf half) const { return part(half).dragged ? 0.5 : 1; }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     struct Half {
+        Half(BrowserWindowState& window, std::shared_ptr<BrowserTab> shown) : tab(shown), content(window, shown) {}
         std::weak_ptr<BrowserTab> tab;
-        Gtk::Box box{Gtk::Orientation::HORIZONTAL, 0};
-        Gtk::Box main{Gtk::Orientation::HORIZONTAL, 4};
-        std::unique_ptr<EditableTabIcon> icon;
-        Gtk::Label title;
-        std::unique_ptr<TrailingFade> titleFade;
-        std::unique_ptr<IconButton> close;
-        std::unique_ptr<TabDragArea> drag;
-        std::unique_ptr<RowPressMotion> press;
+        TabRowContent content;
         std::unique_ptr<HoverTracking> hover;
         std::unique_ptr<RowHoverAnchor> hoverAnchor;
         sigc::connection observer;
+        sigc::connection mediaObserver;
         bool hovered = false;
+        bool dragged = false;
     };
-    Half& part(SplitRowHalf half) { return half == SplitRowHalf::left ? halves_[0] : halves_[1]; }
-    const Half& part(SplitRowHalf half) const { return half == SplitRowHalf::left ? halves_[0] : halves_[1]; }
-    void build(Half& half, std::shared_ptr<BrowserTab> tab);
+    Half& part(SplitRowHalf half) { return *halves_[half == SplitRowHalf::left ? 0 : 1]; }
+    const Half& part(SplitRowHalf half) const { return *halves_[half == SplitRowHalf::left ? 0 : 1]; }
+    void build(Half& half);
     void scheduleUpdate();
 
     BrowserWindowState& window_;
-    std::array<Half, 2> halves_;
+    std::array<std::unique_ptr<Half>, 2> halves_;
     SplitTabRowLook look_;
     sigc::connection idle_;
 };

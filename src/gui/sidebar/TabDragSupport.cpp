@@ -153,6 +153,7 @@ TabDragArea::TabDragArea(Gtk::Widget& owner, BrowserWindowState& window, std::sh
     gesture_->signal_cancel().connect([this](Gdk::EventSequence*) {
         if (holding_ && hooks_.pressed) hooks_.pressed(false);
         holding_ = false;
+        clickOnly_ = false;
     });
     owner_.add_controller(gesture_);
 }
@@ -165,9 +166,10 @@ TabDragArea::~TabDragArea() {
 void TabDragArea::begin(double x, double y) {
     startX_ = x;
     startY_ = y;
-    holding_ = true;
     dragging_ = false;
-    if (hooks_.pressed) hooks_.pressed(true);
+    clickOnly_ = hooks_.reach && x > hooks_.reach();
+    holding_ = !clickOnly_;
+    if (holding_ && hooks_.pressed) hooks_.pressed(true);
 }
 
 void TabDragArea::update(double dx, double dy) {
@@ -177,9 +179,10 @@ void TabDragArea::update(double dx, double dy) {
 }
 
 void TabDragArea::end(double dx, double dy, Gdk::ModifierType modifiers) {
-    bool wasHolding = holding_ && !dragging_;
+    bool wasHolding = (holding_ || clickOnly_) && !dragging_;
+    if (holding_ && hooks_.pressed) hooks_.pressed(false);
     holding_ = false;
-    if (hooks_.pressed) hooks_.pressed(false);
+    clickOnly_ = false;
     if (wasHolding && std::hypot(dx, dy) <= threshold && hooks_.clicked) hooks_.clicked(modifiers);
 }
 

@@ -68,6 +68,9 @@ public:
         std::function<void(bool pressed)> pressed;
         // Whether a drag shows the tile look (asked when the drag starts).
         std::function<bool()> tilePreview;
+        // How far from the owner's leading edge a press may start a drag (asked on the press);
+        // a press beyond only clicks, and never counts as holding the tab. None: all the way.
+        std::function<double()> reach;
     };
 
     TabDragArea(Gtk::Widget& owner, BrowserWindowState& window, std::shared_ptr<BrowserTab> tab, Hooks hooks);
@@ -96,6 +99,8 @@ private:
     double startX_ = 0, startY_ = 0;
     bool holding_ = false;
     bool dragging_ = false;
+    // The press lies beyond the reach: it may click, never drag.
+    bool clickOnly_ = false;
     GdkDrag* drag_ = nullptr;
     std::optional<bool> previewTile_;
 };

@@ -512,7 +512,11 @@ void TabListView::mountVisible() {
     auto range = mountedRange(layout_.layout, top, height);
     std::vector<Uuid> kept;
     // The dragged row stays built: it is the drag's source until the drag ends.
-    if (auto dragged = window_.draggedTabID.get()) kept.push_back(*dragged);
+    if (auto dragged = window_.draggedTabID.get()) {
+        kept.push_back(*dragged);
+        // A split's right tab is dragged from its pair's row, which stands under the left tab.
+        if (splitPair_ && splitPair_->second == *dragged) kept.push_back(splitPair_->first);
+    }
     if (auto dragged = window_.draggedFolderID.get()) kept.push_back(*dragged);
     auto rows = mirl::mountedRows(layout_.layout, entryIDs_, range, kept);
     std::set<Uuid> wanted;
@@ -536,7 +540,7 @@ void TabListView::mountVisible() {
                 tabRow->set_opacity(window_.draggedTabID.get() == it->first ? 0.5 : 1);
             } else if (auto* pair = dynamic_cast<SplitTabRow*>(it->second)) {
                 pair->update();
-                pair->set_opacity(window_.draggedTabID.get() == it->first ? 0.5 : 1);
+                pair->setDragged(window_.draggedTabID.get());
             }
             else if (auto* newTab = dynamic_cast<NewTabRow*>(it->second)) newTab->update();
             ++it;

@@ -255,44 +255,106 @@ void EditableTabIcon::buildPicker() {
     picker_.set_child(*stack);
 }
 
-// ---- TabRow ----
+// ---- TabRowContent ----
 
-TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0),
-      window_(window),
-      tab_(tab),
-      main_(Gtk::Orientation::HORIZONTAL, 4),
-      trailing_(Gtk::Orientation::HORIZONTAL, 8) {
-    installSidebarStyles();
-    add_css_class("mirl-tab-row");
+namespace {
+
+// A row's trailing items, laid from the trailing end towards the title. Items that find no room
+// before the row's leading end (a split's narrow half under the pointer) are left out, the
+// leading ones first, so the buttons at the end stay. Presses between the items go through to
+// the title beneath, which selects or drags the tab; only the buttons take their own.
+class TrailingItems : public Gtk::Widget {
+public:
+    explicit TrailingItems(int spacing) : spacing_(spacing) {}
+    ~TrailingItems() override {
+        while (auto* child = get_first_child()) child->unparent();
+    }
+    void append(Gtk::Widget& child) { child.set_parent(*this); }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
+    void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = 0;
+        minimumBaseline = naturalBaseline = -1;
+        bool first = true;
+        for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+            if (!child->get_visible()) continue;
+            int childMinimum = 0, childNatural = 0, ignored = 0;
+            child->measure(orientation, -1, childMinimum, childNatural, ignored, ignored);
+            if (orientation == Gtk::Orientation::HORIZONTAL) {
+                // Never more than it gets: items that do not fit are left out.
+                natural += std::max(childMinimum, childNatural) + (first ? 0 : spacing_);
+            } else {
+                minimum = std::max(minimum, childMinimum);
+                natural = std::max(natural, childNatural);
+            }
+            first = false;
+        }
+    }
+    void size_allocate_vfunc(int width, int height, int) override {
+        int end = width;
+        bool room = true;
+        for (auto* child = get_last_child(); child; child = child->get_prev_sibling()) {
+            if (!child->get_visible()) continue;
+            int minimum = 0, natural = 0, ignored = 0;
+            child->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+            const int childWidth = std::max(minimum, natural);
+            room = room && end - childWidth >= 0;
+            child->set_child_visible(room);
+            if (!room) continue;
+            child->measure(Gtk::Orientation::VERTICAL, childWidth, minimum, natural, ignored, ignored);
+            const int childHeight = std::min(std::max(minimum, natural), std::max(height, minimum));
+            child->size_allocate(Gtk::Allocation(end - childWidth, (height - childHeight) / 2, childWidth, childHeight), -1);
+            end -= childWidth + spacing_;
+        }
+    }
+    bool contains_vfunc(double, double) const override { return false; }
+
+private:
+    int spacing_;
+};
+
+}  // namespace
+
+TabRowContent::TabRowContent(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
+    : window_(window), tab_(tab), main_(Gtk::Orientation::HORIZONTAL, 4) {
     set_size_request(-1, 32);
-    set_focusable(false);
+    set_hexpand(true);
     icon_ = std::make_unique<EditableTabIcon>(window, tab, 16);
     main_.set_margin_start(8);
+    // The row keeps 4 points clear at its trailing end.
+    main_.set_margin_end(4);
     main_.append(*icon_);
     titleFade_ = makeFadingTitle(title_);
     main_.append(*titleFade_);
-    main_.set_hexpand(true);
-    append(main_);
+    set_child(main_);
 
+    auto trailing = std::make_unique<TrailingItems>(8);
+    auto& items = *trailing;
+    trailing_ = std::move(trailing);
     loading_ = std::make_unique<ChromeLoadingIndicator>();
     loading_->set_size_request(12, 20);
-    trailing_.append(*loading_);
+    loading_->set_can_target(false);
+    items.append(*loading_);
     mediaButton_ = std::make_unique<Gtk::Button>();
     mediaButton_->set_has_frame(false);
     mediaButton_->add_css_class("mirl-tab-media");
+    mediaButton_->add_css_class("mirl-row-button");
     mediaButton_->set_size_request(20, 20);
     mediaButton_->set_valign(Gtk::Align::CENTER);
     mediaButton_->signal_clicked().connect([this] {
         auto tab = tab_.lock();
         if (tab && window_.contains(*tab)) window_.toggleMute(*tab);
     });
-    trailing_.append(*mediaButton_);
+    items.append(*mediaButton_);
     sleep_ = std::make_unique<TarnveldIcon>(MirlIcon::sleep, 12);
     sleep_->add_css_class("dim-label");
+    sleep_->set_can_target(false);
     setAccessibleLabel(*sleep_, "sleeping tab");
-    trailing_.append(*sleep_);
-    auto* cluster = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    items.append(*sleep_);
+    auto* cluster = cluster_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    cluster->set_valign(Gtk::Align::CENTER);
     std::weak_ptr<BrowserTab> weak = tab;
     unpin_ = std::make_unique<IconButton>(MirlIcon::trash, "unpin", 14, [this, weak] {
         if (auto tab = weak.lock()) window_.unpinTab(*tab);
@@ -302,21 +364,83 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
     close_ = std::make_unique<IconButton>(MirlIcon::close, "close", 16,
                                           [this, weak] { closeTabFromRow(window_, weak); });
     cluster->append(*close_);
-    trailing_.append(*cluster);
-    trailing_.set_margin_start(4);
-    trailing_.set_margin_end(8);
-    trailing_.set_valign(Gtk::Align::CENTER);
-    append(trailing_);
-
-    hover_ = std::make_unique<HoverTracking>(*this, [this](bool inside) { setHovered(inside); });
+    // The row's buttons stand in 20-point frames, smaller than the chrome's other icon buttons.
+    for (auto* button : {unpin_.get(), close_.get()}) {
+        button->add_css_class("mirl-row-button");
+        button->set_size_request(20, 20);
+    }
+    items.append(*cluster);
+    // The items have the row from the title's start (past the icon) to 8 points short of its end.
+    trailing_->set_margin_start(8 + 16 + 4);
+    trailing_->set_margin_end(8);
+    add_overlay(*trailing_);
 
     TabDragArea::Hooks hooks;
     hooks.clicked = [this](Gdk::ModifierType modifiers) {
         if (auto tab = tab_.lock()) selectClickedTab(window_, *tab, modifiers);
     };
     hooks.pressed = [this](bool pressed) { press_.setPressed(pressed); };
+    // The drag stops short of the trailing buttons.
+    hooks.reach = [this] { return main_.get_width() - tabRowDragInset(state_); };
     drag_ = std::make_unique<TabDragArea>(main_, window, tab, std::move(hooks));
+}
 
+TabRowContent::~TabRowContent() = default;
+
+Gtk::Widget& TabRowContent::loadingMark() { return *loading_; }
+Gtk::Widget& TabRowContent::sleepMark() { return *sleep_; }
+
+std::optional<double> TabRowContent::titleFadeStart() const { return titleFade_->fadeStart(); }
+const Gtk::Widget& TabRowContent::titleFrame() const { return *titleFade_; }
+
+void TabRowContent::update(bool hovered) {
+    auto tab = tab_.lock();
+    if (!tab) return;
+    const auto& media = tab->mediaSources.media.get();
+    const bool loading = tab->loading.get();
+    state_ = {tab->pinned.get(), inPinnedGroup(window_, *tab), hovered, tabRowBusy(loading, media)};
+    // The title ends where the trailing items' room begins, 12 points short of it.
+    titleFade_->set_margin_end(static_cast<int>(tabRowTrailingReserve(state_)) + 12);
+    title_.set_text(tabRowShownTitle(tab->displayTitle()));
+    setAccessibleLabel(main_, tab->displayTitle());
+    loading_->set_visible(loading);
+    const auto shown = tabRowMediaButton(loading, media);
+    mediaButton_->set_visible(shown.has_value());
+    if (shown && shown != shownMedia_) {
+        mediaButton_->set_child(*Gtk::make_managed<TarnveldIcon>(shown->icon, 12));
+        mediaButton_->set_tooltip_text(shown->label);
+        setAccessibleLabel(*mediaButton_, shown->label);
+    }
+    shownMedia_ = shown;
+    sleep_->set_visible(tab->sleeping.get());
+    cluster_->set_visible(hovered);
+    unpin_->set_visible(hovered && (state_.pinned || state_.inPinnedGroup));
+    setAccessibleLabel(*unpin_, "unpin " + tab->displayTitle());
+    close_->set_visible(hovered && !state_.pinned);
+    close_->set_sensitive(window_.contains(*tab));
+    setAccessibleLabel(*close_, "close " + tab->title.get());
+    icon_->update();
+}
+
+void TabRowContent::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    // A press dims and shrinks the icon and title, never the buttons over them.
+    for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (child == &main_) press_.snapshotChild(main_, snapshot);
+        else snapshot_child(*child, snapshot);
+    }
+}
+
+// ---- TabRow ----
+
+TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), window_(window), tab_(tab), content_(window, tab) {
+    installSidebarStyles();
+    add_css_class("mirl-tab-row");
+    set_size_request(-1, 32);
+    set_focusable(false);
+    append(content_);
+
+    hover_ = std::make_unique<HoverTracking>(*this, [this](bool inside) { setHovered(inside); });
     addTabContextMenu(*this, window_, tab_);
     hoverAnchor_ = std::make_unique<RowHoverAnchor>(*this, window_, TabHoverController::Target{tab->id, std::nullopt});
 
@@ -343,7 +467,6 @@ TabRow::~TabRow() {
 void TabRow::setHovered(bool hovered) {
     if (hovered_ == hovered) return;
     hovered_ = hovered;
-    auto tab = tab_.lock();
     update();
 }
 
@@ -354,26 +477,7 @@ void TabRow::update() {
     auto profile = window_.profile(window_.selectedProfileID.get());
     selected_ = profile.selectedTab == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
     pinned_ = tab->pinned.get();
-    bool pinnedGroup = inPinnedGroup(window_, *tab);
-    bool busy = tab->loading.get();
-    title_.set_text(tabRowShownTitle(tab->displayTitle()));
-    setAccessibleLabel(main_, tab->displayTitle());
-    loading_->set_visible(busy);
-    const auto media = tabRowMediaButton(busy, tab->mediaSources.media.get());
-    mediaButton_->set_visible(media.has_value());
-    if (media && media != shownMedia_) {
-        mediaButton_->set_child(*Gtk::make_managed<TarnveldIcon>(media->icon, 12));
-        mediaButton_->set_tooltip_text(media->label);
-        setAccessibleLabel(*mediaButton_, media->label);
-    }
-    shownMedia_ = media;
-    sleep_->set_visible(tab->sleeping.get());
-    unpin_->set_visible(hovered_ && (pinned_ || pinnedGroup));
-    setAccessibleLabel(*unpin_, "unpin " + tab->displayTitle());
-    close_->set_visible(hovered_ && !pinned_);
-    close_->set_sensitive(window_.contains(*tab));
-    setAccessibleLabel(*close_, "close " + tab->title.get());
-    icon_->update();
+    content_.update(hovered_);
     queue_draw();
 }
 
@@ -381,12 +485,7 @@ void TabRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     bool dark = sidebarIsDark(*this);
     if (selected_) fillSelectedRow(*this, snapshot, dark);
     else fillRoundedRow(*this, snapshot, dark, sidebarRowFillOpacity(hovered_, pinned_));
-    for (auto* child = get_first_child(); child; child = child->get_next_sibling()) {
-        if (child == &main_) press_.snapshotChild(main_, snapshot);
-        else snapshot_child(*child, snapshot);
-    }
+    for (auto* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
 }
-
-std::optional<double> TabRow::titleFadeStart() const { return titleFade_->fadeStart(); }
 
 }  // namespace mirl

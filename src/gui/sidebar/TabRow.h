@@ -3,6 +3,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
 #include <gtkmm/popover.h>
 #include <sigc++/connection.h>
 
@@ -81,6 +82,62 @@ private:
     bool pickerShown_ = false;
 };
 
+// The inside of a tab's row, the same in an ordinary row and in each half of a split pair: the
+// tab's icon and fading title, which a press dims and shrinks and a press that moves drags; over
+// its trailing end the tab's marks (loading, media, sleep) and, under the pointer, its unpin and
+// close buttons. The title keeps clear of those by the row's trailing reserve; a press near the
+// buttons selects the tab without ever starting a drag.
+class TabRowContent : public Gtk::Overlay {
+public:
+    TabRowContent(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab);
+    ~TabRowContent() override;
+
+    // Re-reads the tab; `hovered` brings up its unpin and close buttons.
+    void update(bool hovered);
+    // What the trailing items take from the title, and how far short of the trailing edge a press
+    // stops being able to drag, for the state last read.
+    const TabRowState& state() const { return state_; }
+
+    RowPressMotion& press() { return press_; }
+    const RowPressMotion& press() const { return press_; }
+    // The icon and title, which presses dim and drags carry.
+    Gtk::Widget& main() { return main_; }
+    std::optional<double> titleFadeStart() const;
+    const Gtk::Label& titleLabel() const { return title_; }
+    // The title's place between the icon and the trailing reserve.
+    const Gtk::Widget& titleFrame() const;
+    TabDragArea& dragArea() { return *drag_; }
+    IconButton& closeButton() { return *close_; }
+    IconButton& unpinButton() { return *unpin_; }
+    Gtk::Button& mediaButton() { return *mediaButton_; }
+    Gtk::Widget& loadingMark();
+    Gtk::Widget& sleepMark();
+    EditableTabIcon& icon() { return *icon_; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    BrowserWindowState& window_;
+    std::weak_ptr<BrowserTab> tab_;
+    Gtk::Box main_;
+    std::unique_ptr<EditableTabIcon> icon_;
+    Gtk::Label title_;
+    std::unique_ptr<TrailingFade> titleFade_;
+    std::unique_ptr<Gtk::Widget> trailing_;
+    std::unique_ptr<ChromeLoadingIndicator> loading_;
+    std::unique_ptr<Gtk::Button> mediaButton_;
+    std::optional<TabRowMediaButton> shownMedia_;
+    std::unique_ptr<TarnveldIcon> sleep_;
+    std::unique_ptr<IconButton> unpin_;
+    std::unique_ptr<IconButton> close_;
+    // The unpin and close buttons; shown only under the pointer, so that it takes no spacing else.
+    Gtk::Box* cluster_ = nullptr;
+    std::unique_ptr<TabDragArea> drag_;
+    RowPressMotion press_{*this};
+    TabRowState state_;
+};
+
 // One tab of the sidebar's list: icon and title on the row's rounded background and, at the
 // trailing end, the loading and sleep marks and, under the pointer, the unpin and close buttons.
 // Clicking selects the tab; a press that moves drags it.
@@ -94,19 +151,20 @@ public:
     std::shared_ptr<BrowserTab> tab() const { return tab_.lock(); }
     bool isSelected() const { return selected_; }
     bool hovered() const { return hovered_; }
-    bool pressed() const { return press_.pressed(); }
+    bool pressed() const { return content_.press().pressed(); }
     // How the row's content is drawn in this frame while a press dims and shrinks it.
-    TabRowPressPose drawnPressPose() const { return press_.pose(); }
-    bool pressAnimating() const { return press_.moving(); }
+    TabRowPressPose drawnPressPose() const { return content_.press().pose(); }
+    bool pressAnimating() const { return content_.press().moving(); }
     // Where the title starts fading, in points from its start (none: it fits).
-    std::optional<double> titleFadeStart() const;
-    TabDragArea& dragArea() { return *drag_; }
-    IconButton* closeButton() { return close_.get(); }
-    IconButton* unpinButton() { return unpin_.get(); }
-    Gtk::Button& mediaButton() { return *mediaButton_; }
-    const Gtk::Label& titleLabel() const { return title_; }
+    std::optional<double> titleFadeStart() const { return content_.titleFadeStart(); }
+    TabRowContent& content() { return content_; }
+    TabDragArea& dragArea() { return content_.dragArea(); }
+    IconButton* closeButton() { return &content_.closeButton(); }
+    IconButton* unpinButton() { return &content_.unpinButton(); }
+    Gtk::Button& mediaButton() { return content_.mediaButton(); }
+    const Gtk::Label& titleLabel() const { return content_.titleLabel(); }
     RowHoverAnchor& hoverAnchor() { return *hoverAnchor_; }
-    EditableTabIcon& icon() { return *icon_; }
+    EditableTabIcon& icon() { return content_.icon(); }
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
@@ -116,24 +174,12 @@ private:
 
     BrowserWindowState& window_;
     std::weak_ptr<BrowserTab> tab_;
-    Gtk::Box main_;
-    std::unique_ptr<EditableTabIcon> icon_;
-    Gtk::Label title_;
-    std::unique_ptr<TrailingFade> titleFade_;
-    Gtk::Box trailing_;
-    std::unique_ptr<ChromeLoadingIndicator> loading_;
-    std::unique_ptr<Gtk::Button> mediaButton_;
-    std::optional<TabRowMediaButton> shownMedia_;
-    std::unique_ptr<TarnveldIcon> sleep_;
-    std::unique_ptr<IconButton> unpin_;
-    std::unique_ptr<IconButton> close_;
-    std::unique_ptr<TabDragArea> drag_;
+    TabRowContent content_;
     // Resting the pointer on the row brings up the tab's card.
     std::unique_ptr<RowHoverAnchor> hoverAnchor_;
     // The row's own hover (its fill, the unpin and close buttons), from the shared tracker.
     std::unique_ptr<HoverTracking> hover_;
     bool hovered_ = false;
-    RowPressMotion press_{*this};
     bool selected_ = false;
     bool pinned_ = false;
     sigc::connection observer_;

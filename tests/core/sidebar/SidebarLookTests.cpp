@@ -138,6 +138,29 @@ TEST(PinnedTabLayout, DragPreviewSizes) {
     EXPECT_EQ(tabDragPreviewSize(true, true, 9, true, 220), (PreviewSize{204, 32}));
 }
 
+// A tab keeps room for a mark while it loads or any of its media plays, paused media or none
+// leaves the title its room.
+TEST(TabRowLook, ATabIsBusyWhileItLoadsOrAnyOfItsMediaPlays) {
+    MediaSource paused, playing, mutedPlaying;
+    playing.paused = false;
+    mutedPlaying.paused = false;
+    mutedPlaying.muted = true;
+    struct Case {
+        bool loading;
+        std::vector<MediaSource> media;
+        bool busy;
+    };
+    const Case cases[] = {
+        {false, {}, false},
+        {true, {}, true},
+        {false, {paused}, false},
+        {false, {paused, playing}, true},
+        {false, {mutedPlaying}, true},
+        {true, {paused}, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(tabRowBusy(c.loading, c.media), c.busy) << c.loading << " " << c.media.size();
+}
+
 TEST(TabRowLook, TrailingRoomTitlesAndFills) {
     struct Case {
         TabRowState state;

@@ -5,8 +5,10 @@
 #include <algorithm>
 #include <cmath>
 #include <functional>
+#include <tuple>
 
 #include "core/app/Appearance.h"
+#include "core/base/JsonValue.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/sidebar/TabRowLook.h"
@@ -49,6 +51,22 @@ std::string page(const std::string& title) {
 }
 
 using Pointer = test::XPointer;
+
+// Where `widget` starts and ends across `within`, in `within`'s points.
+std::pair<double, double> spanAcross(const Gtk::Widget& widget, const Gtk::Widget& within) {
+    double x = 0, y = 0;
+    gtk_widget_translate_coordinates(const_cast<GtkWidget*>(widget.gobj()), const_cast<GtkWidget*>(within.gobj()), 0, 0,
+                                     &x, &y);
+    return {x, x + widget.get_width()};
+}
+
+// The page's report of one clip that plays (muted or not), or of none: how media reaches a tab.
+void reportPlaying(BrowserTab& tab, bool playing, bool muted = false) {
+    const std::string sources = playing ? std::string(R"([{"id":"clip","title":"clip","paused":false,"muted":)") +
+                                              (muted ? "true" : "false") + "}]"
+                                        : "[]";
+    tab.mediaSources.apply("main", parseJson(sources), 1);
+}
 
 Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
     if (std::string(root.get_name()) == name) return &root;
@@ -912,6 +930,277 @@ TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
     ASSERT_TRUE(showsRows(state->tabs()));
     EXPECT_FALSE(list().splitRowOf(a->id));
     EXPECT_TRUE(list().rowOf(b->id));
+}
+
+// A row's title ends 12 points short of the room kept for the row's trailing items: the close
+// button under the pointer (and the unpin button beside it for a tab of a pinned group), a mark
+// while the tab loads or plays, both together when hovered. The items lie over the row's end
+// clear of the title (a sleep mark may overlap its fading end), and a long title fades where its
+// narrower room cuts it.
+TEST_F(SidebarViewTest, ATitleKeepsClearOfTheRowsTrailingItemsByTheirReserve) {
+    auto a = open("/one"), b = open("/two");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    const std::string longTitle = "a page whose title runs on far beyond the width of any sidebar row at all";
+    b->title = longTitle;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* row = list().rowOf(b->id);
+        return row && std::string(row->titleLabel().get_text()) == longTitle;
+    }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active() && !list().animating(); }, 30));
+    auto away = [&] { return pointer.at(*window, window->get_width() - 120, window->get_height() / 2.0); };
+
+    struct Case {
+        const char* name;
+        std::function<void(BrowserTab&, bool)> mark;
+        bool hovered;
+        double reserve;
+        bool overlaps;  // a mark that lies over the title's fading end
+    };
+    const auto loading = [](BrowserTab& tab, bool on) { tab.loading = on; };
+    const auto playing = [](BrowserTab& tab, bool on) { reportPlaying(tab, on); };
+    const auto sleeping = [](BrowserTab& tab, bool on) { tab.sleeping = on; };
+    const Case cases[] = {
+        {"plain", nullptr, false, 0, false},          {"hovered", nullptr, true, 20, false},
+        {"loading", loading, false, 12, false},       {"loading, hovered", loading, true, 40, false},
+        {"playing", playing, false, 12, false},       {"playing, hovered", playing, true, 40, false},
+        {"sleeping", sleeping, false, 0, true},       {"sleeping, hovered", sleeping, true, 20, true},
+    };
+    auto check = [&](TabRow& row, const char* name, double reserve, bool overlaps) {
+        auto& content = row.content();
+        const auto end = [&] { return content.get_width() - 4 - (reserve + 12); };
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(spanAcross(content.titleFrame(), content).second - end()) < 0.5; }, 5))
+            << name << ": the title ends at " << spanAcross(content.titleFrame(), content).second << ", not " << end();
+        const auto frame = spanAcross(content.titleFrame(), content);
+        const double width = content.titleFrame().get_width();
+        EXPECT_EQ(row.titleFadeStart(), std::optional<double>(width - 24)) << name;
+        if (overlaps) return;
+        for (Gtk::Widget* item : {static_cast<Gtk::Widget*>(&content.closeButton()), static_cast<Gtk::Widget*>(&content.unpinButton()),
+                                  static_cast<Gtk::Widget*>(&content.mediaButton()), &content.loadingMark(), &content.sleepMark()})
+            if (item->is_drawable()) EXPECT_GE(spanAcross(*item, content).first, frame.second - 0.5) << name;
+    };
+    for (const auto& c : cases) {
+        auto* row = list().rowOf(b->id);
+        ASSERT_TRUE(row);
+        if (c.mark) c.mark(*b, true);
+        if (c.hovered)
+            ASSERT_TRUE(stirUntil([&] { return pointer.at(*row, row->get_width() / 3.0, row->get_height() / 2.0); },
+                                  [&] { return row->hovered(); })) << c.name;
+        else
+            ASSERT_TRUE(stirUntil(away, [&] { return !row->hovered(); })) << c.name;
+        ASSERT_TRUE(test::runMainLoopUntil([&] {
+            return tabRowTrailingReserve(row->content().state()) == c.reserve && row->closeButton()->get_visible() == c.hovered;
+        }, 10)) << c.name << ": reserve " << tabRowTrailingReserve(row->content().state());
+        check(*row, c.name, c.reserve, c.overlaps);
+        if (c.mark) c.mark(*b, false);
+    }
+
+    // A tab of a pinned group offers the unpin button beside its close button and keeps room for
+    // both.
+    const Uuid group = state->createGroup(b.get());
+    state->editingGroupID = std::nullopt;
+    state->toggleGroupPinned(group);
+    TabRow* row = nullptr;
+    ASSERT_TRUE(stirUntil([&] {
+        row = list().rowOf(b->id);
+        return row ? pointer.at(*row, row->get_width() / 3.0, row->get_height() / 2.0) : away();
+    }, [&] { return row && row->hovered() && row->content().state().inPinnedGroup && row->unpinButton()->get_visible(); }));
+    EXPECT_TRUE(row->closeButton()->get_visible());
+    check(*row, "pinned group, hovered", 46, false);
+    EXPECT_EQ(spanAcross(*row->closeButton(), row->content()).first - spanAcross(*row->unpinButton(), row->content()).second, 6);
+    EXPECT_EQ(row->content().get_width() - spanAcross(*row->closeButton(), row->content()).second, 8);
+}
+
+// A press on a hovered row just short of its buttons, where the drag source stops, selects the tab
+// on release but neither dims the row nor starts a drag when it moves.
+TEST_F(SidebarViewTest, APressNearARowsButtonsSelectsButNeverDrags) {
+    auto a = open("/one"), b = open("/two");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active() && !list().animating(); }, 30));
+    auto* row = list().rowOf(a->id);
+    ASSERT_EQ(state->selectedTab(), b);
+    // The close button stands 28 to 8 points from the end; the drag source ends 4 + 28 from it.
+    auto nearButtons = [&] { return pointer.at(*row, row->get_width() - 30, row->get_height() / 2.0); };
+    ASSERT_TRUE(stirUntil(nearButtons, [&] { return row->hovered() && row->closeButton()->get_visible(); }));
+    ASSERT_EQ(tabRowDragInset(row->content().state()), 28);
+    const auto start = nearButtons();
+    pointer.button(true);
+    Pointer::settle();
+    pointer.glide(start, {start.first - 20, start.second + 16}, 4);
+    EXPECT_FALSE(test::runMainLoopUntil([&] { return activeTabDrag() || state->draggedTabID.get() || row->pressed(); }, 1));
+    pointer.button(false);
+    Pointer::settle();
+    EXPECT_EQ(state->selectedTab(), b) << "a press that moved away is no click";
+
+    pointer.move(start);
+    Pointer::settle();
+    pointer.button(true);
+    Pointer::settle();
+    EXPECT_FALSE(row->pressed());
+    pointer.button(false);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() == a; }, 10));
+}
+
+// Each half of a split's row shows what an ordinary row shows of its tab: the loading, media and
+// sleep marks, and under the pointer its close button (and its unpin button in a pinned group),
+// with the title kept clear of them by the same reserve. A press dims that half's title, not its
+// buttons; dragging the right tab keeps the pair's row and draws that half half clear.
+TEST_F(SidebarViewTest, ASplitRowsHalvesShowTheirTabsMarksAndButtonsAsARowDoes) {
+    auto a = open("/one"), b = open("/two"), c = open("/three");
+    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    // The pair belongs to a pinned group: the split takes the right tab into the left one's.
+    const Uuid group = state->createGroup(a.get());
+    state->editingGroupID = std::nullopt;
+    state->toggleGroupPinned(group);
+    state->showSplit(*a, *b);
+    SplitTabRow* pair = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        pair = list().splitRowOf(a->id);
+        return pair && pair->area(SplitRowHalf::right).get_width() > 0;
+    }, 30));
+    ASSERT_EQ(b->groupID, std::optional<Uuid>(group));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active() && !list().animating(); }, 30));
+    auto away = [&] { return pointer.at(*window, window->get_width() - 120, window->get_height() / 2.0); };
+    ASSERT_TRUE(stirUntil(away, [&] { return !pair->content(SplitRowHalf::left).state().hovered && !pair->content(SplitRowHalf::right).state().hovered; }));
+
+    struct Shown {
+        bool loading, media, sleep;
+        bool operator==(const Shown&) const = default;
+    };
+    auto shown = [&](SplitRowHalf half) {
+        auto& content = pair->content(half);
+        return Shown{content.loadingMark().get_visible(), content.mediaButton().get_visible(), content.sleepMark().get_visible()};
+    };
+    struct Mark {
+        const char* name;
+        std::function<void(BrowserTab&, bool)> set;
+        Shown shows;
+        bool busy;
+    };
+    const Mark marks[] = {
+        {"loading", [](BrowserTab& tab, bool on) { tab.loading = on; }, {true, false, false}, true},
+        {"playing", [](BrowserTab& tab, bool on) { reportPlaying(tab, on); }, {false, true, false}, true},
+        {"muted", [](BrowserTab& tab, bool on) { reportPlaying(tab, on, true); }, {false, true, false}, true},
+        {"sleeping", [](BrowserTab& tab, bool on) { tab.sleeping = on; }, {false, false, true}, false},
+    };
+    for (auto [half, other, tab] : {std::tuple{SplitRowHalf::left, SplitRowHalf::right, a}, {SplitRowHalf::right, SplitRowHalf::left, b}}) {
+        const char* side = half == SplitRowHalf::left ? "left" : "right";
+        for (const auto& mark : marks) {
+            mark.set(*tab, true);
+            EXPECT_TRUE(test::runMainLoopUntil([&] { return shown(half) == mark.shows; }, 10)) << side << " " << mark.name;
+            EXPECT_EQ(shown(other), (Shown{false, false, false})) << side << " " << mark.name;
+            auto& content = pair->content(half);
+            const double end = content.get_width() - 4 - ((mark.busy ? 12 : 0) + 12);
+            EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(spanAcross(content.titleFrame(), content).second - end) < 0.5; }, 5))
+                << side << " " << mark.name << ": the title ends at " << spanAcross(content.titleFrame(), content).second;
+            if (mark.shows.media) {
+                const auto expected = tabRowMediaButton(false, tab->mediaSources.media.get());
+                ASSERT_TRUE(expected);
+                EXPECT_EQ(std::string(content.mediaButton().get_tooltip_text()), expected->label) << side << " " << mark.name;
+            }
+            mark.set(*tab, false);
+            EXPECT_TRUE(test::runMainLoopUntil([&] { return shown(half) == Shown{false, false, false}; }, 10)) << side << " " << mark.name;
+        }
+    }
+
+    // Under the pointer each half offers its own unpin and close buttons, as a row of a pinned
+    // group does.
+    a->loading = true;
+    b->sleeping = true;
+    reportPlaying(*b, true);
+    auto hover = [&](SplitRowHalf half) {
+        return stirUntil([&] {
+            pair = list().splitRowOf(a->id);
+            if (!pair) return away();
+            auto& area = pair->area(half);
+            return pointer.at(area, area.get_width() / 4.0, area.get_height() / 2.0);
+        }, [&] { return pair && pair->content(half).state().hovered; });
+    };
+    ASSERT_TRUE(hover(SplitRowHalf::right)) << "pair " << (list().splitRowOf(a->id) != nullptr) << " split "
+                                            << state->browserSplit.get().has_value() << " row a " << (list().rowOf(a->id) != nullptr)
+                                            << " row b " << (list().rowOf(b->id) != nullptr);
+    {
+        auto& right = pair->content(SplitRowHalf::right);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return right.state().inPinnedGroup && right.unpinButton().get_visible(); }, 10));
+        EXPECT_TRUE(right.closeButton().get_visible());
+        // A half is too narrow for the marks beside both buttons: under the pointer they give way.
+        EXPECT_TRUE(right.sleepMark().get_visible());
+        EXPECT_TRUE(right.mediaButton().get_visible());
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            return right.unpinButton().is_drawable() && right.closeButton().is_drawable() && !right.sleepMark().is_drawable() &&
+                   !right.mediaButton().is_drawable();
+        }, 5)) << right.sleepMark().is_drawable() << right.mediaButton().is_drawable() << " " << right.get_width() << " at "
+               << spanAcross(right.sleepMark(), right).first << " " << spanAcross(right.unpinButton(), right).first;
+        EXPECT_FALSE(pair->content(SplitRowHalf::left).closeButton().get_visible());
+        EXPECT_FALSE(pair->content(SplitRowHalf::left).unpinButton().get_visible());
+        EXPECT_TRUE(pair->content(SplitRowHalf::left).loadingMark().get_visible());
+        // A half is narrow: the room for both buttons and the media mark may leave its title none.
+        const double end = std::max(spanAcross(right.titleFrame(), right).first, right.get_width() - 4 - (46 + 8 + 12 + 12.0));
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(spanAcross(right.titleFrame(), right).second - end) < 0.5; }, 5))
+            << spanAcross(right.titleFrame(), right).second << " " << end;
+        for (Gtk::Widget* item : {static_cast<Gtk::Widget*>(&right.unpinButton()), static_cast<Gtk::Widget*>(&right.closeButton())})
+            EXPECT_GE(spanAcross(*item, right).first, spanAcross(right.titleFrame(), right).first)
+                << "the buttons lie over the title's end, clear of the icon";
+    }
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-split-row-marks");
+    ASSERT_TRUE(hover(SplitRowHalf::left));
+    EXPECT_TRUE(pair->content(SplitRowHalf::left).closeButton().get_visible());
+    EXPECT_TRUE(pair->content(SplitRowHalf::left).unpinButton().get_visible());
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto& right = pair->content(SplitRowHalf::right);
+        return !right.closeButton().get_visible() && !right.unpinButton().get_visible() && right.sleepMark().is_drawable() &&
+               right.mediaButton().is_drawable();
+    }, 10)) << "the right half's marks come back when the pointer leaves it";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-split-row-marks-left-hovered");
+    a->loading = false;
+    b->sleeping = false;
+    reportPlaying(*b, false);
+
+    // A press dims and shrinks the half's title; its close button stands as it was.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return (pair = list().splitRowOf(a->id)) && !list().animating(); }, 30));
+    ASSERT_TRUE(hover(SplitRowHalf::right));
+    auto& right = pair->content(SplitRowHalf::right);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return right.closeButton().get_visible(); }, 10));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    const auto button = spanAcross(right.closeButton(), right);
+    auto buttonPixels = [&] {
+        auto pixels = test::widgetPixels(GTK_WIDGET(right.gobj()));
+        std::vector<std::array<int, 4>> seen;
+        for (int x = static_cast<int>(button.first); x < static_cast<int>(button.second) && x < pixels.width; ++x)
+            for (int y = 6; y < pixels.height - 6; ++y) seen.push_back(pixels.at(x, y));
+        return seen;
+    };
+    const auto restingButton = buttonPixels();
+    const auto restingContent = test::widgetPixels(GTK_WIDGET(right.gobj())).data;
+    pointer.button(true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return right.press().pressed() && !right.press().moving(); }, 10));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+    EXPECT_EQ(pair->drawnPressPose(SplitRowHalf::right), tabRowPressPose(1, ChromeSettings::shared().reduceMotion()));
+    EXPECT_EQ(pair->drawnPressPose(SplitRowHalf::left), TabRowPressPose{});
+    EXPECT_NE(test::widgetPixels(GTK_WIDGET(right.gobj())).data, restingContent) << "the title is not dimmed";
+    EXPECT_EQ(buttonPixels(), restingButton) << "the close button is dimmed with the title";
+    pointer.button(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() == b && !right.press().moving(); }, 10));
+
+    // Dragging the right tab keeps the pair's row, drawn half clear on the right only.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+    // From the icon: in a pinned group the hovered half's drag source stops 54 points short.
+    startTabDrag(right.icon());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->draggedTabID.get() == b->id; }, 10));
+    EXPECT_EQ(list().splitRowOf(a->id), pair);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return pair->halfOpacity(SplitRowHalf::right) == 0.5; }, 10));
+    EXPECT_EQ(pair->halfOpacity(SplitRowHalf::left), 1);
+    EXPECT_EQ(pair->get_opacity(), 1) << "the left half stands clear";
+    pointer.move(away());
+    endTabDrag();
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto* now = list().splitRowOf(a->id);
+        return !state->draggedTabID.get() && (!now || now->halfOpacity(SplitRowHalf::right) == 1);
+    }, 10));
 }
 
 TEST_F(SidebarViewTest, TheInsertionIndicatorShowsWhereADraggedGroupLandsAndGoesOnLeavingAndDropping) {
