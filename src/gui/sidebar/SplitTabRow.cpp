@@ -41,6 +41,7 @@ SplitTabRow::~SplitTabRow() {
 
 void SplitTabRow::build(Half& half) {
     auto tab = half.tab.lock();
+    half.content.keepTitleClearOfItems();
     append(half.content);
     Half* place = &half;
     half.hover = std::make_unique<HoverTracking>(half.content, [this, place](bool inside) {

@@ -399,8 +399,6 @@ void TabRowContent::update(bool hovered) {
     const auto& media = tab->mediaSources.media.get();
     const bool loading = tab->loading.get();
     state_ = {tab->pinned.get(), inPinnedGroup(window_, *tab), hovered, tabRowBusy(loading, media)};
-    // The title ends where the trailing items' room begins, 12 points short of it.
-    titleFade_->set_margin_end(static_cast<int>(tabRowTrailingReserve(state_)) + 12);
     title_.set_text(tabRowShownTitle(tab->displayTitle()));
     setAccessibleLabel(main_, tab->displayTitle());
     loading_->set_visible(loading);
@@ -419,6 +417,16 @@ void TabRowContent::update(bool hovered) {
     close_->set_visible(hovered && !state_.pinned);
     close_->set_sensitive(window_.contains(*tab));
     setAccessibleLabel(*close_, "close " + tab->title.get());
+    // The title ends where the trailing items' room begins, 12 points short of it.
+    int titleEnd = static_cast<int>(tabRowTrailingReserve(state_)) + 12;
+    if (clearOfItems_) {
+        // The items stand 8 points in from the row's end, the title 4: keep 4 more between them.
+        int minimum = 0, items = 0, ignored = 0;
+        trailing_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, items, ignored, ignored);
+        items -= trailing_->get_margin_start() + trailing_->get_margin_end();
+        if (items > 0) titleEnd = std::max(titleEnd, items + 8);
+    }
+    titleFade_->set_margin_end(titleEnd);
     icon_->update();
 }
 

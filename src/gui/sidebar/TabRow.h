@@ -94,6 +94,9 @@ public:
 
     // Re-reads the tab; `hovered` brings up its unpin and close buttons.
     void update(bool hovered);
+    // A full row lets its marks lie over the title's faded end; a narrow half, where short titles
+    // reach the marks too, keeps the title clear of every item it shows.
+    void keepTitleClearOfItems() { clearOfItems_ = true; }
     // What the trailing items take from the title, and how far short of the trailing edge a press
     // stops being able to drag, for the state last read.
     const TabRowState& state() const { return state_; }
@@ -125,6 +128,7 @@ private:
     Gtk::Label title_;
     std::unique_ptr<TrailingFade> titleFade_;
     std::unique_ptr<Gtk::Widget> trailing_;
+    bool clearOfItems_ = false;
     std::unique_ptr<ChromeLoadingIndicator> loading_;
     std::unique_ptr<Gtk::Button> mediaButton_;
     std::optional<TabRowMediaButton> shownMedia_;

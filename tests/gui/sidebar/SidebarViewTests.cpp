@@ -1092,9 +1092,16 @@ TEST_F(SidebarViewTest, ASplitRowsHalvesShowTheirTabsMarksAndButtonsAsARowDoes) 
             EXPECT_TRUE(test::runMainLoopUntil([&] { return shown(half) == mark.shows; }, 10)) << side << " " << mark.name;
             EXPECT_EQ(shown(other), (Shown{false, false, false})) << side << " " << mark.name;
             auto& content = pair->content(half);
-            const double end = content.get_width() - 4 - ((mark.busy ? 12 : 0) + 12);
-            EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(spanAcross(content.titleFrame(), content).second - end) < 0.5; }, 5))
-                << side << " " << mark.name << ": the title ends at " << spanAcross(content.titleFrame(), content).second;
+            // The title keeps its reserve and, in a half, stays 4 points clear of the mark shown.
+            Gtk::Widget& item = mark.shows.loading ? content.loadingMark()
+                                : mark.shows.media ? static_cast<Gtk::Widget&>(content.mediaButton())
+                                                   : content.sleepMark();
+            const auto end = [&] {
+                return std::min(content.get_width() - 4 - ((mark.busy ? 12 : 0) + 12.0), spanAcross(item, content).first - 4);
+            };
+            EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(spanAcross(content.titleFrame(), content).second - end()) < 0.5; }, 5))
+                << side << " " << mark.name << ": the title ends at " << spanAcross(content.titleFrame(), content).second
+                << ", not " << end();
             if (mark.shows.media) {
                 const auto expected = tabRowMediaButton(false, tab->mediaSources.media.get());
                 ASSERT_TRUE(expected);
