@@ -339,7 +339,11 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
     set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     set_vexpand(true);
     set_child(*canvas_);
-    get_vadjustment()->signal_value_changed().connect([this] { scheduleRefresh(false); });
+    get_vadjustment()->signal_value_changed().connect([this] {
+        // A row whose card was about to show has moved from under the pointer.
+        window_.tabHover.dismiss();
+        scheduleRefresh(false);
+    });
     get_vadjustment()->signal_changed().connect([this] { scheduleRefresh(false); });
 
     target_ = Gtk::DropTargetAsync::create(sidebarDropFormats(false),

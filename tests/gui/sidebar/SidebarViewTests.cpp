@@ -363,8 +363,7 @@ TEST_F(SidebarViewTest, TheTabListShowsNoScrollbarsButScrollsUnderTheWheel) {
 // The toolkit sends no drag updates while the pointer rests, so a drag resting near the list's
 // end keeps scrolling it on its own, and stops when the pointer leaves the edge.
 TEST_F(SidebarViewTest, ADragRestingNearTheListsEndKeepsScrollingIt) {
-    // Long enough that stirring on a slow machine does not scroll it to its end already.
-    openWindowOfTabs(300);
+    openWindowOfTabs(120);
     auto tabs = state->tabs();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return list().get_height() > 0 && list().rowOf(tabs[0]->id); }, 60));
     auto scrolled = [&] { return list().get_vadjustment()->get_value(); };
@@ -378,9 +377,12 @@ TEST_F(SidebarViewTest, ADragRestingNearTheListsEndKeepsScrollingIt) {
     ASSERT_TRUE(stirUntil(nearEnd, [&] { return scrolled() > 0; }));
     Pointer::settle();
     const auto updates = list().dragUpdates();
-    const double rested = scrolled();
+    // A slow machine may have scrolled it far already while the pointer glided there: from the
+    // middle it has room to go on.
     const auto adjustment = list().get_vadjustment();
-    ASSERT_LT(rested + 40, adjustment->get_upper() - adjustment->get_page_size()) << "scrolled to its end while stirring";
+    if (scrolled() + 400 > adjustment->get_upper() - adjustment->get_page_size())
+        adjustment->set_value((adjustment->get_upper() - adjustment->get_page_size()) / 2);
+    const double rested = scrolled();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return scrolled() > rested + 40; }, 30)) << "stopped at " << scrolled();
     EXPECT_EQ(list().dragUpdates(), updates) << "the pointer rested";
     // Its position among the rows follows the scrolling.

@@ -714,8 +714,9 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().fadingPopover(); }, 10));
 }
 
-// A card stays by the row under the pointer: when the list scrolls, the card and any card still
-// fading go at once (the row may now be out of sight, where no card can be placed).
+// A card stays by the row under the pointer: when the list scrolls, the card, any card still
+// fading and one about to show go at once (the row may now be out of sight, where no card can
+// be placed).
 TEST_F(TabGroupViewsTest, ScrollingTheListTakesTheCardsAwayAtOnce) {
     std::vector<std::shared_ptr<BrowserTab>> tabs;
     for (int i = 0; i < 40; ++i) tabs.push_back(state->openTab(std::nullopt, std::nullopt, false));
@@ -764,6 +765,15 @@ TEST_F(TabGroupViewsTest, ScrollingTheListTakesTheCardsAwayAtOnce) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().fadingPopover() != nullptr; }, 10));
     scrollBy(adjustment->get_page_size());
     settle();
+    // A card about to show: its delay ends after the list moved, and nothing shows.
+    adjustment->set_value(0);
+    settle();
+    tabRow(first)->hoverAnchor().pointerEntered();
+    scrollBy(adjustment->get_page_size());
+    state->tabHover.show();
+    EXPECT_FALSE(state->tabHover.shown.get());
+    settle();
+    EXPECT_EQ(root->hoverCards().popover(), nullptr);
 }
 
 // The icon button under `widget` whose label is `label`.
