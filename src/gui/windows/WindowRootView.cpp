@@ -216,7 +216,7 @@ void WindowRootView::update() {
     hoverStrip_.set_visible(!sidebarOut);
     // With the sidebar away the controls stand on the toolbar, which a page's colour can darken
     // or lighten against the window's own scheme.
-    const bool overToolbar = !sidebarOut && state_.topBarHeight() > 0;
+    const bool overToolbar = !sidebarOut && pageArea_->showsToolbar();
     const bool controlsDark = overToolbar ? pageArea_->toolbar().palette().dark : dark;
     controls_->update(controlsDark, WindowSurface::tintColor(profile));
     // Full screen hides the desktop's own buttons; with the window's own chrome (sidebar-only
