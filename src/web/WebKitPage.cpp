@@ -903,12 +903,13 @@ gboolean WebKitPage::decideResponse(WebKitResponsePolicyDecision* decision) {
     return TRUE;
 }
 
-void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& action) {
+void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& action, bool onNewWebProcess) {
     askingAgain_ = AskingAgain{normalisedAddress(*action.address), action};
     struct Pending {
         WebKitPage* page;
         std::weak_ptr<bool> alive;
         GObjectRef<WebKitURIRequest> request;
+        bool onNewWebProcess;
     };
     // After the engine has taken this answer, which would undo a load started inside it.
     g_idle_add_full(
@@ -920,6 +921,7 @@ void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& act
             // Another load came first.
             if (!page->askingAgain_ || page->askingAgain_->restarted) return G_SOURCE_REMOVE;
             page->askingAgain_->restarted = true;
+            if (pending->onNewWebProcess) page->restartWebProcess();
             // A move through the list goes to its entry again, so the list stays as it was.
             if (page->askingAgain_->action.type == NavigationType::backForward) {
                 auto list = page->backForwardList();
@@ -934,7 +936,7 @@ void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& act
             webkit_web_view_load_request(page->view(), pending->request.get());
             return G_SOURCE_REMOVE;
         },
-        new Pending{this, alive_, GObjectRef<WebKitURIRequest>::retain(request)},
+        new Pending{this, alive_, GObjectRef<WebKitURIRequest>::retain(request), onNewWebProcess},
         [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
@@ -1004,15 +1006,27 @@ bool WebKitPage::recoverOnNewWebProcess(const char* failingAddress, const GError
                        !address.empty(),
          .restartedAlready = restartedNavigation_ == current_});
     if (recovery == LoadFailureRecovery::report) return false;
+    if (recovery == LoadFailureRecovery::restartWebProcessAndReport) {
+        restartWebProcessSoon();
+        return false;
+    }
+    restartedNavigation_ = current_;
+    auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(address.c_str()));
+    askAgain(request.get(), action, true);
+    return true;
+}
+
+void WebKitPage::restartWebProcess() {
     restartingWebProcess_ = true;
     // The engine reports the end while it ends the process, before this call returns.
     webkit_web_view_terminate_web_process(view());
     restartingWebProcess_ = false;
-    if (recovery == LoadFailureRecovery::restartWebProcessAndReport) return false;
-    restartedNavigation_ = current_;
-    auto request = GObjectRef<WebKitURIRequest>::adopt(webkit_uri_request_new(address.c_str()));
-    askAgain(request.get(), action);
-    return true;
+}
+
+void WebKitPage::restartWebProcessSoon() {
+    mainQueue_->post([this, alive = std::weak_ptr<bool>(alive_)] {
+        if (!alive.expired()) restartWebProcess();
+    });
 }
 
 void WebKitPage::onNotify(GObject*, GParamSpec* property, gpointer data) {

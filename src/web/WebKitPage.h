@@ -151,7 +151,12 @@ private:
     void bindStartedNavigation();
     NavigationPolicy decideMainFrame(const NavigationAction& action);
     gboolean decideResponse(WebKitResponsePolicyDecision* decision);
-    void askAgain(WebKitURIRequest* request, const NavigationAction& action);
+    // `onNewWebProcess` ends the page's web process first, on the same later turn.
+    void askAgain(WebKitURIRequest* request, const NavigationAction& action, bool onNewWebProcess = false);
+    // Ends the web process on a later main-loop turn, without a word to the delegate: the engine
+    // cannot take that from inside its own report of a failed load.
+    void restartWebProcessSoon();
+    void restartWebProcess();
     // A load the content process failed because it lost the network process: the process is
     // replaced and, once per navigation, the address loaded again. False when the failure is the
     // navigation's to report.

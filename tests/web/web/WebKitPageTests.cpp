@@ -26,6 +26,32 @@ std::string pageNamed(const std::string& title, const std::string& body = "") {
     return "<html><head><title>" + title + "</title></head><body>" + body + "</body></html>";
 }
 
+// Holds the server's answers until the test lets them go; counts the requests it holds.
+struct Gate {
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    int asked = 0;
+    void wait() {
+        std::unique_lock lock(mutex);
+        ++asked;
+        opened.wait(lock, [&] { return open; });
+    }
+    int requests() {
+        std::lock_guard guard(mutex);
+        return asked;
+    }
+    void release() {
+        std::lock_guard guard(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    void close() {
+        std::lock_guard guard(mutex);
+        open = false;
+    }
+};
+
 }  // namespace
 
 class WebKitPageTest : public ::testing::Test {
@@ -139,21 +165,10 @@ TEST_F(WebKitPageTest, ReportsFailuresByKind) {
 TEST_F(WebKitPageTest, AReplacedLoadFailsAsCancelledUnderItsOwnHandle) {
     // The slow page answers only once the test has seen what it waits for, however slow the
     // machine; the gate opens at the latest when the test ends.
-    struct Gate {
-        std::mutex mutex;
-        std::condition_variable opened;
-        bool open = false;
-        void release() {
-            std::lock_guard guard(mutex);
-            open = true;
-            opened.notify_all();
-        }
-    };
     auto gate = std::make_shared<Gate>();
     std::unique_ptr<Gate, void (*)(Gate*)> releaseAtEnd(gate.get(), [](Gate* g) { g->release(); });
     server.server.Get("/slow", [gate](const httplib::Request&, httplib::Response& res) {
-        std::unique_lock lock(gate->mutex);
-        gate->opened.wait(lock, [&] { return gate->open; });
+        gate->wait();
         res.set_content(pageNamed("slow"), "text/html");
     });
     std::vector<std::pair<NavigationHandle, NavigationError::Kind>> failures;
@@ -373,14 +388,19 @@ TEST_F(WebKitPageTest, AScriptResultNestedTooDeeplyIsAnError) {
 }
 
 
-// A web process whose network process went away fails the next loads inside itself; the page
-// starts a new web process and the navigation goes on there, under its own handle, without an
-// error or a word of the process it ended. The web process is held still while its network
-// process is killed and the load is sent, so that it finds both at once when it goes on: it then
-// fails the load that way about every other time (a busy machine lets it notice the loss first
-// otherwise); the rounds go on until it has, a few times.
+// A load in flight when the network process goes fails inside the web process; the page starts a
+// new web process and the navigation goes on there, under its own handle, without an error or a
+// word of the process it ended. The server holds the page until the loss has been met, so every
+// round meets it. The engine takes the new process only after its report of the failure is over
+// (ending it from inside that report brought the engine down now and then).
 TEST_F(WebKitPageTest, ALoadFailedByALostNetworkProcessGoesOnOnANewWebProcess) {
     loadAndWait(page, "/one");
+    auto gate = std::make_shared<Gate>();
+    std::unique_ptr<Gate, void (*)(Gate*)> releaseAtEnd(gate.get(), [](Gate* g) { g->release(); });
+    server.server.Get("/held", [gate](const httplib::Request&, httplib::Response& res) {
+        gate->wait();
+        res.set_content(pageNamed("held"), "text/html");
+    });
     int replaced = 0;
     auto onTerminated = +[](WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer counter) {
         if (reason == WEBKIT_WEB_PROCESS_TERMINATED_BY_API) ++*static_cast<int*>(counter);
@@ -392,27 +412,26 @@ TEST_F(WebKitPageTest, ALoadFailedByALostNetworkProcessGoesOnOnANewWebProcess) {
     page.webProcessTerminated().connect([&] { ++told; });
     page.navigationFailed().connect([&](NavigationHandle, const NavigationError& e) { failures.push_back(e.message); });
     page.navigationStarted().connect([&](NavigationHandle h) { started.push_back(h); });
-
-    for (int round = 0; round < 20 && replaced < 2; ++round) {
-        auto network = test::descendantProcessesNamed("WebKitNetworkPr");
-        ASSERT_EQ(network.size(), 1u) << "round " << round;
+    for (int round = 0; round < 5; ++round) {
         started.clear();
-        std::string title = round % 2 == 0 ? "two" : "one";
-        NavigationHandle handle = 0;
-        {
-            test::StalledWebProcesses stalled;
-            kill(network[0], SIGKILL);
-            handle = page.load(server.url("/" + title));
-        }
-        ASSERT_TRUE(test::runMainLoopUntil([&] {
-            return !failures.empty() || std::count(finished.begin(), finished.end(), handle) > 0;
-        })) << "round " << round;
+        auto network = test::descendantProcessesNamed("WebKitNetworkPr");
+        ASSERT_EQ(network.size(), 1u);
+        const int before = gate->requests();
+        NavigationHandle handle = page.load(server.url("/held"));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return gate->requests() > before; })) << "round " << round;
+        kill(network[0], SIGKILL);
+        // Asked again on a new web process, through a new network process.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return gate->requests() > before + 1 || !failures.empty(); }))
+            << "round " << round;
         ASSERT_TRUE(failures.empty()) << "round " << round << ": " << failures[0];
+        EXPECT_EQ(replaced, round + 1);
+        gate->release();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return std::count(finished.begin(), finished.end(), handle) > 0; }))
+            << "round " << round;
         EXPECT_EQ(started, std::vector<NavigationHandle>{handle}) << "round " << round;
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == title; })) << "round " << round;
-        EXPECT_EQ(page.address(), server.url("/" + title));
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "held"; })) << "round " << round;
+        gate->close();
     }
-    EXPECT_GT(replaced, 0) << "the web process never failed a load for want of its network process";
     EXPECT_EQ(told, 0);
     g_signal_handlers_disconnect_by_data(page.view(), &replaced);
 }
