@@ -553,7 +553,8 @@ struct ListFrames {
     ListFrames(TabListView& list, Gtk::Widget& row) : ListFrames(list, [&row] { return &row; }, nullptr) {}
     ListFrames(TabListView& list, const std::optional<Uuid>& id)
         : ListFrames(list, [&list, &id]() -> Gtk::Widget* { return id ? list.rowOf(*id) : nullptr; }, &id) {}
-    ListFrames(TabListView& list, std::function<Gtk::Widget*()> row, const std::optional<Uuid>* id) : list_(list) {
+    ListFrames(TabListView& list, std::function<Gtk::Widget*()> row, const std::optional<Uuid>* id)
+        : began(static_cast<double>(g_get_monotonic_time()) / 1e6), list_(list) {
         tick_ = list.add_tick_callback([this, row, id](const Glib::RefPtr<Gdk::FrameClock>& clock) {
             auto* shown = row();
             if (!shown || shown->get_width() <= 0) return true;
@@ -567,16 +568,17 @@ struct ListFrames {
     }
     ~ListFrames() { list_.remove_tick_callback(tick_); }
     bool glides(const std::vector<double>& values, double from, double to, double duration) const {
-        return glidesOver(values, times, from, to, duration);
+        return glidesOver(values, times, from, to, duration, began);
     }
     // Every frame drew the value between `from` and `to`, moving only towards `to`, and some
     // frame drew it strictly between, unless the machine let much of a motion of `duration` pass
-    // between two frames (`times` are the frames' times). Half of it is enough: a motion starts
+    // between two frames (`times` are the frames' times) or, for the first frame, since `began`
+    // (when the recording began, just before the event). Half of it is enough: a motion starts
     // at the time of the event that began it, which a busy machine hands out before the time of
     // the frame that draws it, and a frame records what the frame before it laid out, so the
     // frames' times understate what passed: the gap is counted from the frame before the last.
     static bool glidesOver(const std::vector<double>& values, const std::vector<double>& times, double from,
-                           double to, double duration) {
+                           double to, double duration, std::optional<double> began = std::nullopt) {
         bool between = false;
         double last = from;
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -584,11 +586,17 @@ struct ListFrames {
             if ((v - from) * (v - to) > 0.01) return false;
             if ((v - last) * (to - from) < -0.01) return false;
             between = between || (std::abs(v - from) > 0.5 && std::abs(v - to) > 0.5);
-            if (!between && v == to && last == from) return i > 0 && times[i] - times[i > 1 ? i - 2 : 0] >= duration / 2;
+            if (!between && v == to && last == from) {
+                const std::optional<double> since = i > 0 ? std::optional(times[i > 1 ? i - 2 : 0]) : began;
+                return since && times[i] - *since >= duration / 2;
+            }
             last = v;
         }
         return between;
     }
+
+    // The monotonic time, in seconds like the frames' times, when the recording began.
+    double began;
     // Every frame drew one of the two values.
     static bool jumps(const std::vector<double>& values, double from, double to) {
         return std::all_of(values.begin(), values.end(), [&](double v) { return v == from || v == to; });
@@ -738,13 +746,13 @@ TEST_F(SidebarViewTest, ANewTabsRowComesInOverFramesOrJumpsWithoutAnimations) {
             EXPECT_EQ(frames.rowTops.back(), top);
             EXPECT_EQ(frames.opacities.back(), 100);
             if (c.slide != 0)
-                EXPECT_TRUE(ListFrames::glidesOver(frames.rowTops, frames.times, top + c.slide, top, 0.16))
-                    << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
+                EXPECT_TRUE(frames.glides(frames.rowTops, top + c.slide, top, 0.16))
+                    << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times) << frames.began;
             else
                 EXPECT_TRUE(ListFrames::jumps(frames.rowTops, top, top)) << testing::PrintToString(frames.rowTops);
             if (c.animations)
-                EXPECT_TRUE(ListFrames::glidesOver(frames.opacities, frames.times, 0, 100, 0.16))
-                    << testing::PrintToString(frames.opacities) << testing::PrintToString(frames.times);
+                EXPECT_TRUE(frames.glides(frames.opacities, 0, 100, 0.16))
+                    << testing::PrintToString(frames.opacities) << testing::PrintToString(frames.times) << frames.began;
             else
                 EXPECT_TRUE(ListFrames::jumps(frames.opacities, 100, 100)) << testing::PrintToString(frames.opacities);
         }
@@ -1825,7 +1833,11 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
     }
     auto& back = sidebar().header().backButton();
     auto& forward = sidebar().header().forwardButton();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return back.get_width() > 0 && forward.get_width() > 0; }, 30));
+    // The buttons take the tab's list a little after its load ends.
+    auto ready = [&](Gtk::Widget& button) {
+        return test::runMainLoopUntil([&] { return button.get_width() > 0 && button.is_sensitive(); }, 30);
+    };
+    ASSERT_TRUE(ready(back));
     auto menuOf = [](Gtk::Widget& button) -> HistoryMenuPopover* {
         for (auto* child = button.get_first_child(); child; child = child->get_next_sibling())
             if (auto* menu = dynamic_cast<HistoryMenuPopover*>(child); menu && menu->get_mapped()) return menu;
@@ -1872,6 +1884,7 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
     ASSERT_TRUE(closed(back));
 
     // Holding forward opens its menu over the pages ahead; letting go does not step.
+    ASSERT_TRUE(ready(forward));
     const auto before = tab->activeNavigation;
     pointer.move(pointer.centreOf(forward));
     Pointer::settle();
@@ -1888,6 +1901,7 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
     ASSERT_TRUE(closed(forward));
 
     // A plain click still steps one page.
+    ASSERT_TRUE(ready(back));
     pointer.move(pointer.centreOf(back));
     Pointer::settle();
     pointer.click();
