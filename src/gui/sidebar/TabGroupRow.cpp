@@ -57,14 +57,18 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
     observers_.push_back(window_.editingGroupID.changed().connect([this] { refresh(); }));
     observers_.push_back(window_.draggedGroupTargetID.changed().connect([this] { refresh(); }));
     observers_.push_back(window_.draggedFolderID.changed().connect([this] { refresh(); }));
-    // A list that keeps its rows (as the sidebar's does) leaves the row to follow its group.
+    // A list that keeps its rows (as the sidebar's does) leaves the row to follow its group, before
+    // the next frame: a busy machine's frames come one after another and would hold back an
+    // ordinary idle, leaving the chevron and the row's state behind the rows the list shows.
     observers_.push_back(window_.objectWillChange.connect([this] {
         if (followUp_.connected()) return;
-        followUp_ = Glib::signal_idle().connect([this] {
-            for (const auto& group : window_.currentGroups())
-                if (group.id == group_.id && !(group == group_)) update(group);
-            return false;
-        });
+        followUp_ = Glib::signal_idle().connect(
+            [this] {
+                for (const auto& group : window_.currentGroups())
+                    if (group.id == group_.id && !(group == group_)) update(group);
+                return false;
+            },
+            Glib::PRIORITY_HIGH_IDLE);
     }));
 }
 
