@@ -493,7 +493,7 @@ void TabRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     bool dark = sidebarIsDark(*this);
     if (selected_) fillSelectedRow(*this, snapshot, dark);
     else fillRoundedRow(*this, snapshot, dark, sidebarRowFillOpacity(hovered_, pinned_));
-    for (auto* child = get_first_child(); child; child = child->get_next_sibling()) snapshot_child(*child, snapshot);
+    Gtk::Box::snapshot_vfunc(snapshot);
 }
 
 }  // namespace mirl

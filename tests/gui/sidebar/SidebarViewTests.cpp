@@ -147,6 +147,19 @@ protected:
     bool loaded(BrowserTab& tab, const std::string& title) {
         return test::waitForPage(tab, title);
     }
+    // Two loaded tabs, the second under a title far too long for any sidebar row, once its row
+    // shows that title.
+    bool openWithLongTitle(std::shared_ptr<BrowserTab>& a, std::shared_ptr<BrowserTab>& b) {
+        a = open("/one");
+        b = open("/two");
+        if (!loaded(*a, "one") || !loaded(*b, "two") || !showsRows(state->tabs())) return false;
+        const std::string longTitle = "a page whose title runs on far beyond the width of any sidebar row at all";
+        b->title = longTitle;
+        return test::runMainLoopUntil([&] {
+            auto* row = list().rowOf(b->id);
+            return row && std::string(row->titleLabel().get_text()) == longTitle;
+        }, 30);
+    }
     // The list shows exactly these tabs' rows, with their titles, once the view has caught up.
     bool showsRows(const std::vector<std::shared_ptr<BrowserTab>>& tabs) {
         return test::runMainLoopUntil([&] {
@@ -850,15 +863,11 @@ TEST_F(SidebarViewTest, APressedRowDimsAndShrinksOverFramesOrAtOnce) {
 // A title too long for its row keeps its full width and fades out at the row's end instead of
 // ending in an ellipsis; a title that fits is drawn plainly.
 TEST_F(SidebarViewTest, ALongTabTitleFadesAtItsEndWithoutAnEllipsis) {
-    auto a = open("/one"), b = open("/two");
-    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}}) ASSERT_TRUE(loaded(*tab, title));
-    ASSERT_TRUE(showsRows(state->tabs()));
-    const std::string longTitle = "a page whose title runs on far beyond the width of any sidebar row at all";
-    b->title = longTitle;
+    std::shared_ptr<BrowserTab> a, b;
+    ASSERT_TRUE(openWithLongTitle(a, b));
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         auto* row = list().rowOf(b->id);
-        return row && std::string(row->titleLabel().get_text()) == longTitle && row->titleFadeStart() &&
-               row->titleLabel().get_width() > row->titleLabel().get_parent()->get_width();
+        return row->titleFadeStart() && row->titleLabel().get_width() > row->titleLabel().get_parent()->get_width();
     }, 30));
     auto* row = list().rowOf(b->id);
     const auto& label = row->titleLabel();
@@ -951,15 +960,8 @@ TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
 // clear of the title (a sleep mark may overlap its fading end), and a long title fades where its
 // narrower room cuts it.
 TEST_F(SidebarViewTest, ATitleKeepsClearOfTheRowsTrailingItemsByTheirReserve) {
-    auto a = open("/one"), b = open("/two");
-    for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}}) ASSERT_TRUE(loaded(*tab, title));
-    ASSERT_TRUE(showsRows(state->tabs()));
-    const std::string longTitle = "a page whose title runs on far beyond the width of any sidebar row at all";
-    b->title = longTitle;
-    ASSERT_TRUE(test::runMainLoopUntil([&] {
-        auto* row = list().rowOf(b->id);
-        return row && std::string(row->titleLabel().get_text()) == longTitle;
-    }, 30));
+    std::shared_ptr<BrowserTab> a, b;
+    ASSERT_TRUE(openWithLongTitle(a, b));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active() && !list().animating(); }, 30));
     auto away = [&] { return pointer.at(*window, window->get_width() - 120, window->get_height() / 2.0); };
 
