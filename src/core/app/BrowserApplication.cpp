@@ -396,20 +396,14 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
     if (it == list.end()) return;
     auto index = static_cast<std::size_t>(it - list.begin());
     // Changed in place: a profile may carry 50,000 visits, and a visit is recorded per page load.
-    // Visits are added at the front and dropped at the back, so the ends and the length tell
-    // whether the history changed without comparing every visit.
-    auto historyEnds = [](const Profile& p) {
-        if (p.history.empty()) return std::make_tuple(std::size_t{0}, std::optional<Visit>(), std::optional<Visit>());
-        return std::make_tuple(p.history.size(), std::optional(p.history.front()), std::optional(p.history.back()));
-    };
     bool historyChanged = false;
     std::set<std::string> pointerLockSites;
     profiles.modify([&](std::vector<Profile>& all) {
         Profile& stored = all[index];
-        auto before = historyEnds(stored);
+        auto before = historyEnds(stored.history);
         auto choicesBefore = pointerLockChoices(stored.siteSettings);
         change(stored);
-        historyChanged = historyEnds(stored) != before;
+        historyChanged = historyEnds(stored.history) != before;
         pointerLockSites = changedPointerLockSites(choicesBefore, pointerLockChoices(stored.siteSettings));
         stored.limitPinGrid();
         stored.tabs.clear();

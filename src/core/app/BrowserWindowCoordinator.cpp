@@ -343,7 +343,7 @@ void BrowserWindowCoordinator::windowWillClose(BrowserWindowState& closing) {
     }
     // A private window is not remembered; a regular one is, without private workspaces
     // (the saved form leaves them out), so no private page outlives its profile.
-    if (!state->profile(state->selectedProfileID.get()).privateMode)
+    if (!state->selectedProfileRecord().privateMode)
         if (auto saved = state->savedWindow()) {
             auto states = interactionStates(*saved);
             closedWindows_.push(ClosedWindow{std::move(*saved), std::move(states)});
@@ -448,7 +448,7 @@ BrowserWindowCoordinator::CommandSnapshot BrowserWindowCoordinator::makeCommandS
     auto* window = activeWindowState();
     if (!window) return snapshot;
     snapshot.profileID = window->selectedProfileID.get();
-    const auto favorites = window->profile(*snapshot.profileID).favorites;
+    const auto& favorites = window->profileRecord(*snapshot.profileID).favorites;
     for (std::size_t i = 0; i < favorites.size() && i < bookmarksMenuLimit; ++i)
         snapshot.favorites.push_back(favorites[i].id.toString() + "\n" + favorites[i].title + "\n" +
                                      favorites[i].address);

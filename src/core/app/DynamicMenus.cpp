@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -79,19 +80,20 @@ std::vector<PageMenuItem> bookmarkMenuItems(const std::vector<Favorite>& favorit
 
 HistoryMenuSections historyMenuSections(const std::vector<Visit>& history, const std::optional<Uuid>& sessionID,
                                         Date now) {
-    std::vector<Visit> visits = history;
+    // Sorted by reference: the history may hold 50,000 visits.
+    std::vector<std::reference_wrapper<const Visit>> visits(history.begin(), history.end());
     std::stable_sort(visits.begin(), visits.end(), [](const Visit& a, const Visit& b) {
         return a.date.secondsSinceReferenceDate > b.date.secondsSinceReferenceDate;
     });
     HistoryMenuSections sections;
     std::set<std::string> seen;
-    for (const auto& visit : visits) {
+    for (const Visit& visit : visits) {
         if (sections.recent.size() == recentPagesLimit) break;
         if (seen.insert(visit.address).second) sections.recent.push_back(visit);
     }
     const long today = dayNumber(now);
     std::map<long, std::size_t> dayGroups, weekGroups;
-    for (const auto& visit : visits) {
+    for (const Visit& visit : visits) {
         long day = dayNumber(visit.date);
         if (day == today) {
             if (visit.sessionID && visit.sessionID == sessionID) continue;

@@ -39,4 +39,9 @@ void fromJson(const JsonIn& in, Visit& out) {
     out.sessionID = in.getOptional<Uuid>("sessionID");
 }
 
+HistoryEnds historyEnds(const std::vector<Visit>& history) {
+    if (history.empty()) return {};
+    return {history.size(), history.front(), history.back()};
+}
+
 }  // namespace mirl

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/Date.h"
 #include "core/base/JsonFwd.h"
@@ -32,6 +34,16 @@ std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
 // Whether the entry may be stored: its address carries no user information. Entries that fail
 // are left out when a profile is written.
 bool isStorableVisit(const Visit& visit);
+
+// Tells whether a history changed without comparing, or copying, every visit: visits are added
+// at the front and dropped at the back, so a write changes the length or one of the ends.
+struct HistoryEnds {
+    std::size_t size = 0;
+    std::optional<Visit> front;
+    std::optional<Visit> back;
+    bool operator==(const HistoryEnds&) const = default;
+};
+HistoryEnds historyEnds(const std::vector<Visit>& history);
 
 void toJson(JsonWriter& out, const Visit& value);
 void fromJson(const JsonIn& in, Visit& out);

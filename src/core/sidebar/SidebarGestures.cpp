@@ -87,7 +87,7 @@ bool SidebarGestures::scroll(const SidebarScroll& event, bool inside) {
         index = section ? static_cast<int>(*section) : 0;
         count = trayCount;
     } else {
-        auto profiles = window_.profiles();
+        const auto& profiles = window_.application.profiles.get();
         auto selected = window_.selectedProfileID.get();
         auto found = std::find_if(profiles.begin(), profiles.end(), [&](const Profile& p) { return p.id == selected; });
         index = found == profiles.end() ? 0 : static_cast<int>(found - profiles.begin());

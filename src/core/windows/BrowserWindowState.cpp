@@ -35,7 +35,7 @@ public:
 
     Uuid windowID() const override { return window.id; }
     const void* application() const override { return &window.application; }
-    const Profile& profile(const Uuid& profileID) const override { return window.storedProfile(profileID); }
+    const Profile& profile(const Uuid& profileID) const override { return window.profileRecord(profileID); }
     Uuid selectedProfileID() const override { return window.selectedProfileID.get(); }
     const BrowserPreferences& preferences() const override { return window.application.preferences(); }
     WebPageFactory& pageFactory() override { return window.application.environment().pageFactory; }
@@ -461,29 +461,37 @@ void BrowserWindowState::setOmnibarQuery(const std::string& query) { omnibar.set
 
 // ---- profile view and updates ----
 
-const Profile& BrowserWindowState::storedProfile(const Uuid& profileID) const {
+const Profile& BrowserWindowState::profileRecord(const Uuid& profileID) const {
     const Profile* stored = application.profile(profileID);
     return stored ? *stored : application.profiles->front();
 }
 
-Profile BrowserWindowState::profile(const Uuid& profileID) const {
-    const Profile* stored = application.profile(profileID);
-    Profile view = stored ? *stored : application.profiles->front();
+const std::vector<SavedTab>& BrowserWindowState::savedTabs(const Uuid& profileID) const {
+    static const std::vector<SavedTab> none;
     auto it = workspaces.find(profileID);
-    if (it == workspaces.end()) {
-        view.tabs.clear();
-        view.selectedTab.reset();
-    } else {
-        view.tabs = it->second.tabs;
-        view.selectedTab = it->second.selectedTab;
-    }
-    return view;
+    return it == workspaces.end() ? none : it->second.tabs;
 }
 
-std::vector<Profile> BrowserWindowState::profiles() const {
-    std::vector<Profile> out;
-    for (const auto& p : application.profiles.get()) out.push_back(profile(p.id));
-    return out;
+std::optional<Uuid> BrowserWindowState::savedSelection(const Uuid& profileID) const {
+    auto it = workspaces.find(profileID);
+    return it == workspaces.end() ? std::nullopt : it->second.selectedTab;
+}
+
+const std::vector<SavedTab>& BrowserWindowState::pinShortcuts(const Uuid& profileID) const {
+    static const std::vector<SavedTab> none;
+    const auto& pins = profileRecord(profileID).pinShortcuts;
+    return pins ? *pins : none;
+}
+
+std::size_t BrowserWindowState::historySize(const Uuid& profileID) const {
+    return profileRecord(profileID).history.size();
+}
+
+Profile BrowserWindowState::profileCopy(const Uuid& profileID) const {
+    Profile view = profileRecord(profileID);
+    view.tabs = savedTabs(profileID);
+    view.selectedTab = savedSelection(profileID);
+    return view;
 }
 
 void BrowserWindowState::updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) {
@@ -561,7 +569,7 @@ std::optional<SavedWindow> BrowserWindowState::savedWindow() const {
 
 std::vector<BrowserWindowState::RecentlyClosedTab> BrowserWindowState::recentlyClosedTabs() const {
     std::vector<RecentlyClosedTab> out;
-    if (storedProfile(selectedProfileID.get()).privateMode) return out;
+    if (profileRecord(selectedProfileID.get()).privateMode) return out;
     auto found = closedTabs.find(selectedProfileID.get());
     if (found == closedTabs.end()) return out;
     for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)

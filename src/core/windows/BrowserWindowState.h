@@ -140,7 +140,8 @@ public:
     Published<int> profileDirection{objectWillChange, 0};
     Published<double> profileResistance{objectWillChange, 0};
     Published<double> profileSwipeDistance{objectWillChange, 0};
-    Published<std::optional<Profile>> profileTransitionOrigin{objectWillChange, std::nullopt};
+    // The profile shown before an animated switch, while the switch runs.
+    Published<std::optional<Uuid>> profileTransitionOrigin{objectWillChange, std::nullopt};
     Published<double> profileTransitionStart{objectWillChange, 0};
     Published<bool> profileTransitionBounces{objectWillChange, false};
     Published<Uuid> profileTransitionID{objectWillChange, Uuid::make()};
@@ -220,10 +221,21 @@ public:
 
     // ---- profile view and updates ----
 
-    // The profile as this window sees it: the application's record (the first profile when no
-    // profile has the id) with the tabs and selection of this window's workspace for the id.
-    Profile profile(const Uuid& profileID) const;
-    std::vector<Profile> profiles() const;
+    // The application's record of a profile (the first profile when no profile has the id),
+    // read in place. Its `tabs` and `selectedTab` are not this window's layout: `savedTabs` and
+    // `savedSelection` are.
+    const Profile& profileRecord(const Uuid& profileID) const;
+    const Profile& selectedProfileRecord() const { return profileRecord(selectedProfileID.get()); }
+    // This window's records of a profile's tabs and its selected tab: empty and none when the
+    // window holds no workspace for the profile.
+    const std::vector<SavedTab>& savedTabs(const Uuid& profileID) const;
+    std::optional<Uuid> savedSelection(const Uuid& profileID) const;
+    // The profile's pins, shared by all windows, and the number of visits in its history.
+    const std::vector<SavedTab>& pinShortcuts(const Uuid& profileID) const;
+    std::size_t historySize(const Uuid& profileID) const;
+    // A copy of the record joined with this window's tab layout, for comparing or keeping whole
+    // profiles. It copies the history: views read the parts above instead.
+    Profile profileCopy(const Uuid& profileID) const;
     // The one write path of a profile's data from a window: the tab layout goes to this
     // window's workspace, everything else to the application's record.
     void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change);
@@ -273,7 +285,6 @@ public:
     // The live tabs of the selected profile in this window, in workspace order.
     std::vector<std::shared_ptr<BrowserTab>> tabs() const;
     std::shared_ptr<BrowserTab> selectedTab() const;
-    Profile selectedProfile() const;
     void selectTab(BrowserTab& tab);
     // Opens `url` (none: the new-tab page, or a reused blank tab) in a tab of the profile
     // (none: the selected one).
@@ -511,9 +522,6 @@ public:
 private:
     class Host;
 
-    // The application's record of a profile (the first profile for an unknown id), for reading
-    // what is not tab layout without copying the whole profile.
-    const Profile& storedProfile(const Uuid& profileID) const;
     void selectedProfileDidChange();
     void switchProfile(const Uuid& profileID, bool animated);
     std::shared_ptr<BrowserTab> liveTab(const Uuid& profileID, const Uuid& tabID) const;

@@ -42,7 +42,7 @@ void BrowserWindowState::openAddress(const std::string& text, bool newTab) {
     if (barOpen) {
         auto mine = comparableAddress(*address);
         for (const auto& pin :
-             storedProfile(selectedProfileID.get()).pinShortcuts.value_or(std::vector<SavedTab>{})) {
+             profileRecord(selectedProfileID.get()).pinShortcuts.value_or(std::vector<SavedTab>{})) {
             const auto& pinAddress = pin.pinnedAddress ? pin.pinnedAddress : pin.address;
             if (!pinAddress) continue;
             auto pinURL = Url::parse(*pinAddress);

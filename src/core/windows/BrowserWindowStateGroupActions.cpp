@@ -40,7 +40,7 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::groupPages(
     for (const auto& tab : memberTabs)
         if (tab->groupID == group.id && tab->groupMemberID) liveMembers.emplace(*tab->groupMemberID, tab);
     const Uuid profileID = selectedProfileID.get();
-    const bool privateProfile = storedProfile(profileID).privateMode;
+    const bool privateProfile = profileRecord(profileID).privateMode;
     for (const auto& entry : *group.savedTabs) {
         if (auto live = liveMembers.find(entry.id); live != liveMembers.end()) {
             pages.push_back(live->second);

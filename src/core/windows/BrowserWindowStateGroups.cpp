@@ -55,7 +55,7 @@ void BrowserWindowState::attachToOpener(BrowserTab& tab, BrowserTab& opener) {
 
 std::vector<TabGroup> BrowserWindowState::currentGroups() const {
     std::vector<TabGroup> out =
-        storedProfile(selectedProfileID.get()).pinnedGroups.value_or(std::vector<TabGroup>{});
+        profileRecord(selectedProfileID.get()).pinnedGroups.value_or(std::vector<TabGroup>{});
     std::set<Uuid> pinned;
     for (const auto& group : out) pinned.insert(group.id);
     if (auto workspace = workspaces.find(selectedProfileID.get());
@@ -87,7 +87,7 @@ Uuid BrowserWindowState::createGroup(BrowserTab* tab) {
 void BrowserWindowState::updateGroup(const Uuid& groupID, std::optional<Uuid> profileID,
                                      const std::function<void(TabGroup&)>& change) {
     const Uuid target = profileID.value_or(selectedProfileID.get());
-    auto pinned = storedProfile(target).pinnedGroups.value_or(std::vector<TabGroup>{});
+    auto pinned = profileRecord(target).pinnedGroups.value_or(std::vector<TabGroup>{});
     for (const auto& group : pinned) {
         if (group.id != groupID) continue;
         TabGroup changed = group;
@@ -162,7 +162,7 @@ void BrowserWindowState::moveTab(BrowserTab& tab, std::optional<Uuid> groupID) {
 void BrowserWindowState::syncGroupMember(BrowserTab& tab) {
     if (!tab.groupID || !tab.groupMemberID) return;
     if (!workspaceHolds(tab.profileID, tab.id)) return;
-    auto pinned = storedProfile(tab.profileID).pinnedGroups.value_or(std::vector<TabGroup>{});
+    auto pinned = profileRecord(tab.profileID).pinnedGroups.value_or(std::vector<TabGroup>{});
     auto group =
         std::find_if(pinned.begin(), pinned.end(), [&](const TabGroup& g) { return g.id == *tab.groupID; });
     if (group == pinned.end()) return;

@@ -17,7 +17,7 @@ using namespace windowtabs;
 
 std::shared_ptr<BrowserTab> BrowserWindowState::workspaceTab(BrowserTab& tab) {
     if (workspaceHolds(tab.profileID, tab.id) || !tab.pinnedShortcutID) return shared(*this, tab);
-    auto shortcuts = storedProfile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+    auto shortcuts = profileRecord(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
     auto position = indexOf(shortcuts, *tab.pinnedShortcutID);
     if (!position) return shared(*this, tab);
     SavedTab copy = shortcuts[*position];
@@ -29,7 +29,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::workspaceTab(BrowserTab& tab) {
 
 void BrowserWindowState::registerPinShortcut(BrowserTab& tab) {
     if (!tab.pinned.get()) return;
-    auto shortcuts = storedProfile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+    auto shortcuts = profileRecord(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
     if (tab.pinnedShortcutID)
         if (auto position = indexOf(shortcuts, *tab.pinnedShortcutID)) {
             const SavedTab& shortcut = shortcuts[*position];
@@ -68,7 +68,7 @@ void BrowserWindowState::registerPinShortcut(BrowserTab& tab) {
 
 void BrowserWindowState::syncPinShortcut(BrowserTab& tab) {
     if (!tab.pinned.get() || !tab.pinnedShortcutID) return;
-    auto shortcuts = storedProfile(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+    auto shortcuts = profileRecord(tab.profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
     auto position = indexOf(shortcuts, *tab.pinnedShortcutID);
     if (!position) return;
     const SavedTab shortcut = shortcuts[*position];
@@ -170,7 +170,7 @@ void BrowserWindowState::refreshPreviews() {
     auto assign = [](auto& field, const auto& value) {
         if (field.get() != value) field = value;
     };
-    const Profile& shown = storedProfile(selectedProfileID.get());
+    const Profile& shown = profileRecord(selectedProfileID.get());
     for (const auto& shortcut : shown.pinShortcuts.value_or(std::vector<SavedTab>{})) {
         auto found = pinPreviews.find(shortcut.id);
         if (found == pinPreviews.end() || found->second->isDisposed.get()) continue;

@@ -46,7 +46,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     auto current = indexOf(selectedProfileID.get());
     int direction = current ? (*current < targetIndex ? 1 : -1) : (targetIndex != 0 ? 1 : -1);
     if (target != selectedProfileID.get() && !reduceMotion) {
-        profileTransitionOrigin = profile(selectedProfileID.get());
+        profileTransitionOrigin = selectedProfileID.get();
         // A swipe towards the target already covered part of the way.
         double covered = 0;
         if (current && profileSwipeDistance.get() != 0) {
@@ -96,7 +96,7 @@ void BrowserWindowState::restoreProfileTabs(const Uuid& profileID,
     ProfileRuntime* runtime = application.runtime(profileID);
     if (!runtime) return;
     runtime->extensions().controller().didOpenWindow(extensionWindow(profileID));
-    auto saved = profile(profileID).tabs;
+    auto saved = savedTabs(profileID);
     bool showsExtensionPage = std::any_of(
         saved.begin(), saved.end(), [](const SavedTab& tab) { return hasExtensionScheme(tab.address); });
     if (!showsExtensionPage) {

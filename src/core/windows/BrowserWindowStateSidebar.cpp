@@ -22,7 +22,7 @@ bool isRowPin(const BrowserTab& tab) {
 SidebarEntryCache::Key BrowserWindowState::sidebarEntryKey() const {
     SidebarEntryCache::Key key;
     const Uuid profileID = selectedProfileID.get();
-    const Profile& stored = storedProfile(profileID);
+    const Profile& stored = profileRecord(profileID);
     key.profileID = profileID;
     if (auto workspace = workspaces.find(profileID); workspace != workspaces.end()) {
         key.tabs = workspace->second.tabs;
@@ -101,7 +101,7 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::pinnedTabs() const 
         if (tab->pinned.get() && !tab->isDisposed.get()) out.push_back(tab);
     // Pin order is the order of the profile's shortcuts; pins without one follow.
     const auto shortcuts =
-        storedProfile(selectedProfileID.get()).pinShortcuts.value_or(std::vector<SavedTab>{});
+        profileRecord(selectedProfileID.get()).pinShortcuts.value_or(std::vector<SavedTab>{});
     auto rank = [&](const std::shared_ptr<BrowserTab>& tab) {
         if (tab->pinnedShortcutID)
             if (auto position = indexOf(shortcuts, *tab->pinnedShortcutID)) return *position;

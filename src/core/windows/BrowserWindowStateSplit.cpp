@@ -107,7 +107,7 @@ void BrowserWindowState::setSplitFraction(double fraction) {
 }
 
 bool BrowserWindowState::openFavorite(const Uuid& favoriteID, bool newTab) {
-    auto favorites = profile(selectedProfileID.get()).favorites;
+    const auto& favorites = selectedProfileRecord().favorites;
     auto favorite = std::find_if(favorites.begin(), favorites.end(), [&](const auto& f) { return f.id == favoriteID; });
     if (favorite == favorites.end()) return false;
     auto leftURL = bookmarkURL(favorite->address);
@@ -155,7 +155,7 @@ void BrowserWindowState::saveSplitAsBookmark() {
 std::optional<std::size_t> BrowserWindowState::favoriteIndex(const BrowserTab& tab) const {
     if (!tab.url.get()) return std::nullopt;
     const auto& address = tab.url.get()->absoluteString();
-    auto favorites = profile(selectedProfileID.get()).favorites;
+    const auto& favorites = selectedProfileRecord().favorites;
     for (std::size_t i = 0; i < favorites.size(); ++i)
         if (!favorites[i].split && favorites[i].address == address) return i;
     return std::nullopt;

@@ -55,7 +55,7 @@ std::string zoomText(double factor) {
 void BrowserWindowState::neverSavePasswords(const PasswordOffer& offer) {
     const auto& current = passwordOffer.get();
     if (!current || current->id != offer.id || offer.profileID != selectedProfileID.get()) return;
-    if (!application.profile(offer.profileID) || profile(offer.profileID).privateMode) return;
+    if (!application.profile(offer.profileID) || profileRecord(offer.profileID).privateMode) return;
     const BrowserPreferences preferences = application.preferences();
     updateProfile(offer.profileID, [&](Profile& p) {
         siteRecord(p, offer.origin, preferences).savePasswords = false;
@@ -107,7 +107,7 @@ void BrowserWindowState::reinstallUserScripts() {
 // ---- profiles ----
 
 void BrowserWindowState::createProfile(const std::string& name, const std::string& emoji, bool privateMode) {
-    const std::size_t count = profiles().size();
+    const std::size_t count = application.profiles->size();
     if (count >= profileLimit) {
         error = std::string("mirl supports up to 8 profiles");
         return;
@@ -125,7 +125,7 @@ void BrowserWindowState::createProfile(const std::string& name, const std::strin
 }
 
 void BrowserWindowState::switchProfile(int offset, bool animated) {
-    auto all = profiles();
+    const auto& all = application.profiles.get();
     auto current = std::find_if(all.begin(), all.end(), [&](const Profile& p) { return p.id == selectedProfileID.get(); });
     if (current == all.end()) return;
     const auto next = (current - all.begin()) + offset;
@@ -137,7 +137,7 @@ void BrowserWindowState::switchProfile(int offset, bool animated) {
 
 bool BrowserWindowState::isFavorite(const BrowserTab& tab) const {
     if (owner(tab) != this || tab.isDisposed.get() || !tab.url.get()) return false;
-    return plainFavoriteIndex(storedProfile(tab.profileID).favorites, tab.url.get()->absoluteString()).has_value();
+    return plainFavoriteIndex(profileRecord(tab.profileID).favorites, tab.url.get()->absoluteString()).has_value();
 }
 
 void BrowserWindowState::toggleFavorite(BrowserTab& tab) {

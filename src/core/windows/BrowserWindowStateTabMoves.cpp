@@ -28,7 +28,7 @@ void BrowserWindowState::openPinnedTab(BrowserTab& tab) {
     if (!home) return;
     selectTab(*home);
     std::optional<std::string> address = home->pinnedAddress;
-    const Profile& stored = storedProfile(tab.profileID);
+    const Profile& stored = profileRecord(tab.profileID);
     if (!address && home->pinnedShortcutID && stored.pinShortcuts)
         if (auto position = indexOf(*stored.pinShortcuts, *home->pinnedShortcutID)) {
             const SavedTab& shortcut = (*stored.pinShortcuts)[*position];
@@ -126,11 +126,11 @@ void BrowserWindowState::duplicateTab(BrowserTab& tab) {
 
 void BrowserWindowState::moveTabToProfile(BrowserTab& tab, const Uuid& profileID) {
     if (owner(tab) != this || tab.isDisposed.get() || profileID == tab.profileID) return;
-    auto all = profiles();
+    const auto& all = application.profiles.get();
     auto target = std::find_if(all.begin(), all.end(), [&](const Profile& p) { return p.id == profileID; });
     if (target == all.end()) return;
     // A private page never ends up in a regular profile's records.
-    if (profile(tab.profileID).privateMode && !target->privateMode) return;
+    if (profileRecord(tab.profileID).privateMode && !target->privateMode) return;
     SavedTab copy = tab.savedTab();
     copy.pinnedShortcutID.reset();
     copy.groupID.reset();
@@ -187,7 +187,7 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::selectedSidebarTabs
 bool BrowserWindowState::isPinnedLike(const BrowserTab& tab) const {
     if (tab.pinned.get()) return true;
     if (!tab.groupID) return false;
-    const auto& groups = storedProfile(tab.profileID).pinnedGroups;
+    const auto& groups = profileRecord(tab.profileID).pinnedGroups;
     return groups && std::any_of(groups->begin(), groups->end(),
                                  [&](const TabGroup& group) { return group.id == *tab.groupID; });
 }

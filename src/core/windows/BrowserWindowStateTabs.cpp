@@ -34,8 +34,6 @@ std::shared_ptr<BrowserTab> BrowserWindowState::selectedTab() const {
     return tab && !tab->isDisposed.get() ? tab : nullptr;
 }
 
-Profile BrowserWindowState::selectedProfile() const { return profile(selectedProfileID.get()); }
-
 void BrowserWindowState::selectTab(BrowserTab& tab) {
     auto keep = shared(*this, tab);
     auto current = selectedTab();
@@ -309,7 +307,7 @@ void BrowserWindowState::restoreClosedTab(ClosedTab closed) {
     copy.id = Uuid::make();
     auto open = tabs();
     if (copy.pinnedShortcutID) {
-        auto shortcuts = storedProfile(profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
+        auto shortcuts = profileRecord(profileID).pinShortcuts.value_or(std::vector<SavedTab>{});
         bool exists = indexOf(shortcuts, *copy.pinnedShortcutID).has_value();
         bool shown = std::any_of(open.begin(), open.end(),
                                  [&](const auto& t) { return t->pinnedShortcutID == copy.pinnedShortcutID; });

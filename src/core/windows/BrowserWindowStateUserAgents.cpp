@@ -86,7 +86,7 @@ void BrowserWindowState::promptForCustomUserAgent() {
     dialog.fieldPlaceholder = "user agent";
     dialog.fieldAccessibilityLabel = "user agent";
     dialog.windowTitle = "custom user agent";
-    dialog.privateStyle = selectedProfile().privateMode;
+    dialog.privateStyle = selectedProfileRecord().privateMode;
 
     // What the sheet answers for: this window, profile, tab and page when it was asked.
     std::weak_ptr<BrowserWindowState*> window = alive_;

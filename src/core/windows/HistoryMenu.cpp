@@ -29,7 +29,7 @@ std::vector<HistoryDestination> historyDestinations(BrowserWindowState& window, 
     if (!tab) return {};
     auto* icons = window.application.siteIcons();
     std::optional<Uuid> iconProfile;
-    if (window.profile(window.selectedProfileID.get()).privateMode) iconProfile = tab->profileID;
+    if (window.selectedProfileRecord().privateMode) iconProfile = tab->profileID;
     std::vector<HistoryDestination> out;
     for (const auto& item : tab->historyItems(backward)) {
         if (out.size() == menuLimit) break;

@@ -127,7 +127,7 @@ void OmnibarController::submit(const std::optional<Suggestion>& row, const Captu
         return;
     }
     if (target && target->closedTabID) {
-        if (window_.profile(window_.selectedProfileID.get()).privateMode) return;
+        if (window_.selectedProfileRecord().privateMode) return;
         auto closed = window_.recentlyClosedTabs();
         if (std::none_of(closed.begin(), closed.end(), [&](const auto& c) { return c.id == *target->closedTabID; }))
             return;
@@ -136,7 +136,7 @@ void OmnibarController::submit(const std::optional<Suggestion>& row, const Captu
         return;
     }
     if (target && target->savedSplitID) {
-        for (const auto& favorite : window_.profile(window_.selectedProfileID.get()).favorites)
+        for (const auto& favorite : window_.selectedProfileRecord().favorites)
             if (favorite.id == *target->savedSplitID && favorite.split) {
                 openSavedSplit(window_, favorite);
                 break;

@@ -9,42 +9,45 @@ namespace mirl {
 
 std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const BrowserWindowState& window,
                                                                    const std::string& appKey, const Uuid& profileID) {
-    return externalAppLinkPreference(appKey, window.profile(profileID), window.application.preferences());
+    return externalAppLinkPreference(appKey, window.profileRecord(profileID), window.application.preferences());
 }
 
 void setExternalAppLinkPreference(BrowserWindowState& window, const ExternalAppLinkPreference& preference,
                                   const std::string& appKey, const Uuid& profileID) {
-    Profile profile = window.profile(profileID);
     BrowserPreferences preferences = window.application.preferences();
-    if (profile.privateMode) {
+    if (window.profileRecord(profileID).privateMode) {
         window.updateProfile(profileID, [&](Profile& p) { setExternalAppLinkPreference(preference, appKey, p, preferences); });
     } else {
-        setExternalAppLinkPreference(preference, appKey, profile, preferences);
+        // A regular profile's choice goes to the preferences, which are all this writes.
+        if (!preferences.externalAppLinks) preferences.externalAppLinks.emplace();
+        (*preferences.externalAppLinks)[appKey] = preference;
         window.application.setPreferences(preferences);
     }
     window.scheduleSave();
 }
 
 void removeExternalAppLinkPreference(BrowserWindowState& window, const std::string& appKey) {
-    const Profile current = window.selectedProfile();
+    const Uuid currentID = window.selectedProfileRecord().id;
     const auto forget = [&appKey](Profile& p) {
         if (p.externalAppLinks) p.externalAppLinks->erase(appKey);
     };
-    if (current.privateMode) {
-        window.updateProfile(current.id, forget);
+    if (window.selectedProfileRecord().privateMode) {
+        window.updateProfile(currentID, forget);
     } else {
         BrowserPreferences preferences = window.application.preferences();
         if (preferences.externalAppLinks && preferences.externalAppLinks->erase(appKey))
             window.application.setPreferences(preferences);
-        for (const Profile& profile : window.profiles())
+        std::vector<Uuid> holding;
+        for (const Profile& profile : window.application.profiles.get())
             if (!profile.privateMode && profile.externalAppLinks && profile.externalAppLinks->contains(appKey))
-                window.updateProfile(profile.id, forget);
+                holding.push_back(profile.id);
+        for (const auto& id : holding) window.updateProfile(id, forget);
     }
     window.scheduleSave();
 }
 
 ExternalAppLinkPreferences externalAppLinkPreferences(const BrowserWindowState& window) {
-    return externalAppLinkPreferences(window.selectedProfile(), window.application.preferences());
+    return externalAppLinkPreferences(window.selectedProfileRecord(), window.application.preferences());
 }
 
 ExternalLinkTabFacts TabExternalAppLinkWindow::facts() const {
@@ -59,7 +62,7 @@ ExternalLinkTabFacts TabExternalAppLinkWindow::facts() const {
     auto* window = BrowserWindowState::owner(*tab);
     facts.hasWindow = window && window->application.coordinator;
     if (!window) return facts;
-    facts.privateProfile = window->profile(tab->profileID).privateMode;
+    facts.privateProfile = window->profileRecord(tab->profileID).privateMode;
     facts.windowShowsTabProfile = window->selectedProfileID.get() == tab->profileID;
     auto selected = window->selectedTab();
     const auto& split = window->browserSplit.get();
@@ -74,7 +77,7 @@ ExternalAppLinkPolicy TabExternalAppLinkWindow::effectivePolicy(const std::optio
     auto tab = tab_.lock();
     auto* window = tab ? BrowserWindowState::owner(*tab) : nullptr;
     if (!window) return ExternalAppLinkPolicy::block;
-    return effectiveExternalAppLinkPolicy(appKey, siteKey, window->profile(tab->profileID),
+    return effectiveExternalAppLinkPolicy(appKey, siteKey, window->profileRecord(tab->profileID),
                                           window->application.preferences());
 }
 

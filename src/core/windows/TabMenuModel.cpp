@@ -142,11 +142,11 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
     menu.push_back(command("change icon…", act([](auto& w, auto& t) { w.beginIconEdit(t); })));
     menu.push_back(command("duplicate tab", act([](auto& w, auto& t) { w.duplicateTab(t); })));
 
-    const Profile own = window.profile(tab.profileID);
+    const Profile& own = window.profileRecord(tab.profileID);
     if (!own.privateMode) {
         std::vector<Item> targets;
         std::size_t regular = 0;
-        for (const auto& profile : window.profiles()) {
+        for (const auto& profile : window.application.profiles.get()) {
             if (profile.privateMode) continue;
             ++regular;
             if (profile.id == tab.profileID) continue;

@@ -47,7 +47,7 @@ public:
         draft.profileID = tab->profileID;
         draft.address = url.absoluteString();
         draft.title = tab->displayTitle();
-        for (const auto& favorite : window_.profile(tab->profileID).favorites)
+        for (const auto& favorite : window_.profileRecord(tab->profileID).favorites)
             if (favorite.address == draft.address && !favorite.split) {
                 draft.title = favorite.title;
                 draft.folderID = favorite.folderID;
@@ -115,7 +115,7 @@ void setBookmarkDraftsPresented(bool presented) { bookmarkDraftsPresented = pres
 PaletteSituation paletteSituation(const BrowserWindowState& window) {
     PaletteSituation situation;
     situation.currentProfile = window.selectedProfileID.get();
-    const Profile current = window.profile(situation.currentProfile);
+    const Profile& current = window.profileRecord(situation.currentProfile);
     situation.currentProfilePrivate = current.privateMode;
     auto tabs = window.tabs();
     auto selected = window.selectedTab();

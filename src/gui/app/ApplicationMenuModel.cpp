@@ -68,7 +68,7 @@ MenuState ApplicationMenuModel::menuState() const {
     if (auto* window = activeWindow()) {
         MenuWindowState w;
         w.selectedProfileID = window->selectedProfileID.get();
-        for (const auto& profile : window->profiles()) {
+        for (const auto& profile : application_.profiles.get()) {
             w.profileIDs.push_back(profile.id);
             if (profile.id == w.selectedProfileID) w.selectedProfilePrivate = profile.privateMode;
         }
@@ -107,11 +107,16 @@ DynamicMenuData ApplicationMenuModel::dynamicMenuData() const {
         if (const auto* profile = application_.profile(*data.selectedProfileID)) {
             data.selectedProfilePrivate = profile->privateMode;
             data.favorites = profile->favorites;
-            if (!profile->privateMode) data.history = profile->history;
+            if (!profile->privateMode) data.historyEnds = historyEnds(profile->history);
         }
         data.siteUserAgentMode = window->selectedSiteUserAgentMode();
     }
     return data;
+}
+
+const std::vector<Visit>* ApplicationMenuModel::history(const Uuid& profileID) const {
+    const auto* profile = application_.profile(profileID);
+    return profile ? &profile->history : nullptr;
 }
 
 // ---- application ----

@@ -23,7 +23,8 @@ struct DynamicMenuData {
     std::optional<Uuid> selectedProfileID;
     bool selectedProfilePrivate = false;
     std::vector<Favorite> favorites;
-    std::vector<Visit> history;
+    // The menu reads the history in place when it is built; this tells whether it changed.
+    HistoryEnds historyEnds;
     Uuid browsingSessionID;
     std::vector<Profile> profiles;
     std::optional<UserAgentMode> siteUserAgentMode;
@@ -60,6 +61,8 @@ public:
     // The window state of the key window, else the focused one while it is open.
     BrowserWindowState* activeWindow() const;
     DynamicMenuData dynamicMenuData() const;
+    // The stored history of a profile, read in place; none for an unknown profile.
+    const std::vector<Visit>* history(const Uuid& profileID) const;
 
     MenuState menuState() const override;
     void showAbout() override;

@@ -290,7 +290,9 @@ void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::R
     } else if (name == "history") {
         // A private profile's history is never listed.
         if (!data.selectedProfileID || data.selectedProfilePrivate) return;
-        auto sections = historyMenuSections(data.history, data.browsingSessionID,
+        const auto* history = model_.history(*data.selectedProfileID);
+        if (!history) return;
+        auto sections = historyMenuSections(*history, data.browsingSessionID,
                                             Date::fromSystemTime(std::chrono::system_clock::now()));
         auto pages = [&](const std::vector<Visit>& visits) {
             std::vector<PageMenuItem> items;

@@ -78,7 +78,7 @@ public:
         if (!icons || !suggestionIconLooksUp(row)) return;
         auto url = window.url(row.destination, std::nullopt);
         if (!url) return;
-        const Profile profile = window.profile(window.selectedProfileID.get());
+        const Profile& profile = window.selectedProfileRecord();
         std::optional<Uuid> profileID;
         if (profile.privateMode) profileID = profile.id;
         if (auto cached = icons->cachedIcon(*url, profileID)) {
@@ -397,8 +397,8 @@ void OmnibarPanel::refresh() {
     } else {
         field_.setSuggestion(std::nullopt, std::nullopt);
     }
-    field_.setMonochromeSelection(window_.profile(profile).privateMode);
-    applyColors(omnibarCardColors(window_.profile(profile), window_.application.preferences()));
+    field_.setMonochromeSelection(window_.profileRecord(profile).privateMode);
+    applyColors(omnibarCardColors(window_.profileRecord(profile), window_.application.preferences()));
     if (jumpToLayout_ || !get_mapped()) {
         listMotion_.jump(layout_.panelHeight, layout_.showsList());
         jumpToLayout_ = false;
@@ -605,7 +605,7 @@ void OmnibarPanel::updateHeaderIcon() {
 
 void OmnibarPanel::updateFooter() {
     while (auto* child = footer_.get_first_child()) footer_.remove(*child);
-    const Profile profile = window_.profile(window_.selectedProfileID.get());
+    const Profile& profile = window_.selectedProfileRecord();
     footer_.append(*Gtk::make_managed<ProfileIcon>(profile, 12));
     footer_.append(*footerText(profile.name));
     auto* spacer = Gtk::make_managed<Gtk::Box>();

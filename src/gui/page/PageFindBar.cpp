@@ -190,7 +190,7 @@ void PageFindBar::update() {
     previous_->set_sensitive(canStep);
     next_->set_sensitive(canStep);
 
-    if (state_.selectedProfile().privateMode) {
+    if (state_.selectedProfileRecord().privateMode) {
         add_css_class("private");
     } else {
         remove_css_class("private");

@@ -70,7 +70,7 @@ void ExternalAppLinksSection::scheduleRebuild() {
 
 void ExternalAppLinksSection::rebuild() {
     if (windowAlive_.expired()) return;
-    const bool privateProfile = window_.selectedProfile().privateMode;
+    const bool privateProfile = window_.selectedProfileRecord().privateMode;
     header_.set_text(externalAppLinksHeader(privateProfile));
     caption_.set_text(externalAppLinksCaption(privateProfile));
     const auto preferences = externalAppLinkPreferences(window_);

@@ -140,7 +140,7 @@ void DownloadTrayButton::update() {
     static const std::vector<DownloadItem> none;
     const auto& profileID = window_.selectedProfileID.get();
     auto summary = downloadProgressSummary(downloads_ ? downloads_->items.get() : none, profileID);
-    const auto tint = WindowSurface::tintColor(window_.profile(profileID));
+    const auto tint = WindowSurface::tintColor(window_.profileRecord(profileID));
     bar_->show(summary, tint);
     if (summary == summary_) return;
     summary_ = summary;

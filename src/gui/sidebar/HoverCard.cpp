@@ -98,7 +98,7 @@ HoverCard::HoverCard(BrowserWindowState& window, const TabHoverController::Targe
     installGroupStyles();
     add_css_class("mirl-hover-card");
     // A private profile's card takes its tint as the accent; others keep the desktop's.
-    const auto& profile = window_.profile(window_.selectedProfileID.get());
+    const auto& profile = window_.selectedProfileRecord();
     if (profile.privateMode) {
         accent_ = WindowSurface::tintColor(profile);
         accentStyle_ = Gtk::CssProvider::create();
@@ -380,7 +380,7 @@ void HoverCardPresenter::update() {
     popover_->set_offset(6, 0);
     popover_->add_css_class("mirl-hover-card-popover");
     // A private window's card is dark like its chrome.
-    if (window_.profile(window_.selectedProfileID.get()).privateMode) popover_->add_css_class("dark");
+    if (window_.selectedProfileRecord().privateMode) popover_->add_css_class("dark");
     auto* card = Gtk::make_managed<HoverCard>(window_, *shown);
     card_ = card;
     popover_->set_child(*card);

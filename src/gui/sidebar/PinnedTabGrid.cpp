@@ -56,8 +56,7 @@ PinnedTabTile::~PinnedTabTile() {
 void PinnedTabTile::update() {
     auto tab = tab_.lock();
     if (!tab) return;
-    auto profile = window_.profile(window_.selectedProfileID.get());
-    selected_ = profile.selectedTab == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
+    selected_ = window_.savedSelection(window_.selectedProfileID.get()) == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
     set_tooltip_text(tab->displayTitle());
     setAccessibleLabel(*this, tab->displayTitle());
     icon_->update();

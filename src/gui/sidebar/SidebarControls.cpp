@@ -131,8 +131,8 @@ void SidebarControls::showExtensionsState() {
 
 void SidebarControls::update() {
     showExtensionsState();
-    auto selected = window_.selectedProfile();
-    auto profiles = window_.profiles();
+    const Profile& selected = window_.selectedProfileRecord();
+    const auto& profiles = window_.application.profiles.get();
     if (shownProfile_ == selected.id && shownCount_ == profiles.size()) return;
     shownProfile_ = selected.id;
     shownCount_ = profiles.size();
@@ -177,7 +177,7 @@ void SidebarControls::buildPicker() {
     auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     stack->set_margin(8);
     auto selected = window_.selectedProfileID.get();
-    for (const auto& profile : window_.profiles()) {
+    for (const auto& profile : window_.application.profiles.get()) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         row->append(*Gtk::make_managed<ProfileIcon>(profile, 20));
         auto* name = Gtk::make_managed<Gtk::Label>(profile.name);

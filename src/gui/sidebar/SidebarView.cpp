@@ -779,7 +779,7 @@ void SidebarDock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     }
     // The floating card: the profile's own surface with rounded corners and a soft shadow,
     // its content clipped to the corners.
-    auto profile = window_.selectedProfile();
+    const Profile& profile = window_.selectedProfileRecord();
     const bool dark = windowDrawsDark(window_);
     auto colour = toRGBA(WindowSurface::surfaceColor(profile, dark), 0.97);
     const float inset = floatingInset;

@@ -76,14 +76,14 @@ void SplitTabRow::setDragged(const std::optional<Uuid>& dragged) {
 }
 
 void SplitTabRow::update() {
-    auto profile = window_.profile(window_.selectedProfileID.get());
+    const auto selectedTabID = window_.savedSelection(window_.selectedProfileID.get());
     const auto& multi = window_.selectedSidebarTabIDs.get();
     std::array<SplitRowHalfState, 2> states;
     std::optional<SplitRowHalf> hovered;
     for (std::size_t i = 0; i < halves_.size(); ++i) {
         auto tab = halves_[i]->tab.lock();
         if (!tab) continue;
-        states[i].current = profile.selectedTab == tab->id;
+        states[i].current = selectedTabID == tab->id;
         states[i].selected = states[i].current || multi.contains(tab->id);
         states[i].pinned = tab->pinned.get();
         if (halves_[i]->hovered) hovered = i == 0 ? SplitRowHalf::left : SplitRowHalf::right;

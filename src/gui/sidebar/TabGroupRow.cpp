@@ -360,7 +360,7 @@ void TabGroupRow::openStylePicker() {
     box->set_margin(14);
     box->set_size_request(280 - 2 * 14, -1);
     auto* swatches = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
-    const auto& profile = window_.profile(window_.selectedProfileID.get());
+    const auto& profile = window_.selectedProfileRecord();
     // A private window shows every swatch in its own tint, and the picker dark like its chrome.
     if (profile.privateMode) picker_->add_css_class("dark");
     swatches_.clear();

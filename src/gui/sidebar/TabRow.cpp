@@ -59,7 +59,7 @@ constexpr const char* globeGlyph = "\U0001F310";
 // Whether the tab is an ordinary tab of a group that its profile pins.
 bool inPinnedGroup(BrowserWindowState& window, const BrowserTab& tab) {
     if (tab.pinned.get() || !tab.groupID) return false;
-    auto profile = window.profile(tab.profileID);
+    const Profile& profile = window.profileRecord(tab.profileID);
     if (!profile.pinnedGroups) return false;
     for (const auto& group : *profile.pinnedGroups)
         if (group.id == *tab.groupID) return true;
@@ -482,8 +482,7 @@ void TabRow::update() {
     auto tab = tab_.lock();
     if (!tab) return;
     TabClosingAnimation::registerAnchor(tab->id, *this);
-    auto profile = window_.profile(window_.selectedProfileID.get());
-    selected_ = profile.selectedTab == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
+    selected_ = window_.savedSelection(window_.selectedProfileID.get()) == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
     pinned_ = tab->pinned.get();
     content_.update(hovered_);
     queue_draw();

@@ -315,7 +315,7 @@ void TrayView::update() {
     // A running swipe moves the indicator.
     indicator_->queue_draw();
     static const std::vector<DownloadItem> none;
-    const auto body = trayBody(section_, window_.profile(window_.selectedProfileID.get()),
+    const auto body = trayBody(section_, window_.selectedProfileRecord(),
                                downloads_ ? downloads_->items.get() : none);
     // Download rows follow their items even when the same downloads stay in the body.
     showDownloads(body);
@@ -408,7 +408,7 @@ void TrayView::showSiteIcon(LinkRow& row) {
     auto url = Url::parse(row.address);
     auto* icons = window_.application.siteIcons();
     if (!url || !icons) return;
-    const auto profile = window_.profile(window_.selectedProfileID.get());
+    const Profile& profile = window_.selectedProfileRecord();
     const auto profileID = profile.privateMode ? std::optional<Uuid>(profile.id) : std::nullopt;
     if (show(icons->cachedIcon(*url, profileID))) return;
     // From memory or disk, never the network: the tray only shows what is known.

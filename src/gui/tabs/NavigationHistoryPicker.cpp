@@ -35,7 +35,7 @@ Gtk::Widget* siteIcon(const HistoryItemRef& entry, BrowserWindowState& window) {
     IconImageRef image;
     auto url = Url::parse(entry->address());
     if (auto* icons = window.application.siteIcons(); icons && url) {
-        const auto profile = window.profile(window.selectedProfileID.get());
+        const Profile& profile = window.selectedProfileRecord();
         image = icons->cachedIcon(*url, profile.privateMode ? std::optional<Uuid>(profile.id) : std::nullopt);
     }
     auto* picture = image ? makeSiteIconView(*image, 20) : nullptr;
@@ -273,7 +273,7 @@ void NavigationDestinationPill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>
 
     RgbaColor tint{0.21, 0.52, 0.89, 1};
     if (auto* state = window())
-        tint = WindowSurface::tintColor(state->profile(state->selectedProfileID.get()));
+        tint = WindowSurface::tintColor(state->selectedProfileRecord());
     const GdkRGBA line = rgba(tint.red, tint.green, tint.blue, 0.18);
     const float widths[4] = {1, 1, 1, 1};
     const GdkRGBA colors[4] = {line, line, line, line};

@@ -134,7 +134,7 @@ SettingsWindow::~SettingsWindow() {
 
 void SettingsWindow::showSection(BrowserWindowState& state, const std::string& section) {
     section_ = section;
-    detail_.set_text(section + " · " + state.selectedProfile().name);
+    detail_.set_text(section + " · " + state.selectedProfileRecord().name);
     setHelpText(detail_, "settings section " + section);
     if (appLinks_) {
         column_.remove(*appLinks_);

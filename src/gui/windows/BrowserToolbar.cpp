@@ -162,7 +162,7 @@ void BrowserToolbar::update(bool systemDark, bool reduceTransparency) {
     auto tab = state_.selectedTab();
     std::optional<ToolbarRules::TabFacts> facts;
     if (tab) facts = ToolbarRules::facts(*tab);
-    Profile profile = state_.selectedProfile();
+    const Profile& profile = state_.selectedProfileRecord();
     palette_ = ToolbarRules::palette(ToolbarRules::Inputs{facts, profile.privateMode, std::nullopt, systemDark});
     background_ = ToolbarRules::background(palette_, reduceTransparency,
                                            profile.personalization ? profile.personalization->windowTransparency

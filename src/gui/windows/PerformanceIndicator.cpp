@@ -146,7 +146,7 @@ void PerformanceIndicator::update() {
     saverSwitch_.set_sensitive(state_.powerSaverEnabled);
     saverDetail_.set_text(state_.powerSaverDetail);
     saverPart_.set_visible(state_.showsPowerSaver);
-    if (store_.profile(store_.selectedProfileID.get()).privateMode)
+    if (store_.selectedProfileRecord().privateMode)
         popover_.add_css_class("dark");
     else
         popover_.remove_css_class("dark");

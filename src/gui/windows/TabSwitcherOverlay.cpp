@@ -207,7 +207,7 @@ void TabSwitcherOverlay::showBadge(Card& card, const BrowserTab& tab) {
         card.badge->prepend(*card.badgeIcon);
         card.badgeGlyph = group->icon;
     }
-    const auto& profile = window_.profile(window_.selectedProfileID.get());
+    const auto& profile = window_.selectedProfileRecord();
     const auto tint = switcherBadgeTint(group->color, profile.privateMode, WindowSurface::tintColor(profile));
     std::string colour = "alpha(@theme_selected_bg_color, 0.1)";
     if (!tint.accent) {

@@ -225,7 +225,7 @@ void TransparencyControl::showValue() { percent_.set_text(std::to_string(percent
 
 
 void bindToWindowProfile(TransparencyControl& control, BrowserWindowState& window) {
-    const Profile profile = window.selectedProfile();
+    const Profile& profile = window.selectedProfileRecord();
     // The window's own scheme, as its surface and sidebar draw it.
     control.track().setDark(windowDrawsDark(window));
     control.setValue(transparency(profile));

@@ -13,7 +13,7 @@ void applyColorScheme(Gtk::Window& window, ColorScheme scheme) {
 }
 
 bool windowDrawsDark(const BrowserWindowState& window) {
-    return window.selectedProfile().privateMode ||
+    return window.selectedProfileRecord().privateMode ||
            chosenColorScheme(window.application.environment().defaults, MirlAppearance::shared().systemScheme.get()) ==
                ColorScheme::dark;
 }

@@ -171,7 +171,7 @@ void WindowRootView::update() {
     updatePending_ = false;
     idle_.disconnect();
     auto tab = state_.selectedTab();
-    Profile profile = state_.selectedProfile();
+    const Profile& profile = state_.selectedProfileRecord();
     // Switching profile closes the tab switcher without selecting its highlighted tab.
     const bool profileSwitched = shownProfile_ && *shownProfile_ != profile.id;
     if (profileSwitched) state_.tabSwitcher().finish(false);

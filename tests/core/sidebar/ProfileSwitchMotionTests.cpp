@@ -69,7 +69,7 @@ TEST_F(ProfileSwitchMotionTest, ASecondSwitchTakesOverAndTheFirstLetsNothingGo) 
     window->selectProfile(first, false);
     const auto origin = window->profileTransitionOrigin.get();
     ASSERT_TRUE(origin);
-    EXPECT_EQ(origin->id, second);
+    EXPECT_EQ(*origin, second);
     // The first slide's hold would have ended here.
     env.mainQueue.advance(100ms);
     EXPECT_TRUE(window->profileTransitionOrigin.get());

@@ -69,7 +69,7 @@ TEST(BrowserWindowStateSpine, TheWritePathSplitsLayoutFromProfileData) {
     EXPECT_EQ(window.workspaces[id].selectedTab, tab.id);
     ASSERT_TRUE(window.workspaces[id].groups);
     EXPECT_EQ(window.workspaces[id].groups->size(), 1u);
-    EXPECT_EQ(window.profile(id).tabs.size(), 1u);
+    EXPECT_EQ(window.savedTabs(id).size(), 1u);
     EXPECT_TRUE(app.savePending());
 }
 

@@ -191,7 +191,7 @@ TEST_F(Closing, AReopenedTabDropsAPinOrGroupThatIsGone) {
         EXPECT_FALSE(tab->groupID);
     }
     // The pin itself stays.
-    EXPECT_EQ(window->profile(first).pinShortcuts->front().id, pinID);
+    EXPECT_EQ(window->profileRecord(first).pinShortcuts->front().id, pinID);
 }
 
 TEST_F(Closing, APrivateProfileListsNoClosedTabsButCanReopenThem) {

@@ -118,7 +118,7 @@ TEST_F(TabRecords, PinningGivesTheTabAPinAtItsCurrentAddress) {
     window->togglePinned(*tabs[1]);
     EXPECT_TRUE(tabs[1]->pinned.get());
     EXPECT_EQ(tabs[1]->pinnedAddress, "https://example.com/1");
-    auto pins = window->profile(first).pinShortcuts.value_or(std::vector<SavedTab>{});
+    auto pins = window->profileRecord(first).pinShortcuts.value_or(std::vector<SavedTab>{});
     ASSERT_EQ(pins.size(), 1u);
     EXPECT_EQ(pins[0].id, tabs[1]->pinnedShortcutID);
     EXPECT_EQ(pins[0].address, "https://example.com/1");
@@ -135,7 +135,7 @@ TEST_F(TabRecords, PinningGivesTheTabAPinAtItsCurrentAddress) {
     window->togglePinned(*tabs[1]);
     EXPECT_FALSE(tabs[1]->pinned.get() || copy->pinned.get());
     EXPECT_FALSE(copy->pinnedShortcutID);
-    EXPECT_TRUE(window->profile(first).pinShortcuts->empty());
+    EXPECT_TRUE(window->profileRecord(first).pinShortcuts->empty());
     EXPECT_FALSE(other->workspaces[first].tabs.back().pinned);
 }
 

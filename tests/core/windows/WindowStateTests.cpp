@@ -344,7 +344,7 @@ TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
     EXPECT_TRUE(window->profileTransitionBounces.get());
     EXPECT_EQ(window->profileTransitionStart.get(), 250 - 40);
     ASSERT_TRUE(window->profileTransitionOrigin.get());
-    EXPECT_EQ(window->profileTransitionOrigin.get()->id, first);
+    EXPECT_EQ(*window->profileTransitionOrigin.get(), first);
     // The profile shown for the first time gets its tabs.
     EXPECT_EQ(window->tabs().size(), 1u);
 

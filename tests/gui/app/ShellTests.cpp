@@ -303,7 +303,7 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     gtkApp->activate_action("newPrivateWindow");
     ASSERT_EQ(app->windows->size(), before + 1);
     auto privateWindow = app->windows->back();
-    EXPECT_TRUE(privateWindow->profile(privateWindow->selectedProfileID.get()).privateMode);
+    EXPECT_TRUE(privateWindow->selectedProfileRecord().privateMode);
 
     // A closed private window is not remembered: nothing to reopen.
     coordinator->windowFor(*privateWindow)->close();
@@ -316,7 +316,7 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     gtkApp->activate_action("newWindow");
     ASSERT_EQ(app->windows->size(), before + 1);
     auto regular = app->windows->back();
-    ASSERT_FALSE(regular->profile(regular->selectedProfileID.get()).privateMode);
+    ASSERT_FALSE(regular->selectedProfileRecord().privateMode);
     regular->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
     const auto regularID = regular->id;
     coordinator->windowFor(*regular)->close();

@@ -257,7 +257,7 @@ protected:
         ASSERT_GT(pixels.width, 0);
         int y = static_cast<int>(placement.top - list().get_vadjustment()->get_value());
         ASSERT_TRUE(y >= 0 && y + 1 < pixels.height) << y;
-        auto tint = WindowSurface::tintColor(state->profile(state->selectedProfileID.get()));
+        auto tint = WindowSurface::tintColor(state->selectedProfileRecord());
         auto isTint = [&](int x, int row) {
             auto p = pixels.at(x, row);
             return std::abs(p[0] - tint.red * 255) < 3 && std::abs(p[1] - tint.green * 255) < 3 &&

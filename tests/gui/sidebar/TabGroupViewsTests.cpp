@@ -1177,7 +1177,7 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
     EXPECT_TRUE(shows(*tray, "no recent downloads"));
     EXPECT_TRUE(shows(*tray, "all downloads"));
 
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->profile(profileID).history.empty(); }, 10));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->profileRecord(profileID).history.empty(); }, 10));
     openTray(TraySection::history);
     settle();
     // The indicator slides under the history segment and the page fades in.
@@ -1189,7 +1189,7 @@ TEST_F(TabGroupViewsTest, TheTrayShowsEachSectionOfTheWindowsProfile) {
     for (auto* icon : tray->linkIcons()) EXPECT_NE(icon, nullptr);
     settle();
     screenshot("tray-history");
-    const auto links = trayBody(TraySection::history, state->profile(profileID), {}).links;
+    const auto links = trayBody(TraySection::history, state->profileRecord(profileID), {}).links;
     ASSERT_FALSE(links.empty());
     EXPECT_TRUE(shows(*tray, links.front().title));
     EXPECT_TRUE(shows(*tray, "all history"));

@@ -268,7 +268,7 @@ TEST_F(AuxiliaryWindowTest, TheTransparencySliderDrawsInTheWindowsScheme) {
         MirlAppearance::shared().updateSystemScheme(c.desktop);
         web.defaults.setString(appearanceChoiceKey, c.choice);
         if (c.privateProfile) state->createProfile("hidden", "🕶", true);
-        ASSERT_EQ(state->selectedProfile().privateMode, c.privateProfile);
+        ASSERT_EQ(state->selectedProfileRecord().privateMode, c.privateProfile);
         TransparencyControl control;
         bindToWindowProfile(control, *state);
         EXPECT_EQ(control.track().dark(), c.dark);
