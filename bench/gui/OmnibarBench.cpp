@@ -68,7 +68,7 @@ struct OmnibarScene : test::WebApplication<> {
     std::unique_ptr<Gtk::Window> window;
 };
 
-OmnibarScene& scene() {
+OmnibarScene& omnibarScene() {
     static auto* made = new OmnibarScene();
     return *made;
 }
@@ -77,7 +77,7 @@ OmnibarScene& scene() {
 // engine starts on the history it has not prepared yet, and the card lays out. One frame is
 // 16 ms.
 void BM_OpenAddressBarWith50000Visits(benchmark::State& benchState) {
-    auto& s = scene();
+    auto& s = omnibarScene();
     int n = 0;
     for (auto _ : benchState) {
         benchState.PauseTiming();
@@ -97,7 +97,7 @@ BENCHMARK(BM_OpenAddressBarWith50000Visits)->Unit(benchmark::kMillisecond)->MinT
 // One keystroke in the open bar: the engine's update on the main thread and the panel's
 // refresh of its rows, footer and icons.
 void BM_RefreshAddressBarPanelWith50000Visits(benchmark::State& benchState) {
-    auto& s = scene();
+    auto& s = omnibarScene();
     s.state->showOmnibar(false, "");
     s.background.runAll();
     OmnibarScene::drain();
