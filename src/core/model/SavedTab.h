@@ -9,6 +9,12 @@
 
 namespace mirl {
 
+// The page a pin returns to: its own pinned address, else the address it was saved with.
+inline const std::optional<std::string>& pinHomeAddress(const std::optional<std::string>& pinnedAddress,
+                                                        const std::optional<std::string>& address) {
+    return pinnedAddress ? pinnedAddress : address;
+}
+
 // A tab as kept in the session: an open tab, a pin, a group member or a closed tab. Built
 // with nothing but defaults it is a fresh start-page tab.
 struct SavedTab {
@@ -31,6 +37,7 @@ struct SavedTab {
     std::optional<Uuid> groupMemberID;
     std::optional<std::string> customIcon;
 
+    const std::optional<std::string>& homeAddress() const { return pinHomeAddress(pinnedAddress, address); }
     bool isPinnedRow() const { return pinPresentation && *pinPresentation == "row"; }
 
     bool operator==(const SavedTab&) const = default;

@@ -71,7 +71,7 @@ void makePinShortcuts(std::vector<SavedWindow>& windows, std::vector<Profile>& p
                 SavedTab shortcut = tab;
                 shortcut.id = shortcutID;
                 shortcut.pinnedShortcutID.reset();
-                shortcut.address = tab.pinnedAddress ? tab.pinnedAddress : tab.address;
+                shortcut.address = tab.homeAddress();
                 shortcut.pinnedAddress = shortcut.address;
                 if (!shortcuts) shortcuts.emplace();
                 shortcuts->push_back(std::move(shortcut));

@@ -76,7 +76,7 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
     pinnedShortcutID = saved.pinnedShortcutID;
     groupID = saved.groupID;
     groupMemberID = saved.groupMemberID;
-    pinnedAddress = saved.pinnedAddress ? saved.pinnedAddress : (saved.pinned ? saved.address : std::nullopt);
+    pinnedAddress = saved.pinned ? saved.homeAddress() : saved.pinnedAddress;
     // A restored tab shows the icons it has, and looks nothing up until it navigates; a pinned
     // one's tile shows its site's icon from the start, so it asks for it when none is stored.
     std::optional<Url> iconAddress = url.get();

@@ -12,8 +12,9 @@ namespace mirl {
 // User information, the path's case, the query and the fragment count as written.
 std::optional<std::string> comparableAddress(const Url& url);
 
-// Whether `url` shows the pinned page: false for a missing or unparsable pinned address, true
-// when neither has a comparable form.
+// Whether `url` shows the pinned page: the one test of "is this the pin's page" for every
+// caller. False for a missing or unparsable pinned address, true when neither has a
+// comparable form.
 bool isOnPinnedPage(const std::optional<std::string>& pinnedAddress, const Url& url);
 
 }  // namespace mirl

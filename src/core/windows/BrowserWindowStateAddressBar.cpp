@@ -1,15 +1,17 @@
 // What the address bar asks of its window: closing it, turning typed text into an address,
 // opening it here or in a new tab, built-in pages, the alternate search and the page's focus.
 
+#include <algorithm>
+
 #include "core/ai/ChatSession.h"
-#include "core/omnibar/SuggestionEngine.h"
-#include "core/omnibar/AddressRules.h"
-#include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
-#include "core/tabs/ComparableAddress.h"
 #include "core/base/Text.h"
+#include "core/omnibar/AddressRules.h"
+#include "core/omnibar/SuggestionEngine.h"
 #include "core/search/SearchRedirect.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/ComparableAddress.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/WindowCoordinator.h"
 
@@ -39,20 +41,11 @@ void BrowserWindowState::openAddress(const std::string& text, bool newTab) {
 
     // Typing a pin's address opens it beside the page instead of replacing the page.
     bool pinMatched = false;
-    if (barOpen) {
-        auto mine = comparableAddress(*address);
-        for (const auto& pin :
-             profileRecord(selectedProfileID.get()).pinShortcuts.value_or(std::vector<SavedTab>{})) {
-            const auto& pinAddress = pin.pinnedAddress ? pin.pinnedAddress : pin.address;
-            if (!pinAddress) continue;
-            auto pinURL = Url::parse(*pinAddress);
-            if (!pinURL) continue;
-            if (comparableAddress(*pinURL) == mine) {
-                pinMatched = true;
-                break;
-            }
-        }
-    }
+    if (barOpen)
+        if (const auto& pins = profileRecord(selectedProfileID.get()).pinShortcuts)
+            pinMatched = std::any_of(pins->begin(), pins->end(), [&](const SavedTab& pin) {
+                return isOnPinnedPage(pin.homeAddress(), *address);
+            });
     omnibarVisible = false;
 
     if (auto page = browserPageFromInternalURL(*address)) {

@@ -168,9 +168,7 @@ void BrowserWindowState::syncGroupMember(BrowserTab& tab) {
     if (group == pinned.end()) return;
     auto members = group->savedTabs.value_or(std::vector<SavedTab>{});
     auto entry = indexOf(members, *tab.groupMemberID);
-    if (!tab.pinnedAddress && entry)
-        tab.pinnedAddress =
-            members[*entry].pinnedAddress ? members[*entry].pinnedAddress : members[*entry].address;
+    if (!tab.pinnedAddress && entry) tab.pinnedAddress = members[*entry].homeAddress();
     SavedTab member = tab.savedTab();
     member.id = *tab.groupMemberID;
     member.groupMemberID.reset();

@@ -72,8 +72,7 @@ void BrowserWindowState::syncPinShortcut(BrowserTab& tab) {
     auto position = indexOf(shortcuts, *tab.pinnedShortcutID);
     if (!position) return;
     const SavedTab shortcut = shortcuts[*position];
-    if (!tab.pinnedAddress)
-        tab.pinnedAddress = shortcut.pinnedAddress ? shortcut.pinnedAddress : shortcut.address;
+    if (!tab.pinnedAddress) tab.pinnedAddress = shortcut.homeAddress();
     SavedTab saved = tab.savedTab();
     SavedTab updated = shortcut;
     updated.pinnedTitle = saved.pinnedTitle;
@@ -163,7 +162,7 @@ void BrowserWindowState::schedulePreviewRefresh() const {
 void BrowserWindowState::refreshPreviews() {
     previewRefreshPending = false;
     auto showAddress = [](BrowserTab& preview, const SavedTab& entry) {
-        preview.pinnedAddress = entry.pinnedAddress ? entry.pinnedAddress : entry.address;
+        preview.pinnedAddress = entry.homeAddress();
         std::optional<Url> target = entry.address ? Url::parse(*entry.address) : std::nullopt;
         if (preview.url.get() != target) preview.setURL(target);
     };

@@ -32,7 +32,7 @@ void BrowserWindowState::openPinnedTab(BrowserTab& tab) {
     if (!address && home->pinnedShortcutID && stored.pinShortcuts)
         if (auto position = indexOf(*stored.pinShortcuts, *home->pinnedShortcutID)) {
             const SavedTab& shortcut = (*stored.pinShortcuts)[*position];
-            address = shortcut.pinnedAddress ? shortcut.pinnedAddress : shortcut.address;
+            address = shortcut.homeAddress();
         }
     if (!address && tab.groupID && tab.groupMemberID && stored.pinnedGroups)
         for (const auto& group : *stored.pinnedGroups)

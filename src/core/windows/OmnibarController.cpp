@@ -26,15 +26,6 @@ bool isPlaceKind(SuggestionKind kind) {
     return kind != SuggestionKind::search && kind != SuggestionKind::page && kind != SuggestionKind::command;
 }
 
-// Two addresses name the same page once scheme and host are lower-cased, an empty path reads
-// as "/" and a default port is dropped.
-bool pinnedAddressMatches(const std::optional<std::string>& address, const Url& url) {
-    if (!address) return false;
-    auto parsed = Url::parse(*address);
-    if (!parsed) return false;
-    return comparableAddress(*parsed) == comparableAddress(url);
-}
-
 // The words a search row searches: the typed text for the typed-text row, else the row's.
 std::string searchPhrase(const Suggestion& row, const std::string& typed) {
     if (row.id == "input") return typed;
@@ -226,8 +217,7 @@ void openOmnibarURL(BrowserWindowState& window, const Url& url, bool background)
 bool openPinnedShortcut(BrowserWindowState& window, const Uuid& shortcutID, const Url& url) {
     for (const auto& tab : window.tabs()) {
         if (!tab->pinned.get() || tab->pinnedShortcutID != shortcutID) continue;
-        auto address = tab->pinnedAddress ? tab->pinnedAddress : tab->savedTab().address;
-        if (!pinnedAddressMatches(address, url)) return false;
+        if (!isOnPinnedPage(pinHomeAddress(tab->pinnedAddress, tab->savedTab().address), url)) return false;
         openOmnibarURL(window, url, false);
         return true;
     }

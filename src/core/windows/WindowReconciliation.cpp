@@ -33,7 +33,7 @@ void alignTabWithProfile(BrowserTab& tab, const Profile& profile) {
             tab.pinnedTitle = shortcut->pinnedTitle;
             tab.pinnedIcon = shortcut->pinnedIcon;
             tab.pinPresentation = shortcut->pinPresentation;
-            tab.pinnedAddress = shortcut->pinnedAddress ? shortcut->pinnedAddress : shortcut->address;
+            tab.pinnedAddress = shortcut->homeAddress();
         } else {
             tab.pinned = false;
             tab.pinnedShortcutID.reset();
@@ -46,7 +46,7 @@ void alignTabWithProfile(BrowserTab& tab, const Profile& profile) {
         if (const SavedTab* member = findGroupMember(profile, tab.groupID, *tab.groupMemberID)) {
             tab.customTitle = member->customTitle;
             tab.customIcon = member->customIcon;
-            tab.pinnedAddress = member->pinnedAddress ? member->pinnedAddress : member->address;
+            tab.pinnedAddress = member->homeAddress();
         } else {
             tab.groupID.reset();
             tab.groupMemberID.reset();
