@@ -10,6 +10,11 @@ namespace mirl {
 // later save of the session fail; stored numbers go through these where they are set.
 inline double finiteOr(double value, double fallback) { return std::isfinite(value) ? value : fallback; }
 
+// The same as a form to write a record's member in (see writeFields).
+inline auto finiteOr(double fallback) {
+    return [fallback](double value) { return finiteOr(value, fallback); };
+}
+
 inline std::optional<double> finiteOrNone(std::optional<double> value) {
     if (value && !std::isfinite(*value)) return std::nullopt;
     return value;

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "core/base/Bytes.h"
@@ -334,6 +335,114 @@ template <class T>
 T decodeDocument(std::string_view text) {
     JsonDocument document(text);
     return decodeJson<T>(document.root());
+}
+
+// ---- records ----
+
+// A record's coding lists each of its members once, in the order they are written, and hands
+// that one list to both the writer and the reader, so the two cannot drift apart:
+//
+//     constexpr auto visitFields = [](auto& field, auto& visit) {
+//         field("id", visit.id);
+//         field("sessionID", visit.sessionID);  // an optional: left out when absent
+//     };
+//     void toJson(JsonWriter& out, const Visit& value) { writeFields(out, value, visitFields); }
+//     void fromJson(const JsonIn& in, Visit& out) { readFields(in, out, visitFields); }
+//
+// A member that is required is read with JsonIn::get, an optional one with getOptional. A
+// third argument gives the form a member is written in (a number made finite, an address
+// without credentials) and is not used by the reader; onlyWhere(keep) writes only the
+// elements of an array that `keep` accepts.
+
+template <class Keep>
+struct JsonOnlyWhere {
+    Keep keep;
+};
+
+template <class Keep>
+JsonOnlyWhere<Keep> onlyWhere(Keep keep) {
+    return {std::move(keep)};
+}
+
+class JsonFieldWriter {
+public:
+    explicit JsonFieldWriter(JsonWriter& out) : out_(out) {}
+
+    template <class T>
+    void operator()(std::string_view key, const T& value) {
+        putMember(out_, key, value);
+    }
+    template <class T>
+    void operator()(std::string_view key, const std::optional<T>& value) {
+        putOptional(out_, key, value);
+    }
+    template <class T, class Written>
+    void operator()(std::string_view key, const T& value, Written written) {
+        (*this)(key, written(value));
+    }
+    template <class T, class Keep>
+    void operator()(std::string_view key, const std::vector<T>& values, JsonOnlyWhere<Keep> only) {
+        putMemberWhere(out_, key, values, only.keep);
+    }
+
+private:
+    JsonWriter& out_;
+};
+
+class JsonFieldReader {
+public:
+    explicit JsonFieldReader(const JsonIn& in) : in_(in) {}
+
+    template <class T>
+    void operator()(std::string_view key, T& value) const {
+        value = in_.get<T>(key);
+    }
+    template <class T>
+    void operator()(std::string_view key, std::optional<T>& value) const {
+        value = in_.getOptional<T>(key);
+    }
+    template <class T, class Written>
+    void operator()(std::string_view key, T& value, const Written&) const {
+        (*this)(key, value);
+    }
+
+private:
+    const JsonIn& in_;
+};
+
+// The keys of a field list, in order.
+class JsonFieldKeys {
+public:
+    template <class T, class... Form>
+    void operator()(std::string_view key, const T&, const Form&...) {
+        keys.push_back(key);
+    }
+    std::vector<std::string_view> keys;
+};
+
+template <class Record, class Fields>
+std::vector<std::string_view> fieldKeys(const Fields& fields) {
+    JsonFieldKeys collector;
+    const Record record{};
+    fields(collector, record);
+    return std::move(collector.keys);
+}
+
+// Writes `value` as an object of the members `fields` lists.
+template <class Record, class Fields>
+void writeFields(JsonWriter& out, const Record& value, const Fields& fields) {
+    out.beginObject();
+    JsonFieldWriter writer(out);
+    fields(writer, value);
+    out.endObject();
+}
+
+// Reads the members `fields` lists from an object into `out`.
+template <class Record, class Fields>
+void readFields(const JsonIn& in, Record& out, const Fields& fields) {
+    in.requireObject();
+    const JsonFieldReader reader(in);
+    fields(reader, out);
 }
 
 // ---- enumerations ----

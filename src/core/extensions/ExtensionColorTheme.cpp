@@ -4,14 +4,11 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const ExtensionColorTheme& value) {
-    out.beginObject();
-    putMember(out, "colors", value.colors);
-    out.endObject();
-}
+constexpr auto extensionColorThemeFields = [](auto& field, auto& theme) { field("colors", theme.colors); };
 
-void fromJson(const JsonIn& in, ExtensionColorTheme& out) {
-    out.colors = in.get<std::map<std::string, ProfileColor>>("colors");
+void toJson(JsonWriter& out, const ExtensionColorTheme& value) {
+    writeFields(out, value, extensionColorThemeFields);
 }
+void fromJson(const JsonIn& in, ExtensionColorTheme& out) { readFields(in, out, extensionColorThemeFields); }
 
 }  // namespace mirl

@@ -4,16 +4,12 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const BookmarkFolder& value) {
-    out.beginObject();
-    putMember(out, "id", value.id);
-    putMember(out, "name", value.name);
-    out.endObject();
-}
+constexpr auto bookmarkFolderFields = [](auto& field, auto& folder) {
+    field("id", folder.id);
+    field("name", folder.name);
+};
 
-void fromJson(const JsonIn& in, BookmarkFolder& out) {
-    out.id = in.get<Uuid>("id");
-    out.name = in.get<std::string>("name");
-}
+void toJson(JsonWriter& out, const BookmarkFolder& value) { writeFields(out, value, bookmarkFolderFields); }
+void fromJson(const JsonIn& in, BookmarkFolder& out) { readFields(in, out, bookmarkFolderFields); }
 
 }  // namespace mirl

@@ -4,23 +4,16 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const BrowserSnapshot& value) {
-    out.beginObject();
-    putMember(out, "version", value.version);
-    putMember(out, "profiles", value.profiles);
-    putMember(out, "selectedProfile", value.selectedProfile);
-    putMember(out, "preferences", value.preferences);
-    putOptional(out, "windows", value.windows);
-    out.endObject();
-}
+constexpr auto browserSnapshotFields = [](auto& field, auto& snapshot) {
+    field("version", snapshot.version);
+    field("profiles", snapshot.profiles);
+    field("selectedProfile", snapshot.selectedProfile);
+    field("preferences", snapshot.preferences);
+    field("windows", snapshot.windows);
+};
 
-void fromJson(const JsonIn& in, BrowserSnapshot& out) {
-    out.version = in.get<std::int64_t>("version");
-    out.profiles = in.get<std::vector<Profile>>("profiles");
-    out.selectedProfile = in.get<Uuid>("selectedProfile");
-    out.preferences = in.get<BrowserPreferences>("preferences");
-    out.windows = in.getOptional<std::vector<SavedWindow>>("windows");
-}
+void toJson(JsonWriter& out, const BrowserSnapshot& value) { writeFields(out, value, browserSnapshotFields); }
+void fromJson(const JsonIn& in, BrowserSnapshot& out) { readFields(in, out, browserSnapshotFields); }
 
 std::string encodeSnapshot(const BrowserSnapshot& snapshot) { return encodeDocument(snapshot); }
 

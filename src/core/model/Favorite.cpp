@@ -32,34 +32,25 @@ bool isStorableFavorite(const Favorite& favorite) {
     return !favorite.split || !addressCarriesUserInfo(favorite.split->address);
 }
 
+constexpr auto savedBookmarkSplitFields = [](auto& field, auto& split) {
+    field("address", split.address);
+    field("fraction", split.fraction, finiteOr(evenSplit));
+};
+
 void toJson(JsonWriter& out, const SavedBookmarkSplit& value) {
-    out.beginObject();
-    putMember(out, "address", value.address);
-    putMember(out, "fraction", finiteOr(value.fraction, evenSplit));
-    out.endObject();
+    writeFields(out, value, savedBookmarkSplitFields);
 }
+void fromJson(const JsonIn& in, SavedBookmarkSplit& out) { readFields(in, out, savedBookmarkSplitFields); }
 
-void fromJson(const JsonIn& in, SavedBookmarkSplit& out) {
-    out.address = in.get<std::string>("address");
-    out.fraction = in.get<double>("fraction");
-}
+constexpr auto favoriteFields = [](auto& field, auto& favorite) {
+    field("id", favorite.id);
+    field("title", favorite.title);
+    field("address", favorite.address);
+    field("folderID", favorite.folderID);
+    field("split", favorite.split);
+};
 
-void toJson(JsonWriter& out, const Favorite& value) {
-    out.beginObject();
-    putMember(out, "id", value.id);
-    putMember(out, "title", value.title);
-    putMember(out, "address", value.address);
-    putOptional(out, "folderID", value.folderID);
-    putOptional(out, "split", value.split);
-    out.endObject();
-}
-
-void fromJson(const JsonIn& in, Favorite& out) {
-    out.id = in.get<Uuid>("id");
-    out.title = in.get<std::string>("title");
-    out.address = in.get<std::string>("address");
-    out.folderID = in.getOptional<Uuid>("folderID");
-    out.split = in.getOptional<SavedBookmarkSplit>("split");
-}
+void toJson(JsonWriter& out, const Favorite& value) { writeFields(out, value, favoriteFields); }
+void fromJson(const JsonIn& in, Favorite& out) { readFields(in, out, favoriteFields); }
 
 }  // namespace mirl

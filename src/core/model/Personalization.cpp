@@ -50,42 +50,25 @@ double Personalization::limitedTintStrength(double value) {
 
 double Personalization::limitedWindowTransparency(double value) { return limitedFinite(value, 0, 1, 0); }
 
-void toJson(JsonWriter& out, const Personalization& value) {
-    out.beginObject();
-    putOptional(out, "privateUsesProfileColor", value.privateUsesProfileColor);
-    putOptional(out, "customTint", value.customTint);
-    putOptional(out, "sidebarWeather", value.sidebarWeather);
-    putOptional(out, "compactSidebarWeather", value.compactSidebarWeather);
-    putMember(out, "tintStrength", finiteOr(value.tintStrength, defaultTintStrength));
-    putOptional(out, "windowTransparency", finiteOrNone(value.windowTransparency));
-    putMember(out, "background", value.background);
-    putMember(out, "pinStyle", value.pinStyle);
-    putMember(out, "widgets", value.widgets);
-    putMember(out, "hiddenWidgets", value.hiddenWidgets);
-    putOptional(out, "widgetSizes", value.widgetSizes);
-    putOptional(out, "widgetOptions", value.widgetOptions);
-    putOptional(out, "widgetPositions", value.widgetPositions);
-    putMember(out, "notes", value.notes);
-    putOptional(out, "checklistItems", value.checklistItems);
-    out.endObject();
-}
+constexpr auto personalizationFields = [](auto& field, auto& personalization) {
+    field("privateUsesProfileColor", personalization.privateUsesProfileColor);
+    field("customTint", personalization.customTint);
+    field("sidebarWeather", personalization.sidebarWeather);
+    field("compactSidebarWeather", personalization.compactSidebarWeather);
+    field("tintStrength", personalization.tintStrength, finiteOr(defaultTintStrength));
+    field("windowTransparency", personalization.windowTransparency, finiteOrNone);
+    field("background", personalization.background);
+    field("pinStyle", personalization.pinStyle);
+    field("widgets", personalization.widgets);
+    field("hiddenWidgets", personalization.hiddenWidgets);
+    field("widgetSizes", personalization.widgetSizes);
+    field("widgetOptions", personalization.widgetOptions);
+    field("widgetPositions", personalization.widgetPositions);
+    field("notes", personalization.notes);
+    field("checklistItems", personalization.checklistItems);
+};
 
-void fromJson(const JsonIn& in, Personalization& out) {
-    out.privateUsesProfileColor = in.getOptional<bool>("privateUsesProfileColor");
-    out.customTint = in.getOptional<ProfileColor>("customTint");
-    out.sidebarWeather = in.getOptional<bool>("sidebarWeather");
-    out.compactSidebarWeather = in.getOptional<bool>("compactSidebarWeather");
-    out.tintStrength = in.get<double>("tintStrength");
-    out.windowTransparency = in.getOptional<double>("windowTransparency");
-    out.background = in.get<std::string>("background");
-    out.pinStyle = in.get<std::string>("pinStyle");
-    out.widgets = in.get<std::vector<std::string>>("widgets");
-    out.hiddenWidgets = in.get<std::vector<std::string>>("hiddenWidgets");
-    out.widgetSizes = in.getOptional<std::map<std::string, StartWidgetSize>>("widgetSizes");
-    out.widgetOptions = in.getOptional<std::map<std::string, StartWidgetOptions>>("widgetOptions");
-    out.widgetPositions = in.getOptional<std::map<std::string, StartWidgetPosition>>("widgetPositions");
-    out.notes = in.get<std::string>("notes");
-    out.checklistItems = in.getOptional<std::vector<StartChecklistItem>>("checklistItems");
-}
+void toJson(JsonWriter& out, const Personalization& value) { writeFields(out, value, personalizationFields); }
+void fromJson(const JsonIn& in, Personalization& out) { readFields(in, out, personalizationFields); }
 
 }  // namespace mirl

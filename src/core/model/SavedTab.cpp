@@ -15,40 +15,24 @@ std::optional<std::string> withoutCredentials(const std::optional<std::string>& 
 
 }  // namespace
 
-void toJson(JsonWriter& out, const SavedTab& value) {
-    out.beginObject();
-    putMember(out, "id", value.id);
-    putMember(out, "title", value.title);
-    putOptional(out, "address", withoutCredentials(value.address));
-    putMember(out, "pinned", value.pinned);
-    putMember(out, "page", value.page);
-    putOptional(out, "pinnedTitle", value.pinnedTitle);
-    putOptional(out, "pinnedIcon", value.pinnedIcon);
-    putOptional(out, "pinPresentation", value.pinPresentation);
-    putOptional(out, "pinnedAddress", withoutCredentials(value.pinnedAddress));
-    putOptional(out, "pinnedShortcutID", value.pinnedShortcutID);
-    putOptional(out, "customTitle", value.customTitle);
-    putOptional(out, "groupID", value.groupID);
-    putOptional(out, "groupMemberID", value.groupMemberID);
-    putOptional(out, "customIcon", value.customIcon);
-    out.endObject();
-}
+constexpr auto savedTabFields = [](auto& field, auto& tab) {
+    field("id", tab.id);
+    field("title", tab.title);
+    field("address", tab.address, withoutCredentials);
+    field("pinned", tab.pinned);
+    field("page", tab.page);
+    field("pinnedTitle", tab.pinnedTitle);
+    field("pinnedIcon", tab.pinnedIcon);
+    field("pinPresentation", tab.pinPresentation);
+    field("pinnedAddress", tab.pinnedAddress, withoutCredentials);
+    field("pinnedShortcutID", tab.pinnedShortcutID);
+    field("customTitle", tab.customTitle);
+    field("groupID", tab.groupID);
+    field("groupMemberID", tab.groupMemberID);
+    field("customIcon", tab.customIcon);
+};
 
-void fromJson(const JsonIn& in, SavedTab& out) {
-    out.id = in.get<Uuid>("id");
-    out.title = in.get<std::string>("title");
-    out.address = in.getOptional<std::string>("address");
-    out.pinned = in.get<bool>("pinned");
-    out.page = in.get<BrowserPage>("page");
-    out.pinnedTitle = in.getOptional<std::string>("pinnedTitle");
-    out.pinnedIcon = in.getOptional<std::string>("pinnedIcon");
-    out.pinPresentation = in.getOptional<std::string>("pinPresentation");
-    out.pinnedAddress = in.getOptional<std::string>("pinnedAddress");
-    out.pinnedShortcutID = in.getOptional<Uuid>("pinnedShortcutID");
-    out.customTitle = in.getOptional<std::string>("customTitle");
-    out.groupID = in.getOptional<Uuid>("groupID");
-    out.groupMemberID = in.getOptional<Uuid>("groupMemberID");
-    out.customIcon = in.getOptional<std::string>("customIcon");
-}
+void toJson(JsonWriter& out, const SavedTab& value) { writeFields(out, value, savedTabFields); }
+void fromJson(const JsonIn& in, SavedTab& out) { readFields(in, out, savedTabFields); }
 
 }  // namespace mirl

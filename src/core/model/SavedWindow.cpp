@@ -4,22 +4,15 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const SavedWindow& value) {
-    out.beginObject();
-    putMember(out, "id", value.id);
-    putMember(out, "selectedProfile", value.selectedProfile);
-    putMember(out, "workspaces", value.workspaces);
-    putOptional(out, "frame", value.frame);
-    putMember(out, "sidebarVisible", value.sidebarVisible);
-    out.endObject();
-}
+constexpr auto savedWindowFields = [](auto& field, auto& window) {
+    field("id", window.id);
+    field("selectedProfile", window.selectedProfile);
+    field("workspaces", window.workspaces);
+    field("frame", window.frame);
+    field("sidebarVisible", window.sidebarVisible);
+};
 
-void fromJson(const JsonIn& in, SavedWindow& out) {
-    out.id = in.get<Uuid>("id");
-    out.selectedProfile = in.get<Uuid>("selectedProfile");
-    out.workspaces = in.get<std::map<Uuid, WindowWorkspace>>("workspaces");
-    out.frame = in.getOptional<std::string>("frame");
-    out.sidebarVisible = in.get<bool>("sidebarVisible");
-}
+void toJson(JsonWriter& out, const SavedWindow& value) { writeFields(out, value, savedWindowFields); }
+void fromJson(const JsonIn& in, SavedWindow& out) { readFields(in, out, savedWindowFields); }
 
 }  // namespace mirl

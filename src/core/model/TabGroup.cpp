@@ -4,24 +4,16 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const TabGroup& value) {
-    out.beginObject();
-    putMember(out, "id", value.id);
-    putMember(out, "name", value.name);
-    putMember(out, "icon", value.icon);
-    putMember(out, "color", value.color);
-    putMember(out, "collapsed", value.collapsed);
-    putOptional(out, "savedTabs", value.savedTabs);
-    out.endObject();
-}
+constexpr auto tabGroupFields = [](auto& field, auto& group) {
+    field("id", group.id);
+    field("name", group.name);
+    field("icon", group.icon);
+    field("color", group.color);
+    field("collapsed", group.collapsed);
+    field("savedTabs", group.savedTabs);
+};
 
-void fromJson(const JsonIn& in, TabGroup& out) {
-    out.id = in.get<Uuid>("id");
-    out.name = in.get<std::string>("name");
-    out.icon = in.get<std::string>("icon");
-    out.color = in.get<std::int64_t>("color");
-    out.collapsed = in.get<bool>("collapsed");
-    out.savedTabs = in.getOptional<std::vector<SavedTab>>("savedTabs");
-}
+void toJson(JsonWriter& out, const TabGroup& value) { writeFields(out, value, tabGroupFields); }
+void fromJson(const JsonIn& in, TabGroup& out) { readFields(in, out, tabGroupFields); }
 
 }  // namespace mirl

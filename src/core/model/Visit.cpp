@@ -19,25 +19,17 @@ std::optional<Visit> makeVisit(std::string title, std::string address, Date now,
 
 bool isStorableVisit(const Visit& visit) { return !addressCarriesUserInfo(visit.address); }
 
-void toJson(JsonWriter& out, const Visit& value) {
-    out.beginObject();
-    putMember(out, "id", value.id);
-    putMember(out, "title", value.title);
-    putMember(out, "address", value.address);
-    putMember(out, "date", value.date);
-    putMember(out, "count", value.count);
-    putOptional(out, "sessionID", value.sessionID);
-    out.endObject();
-}
+constexpr auto visitFields = [](auto& field, auto& visit) {
+    field("id", visit.id);
+    field("title", visit.title);
+    field("address", visit.address);
+    field("date", visit.date);
+    field("count", visit.count);
+    field("sessionID", visit.sessionID);
+};
 
-void fromJson(const JsonIn& in, Visit& out) {
-    out.id = in.get<Uuid>("id");
-    out.title = in.get<std::string>("title");
-    out.address = in.get<std::string>("address");
-    out.date = in.get<Date>("date");
-    out.count = in.get<std::int64_t>("count");
-    out.sessionID = in.getOptional<Uuid>("sessionID");
-}
+void toJson(JsonWriter& out, const Visit& value) { writeFields(out, value, visitFields); }
+void fromJson(const JsonIn& in, Visit& out) { readFields(in, out, visitFields); }
 
 HistoryEnds historyEnds(const std::vector<Visit>& history) {
     if (history.empty()) return {};

@@ -4,20 +4,14 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const WindowWorkspace& value) {
-    out.beginObject();
-    putOptional(out, "sidebarOrder", value.sidebarOrder);
-    putOptional(out, "groups", value.groups);
-    putMember(out, "tabs", value.tabs);
-    putOptional(out, "selectedTab", value.selectedTab);
-    out.endObject();
-}
+constexpr auto windowWorkspaceFields = [](auto& field, auto& workspace) {
+    field("sidebarOrder", workspace.sidebarOrder);
+    field("groups", workspace.groups);
+    field("tabs", workspace.tabs);
+    field("selectedTab", workspace.selectedTab);
+};
 
-void fromJson(const JsonIn& in, WindowWorkspace& out) {
-    out.sidebarOrder = in.getOptional<std::vector<Uuid>>("sidebarOrder");
-    out.groups = in.getOptional<std::vector<TabGroup>>("groups");
-    out.tabs = in.get<std::vector<SavedTab>>("tabs");
-    out.selectedTab = in.getOptional<Uuid>("selectedTab");
-}
+void toJson(JsonWriter& out, const WindowWorkspace& value) { writeFields(out, value, windowWorkspaceFields); }
+void fromJson(const JsonIn& in, WindowWorkspace& out) { readFields(in, out, windowWorkspaceFields); }
 
 }  // namespace mirl

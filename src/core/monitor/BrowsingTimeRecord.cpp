@@ -4,20 +4,16 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const BrowsingTimeRecord& value) {
-    out.beginObject();
-    putMember(out, "day", value.day);
-    putMember(out, "profileID", value.profileID);
-    putMember(out, "host", value.host);
-    putMember(out, "seconds", value.seconds);
-    out.endObject();
-}
+constexpr auto browsingTimeRecordFields = [](auto& field, auto& record) {
+    field("day", record.day);
+    field("profileID", record.profileID);
+    field("host", record.host);
+    field("seconds", record.seconds);
+};
 
-void fromJson(const JsonIn& in, BrowsingTimeRecord& out) {
-    out.day = in.get<std::string>("day");
-    out.profileID = in.get<Uuid>("profileID");
-    out.host = in.get<std::string>("host");
-    out.seconds = in.get<double>("seconds");
+void toJson(JsonWriter& out, const BrowsingTimeRecord& value) {
+    writeFields(out, value, browsingTimeRecordFields);
 }
+void fromJson(const JsonIn& in, BrowsingTimeRecord& out) { readFields(in, out, browsingTimeRecordFields); }
 
 }  // namespace mirl

@@ -9,24 +9,16 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const LearnedChoice& value) {
-    out.beginObject();
-    putMember(out, "profile", value.profile);
-    putMember(out, "query", value.query);
-    putMember(out, "destination", value.destination);
-    putMember(out, "count", value.count);
-    putMember(out, "lastUsed", value.lastUsed);
-    out.endObject();
-}
+constexpr auto learnedChoiceFields = [](auto& field, auto& choice) {
+    field("profile", choice.profile);
+    field("query", choice.query);
+    field("destination", choice.destination);
+    field("count", choice.count);
+    field("lastUsed", choice.lastUsed);
+};
 
-void fromJson(const JsonIn& in, LearnedChoice& out) {
-    in.requireObject();
-    out.profile = in.get<Uuid>("profile");
-    out.query = in.get<std::string>("query");
-    out.destination = in.get<std::string>("destination");
-    out.count = in.get<std::int64_t>("count");
-    out.lastUsed = in.get<Date>("lastUsed");
-}
+void toJson(JsonWriter& out, const LearnedChoice& value) { writeFields(out, value, learnedChoiceFields); }
+void fromJson(const JsonIn& in, LearnedChoice& out) { readFields(in, out, learnedChoiceFields); }
 
 std::vector<LearnedChoice> decodeLearnedChoices(std::string_view bytes) {
     JsonDocument document(bytes);

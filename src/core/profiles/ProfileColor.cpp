@@ -5,23 +5,16 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const ProfileColor& value) {
+constexpr auto profileColorFields = [](auto& field, auto& color) {
     const ProfileColor defaults;
-    out.beginObject();
-    putMember(out, "hue", finiteOr(value.hue, defaults.hue));
-    putMember(out, "richness", finiteOr(value.richness, defaults.richness));
-    putOptional(out, "red", finiteOrNone(value.red));
-    putOptional(out, "green", finiteOrNone(value.green));
-    putOptional(out, "blue", finiteOrNone(value.blue));
-    out.endObject();
-}
+    field("hue", color.hue, finiteOr(defaults.hue));
+    field("richness", color.richness, finiteOr(defaults.richness));
+    field("red", color.red, finiteOrNone);
+    field("green", color.green, finiteOrNone);
+    field("blue", color.blue, finiteOrNone);
+};
 
-void fromJson(const JsonIn& in, ProfileColor& out) {
-    out.hue = in.get<double>("hue");
-    out.richness = in.get<double>("richness");
-    out.red = in.getOptional<double>("red");
-    out.green = in.getOptional<double>("green");
-    out.blue = in.getOptional<double>("blue");
-}
+void toJson(JsonWriter& out, const ProfileColor& value) { writeFields(out, value, profileColorFields); }
+void fromJson(const JsonIn& in, ProfileColor& out) { readFields(in, out, profileColorFields); }
 
 }  // namespace mirl

@@ -27,18 +27,17 @@ const std::vector<ExternalAppLinkPolicy>& allExternalAppLinkPolicies() {
 void toJson(JsonWriter& out, ExternalAppLinkPolicy value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, ExternalAppLinkPolicy& out) { fromJsonEnum(in, policyTexts, out); }
 
-void toJson(JsonWriter& out, const ExternalAppLinkPreference& value) {
-    out.beginObject();
-    putMember(out, "name", value.name);
-    putMember(out, "applicationPath", value.applicationPath);
-    putMember(out, "policy", value.policy);
-    out.endObject();
-}
+constexpr auto externalAppLinkPreferenceFields = [](auto& field, auto& preference) {
+    field("name", preference.name);
+    field("applicationPath", preference.applicationPath);
+    field("policy", preference.policy);
+};
 
+void toJson(JsonWriter& out, const ExternalAppLinkPreference& value) {
+    writeFields(out, value, externalAppLinkPreferenceFields);
+}
 void fromJson(const JsonIn& in, ExternalAppLinkPreference& out) {
-    out.name = in.get<std::string>("name");
-    out.applicationPath = in.get<std::string>("applicationPath");
-    out.policy = in.get<ExternalAppLinkPolicy>("policy");
+    readFields(in, out, externalAppLinkPreferenceFields);
 }
 
 }  // namespace mirl

@@ -222,20 +222,14 @@ void fromJson(const JsonIn& in, Provider& out) { fromJsonEnum(in, providerTexts,
 void toJson(JsonWriter& out, Shortcut value) { out.string(toString(value)); }
 void fromJson(const JsonIn& in, Shortcut& out) { fromJsonEnum(in, shortcutTexts, out); }
 
-void toJson(JsonWriter& out, const SearchRedirect& value) {
-    out.beginObject();
-    putMember(out, "enabled", value.enabled);
-    putMember(out, "provider", value.provider);
-    putMember(out, "shortcut", value.shortcut);
-    putMember(out, "customTemplate", value.customTemplate);
-    out.endObject();
-}
+constexpr auto searchRedirectFields = [](auto& field, auto& redirect) {
+    field("enabled", redirect.enabled);
+    field("provider", redirect.provider);
+    field("shortcut", redirect.shortcut);
+    field("customTemplate", redirect.customTemplate);
+};
 
-void fromJson(const JsonIn& in, SearchRedirect& out) {
-    out.enabled = in.get<bool>("enabled");
-    out.provider = in.get<Provider>("provider");
-    out.shortcut = in.get<Shortcut>("shortcut");
-    out.customTemplate = in.get<std::string>("customTemplate");
-}
+void toJson(JsonWriter& out, const SearchRedirect& value) { writeFields(out, value, searchRedirectFields); }
+void fromJson(const JsonIn& in, SearchRedirect& out) { readFields(in, out, searchRedirectFields); }
 
 }  // namespace mirl

@@ -201,17 +201,14 @@ std::optional<TopLevelDomains::DomainSet> TopLevelDomains::parse(std::string_vie
     return set;
 }
 
-void toJson(JsonWriter& out, const TopLevelDomains::Snapshot& value) {
-    out.beginObject();
-    putMember(out, "updated", value.updated);
-    putMember(out, "text", value.text);
-    out.endObject();
-}
+constexpr auto snapshotFields = [](auto& field, auto& snapshot) {
+    field("updated", snapshot.updated);
+    field("text", snapshot.text);
+};
 
-void fromJson(const JsonIn& in, TopLevelDomains::Snapshot& out) {
-    in.requireObject();
-    out.updated = in.get<Date>("updated");
-    out.text = in.get<std::string>("text");
+void toJson(JsonWriter& out, const TopLevelDomains::Snapshot& value) {
+    writeFields(out, value, snapshotFields);
 }
+void fromJson(const JsonIn& in, TopLevelDomains::Snapshot& out) { readFields(in, out, snapshotFields); }
 
 }  // namespace mirl

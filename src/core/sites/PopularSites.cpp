@@ -71,31 +71,21 @@ const std::vector<PopularSite>& builtInPopularSites() {
     return sites;
 }
 
-void toJson(JsonWriter& out, const PopularSite& value) {
-    out.beginObject();
-    putMember(out, "title", value.title);
-    putMember(out, "address", value.address);
-    out.endObject();
-}
+constexpr auto popularSiteFields = [](auto& field, auto& site) {
+    field("title", site.title);
+    field("address", site.address);
+};
 
-void fromJson(const JsonIn& in, PopularSite& out) {
-    in.requireObject();
-    out.title = in.get<std::string>("title");
-    out.address = in.get<std::string>("address");
-}
+void toJson(JsonWriter& out, const PopularSite& value) { writeFields(out, value, popularSiteFields); }
+void fromJson(const JsonIn& in, PopularSite& out) { readFields(in, out, popularSiteFields); }
 
-void toJson(JsonWriter& out, const PopularSites::Catalog& value) {
-    out.beginObject();
-    putMember(out, "updated", value.updated);
-    putMember(out, "sites", value.sites);
-    out.endObject();
-}
+constexpr auto catalogFields = [](auto& field, auto& catalog) {
+    field("updated", catalog.updated);
+    field("sites", catalog.sites);
+};
 
-void fromJson(const JsonIn& in, PopularSites::Catalog& out) {
-    in.requireObject();
-    out.updated = in.get<Date>("updated");
-    out.sites = in.get<std::vector<PopularSite>>("sites");
-}
+void toJson(JsonWriter& out, const PopularSites::Catalog& value) { writeFields(out, value, catalogFields); }
+void fromJson(const JsonIn& in, PopularSites::Catalog& out) { readFields(in, out, catalogFields); }
 
 std::optional<PopularSite> popularSite(const JsonValue& record) {
     if (!record.isObject()) return std::nullopt;

@@ -4,18 +4,15 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const StartChecklistItem& value) {
-    out.beginObject();
-    putMember(out, "id", value.id);
-    putMember(out, "text", value.text);
-    putMember(out, "complete", value.complete);
-    out.endObject();
-}
+constexpr auto startChecklistItemFields = [](auto& field, auto& item) {
+    field("id", item.id);
+    field("text", item.text);
+    field("complete", item.complete);
+};
 
-void fromJson(const JsonIn& in, StartChecklistItem& out) {
-    out.id = in.get<Uuid>("id");
-    out.text = in.get<std::string>("text");
-    out.complete = in.get<bool>("complete");
+void toJson(JsonWriter& out, const StartChecklistItem& value) {
+    writeFields(out, value, startChecklistItemFields);
 }
+void fromJson(const JsonIn& in, StartChecklistItem& out) { readFields(in, out, startChecklistItemFields); }
 
 }  // namespace mirl

@@ -4,24 +4,18 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const StartWidgetOptions& value) {
-    out.beginObject();
-    putOptional(out, "clock24Hour", value.clock24Hour);
-    putOptional(out, "clockSeconds", value.clockSeconds);
-    putOptional(out, "itemLimit", value.itemLimit);
-    putOptional(out, "largerNotes", value.largerNotes);
-    putOptional(out, "hideCompleted", value.hideCompleted);
-    putOptional(out, "timeZones", value.timeZones);
-    out.endObject();
-}
+constexpr auto startWidgetOptionsFields = [](auto& field, auto& options) {
+    field("clock24Hour", options.clock24Hour);
+    field("clockSeconds", options.clockSeconds);
+    field("itemLimit", options.itemLimit);
+    field("largerNotes", options.largerNotes);
+    field("hideCompleted", options.hideCompleted);
+    field("timeZones", options.timeZones);
+};
 
-void fromJson(const JsonIn& in, StartWidgetOptions& out) {
-    out.clock24Hour = in.getOptional<bool>("clock24Hour");
-    out.clockSeconds = in.getOptional<bool>("clockSeconds");
-    out.itemLimit = in.getOptional<std::int64_t>("itemLimit");
-    out.largerNotes = in.getOptional<bool>("largerNotes");
-    out.hideCompleted = in.getOptional<bool>("hideCompleted");
-    out.timeZones = in.getOptional<std::vector<std::string>>("timeZones");
+void toJson(JsonWriter& out, const StartWidgetOptions& value) {
+    writeFields(out, value, startWidgetOptionsFields);
 }
+void fromJson(const JsonIn& in, StartWidgetOptions& out) { readFields(in, out, startWidgetOptionsFields); }
 
 }  // namespace mirl

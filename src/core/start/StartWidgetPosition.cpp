@@ -4,18 +4,15 @@
 
 namespace mirl {
 
-void toJson(JsonWriter& out, const StartWidgetPosition& value) {
-    out.beginObject();
-    putMember(out, "column", value.column);
-    putMember(out, "row", value.row);
-    putMember(out, "priority", value.priority);
-    out.endObject();
-}
+constexpr auto startWidgetPositionFields = [](auto& field, auto& position) {
+    field("column", position.column);
+    field("row", position.row);
+    field("priority", position.priority);
+};
 
-void fromJson(const JsonIn& in, StartWidgetPosition& out) {
-    out.column = in.get<std::int64_t>("column");
-    out.row = in.get<std::int64_t>("row");
-    out.priority = in.get<std::int64_t>("priority");
+void toJson(JsonWriter& out, const StartWidgetPosition& value) {
+    writeFields(out, value, startWidgetPositionFields);
 }
+void fromJson(const JsonIn& in, StartWidgetPosition& out) { readFields(in, out, startWidgetPositionFields); }
 
 }  // namespace mirl
