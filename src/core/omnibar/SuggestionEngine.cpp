@@ -13,116 +13,6 @@
 
 namespace mirl {
 
-namespace {
-
-const std::vector<PreparedHistoryVisit> noVisits;
-
-// The lower-cased host of a URL without one leading "www."; empty without one.
-std::string rowHost(const std::optional<Url>& url) {
-    if (!url || !url->host()) return {};
-    return withoutLeadingWww(lowercased(*url->host()));
-}
-
-Suggestion pinnedRow(const SavedTab& pin, const std::string& address) {
-    Suggestion row;
-    row.id = "pin-" + pin.id.toString();
-    row.title = pin.pinnedTitle.value_or(pin.title);
-    row.detail = "open pinned page in new tab";
-    row.icon = MirlIcon::pinned;
-    row.destination = address;
-    row.pinnedShortcutID = pin.id;
-    row.kind = SuggestionKind::tab;
-    return row;
-}
-
-Suggestion openTabRow(const SuggestionOpenTab& tab, const std::string& address, const Uuid& windowID) {
-    Suggestion row;
-    row.id = "tab-" + tab.id.toString();
-    row.title = tab.displayTitle;
-    row.detail = tab.windowID == windowID ? "switch to tab" : "switch to tab – other window";
-    row.icon = MirlIcon::sidebar;
-    row.destination = address;
-    row.tabID = tab.id;
-    row.kind = SuggestionKind::tab;
-    return row;
-}
-
-// A favourite's row; `detail` is shown unless it holds a saved split view.
-Suggestion favoriteRow(const Favorite& favorite, std::string detail) {
-    Suggestion row;
-    row.id = "favorite-" + favorite.id.toString();
-    row.title = favorite.title;
-    row.detail = favorite.split ? "open saved split view" : std::move(detail);
-    row.icon = MirlIcon::favorite;
-    row.destination = favorite.address;
-    if (favorite.split) row.savedSplitID = favorite.id;
-    row.kind = SuggestionKind::favorite;
-    return row;
-}
-
-Suggestion siteRow(const std::string& prefix, const PopularSite& site) {
-    Suggestion row;
-    row.id = prefix + site.address;
-    row.title = site.title;
-    row.detail = displayAddressWithoutQuery(Url::parse(site.address));
-    row.icon = MirlIcon::globe;
-    row.destination = site.address;
-    row.kind = SuggestionKind::site;
-    return row;
-}
-
-Suggestion historyRow(const HistorySuggestionMatch& match) {
-    Suggestion row;
-    row.id = "history-" + match.visit.address;
-    row.title = match.visit.title;
-    row.detail = match.label;
-    row.icon = MirlIcon::history;
-    row.destination = match.visit.address;
-    row.kind = SuggestionKind::history;
-    return row;
-}
-
-Suggestion bookmarkRow(const Favorite& favorite) { return favoriteRow(favorite, "open bookmark"); }
-
-// The fixed title and internal host a built-in page is matched under.
-std::pair<std::string, std::string> pageMatchNames(BrowserPage page) {
-    switch (page) {
-        case BrowserPage::web:
-            return {"start page", "new-tab"};
-        case BrowserPage::favorites:
-            return {"bookmarks", "bookmarks"};
-        case BrowserPage::ask:
-            return {"ask mirl", "ask"};
-        default:
-            return {toString(page), toString(page)};
-    }
-}
-
-std::string pageHostName(BrowserPage page) { return pageMatchNames(page).second; }
-
-}  // namespace
-
-// The lookup maps of one ranking pass, shared with its follow-up task, and the destination keys
-// worked out during it (a row's key is asked for by the substitution and by the collector).
-struct SuggestionEngine::PassMaps {
-    std::unordered_map<std::string, SavedTab> pins;
-    std::unordered_map<std::string, SuggestionOpenTab> openTabs;
-    std::unordered_map<std::string, std::string> keys;
-
-    const std::string& key(const std::string& destination, SuggestionKind kind,
-                           const TopLevelDomains& domains) {
-        std::string lookup = std::string(1, static_cast<char>('0' + static_cast<int>(kind))) + destination;
-        auto found = keys.find(lookup);
-        if (found == keys.end())
-            found = keys.emplace(std::move(lookup), destinationKey(destination, kind, domains)).first;
-        return found->second;
-    }
-    void rememberKey(const std::string& destination, SuggestionKind kind, std::string key) {
-        keys.try_emplace(std::string(1, static_cast<char>('0' + static_cast<int>(kind))) + destination,
-                         std::move(key));
-    }
-};
-
 // Everything the follow-up task of one pass works with, taken when the pass ran.
 struct SuggestionEngine::FollowUp {
     std::shared_ptr<CancellationToken> token = std::make_shared<CancellationToken>();
@@ -138,7 +28,7 @@ struct SuggestionEngine::FollowUp {
     std::vector<ScoredSuggestion> candidates;
     std::vector<Suggestion> phaseOne;
     std::optional<CacheKey> cacheKey;
-    PassMaps maps;
+    RowTargets targets;
     // Selection facts of the pass's rows, shared by every selection for this text.
     std::shared_ptr<RowSelectionMemo> memo = std::make_shared<RowSelectionMemo>();
 
@@ -166,6 +56,13 @@ SuggestionEngine::SuggestionEngine(MainQueue& mainQueue, BackgroundQueue& backgr
       fetch_(fetch ? std::move(fetch) : defaultFetch(mainQueue)),
       semanticWorker_(std::make_shared<LocalPageSearch::SemanticWorker>(std::move(embedding))),
       prepared_(std::make_shared<PreparedHistorySnapshot>()) {
+    sources_.push_back(std::make_unique<BuiltInPageSource>());
+    sources_.push_back(std::make_unique<PinSource>());
+    sources_.push_back(std::make_unique<OpenTabSource>(openTabs_));
+    sources_.push_back(std::make_unique<FavoriteSource>());
+    sources_.push_back(std::make_unique<SiteSource>(prepared_));
+    sources_.push_back(std::make_unique<RemoteSiteSource>(cache_));
+    sources_.push_back(std::make_unique<TypedTextSource>(openTabs_));
     tldObserver_ = domains_.changes().connect([this] { onTopLevelDomainsChanged(); });
 }
 
@@ -202,9 +99,9 @@ void SuggestionEngine::suspend() {
     generation_ = Uuid::make();
     remoteLoading = false;
     localSearching = false;
-    if (openTabProfileIsPrivate_) {
-        preparedOpenTabs_.clear();
-        openTabProfileID_.reset();
+    if (openTabs_.profileIsPrivate) {
+        openTabs_.byTab.clear();
+        openTabs_.profileID.reset();
     }
 }
 
@@ -257,14 +154,6 @@ std::unordered_map<std::string, double> SuggestionEngine::learnedBonuses(const U
         }
     }
     return bonuses;
-}
-
-double SuggestionEngine::learnedBonus(const std::unordered_map<std::string, double>& bonuses,
-                                      const Suggestion& row) const {
-    // Most texts have no learned choice, which spares computing the row's destination key.
-    if (bonuses.empty()) return 0;
-    auto found = bonuses.find(destinationKey(row.destination, row.kind, domains_));
-    return found == bonuses.end() ? 0 : found->second;
 }
 
 void SuggestionEngine::recordChoice(const Suggestion& row, std::string_view query,
@@ -448,39 +337,7 @@ std::optional<std::string> SuggestionEngine::emptyStateText(std::string_view tex
 
 PreparedOpenTab SuggestionEngine::preparedOpenTab(const SuggestionOpenTab& tab, const Uuid& profileID,
                                                   const std::string& address) const {
-    if (openTabProfileID_ == profileID) {
-        if (auto found = preparedOpenTabs_.find(tab.id); found != preparedOpenTabs_.end() &&
-                                                         found->second.title == tab.displayTitle &&
-                                                         found->second.address == address) {
-            return found->second;
-        }
-    }
-    return PreparedOpenTab(tab.displayTitle, address, domains_);
-}
-
-Suggestion SuggestionEngine::substitute(const Suggestion& row, PassMaps& maps,
-                                        const SuggestionStore& store) const {
-    if (row.savedSplitID || row.kind == SuggestionKind::search || row.kind == SuggestionKind::page)
-        return row;
-    if (maps.pins.empty() && maps.openTabs.empty()) return row;
-    const std::string& key = maps.key(row.destination, row.kind, domains_);
-    if (auto pin = maps.pins.find(key); pin != maps.pins.end()) {
-        const auto& address = pin->second.pinnedAddress ? pin->second.pinnedAddress : pin->second.address;
-        if (address) return pinnedRow(pin->second, *address);
-    }
-    if (auto tab = maps.openTabs.find(key); tab != maps.openTabs.end() && tab->second.url) {
-        return openTabRow(tab->second, tab->second.url->absoluteString(), store.windowID());
-    }
-    return row;
-}
-
-double SuggestionEngine::typedHostBonus(const std::optional<Url>& url, const Suggestion& row,
-                                        const std::optional<std::string>& typedHost) const {
-    if (!typedHost || row.kind == SuggestionKind::search || row.kind == SuggestionKind::page) return 0;
-    if (!url || !isValidWebAddress(*url, domains_)) return 0;
-    if (!rowHost(url).starts_with(*typedHost)) return 0;
-    if (suggestionSearchQuery(row, domains_)) return 0;
-    return 160;
+    return openTabs_.prepared(tab, profileID, address, domains_);
 }
 
 // ---- the ranking pass ----
@@ -519,269 +376,21 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     const std::string matchKey = typedHost ? *typedHost : lowercased(trimmed);
     LocalPageSearch::Query fresh;
     const LocalPageSearch::Query& preparedQuery = matchingQuery(matchKey, fresh);
-    const bool keyEmpty = matchKey.empty();
     if (!typedHost) startSemanticSearch(matchKey, query, store, generation);
     prepareHistory(store);
 
-    const BrowserPreferences& preferences = store.preferences();
-    const std::vector<SuggestionOpenTab> openTabs = store.openTabs(selectedProfile);
-    PassMaps maps;
-    if (profile && profile->pinShortcuts) {
-        for (const auto& pin : *profile->pinShortcuts) {
-            const auto& address = pin.pinnedAddress ? pin.pinnedAddress : pin.address;
-            if (!address) continue;
-            maps.pins.try_emplace(destinationKey(*address, SuggestionKind::tab, domains_), pin);
-        }
-    }
     const auto learned = isPrivate ? std::unordered_map<std::string, double>{}
                                    : learnedBonuses(selectedProfile, lowercased(trimmed));
-
-    RowCollector collector(
-        collectorCapacity, [&](const Suggestion& row) { return substitute(row, maps, store); },
-        [&](const Suggestion& row) {
-            if (row.savedSplitID) return "saved-split:" + row.savedSplitID->toString();
-            return maps.key(row.destination, row.kind, domains_);
-        });
-    std::vector<ScoredSuggestion> pageRows;
-
-    // Offering a row: the learned bonus, the typed-host bonus, then the collector.
-    auto offer = [&](const Suggestion& row, double base, const std::optional<Url>& url) {
-        double score = base + learnedBonus(learned, row) + typedHostBonus(url, row, typedHost);
-        collector.insert(score, [&] { return row; });
-    };
-    auto parsedURL = [&](const Suggestion& row) -> std::optional<Url> {
-        if (!typedHost || row.kind == SuggestionKind::search || row.kind == SuggestionKind::page)
-            return std::nullopt;
-        return Url::parse(row.destination);
-    };
-
-    // Built-in pages.
-    for (BrowserPage page : allBrowserPages()) {
-        if (page == BrowserPage::ask && !preferences.effectiveAiFeaturesEnabled()) continue;
-        auto [matchTitle, host] = pageMatchNames(page);
-        auto match = textScore(scoredText(matchTitle, "mirl://" + host), matchKey, preparedQuery);
-        if (!match) continue;
-        Suggestion row;
-        row.id = std::string("page-") + toString(page);
-        row.title = title(page);
-        row.detail = address(page);
-        row.icon = pageIcon(page);
-        row.destination = address(page);
-        row.kind = SuggestionKind::page;
-        double score;
-        if (!keyEmpty) {
-            score = *match + (matchKey.starts_with("mirl:") ? 40 : 0);
-        } else {
-            score = page == BrowserPage::history ? 10 : page == BrowserPage::downloads ? 9 : -20;
-        }
-        offer(row, score, std::nullopt);
-        if (!keyEmpty || page == BrowserPage::history || page == BrowserPage::downloads) {
-            pageRows.push_back({row, score});
-        }
-    }
-
-    // Pinned shortcuts.
-    if (profile && profile->pinShortcuts) {
-        for (const auto& pin : *profile->pinShortcuts) {
-            const auto& address = pin.pinnedAddress ? pin.pinnedAddress : pin.address;
-            if (!address) continue;
-            auto match =
-                textScore(scoredText(pin.pinnedTitle.value_or(pin.title), *address), matchKey, preparedQuery);
-            if (!match) continue;
-            Suggestion row = pinnedRow(pin, *address);
-            offer(row, *match + (keyEmpty ? 30 : 45), parsedURL(row));
-        }
-    }
-
-    // Open tabs.
-    std::unordered_map<Uuid, PreparedOpenTab> prepared;
-    prepared.reserve(openTabs.size());
-    for (const auto& tab : openTabs) {
-        if (!tab.url) continue;
-        const std::string& address = tab.url->absoluteString();
-        auto record = prepared.find(tab.id);
-        if (record == prepared.end()) {
-            // An unchanged tab's record moves over instead of being copied or made again.
-            auto earlier = openTabProfileID_ == selectedProfile ? preparedOpenTabs_.find(tab.id)
-                                                                : preparedOpenTabs_.end();
-            if (earlier != preparedOpenTabs_.end() && earlier->second.title == tab.displayTitle &&
-                earlier->second.address == address) {
-                record = prepared.emplace(tab.id, std::move(earlier->second)).first;
-                preparedOpenTabs_.erase(earlier);
-            } else {
-                record = prepared.emplace(tab.id, PreparedOpenTab(tab.displayTitle, address, domains_)).first;
-            }
-        }
-        maps.openTabs.try_emplace(record->second.canonicalAddress, tab);
-        maps.rememberKey(address, SuggestionKind::tab, record->second.canonicalAddress);
-        auto match = record->second.match(preparedQuery);
-        if (!match) continue;
-        double score = *match + (keyEmpty ? 25 : 40);
-        if (auto found = learned.find(record->second.canonicalAddress); found != learned.end())
-            score += found->second;
-        if (typedHost && isValidWebAddress(*tab.url, domains_) && rowHost(tab.url).starts_with(*typedHost) &&
-            !googleSearchQuery(tab.url)) {
-            score += 160;
-        }
-        collector.insert(score, [&] { return openTabRow(tab, address, store.windowID()); });
-    }
-    preparedOpenTabs_ = std::move(prepared);
-    openTabProfileID_ = selectedProfile;
-    openTabProfileIsPrivate_ = isPrivate;
-
-    // Favourites.
-    if (profile) {
-        for (const auto& favorite : profile->favorites) {
-            auto match = textScore(scoredText(favorite.title, favoriteSearchAddress(favorite)), matchKey,
-                                   preparedQuery);
-            if (!match) continue;
-            Suggestion row = favoriteRow(
-                favorite, "favorite – " + displayAddressWithoutQuery(Url::parse(favorite.address)));
-            offer(row, *match + (keyEmpty ? 65 : 35), parsedURL(row));
-        }
-    }
-
-    // Frequent and catalogue sites.
-    std::string siteText = matchKey;
-    if (siteText.starts_with("https://")) {
-        siteText.erase(0, 8);
-    } else if (siteText.starts_with("http://")) {
-        siteText.erase(0, 7);
-    }
-    const auto& catalogue = store.popularSites();
-    if (siteText.find_first_of("/?#@: ") == std::string::npos) {
-        for (const auto& site : catalogue) {
-            const CatalogueFacts& facts = catalogueFacts(site.address);
-            if (!facts.frequentHost) continue;
-            const std::string& host = *facts.frequentHost;
-            auto counted = prepared_->hostVisits.find(host);
-            std::int64_t visits = counted == prepared_->hostVisits.end() ? 0 : counted->second;
-            if (visits < 3) continue;
-            double base;
-            if (siteText.empty()) {
-                base = 25;
-            } else if (host.starts_with(siteText)) {
-                base = 145;
-            } else if (scoredText(site.title, site.address).lowerTitle.starts_with(siteText)) {
-                base = 125;
-            } else {
-                continue;
-            }
-            Suggestion row = siteRow("frequent-site-", site);
-            offer(row, base + std::min(5 * std::log2(static_cast<double>(visits)), 22.0), facts.url);
-        }
-    }
-    if (!keyEmpty) {
-        for (const auto& site : catalogue) {
-            const CatalogueFacts& facts = catalogueFacts(site.address);
-            if (!facts.validWebAddress) continue;
-            auto match = textScore(scoredText(site.title, site.address), matchKey, preparedQuery);
-            if (!match || *match < 100) continue;
-            Suggestion row = siteRow("site-", site);
-            offer(row, *match - 12, facts.url);
-        }
-    }
-
-    // Remote sites fetched moments ago follow the typing at once.
     const Date now = clock_.now();
-    if (!keyEmpty && typedHost && !isPrivate && preferences.effectiveRemoteSites()) {
-        for (const auto& [key, cached] : cache_) {
-            if (key.profile != selectedProfile || !key.sites ||
-                key.provider != preferences.effectiveSuggestionProvider() ||
-                now.secondsSince(cached.date) >= cacheLifetime) {
-                continue;
-            }
-            for (const auto& row : cached.values) {
-                if (row.kind != SuggestionKind::site) continue;
-                auto url = suggestionURL(row, domains_);
-                if (!isValidWebAddress(url, domains_) || !rowHost(url).starts_with(*typedHost)) continue;
-                offer(row, 120, parsedURL(row));
-            }
-        }
-    }
+    SuggestionPass pass(store, domains_, scoredTexts_, trimmed, typedHost, matchKey, preparedQuery, now, learned);
+    for (const auto& source : sources_) source->offer(pass);
 
-    // The typed text's own row.
-    std::optional<ScoredSuggestion> inputRow;
-    if (!keyEmpty) {
-        const SuggestionOpenTab* target = nullptr;
-        if (trimmed.find("://") == std::string::npos && !containsWhitespaceOrNewline(trimmed)) {
-            auto typed = Url::parse("https://" + trimmed);
-            if (typed && typed->host() && !typed->hasUserInfo()) {
-                std::string key = destinationKey(typed->absoluteString(), SuggestionKind::tab, domains_);
-                for (const auto& tab : openTabs) {
-                    auto record = preparedOpenTabs_.find(tab.id);
-                    if (record != preparedOpenTabs_.end() && record->second.canonicalDisplayAddress == key) {
-                        target = &tab;
-                        break;
-                    }
-                }
-            }
-        }
-        std::optional<Url> resolved;
-        if (target && target->url) {
-            resolved = target->url;
-        } else {
-            resolved =
-                resolveAddressInput(trimmed, store.omnibarOriginalURL(), preferences.effectiveSearchEngine(),
-                                    preferences.customSearchTemplate, domains_);
-        }
-        if (!target && resolved) {
-            auto found =
-                maps.openTabs.find(destinationKey(resolved->absoluteString(), SuggestionKind::tab, domains_));
-            if (found != maps.openTabs.end()) target = &found->second;
-        }
-        const bool notPage = !resolved || !browserPageFromInternalURL(*resolved);
-        const auto searchAddress =
-            searchURL(preferences.effectiveSearchEngine(), trimmed, preferences.customSearchTemplate);
-        const bool isAddress = resolved != searchAddress && (target || isValidWebAddress(resolved, domains_));
-        std::string searchDestination =
-            resolved == searchAddress ? trimmed : (searchAddress ? searchAddress->absoluteString() : trimmed);
-        double searchScore = searchDestination.find('.') != std::string::npos &&
-                                     !containsWhitespaceOrNewline(searchDestination)
-                                 ? 200
-                                 : 70;
-        if (notPage) {
-            Suggestion row;
-            row.id = "input";
-            double score;
-            if (isAddress) {
-                row.title = displayAddress(resolved);
-                row.detail = "go to site";
-                row.icon = MirlIcon::globe;
-                row.destination = resolved->absoluteString();
-                row.kind = SuggestionKind::site;
-                score = 200;
-            } else {
-                row.title = trimmed;
-                row.detail = std::string(title(preferences.effectiveSearchEngine())) + " search";
-                row.icon = MirlIcon::search;
-                row.destination = searchDestination;
-                row.kind = SuggestionKind::search;
-                score = searchScore;
-            }
-            Suggestion substituted = substitute(row, maps, store);
-            offer(substituted, score, parsedURL(substituted));
-            inputRow = ScoredSuggestion{substituted, substituted.kind == SuggestionKind::site ? 200.0 : 70.0};
-            if (isAddress && searchAddress) {
-                Suggestion instead;
-                instead.id = "search-input";
-                instead.title = trimmed;
-                instead.detail = "search instead";
-                instead.icon = MirlIcon::search;
-                instead.destination = searchAddress->absoluteString();
-                instead.kind = SuggestionKind::search;
-                offer(instead, 199, std::nullopt);
-            }
-        }
-    }
-
-    std::vector<ScoredSuggestion> candidates = pageRows;
-    for (auto& row : collector.rows()) candidates.push_back(std::move(row));
-    if (inputRow) candidates.push_back(*inputRow);
+    std::vector<ScoredSuggestion> candidates = pass.candidates();
     auto memo = std::make_shared<RowSelectionMemo>();
     publish(selectRows(candidates, trimmed, typedHost, domains_, memo.get()), keepingSelection);
 
     // Remote suggestions are wanted for text that reads as a search.
+    const BrowserPreferences& preferences = store.preferences();
     std::optional<CacheKey> cacheKey;
     std::size_t length = characterCount(trimmed);
     if (length >= 2 && length <= 200 && !isPrivate &&
@@ -807,33 +416,10 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     task->typedHost = typedHost;
     task->candidates = std::move(candidates);
     task->cacheKey = cacheKey;
-    task->maps = std::move(maps);
+    task->targets = std::move(pass.targets);
     task->memo = std::move(memo);
     replaceTask(task);
     runHistoryMatching(std::move(task));
-}
-
-const ScoredText& SuggestionEngine::scoredText(const std::string& title, const std::string& address) {
-    if (scoredTexts_.size() > 10'000) scoredTexts_.clear();
-    std::string key = title + '\n' + address;
-    auto found = scoredTexts_.find(key);
-    if (found == scoredTexts_.end())
-        found = scoredTexts_.emplace(std::move(key), ScoredText(title, address)).first;
-    return found->second;
-}
-
-const SuggestionEngine::CatalogueFacts& SuggestionEngine::catalogueFacts(const std::string& address) {
-    if (auto found = catalogueFacts_.find(address); found != catalogueFacts_.end()) return found->second;
-    if (catalogueFacts_.size() > 10'000) catalogueFacts_.clear();
-    CatalogueFacts facts;
-    facts.url = Url::parse(address);
-    facts.validWebAddress = isValidWebAddress(facts.url, domains_);
-    const auto& url = facts.url;
-    if (url && facts.validWebAddress && url->scheme() == "https" && !url->hasUserInfo() && !url->port() &&
-        (url->path().empty() || url->path() == "/") && !url->query() && !url->fragment() && url->host()) {
-        facts.frequentHost = rowHost(url);
-    }
-    return catalogueFacts_.emplace(address, std::move(facts)).first->second;
 }
 
 const LocalPageSearch::Query& SuggestionEngine::matchingQuery(const std::string& text,
@@ -871,18 +457,8 @@ void SuggestionEngine::finishHistoryMatching(std::shared_ptr<FollowUp> task,
     if (profileID_ != selectedProfile) return;
     const auto learned = profileIsPrivate(store) ? std::unordered_map<std::string, double>{}
                                                  : learnedBonuses(selectedProfile, lowercased(task->text));
-    for (const auto& match : matches) {
-        Suggestion row = substitute(historyRow(match), task->maps, store);
-        double score = match.score + learnedBonus(learned, row);
-        if (task->typedHost) {
-            auto url = Url::parse(match.visit.address);
-            if (isValidWebAddress(url, domains_) && rowHost(url).starts_with(*task->typedHost) &&
-                !suggestionSearchQuery(row, domains_)) {
-                score += 160;
-            }
-        }
-        task->candidates.push_back({std::move(row), score});
-    }
+    for (auto& row : historyRows(matches, task->targets, store, task->typedHost, learned, domains_))
+        task->candidates.push_back(std::move(row));
     task->phaseOne = selectRows(task->candidates, task->text, task->typedHost, domains_, task->memo.get());
     publish(task->phaseOne, true);
     if (task->cacheKey) runRemoteSuggestions(std::move(task));
@@ -900,24 +476,7 @@ std::vector<ScoredSuggestion> SuggestionEngine::remoteRows(FollowUp& task,
                                                            const std::vector<Suggestion>& parsed) const {
     const SuggestionStore& store = *task.store;
     const auto learned = learnedBonuses(store.selectedProfileID(), lowercased(task.text));
-    std::vector<ScoredSuggestion> rows;
-    for (std::size_t i = 0; i < parsed.size() && i < remoteRowsTaken; ++i) {
-        Suggestion row = substitute(parsed[i], task.maps, store);
-        if (row.kind == SuggestionKind::search) {
-            row.detail = std::string(title(store.preferences().effectiveSearchEngine())) + " search";
-        }
-        double base;
-        if (row.kind == SuggestionKind::site) {
-            base = 156 - 4.0 * static_cast<double>(i);
-            if (task.typedHost && rowHost(suggestionURL(row, domains_)).starts_with(*task.typedHost))
-                base += 160;
-        } else {
-            base = 125 - 4.0 * static_cast<double>(i);
-        }
-        double score = base + learnedBonus(learned, row);
-        rows.push_back({std::move(row), score});
-    }
-    return rows;
+    return mirl::remoteRows(parsed, remoteRowsTaken, task.targets, store, task.typedHost, learned, domains_);
 }
 
 void SuggestionEngine::runRemoteSuggestions(std::shared_ptr<FollowUp> task) {
@@ -1140,9 +699,9 @@ void SuggestionEngine::paletteSuggestions(const WonderbarInput& input, Suggestio
                 if (!score) continue;
                 scored.push_back({openTabRow(tab, tabAddress, store.windowID()), *score});
             }
-            preparedOpenTabs_ = std::move(prepared);
-            openTabProfileID_ = selectedProfile;
-            openTabProfileIsPrivate_ = profile && profile->privateMode;
+            openTabs_.byTab = std::move(prepared);
+            openTabs_.profileID = selectedProfile;
+            openTabs_.profileIsPrivate = profile && profile->privateMode;
             publishTopSix(std::move(scored), keepingSelection);
             return;
         }

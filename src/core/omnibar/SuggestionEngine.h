@@ -23,6 +23,7 @@
 #include "core/omnibar/PreparedRecords.h"
 #include "core/omnibar/Suggestion.h"
 #include "core/omnibar/SuggestionRanking.h"
+#include "core/omnibar/SuggestionSources.h"
 #include "core/omnibar/SuggestionStore.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/search/LocalPageSearch.h"
@@ -46,18 +47,8 @@ public:
     // Downloads a remote-suggestion answer; the completion runs on the main queue.
     using Fetch = std::function<void(const Url& url, AssetTransfer::Completion completion)>;
 
-    struct CacheKey {
-        Uuid profile;
-        std::string query;
-        bool searches = false;
-        bool sites = false;
-        SuggestionProvider provider = SuggestionProvider::google;
-        auto operator<=>(const CacheKey&) const = default;
-    };
-    struct Cached {
-        Date date;
-        std::vector<Suggestion> values;
-    };
+    using CacheKey = RemoteAnswerKey;
+    using Cached = RemoteAnswer;
     struct HistorySignature {
         Uuid profile;
         std::int64_t count = 0;
@@ -67,9 +58,9 @@ public:
         bool operator==(const HistorySignature&) const = default;
     };
 
-    static constexpr std::size_t collectorCapacity = 40;
+    static constexpr std::size_t collectorCapacity = SuggestionPass::collectorCapacity;
     static constexpr std::int64_t historyMatchLimit = 128;
-    static constexpr double cacheLifetime = 300;  // seconds
+    static constexpr double cacheLifetime = RemoteSiteSource::answerLifetime;  // seconds
     static constexpr double noRefetchAge = 15;    // seconds
     static constexpr std::size_t cacheCapacity = 100;
     static constexpr std::chrono::milliseconds remoteDelay{35};
@@ -161,8 +152,8 @@ public:
     const AddressVisitCounts& addressVisits() const { return prepared_->addressVisits; }
     std::int64_t historyPreparations() const { return historyPreparations_; }
     std::int64_t historyRowsPrepared() const { return historyRowsPrepared_; }
-    const std::unordered_map<Uuid, PreparedOpenTab>& preparedOpenTabs() const { return preparedOpenTabs_; }
-    const std::optional<Uuid>& openTabProfileID() const { return openTabProfileID_; }
+    const std::unordered_map<Uuid, PreparedOpenTab>& preparedOpenTabs() const { return openTabs_.byTab; }
+    const std::optional<Uuid>& openTabProfileID() const { return openTabs_.profileID; }
     bool semanticSearchRunning() const { return semanticTask_ != nullptr; }
 
     // The prepared record of an open tab under `address`, reused while unchanged.
@@ -171,7 +162,6 @@ public:
 
 private:
     struct FollowUp;
-    struct PassMaps;
 
     void cancelTask();
     void replaceTask(std::shared_ptr<FollowUp> task);
@@ -183,14 +173,10 @@ private:
     std::vector<ScoredSuggestion> remoteRows(FollowUp& task, const std::vector<Suggestion>& parsed) const;
     bool isCurrentTask(const FollowUp& task) const;
 
-    Suggestion substitute(const Suggestion& row, PassMaps& maps, const SuggestionStore& store) const;
-    double typedHostBonus(const std::optional<Url>& url, const Suggestion& row,
-                          const std::optional<std::string>& typedHost) const;
     bool profileIsPrivate(const SuggestionStore& store) const;
     // The bonuses the profile has learned for a text, by destination key.
     std::unordered_map<std::string, double> learnedBonuses(const Uuid& profileID,
                                                            const std::string& key) const;
-    double learnedBonus(const std::unordered_map<std::string, double>& bonuses, const Suggestion& row) const;
     void publishTopSix(std::vector<ScoredSuggestion> scored, bool keepingSelection);
     std::shared_ptr<FollowUp> startScopedSearch(SuggestionStore& store, const LocalPageSearch::Query& query,
                                                 bool keepingSelection);
@@ -229,26 +215,14 @@ private:
     std::int64_t historyRowsPrepared_ = 0;
     std::optional<Uuid> preparedProfileID_;
 
-    std::unordered_map<Uuid, PreparedOpenTab> preparedOpenTabs_;
-    std::optional<Uuid> openTabProfileID_;
-    bool openTabProfileIsPrivate_ = false;
+    OpenTabRecords openTabs_;
 
     std::map<CacheKey, Cached> cache_;
     bool explicitSelection_ = false;
 
-    // Titles and addresses of pins, favourites and catalogue sites change seldom: what scoring
-    // needs of them is kept between keystrokes.
-    const ScoredText& scoredText(const std::string& title, const std::string& address);
-    std::unordered_map<std::string, ScoredText> scoredTexts_;
-    // What the site sources need of a catalogue address.
-    struct CatalogueFacts {
-        std::optional<Url> url;
-        bool validWebAddress = false;
-        // Qualifies as a frequent site (a bare https root address); its host without "www.".
-        std::optional<std::string> frequentHost;
-    };
-    const CatalogueFacts& catalogueFacts(const std::string& address);
-    std::unordered_map<std::string, CatalogueFacts> catalogueFacts_;
+    ScoredTextCache scoredTexts_;
+    // The sources of a ranking pass, in the order they offer their rows.
+    std::vector<std::unique_ptr<SuggestionSource>> sources_;
 
     // Work delivered after the engine is gone finds this false.
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
