@@ -8,6 +8,7 @@
 #include <map>
 #include <random>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "core/omnibar/HistorySuggestionWork.h"
@@ -127,18 +128,34 @@ double millisecondsSince(const Stopwatch& start) {
 }
 double cpuMillisecondsSince(const Stopwatch& start) { return ThreadTime::nowMs() - start.cpu; }
 
-// Twenty keystrokes typed into an engine holding 100,000 prepared visits and 200 open tabs:
-// the main-thread work of each keystroke (the ranking pass and the delivery of its history
-// rows) and the background history match, as 99th percentiles.
-void BM_TypingWithLargeHistory(benchmark::State& state) {
+// An engine on queues that run only when the benchmark says.
+struct BenchEngine {
     StepQueue mainQueue;
     StepBackground background;
     FixedClock clock;
     TopLevelDomains domains;
-    WonderbarChoices choices("/nonexistent/WonderbarChoices.json", mainQueue, background, clock);
-    SuggestionEngine engine(mainQueue, background, clock, domains, choices,
-                            [](const Url&, AssetTransfer::Completion) {});
+    WonderbarChoices choices{"/nonexistent/WonderbarChoices.json", mainQueue, background, clock};
+    SuggestionEngine engine{mainQueue, background, clock,
+                            domains,   choices,    [](const Url&, AssetTransfer::Completion) {}};
     BenchStore store;
+
+    auto parts() { return std::tie(mainQueue, background, engine, store); }
+};
+
+void runAll(std::deque<std::function<void()>>& jobs) {
+    while (!jobs.empty()) {
+        auto job = std::move(jobs.front());
+        jobs.pop_front();
+        job();
+    }
+}
+
+// Twenty keystrokes typed into an engine holding 100,000 prepared visits and 200 open tabs:
+// the main-thread work of each keystroke (the ranking pass and the delivery of its history
+// rows) and the background history match, as 99th percentiles.
+void BM_TypingWithLargeHistory(benchmark::State& state) {
+    BenchEngine bench;
+    auto [mainQueue, background, engine, store] = bench.parts();
     store.profile_.history = makeHistory(100'000, static_cast<std::size_t>(state.range(0)));
     for (int i = 0; i < 200; ++i) {
         SuggestionOpenTab tab;
@@ -160,16 +177,8 @@ void BM_TypingWithLargeHistory(benchmark::State& state) {
     }
     auto drain = [&] {
         while (!background.jobs.empty() || !mainQueue.tasks.empty()) {
-            while (!background.jobs.empty()) {
-                auto job = std::move(background.jobs.front());
-                background.jobs.pop_front();
-                job();
-            }
-            while (!mainQueue.tasks.empty()) {
-                auto task = std::move(mainQueue.tasks.front());
-                mainQueue.tasks.pop_front();
-                task();
-            }
+            runAll(background.jobs);
+            runAll(mainQueue.tasks);
         }
     };
     // Prepare the history once, as the first opening of the address bar does.
@@ -229,35 +238,65 @@ BENCHMARK(BM_TypingWithLargeHistory)
     ->Iterations(10)
     ->Unit(benchmark::kMillisecond);
 
-// Preparing 100,000 visits from nothing, over `range` distinct pages.
+// Preparing 100,000 visits from nothing, over `range` distinct pages, with the copy of the
+// history the engine hands the preparation (made on the main thread).
 void BM_PrepareHistory(benchmark::State& state) {
     auto visits = makeHistory(100'000, static_cast<std::size_t>(state.range(0)));
     CancellationToken token;
     for (auto _ : state) {
-        // The engine hands the preparation its own copy of the history; copying is not preparing.
-        state.PauseTiming();
         auto copy = visits;
-        state.ResumeTiming();
         auto snapshot = HistorySuggestionWork::prepare(std::move(copy), nullptr, token);
         benchmark::DoNotOptimize(snapshot);
     }
 }
 BENCHMARK(BM_PrepareHistory)->Arg(30'000)->Arg(100'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
-// Preparing again after one new visit: every other row is reused.
+// Preparing the history again after one new visit, as the engine does it when a page loads in
+// a profile of 50,000 visits (the most a profile keeps): the new visit comes first and the
+// oldest goes. Timed: the main thread's part (looking at the history and handing over what the
+// preparation needs), the background preparation and the main thread installing its result,
+// as 99th percentiles over the iterations.
 void BM_PrepareHistoryAfterOneVisit(benchmark::State& state) {
-    auto visits = makeHistory(100'000, 30'000);
-    CancellationToken token;
-    auto first = HistorySuggestionWork::prepare(visits, nullptr, token);
-    visits.push_back(makeHistory(1, 1).front());
+    BenchEngine bench;
+    auto [mainQueue, background, engine, store] = bench.parts();
+    constexpr std::size_t visits = 50'000;
+    store.profile_.history = makeHistory(visits, 15'000);
+    auto fresh = makeHistory(200, 200);
+    engine.prepareHistory(store);
+    runAll(background.jobs);
+    runAll(mainQueue.tasks);
+
+    std::vector<double> mainThread;
+    std::vector<double> backgroundWork;
+    std::vector<double> total;
+    std::size_t next = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        auto copy = visits;
-        state.ResumeTiming();
-        auto snapshot = HistorySuggestionWork::prepare(std::move(copy), &first, token);
-        benchmark::DoNotOptimize(snapshot);
+        Visit visit = fresh[next++ % fresh.size()];
+        visit.id = Uuid::make();
+        store.profile_.history.insert(store.profile_.history.begin(), std::move(visit));
+        store.profile_.history.pop_back();
+
+        Stopwatch start;
+        engine.prepareHistory(store);
+        double handOver = millisecondsSince(start);
+        start = Stopwatch();
+        runAll(background.jobs);
+        double prepared = millisecondsSince(start);
+        start = Stopwatch();
+        runAll(mainQueue.tasks);
+        double installed = millisecondsSince(start);
+        mainThread.push_back(handOver + installed);
+        backgroundWork.push_back(prepared);
+        total.push_back(handOver + prepared + installed);
+        // The old tables are freed on the background queue.
+        runAll(background.jobs);
     }
+    if (engine.preparedHistory().size() != visits) state.SkipWithError("the history was not prepared");
+    state.counters["main_p99_ms"] = percentile(mainThread, 0.99);
+    state.counters["background_p99_ms"] = percentile(backgroundWork, 0.99);
+    state.counters["total_p99_ms"] = percentile(total, 0.99);
+    state.counters["total_p50_ms"] = percentile(total, 0.50);
 }
-BENCHMARK(BM_PrepareHistoryAfterOneVisit)->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PrepareHistoryAfterOneVisit)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 }  // namespace

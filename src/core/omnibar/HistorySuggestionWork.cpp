@@ -109,15 +109,95 @@ std::size_t AddressVisitCounts::add(std::string_view address) {
         texts_.append(address);
         slot = Slot{static_cast<std::uint32_t>(hash >> 32), static_cast<std::uint32_t>(entries_.size())};
     }
-    entries_[slot.entryPlusOne - 1].count += 1;
+    Entry& entry = entries_[slot.entryPlusOne - 1];
+    if (entry.count++ == 0) counted_ += 1;
     return slot.entryPlusOne - 1;
+}
+
+void AddressVisitCounts::remove(std::size_t entry) {
+    if (entries_[entry].count > 0 && --entries_[entry].count == 0) counted_ -= 1;
 }
 
 std::optional<std::int64_t> AddressVisitCounts::find(std::string_view address) const {
     if (slots_.empty()) return std::nullopt;
     const Slot& slot = slots_[slotOf(address, textHash(address))];
     if (!slot.entryPlusOne) return std::nullopt;
-    return entries_[slot.entryPlusOne - 1].count;
+    std::int64_t count = entries_[slot.entryPlusOne - 1].count;
+    if (count == 0) return std::nullopt;
+    return count;
+}
+
+PreparedHistoryRows::PreparedHistoryRows(std::vector<PreparedHistoryVisit> rows) {
+    std::size_t count = rows.size();
+    add(Block{std::make_shared<const std::vector<PreparedHistoryVisit>>(std::move(rows)), 0, count});
+}
+
+void PreparedHistoryRows::add(Block block) {
+    if (block.begin == block.end) return;
+    starts_.push_back(size_);
+    size_ += block.end - block.begin;
+    blocks_.push_back(std::move(block));
+}
+
+std::pair<std::size_t, std::size_t> PreparedHistoryRows::locate(std::size_t index) const {
+    auto after = std::upper_bound(starts_.begin(), starts_.end(), index);
+    auto block = static_cast<std::size_t>(after - starts_.begin()) - 1;
+    return {block, blocks_[block].begin + (index - starts_[block])};
+}
+
+const PreparedHistoryVisit& PreparedHistoryRows::operator[](std::size_t index) const {
+    auto [block, at] = locate(index);
+    return (*blocks_[block].rows)[at];
+}
+
+PreparedHistoryRows PreparedHistoryRows::extended(std::vector<PreparedHistoryVisit> front,
+                                                  std::size_t dropped) const {
+    PreparedHistoryRows out;
+    std::size_t keep = size_ - std::min(dropped, size_);
+    std::size_t first = 0;
+    if (!front.empty() && !blocks_.empty() && keep > 0) {
+        const Block& head = blocks_.front();
+        std::size_t headRows = std::min(head.end - head.begin, keep);
+        if (headRows < shortBlock) {
+            front.insert(front.end(), head.rows->begin() + static_cast<std::ptrdiff_t>(head.begin),
+                         head.rows->begin() + static_cast<std::ptrdiff_t>(head.begin + headRows));
+            keep -= headRows;
+            first = 1;
+        }
+    }
+    if (!front.empty()) out = PreparedHistoryRows(std::move(front));
+    for (std::size_t b = first; b < blocks_.size() && keep > 0; ++b) {
+        Block block = blocks_[b];
+        block.end = std::min(block.end, block.begin + keep);
+        keep -= block.end - block.begin;
+        out.add(std::move(block));
+    }
+    return out;
+}
+
+PreparedHistoryRows PreparedHistoryRows::replaced(std::size_t index, PreparedHistoryVisit row) const {
+    auto [at, position] = locate(index);
+    PreparedHistoryRows out;
+    for (std::size_t b = 0; b < blocks_.size(); ++b) {
+        if (b != at) {
+            out.add(blocks_[b]);
+            continue;
+        }
+        const Block& block = blocks_[b];
+        if (block.end - block.begin < shortBlock) {
+            std::vector<PreparedHistoryVisit> copy(
+                block.rows->begin() + static_cast<std::ptrdiff_t>(block.begin),
+                block.rows->begin() + static_cast<std::ptrdiff_t>(block.end));
+            copy[position - block.begin] = std::move(row);
+            out.add(Block{std::make_shared<const std::vector<PreparedHistoryVisit>>(std::move(copy)), 0,
+                          block.end - block.begin});
+            continue;
+        }
+        out.add(Block{block.rows, block.begin, position});
+        out.add(Block{std::make_shared<const std::vector<PreparedHistoryVisit>>(1, std::move(row)), 0, 1});
+        out.add(Block{block.rows, position + 1, block.end});
+    }
+    return out;
 }
 
 }  // namespace mirl
@@ -229,8 +309,19 @@ PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistory
     snapshot.byID.reserve(n);
     snapshot.hostVisits.reserve(std::min<std::size_t>(n, 2000));
     snapshot.addressVisits.reserve(std::min<std::size_t>(n, 10000));
-    snapshot.rows.reserve(n);
-    PageIndex pages(snapshot.rows);
+    std::vector<PreparedHistoryVisit> rows;
+    rows.reserve(n);
+    PageIndex pages(rows);
+
+    // A snapshot made by extending another has no index of its rows: they are indexed here.
+    const VisitRowIndex* reusable = reuse ? &reuse->byID : nullptr;
+    VisitRowIndex reuseIndex;
+    if (reuse && reuse->byID.size() == 0 && !reuse->rows.empty()) {
+        reuseIndex.reserve(reuse->rows.size());
+        std::size_t position = 0;
+        for (const auto& row : reuse->rows) reuseIndex.assign(row.visit.id, position++);
+        reusable = &reuseIndex;
+    }
 
     // Each visit's address entry, so the second pass reads its count without hashing the address
     // again.
@@ -249,34 +340,107 @@ PreparedHistorySnapshot prepare(std::vector<Visit> visits, const PreparedHistory
             counters[i] == notCounted ? 0 : snapshot.addressVisits.countOf(counters[i]);
         bool repeated = visitsOfAddress >= 2;
         const PreparedHistoryVisit* earlier = nullptr;
-        if (reuse) {
-            if (auto found = reuse->byID.find(visit.id)) earlier = &reuse->rows[*found];
+        if (reusable) {
+            if (auto found = reusable->find(visit.id)) earlier = &reuse->rows[*found];
         }
         const Uuid id = visit.id;
         if (earlier && earlier->visit.title == visit.title && earlier->visit.address == visit.address) {
-            snapshot.rows.push_back(earlier->withVisit(std::move(visit)));
+            rows.push_back(earlier->withVisit(std::move(visit)));
         } else if (!repeated) {
-            snapshot.rows.emplace_back(std::move(visit), &titleForms);
+            rows.emplace_back(std::move(visit), &titleForms);
             snapshot.rowsPrepared += 1;
         } else if (std::uint64_t hash = PageIndex::hashOf(visit); auto page = pages.find(visit, hash)) {
-            snapshot.rows.push_back(snapshot.rows[*page].withVisit(std::move(visit)));
+            rows.push_back(rows[*page].withVisit(std::move(visit)));
         } else {
-            pages.add(hash, snapshot.rows.size());
-            snapshot.rows.emplace_back(std::move(visit), &titleForms);
+            pages.add(hash, rows.size());
+            rows.emplace_back(std::move(visit), &titleForms);
             snapshot.rowsPrepared += 1;
         }
-        PreparedHistoryVisit& row = snapshot.rows.back();
+        PreparedHistoryVisit& row = rows.back();
         if (auto host = row.page->catalogHost()) {
             hostKey.assign(*host);
             snapshot.hostVisits[hostKey] += 1;
         }
-        row.addressVisits = visitsOfAddress;
-        snapshot.byID.assign(id, snapshot.rows.size() - 1);
+        if (counters[i] != notCounted) row.addressEntry = static_cast<std::uint32_t>(counters[i]);
+        snapshot.byID.assign(id, rows.size() - 1);
     }
+    snapshot.rows = PreparedHistoryRows(std::move(rows));
     return snapshot;
 }
 
-std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit>& rows,
+std::optional<HistoryChange> changeSince(const PreparedHistoryRows& rows, const std::vector<Visit>& visits) {
+    // Beyond these a fresh preparation costs about as much, and keeps the blocks few.
+    constexpr std::size_t mostAdded = 4096;
+    constexpr std::size_t mostChanged = 64;
+    constexpr std::size_t mostBlocks = 256;
+    if (rows.empty() || rows.blockCount() > mostBlocks) return std::nullopt;
+    const Uuid& firstID = rows[0].visit.id;
+    std::size_t added = 0;
+    while (added < visits.size() && added <= mostAdded && visits[added].id != firstID) ++added;
+    // Visits after the last row came some other way.
+    if (added == visits.size() || added > mostAdded || visits.size() - added > rows.size())
+        return std::nullopt;
+
+    HistoryChange change;
+    std::size_t kept = std::min(rows.size(), visits.size() - added);
+    change.dropped = rows.size() - kept;
+    std::size_t position = 0;
+    for (const auto& row : rows) {
+        if (position == kept) break;
+        const Visit& now = visits[added + position];
+        if (now.id != row.visit.id) return std::nullopt;
+        if (now != row.visit) {
+            if (change.changed.size() == mostChanged) return std::nullopt;
+            change.changed.emplace_back(position, now);
+        }
+        ++position;
+    }
+    change.added.assign(visits.begin(), visits.begin() + static_cast<std::ptrdiff_t>(added));
+    return change;
+}
+
+PreparedHistorySnapshot extend(const PreparedHistorySnapshot& previous, HistoryChange change) {
+    PreparedHistorySnapshot snapshot;
+    snapshot.addressVisits = previous.addressVisits;
+    snapshot.hostVisits = previous.hostVisits;
+    auto forget = [&](const PreparedHistoryVisit& row) {
+        if (row.addressEntry != PreparedHistoryVisit::noAddressEntry)
+            snapshot.addressVisits.remove(row.addressEntry);
+        if (auto host = row.page->catalogHost()) {
+            auto counted = snapshot.hostVisits.find(std::string(*host));
+            if (counted != snapshot.hostVisits.end() && --counted->second <= 0)
+                snapshot.hostVisits.erase(counted);
+        }
+    };
+    TitleForms titleForms;
+    auto prepared = [&](Visit visit) {
+        PreparedHistoryVisit row(std::move(visit), &titleForms);
+        row.addressEntry = static_cast<std::uint32_t>(snapshot.addressVisits.add(row.visit.address));
+        if (auto host = row.page->catalogHost()) snapshot.hostVisits[std::string(*host)] += 1;
+        snapshot.rowsPrepared += 1;
+        return row;
+    };
+
+    const PreparedHistoryRows& rows = previous.rows;
+    std::size_t kept = rows.size() - change.dropped;
+    std::size_t position = 0;
+    for (const auto& row : rows) {
+        if (position++ >= kept) forget(row);
+    }
+    std::vector<PreparedHistoryVisit> front;
+    front.reserve(change.added.size());
+    for (auto& visit : change.added) front.push_back(prepared(std::move(visit)));
+    const std::size_t shift = front.size();
+    PreparedHistoryRows result = rows.extended(std::move(front), change.dropped);
+    for (auto& [at, visit] : change.changed) {
+        forget(rows[at]);
+        result = result.replaced(at + shift, prepared(std::move(visit)));
+    }
+    snapshot.rows = std::move(result);
+    return snapshot;
+}
+
+std::vector<HistorySuggestionMatch> match(const PreparedHistoryRows& rows,
                                           const AddressVisitCounts& addressVisits,
                                           const LocalPageSearch::Query& query, bool emptyText, Date now,
                                           std::int64_t limit, const CancellationToken& token) {
@@ -285,15 +449,14 @@ std::vector<HistorySuggestionMatch> match(const std::vector<PreparedHistoryVisit
     std::size_t capacity = static_cast<std::size_t>(limit);
     std::vector<Entry> held;
     held.reserve(std::min(rows.size(), capacity));
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if (i % 256 == 0 && token.isCancelled()) return {};
-        const PreparedHistoryVisit& row = rows[i];
+    std::size_t i = 0;
+    for (const PreparedHistoryVisit& row : rows) {
+        if (i++ % 256 == 0 && token.isCancelled()) return {};
         auto m = row.match(query);
         if (!m) continue;
-        std::int64_t visits = row.addressVisits;
-        if (visits == 0) {
-            visits = addressVisits.find(row.visit.address).value_or(1);
-        }
+        std::int64_t visits = row.addressEntry != PreparedHistoryVisit::noAddressEntry
+                                  ? addressVisits.countOf(row.addressEntry)
+                                  : addressVisits.find(row.visit.address).value_or(1);
         double score = *m + base + frequencyBonus(visits) + recencyBonus(row.visit.date, now) -
                        (row.page->savedSearch() ? 15 : 0);
         if (held.size() == capacity && held.front().score > score) continue;

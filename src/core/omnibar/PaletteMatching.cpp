@@ -17,10 +17,10 @@ std::optional<double> wonderbarItemMatches(const Suggestion& row, std::string_vi
     return folded(row.title).starts_with(folded(trimmed)) ? 100.0 : 50.0;
 }
 
-std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
-    const std::vector<PreparedHistoryVisit>& rows,
-    const AddressVisitCounts& addressVisits, const LocalPageSearch::Query& query,
-    Date now, const CancellationToken& token) {
+std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(const PreparedHistoryRows& rows,
+                                                            const AddressVisitCounts& addressVisits,
+                                                            const LocalPageSearch::Query& query, Date now,
+                                                            const CancellationToken& token) {
     constexpr std::size_t limit = 6;
     // UUIDs order as their upper-case text does.
     std::vector<std::pair<HistorySuggestionMatch, Uuid>> list;
@@ -29,9 +29,9 @@ std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
         return a.second < b.second;
     };
     double base = query.text.empty() ? 35 : 20;
-    for (std::size_t i = 0; i < rows.size(); ++i) {
-        if ((i & 0xFF) == 0 && token.isCancelled()) return {};
-        const auto& row = rows[i];
+    std::size_t i = 0;
+    for (const auto& row : rows) {
+        if ((i++ & 0xFF) == 0 && token.isCancelled()) return {};
         auto m = row.match(query);
         if (!m) continue;
         std::int64_t visits = addressVisits.find(row.visit.address).value_or(1);

@@ -24,10 +24,10 @@ std::optional<double> wonderbarItemMatches(const Suggestion& row, std::string_vi
 
 // The six best visits for a history-scope search, one per address, best first; nothing when
 // cancelled.
-std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(
-    const std::vector<PreparedHistoryVisit>& rows,
-    const AddressVisitCounts& addressVisits, const LocalPageSearch::Query& query,
-    Date now, const CancellationToken& token);
+std::vector<HistorySuggestionMatch> wonderbarHistoryMatches(const PreparedHistoryRows& rows,
+                                                            const AddressVisitCounts& addressVisits,
+                                                            const LocalPageSearch::Query& query, Date now,
+                                                            const CancellationToken& token);
 
 // Positions of the six best favourites, best first, equal scores in list order (a saved split
 // is also found by its second page); nothing when cancelled.

@@ -133,9 +133,10 @@ struct PreparedHistoryVisit {
     // The page's summary kept beside the visit, so most visits are rejected without reading
     // the page.
     LocalPageSearch::ByteMask mask;
-    // Visits of this address in the history it was prepared with (0 until prepared), so
-    // matching need not look the address up for every row.
-    std::int64_t addressVisits = 0;
+    // The entry of this address in the visit counts of the preparation that made the row (and
+    // of those extended from it), so matching reads the count without looking the address up.
+    static constexpr std::uint32_t noAddressEntry = UINT32_MAX;
+    std::uint32_t addressEntry = noAddressEntry;
     // The first bytes of the host, address and title texts, so the prefix rules for short
     // texts are decided without reading the page.
     struct Head {

@@ -566,10 +566,15 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
     historyPreparationTask_ = token;
     std::weak_ptr<bool> alive = alive_;
     SuggestionStore* window = &store;
+    // After a page load only the new visit is copied and prepared; the rest is shared.
+    auto change = HistorySuggestionWork::changeSince(reuse->rows, visits);
+    std::vector<Visit> copy = change ? std::vector<Visit>() : visits;
     background_.run(
-        [this, &queue = mainQueue_, alive, token, visits = visits, reuse, signature, p, g, window]() mutable {
+        [this, &queue = mainQueue_, alive, token, change = std::move(change), visits = std::move(copy), reuse,
+         signature, p, g, window]() mutable {
             auto snapshot = std::make_shared<PreparedHistorySnapshot>(
-                HistorySuggestionWork::prepare(std::move(visits), reuse.get(), *token));
+                change ? HistorySuggestionWork::extend(*reuse, std::move(*change))
+                       : HistorySuggestionWork::prepare(std::move(visits), reuse.get(), *token));
             queue.post([this, alive, token, snapshot, signature, p, g, window] {
                 auto engine = alive.lock();
                 if (!engine || !*engine || token->isCancelled()) return;

@@ -147,7 +147,7 @@ public:
     const Uuid& historyGeneration() const { return historyGeneration_; }
     const std::optional<Uuid>& preparedHistoryGeneration() const { return preparedHistoryGeneration_; }
     const std::optional<Uuid>& preparedProfileID() const { return preparedProfileID_; }
-    const std::vector<PreparedHistoryVisit>& preparedHistory() const { return prepared_->rows; }
+    const PreparedHistoryRows& preparedHistory() const { return prepared_->rows; }
     const std::unordered_map<std::string, std::int64_t>& hostVisits() const { return prepared_->hostVisits; }
     const AddressVisitCounts& addressVisits() const { return prepared_->addressVisits; }
     std::int64_t historyPreparations() const { return historyPreparations_; }

@@ -410,5 +410,93 @@ TEST(HistorySuggestionWork, KeepsTheBestUpToTheLimit) {
                     .empty());
 }
 
+TEST(HistorySuggestionWork, ChangesAtTheEndsAreFoundAndOthersAreNot) {
+    std::vector<Visit> before = {visit("A", "https://a.org/"), visit("B", "https://b.org/"),
+                                 visit("C", "https://c.org/")};
+    CancellationToken token;
+    auto prepared = HistorySuggestionWork::prepare(before, nullptr, token);
+    Visit fresh = visit("N", "https://n.org/");
+    Visit retitled = before[0];
+    retitled.title = "A again";
+
+    struct Case {
+        const char* name;
+        std::vector<Visit> now;
+        std::optional<HistoryChange> expected;
+    };
+    const Case cases[] = {
+        {"unchanged", before, HistoryChange{}},
+        {"one new visit", {fresh, before[0], before[1], before[2]}, HistoryChange{{fresh}, 0, {}}},
+        {"one new visit, the oldest gone", {fresh, before[0], before[1]}, HistoryChange{{fresh}, 1, {}}},
+        {"the newest retitled", {retitled, before[1], before[2]}, HistoryChange{{}, 0, {{0, retitled}}}},
+        {"a visit gone from the middle", {before[0], before[2]}, std::nullopt},
+        {"a visit added at the end", {before[0], before[1], before[2], fresh}, std::nullopt},
+        {"another history", {fresh}, std::nullopt},
+        {"no history", {}, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(HistorySuggestionWork::changeSince(prepared.rows, c.now), c.expected) << c.name;
+    EXPECT_EQ(HistorySuggestionWork::changeSince(PreparedHistoryRows(), before), std::nullopt);
+}
+
+// Browsing for a while, a visit at a time with the oldest dropped past a limit and now and then
+// a retitle: every extended snapshot matches, counts and indexes as a fresh preparation of the
+// same history does, and prepares only what changed.
+TEST(HistorySuggestionWork, ExtendingIsPreparingAfresh) {
+    std::mt19937 random(7);
+    const std::vector<std::string> hosts = {"a.org", "www.b.org", "c.org", "news.d.org", "e.org:8080"};
+    const std::vector<std::string> words = {"rust", "news", "recipe", "café", "guide", "Maps"};
+    auto pick = [&](const auto& list) { return list[random() % list.size()]; };
+    auto browse = [&] {
+        return visit(pick(words) + " " + pick(words), "https://" + pick(hosts) + "/" + pick(words),
+                     Date{static_cast<double>(random() % 1000)});
+    };
+    std::vector<Visit> history;
+    for (int i = 0; i < 40; ++i) history.push_back(browse());
+    CancellationToken token;
+    auto snapshot = HistorySuggestionWork::prepare(history, nullptr, token);
+    constexpr std::size_t limit = 60;
+    const std::vector<Query> queries = {Query(""), Query("rust"), Query("a.org"), Query("news guide"),
+                                        Query("cafe")};
+    for (int step = 0; step < 200; ++step) {
+        std::size_t added = 1 + random() % 3;
+        for (std::size_t i = 0; i < added; ++i) history.insert(history.begin(), browse());
+        if (history.size() > limit) history.resize(limit);
+        if (step % 7 == 0) history[random() % 4].title = pick(words);
+        auto change = HistorySuggestionWork::changeSince(snapshot.rows, history);
+        ASSERT_TRUE(change) << step;
+        std::int64_t expectedPrepared =
+            static_cast<std::int64_t>(change->added.size() + change->changed.size());
+        snapshot = HistorySuggestionWork::extend(snapshot, std::move(*change));
+        EXPECT_EQ(snapshot.rowsPrepared, expectedPrepared) << step;
+
+        auto fresh = HistorySuggestionWork::prepare(history, nullptr, token);
+        ASSERT_EQ(snapshot.rows.size(), history.size()) << step;
+        std::size_t position = 0;
+        for (const auto& row : snapshot.rows) {
+            EXPECT_EQ(row.visit, history[position]) << step;
+            EXPECT_EQ(&snapshot.rows[position], &row) << step;
+            ++position;
+        }
+        EXPECT_EQ(snapshot.hostVisits, fresh.hostVisits) << step;
+        EXPECT_EQ(snapshot.addressVisits.size(), fresh.addressVisits.size()) << step;
+        for (const auto& visit : history)
+            EXPECT_EQ(snapshot.addressVisits.find(visit.address), fresh.addressVisits.find(visit.address));
+        for (const auto& query : queries) {
+            EXPECT_EQ(HistorySuggestionWork::match(snapshot.rows, snapshot.addressVisits, query,
+                                                   query.text.empty(), Date{1000}, 128, token),
+                      HistorySuggestionWork::match(fresh.rows, fresh.addressVisits, query, query.text.empty(),
+                                                   Date{1000}, 128, token))
+                << step << " " << query.text;
+        }
+        // A full preparation can still reuse the rows of an extended snapshot.
+        if (step % 50 == 49) {
+            auto again = HistorySuggestionWork::prepare(history, &snapshot, token);
+            EXPECT_EQ(again.rowsPrepared, 0) << step;
+        }
+    }
+    EXPECT_LE(snapshot.rows.blockCount(), 64u);
+}
+
 }  // namespace
 }  // namespace mirl
