@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
