@@ -15,6 +15,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/omnibar/OmnibarOverlay.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/WebKitAdapter.h"
 
@@ -163,7 +164,7 @@ struct Monitor {
             // Hide again once focus has left the bar and its menus.
             menuFocus = Gtk::EventControllerFocus::create();
             menuFocus->signal_leave().connect([this] {
-                Glib::signal_idle().connect_once([this] {
+                beforeNextFrame([this] {
                     if (!altHeld && !menuBarHasFocus()) hideMenuBar();
                 });
             });

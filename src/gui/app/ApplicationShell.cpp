@@ -15,6 +15,7 @@
 #include "gui/app/DesktopAppearance.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/page/DesktopNotifications.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/WindowColorScheme.h"
@@ -81,11 +82,14 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
                                                       "mirl asks before it quits");
         apply(decision);
     }, *this));
-    // Opens what waited for the windows' tabs once start-up has restored them.
-    // Both the application and the main loop may outlive the shell: nothing runs after it is gone.
+    // Opens what waited for the windows' tabs once start-up has restored them, before the window
+    // draws its first frame: the page's web process starts while the toolkit readies its
+    // renderer, not after (an idle callback would wait for that frame, and for every frame after
+    // it while the window animates). Both the application and the main loop may outlive the
+    // shell: nothing runs after it is gone.
     application_.ready.changed().connect(sigc::track_obj(
         [this] {
-            Glib::signal_idle().connect_once(sigc::mem_fun(*this, &ApplicationShell::openWhenReady));
+            beforeNextFrame(sigc::track_obj(sigc::mem_fun(*this, &ApplicationShell::openWhenReady), *this));
         },
         *this));
 }

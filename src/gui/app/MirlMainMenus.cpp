@@ -11,6 +11,7 @@
 #include "core/base/UserDefaults.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "web/WebContextSetup.h"
@@ -195,7 +196,7 @@ void MirlMainMenus::setAccelerators() {
 void MirlMainMenus::scheduleMenuRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
-    Glib::signal_idle().connect_once([this, alive = std::weak_ptr<bool>(alive_)] {
+    beforeNextFrame([this, alive = std::weak_ptr<bool>(alive_)] {
         if (auto held = alive.lock(); held && *held) refreshNow();
     });
 }

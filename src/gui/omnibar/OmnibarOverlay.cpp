@@ -35,7 +35,6 @@ OmnibarOverlay::OmnibarOverlay(BrowserWindowState& window, UserDefaults* default
 }
 
 OmnibarOverlay::~OmnibarOverlay() {
-    *alive_ = false;
     if (tick_) remove_tick_callback(tick_);
     for (auto& connection : connections_) connection.disconnect();
     panel_.unparent();
@@ -49,15 +48,18 @@ void OmnibarOverlay::follow() {
         closing_ = false;
         set_can_target(true);
         if (hidden) {
-            // The first frame is drawn clear; the fade starts on the next turn.
+            // The first frame is drawn clear; the fade starts with the next one (a frame, not an
+            // idle turn, which frames that keep coming would hold back).
             opacity_.set(0);
             applyOpacity();
             set_visible(true);
         }
         panel_.appear();
-        if (hidden && !window_.application.environment().desktop.reduceMotion && get_mapped()) {
-            Glib::signal_idle().connect_once([this, alive = alive_] {
-                if (*alive && !closing_) fade(true);
+        if (hidden && !window_.application.environment().desktop.reduceMotion && get_mapped() && !tick_) {
+            tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+                tick_ = 0;
+                if (!closing_) fade(true);
+                return false;
             });
         } else if (hidden || returning) {
             fade(true);

@@ -45,7 +45,6 @@ private:
     AnimatedValue opacity_{0};
     bool closing_ = false;
     guint tick_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace mirl

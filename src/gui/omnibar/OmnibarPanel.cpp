@@ -26,6 +26,7 @@
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HeldModifiers.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -337,7 +338,7 @@ void OmnibarPanel::appear() {
     field_.focus(!window_.omnibarBufferedInput && !paletteText());
     modelWatch_->start();
     auto capture = controller_->capture();
-    Glib::signal_idle().connect_once([this, alive = alive_, capture] {
+    beforeNextFrame([this, alive = alive_, capture] {
         if (!*alive || !windowLive() || !controller_->isActive(capture)) return;
         engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
     });
@@ -370,7 +371,7 @@ void OmnibarPanel::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
     // Models announce changes before they happen: read them on the next turn.
-    Glib::signal_idle().connect_once([this, alive = alive_] {
+    beforeNextFrame([this, alive = alive_] {
         if (!*alive) return;
         refreshPending_ = false;
         if (!windowLive()) return;
@@ -497,14 +498,14 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
             auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
             auto keys = omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
                                     has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK));
-            Glib::signal_idle().connect_once([this, alive = alive_, row, keys] {
+            beforeNextFrame([this, alive = alive_, row, keys] {
                 if (*alive && windowLive()) activateRow(row, keys);
             });
         });
         button->add_controller(click);
         button->signal_clicked().connect([this, row] {
             // Keyboard or accessibility activation: the keys held now.
-            Glib::signal_idle().connect_once([this, alive = alive_, row] {
+            beforeNextFrame([this, alive = alive_, row] {
                 if (*alive && windowLive()) activateRow(row, heldModifiers_);
             });
         });

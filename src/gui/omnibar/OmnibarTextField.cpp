@@ -15,6 +15,8 @@
 #include "core/base/Clock.h"
 #include "core/omnibar/OmnibarMotion.h"
 
+#include "gui/ui/ViewUpdate.h"
+
 namespace mirl {
 
 namespace {
@@ -210,7 +212,7 @@ void OmnibarTextField::report(const std::optional<std::string>& value) {
     reported_ = value;
     const unsigned revision = ++reportRevision_;
     // A burst of changes delivers only its last value, on a later turn of the main loop.
-    Glib::signal_idle().connect_once([this, alive = alive_, revision, value] {
+    beforeNextFrame([this, alive = alive_, revision, value] {
         if (!*alive || revision != reportRevision_) return;
         if (callbacks_.presentationChanged) callbacks_.presentationChanged(value);
     });

@@ -12,6 +12,7 @@
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/AuxiliaryWindows.h"
 
 namespace mirl {
@@ -193,7 +194,7 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
 
     observers_.push_back(agreement_.objectWillChange.connect([this] {
         // The change is announced before it is stored.
-        Glib::signal_idle().connect_once(sigc::mem_fun(*this, &LegalAcceptanceWindow::refresh));
+        beforeNextFrame(sigc::mem_fun(*this, &LegalAcceptanceWindow::refresh));
     }));
     segmentButtons_[0].set_active(true);
     refresh();

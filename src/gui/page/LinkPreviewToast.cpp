@@ -8,6 +8,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ui/KitStyles.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -63,7 +64,7 @@ LinkPreviewToast::LinkPreviewToast(BrowserWindowState& window, BrowserTab& tab, 
     connections_.push_back(window.omnibarVisible.changed().connect([this] { refresh(); }));
     // The announcement comes before the change: the preference is read a turn later.
     connections_.push_back(window.application.objectWillChange.connect(
-        [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &LinkPreviewToast::refresh)); }));
+        [this] { beforeNextFrame(sigc::mem_fun(*this, &LinkPreviewToast::refresh)); }));
     auto motion = Gtk::EventControllerMotion::create();
     motion->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     auto moved = [this, &page, controller = motion.get()](double x, double y) {

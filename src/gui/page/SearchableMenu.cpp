@@ -13,6 +13,7 @@
 
 #include "core/base/Text.h"
 #include "gui/ui/KitStyles.h"
+#include "gui/ui/ViewUpdate.h"
 #include "platform/GLibHandle.h"
 
 namespace mirl {
@@ -237,7 +238,7 @@ void dropSubmenuPages(GtkPopoverMenu* popover) {
 void onPopoverClosed(GtkPopover* popover, gpointer) {
     // An item's action runs after its popover closes: the items come back in a later turn.
     auto held = GObjectRef<GtkPopover>::retain(popover);
-    Glib::signal_idle().connect_once([held] {
+    beforeNextFrame([held] {
         auto* menu = GTK_POPOVER_MENU(held.get());
         if (auto* session = menuSearchSessionOf(menu)) {
             session->restore();
@@ -343,9 +344,8 @@ MenuSearchSession::MenuSearchSession(GtkPopoverMenu* popover, std::vector<Source
         false);
     field_->add_controller(keys);
     // The field takes the keys as soon as the menu shows.
-    field_->signal_map().connect([this] {
-        Glib::signal_idle().connect_once(sigc::hide_return(sigc::mem_fun(*field_, &Gtk::Widget::grab_focus)));
-    });
+    field_->signal_map().connect(
+        [this] { beforeNextFrame(sigc::hide_return(sigc::mem_fun(*field_, &Gtk::Widget::grab_focus))); });
 
     refresh();
     gtk_popover_menu_set_menu_model(popover_, G_MENU_MODEL(working_));

@@ -11,6 +11,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/TabExternalAppLinks.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -83,10 +84,12 @@ ExternalAppLinkSettingsRow::~ExternalAppLinkSettingsRow() {
 void ExternalAppLinkSettingsRow::scheduleRefresh() {
     // Changes are announced before they are made: read them on the next turn, once per burst.
     if (pending_.connected()) return;
-    pending_ = Glib::signal_idle().connect([this] {
-        refresh();
-        return false;
-    });
+    pending_ = Glib::signal_idle().connect(
+        [this] {
+            refresh();
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 void ExternalAppLinkSettingsRow::refresh() {

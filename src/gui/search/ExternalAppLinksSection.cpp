@@ -10,6 +10,7 @@
 #include "core/windows/TabExternalAppLinks.h"
 #include "gui/search/ExternalAppLinkSettingsRow.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 #include "platform/GioExternalApplications.h"
 
 namespace mirl {
@@ -62,10 +63,12 @@ std::vector<ExternalAppLinkSettingsRow*> ExternalAppLinksSection::rows() const {
 
 void ExternalAppLinksSection::scheduleRebuild() {
     if (pending_.connected()) return;
-    pending_ = Glib::signal_idle().connect([this] {
-        rebuild();
-        return false;
-    });
+    pending_ = Glib::signal_idle().connect(
+        [this] {
+            rebuild();
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 void ExternalAppLinksSection::rebuild() {

@@ -16,6 +16,7 @@
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -41,9 +42,8 @@ PinnedTabTile::PinnedTabTile(BrowserWindowState& window, std::shared_ptr<Browser
     drag_ = std::make_unique<TabDragArea>(*this, window, tab, std::move(hooks));
     hoverAnchor_ = std::make_unique<RowHoverAnchor>(*this, window_, TabHoverController::Target{tab->id, std::nullopt});
     addTabContextMenu(*this, window_, tab_);
-    observer_ = tab->objectWillChange.connect([this] {
-        Glib::signal_idle().connect_once(sigc::track_obj([this] { update(); }, *this));
-    });
+    observer_ = tab->objectWillChange.connect(
+        [this] { beforeNextFrame(sigc::track_obj([this] { update(); }, *this)); });
     update();
 }
 
@@ -85,9 +85,8 @@ PinnedTabGrid::PinnedTabGrid(BrowserWindowState& window) : window_(window) {
     target_->signal_drop().connect(
         [this](const Glib::RefPtr<Gdk::Drop>& drop, double x, double y) { return dragDrop(drop, x, y); }, false);
     add_controller(target_);
-    observers_.push_back(window_.objectWillChange.connect([this] {
-        Glib::signal_idle().connect_once(sigc::track_obj([this] { update(); }, *this));
-    }));
+    observers_.push_back(window_.objectWillChange.connect(
+        [this] { beforeNextFrame(sigc::track_obj([this] { update(); }, *this)); }));
     update();
 }
 

@@ -32,6 +32,7 @@
 #include "gui/sidebar/TrayScrollDriverView.h"
 #include "gui/sidebar/TrayView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/WindowColorScheme.h"
 #include "gui/ui/SingleChildWidget.h"
@@ -290,10 +291,12 @@ void SidebarView::setFloating(bool floating) {
 void SidebarView::scheduleUpdate() {
     if (updatePending_) return;
     updatePending_ = true;
-    idle_ = Glib::signal_idle().connect([this] {
-        update();
-        return false;
-    });
+    idle_ = Glib::signal_idle().connect(
+        [this] {
+            update();
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 void SidebarView::observeSelectedTab() {
@@ -588,7 +591,7 @@ SidebarDock::SidebarDock(BrowserWindowState& window, UserDefaults* defaults)
     add_controller(dropTarget_);
 
     observers_.push_back(window_.objectWillChange.connect(
-        [this] { Glib::signal_idle().connect_once(sigc::track_obj([this] { update(); }, *this)); }));
+        [this] { beforeNextFrame(sigc::track_obj([this] { update(); }, *this)); }));
     observers_.push_back(window_.application.environment().desktop.reduceMotionChanged.connect([this] { update(); }));
     targetFloating_ = view_->floating();
     update();

@@ -11,6 +11,7 @@
 #include "gui/sidebar/TabClosingAnimation.h"
 #include "gui/sites/IconButton.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -58,10 +59,12 @@ void SplitTabRow::build(Half& half) {
 
 void SplitTabRow::scheduleUpdate() {
     if (idle_.connected()) return;
-    idle_ = Glib::signal_idle().connect([this] {
-        update();
-        return false;
-    });
+    idle_ = Glib::signal_idle().connect(
+        [this] {
+            update();
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 void SplitTabRow::setDragged(const std::optional<Uuid>& dragged) {

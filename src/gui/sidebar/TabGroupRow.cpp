@@ -27,6 +27,7 @@
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -58,8 +59,7 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
     observers_.push_back(window_.draggedGroupTargetID.changed().connect([this] { refresh(); }));
     observers_.push_back(window_.draggedFolderID.changed().connect([this] { refresh(); }));
     // A list that keeps its rows (as the sidebar's does) leaves the row to follow its group, before
-    // the next frame: a busy machine's frames come one after another and would hold back an
-    // ordinary idle, leaving the chevron and the row's state behind the rows the list shows.
+    // the next frame.
     observers_.push_back(window_.objectWillChange.connect([this] {
         if (followUp_.connected()) return;
         followUp_ = Glib::signal_idle().connect(
@@ -68,7 +68,7 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
                     if (group.id == group_.id && !(group == group_)) update(group);
                 return false;
             },
-            Glib::PRIORITY_HIGH_IDLE);
+            viewUpdatePriority);
     }));
 }
 
@@ -285,7 +285,7 @@ void TabGroupRow::startEditing() {
     });
     field_->add_controller(focus);
     // Take the focus once the field is on screen, while the window still edits this group.
-    Glib::signal_idle().connect_once(sigc::track_obj(
+    beforeNextFrame(sigc::track_obj(
         [this, alive = field_] {
             if (field_ != alive || !edit_ || !edit_->allowed()) return;
             field_->grab_focus();

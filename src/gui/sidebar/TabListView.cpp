@@ -26,6 +26,7 @@
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ChromeScrollbarsHidden.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -400,10 +401,12 @@ void TabListView::scheduleRefresh(bool model) {
     modelDirty_ = modelDirty_ || model;
     if (refreshPending_) return;
     refreshPending_ = true;
-    idle_ = Glib::signal_idle().connect([this] {
-        apply();
-        return false;
-    });
+    idle_ = Glib::signal_idle().connect(
+        [this] {
+            apply();
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 void TabListView::refresh() {

@@ -21,6 +21,7 @@
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/TrailingFade.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -454,10 +455,12 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
 
     auto scheduleUpdate = [this] {
         if (idle_.connected()) return;
-        idle_ = Glib::signal_idle().connect([this] {
-            update();
-            return false;
-        });
+        idle_ = Glib::signal_idle().connect(
+            [this] {
+                update();
+                return false;
+            },
+            viewUpdatePriority);
     };
     observer_ = tab->objectWillChange.connect(scheduleUpdate);
     mediaObserver_ = tab->mediaSources.objectWillChange.connect(scheduleUpdate);

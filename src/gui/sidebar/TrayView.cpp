@@ -18,6 +18,7 @@
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -104,10 +105,12 @@ void TrayView::scheduleUpdate() {
         return;
     }
     if (!idle_.connected())
-        idle_ = Glib::signal_idle().connect([this] {
-            update();
-            return false;
-        });
+        idle_ = Glib::signal_idle().connect(
+            [this] {
+                update();
+                return false;
+            },
+            viewUpdatePriority);
 }
 
 TrayView::~TrayView() {

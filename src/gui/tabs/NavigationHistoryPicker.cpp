@@ -21,6 +21,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -646,7 +647,7 @@ private:
     void closeLater(bool restoringFocus) {
         // Never from inside the controller that is about to go.
         std::weak_ptr<NavigationHistoryPresenter> weak = presenter_.weak_from_this();
-        Glib::signal_idle().connect_once([weak, restoringFocus] {
+        beforeNextFrame([weak, restoringFocus] {
             if (auto presenter = weak.lock()) presenter->close(restoringFocus);
         });
     }

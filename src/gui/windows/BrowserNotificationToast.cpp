@@ -11,6 +11,7 @@
 #include "core/ui/ChromePalette.h"
 #include "core/windows/BrowserFeedback.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -189,7 +190,7 @@ void BrowserNotificationToast::size_allocate_vfunc(int width, int, int baseline)
         pendingEntry_ = pendingUpdate_ = false;
         // Starting an animation from layout: the card has its size now.
         animationQueued_ = true;
-        Glib::signal_idle().connect_once(sigc::track_obj([this, entry] { animate(true, !entry); }, *this));
+        beforeNextFrame(sigc::track_obj([this, entry] { animate(true, !entry); }, *this));
     }
 }
 

@@ -11,6 +11,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DestructiveAlert.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
@@ -229,10 +230,12 @@ void GtkWindowCoordinator::auxiliaryWindowHidden(Gtk::Window& window, bool wasKe
     if (!wasKey) return;
     // After the current event, as the desktop settles the focus of the hidden window first.
     pendingFocusReturn_.disconnect();
-    pendingFocusReturn_ = Glib::signal_idle().connect([this, back] {
-        returnFocus(back);
-        return false;
-    });
+    pendingFocusReturn_ = Glib::signal_idle().connect(
+        [this, back] {
+            returnFocus(back);
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 void GtkWindowCoordinator::returnFocus(Gtk::Window* window) {

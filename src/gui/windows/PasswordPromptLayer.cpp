@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include "core/windows/BrowserWindowState.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/PasswordPromptCard.h"
 
 namespace mirl {
@@ -31,7 +32,7 @@ PasswordPromptLayer::PasswordPromptLayer(BrowserWindowState& state, PasswordSavi
     set_name("mirl-password-prompt-layer");
     // The offer changes after its announcement: the card follows a turn later.
     changed_ = state_.passwordOffer.changed().connect(
-        [this] { Glib::signal_idle().connect_once(sigc::mem_fun(*this, &PasswordPromptLayer::update)); });
+        [this] { beforeNextFrame(sigc::mem_fun(*this, &PasswordPromptLayer::update)); });
     update();
 }
 

@@ -7,6 +7,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/IconButton.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -122,7 +123,7 @@ void PerformanceIndicator::scheduleUpdate() {
     // The announcement comes before the change: read once it is stored.
     if (updatePending_) return;
     updatePending_ = true;
-    Glib::signal_idle().connect_once(sigc::track_obj([this] { update(); }, *this));
+    beforeNextFrame(sigc::track_obj([this] { update(); }, *this));
 }
 
 void PerformanceIndicator::update() {

@@ -20,6 +20,7 @@
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
@@ -76,10 +77,12 @@ TabSwitcherOverlay::~TabSwitcherOverlay() {
 
 void TabSwitcherOverlay::scheduleUpdate() {
     if (idle_.connected()) return;
-    idle_ = Glib::signal_idle().connect([this] {
-        update();
-        return false;
-    });
+    idle_ = Glib::signal_idle().connect(
+        [this] {
+            update();
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 void TabSwitcherOverlay::size_allocate_vfunc(int width, int height, int baseline) {

@@ -20,6 +20,7 @@
 #include "gui/page/PageViewport.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/ContentStyles.h"
@@ -143,10 +144,12 @@ void WindowRootView::installInto(Gtk::Window& window) {
 void WindowRootView::scheduleUpdate() {
     if (updatePending_) return;
     updatePending_ = true;
-    idle_ = Glib::signal_idle().connect([this] {
-        update();
-        return false;
-    });
+    idle_ = Glib::signal_idle().connect(
+        [this] {
+            update();
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 bool WindowRootView::reduceTransparency() const {
