@@ -8,8 +8,8 @@ namespace mirl {
 PointerHoverTracker::PointerHoverTracker(MainQueue& queue) : queue_(queue) {}
 
 PointerHoverTracker::~PointerHoverTracker() {
-    if (pending_) queue_.cancel(*pending_);
-    if (timer_) queue_.cancel(*timer_);
+    for (auto* task : {&pending_, &frameSample_, &confirmation_})
+        if (*task) queue_.cancel(**task);
 }
 
 void PointerHoverTracker::registerView(Key view, Changed changed, Test test) {
@@ -104,18 +104,32 @@ void PointerHoverTracker::sample() {
                 target && (!retired.empty() || !target->initialized || !target->inside))
                 report(*target, true);
 
-    // A hovered view keeps the clock running until it has said it left.
+    // A hovered view is confirmed until it has said it left; frames matter only while the
+    // pointer is over the active window or a view is hovered.
     bool hovered = std::any_of(targets_.begin(), targets_.end(), [](const Target& t) { return t.inside; });
-    if ((pointerOverActiveWindow || hovered) && openMenus_.empty()) {
-        if (!timer_)
-            timer_ = queue_.postAfter(sampleInterval, [this] {
-                timer_.reset();
+    watching_ = (pointerOverActiveWindow || hovered) && openMenus_.empty();
+    if (!watching_ && frameSample_) {
+        queue_.cancel(*frameSample_);
+        frameSample_.reset();
+    }
+    if (hovered && openMenus_.empty()) {
+        if (!confirmation_)
+            confirmation_ = queue_.postAfter(confirmInterval, [this] {
+                confirmation_.reset();
                 sample();
             });
-    } else if (timer_) {
-        queue_.cancel(*timer_);
-        timer_.reset();
+    } else if (confirmation_) {
+        queue_.cancel(*confirmation_);
+        confirmation_.reset();
     }
+}
+
+void PointerHoverTracker::frameDrawn() {
+    if (!watching_ || frameSample_) return;
+    frameSample_ = queue_.postAfter(sampleInterval, [this] {
+        frameSample_.reset();
+        sample();
+    });
 }
 
 }  // namespace mirl

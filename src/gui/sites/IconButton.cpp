@@ -136,6 +136,10 @@ ChromeLoadingIndicator::ChromeLoadingIndicator() {
         cr->arc(0, 0, radius, 0.06 * 2 * std::numbers::pi, 0.78 * 2 * std::numbers::pi);
         cr->stroke();
     });
+    // Only an arc on screen turns: a hidden one (every row that is not loading has one) would
+    // keep the frame clock, and so the program, awake.
+    signal_map().connect([this] { followMotion(); });
+    signal_unmap().connect([this] { followMotion(); });
     followMotion();
     ChromeSettings::shared().motionChanged().connect(sigc::track_obj([this] { followMotion(); }, *this));
 }
@@ -146,10 +150,11 @@ ChromeLoadingIndicator::~ChromeLoadingIndicator() {
 
 void ChromeLoadingIndicator::followMotion() {
     reduceMotion_ = ChromeSettings::shared().reduceMotion();
-    if (reduceMotion_ && tick_) {
+    const bool turns = !reduceMotion_ && get_mapped();
+    if (!turns && tick_) {
         remove_tick_callback(tick_);
         tick_ = 0;
-    } else if (!reduceMotion_ && !tick_) {
+    } else if (turns && !tick_) {
         shownFrame_ = -1;
         tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
             // Faster displays still draw the arc no more than 60 times a second.

@@ -62,15 +62,17 @@ private:
 };
 
 // The spinning arc shown while a page loads, one turn every 0.85 seconds and redrawn at most 60
-// times a second; it stands still while the shared chrome settings reduce motion. Its
-// accessible label is "loading".
+// times a second, only itself and only while it is on screen; it stands still while the shared
+// chrome settings reduce motion. Its accessible label is "loading".
 class ChromeLoadingIndicator : public Gtk::DrawingArea {
 public:
     ChromeLoadingIndicator();
     ~ChromeLoadingIndicator() override;
 
-    // Whether the arc turns, redrawn by the frame clock.
-    bool animating() const { return tick_ != 0; }
+    // Whether the arc turns (motion is not reduced), and whether the frame clock redraws it now:
+    // only while it is on screen as well.
+    bool animating() const { return !reduceMotion_; }
+    bool ticking() const { return tick_ != 0; }
 
 private:
     void followMotion();

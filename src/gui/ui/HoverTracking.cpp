@@ -21,6 +21,32 @@ struct SurfacePointer {
     std::optional<std::pair<double, double>> at;
     // When the display last confirmed it (monotonic microseconds).
     gint64 confirmed = 0;
+    // The frame clock of the surface, whose drawn frames tell the tracker that content may have
+    // moved; cleared when the clock goes with its surface.
+    GdkFrameClock* clock = nullptr;
+    gulong afterPaint = 0;
+
+    ~SurfacePointer() { unfollow(); }
+    void unfollow() {
+        if (!clock) return;
+        g_signal_handler_disconnect(clock, afterPaint);
+        g_object_remove_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&clock));
+        clock = nullptr;
+    }
+    // Hears the frames of the native's surface as it is now (a surface made again has another
+    // clock).
+    void followFrames(GtkNative* native) {
+        GdkSurface* surface = gtk_native_get_surface(native);
+        GdkFrameClock* now = surface ? gdk_surface_get_frame_clock(surface) : nullptr;
+        if (now == clock) return;
+        unfollow();
+        if (!now) return;
+        clock = now;
+        g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&clock));
+        afterPaint = g_signal_connect(
+            clock, "after-paint",
+            G_CALLBACK(+[](GdkFrameClock*, gpointer) { widgetHoverTracker().frameDrawn(); }), nullptr);
+    }
 };
 
 const char* const pointerKey = "mirl-hover-pointer";
@@ -97,6 +123,7 @@ std::optional<PointerHoverTracker::Probe> probe(Gtk::Widget& widget) {
     GtkNative* native = gtk_widget_get_native(widget.gobj());
     if (!window || !native) return answer;
     auto* pointer = watchNative(native);
+    pointer->followFrames(native);
     // The toolkit does not always say when the pointer leaves a window for the desktop: a
     // pointer believed on it is confirmed with the display, once per sample.
     if (pointer->at) {
@@ -187,35 +214,50 @@ HoverTracking::HoverTracking(Gtk::Widget& widget, std::function<void(bool inside
     // Told when the toolkit's object goes, which may be before this does.
     g_object_add_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
     connections_.push_back(widget_.signal_map().connect([this] { start(); }));
-    connections_.push_back(
-        widget_.signal_unmap().connect([this] { widgetHoverTracker().unregisterView(this); }));
+    connections_.push_back(widget_.signal_unmap().connect([this] {
+        stopWaiting();
+        widgetHoverTracker().unregisterView(this);
+    }));
     if (widget_.get_mapped()) start();
 }
 
 HoverTracking::~HoverTracking() {
     for (auto& connection : connections_) connection.disconnect();
-    // The widget's object may have gone first, its tick callbacks with it; the wrapper may be
-    // gone too, so only the object itself is asked.
-    if (object_) {
-        if (waiting_) gtk_widget_remove_tick_callback(object_, waiting_);
-        g_object_remove_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
-    }
+    stopWaiting();
+    // The widget's object may have gone first; the wrapper may be gone too, so only the object
+    // itself is asked.
+    if (object_) g_object_remove_weak_pointer(G_OBJECT(object_), reinterpret_cast<gpointer*>(&object_));
     // Gone with its owner: no last report to a callback that may no longer be valid, not even
     // the one an earlier unmap left pending.
     widgetHoverTracker().forgetView(this);
 }
 
+void HoverTracking::stopWaiting() {
+    if (!waitingClock_) return;
+    g_signal_handler_disconnect(waitingClock_, waiting_);
+    g_object_remove_weak_pointer(G_OBJECT(waitingClock_), reinterpret_cast<gpointer*>(&waitingClock_));
+    waitingClock_ = nullptr;
+    waiting_ = 0;
+}
+
 void HoverTracking::start() {
+    stopWaiting();
     // A widget just shown has no size until the next layout: it joins once it has one, so its
-    // first report is where it really lies.
+    // first report is where it really lies. It looks after each frame drawn, without asking for
+    // frames: a widget that stays without a size must not keep the program awake.
     if (widget_.get_width() <= 0 && widget_.get_height() <= 0) {
-        if (!waiting_)
-            waiting_ = widget_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-                if (widget_.get_width() <= 0 && widget_.get_height() <= 0) return true;
-                waiting_ = 0;
-                start();
-                return false;
-            });
+        GdkFrameClock* clock = object_ ? gtk_widget_get_frame_clock(object_) : nullptr;
+        if (!clock) return;
+        waitingClock_ = clock;
+        g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&waitingClock_));
+        waiting_ =
+            g_signal_connect_swapped(clock, "after-paint", G_CALLBACK(+[](HoverTracking* self) {
+                                         if (self->widget_.get_width() > 0 || self->widget_.get_height() > 0)
+                                             self->start();
+                                     }),
+                                     this);
+        // The layout that gives it a size may be one GTK has yet to run.
+        gdk_frame_clock_request_phase(clock, GDK_FRAME_CLOCK_PHASE_LAYOUT);
         return;
     }
     widgetHoverTracker().registerView(

@@ -34,12 +34,15 @@ public:
 
 private:
     void start();
+    void stopWaiting();
 
     Gtk::Widget& widget_;
     GtkWidget* object_;
     std::function<void(bool)> changed_;
     std::vector<sigc::connection> connections_;
-    guint waiting_ = 0;
+    // While the widget waits for a size: the frame clock it listens to, and the handler.
+    GdkFrameClock* waitingClock_ = nullptr;
+    gulong waiting_ = 0;
 };
 
 // A button whose style class "hovered" follows the hover tracker rather than the desktop's

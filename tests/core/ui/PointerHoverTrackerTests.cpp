@@ -142,26 +142,56 @@ TEST(PointerHoverTracker, AnOpenMenuPutsEveryViewOutsideUntilItCloses) {
     EXPECT_TRUE(scene.tracker.sampling());
 }
 
-TEST(PointerHoverTracker, ItSamplesOnItsOwnClockOnlyWhileAViewSitsInTheActiveWindow) {
+TEST(PointerHoverTracker, AFrameBringsASampleOnlyWhileAViewSitsInTheActiveWindow) {
     HoverScene scene;
     scene.add("a");
     EXPECT_EQ(scene.take(), Reports{"a:out"});
     EXPECT_TRUE(scene.tracker.sampling());
-    // Content moves under the still pointer: the next tick notices.
+    // Content moves under the still pointer, and a window draws it: the sample after the frame
+    // notices. Frames in a row make one sample.
     scene.under["a"] = true;
+    scene.tracker.frameDrawn();
+    scene.tracker.frameDrawn();
+    EXPECT_EQ(scene.queue.pendingCount(), 1u);
     scene.queue.advance(PointerHoverTracker::sampleInterval);
     EXPECT_EQ(scene.take(), Reports{"a:in"});
     scene.activeWindow = false;
     scene.under["a"] = false;
+    scene.tracker.frameDrawn();
     scene.queue.advance(PointerHoverTracker::sampleInterval);
+    EXPECT_EQ(scene.take(), Reports{"a:out"});
+    EXPECT_FALSE(scene.tracker.sampling());
+    EXPECT_EQ(scene.queue.pendingCount(), 0u);
+    // Frames of a window the pointer is not on bring nothing.
+    scene.tracker.frameDrawn();
+    EXPECT_EQ(scene.queue.pendingCount(), 0u);
+}
+
+// Nothing wakes the program while nothing is drawn and the pointer rests, but a hovered view is
+// confirmed now and then, so a pointer that left without a word still unlights it.
+TEST(PointerHoverTracker, WithoutFramesOnlyAHoveredViewIsConfirmedNowAndThen) {
+    HoverScene scene;
+    scene.add("a");
+    EXPECT_EQ(scene.take(), Reports{"a:out"});
+    EXPECT_EQ(scene.queue.pendingCount(), 0u);
+    scene.under["a"] = true;
+    scene.tracker.sample();
+    EXPECT_EQ(scene.take(), Reports{"a:in"});
+    EXPECT_EQ(scene.queue.pendingCount(), 1u);
+    scene.under["a"] = false;
+    scene.pointerInWindow = false;
+    scene.queue.advance(PointerHoverTracker::confirmInterval - std::chrono::milliseconds(1));
+    EXPECT_EQ(scene.take(), Reports{});
+    scene.queue.advance(std::chrono::milliseconds(1));
     EXPECT_EQ(scene.take(), Reports{"a:out"});
     EXPECT_FALSE(scene.tracker.sampling());
     EXPECT_EQ(scene.queue.pendingCount(), 0u);
 }
 
-// The tracker's own clock wakes the program only while a sample could find something new: the
-// pointer over an active window of a tracked view, or a view still hovered that must say it left.
-TEST(PointerHoverTracker, ItsOwnClockRunsOnlyWhileThePointerIsOverTheActiveWindowOrAViewIsHovered) {
+// Frames bring samples only while a sample could find something new: the pointer over an active
+// window of a tracked view, or a view still hovered that must say it left; only a hovered view
+// keeps a task waiting.
+TEST(PointerHoverTracker, FramesBringSamplesOnlyWhileThePointerIsOverTheActiveWindowOrAViewIsHovered) {
     struct Case {
         bool activeWindow, pointerInWindow, hovered, menu, sampling;
     };
@@ -185,13 +215,15 @@ TEST(PointerHoverTracker, ItsOwnClockRunsOnlyWhileThePointerIsOverTheActiveWindo
         scene.take();
         EXPECT_EQ(scene.tracker.sampling(), c.sampling)
             << c.activeWindow << c.pointerInWindow << c.hovered << c.menu;
-        if (!c.sampling) {
-            EXPECT_EQ(scene.queue.pendingCount(), 0u);
-        }
+        EXPECT_EQ(scene.queue.pendingCount(), c.hovered && !c.menu ? 1u : 0u)
+            << c.activeWindow << c.pointerInWindow << c.hovered << c.menu;
+        scene.tracker.frameDrawn();
+        EXPECT_EQ(scene.queue.pendingCount(), (c.hovered && !c.menu ? 1u : 0u) + (c.sampling ? 1u : 0u))
+            << c.activeWindow << c.pointerInWindow << c.hovered << c.menu;
     }
 
-    // The pointer leaves the window: the clock stops once the hovered view said it left, and
-    // starts again when the pointer comes back (its motion asks for a sample).
+    // The pointer leaves the window: frames stop mattering once the hovered view said it left,
+    // and matter again when the pointer comes back (its motion asks for a sample).
     HoverScene scene;
     scene.under["a"] = true;
     scene.add("a");

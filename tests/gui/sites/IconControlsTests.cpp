@@ -258,5 +258,27 @@ TEST_F(IconControlsTest, RendersTheControlsForALook) {
     window.destroy();
 }
 
+// Every tab row holds a loading arc, hidden while its page is not loading: only an arc on screen
+// runs the frame clock, so that a window where nothing loads is not woken 60 times a second.
+TEST_F(IconControlsTest, TheLoadingArcRunsTheFrameClockOnlyWhileItIsOnScreen) {
+    Gtk::Window window;
+    Gtk::Box row(Gtk::Orientation::HORIZONTAL, 0);
+    ChromeLoadingIndicator arc;
+    row.append(arc);
+    window.set_child(row);
+    EXPECT_FALSE(arc.ticking());
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return arc.get_mapped(); }));
+    EXPECT_TRUE(arc.ticking());
+    EXPECT_TRUE(arc.animating());
+    arc.set_visible(false);
+    EXPECT_FALSE(arc.ticking());
+    EXPECT_TRUE(arc.animating());
+    arc.set_visible(true);
+    EXPECT_TRUE(arc.ticking());
+    window.unset_child();
+    window.destroy();
+}
+
 }  // namespace
 }  // namespace mirl
