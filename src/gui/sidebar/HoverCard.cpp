@@ -21,6 +21,7 @@
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/tabs/TabMenu.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -61,8 +62,8 @@ void RowHoverAnchor::pointerLeft() {
 
 namespace {
 
-Gtk::Label& line(Gtk::Box& box, const std::string& text, const char* style, int lines) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
+Gtk::Label& line(Gtk::Box& box, const char* style, int lines) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
     label->add_css_class(style);
     label->set_xalign(0);
     label->set_wrap(lines > 1);
@@ -73,17 +74,14 @@ Gtk::Label& line(Gtk::Box& box, const std::string& text, const char* style, int 
     return *label;
 }
 
-IconButton& action(Gtk::Box& row, MirlIcon icon, const std::string& label, std::function<void()> run,
-                   bool enabled = true) {
-    auto* button = Gtk::make_managed<IconButton>(icon, label, 16, std::move(run));
-    button->set_sensitive(enabled);
-    button->set_hexpand(true);
-    row.append(*button);
-    return *button;
+void showText(Gtk::Label& label, const std::string& text) {
+    if (label.get_text().raw() != text) label.set_text(text);
 }
 
-void removeChildren(Gtk::Box& box) {
-    while (auto* child = box.get_first_child()) box.remove(*child);
+void showIcon(IconButton& button, MirlIcon icon, const std::string& label, bool enabled) {
+    button.setIcon(icon);
+    button.setLabel(label);
+    if (button.get_sensitive() != enabled) button.set_sensitive(enabled);
 }
 
 }  // namespace
@@ -116,12 +114,15 @@ HoverCard::HoverCard(BrowserWindowState& window, const TabHoverController::Targe
     actionRow_.append(buttons_);
     append(actionRow_);
     if (target_.tabID) {
+        buildTabCard();
         more_ = Gtk::make_managed<IconButton>(MirlIcon::more, "tab actions", 16, [this] { openTabMenu(); });
         // Its 26 points centred in the last of five equal slots.
         more_->set_margin_start(7);
         more_->set_margin_end(7);
         paintAccent(*more_);
         actionRow_.append(*more_);
+    } else if (target_.groupID) {
+        buildGroupCard();
     }
     observers_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
     refresh();
@@ -155,10 +156,12 @@ void HoverCard::paintAccent(Gtk::Widget& control) {
 
 void HoverCard::scheduleRefresh() {
     if (idle_.connected()) return;
-    idle_ = Glib::signal_idle().connect([this] {
-        refresh();
-        return false;
-    });
+    idle_ = Glib::signal_idle().connect(
+        [this] {
+            refresh();
+            return false;
+        },
+        viewUpdatePriority);
 }
 
 // The tab's own changes (title, address, media) reach the card as the window's do.
@@ -175,83 +178,108 @@ void HoverCard::observe() {
     observers_.push_back(tab->mediaSources.objectWillChange.connect([this] { scheduleRefresh(); }));
 }
 
+IconButton& HoverCard::addAction(MirlIcon icon, const std::string& label, std::function<void()> run) {
+    auto* button = Gtk::make_managed<IconButton>(icon, label, 16, std::move(run));
+    button->set_hexpand(true);
+    paintAccent(*button);
+    buttons_.append(*button);
+    actions_.push_back(button);
+    return *button;
+}
+
+void HoverCard::showContent(bool shown) {
+    content_.set_visible(shown);
+    actionRow_.set_visible(shown);
+}
+
 void HoverCard::refresh() {
     idle_.disconnect();
-    removeChildren(content_);
-    removeChildren(buttons_);
     if (target_.tabID) {
         observe();
         auto tab = findTab();
-        actionRow_.set_visible(static_cast<bool>(tab));
-        if (tab) buildTabCard(*tab);
+        showContent(static_cast<bool>(tab));
+        if (tab) showTab(*tab);
     } else if (target_.groupID) {
-        buildGroupCard(*target_.groupID);
+        std::optional<TabGroup> group;
+        for (const auto& g : window_.currentGroups())
+            if (g.id == *target_.groupID) group = g;
+        showContent(group.has_value());
+        if (group) showGroup(*group);
     }
-    for (auto* child = buttons_.get_first_child(); child; child = child->get_next_sibling()) paintAccent(*child);
 }
 
-void HoverCard::buildTabCard(BrowserTab& tab) {
-    setAccessibleLabel(*this, "tab actions for " + tab.displayTitle());
-    auto* previews = window_.application.previewCache();
-    auto image = previews ? previews->image(tab) : nullptr;
-    if (image != pictureImage_) {
-        pictureImage_ = image;
-        pictureTexture_ = snapshotTexture(image);
-    }
-    if (pictureTexture_) {
-        auto* picture = Gtk::make_managed<Gtk::Picture>(pictureTexture_);
-        picture->add_css_class("mirl-card-picture");
-        picture->set_content_fit(Gtk::ContentFit::COVER);
-        picture->set_size_request(200, 112);
-        picture->set_can_shrink(true);
-        hideFromAccessibility(*picture);
-        content_.append(*picture);
-    }
-    line(content_, withoutSchemePrefix(tab.displayTitle()), "mirl-card-title", 2);
-    line(content_, hoverCardAddress(tab), "mirl-card-subtitle", 1);
+// The buttons act on the card's tab as it is when clicked; they hold the window and the tab, not
+// the card, which a click may take away.
+void HoverCard::buildTabCard() {
+    picture_ = Gtk::make_managed<Gtk::Picture>();
+    picture_->add_css_class("mirl-card-picture");
+    picture_->set_content_fit(Gtk::ContentFit::COVER);
+    picture_->set_size_request(200, 112);
+    picture_->set_can_shrink(true);
+    picture_->set_visible(false);
+    hideFromAccessibility(*picture_);
+    content_.append(*picture_);
+    title_ = &line(content_, "mirl-card-title", 2);
+    subtitle_ = &line(content_, "mirl-card-subtitle", 1);
 
-    auto& row = buttons_;
-    const bool pinBacked = window_.isPinnedLike(tab);
-    auto handle = tab.weakHandle();
+    auto handle = findTab() ? findTab()->weakHandle() : std::weak_ptr<BrowserTab>();
     auto* window = &window_;
-    if (pinBacked)
-        action(row, MirlIcon::back, "return to pinned page",
-               [window, handle] {
-                   if (auto t = handle.lock()) window->openPinnedTab(*t);
-               },
-               tab.pinnedAddress || tab.url.get());
-    else
-        // A closed tab still goes back in the page it keeps; without one nothing happens.
-        action(row, MirlIcon::back, "back",
-               [handle] {
-                   if (auto t = handle.lock())
-                       if (auto* page = t->webView()) page->goBack();
-               },
-               tab.canGoBack.get());
-    const bool favourite = window_.isFavorite(tab);
-    action(row, favourite ? MirlIcon::favoriteFilled : MirlIcon::favorite,
-           favourite ? "remove favorite" : "bookmark this page",
-           [window, handle] {
-               if (auto t = handle.lock()) window->toggleFavorite(*t);
-           },
-           tab.url.get().has_value());
-    action(row, MirlIcon::pinned, pinBacked ? "unpin tab" : "pin tab", [window, handle, pinBacked] {
+    addAction(MirlIcon::back, "back", [window, handle] {
         auto t = handle.lock();
         if (!t) return;
+        if (window->isPinnedLike(*t)) window->openPinnedTab(*t);
+        // A closed tab still goes back in the page it keeps; without one nothing happens.
+        else if (auto* page = t->webView())
+            page->goBack();
+    });
+    addAction(MirlIcon::favorite, "bookmark this page", [window, handle] {
+        if (auto t = handle.lock()) window->toggleFavorite(*t);
+    });
+    addAction(MirlIcon::pinned, "pin tab", [window, handle] {
+        auto t = handle.lock();
+        if (!t) return;
+        const bool pinBacked = window->isPinnedLike(*t);
         window->tabHover.dismiss();
         if (pinBacked)
             window->unpin(*t);
         else
             window->togglePinned(*t);
     });
+    addAction(MirlIcon::muted, "toggle tab sound", [window, handle] {
+        if (auto t = handle.lock()) window->toggleMute(*t);
+    });
+}
+
+void HoverCard::showTab(BrowserTab& tab) {
+    const std::string label = "tab actions for " + tab.displayTitle();
+    if (label != accessibleLabel_) {
+        accessibleLabel_ = label;
+        setAccessibleLabel(*this, label);
+    }
+    auto* previews = window_.application.previewCache();
+    auto image = previews ? previews->image(tab) : nullptr;
+    if (image != pictureImage_) {
+        pictureImage_ = image;
+        pictureTexture_ = snapshotTexture(image);
+        picture_->set_paintable(pictureTexture_);
+        picture_->set_visible(static_cast<bool>(pictureTexture_));
+    }
+    showText(*title_, withoutSchemePrefix(tab.displayTitle()));
+    showText(*subtitle_, hoverCardAddress(tab));
+
+    const bool pinBacked = window_.isPinnedLike(tab);
+    if (pinBacked)
+        showIcon(*actions_[0], MirlIcon::back, "return to pinned page", tab.pinnedAddress || tab.url.get());
+    else
+        showIcon(*actions_[0], MirlIcon::back, "back", tab.canGoBack.get());
+    const bool favourite = window_.isFavorite(tab);
+    showIcon(*actions_[1], favourite ? MirlIcon::favoriteFilled : MirlIcon::favorite,
+             favourite ? "remove favorite" : "bookmark this page", tab.url.get().has_value());
+    showIcon(*actions_[2], MirlIcon::pinned, pinBacked ? "unpin tab" : "pin tab", true);
     const auto& media = tab.mediaSources.media.get();
     bool sounding = false;
     for (const auto& source : media) sounding |= !source.muted;
-    action(row, sounding ? MirlIcon::volume : MirlIcon::muted, "toggle tab sound",
-           [window, handle] {
-               if (auto t = handle.lock()) window->toggleMute(*t);
-           },
-           !media.empty());
+    showIcon(*actions_[3], sounding ? MirlIcon::volume : MirlIcon::muted, "toggle tab sound", !media.empty());
 }
 
 void HoverCard::openTabMenu() {
@@ -266,35 +294,40 @@ void HoverCard::openTabMenu() {
     }, *this));
 }
 
-void HoverCard::buildGroupCard(const Uuid& groupID) {
-    std::optional<TabGroup> group;
-    for (const auto& g : window_.currentGroups())
-        if (g.id == groupID) group = g;
-    actionRow_.set_visible(group.has_value());
-    if (!group) return;
-    setAccessibleLabel(*this, "group actions for " + group->name);
-    line(content_, group->name, "mirl-card-title", 2);
-    line(content_, groupCountLine(window_.groupPages(*group).size(), group->savedTabs.has_value()),
-         "mirl-card-subtitle", 0);
-    auto& row = buttons_;
+void HoverCard::buildGroupCard() {
+    title_ = &line(content_, "mirl-card-title", 2);
+    subtitle_ = &line(content_, "mirl-card-subtitle", 0);
     auto* window = &window_;
-    action(row, MirlIcon::disclosureDown, group->collapsed ? "expand group" : "collapse group",
-           [window, groupID] { window->toggleGroupCollapsed(groupID); });
-    action(row, MirlIcon::plus, "new tab in group", [window, groupID] {
+    const Uuid groupID = *target_.groupID;
+    addAction(MirlIcon::disclosureDown, "collapse group",
+              [window, groupID] { window->toggleGroupCollapsed(groupID); });
+    addAction(MirlIcon::plus, "new tab in group", [window, groupID] {
         if (auto tab = window->openTab(std::nullopt, std::nullopt, true)) window->moveTab(*tab, groupID);
     });
-    action(row, MirlIcon::pinned, group->savedTabs ? "unpin group" : "pin group",
-           [window, groupID] { window->toggleGroupPinned(groupID); });
-    action(row, MirlIcon::settings, "rename group", [window, groupID] {
+    addAction(MirlIcon::pinned, "pin group", [window, groupID] { window->toggleGroupPinned(groupID); });
+    addAction(MirlIcon::settings, "rename group", [window, groupID] {
         window->beginRenamingGroup(groupID);
         window->tabHover.dismiss();
     });
-    action(row, MirlIcon::close, "close group pages", [window, groupID] {
+    addAction(MirlIcon::close, "close group pages", [window, groupID] {
         std::vector<std::shared_ptr<BrowserTab>> pages;
         for (const auto& tab : window->tabs())
             if (tab->groupID == groupID) pages.push_back(tab);
         for (const auto& tab : pages) window->requestCloseTab(*tab);
     });
+}
+
+void HoverCard::showGroup(const TabGroup& group) {
+    const std::string label = "group actions for " + group.name;
+    if (label != accessibleLabel_) {
+        accessibleLabel_ = label;
+        setAccessibleLabel(*this, label);
+    }
+    showText(*title_, group.name);
+    showText(*subtitle_, groupCountLine(window_.groupPages(group).size(), group.savedTabs.has_value()));
+    showIcon(*actions_[0], MirlIcon::disclosureDown, group.collapsed ? "expand group" : "collapse group",
+             true);
+    showIcon(*actions_[2], MirlIcon::pinned, group.savedTabs ? "unpin group" : "pin group", true);
 }
 
 // ---- the presenter ----

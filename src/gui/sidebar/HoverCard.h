@@ -2,6 +2,8 @@
 
 #include <gdkmm/texture.h>
 #include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/picture.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/popover.h>
@@ -21,6 +23,7 @@ class BrowserTab;
 class BrowserWindowState;
 class HoverTracking;
 class IconButton;
+struct TabGroup;
 
 // What a sidebar row needs to carry a hover card: it follows the pointer over `row` and tells
 // the window's hover controller. A row keeps one as long as it lives; its card goes with it.
@@ -56,8 +59,8 @@ public:
     HoverCard(BrowserWindowState& window, const TabHoverController::Target& target);
     ~HoverCard() override;
 
-    // Builds the card again from the model now (changes are otherwise taken once per main-loop
-    // turn).
+    // Brings the card up to date with the model now (changes are otherwise taken once per
+    // main-loop turn, before the next frame). The card keeps its widgets and changes them in place.
     void refresh();
     // The tab card's "tab actions" button, and the tab's menu while it is open from there.
     IconButton* menuButton() const { return more_; }
@@ -70,8 +73,13 @@ private:
     void scheduleRefresh();
     void observe();
     std::shared_ptr<BrowserTab> findTab() const;
-    void buildTabCard(BrowserTab& tab);
-    void buildGroupCard(const Uuid& groupID);
+    void buildTabCard();
+    void buildGroupCard();
+    void showTab(BrowserTab& tab);
+    void showGroup(const TabGroup& group);
+    // Shows or hides what the card shows of its tab or group, for when it has gone.
+    void showContent(bool shown);
+    IconButton& addAction(MirlIcon icon, const std::string& label, std::function<void()> run);
     void openTabMenu();
     void paintAccent(Gtk::Widget& control);
 
@@ -79,16 +87,21 @@ private:
     TabHoverController::Target target_;
     std::optional<RgbaColor> accent_;
     Glib::RefPtr<Gtk::CssProvider> accentStyle_;
-    // The lines, rebuilt on each change, and the action row: its buttons are rebuilt, the menu
-    // button stays (a menu open from it stays open).
+    // The picture, the two lines and the action row, made once and kept up to date; the menu
+    // button keeps a menu open from it.
     Gtk::Box content_;
+    Gtk::Picture* picture_ = nullptr;
+    Gtk::Label* title_ = nullptr;
+    Gtk::Label* subtitle_ = nullptr;
     Gtk::Box actionRow_;
     Gtk::Box buttons_;
+    std::vector<IconButton*> actions_;
     IconButton* more_ = nullptr;
     Gtk::PopoverMenu* menu_ = nullptr;
+    std::string accessibleLabel_;
     std::weak_ptr<BrowserTab> observedTab_;
     // The page picture's texture, made again only when the cache holds another picture: the card
-    // rebuilds on every change of its tab, which comes often while a page loads.
+    // follows every change of its tab, which comes often while a page loads.
     std::shared_ptr<const PageSnapshot> pictureImage_;
     Glib::RefPtr<Gdk::Texture> pictureTexture_;
     std::vector<sigc::connection> observers_;

@@ -46,11 +46,17 @@ IconButton::IconButton(MirlIcon icon, const std::string& label, double size, std
     set_valign(Gtk::Align::CENTER);
     icon_.set_halign(Gtk::Align::CENTER);
     icon_.set_valign(Gtk::Align::CENTER);
-    set_tooltip_text(label);
-    setAccessibleLabel(*this, label);
+    setLabel(label);
     signal_clicked().connect([action = std::move(action)] {
         if (action) action();
     });
+}
+
+void IconButton::setLabel(const std::string& label) {
+    if (label == label_ && !label.empty()) return;
+    label_ = label;
+    set_tooltip_text(label);
+    setAccessibleLabel(*this, label);
 }
 
 AddressSecurityButton::AddressSecurityButton(MirlIcon icon, std::function<void()> action,

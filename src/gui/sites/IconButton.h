@@ -29,9 +29,13 @@ public:
                UserDefaults* defaults = nullptr);
 
     TarnveldIcon& iconView() { return icon_; }
+    // A button that follows its model changes its icon and label in place.
+    void setIcon(MirlIcon icon) { icon_.setIcon(icon); }
+    void setLabel(const std::string& label);
 
 private:
     TarnveldIcon icon_;
+    std::string label_;
 };
 
 // The site button at the start of the address display: the page's security icon at 12 points

@@ -93,6 +93,12 @@ TarnveldIcon::TarnveldIcon(MirlIcon icon, double size, std::optional<double> wei
     prepareIconView(*this, defaults_);
 }
 
+void TarnveldIcon::setIcon(MirlIcon icon) {
+    if (icon == icon_) return;
+    icon_ = icon;
+    queue_draw();
+}
+
 TarnveldIcon* makeSmallCross() { return Gtk::make_managed<TarnveldIcon>(MirlIcon::close, 16, 500); }
 
 bool TarnveldIcon::systemStyle() const {

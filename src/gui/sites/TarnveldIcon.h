@@ -38,6 +38,7 @@ public:
                  UserDefaults* defaults = nullptr);
 
     MirlIcon icon() const { return icon_; }
+    void setIcon(MirlIcon icon);
     // Whether the font's glyph is shown (otherwise the symbolic icon).
     bool showsGlyph() const;
 

@@ -879,11 +879,29 @@ TEST_F(TabGroupViewsTest, AHoverCardsActionsWorkOnItsOwnTabAndFollowItWhileUp) {
     // card shows the new state while it is up.
     ASSERT_NE(button("bookmark this page"), nullptr);
     EXPECT_TRUE(button("bookmark this page")->get_sensitive());
-    g_signal_emit_by_name(button("bookmark this page")->gobj(), "clicked");
+    auto* favourite = button("bookmark this page");
+    g_signal_emit_by_name(favourite->gobj(), "clicked");
     EXPECT_TRUE(state->isFavorite(*red));
     EXPECT_FALSE(state->isFavorite(*green));
     EXPECT_TRUE(test::runMainLoopUntil([&] { return button("remove favorite") != nullptr; }, 10));
     EXPECT_EQ(root->hoverCards().card(), card);
+    // The card changes its widgets in place: the same button, now with the other icon and label.
+    EXPECT_EQ(button("remove favorite"), favourite);
+    EXPECT_EQ(favourite->iconView().icon(), MirlIcon::favoriteFilled);
+    auto* title = [&]() -> Gtk::Label* {
+        std::function<Gtk::Label*(Gtk::Widget&)> find = [&](Gtk::Widget& widget) -> Gtk::Label* {
+            if (auto* label = dynamic_cast<Gtk::Label*>(&widget);
+                label && label->has_css_class("mirl-card-title"))
+                return label;
+            for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+                if (auto* found = find(*child)) return found;
+            return nullptr;
+        };
+        return find(*card);
+    }();
+    ASSERT_NE(title, nullptr);
+    red->title = "renamed page";
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return title->get_text() == "renamed page"; }, 10));
 
     // The sound button follows the tab's media: disabled without any, the volume icon while one
     // plays unmuted, the muted icon when all are muted.
