@@ -9,23 +9,23 @@ namespace {
 constexpr std::array<const char*, 3> serviceNames = {"org.freedesktop.Notifications", "org.gtk.Notifications",
                                                      "org.freedesktop.portal.Desktop"};
 
-bool nameHasOwner(GDBusConnection* bus, const char* name) {
-    GVariant* reply = g_dbus_connection_call_sync(bus, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                  "org.freedesktop.DBus", "NameHasOwner", g_variant_new("(s)", name),
-                                                  G_VARIANT_TYPE("(b)"), G_DBUS_CALL_FLAGS_NONE, 2000, nullptr, nullptr);
-    if (!reply) return false;
-    gboolean owned = FALSE;
-    g_variant_get(reply, "(b)", &owned);
-    g_variant_unref(reply);
-    return owned;
-}
-
 }  // namespace
 
 GioDesktopNotifier::GioDesktopNotifier(GApplication* application, std::string clickAction)
-    : application_(application), clickAction_(std::move(clickAction)) {}
+    : application_(application), clickAction_(std::move(clickAction)) {
+    if (!application_) return;
+    // The bus is asked as soon as the application is on it, so the answer is there by the time a
+    // page asks.
+    registered_ =
+        g_signal_connect_swapped(application_, "notify::is-registered",
+                                 G_CALLBACK(+[](GioDesktopNotifier* self) { self->available(); }), this);
+    available();
+}
 
-GioDesktopNotifier::~GioDesktopNotifier() { unwatch(); }
+GioDesktopNotifier::~GioDesktopNotifier() {
+    if (registered_) g_signal_handler_disconnect(application_, registered_);
+    unwatch();
+}
 
 void GioDesktopNotifier::unwatch() const {
     for (auto& watch : watches_) {
@@ -41,8 +41,9 @@ void GioDesktopNotifier::watch(GDBusConnection* bus) const {
     watchedBus_ = G_DBUS_CONNECTION(g_object_ref(bus));
     for (std::size_t i = 0; i < serviceNames.size(); ++i) {
         auto& watch = watches_[i];
-        // The first answer is asked for once; the watch keeps it current from then on.
-        watch.owned = nameHasOwner(bus, serviceNames[i]);
+        // The watch asks the bus once, without waiting for the answer, and keeps it current from
+        // then on; until it comes the service counts as absent.
+        watch.owned = false;
         watch.notifier = this;
         watch.id = g_bus_watch_name_on_connection(
             bus, serviceNames[i], G_BUS_NAME_WATCHER_FLAGS_NONE,

@@ -21,7 +21,8 @@ public:
     GioDesktopNotifier& operator=(const GioDesktopNotifier&) = delete;
 
     // The session bus has a notification service: the desktop's, the toolkit's or the portal.
-    // The bus is asked once; after that the names are watched and the answer kept.
+    // The bus is asked once, as soon as the application is registered on it, without blocking:
+    // the answer comes a moment later (until then, none), and the names are watched from then on.
     bool available() const override;
     // Called when `available` changes its answer, once it has been asked or this is set.
     void setAvailabilityChanged(std::function<void()> changed);
@@ -45,6 +46,7 @@ private:
     mutable GDBusConnection* watchedBus_ = nullptr;
     mutable std::array<Watch, 3> watches_;
     std::function<void()> availabilityChanged_;
+    gulong registered_ = 0;
 };
 
 }  // namespace mirl

@@ -279,6 +279,20 @@ TEST_F(PageNotificationsTest, ADeniedSiteIsToldSoAndShowsNothing) {
     EXPECT_TRUE(app.notifications().targets.empty());
 }
 
+// The bus is asked without waiting for its answer, on the main thread as anywhere: the first
+// question leaves the answer to come on a later turn of the main loop, and tells it once.
+TEST_F(PageNotificationsTest, TheNotifierAsksTheBusWithoutWaitingForTheAnswer) {
+    auto service = std::make_unique<MockNotificationService>();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return service->owned; }));
+    GioDesktopNotifier notifier(G_APPLICATION(gtkApp->gobj()), "open-web-notification");
+    int heard = 0;
+    notifier.setAvailabilityChanged([&] { ++heard; });
+    EXPECT_FALSE(notifier.available());
+    EXPECT_EQ(heard, 0);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return notifier.available(); }));
+    EXPECT_EQ(heard, 1);
+}
+
 TEST_F(PageNotificationsTest, TheNotifierFollowsAServiceThatComesAndGoes) {
     GioDesktopNotifier notifier(G_APPLICATION(gtkApp->gobj()), "open-web-notification");
     std::vector<bool> heard;
