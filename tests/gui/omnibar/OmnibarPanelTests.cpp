@@ -375,10 +375,13 @@ TEST_F(OmnibarPanelTest, TheRowUnderThePointerAndTheCloseControlLightButNotUnder
     window->selectTab(*kept);
     Pointer::place(gtkWindow, 60, 60);
     window->showOmnibar(false, "> ");
+    // The user points at rows once they show: while the bar is still clear, before its fade-in,
+    // the toolkit hands the pointer's moves to the overlay, not to the rows under it.
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] {
             return gtkWindow.is_active() && panel().field().entry().has_focus() && panel().rowViews().size() == 6 &&
-                   panel().rowViews().back()->get_width() > 0;
+                   panel().rowViews().back()->get_width() > 0 && !overlay->fading() &&
+                   overlay->get_opacity() > 0.99;
         },
         30));
     const std::vector<Gtk::Widget*> rows = panel().rowViews();
