@@ -1,6 +1,7 @@
 # The two commands of the README. Both install missing packages first.
 # `make test SANITIZE=1` runs the tests under AddressSanitizer and UndefinedBehaviorSanitizer in a
-# build folder of its own; `make fuzz` runs every fuzz target for FUZZ_SECONDS (not part of test).
+# build folder of its own; `make fuzz` builds every fuzz target with clang and runs each for
+# FUZZ_SECONDS (CI runs it for a few seconds after the tests).
 SANITIZE ?=
 ifeq ($(SANITIZE),1)
 BUILD ?= build-sanitize

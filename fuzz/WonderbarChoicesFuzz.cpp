@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "core/base/Json.h"
 #include "core/omnibar/WonderbarChoices.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -16,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     std::string written;
     try {
-        written = mirl::writeJson(mirl::toJson(choices));
-    } catch (const mirl::JsonError&) {
+        written = mirl::encodeDocument(choices);
+    } catch (const mirl::JsonWriteError&) {
         return 0;  // a date that isn't finite cannot be written; it could never be read either
     }
     if (mirl::decodeLearnedChoices(written) != choices) __builtin_trap();

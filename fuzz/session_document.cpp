@@ -1,5 +1,6 @@
 // "session.json": the decoder, its round trip, and the whole launch read with its repairs.
 #include "FuzzSupport.h"
+#include "core/base/Json.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/session/SessionLoad.h"
 

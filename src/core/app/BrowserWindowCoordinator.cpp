@@ -375,7 +375,9 @@ void BrowserWindowCoordinator::windowWillClose(BrowserWindowState& closing) {
         else
             host_.closeSettingsWindow();
     }
-    for (const auto& [profileID, workspace] : state->workspaces) {
+    for (const auto& entry : state->workspaces) {
+        // Not a structured binding: clang 14 (the fuzz build) can't capture one.
+        const Uuid& profileID = entry.first;
         const Profile* profile = application_.profile(profileID);
         if (!profile || !profile->privateMode) continue;
         const auto& all = application_.windows.get();
