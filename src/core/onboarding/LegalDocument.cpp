@@ -152,9 +152,16 @@ std::optional<std::chrono::system_clock::time_point> parseInternetDate(std::stri
         return std::nullopt;
     std::chrono::year_month_day date{std::chrono::year(year), std::chrono::month(month), std::chrono::day(day)};
     if (!date.ok()) return std::nullopt;
-    auto time = std::chrono::sys_days(date) + std::chrono::hours(hour) + std::chrono::minutes(minute) +
-                std::chrono::seconds(second) - std::chrono::minutes(offsetMinutes);
-    return std::chrono::time_point_cast<std::chrono::system_clock::duration>(time);
+    // Whole seconds hold any four-digit year; the clock's finer ticks reach only about 1678 to
+    // 2262, and a date past that would wrap around into another one.
+    std::chrono::sys_seconds time = std::chrono::sys_days(date) + std::chrono::hours(hour) +
+                                    std::chrono::minutes(minute) + std::chrono::seconds(second) -
+                                    std::chrono::minutes(offsetMinutes);
+    using Clock = std::chrono::system_clock;
+    if (time < std::chrono::ceil<std::chrono::seconds>(Clock::time_point::min()) ||
+        time > std::chrono::floor<std::chrono::seconds>(Clock::time_point::max()))
+        return std::nullopt;
+    return std::chrono::time_point_cast<Clock::duration>(time);
 }
 
 // ---- the record ----

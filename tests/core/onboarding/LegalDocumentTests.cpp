@@ -164,6 +164,40 @@ TEST(LegalAgreementRecord, DamagedFilesCountAsNoAcceptance) {
     EXPECT_EQ(parseInternetDate("2026-12-16T12:00:00+01:00"), parseInternetDate("2026-12-16T11:00:00Z"));
 }
 
+// The clock counts nanoseconds in 64 bits, which reach from 1677-09-21 to 2262-04-11: a date
+// outside reads as no date, never as one wrapped around to another; inside, every date written
+// reads back the same.
+TEST(LegalAgreementRecord, DatesTheClockCannotHoldAreRefused) {
+    struct Case {
+        const char* text;
+        bool reads;
+    };
+    const Case cases[] = {
+        {"0000-01-01T00:00:00Z", false},
+        {"1677-09-21T00:12:43Z", false},
+        {"1677-09-21T00:12:44Z", true},
+        {"1970-01-01T00:00:00Z", true},
+        {"2262-04-11T23:47:16Z", true},
+        {"2262-04-11T23:47:17Z", false},
+        {"2262-04-12T00:00:00+01:00", true},
+        {"9999-12-31T23:59:59Z", false},
+    };
+    for (const auto& c : cases) {
+        auto date = parseInternetDate(c.text);
+        EXPECT_EQ(date.has_value(), c.reads) << c.text;
+        if (date && std::string_view(c.text).ends_with('Z')) EXPECT_EQ(formatInternetDate(*date), c.text);
+    }
+
+    // In the record, such a date is damage like any other.
+    test::TempDir home;
+    auto file = home / "acceptance.json";
+    auto text = record().encode();
+    auto date = formatInternetDate(record().acceptedAt);
+    text.replace(text.find(date), date.size(), "2300-01-01T00:00:00Z");
+    writeFileAtomically(file, text);
+    EXPECT_FALSE(LegalAgreementRecord::read(file));
+}
+
 // The record once went through a reader of its own with no bound on nesting; it keeps the depth
 // every JSON of the program keeps, and a deeper one counts as no acceptance with the usual error.
 TEST(LegalAgreementRecord, NestingBeyondTheLimitIsRefusedNamingTheMember) {
