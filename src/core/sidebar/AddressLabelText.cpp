@@ -22,6 +22,9 @@ std::vector<AddressRun> addressLabelRuns(const std::optional<Url>& url, const st
 
     const std::string& host = *url->host();
     std::string domain = domainOf(host);
+    // A host with no registrable domain ("a..example.com") shows whole, all of it in the strong
+    // part, never a domain it doesn't end with.
+    if (domain.empty()) domain = host;
     std::string subdomain;
     if (host.size() >= domain.size() && host.compare(host.size() - domain.size(), domain.size(), domain) == 0)
         subdomain = host.substr(0, host.size() - domain.size());

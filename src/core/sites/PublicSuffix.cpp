@@ -83,18 +83,29 @@ const PublicSuffixRules& publicSuffixRules() {
 }
 
 std::string registrableDomain(std::string_view host, const PublicSuffixRules& rules) {
+    // A fully qualified name ends in the root's dot; the answer keeps it, so it stays the end
+    // of the host.
+    if (host.size() > 1 && host.back() == '.' && host[host.size() - 2] != '.') {
+        std::string domain = registrableDomain(host.substr(0, host.size() - 1), rules);
+        return domain.empty() ? domain : domain + ".";
+    }
     std::vector<std::string> labels;
     std::string label;
+    bool emptyLabel = false;
     for (char c : host) {
         if (c == '.') {
-            if (!label.empty()) labels.push_back(std::move(label));
+            emptyLabel = emptyLabel || label.empty();
+            labels.push_back(std::move(label));
             label.clear();
         } else {
             label += (c >= 'A' && c <= 'Z') ? char(c - 'A' + 'a') : c;
         }
     }
-    if (!label.empty()) labels.push_back(std::move(label));
-    if (labels.size() < 2) return std::string(host);
+    if (host.empty() || host.find('.') == std::string_view::npos) return std::string(host);
+    // "x.attacker..com" is no name under "attacker.com": dropping the empty label would answer a
+    // domain the host doesn't end with.
+    if (emptyLabel || label.empty()) return std::string();
+    labels.push_back(std::move(label));
     bool numeric = true;
     for (const auto& l : labels) numeric = numeric && isInteger(l);
     if (numeric) return std::string(host);

@@ -22,7 +22,9 @@ const PublicSuffixRules& publicSuffixRules();
 
 // The part of `host` that a registrant owns ("example.co.uk" for "shop.example.co.uk"), in lower
 // case. A host with fewer than two labels or made of numbers only comes back unchanged; a host
-// that is itself a public suffix comes back whole.
+// that is itself a public suffix comes back whole. The answer always ends the host: a final
+// dot (a fully qualified name) is kept, and a host with an empty label ("a..example.com") has
+// no registrable domain (the empty text).
 std::string registrableDomain(std::string_view host, const PublicSuffixRules& rules);
 
 }  // namespace mirl

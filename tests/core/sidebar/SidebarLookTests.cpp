@@ -383,6 +383,11 @@ TEST(AddressLabel, DecodingNeverRevealsHiddenOrReorderingCharacters) {
     EXPECT_TRUE(runs[0].text.starts_with(hostIsolateStart));
     EXPECT_TRUE(runs[1].text.ends_with(hostIsolateEnd));
     EXPECT_EQ(registrableDomainOfHost("shop.example.co.uk"), "example.co.uk");
+    // A host with no registrable domain shows whole in the strong part.
+    EXPECT_EQ(registrableDomainOfHost("x.attacker..com"), "");
+    EXPECT_EQ(described(addressLabelRuns(Url::parse("https://x.attacker..com/a"), "", std::nullopt,
+                                         &registrableDomainOfHost)),
+              "|[x.attacker..com]|/a|");
     EXPECT_EQ(addressRunGrey(AddressRunStyle::strong, true), 0.94);
     EXPECT_EQ(addressRunGrey(AddressRunStyle::dim, false), 0.32);
 }

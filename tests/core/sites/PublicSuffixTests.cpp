@@ -19,8 +19,16 @@ TEST(PublicSuffix, RegistrableDomainsWithThePublishedList) {
         {"10.0.0.1.example.com", "example.com"},
         {"co.uk", "co.uk"},
         {"CO.UK", "co.uk"},
-        {"example.com.", "example.com"},
-        {"a..example.com", "example.com"},
+        // The answer is always the end of the host: a fully qualified name keeps its final dot,
+        // and a name with an empty label has no registrable domain at all.
+        {"example.com.", "example.com."},
+        {"shop.Example.co.uk.", "example.co.uk."},
+        {"localhost.", "localhost."},
+        {"x.attacker..com", ""},
+        {"a..example.com", ""},
+        {".example.com", ""},
+        {"example.com..", ""},
+        {".", ""},
         // "*.ck" with "!www.ck": the excepted name stands with its top-level domain, any other
         // second-level name is a public suffix.
         {"a.b.www.ck", "www.ck"},
