@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -48,9 +49,39 @@ void writeAll(int fd, std::string_view bytes, const std::filesystem::path& path)
     }
 }
 
+// Where a write to `path` must land: a symbolic link is followed to its target, so the file the
+// user linked (a dotfile manager's, another disk's) gets the new content rather than the link
+// being replaced by a file of its own and the target going stale.
+std::filesystem::path writeTarget(const std::filesystem::path& path) {
+    std::filesystem::path target = path;
+    // As many links as the system follows itself before it gives up with ELOOP.
+    for (int hops = 0; hops < 40; ++hops) {
+        struct stat status {};
+        if (::lstat(target.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return target;
+        std::error_code error;
+        auto next = std::filesystem::read_symlink(target, error);
+        if (error) fail("follow the link", target, error.value());
+        target = next.is_absolute() ? next : target.parent_path() / next;
+    }
+    fail("follow the link", path, ELOOP);
+}
+
+// Makes a rename in `folder` last through a power cut: until the folder itself is flushed, the
+// new name may be lost although the file's contents were written.
+void syncFolder(const std::filesystem::path& folder) {
+    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    // A folder we may write in but not list can't be flushed; the file is in place all the same.
+    if (fd < 0 && errno == EACCES) return;
+    if (fd < 0) fail("open the folder", folder, errno);
+    FileDescriptor handle(fd);
+    // A file system that can't flush a folder (EINVAL) keeps its names as it keeps them.
+    if (::fsync(handle.get()) != 0 && errno != EINVAL) fail("flush the folder", folder, errno);
+}
+
 }  // namespace
 
-void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, mode_t mode) {
+void writeFileAtomically(const std::filesystem::path& path, std::string_view bytes, mode_t mode) {
+    auto destination = writeTarget(path);
     auto folder = destination.parent_path();
     if (folder.empty()) folder = ".";
     std::string templ = (folder / ("." + destination.filename().string() + ".XXXXXX")).string();
@@ -69,6 +100,7 @@ void writeFileAtomically(const std::filesystem::path& destination, std::string_v
         ::unlink(temporary.c_str());
         throw;
     }
+    syncFolder(folder);
 }
 
 namespace {
@@ -105,17 +137,26 @@ std::string readFile(const std::filesystem::path& path) {
     int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) fail("read", path, errno);
     FileDescriptor file(fd);
-    std::string contents;
-    char buffer[65536];
+    // Read straight into a string of the file's size: a large session is then held once, not
+    // copied through a buffer and grown by doubling.
+    struct stat status {};
+    std::size_t expected = ::fstat(file.get(), &status) == 0 && S_ISREG(status.st_mode)
+                               ? static_cast<std::size_t>(status.st_size)
+                               : 0;
+    std::string contents(expected + 1, '\0');
+    std::size_t used = 0;
     for (;;) {
-        ssize_t n = ::read(file.get(), buffer, sizeof buffer);
+        // One byte more than expected, so a file that grew is noticed and read on.
+        if (used == contents.size()) contents.resize(std::max<std::size_t>(contents.size() * 2, 65536));
+        ssize_t n = ::read(file.get(), contents.data() + used, contents.size() - used);
         if (n < 0) {
             if (errno == EINTR) continue;
             fail("read", path, errno);
         }
         if (n == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(n));
+        used += static_cast<std::size_t>(n);
     }
+    contents.resize(used);
     return contents;
 }
 

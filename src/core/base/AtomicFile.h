@@ -20,9 +20,11 @@ private:
 };
 
 // Writes `bytes` to a temporary file in the destination's folder, created with `mode` from the
-// start, flushes it and renames it over the destination: a reader sees the old file or the
-// whole new one, and the contents are never readable with wider permissions. Throws FileError;
-// on failure the destination is untouched and the temporary file is removed.
+// start, flushes it, renames it over the destination and flushes the folder: a reader sees the
+// old file or the whole new one, even after a power cut, and the contents are never readable
+// with wider permissions. A destination that is a symbolic link is written through: its target
+// gets the new contents and the link stays. Throws FileError; on a failure before the rename
+// the destination is untouched and the temporary file is removed.
 void writeFileAtomically(const std::filesystem::path& destination, std::string_view bytes, mode_t mode = 0600);
 
 // Removes what writeFileAtomically left in `folder` when the program stopped in the middle of a

@@ -1,10 +1,34 @@
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+
+#include <functional>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "core/base/AtomicFile.h"
 #include "support/TempDir.h"
 
 using namespace mirl;
+
+namespace {
+
+// Sees every flush of this test program before the C library carries it out.
+std::function<void(const struct stat&)>& flushWatcher() {
+    static std::function<void(const struct stat&)> watcher;
+    return watcher;
+}
+
+}  // namespace
+
+extern "C" int fsync(int fd) {
+    using Flush = int (*)(int);
+    static const auto flush = reinterpret_cast<Flush>(::dlsym(RTLD_NEXT, "fsync"));
+    struct stat flushed {};
+    if (flushWatcher() && ::fstat(fd, &flushed) == 0) flushWatcher()(flushed);
+    return flush(fd);
+}
 
 TEST(AtomicFile, CreatesWithTheRequestedModeAndReplacesWhole) {
     test::TempDir dir;
@@ -90,4 +114,74 @@ TEST(AtomicFile, OnlyOldTemporariesOfInterruptedWritesAreRemoved) {
     EXPECT_TRUE(std::filesystem::exists(dir / ".folder.json.abcdef"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / ".link.json.abcdef"));
     EXPECT_EQ(removeStaleTemporaries(dir / "missing", std::chrono::minutes(10)), 0u);
+}
+
+// The rename is what makes a write whole, and it lives in the folder: the folder is flushed after
+// it, or a power cut may leave the old file although the write returned.
+TEST(AtomicFile, TheFolderIsFlushedAfterTheRename) {
+    test::TempDir dir;
+    auto file = dir / "session.json";
+    writeFileAtomically(file, "old", 0600);
+    struct stat folder {};
+    ASSERT_EQ(::stat(dir.path().c_str(), &folder), 0);
+    std::vector<std::string> flushes;
+    flushWatcher() = [&](const struct stat& flushed) {
+        if (S_ISREG(flushed.st_mode)) flushes.push_back("file");
+        if (S_ISDIR(flushed.st_mode) && flushed.st_ino == folder.st_ino && flushed.st_dev == folder.st_dev)
+            flushes.push_back("folder holding “" + readFile(file) + "”");
+    };
+    writeFileAtomically(file, "new", 0600);
+    flushWatcher() = nullptr;
+    EXPECT_EQ(flushes, (std::vector<std::string>{"file", "folder holding “new”"}));
+}
+
+// A linked file (a dotfile manager's, one kept on another disk) gets the new contents, and the
+// link stays a link; nothing is left beside the link.
+TEST(AtomicFile, ALinkIsWrittenThroughToItsTarget) {
+    test::TempDir dir;
+    std::filesystem::create_directories(dir / "data");
+    std::filesystem::create_directories(dir / "kept" / "deeper");
+    auto target = dir / "kept" / "deeper" / "session.json";
+    writeFileAtomically(target, "old", 0644);
+    struct Case {
+        const char* name;
+        std::filesystem::path pointsTo;
+    };
+    const Case cases[] = {
+        {"relative.json", "../kept/deeper/session.json"},
+        {"absolute.json", target},
+        {"chained.json", "relative.json"},
+    };
+    for (const auto& c : cases) {
+        auto link = dir / "data" / c.name;
+        std::filesystem::create_symlink(c.pointsTo, link);
+        writeFileAtomically(link, std::string("through ") + c.name, 0600);
+        EXPECT_TRUE(std::filesystem::is_symlink(link)) << c.name;
+        EXPECT_EQ(std::filesystem::read_symlink(link), c.pointsTo) << c.name;
+        EXPECT_EQ(readFile(target), std::string("through ") + c.name);
+        struct stat info {};
+        ASSERT_EQ(::stat(target.c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 0777, 0600u) << c.name;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(dir / "data"))
+        names.insert(entry.path().filename().string());
+    EXPECT_EQ(names, (std::set<std::string>{"relative.json", "absolute.json", "chained.json"}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir / "kept" / "deeper"),
+                            std::filesystem::directory_iterator()),
+              1);
+
+    // A link to a file not made yet makes it; a loop of links is refused, touching nothing.
+    std::filesystem::create_symlink("later.json", dir / "data" / "early.json");
+    writeFileAtomically(dir / "data" / "early.json", "made", 0600);
+    EXPECT_EQ(readFile(dir / "data" / "later.json"), "made");
+    std::filesystem::create_symlink("loop-b.json", dir / "data" / "loop-a.json");
+    std::filesystem::create_symlink("loop-a.json", dir / "data" / "loop-b.json");
+    try {
+        writeFileAtomically(dir / "data" / "loop-a.json", "never", 0600);
+        ADD_FAILURE() << "a loop of links was written";
+    } catch (const FileError& e) {
+        EXPECT_EQ(e.code(), ELOOP);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "data" / "loop-a.json"));
 }
