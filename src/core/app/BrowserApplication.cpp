@@ -274,9 +274,11 @@ void BrowserApplication::startServices() {
 // ---- services ----
 
 ResourceMonitor& BrowserApplication::makeResourceMonitor() {
-    if (!resourceMonitor_)
+    if (!resourceMonitor_) {
         resourceMonitor_ = std::make_unique<ResourceMonitor>(
             directory_ / "browsing-time.json", [this]() -> const BrowserPreferences& { return preferences(); });
+        if (const auto& problem = resourceMonitor_->loadProblem()) fileProblem.emit(*problem);
+    }
     return *resourceMonitor_;
 }
 
@@ -563,7 +565,7 @@ void BrowserApplication::saveSessionThenSync() {
 }
 
 void BrowserApplication::saveAllNow() {
-    if (resourceMonitor_) {
+    if (resourceMonitor_ && resourceMonitor_->recordsWritable()) {
         try {
             writeFileAtomically(directory_ / "browsing-time.json",
                                 encodeDocument(resourceMonitor_->records.get()), 0600);

@@ -85,6 +85,9 @@ public:
 
     Published<bool> ready{objectWillChange, false};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
+    // A side file of the data folder that couldn't be read: what happened to it, said on
+    // standard error (its loss costs no session data, so no window is interrupted for it).
+    sigc::signal<void(const std::string&)> fileProblem;
     // Profiles with a browsing-data operation running; deleting them and quitting wait.
     Published<std::set<Uuid>> busyProfileIDs{objectWillChange, {}};
 

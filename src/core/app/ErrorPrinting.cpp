@@ -9,7 +9,7 @@ namespace mirl {
 
 void printError(std::ostream& out, const std::string& text) { out << "mirl: " << text << std::endl; }
 
-sigc::connection printErrors(BrowserApplication& application, std::ostream& out) {
+ErrorPrinting printErrors(BrowserApplication& application, std::ostream& out) {
     auto printed = std::make_shared<std::optional<std::string>>();
     auto print = [&application, &out, printed] {
         const auto& error = application.error.get();
@@ -18,7 +18,8 @@ sigc::connection printErrors(BrowserApplication& application, std::ostream& out)
         printError(out, *error);
     };
     print();
-    return application.error.changed().connect(print);
+    return {application.error.changed().connect(print),
+            application.fileProblem.connect([&out](const std::string& text) { printError(out, text); })};
 }
 
 std::optional<std::string> prepareFolders(const AppPaths& paths) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 #include "core/base/JsonFwd.h"
@@ -16,6 +17,9 @@ struct BrowsingTimeRecord {
 
     bool operator==(const BrowsingTimeRecord&) const = default;
 };
+
+// The most records kept: beyond it the oldest first appearances go.
+inline constexpr std::size_t browsingTimeRecordLimit = 5000;
 
 void toJson(JsonWriter& out, const BrowsingTimeRecord& value);
 void fromJson(const JsonIn& in, BrowsingTimeRecord& out);

@@ -1,17 +1,49 @@
 #include "core/monitor/ResourceMonitor.h"
 
+#include <cerrno>
+
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
 #include "core/model/BrowserPreferences.h"
 
 namespace mirl {
 
+namespace {
+
+const std::string unreadableRecordsText = "The browsing-time records couldn’t be read";
+const std::string keptRecordsText =
+    "The browsing-time records couldn’t be read or copied aside, so they were left unchanged and won’t be "
+    "saved: ";
+
+}  // namespace
+
 ResourceMonitor::ResourceMonitor(const std::filesystem::path& recordsFile, Preferences preferences)
     : preferences_(std::move(preferences)) {
+    std::string bytes;
     try {
-        records = decodeDocument<std::vector<BrowsingTimeRecord>>(readFile(recordsFile));
-    } catch (const std::exception&) {
-        // No records yet, or a file that cannot be read: recording starts afresh.
+        bytes = readFile(recordsFile);
+    } catch (const FileError& e) {
+        if (e.code() == ENOENT) return;  // no records yet
+        // Unreadable for now (permissions, I/O): keep it and don't write over it.
+        recordsWritable_ = false;
+        loadProblem_ = keptRecordsText + e.what();
+        return;
+    }
+    try {
+        auto loaded = decodeDocument<std::vector<BrowsingTimeRecord>>(bytes);
+        if (loaded.size() > browsingTimeRecordLimit)
+            loaded.erase(loaded.begin(), loaded.end() - static_cast<std::ptrdiff_t>(browsingTimeRecordLimit));
+        records = std::move(loaded);
+    } catch (const std::exception& e) {
+        // Recording starts afresh, but the damaged records are kept: the next save replaces the file.
+        try {
+            auto kept = setAside(recordsFile, "browsing-time-unreadable-", ".json");
+            loadProblem_ = unreadableRecordsText + ". A backup was retained: " +
+                           kept.filename().string() + ". " + e.what();
+        } catch (const FileError& copyError) {
+            recordsWritable_ = false;
+            loadProblem_ = keptRecordsText + copyError.what();
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "core/base/Published.h"
@@ -23,7 +24,10 @@ public:
     // The preferences in force, read whenever the power-saver rule is applied.
     using Preferences = std::function<const BrowserPreferences&()>;
 
-    // Loads the browsing-time records of `recordsFile` ("browsing-time.json").
+    // Loads the browsing-time records of `recordsFile` ("browsing-time.json"). A file that can't
+    // be decoded is copied aside as "browsing-time-unreadable-<UUID>.json" and recording starts
+    // afresh; one that can't be read or copied is left as it is, and this run writes none
+    // (`recordsWritable`). Either way `loadProblem` says what happened.
     ResourceMonitor(const std::filesystem::path& recordsFile, Preferences preferences);
 
     sigc::signal<void()> objectWillChange;
@@ -35,6 +39,11 @@ public:
     Published<bool> saverEnabled{objectWillChange, false};
     Published<std::vector<BrowsingTimeRecord>> records{objectWillChange, {}};
 
+    // What went wrong with the records' file at load; none when it read, or did not exist.
+    const std::optional<std::string>& loadProblem() const { return loadProblem_; }
+    // False when the file on disk holds records this run could not read and is their only copy.
+    bool recordsWritable() const { return recordsWritable_; }
+
     // Reads the power state again and re-applies the power-saver rule.
     void refreshPowerState();
     // The power saver would be on by itself, whatever the switch and game mode say: a battery
@@ -43,6 +52,8 @@ public:
 
 private:
     Preferences preferences_;
+    std::optional<std::string> loadProblem_;
+    bool recordsWritable_ = true;
 };
 
 }  // namespace mirl

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <sstream>
+
 #include "SessionFixtures.h"
+#include "core/app/ErrorPrinting.h"
+#include "support/Unprivileged.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/monitor/ResourceMonitor.h"
 
@@ -130,6 +134,67 @@ TEST_F(Saving, BrowsingTimeIsWrittenOnlyByTheFullSaveAndOnlyWithAMonitor) {
     EXPECT_EQ(readFile(file), R"([{"day":"2026-03-07","profileID":")" + firstProfile().toString() +
                                   R"(","host":"example.com","seconds":12.5}])");
     EXPECT_EQ(permissionsOf(file), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// Damaged records are kept aside before the quit save writes the file afresh, and the user is told
+// on standard error; records that can't even be read are never written over.
+TEST_F(Saving, DamagedBrowsingTimeIsSetAsideAndSaidOnStandardError) {
+    auto file = env.dataDirectory() / "browsing-time.json";
+    const std::string damaged = R"([{"day":"2026-03-07","profileID":")" + firstProfile().toString() +
+                                R"(","host":"example.com","seconds":12.5},{"day":"2026-03-)";
+    writeFileAtomically(file, damaged, 0600);
+    std::ostringstream out;
+    auto printing = printErrors(*app, out);
+
+    auto& monitor = app->makeResourceMonitor();
+    EXPECT_TRUE(monitor.records.get().empty());
+    std::vector<std::filesystem::path> kept;
+    for (const auto& entry : std::filesystem::directory_iterator(env.dataDirectory()))
+        if (entry.path().filename().string().starts_with("browsing-time-unreadable-")) kept.push_back(entry.path());
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(readFile(kept[0]), damaged);
+    EXPECT_EQ(permissionsOf(kept[0]), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_EQ(out.str().rfind("mirl: The browsing-time records couldn’t be read. A backup was retained: " +
+                                  kept[0].filename().string() + ". ",
+                              0),
+              0u)
+        << out.str();
+    app->saveAllNow();
+    EXPECT_EQ(readFile(file), "[]");
+
+    // A file that can't be read at all stays as it is.
+    Launch second;
+    makeDirectory(second.env.dataDirectory(), 0700);
+    auto unreadable = second.env.dataDirectory() / "browsing-time.json";
+    writeFileAtomically(unreadable, damaged, 0000);
+    test::runUnprivileged(second.env.home.path(), [&] {
+        auto other = second.start();
+        std::ostringstream otherOut;
+        auto otherPrinting = printErrors(*other, otherOut);
+        other->makeResourceMonitor();
+        EXPECT_EQ(otherOut.str(), "mirl: The browsing-time records couldn’t be read or copied aside, so they were "
+                                  "left unchanged and won’t be saved: couldn’t read “" +
+                                      unreadable.string() + "”: Permission denied\n");
+        other->saveAllNow();
+        otherPrinting.disconnect();
+    });
+    EXPECT_EQ(readFile(unreadable), damaged);
+    printing.disconnect();
+}
+
+// A session the user linked elsewhere is saved there: the link stays, and its target is current.
+TEST_F(Saving, ALinkedSessionIsSavedThroughTheLink) {
+    test::TempDir elsewhere;
+    auto target = elsewhere / "my-session.json";
+    auto file = env.dataDirectory() / "session.json";
+    app->saveAllNow();
+    std::filesystem::rename(file, target);
+    std::filesystem::create_symlink(target, file);
+    rename("through the link");
+    app->saveAllNow();
+    EXPECT_TRUE(std::filesystem::is_symlink(file));
+    EXPECT_EQ(decodeSnapshot(readFile(target)).profiles[0].name, "through the link");
+    EXPECT_EQ(permissionsOf(target), std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
 TEST_F(Saving, AWindowStateTakesOverFromTheWindowsReadAtLaunch) {
