@@ -183,6 +183,10 @@ public:
     // first is visited. Returns the number of elements through `count` first.
     template <class Visit>
     void forEachElement(Visit&& visit, std::size_t* count = nullptr) const;
+    // The first `limit` elements only, checked and visited one at a time; those past it are
+    // neither checked nor read, so a list longer than its reader keeps costs only its text.
+    template <class Visit>
+    void forFirstElements(std::size_t limit, Visit&& visit) const;
     // Members of an object in their order; a key given twice reads as its later value, in the
     // first one's place.
     std::vector<std::pair<std::string_view, JsonIn>> members() const;
@@ -261,6 +265,17 @@ void JsonIn::forEachElement(Visit&& visit, std::size_t* count) const {
     for (std::size_t i = 0; nextElement(place, i, element); ++i) visit(static_cast<const JsonIn&>(element));
 }
 
+template <class Visit>
+void JsonIn::forFirstElements(std::size_t limit, Visit&& visit) const {
+    requireArray();
+    Place place;
+    JsonIn element;
+    for (std::size_t i = 0; i < limit && nextElement(place, i, element); ++i) {
+        if (element.isNull()) element.failMissing();
+        visit(static_cast<const JsonIn&>(element));
+    }
+}
+
 void fromJson(const JsonIn& in, bool& out);
 void fromJson(const JsonIn& in, int& out);
 void fromJson(const JsonIn& in, std::int64_t& out);
@@ -318,6 +333,14 @@ T decodeJson(const JsonIn& in) {
     return value;
 }
 
+// The first `limit` elements of an array, the rest left unread.
+template <class T>
+std::vector<T> decodeFirstElements(const JsonIn& in, std::size_t limit) {
+    std::vector<T> out;
+    in.forFirstElements(limit, [&](const JsonIn& element) { out.push_back(decodeJson<T>(element)); });
+    return out;
+}
+
 template <class T>
 T JsonIn::get(std::string_view key) const {
     return decodeJson<T>(member(key));
@@ -352,11 +375,15 @@ T decodeDocument(std::string_view text) {
 // A member that is required is read with JsonIn::get, an optional one with getOptional. A
 // third argument gives the form a member is written in (a number made finite, an address
 // without credentials) and is not used by the reader; onlyWhere(keep) writes only the
-// elements of an array that `keep` accepts.
+// elements of an array that `keep` accepts, and onlyWhere(keep).readingAtMost(n) also reads no
+// more than its first n elements (those past them are neither checked nor decoded, so a list
+// longer than the record keeps costs only its text).
 
 template <class Keep>
 struct JsonOnlyWhere {
     Keep keep;
+    std::optional<std::size_t> readLimit;
+    JsonOnlyWhere readingAtMost(std::size_t limit) const { return {keep, limit}; }
 };
 
 template <class Keep>
@@ -404,6 +431,13 @@ public:
     template <class T, class Written>
     void operator()(std::string_view key, T& value, const Written&) const {
         (*this)(key, value);
+    }
+    template <class T, class Keep>
+    void operator()(std::string_view key, std::vector<T>& values, const JsonOnlyWhere<Keep>& only) const {
+        if (only.readLimit)
+            values = decodeFirstElements<T>(in_.member(key), *only.readLimit);
+        else
+            (*this)(key, values);
     }
 
 private:

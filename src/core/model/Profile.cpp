@@ -23,7 +23,9 @@ constexpr auto profileFields = [](auto& field, auto& profile) {
     field("pinShortcuts", profile.pinShortcuts);
     field("pinnedGroups", profile.pinnedGroups);
     field("selectedTab", profile.selectedTab);
-    field("history", profile.history, onlyWhere(isStorableVisit));
+    // A history longer than the history keeps (an older program's, or one edited by hand) is
+    // cut at load instead of costing its whole size until the next visit trims it.
+    field("history", profile.history, onlyWhere(isStorableVisit).readingAtMost(historyLimit));
     field("favorites", profile.favorites, onlyWhere(isStorableFavorite));
     field("bookmarkFolders", profile.bookmarkFolders);
     field("extensions", profile.extensions);

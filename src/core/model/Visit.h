@@ -12,6 +12,9 @@
 
 namespace mirl {
 
+// A profile's history keeps at most this many visits, newest first.
+inline constexpr std::size_t historyLimit = 50000;
+
 // One history entry of a profile.
 struct Visit {
     Uuid id = Uuid::make();

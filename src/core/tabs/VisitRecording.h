@@ -11,9 +11,6 @@
 
 namespace mirl {
 
-// A profile's history keeps at most this many visits, newest first.
-inline constexpr std::size_t historyLimit = 50000;
-
 // The visit of an http or https page that the profile's history takes; none when the profile
 // is private or the address names a user or a password.
 std::optional<Visit> visitFor(const Profile& profile, const std::string& title, const std::optional<Url>& url,
