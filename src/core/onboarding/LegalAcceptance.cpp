@@ -1,5 +1,6 @@
 #include "core/onboarding/LegalAcceptance.h"
 
+#include "core/base/AtomicFile.h"
 #include "core/base/Resources.h"
 
 namespace mirl {
@@ -26,8 +27,31 @@ LegalAcceptance::LegalAcceptance(Options options) : options_(std::move(options))
         error = std::string(loadFailureMessage);
         return;
     }
-    auto record = LegalAgreementRecord::read(options_->receipt);
+    auto record = readStoredRecord();
     isAccepted = record && record->matches(requiredLegalDocuments(documents.get()), options_->bundleIdentifier);
+}
+
+std::optional<LegalAgreementRecord> LegalAcceptance::readStoredRecord() {
+    std::string bytes;
+    try {
+        bytes = readFile(options_->receipt);
+    } catch (const FileError&) {
+        // None yet; or one that can't be read now, which the new acceptance replaces like any other.
+        return std::nullopt;
+    }
+    try {
+        return LegalAgreementRecord::decode(bytes);
+    } catch (const std::exception&) {
+        // A damaged record is no acceptance, but the user hears why the terms are asked again, and
+        // the record stays for anyone who wants to look at it.
+        try {
+            auto kept = setAside(options_->receipt, "acceptance-unreadable-", ".json");
+            error = std::string(damagedRecordMessage) + "“" + kept.filename().string() + "”.";
+        } catch (const FileError&) {
+            error = std::string("mirl couldn’t read your earlier agreement, so it asks again.");
+        }
+        return std::nullopt;
+    }
 }
 
 LegalAcceptance::~LegalAcceptance() = default;

@@ -51,6 +51,11 @@ public:
     static constexpr const char* saveFailureMessage =
         "mirl couldn’t save your agreement on this computer. check that your data folder is writable, then try again.";
 
+    // The start of the text that says a stored acceptance was damaged; the name of the copy kept
+    // aside and a full stop follow.
+    static constexpr const char* damagedRecordMessage =
+        "mirl couldn’t read your earlier agreement, so it asks again. the damaged record was kept as ";
+
     // A gate with nothing to load or store: accepted or waiting for accept().
     explicit LegalAcceptance(bool accepted);
     explicit LegalAcceptance(Options options);
@@ -86,6 +91,9 @@ public:
     bool canAccept() const { return documents->size() == 3; }
 
 private:
+    // The acceptance kept at the receipt; a damaged one is set aside and the user told.
+    std::optional<LegalAgreementRecord> readStoredRecord();
+
     std::optional<Options> options_;
     std::unique_ptr<Window> window_;
     std::function<void()> completion_;

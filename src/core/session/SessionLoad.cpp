@@ -178,7 +178,9 @@ LoadedSession readSession(const std::filesystem::path& directory, bool defaultDi
         auto file = directory / "session.json";
         session.error = unreadableSessionText + e.what();
         try {
-            setAside(file, "session-unreadable-", ".json");
+            // The message names the copy, so the user can find what the fresh start replaces.
+            auto kept = setAside(file, "session-unreadable-", ".json");
+            session.error = unreadableSessionText + kept.filename().string() + ". " + e.what();
         } catch (const std::exception& copyFailure) {
             if (mayExist(file)) {
                 std::string reason = reasonOf(e);

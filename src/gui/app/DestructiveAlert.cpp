@@ -102,6 +102,21 @@ bool DestructiveAlert::keyPressed(guint keyval, Gdk::ModifierType state) {
     return false;
 }
 
+void DestructiveAlert::setInformativeText(const std::string& text) {
+    alertTexts_.informativeText = text;
+    informative_.set_text(text);
+    if (!informative_.get_parent()) content_.insert_child_after(informative_, message_);
+    informative_.set_visible(!text.empty());
+}
+
+void DestructiveAlert::dismiss() {
+    if (answered_) return;
+    answered_ = true;
+    completion_ = nullptr;
+    set_visible(false);
+    Glib::signal_idle().connect_once([this] { delete this; });
+}
+
 void DestructiveAlert::respond(int response) {
     if (answered_) return;
     answered_ = true;

@@ -42,6 +42,11 @@ public:
     Gtk::CheckButton& suppressionButton() { return suppression_; }
     // Answers as if the button had been pressed.
     void respond(int response);
+    // Shows another informative text in place of the first.
+    void setInformativeText(const std::string& text);
+    const Gtk::Label& informativeLabel() const { return informative_; }
+    // Goes without answering, as when what it asked about has gone.
+    void dismiss();
 
 private:
     bool keyPressed(guint keyval, Gdk::ModifierType state);

@@ -12,6 +12,7 @@
 #include "core/windows/WindowCoordinator.h"
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/sidebar/SidebarView.h"
+#include "gui/windows/WindowErrorAlert.h"
 #include "gui/windows/WindowRootView.h"
 #include "web/WebKitAdapter.h"
 #include "web/WebKitPage.h"
@@ -81,6 +82,7 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     selectionWatch_ = std::make_shared<SelectionWatch>(
         SelectionWatch{this, selected ? std::optional<Uuid>(selected->id) : std::nullopt});
     showSelectedPage();
+    errorAlert_ = std::make_unique<WindowErrorAlert>(*this, state_);
 }
 
 // Another selected tab (or none) gives its page the keys on a later turn: the model announces a
@@ -116,6 +118,7 @@ MirlBrowserWindow::~MirlBrowserWindow() {
 }
 
 void MirlBrowserWindow::leaveState() {
+    errorAlert_.reset();
     selectionWatch_.reset();
     for (auto& observer : observers_) observer.disconnect();
     if (state_.nativeWindow() == this) state_.setNativeWindow(nullptr);

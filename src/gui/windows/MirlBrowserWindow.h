@@ -18,6 +18,7 @@ namespace mirl {
 class BrowserWindowState;
 class SidebarDock;
 class OmnibarOverlay;
+class WindowErrorAlert;
 class WindowRootView;
 
 // A browser window on screen for one window state: it shows the page of the selected tab and
@@ -31,6 +32,8 @@ public:
 
     BrowserWindowState& state() { return state_; }
     WindowRootView& rootView() { return *rootView_; }
+    // What shows the window's error text, while the window shows its state.
+    WindowErrorAlert& errorAlert() { return *errorAlert_; }
     OmnibarOverlay& omnibar() { return *omnibar_; }
 
     // Shows the selected tab's page, making its web view when the tab has none yet.
@@ -93,6 +96,8 @@ private:
     std::unique_ptr<WindowRootView> rootView_;
     // The sidebar, laid into the root view.
     std::unique_ptr<SidebarDock> sidebar_;
+    // The window's error text, shown as an alert over it.
+    std::unique_ptr<WindowErrorAlert> errorAlert_;
     // A window the toolkit destroyed leaves its state at once, though the C++ object stays.
     DisposeAction leave_{*this, [this] { leaveState(); }};
 };

@@ -137,7 +137,8 @@ TEST(SessionLoad, AnUnreadableSessionIsCopiedAsideAndReported) {
         EXPECT_EQ(readFile(copies[0]), c.text) << c.what;
         EXPECT_EQ(permissionsOf(copies[0]),
                   std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        EXPECT_TRUE(startsWith(app->error.get(), unreadablePrefix))
+        // The message names the copy.
+        EXPECT_TRUE(startsWith(app->error.get(), unreadablePrefix + copies[0].filename().string() + ". "))
             << c.what << ": " << app->error->value_or("");
         EXPECT_EQ(names(app->profiles.get()), (std::vector<std::string>{"personal", "school"})) << c.what;
         EXPECT_FALSE(app->onboardingVisible.get()) << c.what;
@@ -250,8 +251,10 @@ TEST(SessionLoad, AnUnsupportedVersionSaysTheFileIsNotInTheCorrectFormat) {
     Launch launch;
     launch.writeSession(snapshot(3, profile(id(1), "home"), id(1)));
     auto app = launch.start();
-    EXPECT_EQ(app->error.get(),
-              unreadablePrefix + "The file couldn’t be opened because it isn’t in the correct format.");
+    auto copies = filesStartingWith(launch.env.dataDirectory(), "session-unreadable-");
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(app->error.get(), unreadablePrefix + copies[0].filename().string() +
+                                    ". The file couldn’t be opened because it isn’t in the correct format.");
 }
 
 TEST(SessionLoad, OnlyPrivateProfilesIsNoErrorAndGivesTheDefaultProfiles) {
@@ -449,4 +452,33 @@ TEST(SessionLoad, ProfilesSharingAnIdInAVersion1FileKeepTheirOwnTabs) {
     const auto& workspaces = app->restoredWindows.at(0).workspaces;
     EXPECT_EQ(workspaces.at(uuid(1)).tabs.at(0).address, "https://a.example/");
     EXPECT_EQ(workspaces.at(copyID).tabs.at(0).address, "https://b.example/");
+}
+
+// A history longer than the history keeps (an older program's, or one edited by hand) is cut to
+// its newest 50,000 visits at load: the rest is never read, and the first save writes the cut
+// list. A damaged visit past the cut is never read either.
+TEST(SessionLoad, AHistoryLongerThanTheLimitIsCutToItsNewestVisits) {
+    Launch launch;
+    const int visits = 50'003;
+    std::string history;
+    history.reserve(static_cast<std::size_t>(visits) * 140);
+    for (int n = 0; n < visits; ++n) {
+        if (n) history += ",";
+        history += R"({"id":")" + id(n + 1) + R"(","title":"visit )" + std::to_string(n) +
+                   R"(","address":"https://example.com/)" + std::to_string(n) + R"(","date":)" +
+                   std::to_string(800'000'000 - n) + R"(,"count":1})";
+    }
+    history += R"(,{"id":"not a visit"})";
+    std::string home = profile(id(900'000), "home");
+    home.replace(home.find(R"("history":[])"), 12, R"("history":[)" + history + "]");
+    launch.writeSession(snapshot(2, home, id(900'000)));
+
+    auto app = launch.start();
+    EXPECT_FALSE(app->error.get()) << *app->error.get();
+    const auto& kept = app->profiles.get()[0].history;
+    ASSERT_EQ(kept.size(), historyLimit);
+    EXPECT_EQ(kept.front().title, "visit 0");
+    EXPECT_EQ(kept.back().title, "visit 49999");
+    app->saveAllNow();
+    EXPECT_EQ(decodeSnapshot(launch.sessionText()).profiles[0].history.size(), historyLimit);
 }

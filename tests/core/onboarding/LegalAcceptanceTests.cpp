@@ -132,6 +132,36 @@ TEST(LegalAcceptance, AReceiptNestedTooDeeplyAsksAgain) {
     EXPECT_TRUE(gate.make()->isAccepted.get());
 }
 
+// A damaged record asks again with a word in the window, naming the copy kept aside; a record for
+// other texts is no damage and asks without one, as does a missing record.
+TEST(LegalAcceptance, ADamagedRecordIsSetAsideAndTheWindowSaysSo) {
+    Gate gate;
+    EXPECT_FALSE(gate.make()->error.get());
+    gate.make()->accept();
+    auto folder = gate.receipt().parent_path();
+    auto copies = [&] {
+        std::vector<std::filesystem::path> found;
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+            if (entry.path().filename().string().starts_with("acceptance-unreadable-")) found.push_back(entry.path());
+        return found;
+    };
+    gate.files["Legal/LICENSE.txt"] = "license version 2";
+    EXPECT_FALSE(gate.make()->error.get());
+    EXPECT_TRUE(copies().empty());
+
+    const std::string damaged = readFile(gate.receipt()).substr(0, 80);
+    writeFileAtomically(gate.receipt(), damaged, 0600);
+    auto terms = gate.make();
+    EXPECT_FALSE(terms->isAccepted.get());
+    ASSERT_EQ(copies().size(), 1u);
+    EXPECT_EQ(readFile(copies()[0]), damaged);
+    EXPECT_EQ(terms->error.get(), std::string(LegalAcceptance::damagedRecordMessage) + "“" +
+                                      copies()[0].filename().string() + "”.");
+    terms->accept();
+    EXPECT_TRUE(gate.make()->isAccepted.get());
+    EXPECT_EQ(copies().size(), 1u);
+}
+
 TEST(LegalAcceptance, QuittingResumesTheWaitersWithFalseAndEndsTheProgram) {
     Gate gate;
     auto terms = gate.make();

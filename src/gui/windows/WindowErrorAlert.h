@@ -1,0 +1,33 @@
+#pragma once
+
+#include <sigc++/connection.h>
+
+namespace mirl {
+
+class BrowserWindowState;
+class DestructiveAlert;
+class MirlBrowserWindow;
+
+// The window's error text as the user meets it: an alert titled "mirl" over the window, with the
+// text unchanged and one button, "ok". It shows while the text is set and follows a new text;
+// "ok", Escape or closing it clears the text.
+class WindowErrorAlert {
+public:
+    WindowErrorAlert(MirlBrowserWindow& window, BrowserWindowState& state);
+    ~WindowErrorAlert();
+    WindowErrorAlert(const WindowErrorAlert&) = delete;
+    WindowErrorAlert& operator=(const WindowErrorAlert&) = delete;
+
+    // The alert on screen; none while the window has no error.
+    DestructiveAlert* alert() const { return alert_; }
+
+private:
+    void follow();
+
+    MirlBrowserWindow& window_;
+    BrowserWindowState& state_;
+    DestructiveAlert* alert_ = nullptr;
+    sigc::connection observer_;
+};
+
+}  // namespace mirl
