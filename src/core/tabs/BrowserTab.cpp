@@ -631,9 +631,9 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
 
 void BrowserTab::navigationCommitted(NavigationHandle navigation) {
     if (!existingWebView_ || page != BrowserPage::web) return;
-    // The page left may still have reported its media after the navigation started; its reports
-    // all come before the new document's, so what is listed now is the old page's.
-    mediaSources.reset();
+    // The page left may still have reported its media after the navigation started, and a late
+    // report of its scripts may still be on its way: neither lists on the new document.
+    mediaSources.leaveDocument();
     if (activeNavigation && navigation != activeNavigation) return;
     authenticationNavigationURL.reset();
     requestedURL.reset();

@@ -14,6 +14,9 @@ constexpr std::size_t largestElementID = 20;
 // The expiry waits a little past the freshness window, so a frame is surely stale when it runs.
 constexpr std::chrono::milliseconds expiryDelay{8100};
 constexpr std::chrono::milliseconds shortestExpiryDelay{100};
+// The frame names a document's check remembers; a page with more frames than this has made
+// them to no purpose.
+constexpr std::size_t maximumRememberedFrames = 1024;
 
 // A number field; 0 when absent, not a number, infinite or NaN.
 double finiteNumber(const JsonValue& entry, std::string_view key) {
@@ -89,6 +92,9 @@ void TabMediaSources::forgetStaleFrames(std::chrono::nanoseconds now) {
 }
 
 void TabMediaSources::apply(const std::string& frameName, const JsonValue& sources, std::uint64_t frame) {
+    if (leftFrames_.contains(frameName)) return;
+    // The page decides how many frames it has; names beyond a bound are not remembered.
+    if (documentFrames_.size() < maximumRememberedFrames) documentFrames_.insert(frameName);
     auto now = clock_.monotonic();
     auto reported = parseMediaSources(frameName, sources, frame, media.get(), now);
     framesSeen_[frameName] = now;
@@ -126,6 +132,12 @@ void TabMediaSources::reset() {
     framesSeen_.clear();
     if (!media->empty()) media = std::vector<MediaSource>{};
     if (!dismissedMedia->empty()) dismissedMedia = std::set<std::string>{};
+}
+
+void TabMediaSources::leaveDocument() {
+    leftFrames_ = std::move(documentFrames_);
+    documentFrames_.clear();
+    reset();
 }
 
 void TabMediaSources::expireStaleMedia() {

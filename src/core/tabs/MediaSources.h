@@ -77,6 +77,11 @@ public:
     bool playsAudio() const;
     // A navigation or a released page: everything goes.
     void reset();
+    // The tab's page now shows another document: everything goes, and the media scripts of the
+    // document left (every frame name reported since the last such change) are heard no more. A
+    // report of theirs that comes late never lists the old page's media on the new one; the new
+    // document's scripts report under names of their own.
+    void leaveDocument();
     void expireStaleMedia();
 
 private:
@@ -88,6 +93,9 @@ private:
     Clock& clock_;
     MainQueue& queue_;
     std::map<std::string, std::chrono::nanoseconds> framesSeen_;
+    // The frame names of the document shown, and those of the one left before it.
+    std::set<std::string> documentFrames_;
+    std::set<std::string> leftFrames_;
     std::optional<MainQueue::TaskID> expiry_;
 };
 

@@ -220,7 +220,11 @@ TEST_F(BrowserTabPageRequestsTest, PointerAndMediaReportsReachTheTab) {
     ASSERT_EQ(tab->mediaSources.media->size(), 1u);
     page(*tab).emitCommitted(tab->activeNavigation);
     EXPECT_TRUE(tab->mediaSources.media->empty());
-    // The new page's own reports count.
+    // A report of the page left that comes after the new one took its place lists nothing.
+    post(*tab, "mirlMedia", body, frame(9));
+    EXPECT_TRUE(tab->mediaSources.media->empty());
+    // The new page's own reports count: its media script reports under a name of its own.
+    body["frame"] = "G";
     post(*tab, "mirlMedia", body, frame(9));
     EXPECT_EQ(tab->mediaSources.media->size(), 1u);
 }

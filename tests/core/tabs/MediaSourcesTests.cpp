@@ -111,3 +111,22 @@ TEST_F(MediaSourcesTest, DismissedSourcesStayListedButHiddenUntilReset) {
     EXPECT_TRUE(media.media->empty());
     EXPECT_TRUE(media.dismissedMedia->empty());
 }
+
+// A navigation that starts may still end on the same document, whose scripts report on; once
+// another document shows, the scripts of the one left are heard no more, however late their
+// report comes.
+TEST_F(MediaSourcesTest, OnlyTheShownDocumentsScriptsAreHeard) {
+    media.apply("A", jsonValue(Json::array({entry("1")})), 1);
+    media.reset();
+    media.apply("A", jsonValue(Json::array({entry("1")})), 1);
+    EXPECT_EQ(ids(), std::vector<std::string>{"A:1"});
+
+    media.apply("B", jsonValue(Json::array()), 2);
+    media.leaveDocument();
+    EXPECT_TRUE(ids().empty());
+    media.apply("A", jsonValue(Json::array({entry("1")})), 1);
+    media.apply("B", jsonValue(Json::array({entry("1")})), 2);
+    EXPECT_TRUE(ids().empty());
+    media.apply("C", jsonValue(Json::array({entry("1")})), 1);
+    EXPECT_EQ(ids(), std::vector<std::string>{"C:1"});
+}
