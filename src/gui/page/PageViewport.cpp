@@ -12,6 +12,7 @@
 #include <cmath>
 
 #include "web/TexturePixels.h"
+#include "gui/ui/TextureDrawing.h"
 
 namespace mirl {
 
@@ -242,7 +243,9 @@ void PageViewport::allocateContent() {
     // The content keeps its laid-out size and is scaled onto the rectangle: no relayout per frame.
     graphene_point_t offset = GRAPHENE_POINT_INIT(static_cast<float>(rect.x), static_cast<float>(rect.y));
     GskTransform* transform = gsk_transform_translate(nullptr, &offset);
-    if (width > 0 && height > 0 && (rect.width != width || rect.height != height))
+    // A page with no room left is not drawn (see snapshot_vfunc); scaling it by zero would leave
+    // the content a transform that has no inverse, for picking as for drawing.
+    if (width > 0 && height > 0 && rect.width > 0 && rect.height > 0 && (rect.width != width || rect.height != height))
         transform = gsk_transform_scale(transform, static_cast<float>(rect.width / width),
                                         static_cast<float>(rect.height / height));
     gtk_widget_allocate(content_->gobj(), std::max(width, 0), std::max(height, 0), -1, transform);
@@ -279,6 +282,7 @@ bool PageViewport::tick(const Glib::RefPtr<Gdk::FrameClock>&) {
 void PageViewport::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     if (!content_) return;
     auto rect = currentRect();
+    if (!(rect.width > 0 && rect.height > 0)) return;
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(rect.x), static_cast<float>(rect.y),
                                                 static_cast<float>(rect.width), static_cast<float>(rect.height));
     GskRoundedRect clip;
@@ -293,7 +297,7 @@ void PageViewport::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
         double pictureBlur = reduceTransparency_ ? 0 : this->pictureBlur();
         gtk_snapshot_push_opacity(snapshot->gobj(), pictureOpacity());
         if (pictureBlur > 0) gtk_snapshot_push_blur(snapshot->gobj(), pictureBlur);
-        gtk_snapshot_append_texture(snapshot->gobj(), shown_->gobj(), &bounds);
+        appendTexture(snapshot->gobj(), shown_->gobj(), bounds);
         if (pictureBlur > 0) gtk_snapshot_pop(snapshot->gobj());
         gtk_snapshot_pop(snapshot->gobj());
     }
@@ -454,10 +458,10 @@ Glib::RefPtr<Gdk::Texture> PageViewport::renderContent(int width, int height, co
     GtkSnapshot* snapshot = gtk_snapshot_new();
     // What GTK last drew of the area: everything but the web views, which may show an older frame.
     GdkPaintable* paintable = gtk_widget_paintable_new(content_->gobj());
-    gdk_paintable_snapshot(paintable, snapshot, width, height);
+    snapshotPaintable(paintable, snapshot, width, height);
     g_object_unref(paintable);
     if (pieces)
-        for (const auto& piece : *pieces) gtk_snapshot_append_texture(snapshot, piece.texture->gobj(), &piece.rect);
+        for (const auto& piece : *pieces) appendTexture(snapshot, piece.texture->gobj(), piece.rect);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     if (!node) return {};
     graphene_rect_t area = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));

@@ -8,6 +8,7 @@
 
 #include "core/tabs/BrowserTab.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/TextureDrawing.h"
 
 namespace mirl {
 
@@ -54,7 +55,7 @@ void TabClosingGhosts::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
                                                    static_cast<float>(ghost.frame.get_y()),
                                                    static_cast<float>(ghost.frame.get_width()),
                                                    static_cast<float>(ghost.frame.get_height()));
-        gtk_snapshot_append_texture(snapshot->gobj(), ghost.picture->gobj(), &bounds);
+        appendTexture(snapshot->gobj(), ghost.picture->gobj(), bounds);
         snapshot->pop();
     }
 }
@@ -94,7 +95,7 @@ std::map<Uuid, std::unique_ptr<WeakAnchor>>& anchors() {
 Glib::RefPtr<Gdk::Texture> picture(Gtk::Window& window, Gtk::Widget& content, const graphene_rect_t& area) {
     GdkPaintable* paintable = gtk_widget_paintable_new(content.gobj());
     GtkSnapshot* snapshot = gtk_snapshot_new();
-    gdk_paintable_snapshot(paintable, snapshot, content.get_width(), content.get_height());
+    snapshotPaintable(paintable, snapshot, content.get_width(), content.get_height());
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
     g_object_unref(paintable);
     if (!node) return {};

@@ -28,6 +28,7 @@
 #include "gui/ui/ChromeScrollbarsHidden.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/ui/TextureDrawing.h"
 
 namespace mirl {
 
@@ -292,7 +293,7 @@ protected:
             const graphene_point_t place = GRAPHENE_POINT_INIT(static_cast<float>(x), static_cast<float>(leaving.top));
             gtk_snapshot_translate(raw, &place);
             gtk_snapshot_push_opacity(raw, leaving.opacity);
-            gdk_paintable_snapshot(image->gobj(), GDK_SNAPSHOT(raw), width, height);
+            snapshotPaintable(image->gobj(), raw, width, height);
             gtk_snapshot_pop(raw);
             gtk_snapshot_restore(raw);
         }

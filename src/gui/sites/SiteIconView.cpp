@@ -1,4 +1,5 @@
 #include "gui/sites/SiteIconView.h"
+#include "gui/ui/TextureDrawing.h"
 
 #include <gdkmm/memorytexture.h>
 #include <gtk/gtk.h>
@@ -32,7 +33,7 @@ protected:
         graphene_rect_t area = GRAPHENE_RECT_INIT(static_cast<float>((width - drawnWidth) / 2),
                                                   static_cast<float>((height - drawnHeight) / 2),
                                                   static_cast<float>(drawnWidth), static_cast<float>(drawnHeight));
-        gtk_snapshot_append_texture(snapshot->gobj(), texture_->gobj(), &area);
+        appendTexture(snapshot->gobj(), texture_->gobj(), area);
     }
 
 private:

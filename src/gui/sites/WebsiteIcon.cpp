@@ -9,6 +9,7 @@
 #include "core/sites/MirlIcon.h"
 #include "core/sites/WebsiteIconLoad.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/TextureDrawing.h"
 
 namespace mirl {
 
@@ -91,7 +92,7 @@ void WebsiteIcon::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     GskRoundedRect clip;
     gsk_rounded_rect_init_from_rect(&clip, &area, static_cast<float>(websiteIconCornerRadius(size_)));
     gtk_snapshot_push_rounded_clip(snapshot->gobj(), &clip);
-    gtk_snapshot_append_texture(snapshot->gobj(), image_->gobj(), &area);
+    appendTexture(snapshot->gobj(), image_->gobj(), area);
     gtk_snapshot_pop(snapshot->gobj());
 }
 
