@@ -4,11 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
-#include <thread>
-#include <vector>
 
 #include "core/base/Text.h"
+#include "core/ui/CurlWorker.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
 
@@ -57,11 +55,6 @@ std::exception_ptr curlError(CURLcode code, const char* detail) {
     }
 }
 
-void initialiseCurl() {
-    static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-    (void)initialised;
-}
-
 struct CurlHandle {
     CURL* easy = curl_easy_init();
     CurlHandle() = default;
@@ -72,8 +65,9 @@ struct CurlHandle {
     }
 };
 
-// What one request of a transfer (the first, or one after a redirect) learns from curl.
-struct Hop {
+// One request of a transfer (the first, or one after a redirect) on the shared worker, with
+// what it learns from curl.
+struct Hop final : CurlRequest {
     std::shared_ptr<AssetTransfer> transfer;
     Url url;
     double timeout = 0;
@@ -82,7 +76,13 @@ struct Hop {
     std::optional<std::string> location;
     bool accepted = false;
     std::optional<Url> redirect;
+
+    CURL* easy() const override { return handle.easy; }
+    bool abandoned() const override { return transfer->isFinished(); }
+    void completed(CURLcode code) override;
 };
+
+void startHop(const std::shared_ptr<AssetTransfer>& transfer, const Url& url, double timeout);
 
 // The absolute address of a Location header, resolved against the address that answered.
 std::optional<Url> resolveLocation(const Url& base, const std::string& location) {
@@ -174,133 +174,35 @@ bool configure(Hop& hop) {
     return ok;
 }
 
-// The program's one asset session: a worker thread that drives every running transfer at
-// once over one curl multi handle, with the table of running requests. Made on first use and
-// stopped when the program ends; a transfer still running then is dropped without a completion.
-class AssetSession {
-public:
-    AssetSession() : multi_(curl_multi_init()), worker_([this] { run(); }) {}
-
-    ~AssetSession() {
-        {
-            std::lock_guard guard(lock_);
-            stopping_ = true;
-        }
-        wake();
-        worker_.join();
-        curl_multi_cleanup(multi_);
+void Hop::completed(CURLcode code) {
+    if (code == CURLE_FAILED_INIT) {
+        transfer->finish(AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
+        return;
     }
-
-    AssetSession(const AssetSession&) = delete;
-    AssetSession& operator=(const AssetSession&) = delete;
-
-    void add(std::shared_ptr<AssetTransfer> transfer, double timeout) {
-        {
-            std::lock_guard guard(lock_);
-            incoming_.push_back({std::move(transfer), timeout});
-        }
-        wake();
+    if (redirect) {
+        startHop(transfer, *redirect, timeout);
+        return;
     }
+    // Each finish below does nothing when the transfer already ended.
+    if (code != CURLE_OK)
+        transfer->finish(AssetResult::failure(curlError(code, detail)));
+    else if (!accepted)
+        transfer->finish(AssetResult::failure(urlError(URLError::Code::badServerResponse, "bad server response")));
+    else
+        transfer->finish(AssetResult::success(transfer->takeBody()));
+}
 
-    // Makes the worker look at its transfers now: a finished one leaves at once.
-    void wake() {
-        if (multi_) curl_multi_wakeup(multi_);
+void startHop(const std::shared_ptr<AssetTransfer>& transfer, const Url& url, double timeout) {
+    if (transfer->isFinished()) return;
+    auto hop = std::make_shared<Hop>();
+    hop->transfer = transfer;
+    hop->url = url;
+    hop->timeout = timeout;
+    if (!configure(*hop)) {
+        transfer->finish(AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
+        return;
     }
-
-private:
-    struct Incoming {
-        std::shared_ptr<AssetTransfer> transfer;
-        double timeout;
-    };
-
-    void run() {
-        for (;;) {
-            std::vector<Incoming> incoming;
-            {
-                std::lock_guard guard(lock_);
-                if (stopping_) break;
-                incoming.swap(incoming_);
-            }
-            for (auto& next : incoming) begin(next.transfer, *next.transfer->originalURL(), next.timeout);
-            dropFinished();
-            int active = 0;
-            if (multi_) curl_multi_perform(multi_, &active);
-            collectCompleted();
-            if (multi_) curl_multi_poll(multi_, nullptr, 0, 1000, nullptr);
-        }
-        for (auto& [easy, hop] : hops_) curl_multi_remove_handle(multi_, easy);
-        hops_.clear();
-    }
-
-    void begin(const std::shared_ptr<AssetTransfer>& transfer, const Url& url, double timeout) {
-        if (transfer->isFinished()) return;
-        auto hop = std::make_unique<Hop>();
-        hop->transfer = transfer;
-        hop->url = url;
-        hop->timeout = timeout;
-        if (!multi_ || !configure(*hop) || curl_multi_add_handle(multi_, hop->handle.easy) != CURLM_OK) {
-            transfer->finish(
-                AssetResult::failure(urlError(URLError::Code::unknown, "couldn’t start the download")));
-            return;
-        }
-        CURL* easy = hop->handle.easy;
-        hops_.emplace(easy, std::move(hop));
-    }
-
-    // A cancelled or failed transfer leaves the table without waiting for its request.
-    void dropFinished() {
-        for (auto it = hops_.begin(); it != hops_.end();) {
-            if (it->second->transfer->isFinished()) {
-                curl_multi_remove_handle(multi_, it->first);
-                it = hops_.erase(it);
-            } else {
-                ++it;
-            }
-        }
-    }
-
-    void collectCompleted() {
-        int left = 0;
-        while (CURLMsg* message = curl_multi_info_read(multi_, &left)) {
-            if (message->msg != CURLMSG_DONE) continue;
-            auto it = hops_.find(message->easy_handle);
-            if (it == hops_.end()) continue;
-            std::unique_ptr<Hop> hop = std::move(it->second);
-            hops_.erase(it);
-            curl_multi_remove_handle(multi_, hop->handle.easy);
-            complete(*hop, message->data.result);
-        }
-    }
-
-    void complete(Hop& hop, CURLcode code) {
-        auto& transfer = hop.transfer;
-        if (hop.redirect) {
-            begin(transfer, *hop.redirect, hop.timeout);
-            return;
-        }
-        // Each finish below does nothing when the transfer already ended.
-        if (code != CURLE_OK)
-            transfer->finish(AssetResult::failure(curlError(code, hop.detail)));
-        else if (!hop.accepted)
-            transfer->finish(
-                AssetResult::failure(urlError(URLError::Code::badServerResponse, "bad server response")));
-        else
-            transfer->finish(AssetResult::success(transfer->takeBody()));
-    }
-
-    CURLM* multi_;
-    std::mutex lock_;
-    std::vector<Incoming> incoming_;
-    bool stopping_ = false;
-    // Only the worker touches the requests.
-    std::map<CURL*, std::unique_ptr<Hop>> hops_;
-    std::thread worker_;
-};
-
-AssetSession& sharedAssetSession() {
-    initialiseCurl();
-    static AssetSession session;
-    return session;
+    CurlWorker::shared().add(std::move(hop));
 }
 
 }  // namespace
@@ -329,7 +231,7 @@ bool AssetTransfer::start(double timeout, Completion completion) {
     if (!result_ && originalURL_) {
         continuation_ = std::move(completion);
         guard.unlock();
-        sharedAssetSession().add(shared_from_this(), timeout);
+        startHop(shared_from_this(), *originalURL_, timeout);
         return true;
     }
     if (!result_) result_ = AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL"));
@@ -351,7 +253,7 @@ void AssetTransfer::finish(AssetResult outcome) {
         running = originalURL_.has_value() && completion != nullptr;
     }
     // A running request leaves the session's table at once.
-    if (running && !outcome.succeeded()) sharedAssetSession().wake();
+    if (running && !outcome.succeeded()) CurlWorker::shared().wake();
     if (completion)
         queue_.post(
             [completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
