@@ -2,6 +2,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -10,7 +12,9 @@
 #include <vector>
 
 #include "core/app/BrowserApplication.h"
+#include "core/app/ApplicationDownloads.h"
 #include "core/app/CommandLine.h"
+#include "core/downloads/DownloadManager.h"
 #include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
 #include "core/base/Resources.h"
@@ -23,15 +27,18 @@
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/MenuTextMeasure.h"
+#include "gui/downloads/GtkDownloadDialogs.h"
 #include "gui/omnibar/ExternalAppLinkDialog.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "platform/DefaultBrowser.h"
+#include "platform/DesktopFiles.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/GioExternalApplications.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SystemClock.h"
 #include "platform/ThreadBackgroundQueue.h"
+#include "platform/UnityLauncherEntry.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 
@@ -129,6 +136,19 @@ int main(int argc, char* argv[]) {
                 cancel();
         });
     model->pageSheets = &pageSheets;
+    // Downloads ask on their window, show their progress on the launcher and open what they saved
+    // with the desktop.
+    mirl::GtkDownloadDialogs downloadDialogs([&](const mirl::Uuid& windowID) -> Gtk::Window* {
+        auto* state = windowState(windowID);
+        return state ? coordinator->windowFor(*state) : nullptr;
+    });
+    mirl::UnityLauncherEntry launcherEntry;
+    auto& downloadHost = model->downloadHost();
+    downloadHost.dialogs = &downloadDialogs;
+    downloadHost.openWithDesktop = [](const std::filesystem::path& file) { mirl::openWithDefaultApplication(file); };
+    downloadHost.showWithDesktop = [](const std::filesystem::path& file) { mirl::showInFileManager(file); };
+    downloadHost.contentType = [](const std::filesystem::path& file) { return mirl::fileContentType(file); };
+    model->downloads().launcher = &launcherEntry;
     // Links in schemes the browser does not show go to the desktop's application for them,
     // after the question on the tab's window where the choices say so.
     mirl::GioExternalApplications externalApplications;
@@ -221,18 +241,33 @@ int main(int argc, char* argv[]) {
     app->signal_shutdown().connect([&] {
         if (shell->savesOnQuit()) model->saveAllNow();
     });
+    // A signal quits without asking, after the same pause pass as "pause and quit"; the session
+    // and the records are written on the way out. A second signal ends the program at once,
+    // after writing the records.
+    struct SignalQuit {
+        Gtk::Application* app;
+        mirl::BrowserApplication* model;
+        int seen = 0;
+    } signalQuit{app.get(), model.get()};
     for (int signal : {SIGTERM, SIGINT, SIGHUP})
         g_unix_signal_add(
             signal,
             [](gpointer data) -> gboolean {
-                static_cast<Gtk::Application*>(data)->quit();
+                auto* quit = static_cast<SignalQuit*>(data);
+                if (++quit->seen > 1) {
+                    quit->model->downloads().save();
+                    _exit(0);
+                }
+                quit->model->downloads().prepareToQuit([app = quit->app] { app->quit(); });
                 return G_SOURCE_CONTINUE;
             },
-            app.get());
+            &signalQuit);
 
     int status = app->run(argc, argv);
     errors.disconnect();
     model->pageSheets = nullptr;
+    model->downloads().launcher = nullptr;
+    downloadHost.dialogs = nullptr;
     model->externalApplications = nullptr;
     model->presentExternalAppLinkAlert = nullptr;
     shell.reset();

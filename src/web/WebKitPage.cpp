@@ -6,7 +6,9 @@
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/web/LoadFailureRecovery.h"
-#include "core/web/PageDownload.h"
+#include "core/downloads/DownloadResumeData.h"
+#include "core/downloads/RangedDownloadTransfer.h"
+#include "web/WebKitDownloadTransfer.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitAdapter.h"
 #include "webprocess/WebProcessProtocol.h"
@@ -175,75 +177,6 @@ NavigationResponse navigationResponse(WebKitResponsePolicyDecision* decision) {
             &out.headers);
     return out;
 }
-
-class WebKitPageDownload final : public PageDownload {
-public:
-    explicit WebKitPageDownload(WebKitDownload* download)
-        : download_(GObjectRef<WebKitDownload>::retain(download)) {}
-    std::string address() const override {
-        WebKitURIRequest* request = webkit_download_get_request(download_.get());
-        const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-        return uri ? uri : "";
-    }
-    void cancel() override { webkit_download_cancel(download_.get()); }
-    ~WebKitPageDownload() override { stopFollowing(); }
-
-    void follow(PageDownloadEvents events) override {
-        stopFollowing();
-        events_ = std::move(events);
-        if (!events_.named && !events_.progressed && !events_.finished && !events_.failed) return;
-        WebKitDownload* d = download_.get();
-        g_signal_connect(d, "decide-destination", G_CALLBACK(&WebKitPageDownload::onDecideDestination), this);
-        g_signal_connect(d, "notify::estimated-progress", G_CALLBACK(&WebKitPageDownload::onProgress), this);
-        g_signal_connect(d, "failed", G_CALLBACK(&WebKitPageDownload::onFailed), this);
-        g_signal_connect(d, "finished", G_CALLBACK(&WebKitPageDownload::onFinished), this);
-    }
-
-private:
-    void stopFollowing() { g_signal_handlers_disconnect_by_data(download_.get(), this); }
-
-    // Each report calls a copy, the last thing the handler does: the receiver may stop following
-    // or drop this object while it handles the report.
-    template <class Function, class... Args>
-    static void report(const Function& callback, Args&&... args) {
-        if (auto copy = callback) copy(std::forward<Args>(args)...);
-    }
-
-    static gboolean onDecideDestination(WebKitDownload*, gchar* suggestedName, gpointer data) {
-        auto* self = static_cast<WebKitPageDownload*>(data);
-        // The engine's default handler picks the folder; only the name is ours to show.
-        if (suggestedName && *suggestedName) {
-            g_autofree char* name = g_path_get_basename(suggestedName);
-            report(self->events_.named, std::string(name));
-        }
-        return FALSE;
-    }
-    static void onProgress(WebKitDownload* download, GParamSpec*, gpointer data) {
-        report(static_cast<WebKitPageDownload*>(data)->events_.progressed,
-               webkit_download_get_estimated_progress(download));
-    }
-    static void onFailed(WebKitDownload*, GError* error, gpointer data) {
-        auto* self = static_cast<WebKitPageDownload*>(data);
-        // The engine reports "finished" after a failure too.
-        self->failed_ = true;
-        bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
-        report(self->events_.failed, std::string(cancelled ? "cancelled" : error->message));
-    }
-    static void onFinished(WebKitDownload* download, gpointer data) {
-        auto* self = static_cast<WebKitPageDownload*>(data);
-        if (self->failed_) return;
-        // A path in this engine; older ones gave a file address.
-        const char* destination = webkit_download_get_destination(download);
-        g_autofree char* path = destination && g_str_has_prefix(destination, "file://")
-                                    ? g_filename_from_uri(destination, nullptr, nullptr)
-                                    : g_strdup(destination);
-        report(self->events_.finished, std::string(path ? path : ""));
-    }
-
-    GObjectRef<WebKitDownload> download_;
-    PageDownloadEvents events_;
-    bool failed_ = false;
-};
 
 const char* worldName(ScriptWorld world) {
     return world == ScriptWorld::client ? webprocess::scriptWorldName : nullptr;
@@ -1119,9 +1052,70 @@ void WebKitPage::onBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardL
 
 void WebKitPage::onDownloadStarted(WebKitNetworkSession*, WebKitDownload* download, gpointer data) {
     auto* self = static_cast<WebKitPage*>(data);
-    // The session reports the downloads of all its pages.
+    // The session reports the downloads of all its pages, those this page was asked to start
+    // included: their owner has them already.
+    if (self->startingOwnDownload_ || self->ownDownloads_.erase(download) > 0) return;
     if (webkit_download_get_web_view(download) != self->view() || !self->delegate_) return;
-    self->delegate_->pageStartedDownload(self, std::make_shared<WebKitPageDownload>(download));
+    self->delegate_->pageStartedDownload(self, std::make_shared<WebKitDownloadTransfer>(download));
+}
+
+void WebKitPage::startDownload(const std::string& address,
+                               std::function<void(std::shared_ptr<DownloadTransfer>)> started) {
+    startingOwnDownload_ = true;
+    auto download = GObjectRef<WebKitDownload>::adopt(webkit_web_view_download_uri(view(), address.c_str()));
+    startingOwnDownload_ = false;
+    if (!download) {
+        started(nullptr);
+        return;
+    }
+    ownDownloads_.insert(download.get());
+    started(std::make_shared<WebKitDownloadTransfer>(download.get()));
+}
+
+void WebKitPage::resumeDownload(const Bytes& resumeData,
+                                std::function<void(std::shared_ptr<DownloadTransfer>)> started) {
+    auto data = decodeResumeData(resumeData);
+    if (!data) {
+        started(nullptr);
+        return;
+    }
+    // Without a validator no range can be asked of the same file: the transfer starts again.
+    if (!data->rangeValidator() || !mainQueue_ || !session_) {
+        startDownload(data->address, std::move(started));
+        return;
+    }
+    // The rest comes with the page's session: its cookies for the address and its user agent.
+    struct CookieCall {
+        std::weak_ptr<bool> alive;
+        WebKitPage* page;
+        DownloadResumeData data;
+        std::function<void(std::shared_ptr<DownloadTransfer>)> started;
+    };
+    auto* call = new CookieCall{alive_, this, *data, std::move(started)};
+    webkit_cookie_manager_get_cookies(
+        webkit_network_session_get_cookie_manager(session_.get()), data->requestAddress().c_str(), nullptr,
+        [](GObject* source, GAsyncResult* result, gpointer user) {
+            std::unique_ptr<CookieCall> call(static_cast<CookieCall*>(user));
+            GList* cookies =
+                webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            std::string header;
+            for (GList* entry = cookies; entry; entry = entry->next) {
+                auto* cookie = static_cast<SoupCookie*>(entry->data);
+                if (!header.empty()) header += "; ";
+                header += std::string(soup_cookie_get_name(cookie)) + "=" + soup_cookie_get_value(cookie);
+            }
+            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            auto alive = call->alive.lock();
+            if (!alive || !*alive) {
+                call->started(nullptr);
+                return;
+            }
+            WebKitPage* page = call->page;
+            const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(page->view()));
+            call->started(std::make_shared<RangedDownloadTransfer>(
+                *page->mainQueue_, call->data, DownloadSession{header, agent ? agent : ""}));
+        },
+        call);
 }
 
 void WebKitPage::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {

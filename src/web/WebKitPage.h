@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "core/web/WebPage.h"
@@ -71,6 +72,10 @@ public:
 
     std::string title() const override;
     std::string address() const override;
+    void startDownload(const std::string& address,
+                       std::function<void(std::shared_ptr<DownloadTransfer>)> started) override;
+    void resumeDownload(const Bytes& resumeData,
+                        std::function<void(std::shared_ptr<DownloadTransfer>)> started) override;
     double progress() const override;
     bool isLoading() const override;
     bool hasOnlySecureContent() const override;
@@ -195,6 +200,9 @@ private:
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     BackgroundQueue* background_ = nullptr;
     MainQueue* mainQueue_ = nullptr;
+    // Downloads this page was asked to start, which the session announces too.
+    bool startingOwnDownload_ = false;
+    std::set<WebKitDownload*> ownDownloads_;
     GObjectRef<GCancellable> cancellable_;
 
     struct ExpectedLoad {

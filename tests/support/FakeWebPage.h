@@ -1,6 +1,8 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
+#include <optional>
 #include <map>
 #include <memory>
 #include <string>
@@ -8,6 +10,7 @@
 
 #include "core/tabs/TabHost.h"
 #include "core/base/Resources.h"
+#include "core/web/DownloadTransfer.h"
 #include "core/web/WebPage.h"
 
 namespace mirl::test {
@@ -55,6 +58,21 @@ public:
     }
 
     void setDelegate(WebPageDelegate* d) override { delegate = d; }
+
+    // A download the page was asked to start (an address) or to resume (resume data); the test
+    // hands the transfer to `started`.
+    struct DownloadStart {
+        std::string address;
+        std::optional<Bytes> resumeData;
+        std::function<void(std::shared_ptr<DownloadTransfer>)> started;
+    };
+    std::vector<DownloadStart> downloadStarts;
+    void startDownload(const std::string& a, std::function<void(std::shared_ptr<DownloadTransfer>)> started) override {
+        downloadStarts.push_back({a, std::nullopt, std::move(started)});
+    }
+    void resumeDownload(const Bytes& data, std::function<void(std::shared_ptr<DownloadTransfer>)> started) override {
+        downloadStarts.push_back({"", data, std::move(started)});
+    }
     NavigationHandle load(const std::string& a) override {
         loads.push_back(a);
         pendingAddress = a;

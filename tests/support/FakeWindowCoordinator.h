@@ -36,6 +36,7 @@ public:
         settings.emplace_back(&window, pane);
     }
     void forgetClosedWindows(const Uuid& profileID) override { forgottenProfiles.push_back(profileID); }
+    bool isOnScreen(const BrowserWindowState& window) const override { return window.nativeWindow() != nullptr; }
 
     BrowserWindowState* focusedWindow = nullptr;
     std::vector<BrowserWindowState*> shown;

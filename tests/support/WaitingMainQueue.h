@@ -39,6 +39,12 @@ public:
         task();
         return true;
     }
+    // Runs tasks as they come until `done` holds; false when one does not come in time.
+    bool runUntil(const std::function<bool()>& done) {
+        while (!done())
+            if (!runNext()) return false;
+        return true;
+    }
     std::size_t pending() {
         std::lock_guard guard(mutex_);
         return tasks_.size();

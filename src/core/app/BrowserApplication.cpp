@@ -8,6 +8,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
 #include "core/base/Json.h"
+#include "core/app/ApplicationDownloads.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/omnibar/WonderbarChoices.h"
@@ -76,7 +77,9 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
       terms_(options.terms),
       blocker_(std::make_unique<ContentBlocker>()),
-      downloads_(std::make_unique<DownloadManager>()),
+      downloads_(std::make_unique<DownloadManager>(environment_.mainQueue, environment_.clock,
+                                                   environment_.background)),
+      downloadHost_(std::make_unique<ApplicationDownloads>(*this)),
       weather_(std::make_unique<WeatherService>(weatherCacheURL(environment_.paths))),
       chatArchive_(std::move(options.chatArchive)),
       chatGPTAccount_(std::move(options.chatGPTAccount)),
@@ -139,6 +142,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
 
     loadSession(!options.directory.has_value());
 
+    downloads_->host = downloadHost_.get();
+    if (!environment_.paths.dataHome().empty()) downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
     downloads_->setup(directory_);
     downloads_->pruneExpiredTransfers(preferences().effectiveDownloadCacheDays(), environment_.clock.now());
     // The manager may ask after the application is gone.
@@ -146,7 +151,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
         auto* self = Lifetime<BrowserApplication>::get(weak);
         return self ? self->preferences().effectiveDownloadCacheDays() : 7;
     };
-    downloads_->startMaintenance();
+    downloads_->startTimers();
     startTimers();
 
     auto forward = [this] { objectWillChange.emit(); };
@@ -362,6 +367,9 @@ void BrowserApplication::setPreferences(BrowserPreferences preferences) {
 
 void BrowserApplication::preferencesDidChange(const BrowserPreferences& old) {
     const auto& now = preferences();
+    // A new retention of stopped downloads applies at once.
+    if (old.downloadCacheDays != now.downloadCacheDays)
+        downloads_->pruneExpiredTransfers(now.effectiveDownloadCacheDays(), environment_.clock.now());
     // Pointer capture switched off (or on) app-wide: locks it no longer allows end at once.
     if (old.allowsPointerCapture != now.allowsPointerCapture)
         for (const auto& [id, runtime] : runtimes())
@@ -646,8 +654,8 @@ void BrowserApplication::sideChatDidLock() {
 DownloadRequests* BrowserApplication::downloadRequests() { return downloads_.get(); }
 
 bool BrowserApplication::hasRunningDownload(const Uuid& profileID) const {
-    for (const auto& item : downloads_->items.get())
-        if (item.profileID == profileID && !item.finished && !item.error) return true;
+    for (const auto& item : downloads_->items())
+        if (item->profileID == profileID && item->isActive()) return true;
     return false;
 }
 

@@ -27,6 +27,7 @@ class ChatGPTAccount;
 class ChatGPTAccounts;
 class ClaudeAccount;
 class ContentBlocker;
+class ApplicationDownloads;
 class DownloadManager;
 class FaviconService;
 class ICloudSync;
@@ -105,6 +106,8 @@ public:
 
     ContentBlocker& blocker() { return *blocker_; }
     DownloadManager& downloads() { return *downloads_; }
+    // What the downloads ask of the application; the interface layer adds the dialogs.
+    ApplicationDownloads& downloadHost() { return *downloadHost_; }
     WeatherService& weather() { return *weather_; }
     FaviconService& favicons() { return *favicons_; }
     PopularSites& sites() { return *sites_; }
@@ -114,6 +117,7 @@ public:
     TabPreviewCache* previewCache() override { return tabPreviews_.get(); }
     bool hasRunningDownload(const Uuid& profileID) const override;
     DownloadRequests* downloadRequests() override;
+    DownloadManager* downloadManager() override { return downloads_.get(); }
     PasswordVault& passwords() { return *passwords_; }
     // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
     ResourceMonitor* resourceMonitor() { return resourceMonitor_.get(); }
@@ -239,6 +243,7 @@ private:
 
     std::unique_ptr<ContentBlocker> blocker_;
     std::unique_ptr<DownloadManager> downloads_;
+    std::unique_ptr<ApplicationDownloads> downloadHost_;
     std::unique_ptr<WeatherService> weather_;
     std::unique_ptr<WeatherLocationMonitor> weatherLocation_;
     std::unique_ptr<ResourceMonitor> resourceMonitor_;

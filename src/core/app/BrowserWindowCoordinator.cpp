@@ -275,6 +275,8 @@ void BrowserWindowCoordinator::enqueueSheet(BrowserWindowState& window, WindowSh
     sheets_.enqueue(window.id, std::move(start), std::move(cancel));
 }
 
+bool BrowserWindowCoordinator::isOnScreen(const BrowserWindowState& window) const { return canShowSheet(window.id); }
+
 bool BrowserWindowCoordinator::isPresentingSheet(const BrowserWindowState& window) const {
     return sheets_.isPresenting(window.id);
 }
@@ -349,6 +351,7 @@ void BrowserWindowCoordinator::windowWillClose(BrowserWindowState& closing) {
             closedWindows_.push(ClosedWindow{std::move(*saved), std::move(states)});
         }
     sheets_.release(state->id);
+    application_.downloads().windowClosed(state->id);
     state->windowWillClose();
     host_.releaseWindow(state);
     application_.windows.modify(

@@ -84,6 +84,7 @@ public:
     void enqueueSheet(BrowserWindowState& window, WindowSheetQueue::Start start,
                       WindowSheetQueue::Cancel cancel) override;
     bool isPresentingSheet(const BrowserWindowState& window) const override;
+    bool isOnScreen(const BrowserWindowState& window) const override;
     WindowSheetQueue& sheets() { return sheets_; }
 
     // ---- closing and reopening ----

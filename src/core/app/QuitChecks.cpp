@@ -1,6 +1,5 @@
 #include "core/app/QuitChecks.h"
 
-#include "core/downloads/DownloadManager.h"
 
 namespace mirl {
 
@@ -25,10 +24,6 @@ QuitDecision decideQuit(const QuitInputs& in) {
         return {Reply::Later, false, std::nullopt, alert};
     }
     return {Reply::Now, true, std::nullopt, std::nullopt};
-}
-
-bool isActiveDownload(const DownloadItem& item, bool hasLiveTransfer) {
-    return !item.finished && !item.error && (hasLiveTransfer || item.starting);
 }
 
 QuitAlert quitAlert(QuitAlertKind kind) {

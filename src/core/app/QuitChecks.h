@@ -6,8 +6,6 @@
 
 namespace mirl {
 
-struct DownloadItem;
-
 // What the quit path reads, gathered by the caller at the moment of the request.
 struct QuitInputs {
     bool updateInstalling = false;
@@ -38,10 +36,6 @@ struct QuitDecision {
 };
 
 QuitDecision decideQuit(const QuitInputs& inputs);
-
-// An item counts as running while it has not finished, has no error and either transfers or
-// is still starting.
-bool isActiveDownload(const DownloadItem& item, bool hasLiveTransfer);
 
 // The text refusing a quit while browsing data is being cleared or imported.
 extern const char* const browsingDataBusyQuitText;

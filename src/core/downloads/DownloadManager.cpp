@@ -1,176 +1,528 @@
 #include "core/downloads/DownloadManager.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
+#include <iostream>
 
-#include "core/downloads/DownloadControls.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Clock.h"
+#include "core/downloads/DownloadDialogs.h"
+#include "core/downloads/DownloadFeedback.h"
+#include "core/downloads/DownloadFiles.h"
+#include "core/downloads/DownloadHost.h"
+#include "core/downloads/DownloadNames.h"
+#include "core/downloads/DownloadRecord.h"
+#include "core/downloads/DownloadResumeData.h"
+#include "core/downloads/DownloadWindow.h"
+#include "core/downloads/LauncherEntry.h"
+#include "core/web/WebPage.h"
 
 namespace mirl {
 
-std::string DownloadItem::statusText() const {
-    if (finished) return fileMissing ? "deleted" : "saved";
-    if (error) {
-        if (awaitingSave) return "save failed";
-        std::string lower = *error;
-        std::transform(lower.begin(), lower.end(), lower.begin(),
-                       [](unsigned char c) { return std::tolower(c); });
-        return lower.find("cancel") != std::string::npos ? "cancelled" : "failed";
-    }
-    return std::to_string(static_cast<int>(std::clamp(fraction, 0.0, 1.0) * 100)) + "%";
+namespace {
+
+constexpr auto pruningInterval = std::chrono::hours(1);
+constexpr auto availabilityInterval = std::chrono::seconds(30);
+constexpr auto dockInterval = std::chrono::milliseconds(250);
+
+}  // namespace
+
+void DownloadManager::DestinationRequest::answer(std::optional<std::filesystem::path> destination) {
+    auto callback = std::move(this->callback);
+    this->callback = nullptr;
+    if (callback) callback(std::move(destination));
 }
 
-DownloadManager::~DownloadManager() {
-    // Reports of transfers still running must not reach a manager that is gone.
-    for (auto& [id, download] : transfers_) download->follow({});
+void DownloadManager::OpenDialog::end() {
+    if (ended) return;
+    ended = true;
+    if (shown)
+        shown->end();
+    else if (auto answer = std::move(answerUnshown))
+        answer();
 }
+
+DownloadManager::DownloadManager(MainQueue& queue, Clock& clock, BackgroundQueue& background)
+    : queue_(queue), clock_(clock), files_(background), availability_(background) {}
+
+DownloadManager::~DownloadManager() {
+    for (auto timer : {cacheTimer_, availabilityTimer_, dockTimer_})
+        if (timer) queue_.cancel(*timer);
+    // Transfers still running report to nobody.
+    for (const auto& item : items_)
+        if (item->download) item->download->follow({});
+}
+
+double DownloadManager::uptime() const {
+    return std::chrono::duration<double>(clock_.monotonic()).count();
+}
+
+std::shared_ptr<DownloadItem> DownloadManager::item(const Uuid& id) const {
+    for (const auto& item : items_)
+        if (item->id == id) return item;
+    return nullptr;
+}
+
+std::size_t DownloadManager::waitingRequests(const Uuid& windowID) const {
+    auto found = queues_.find(windowID);
+    return found == queues_.end() ? 0 : found->second.size();
+}
+
+void DownloadManager::insert(std::shared_ptr<DownloadItem> item) {
+    objectWillChange.emit();
+    items_.insert(items_.begin(), std::move(item));
+    itemsChanged.emit({0, 0, 1});
+}
+
+void DownloadManager::eraseItems(const std::function<bool(const DownloadItem&)>& doomed) {
+    for (std::size_t i = 0; i < items_.size();) {
+        if (!doomed(*items_[i])) {
+            ++i;
+            continue;
+        }
+        objectWillChange.emit();
+        auto gone = items_[i];  // released after the views let go of it
+        items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        itemsChanged.emit({i, 1, 0});
+    }
+}
+
+void DownloadManager::publish(DownloadItem& item) {
+    objectWillChange.emit();
+    item.publish();
+}
+
+std::shared_ptr<DownloadItem> DownloadManager::holderOf(const DownloadTransfer* transfer) const {
+    if (!transfer) return nullptr;
+    for (const auto& item : items_)
+        if (item->download.get() == transfer) return item;
+    return nullptr;
+}
+
+std::shared_ptr<DownloadWindow> DownloadManager::windowOf(DownloadItem& item) { return item.owner.lock(); }
+
+// ---- records and timers ----
+
+void DownloadManager::setup(const std::filesystem::path& directory) {
+    file_ = directory / "downloads.json";
+    transferFolder_ = directory / "Transfers";
+    try {
+        makeDirectory(*transferFolder_, 0700);
+    } catch (const std::exception&) {
+        // Downloads then fail to prepare their transfer; nothing to tell here.
+    }
+    auto load = loadDownloadRecords(*file_);
+    recordsIncomplete_ = !load.complete;
+    std::error_code error;
+    recordsLocked_ = !load.complete && !load.setAsidePath && std::filesystem::exists(*file_, error);
+    if (load.setAsidePath)
+        std::cerr << "mirl: downloads.json couldn’t be read and was set aside as " << load.setAsidePath->string()
+                  << "\n";
+    std::vector<std::shared_ptr<DownloadItem>> loaded;
+    for (const auto& record : load.records) loaded.push_back(DownloadItem::fromRecord(record, *transferFolder_));
+    objectWillChange.emit();
+    std::size_t removed = items_.size();
+    items_ = std::move(loaded);
+    itemsChanged.emit({0, removed, items_.size()});
+    for (const auto& item : items_) refreshAvailability(*item);
+}
+
+void DownloadManager::save() {
+    updateDockTile();
+    if (!file_ || recordsLocked_) return;
+    std::vector<DownloadRecord> records;
+    for (const auto& item : items_) {
+        if (item->privateMode) continue;
+        if (records.size() == storedDownloadLimit) break;
+        records.push_back(item->makeRecord());
+    }
+    try {
+        writeDownloadRecords(*file_, records);
+    } catch (const std::exception& e) {
+        std::cerr << "mirl: the download records couldn’t be written: " << e.what() << "\n";
+    }
+}
+
+void DownloadManager::startTimers() {
+    if (cacheTimer_) queue_.cancel(*cacheTimer_);
+    if (availabilityTimer_) queue_.cancel(*availabilityTimer_);
+    cacheTimer_ = queue_.postAfter(pruningInterval, lifetime_.guard([](DownloadManager& self) { self.pruneOnTimer(); }));
+    availabilityTimer_ = queue_.postAfter(
+        availabilityInterval, lifetime_.guard([](DownloadManager& self) { self.availabilityOnTimer(); }));
+    refreshAvailability();
+}
+
+void DownloadManager::pruneOnTimer() {
+    cacheTimer_ = queue_.postAfter(pruningInterval, lifetime_.guard([](DownloadManager& self) { self.pruneOnTimer(); }));
+    pruneExpiredTransfers(cacheRetentionDays ? cacheRetentionDays() : 7, clock_.now());
+}
+
+void DownloadManager::availabilityOnTimer() {
+    availabilityTimer_ = queue_.postAfter(
+        availabilityInterval, lifetime_.guard([](DownloadManager& self) { self.availabilityOnTimer(); }));
+    if (host && host->isApplicationActive()) refreshAvailability();
+}
+
+void DownloadManager::applicationDidBecomeActive() { refreshAvailability(); }
+
+// ---- new transfers ----
 
 void DownloadManager::registerDownload(DownloadRequest request) {
     if (!request.download) return;
-    DownloadItem item;
-    item.profileID = request.profileID;
-    item.windowID = request.ownerWindowID;
-    item.name = "preparing download…";
-    item.running = true;
-    if (auto address = request.download->address(); !address.empty()) item.sourceAddress = address;
-    item.clickOrigin = request.clickOrigin;
-    const Uuid id = item.id;
-    transfers_[id] = request.download;
-    request.download->follow({
-        .named = [this, id](const std::string& name) { change(id, [&](DownloadItem& d) { d.name = name; }); },
-        .progressed =
-            [this, id](double fraction) {
-                change(id, [&](DownloadItem& d) {
-                    d.fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0;
-                });
-            },
-        .finished =
-            [this, id](const std::string& destination) {
-                change(id, [&](DownloadItem& d) {
-                    d.running = false;
-                    d.finished = true;
-                    d.fraction = 1;
-                    d.destination = std::filesystem::path(destination);
-                });
-                endTransfer(id);
-            },
-        .failed =
-            [this, id](const std::string& message) {
-                change(id, [&](DownloadItem& d) {
-                    d.running = false;
-                    d.error = message;
-                });
-                endTransfer(id);
-            },
-    });
-    items.modify([&](auto& all) { all.insert(all.begin(), std::move(item)); });
-    save();
-}
-
-void DownloadManager::change(const Uuid& id, const std::function<void(DownloadItem&)>& apply) {
-    auto list = items.get();
-    auto found =
-        std::find_if(list.begin(), list.end(), [&](const DownloadItem& item) { return item.id == id; });
-    if (found == list.end()) return;
-    apply(*found);
-    items = list;
-}
-
-void DownloadManager::endTransfer(const Uuid& id) {
-    auto found = transfers_.find(id);
-    if (found == transfers_.end()) return;
-    // Called from within the transfer's last report, which lets its receiver drop it.
-    auto ended = std::move(found->second);
-    transfers_.erase(found);
-    ended->follow({});
-    save();
-}
-
-void DownloadManager::setup(const std::filesystem::path& directory) { directory_ = directory; }
-
-void DownloadManager::pruneExpiredTransfers(std::int64_t, Date) {}
-
-void DownloadManager::startMaintenance() {}
-
-void DownloadManager::removeDownloads(const Uuid& profileID) {
-    if (std::none_of(items->begin(), items->end(),
-                     [&](const DownloadItem& i) { return i.profileID == profileID; }))
-        return;
-    for (const auto& item : items.get()) {
-        auto transfer = transfers_.find(item.id);
-        if (item.profileID != profileID || transfer == transfers_.end()) continue;
-        auto download = std::move(transfer->second);
-        transfers_.erase(transfer);
-        download->follow({});
-        download->cancel();
+    auto item = std::make_shared<DownloadItem>(Uuid::make(), request.profileID, request.ownerWindowID, clock_.now());
+    item->sourceURL = request.download->originalAddress();
+    if (host) {
+        item->owner = host->downloadWindow(request.ownerWindowID);
+        item->privateMode = host->isPrivateProfile(request.profileID);
     }
-    items.modify([&](auto& all) {
-        std::erase_if(all, [&](const DownloadItem& i) { return i.profileID == profileID; });
-    });
-}
-
-void DownloadManager::forgetProfile(const Uuid& profileID) {
-    removeDownloads(profileID);
+    item->sourceWebView = request.sourceWebView;
+    item->clickOrigin = request.clickOrigin;
+    insert(item);
+    attach(request.download, *item);
+    updateDockTile();
     save();
 }
 
-void DownloadManager::save() {}
+void DownloadManager::attach(std::shared_ptr<DownloadTransfer> transfer, DownloadItem& item) {
+    if (!transfer) return;
+    item.download = transfer;
+    item.starting = false;
+    item.resumeData.reset();
+    item.error.reset();
+    if (item.destination && item.transfer) item.startTransferClock(uptime());
+    DownloadTransfer* raw = transfer.get();
+    transfer->follow({
+        .decideDestination = lifetime_.guard([raw](DownloadManager& self, const DownloadResponse& response,
+                                                   const std::string& name, DestinationAnswer answer) {
+            self.decideDestination(raw, response, name, std::move(answer));
+        }),
+        .progressed = lifetime_.guard([raw](DownloadManager& self) { self.transferProgressed(raw); }),
+        .finished = lifetime_.guard([raw](DownloadManager& self) { self.transferFinished(raw); }),
+        .failed = lifetime_.guard([raw](DownloadManager& self, const std::string& message,
+                                        std::optional<Bytes> resumeData) {
+            self.transferFailed(raw, message, std::move(resumeData));
+        }),
+    });
+    publish(item);
+}
 
-void DownloadManager::prepareToQuit(std::function<void()> done) {
-    bool changed = false;
-    std::vector<Uuid> transferring;
-    auto list = items.get();
-    for (auto& item : list) {
-        if (item.finished || item.error || !(item.starting || item.running)) continue;
-        // A running transfer keeps what resumes it; one still starting has nothing to keep.
-        if (item.running) {
-            transferring.push_back(item.id);
-            item.canResume = true;
+void DownloadManager::transferProgressed(DownloadTransfer* transfer) {
+    auto item = holderOf(transfer);
+    if (!item) return;
+    double fraction = transfer->fractionCompleted();
+    fraction = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0;
+    if (fraction != item->fraction) {
+        item->fraction = fraction;
+        publish(*item);
+    }
+    updateDockTile();
+}
+
+void DownloadManager::updateDockTile() {
+    std::vector<const DownloadItem*> active;
+    const double now = uptime();
+    for (const auto& item : items_) {
+        if (!item->isActive()) continue;
+        active.push_back(item.get());
+        if (item->sampleStatistics(false, now)) publish(*item);
+    }
+    progress.update(active);
+    if (launcher) {
+        auto shown = DownloadProgressSummary::of(active).launcherProgress();
+        // Whole percents: a dock redraws its bar no finer, and the bus carries less.
+        shown.progress = std::round(shown.progress * 100) / 100;
+        if (shownLauncher_ != shown) {
+            shownLauncher_ = shown;
+            launcher->update(shown);
         }
-        item.starting = false;
-        item.running = false;
-        item.error = "paused";
-        changed = true;
     }
-    if (changed) items = list;
-    // The transfers' owner pauses them, handing back what resumes them before it returns.
-    for (const auto& id : transferring) transferAction.emit(id, DownloadAction::pause);
-    save();
-    if (done) done();
+    if (!active.empty() && !dockTimer_) {
+        dockTimer_ = queue_.postAfter(dockInterval, lifetime_.guard([](DownloadManager& self) {
+            self.dockTimer_.reset();
+            self.updateDockTile();
+        }));
+    } else if (active.empty() && dockTimer_) {
+        queue_.cancel(*dockTimer_);
+        dockTimer_.reset();
+    }
 }
 
-void DownloadManager::perform(const Uuid& id, DownloadAction action) {
-    auto list = items.get();
-    auto found =
-        std::find_if(list.begin(), list.end(), [&](const DownloadItem& item) { return item.id == id; });
-    if (found == list.end()) return;
-    switch (action) {
-        case DownloadAction::remove:
-            if (found->running) return;
-            list.erase(found);
-            items = list;
+// ---- the destination ----
+
+void DownloadManager::decideDestination(DownloadTransfer* transfer, const DownloadResponse& response,
+                                        const std::string& suggestedName, DestinationAnswer answer) {
+    auto item = holderOf(transfer);
+    if (!item) {
+        answer(std::nullopt);
+        return;
+    }
+    item->name = downloadFileName(suggestedName);
+    item->noteResponse(response);
+    if (!item->sourceURL) {
+        item->sourceURL = transfer->originalAddress();
+        if (!item->sourceURL && !response.address.empty()) item->sourceURL = response.address;
+    }
+    auto origin = downloadOrigin(response.address.empty() ? std::nullopt : std::optional(response.address));
+    if (!origin) origin = downloadOrigin(transfer->originalAddress());
+    if (!origin)
+        if (auto page = item->sourceWebView.lock()) origin = downloadOrigin(page->address());
+    item->downloadOrigin = origin;
+    publish(*item);
+    auto request = std::make_shared<DestinationRequest>();
+    request->item = item;
+    request->callback = std::move(answer);
+    queues_[item->windowID].push_back(request);
+    processQueue(item->windowID);
+}
+
+bool DownloadManager::isFirstRequest(const RequestRef& request, const Uuid& windowID) const {
+    auto found = queues_.find(windowID);
+    return found != queues_.end() && !found->second.empty() && found->second.front() == request;
+}
+
+void DownloadManager::processQueue(const Uuid& windowID) {
+    for (;;) {
+        if (choosing_.contains(windowID)) return;
+        auto found = queues_.find(windowID);
+        if (found == queues_.end() || found->second.empty()) return;
+        RequestRef first = found->second.front();
+        auto item = first->item.lock();
+        auto owner = item ? item->owner.lock() : nullptr;
+        if (owner && owner->isOnScreen()) {
+            choosing_.insert(windowID);
+            decidePermission(first, windowID);
             return;
-        case DownloadAction::openWhenFinished:
-            found->openWhenFinished = !found->openWhenFinished;
-            items = list;
-            return;
-        case DownloadAction::open:
-        case DownloadAction::showInFolder:
-        case DownloadAction::copyLink:
-            // The desktop's part: the interface opens, shows or copies.
-            return;
-        case DownloadAction::cancel:
-        case DownloadAction::stop:
-            // A transfer this manager follows stops here; its failure report marks the item.
-            if (auto transfer = transfers_.find(id); transfer != transfers_.end()) {
-                auto download = transfer->second;
-                download->cancel();
+        }
+        found->second.pop_front();
+        if (item) {
+            item->error = "cancelled: window closed";
+            publish(*item);
+        }
+        first->answer(std::nullopt);
+    }
+}
+
+std::optional<bool> DownloadManager::storedPermission(const DownloadItem& item) const {
+    if (!item.downloadOrigin || item.owner.expired() || !host) return std::nullopt;
+    return host->downloadPermission(item.profileID, *item.downloadOrigin);
+}
+
+void DownloadManager::rememberPermission(bool allowed, const DownloadItem& item) {
+    if (!item.downloadOrigin || item.owner.expired() || !host || !host->hasProfile(item.profileID)) return;
+    host->setDownloadPermission(allowed, *item.downloadOrigin, item.profileID);
+}
+
+void DownloadManager::decidePermission(const RequestRef& request, const Uuid& windowID) {
+    auto item = request->item.lock();
+    auto owner = item ? item->owner.lock() : nullptr;
+    if (!item || !owner || !host || !host->hasProfile(item->profileID)) {
+        request->answer(std::nullopt);
+        finishRequest(request, windowID);
+        return;
+    }
+    if (auto stored = storedPermission(*item)) {
+        applyPermission(stored, request, windowID, false);
+        return;
+    }
+    if (!host->asksBeforeDownloading()) {
+        applyPermission(true, request, windowID, false);
+        return;
+    }
+    if (permissionChooser) {
+        permissionChooser(*item, lifetime_.guard([request, windowID](DownloadManager& self, std::optional<bool> decision) {
+            self.applyPermission(decision, request, windowID, true);
+        }));
+        return;
+    }
+    DownloadDialogs* dialogs = host->downloadDialogs();
+    if (!dialogs) {
+        applyPermission(std::nullopt, request, windowID, true);
+        return;
+    }
+    auto alert = downloadPermissionAlert(item->downloadOrigin, item->name, item->privateMode);
+    auto slot = std::make_shared<OpenDialog>();
+    permissionAlerts_[windowID] = slot;
+    std::function<void(std::optional<bool>)> answer =
+        lifetime_.guard([request, windowID](DownloadManager& self, std::optional<bool> decision) {
+        self.applyPermission(decision, request, windowID, true);
+    });
+    slot->answerUnshown = [answer] { answer(std::nullopt); };
+    std::weak_ptr<DownloadWindow> weakOwner = owner;
+    owner->enqueueSheet(
+        [slot, dialogs, alert, answer, weakOwner](std::function<void()> done) {
+            auto window = weakOwner.lock();
+            if (slot->ended || !window) {
+                if (!slot->ended) slot->end();
+                done();
                 return;
             }
-            transferAction.emit(id, action);
+            slot->shown = dialogs->askPermission(*window, alert, [answer, done](std::optional<bool> decision) {
+                answer(decision);
+                done();
+            });
+        },
+        [slot] { slot->end(); });
+}
+
+void DownloadManager::applyPermission(std::optional<bool> decision, const RequestRef& request, const Uuid& windowID,
+                                      bool remember) {
+    if (!isFirstRequest(request, windowID)) return;
+    auto item = request->item.lock();
+    auto owner = item ? item->owner.lock() : nullptr;
+    if (!item || !owner || !owner->isOnScreen() || !host || !host->hasProfile(item->profileID) || item->error) {
+        request->answer(std::nullopt);
+        finishRequest(request, windowID);
+        return;
+    }
+    if (decision == true) {
+        if (remember) rememberPermission(true, *item);
+        chooseDestination(request, windowID);
+        return;
+    }
+    if (decision == false) {
+        if (remember) rememberPermission(false, *item);
+        item->error = downloadReasons::blocked;
+    } else {
+        item->error = downloadReasons::cancelled;
+    }
+    item->resumeData.reset();
+    publish(*item);
+    request->answer(std::nullopt);
+    finishRequest(request, windowID);
+}
+
+void DownloadManager::chooseDestination(const RequestRef& request, const Uuid& windowID) {
+    auto item = request->item.lock();
+    auto owner = item ? item->owner.lock() : nullptr;
+    if (!item || !owner || !owner->isOnScreen()) {
+        request->answer(std::nullopt);
+        finishRequest(request, windowID);
+        return;
+    }
+    // A restart or resume into a known place: straight to its transfer file.
+    if (item->destination && item->transfer && !item->transferComplete) {
+        item->startTransferClock(uptime());
+        request->answer(*item->transfer);
+        announce(*item);
+        finishRequest(request, windowID);
+        return;
+    }
+    if (destinationChooser) {
+        destinationChooser(*item, lifetime_.guard([request, windowID](DownloadManager& self,
+                                                                       std::optional<std::filesystem::path> chosen) {
+            self.useDestination(std::move(chosen), request, windowID);
+        }));
+        return;
+    }
+    DownloadDialogs* dialogs = host ? host->downloadDialogs() : nullptr;
+    if (!dialogs) {
+        request->answer(std::nullopt);
+        finishRequest(request, windowID);
+        return;
+    }
+    auto slot = std::make_shared<OpenDialog>();
+    panels_[windowID] = slot;
+    std::function<void(std::optional<std::filesystem::path>)> use =
+        lifetime_.guard([request, windowID](DownloadManager& self, std::optional<std::filesystem::path> chosen) {
+        self.useDestination(std::move(chosen), request, windowID);
+    });
+    slot->answerUnshown = [use] { use(std::nullopt); };
+    std::weak_ptr<DownloadWindow> weakOwner = owner;
+    std::weak_ptr<DownloadItem> weakItem = item;
+    const std::string name = item->name;
+    owner->enqueueSheet(
+        [slot, dialogs, use, weakOwner, name](std::function<void()> done) {
+            auto window = weakOwner.lock();
+            if (slot->ended || !window) {
+                if (!slot->ended) slot->end();
+                done();
+                return;
+            }
+            slot->shown = dialogs->chooseDestination(*window, name,
+                                                     [use, done](std::optional<std::filesystem::path> chosen) {
+                                                         use(std::move(chosen));
+                                                         done();
+                                                     });
+        },
+        lifetime_.guard([slot, weakItem, request, windowID](DownloadManager& self) {
+            if (slot->ended) return;
+            slot->ended = true;
+            if (auto item = weakItem.lock()) {
+                item->error = "cancelled: window closed";
+                self.publish(*item);
+            }
+            request->answer(std::nullopt);
+            self.finishRequest(request, windowID);
+        }));
+}
+
+void DownloadManager::useDestination(std::optional<std::filesystem::path> destination, const RequestRef& request,
+                                     const Uuid& windowID) {
+    if (!isFirstRequest(request, windowID)) return;
+    auto item = request->item.lock();
+    if (!item) {
+        request->answer(std::nullopt);
+        finishRequest(request, windowID);
+        return;
+    }
+    item->destination = destination;
+    if (!destination || !transferFolder_) {
+        item->error = downloadReasons::cancelled;
+        publish(*item);
+        request->answer(std::nullopt);
+        finishRequest(request, windowID);
+        return;
+    }
+    item->folderBookmark = false;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(*destination, error))) {
+        try {
+            reservePlaceholder(*destination);
+            item->reservedDestination = true;
+        } catch (const std::exception& e) {
+            item->error = std::string("couldn’t prepare the save location: ") + e.what();
+            publish(*item);
+            request->answer(std::nullopt);
+            finishRequest(request, windowID);
             return;
-        default:
-            transferAction.emit(id, action);
+        }
+    }
+    if (!(item->transferComplete && item->transfer)) item->transfer = *transferFolder_ / item->id.toString();
+    item->startTransferClock(uptime());
+    publish(*item);
+    request->answer(*item->transfer);
+    announce(*item);
+    finishRequest(request, windowID);
+}
+
+void DownloadManager::finishRequest(const RequestRef& request, const Uuid& windowID) {
+    if (!isFirstRequest(request, windowID)) return;
+    choosing_.erase(windowID);
+    permissionAlerts_.erase(windowID);
+    panels_.erase(windowID);
+    queues_[windowID].pop_front();
+    save();
+    // The next question of the window waits for a later turn, never inside this one.
+    queue_.post(lifetime_.guard([windowID](DownloadManager& self) { self.processQueue(windowID); }));
+}
+
+void DownloadManager::announce(DownloadItem& item) {
+    auto owner = item.owner.lock();
+    if (item.announced || !owner || owner->selectedProfileID() != item.profileID) return;
+    item.announced = true;
+    owner->downloadFeedback().launch(item.clickOrigin, item.name, item.profileID);
+    item.clickOrigin.reset();
+}
+
+void DownloadManager::endDialogs(const Uuid& windowID, bool forgetQuestion) {
+    if (auto alert = permissionAlerts_.find(windowID); alert != permissionAlerts_.end()) {
+        auto slot = alert->second;
+        if (forgetQuestion) permissionAlerts_.erase(alert);
+        slot->end();
+    }
+    if (auto panel = panels_.find(windowID); panel != panels_.end()) {
+        auto slot = panel->second;
+        slot->end();
     }
 }
 

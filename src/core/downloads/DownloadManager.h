@@ -3,106 +3,231 @@
 #include <sigc++/signal.h>
 
 #include <cstdint>
+#include <deque>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "core/base/Date.h"
-#include "core/base/Published.h"
+#include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
+#include "core/base/SerialQueue.h"
 #include "core/base/Uuid.h"
+#include "core/downloads/DownloadAvailability.h"
+#include "core/downloads/DownloadItem.h"
+#include "core/downloads/DownloadProgress.h"
 #include "core/downloads/DownloadRequests.h"
 #include "core/profiles/ProfileDataOwner.h"
 
 namespace mirl {
 
+class BackgroundQueue;
 enum class DownloadAction;
+class Clock;
+class DownloadDialog;
+class DownloadHost;
+class DownloadWindow;
+class LauncherEntry;
+class WebPage;
 
-// One download as the rest of the program sees it.
-struct DownloadItem {
-    Uuid id = Uuid::make();
-    Uuid profileID;
-    // The window whose page started it.
-    Uuid windowID;
-    // The file's name.
-    std::string name;
-    bool finished = false;
-    bool starting = false;
-    // A transfer is in flight (a paused one is not).
-    bool running = false;
-    std::optional<std::string> error;
-    // Progress from 0 to 1.
-    double fraction = 0;
-    // Where the file is saved, once it is; the saved file has gone since.
-    std::optional<std::filesystem::path> destination;
-    bool fileMissing = false;
-    // A completed transfer waits on disk to be saved again; a stopped one can resume or restart.
-    bool awaitingSave = false;
-    bool canResume = false;
-    bool canRestart = false;
-    std::optional<std::string> sourceAddress;
-    bool openWhenFinished = false;
-    // Where the user pressed before the download started, for its feedback to start from.
-    std::optional<DownloadClickOrigin> clickOrigin;
-
-    // "saved", "deleted", "save failed", "cancelled", "failed", or the progress as "42%".
-    std::string statusText() const;
+// A change of the download list, as a list view takes it: `removed` items went at `index`,
+// then `added` came there.
+struct DownloadListChange {
+    std::size_t index = 0;
+    std::size_t removed = 0;
+    std::size_t added = 0;
+    bool operator==(const DownloadListChange&) const = default;
 };
 
-// The owner of every download. It takes the pages' downloads and follows their transfers to
-// the engine's destination; it does not choose destinations or write records yet.
+// The owner of every download of every profile and window. It takes the transfers the pages
+// start, decides where their bytes go (the site's stored permission or the question, then the
+// save dialog, one question at a time per window), moves finished transfers to their files,
+// pauses, resumes, restarts and removes downloads, keeps the list in "downloads.json" and the
+// transfers in "Transfers" beside it, and keeps the progress every window and the launcher
+// show. Lives on the main thread for the whole program.
 class DownloadManager : public ProfileDataOwner, public DownloadRequests {
 public:
-    DownloadManager() = default;
+    DownloadManager(MainQueue& queue, Clock& clock, BackgroundQueue& background);
+    ~DownloadManager() override;
     DownloadManager(const DownloadManager&) = delete;
     DownloadManager& operator=(const DownloadManager&) = delete;
-    ~DownloadManager() override;
 
-    sigc::signal<void()> objectWillChange;
-    Published<std::vector<DownloadItem>> items{objectWillChange, {}};
-
-    // Asked for the retention period of cached partial transfers, in days, whenever the
-    // manager prunes.
+    // The application's side; none leaves every question unasked (downloads are cancelled).
+    DownloadHost* host = nullptr;
+    // The launcher's progress; none where there is no launcher.
+    LauncherEntry* launcher = nullptr;
+    // The user's Trash, where a saved file counts as deleted.
+    std::filesystem::path homeTrash;
+    // How many days stopped transfers stay for resuming; the hourly pruning asks.
     std::function<std::int64_t()> cacheRetentionDays = [] { return std::int64_t{7}; };
+    // Asked instead of the save dialog and the permission question when set.
+    std::function<void(DownloadItem&, std::function<void(std::optional<std::filesystem::path>)>)> destinationChooser;
+    std::function<void(DownloadItem&, std::function<void(std::optional<bool>)>)> permissionChooser;
 
-    // Reads the record file of the data folder and prepares the transfer folder in it.
+    // Fires before the list or an item changes, for the application to pass on.
+    sigc::signal<void()> objectWillChange;
+    // The list changed: an item came (at the front) or went.
+    sigc::signal<void(const DownloadListChange&)> itemsChanged;
+
+    // Every download, newest first.
+    const std::vector<std::shared_ptr<DownloadItem>>& items() const { return items_; }
+    std::shared_ptr<DownloadItem> item(const Uuid& id) const;
+    // What the tray buttons show, per profile.
+    DownloadProgressState progress;
+
+    // Reads "downloads.json" of the program's folder and makes "Transfers" (0700) beside it.
+    // Writes nothing.
     void setup(const std::filesystem::path& directory);
-    // Drops cached partial transfers older than the period or no longer referenced.
-    void pruneExpiredTransfers(std::int64_t retentionDays, Date now);
-    // (Re)starts the periodic cache and availability checks.
-    void startMaintenance();
-    // Cancels and forgets the downloads of a profile.
-    void removeDownloads(const Uuid& profileID);
-    // Removes the profile's downloads and writes the records.
-    void forgetProfile(const Uuid& profileID) override;
-    // Writes the records of the non-private downloads; failures stay inside the manager.
+    const std::optional<std::filesystem::path>& transferFolder() const { return transferFolder_; }
+    // The hourly pruning, the 30-second availability pass while the program is active, and
+    // one pass now. Started again, the timers are replaced.
+    void startTimers();
+    // The program's window became active: the saved files are checked again.
+    void applicationDidBecomeActive();
+    // Writes the non-private records (the newest 200); refreshes the launcher first.
     void save();
-    // Before the program quits: a download still starting stops starting, a running one is
-    // asked to pause (keeping what resumes it), both are marked "paused", which no longer
-    // holds the quit, and the records are written. `done` runs once all of that is over.
-    void prepareToQuit(std::function<void()> done);
-    // What a download's controls or menu asked for. The manager keeps the list (removing a
-    // download that does not run, the open-when-finished choice) and hands what moves a
-    // transfer to `transferAction`.
-    void perform(const Uuid& id, DownloadAction action);
-    sigc::signal<void(const Uuid&, DownloadAction)> transferAction;
 
-    const std::optional<std::filesystem::path>& directory() const { return directory_; }
-
-    // A page's download: a new item at the front of the list, following its transfer, and
-    // the records written.
+    // A page's transfer: a new item at the front of the list, following it.
     void registerDownload(DownloadRequest request) override;
+    // Puts a download at the front of the list.
+    void insert(std::shared_ptr<DownloadItem> item);
+    // Announces a change of the item's shown values (the manager's own changes do).
+    void publish(DownloadItem& item);
+    // Links a transfer to an item and follows its progress.
+    void attach(std::shared_ptr<DownloadTransfer> transfer, DownloadItem& item);
+    // Samples the running transfers and refreshes the summaries and the launcher; runs every
+    // 0.25 s while anything runs.
+    void updateDockTile();
+
+    // What the user does to a download.
+    void pause(DownloadItem& item);
+    void stop(DownloadItem& item, const std::string& reason);
+    void resume(DownloadItem& item, DownloadWindow& window);
+    void restart(DownloadItem& item, DownloadWindow& window);
+    void remove(DownloadItem& item);
+    void saveAgain(DownloadItem& item, DownloadWindow& window);
+    // Stops a running download as cancelled, or cancels a waiting or stopped one for good.
+    void cancelDownload(DownloadItem& item);
+    void setOpenWhenFinished(DownloadItem& item, bool open);
+    // Opens the saved file, shows it in the file manager, or copies its address (with a notice
+    // in `window` when it shows the download's profile).
+    void open(DownloadItem& item);
+    void showInFileManager(DownloadItem& item);
+    void copyLink(DownloadItem& item, DownloadWindow* window);
+    // What a control or a menu item of a download asks, from `window` (none outside a browser
+    // window, where nothing resumes, restarts or saves again).
+    void perform(DownloadItem& item, DownloadAction action, DownloadWindow* window);
+
+    // A browser window closes: its waiting questions are answered with no destination.
+    void windowClosed(const Uuid& windowID);
+
+    // Deletes every transfer nothing needs, and after `retentionDays` (0: never) what old
+    // stopped downloads kept for resuming.
+    void pruneExpiredTransfers(std::int64_t retentionDays, Date now);
+    // Cancels and forgets a profile's downloads; writes nothing.
+    void removeDownloads(const Uuid& profileID);
+    void forgetProfile(const Uuid& profileID) override;
+    // Removes the profile's stopped and finished downloads dated `since` or later.
+    void clearRecords(const Uuid& profileID, Date since);
+    // Pauses every running download keeping what resumes it, writes the records, then `done`.
+    void prepareToQuit(std::function<void()> done);
+
+    // Checks that saved files are still there.
+    void refreshAvailability();
+
+    // The windows deciding a download now, and those with questions waiting (for tests and the
+    // quit path).
+    std::size_t waitingRequests(const Uuid& windowID) const;
+    bool isChoosing(const Uuid& windowID) const { return choosing_.contains(windowID); }
+    // The records file could not be read or set aside: nothing is written over it.
+    bool recordsLocked() const { return recordsLocked_; }
 
 private:
-    void change(const Uuid& id, const std::function<void(DownloadItem&)>& apply);
-    void endTransfer(const Uuid& id);
+    struct DestinationRequest {
+        std::weak_ptr<DownloadItem> item;
+        // Taken out before it is called, so it runs at most once.
+        std::function<void(std::optional<std::filesystem::path>)> callback;
+        void answer(std::optional<std::filesystem::path> destination);
+    };
+    using RequestRef = std::shared_ptr<DestinationRequest>;
+    // A question on screen, or waiting in the window's sheet queue.
+    struct OpenDialog {
+        std::shared_ptr<DownloadDialog> shown;
+        bool ended = false;
+        // Answers a question that never came on screen.
+        std::function<void()> answerUnshown;
+        void end();
+    };
 
-    std::optional<std::filesystem::path> directory_;
-    // The transfers running, by item.
-    std::map<Uuid, std::shared_ptr<PageDownload>> transfers_;
+    double uptime() const;
+    void eraseItems(const std::function<bool(const DownloadItem&)>& doomed);
+    std::shared_ptr<DownloadItem> holderOf(const DownloadTransfer* transfer) const;
+    std::shared_ptr<DownloadWindow> windowOf(DownloadItem& item);
+    std::weak_ptr<DownloadItem> weakItem(const DownloadItem& item) const;
+
+    // Transfer events.
+    void decideDestination(DownloadTransfer* transfer, const DownloadResponse& response,
+                           const std::string& suggestedName, DestinationAnswer answer);
+    void transferProgressed(DownloadTransfer* transfer);
+    void transferFinished(DownloadTransfer* transfer);
+    void transferFailed(DownloadTransfer* transfer, const std::string& message, std::optional<Bytes> resumeData);
+    void cancelled(const std::weak_ptr<DownloadItem>& item, const std::string& reason,
+                   std::optional<Bytes> resumeData);
+    void started(const std::weak_ptr<DownloadItem>& item, std::shared_ptr<DownloadTransfer> transfer);
+
+    // The per-window queue of destination decisions.
+    void processQueue(const Uuid& windowID);
+    void decidePermission(const RequestRef& request, const Uuid& windowID);
+    void applyPermission(std::optional<bool> decision, const RequestRef& request, const Uuid& windowID,
+                         bool remember);
+    void chooseDestination(const RequestRef& request, const Uuid& windowID);
+    void useDestination(std::optional<std::filesystem::path> destination, const RequestRef& request,
+                        const Uuid& windowID);
+    void finishRequest(const RequestRef& request, const Uuid& windowID);
+    bool isFirstRequest(const RequestRef& request, const Uuid& windowID) const;
+    // Ends the window's question and save dialog; `forgetQuestion` takes the question off the
+    // window's record before it ends (the window or the profile is going).
+    void endDialogs(const Uuid& windowID, bool forgetQuestion = false);
+    std::optional<bool> storedPermission(const DownloadItem& item) const;
+    void rememberPermission(bool allowed, const DownloadItem& item);
+    void announce(DownloadItem& item);
+
+    void saveCompletedTransfer(DownloadItem& item);
+    void moveFinished(const std::weak_ptr<DownloadItem>& item, std::filesystem::path target,
+                      std::optional<std::string> failure);
+    void refreshAvailability(DownloadItem& item);
+    void applyAvailability(const std::weak_ptr<DownloadItem>& item, const DownloadAvailabilityRequest& request,
+                           const std::optional<DownloadAvailabilityResult>& result);
+    void pruneOnTimer();
+    void availabilityOnTimer();
+    void quitNext(std::shared_ptr<std::deque<std::weak_ptr<DownloadItem>>> waiting, std::function<void()> done);
+
+    MainQueue& queue_;
+    Clock& clock_;
+    // File moves, one at a time; the checks of saved files, one at a time.
+    SerialQueue files_;
+    SerialQueue availability_;
+    std::vector<std::shared_ptr<DownloadItem>> items_;
+    std::optional<std::filesystem::path> file_;
+    std::optional<std::filesystem::path> transferFolder_;
+    // The records did not load completely: no sweep deletes what they might name.
+    bool recordsIncomplete_ = false;
+    bool recordsLocked_ = false;
+    std::map<Uuid, std::deque<RequestRef>> queues_;
+    std::set<Uuid> choosing_;
+    std::map<Uuid, std::shared_ptr<OpenDialog>> panels_;
+    std::map<Uuid, std::shared_ptr<OpenDialog>> permissionAlerts_;
+    std::optional<MainQueue::TaskID> cacheTimer_;
+    std::optional<MainQueue::TaskID> availabilityTimer_;
+    std::optional<MainQueue::TaskID> dockTimer_;
+    // What the launcher shows; it starts with nothing, so an idle start says nothing.
+    LauncherProgress shownLauncher_;
+    Lifetime<DownloadManager> lifetime_{this};
 };
 
 }  // namespace mirl

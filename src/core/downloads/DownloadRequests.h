@@ -4,8 +4,8 @@
 #include <optional>
 
 #include "core/base/Uuid.h"
-#include "core/tabs/ResponsePolicy.h"
-#include "core/web/PageDownload.h"
+#include "core/downloads/DownloadClickOrigin.h"
+#include "core/web/DownloadTransfer.h"
 
 namespace mirl {
 
@@ -13,14 +13,14 @@ class WebPage;
 
 // A page's download as the tab hands it over.
 struct DownloadRequest {
-    std::shared_ptr<PageDownload> download;
+    std::shared_ptr<DownloadTransfer> download;
     // The window whose tab the download came from.
     Uuid ownerWindowID;
     Uuid profileID;
     // The page it came from; it may go before the download does.
     std::weak_ptr<WebPage> sourceWebView;
     // Where the user last pressed in the page, when that was at most 8 seconds ago, for the
-    // download feedback to start from.
+    // download's flight to start from.
     std::optional<DownloadClickOrigin> clickOrigin;
 };
 

@@ -1,28 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
-#include "core/base/Uuid.h"
-#include "core/downloads/DownloadManager.h"
+#include "core/downloads/DownloadProgress.h"
 
 namespace mirl {
-
-// How a profile's running downloads are doing, without listing them: how many run, their
-// overall completed share, and whether one of them has no known size yet.
-struct DownloadProgressSummary {
-    int count = 0;
-    double fraction = 0;
-    bool indeterminate = false;
-
-    bool operator==(const DownloadProgressSummary&) const = default;
-    // The spoken form: "2 downloads, 42%", "1 download in progress", or nothing.
-    std::string accessibilityText() const;
-};
-
-// The summary of a profile's active downloads: not finished, without error, and running or
-// starting. A download that is still starting has no size yet; the others weigh alike.
-DownloadProgressSummary downloadProgressSummary(const std::vector<DownloadItem>& items, const Uuid& profileID);
 
 // Where the progress bar of the tray button draws its indicator, as shares of the bar's width:
 // its width and its offset from the leading edge. An indeterminate bar sweeps back and forth
@@ -32,6 +14,22 @@ struct TrayProgressIndicator {
     double offset = 0;
 };
 TrayProgressIndicator trayProgressIndicator(const DownloadProgressSummary& summary, bool reduceMotion, double time);
+
+// The tray button's bounce when a flight lands, `t` seconds after it: the icon dips 2 points,
+// jumps 3 above its place and settles, while it swells to 115 % and springs back (about half a
+// second). Offset is positive downwards.
+struct TrayBounce {
+    double offset = 0;
+    double scale = 1;
+    bool operator==(const TrayBounce&) const = default;
+};
+inline constexpr double trayBounceDuration = 0.5;
+TrayBounce trayBounce(double t);
+
+// The tint's opacity behind the button's icon `t` seconds into a flash: in over 0.1 s to 0.18,
+// held, and out over 0.25 s from 0.4 s on.
+inline constexpr double trayFlashDuration = 0.65;
+double trayFlashOpacity(double t);
 
 // The tray button's help text and accessible label: it opens the closed tray, closes one that
 // is open at all.

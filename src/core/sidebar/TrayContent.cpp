@@ -4,6 +4,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/Url.h"
+#include "core/downloads/DownloadControls.h"
 
 namespace mirl {
 
@@ -84,12 +85,12 @@ std::string withoutSchemePrefix(std::string_view text) {
     return std::string(text);
 }
 
-TrayBody trayBody(TraySection section, const Profile& profile, const std::vector<DownloadItem>& downloads) {
+TrayBody trayBody(TraySection section, const Profile& profile, const std::vector<std::shared_ptr<DownloadItem>>& downloads) {
     TrayBody body;
     switch (section) {
         case TraySection::downloads:
             for (const auto& item : downloads)
-                if (item.profileID == profile.id && body.downloads.size() < rowLimit) body.downloads.push_back(item.id);
+                if (item->profileID == profile.id && body.downloads.size() < rowLimit) body.downloads.push_back(item->id);
             if (body.downloads.empty()) body.empty = {"no recent downloads", "transfers in this profile appear here."};
             break;
         case TraySection::history:
@@ -127,6 +128,13 @@ TrayDownloadStatus trayDownloadStatus(const DownloadItem& item) {
     if (item.finished) return {std::nullopt, item.statusText()};
     if (item.error) return {std::nullopt, *item.error};
     return {std::clamp(item.fraction, 0.0, 1.0), ""};
+}
+
+std::optional<std::string> trayDownloadHelp(const DownloadItem& item) {
+    if (trayDownloadStatus(item).progress == std::nullopt) return std::nullopt;
+    std::string help = downloadSizeText(item);
+    if (auto time = downloadTimeText(item)) help += "\n" + *time;
+    return help;
 }
 
 }  // namespace mirl

@@ -1,12 +1,13 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "core/base/Uuid.h"
-#include "core/downloads/DownloadManager.h"
+#include "core/downloads/DownloadItem.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/Profile.h"
 #include "core/sites/MirlIcon.h"
@@ -40,7 +41,7 @@ struct TrayBody {
     std::optional<std::pair<std::string, std::string>> empty;
     bool operator==(const TrayBody&) const = default;
 };
-TrayBody trayBody(TraySection section, const Profile& profile, const std::vector<DownloadItem>& downloads);
+TrayBody trayBody(TraySection section, const Profile& profile, const std::vector<std::shared_ptr<DownloadItem>>& downloads);
 
 // The second line of a tray download row: a progress bar while the download runs or waits
 // without an error, else a text ("saved", "deleted" or the error).
@@ -50,6 +51,9 @@ struct TrayDownloadStatus {
     bool operator==(const TrayDownloadStatus&) const = default;
 };
 TrayDownloadStatus trayDownloadStatus(const DownloadItem& item);
+// The help tag of a row's progress bar: what arrived, the speed and the time left, as the
+// downloads page says them; none while the row shows a status word.
+std::optional<std::string> trayDownloadHelp(const DownloadItem& item);
 
 // The tray's footer: its text and help tag ("all history", "open full history view").
 struct TrayFooter {

@@ -21,6 +21,7 @@
 #include "core/sites/FaviconProvider.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
+#include "core/downloads/DownloadClickOrigin.h"
 #include "core/tabs/HttpSignIn.h"
 #include "core/tabs/MediaSources.h"
 #include "core/tabs/NavigationPolicy.h"
@@ -162,7 +163,7 @@ public:
     // Cancels a response of a page that is not the tab's current one or of a browser page.
     NavigationPolicy decideResponsePolicy(const WebPage* source, const NavigationResponse& response) override;
     // Hands the download to the window's download list, with the click it most likely came from.
-    void pageStartedDownload(const WebPage* source, std::shared_ptr<PageDownload> download) override;
+    void pageStartedDownload(const WebPage* source, std::shared_ptr<DownloadTransfer> download) override;
     void pagePressed(double x, double y) override;
 
     // ---- pointer lock (BrowserTabPointerLock.cpp) ----

@@ -1,5 +1,6 @@
 #include "core/base/Text.h"
 #include "core/downloads/DownloadRequests.h"
+#include "core/web/DownloadTransfer.h"
 #include "core/tabs/BrowserTab.h"
 
 namespace mirl {
@@ -13,7 +14,7 @@ NavigationPolicy BrowserTab::decideResponsePolicy(const WebPage* source, const N
     return responsePolicy(response);
 }
 
-void BrowserTab::pageStartedDownload(const WebPage* source, std::shared_ptr<PageDownload> download) {
+void BrowserTab::pageStartedDownload(const WebPage* source, std::shared_ptr<DownloadTransfer> download) {
     // A page the tab no longer shows, or a tab without its window, hands nothing on: the
     // download stays the engine's.
     if (isDisposed || !existingWebView_ || existingWebView_.get() != source || !store_ || !store_->contains(*this))

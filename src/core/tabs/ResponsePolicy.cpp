@@ -57,9 +57,4 @@ NavigationPolicy responsePolicy(const NavigationResponse& response) {
     return mimeRule(response);
 }
 
-bool isRecentClickOrigin(const DownloadClickOrigin& origin, std::chrono::nanoseconds now) {
-    auto age = now - origin.time;
-    return age >= std::chrono::nanoseconds::zero() && age <= std::chrono::seconds(8);
-}
-
 }  // namespace mirl

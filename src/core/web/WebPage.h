@@ -10,12 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Bytes.h"
 #include "core/base/JsonValue.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {
 
-class PageDownload;
+class DownloadTransfer;
 class PageRequestDelegate;
 class WebPage;
 
@@ -230,9 +231,9 @@ public:
     virtual NavigationPolicy decideResponsePolicy(const WebPage* /*source*/, const NavigationResponse&) {
         return NavigationPolicy::allow;
     }
-    // The engine started a download for the page `source`; it goes on as the engine's own unless
-    // the delegate hands it on.
-    virtual void pageStartedDownload(const WebPage* /*source*/, std::shared_ptr<PageDownload>) {}
+    // The engine started a download for the page `source` (not one the page was asked to
+    // start); it goes on as the engine's own unless the delegate hands it on.
+    virtual void pageStartedDownload(const WebPage* /*source*/, std::shared_ptr<DownloadTransfer>) {}
     // A mouse button went down in the page, at `x`, `y` in the coordinates of the page's window.
     virtual void pagePressed(double /*x*/, double /*y*/) {}
     // Back (true) or forward destinations, nearest first.
@@ -380,6 +381,19 @@ public:
         done(std::string("This page can’t be saved as an archive."));
     }
     sigc::signal<void(const FindAnswer&)>& findAnswered() { return findAnswered_; }
+
+    // Downloads `address` with the page's session (its cookies, its user agent); `started` gets
+    // the transfer, on a later turn of the main loop, or none when the page can't download.
+    virtual void startDownload(const std::string& /*address*/,
+                               std::function<void(std::shared_ptr<DownloadTransfer>)> started) {
+        started(nullptr);
+    }
+    // Resumes a stopped transfer from what its stop kept (`resumeData`), with the page's
+    // session; `started` as above.
+    virtual void resumeDownload(const Bytes& /*resumeData*/,
+                                std::function<void(std::shared_ptr<DownloadTransfer>)> started) {
+        started(nullptr);
+    }
 
     // The main frame's title and address; a sub-frame changes neither.
     sigc::signal<void()>& titleChanged() { return titleChanged_; }

@@ -20,6 +20,7 @@ class ContentRuleList;
 class BrowserWindowState;
 class Clock;
 class Desktop;
+class DownloadManager;
 class DownloadRequests;
 class ExternalApplications;
 struct ExternalAppLinkAlert;
@@ -110,6 +111,9 @@ public:
     virtual bool hasRunningDownload(const Uuid&) const { return false; }
     // Who takes the downloads of pages; none leaves them to the engine.
     virtual DownloadRequests* downloadRequests() { return nullptr; }
+    // The one download list, which the downloads page and the tray show; none in a model
+    // without one.
+    virtual DownloadManager* downloadManager() { return nullptr; }
     // The pictures of tabs for the tab switcher; none where there is no cache.
     virtual TabPreviewCache* previewCache() { return nullptr; }
     // The address bar's learned choices, one store for every window.

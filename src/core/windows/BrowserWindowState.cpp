@@ -1,4 +1,5 @@
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowDownloads.h"
 
 #include <algorithm>
 
@@ -198,6 +199,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
       feedback(application.environment().mainQueue),
       application(application),
       host_(std::make_unique<Host>(*this)) {
+    downloads = std::make_shared<WindowDownloads>(*this);
     // The areas' changes are the window's changes.
     for (auto* area : {&omnibar.objectWillChange, &sidebar.objectWillChange, &passwords.objectWillChange,
                        &sitePanelController.objectWillChange})
@@ -325,6 +327,7 @@ void BrowserWindowState::windowWillClose() {
     sitePanel().close();
     tabSwitcher().finish(false);
     feedback.dismiss();
+    downloads->feedback().tearDown();
     clearPointerLockOffer();
     for (const auto& [profileID, workspace] : workspaces) {
         // A profile without a runtime has no live tabs anywhere.

@@ -43,6 +43,7 @@ namespace mirl {
 class AuthenticationContext;
 class ApplicationState;
 class BrowserTab;
+class WindowDownloads;
 class ExtensionWindow;
 class PointerLockOffer;
 class ProfileRuntime;
@@ -100,6 +101,8 @@ public:
 
     const Uuid id;
     BrowserFeedback feedback;
+    // The window's part in the downloads: their questions and notices, the flights to the tray.
+    std::shared_ptr<WindowDownloads> downloads;
     TabHoverController tabHover{*this};
     mutable bool previewRefreshPending = false;
     // Preview tabs of pins the workspace does not hold, by pin id; previews of pinned-group

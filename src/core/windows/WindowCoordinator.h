@@ -39,6 +39,8 @@ public:
         (void)cancel;
         start([] {});
     }
+    // The window's native window exists and is visible: only then can it show a sheet.
+    virtual bool isOnScreen(const BrowserWindowState& window) const = 0;
     // A sheet of the window's queue is on screen.
     virtual bool isPresentingSheet(const BrowserWindowState& window) const {
         (void)window;

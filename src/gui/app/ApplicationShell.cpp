@@ -157,8 +157,8 @@ QuitInputs ApplicationShell::quitInputs() const {
     in.browsingDataBusy = !application_.busyProfileIDs->empty();
     in.hasWindow = !application_.windows->empty();
     in.termsAccepted = launch_.termsAccepted();
-    for (const auto& item : application_.downloads().items.get())
-        if (isActiveDownload(item, item.running)) in.activeDownloads = true;
+    for (const auto& item : application_.downloads().items())
+        if (item->isActive()) in.activeDownloads = true;
     in.warnBeforeQuitting = application_.preferences().effectiveWarnBeforeQuitting();
     in.alertVisible = quitAlert_ != nullptr;
     return in;

@@ -1,5 +1,8 @@
 #include "gui/page/PageArea.h"
 
+#include "core/downloads/DownloadManager.h"
+#include "gui/library/DownloadsView.h"
+
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
@@ -83,7 +86,10 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     add_overlay(*pointerLockPrompt_);
 }
 
-PageArea::~PageArea() = default;
+PageArea::~PageArea() {
+    // The page leaves its parent before it goes, so its own children are taken down with it.
+    if (downloadsPage_) column_.remove(*downloadsPage_);
+}
 
 bool PageArea::showsToolbar() const { return toolbar_->get_visible(); }
 
@@ -94,6 +100,15 @@ void PageArea::update(const Environment& environment) {
     double topBar = state_.topBarHeight();
     bool find = state_.findVisible.get();
     bool webPage = tab && tab->page.get() == BrowserPage::web && tab->url.get() && !tab->readerArticle.get();
+    DownloadManager* downloads = state_.application.downloadManager();
+    const bool downloadsPage =
+        tab && !tab->readerArticle.get() && tab->page.get() == BrowserPage::downloads && downloads;
+    // The downloads page leaves before anything else takes its place.
+    if (!downloadsPage && downloadsPage_) {
+        column_.remove(*downloadsPage_);
+        downloadsPage_.reset();
+        column_.append(placeholder_);
+    }
 
     // The page: the web surface for a web page with an address, else a placeholder.
     if (webPage) {
@@ -126,6 +141,11 @@ void PageArea::update(const Environment& environment) {
             name = tab->page.get() == BrowserPage::web ? "start page" : toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
+        if (downloadsPage && !downloadsPage_) {
+            downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);
+            column_.remove(placeholder_);
+            column_.append(*downloadsPage_);
+        }
         column_.set_margin_top(static_cast<int>(PageGeometry::pageTopPadding(
             state_.sidebarPresented.get(), find, false, topBar)));
     }

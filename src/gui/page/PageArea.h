@@ -17,6 +17,7 @@ class BrowserWindowState;
 class PageFindBar;
 class PointerLockPrompt;
 class ColorFill;
+class DownloadsView;
 class UserDefaults;
 
 // What the page rectangle of a window shows: the selected tab's web page in the web surface
@@ -47,12 +48,15 @@ public:
     const std::string& surfaceIdentity() const { return identity_; }
     // The page's name while no web page shows; empty otherwise.
     std::string placeholderTitle() const { return placeholder_.get_parent() ? placeholderTitle_.get_text() : ""; }
+    // The downloads page while the selected tab shows it.
+    DownloadsView* downloadsPage() const { return downloadsPage_.get(); }
 
 private:
     BrowserWindowState& state_;
     std::unique_ptr<ColorFill> background_;
     Gtk::Box column_;
     std::unique_ptr<BrowserWebSurface> surface_;
+    std::unique_ptr<DownloadsView> downloadsPage_;
     // Where the start page and the built-in pages go until they are built: the page's name and
     // the way to the address bar.
     Gtk::Box placeholder_{Gtk::Orientation::VERTICAL, 14};

@@ -4,10 +4,12 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
+#include "core/downloads/DownloadFeedback.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowDownloads.h"
 #include "gui/sites/IconButton.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -113,17 +115,26 @@ DownloadTrayButton::DownloadTrayButton(BrowserWindowState& window, DownloadManag
     signal_clicked().connect([this] {
         if (action_) action_();
     });
-    if (downloads_) observers_.push_back(downloads_->items.changed().connect([this] { update(); }));
+    if (downloads_) observers_.push_back(downloads_->progress.changed.connect([this] { update(); }));
     observers_.push_back(window_.selectedProfileID.changed().connect([this] { update(); }));
+    auto& feedback = window_.downloads->feedback();
+    arrivals_ = feedback.arrivals();
+    flashes_ = feedback.arrivals() + feedback.completions();
+    observers_.push_back(feedback.changed.connect([this] { feedbackChanged(); }));
     setExpansion(0);
     update();
 }
 
 DownloadTrayButton::~DownloadTrayButton() {
     for (auto& observer : observers_) observer.disconnect();
+    if (tick_) remove_tick_callback(tick_);
 }
 
 Gtk::Widget& DownloadTrayButton::progressBar() { return *bar_; }
+
+double DownloadTrayButton::seconds() const {
+    return std::chrono::duration<double>(window_.application.environment().clock.monotonic()).count();
+}
 
 void DownloadTrayButton::setExpansion(double expansion) {
     if (expansion == expansion_) return;
@@ -137,25 +148,92 @@ void DownloadTrayButton::setExpansion(double expansion) {
 }
 
 void DownloadTrayButton::update() {
-    static const std::vector<DownloadItem> none;
     const auto& profileID = window_.selectedProfileID.get();
-    auto summary = downloadProgressSummary(downloads_ ? downloads_->items.get() : none, profileID);
+    auto summary = downloads_ ? downloads_->progress.summary(profileID) : DownloadProgressSummary{};
     const auto tint = WindowSurface::tintColor(window_.profileRecord(profileID));
-    bar_->show(summary, tint);
+    // The bar waits while this profile's flight is in the air.
+    const bool flying = window_.downloads->feedback().hasFlightFor(profileID);
+    bar_->show(flying ? DownloadProgressSummary{} : summary, tint);
     if (summary == summary_) return;
     summary_ = summary;
     const auto spoken = summary_.accessibilityText();
     gtk_accessible_update_property(GTK_ACCESSIBLE(gobj()), GTK_ACCESSIBLE_PROPERTY_VALUE_TEXT, spoken.c_str(), -1);
 }
 
+void DownloadTrayButton::feedbackChanged() {
+    auto& feedback = window_.downloads->feedback();
+    const double now = seconds();
+    if (feedback.arrivals() != arrivals_) {
+        arrivals_ = feedback.arrivals();
+        if (!window_.application.environment().desktop.reduceMotion) bounceStart_ = now;
+    }
+    const int flashes = feedback.arrivals() + feedback.completions();
+    if (flashes != flashes_) {
+        flashes_ = flashes;
+        if (flashes >= 1) flashStart_ = now;
+    }
+    update();
+    animate();
+}
+
+void DownloadTrayButton::on_map() {
+    Gtk::Button::on_map();
+    // Shown again with counters that moved: one flash.
+    if (flashes_ >= 1) {
+        flashStart_ = seconds();
+        animate();
+    }
+}
+
+TrayBounce DownloadTrayButton::bounce() const {
+    return bounceStart_ ? trayBounce(seconds() - *bounceStart_) : TrayBounce{};
+}
+
+double DownloadTrayButton::flashOpacity() const {
+    return flashStart_ ? trayFlashOpacity(seconds() - *flashStart_) : 0;
+}
+
+void DownloadTrayButton::animate() {
+    if (tick_ || (!bounceStart_ && !flashStart_)) {
+        queue_draw();
+        return;
+    }
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const double now = seconds();
+        if (bounceStart_ && now - *bounceStart_ >= trayBounceDuration) bounceStart_.reset();
+        if (flashStart_ && now - *flashStart_ >= trayFlashDuration) flashStart_.reset();
+        queue_draw();
+        if (bounceStart_ || flashStart_) return true;
+        tick_ = 0;
+        return false;
+    });
+}
+
 void DownloadTrayButton::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const auto bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    if (double flash = flashOpacity(); flash > 0) {
+        const auto tint = WindowSurface::tintColor(window_.profileRecord(window_.selectedProfileID.get()));
+        fillRounded(snapshot, bounds, 6, toRGBA(tint, flash));
+    }
     // The square lights up as the tray opens.
     if (expansion_ > 0) {
         const double alpha = std::min(expansion_, 1.0) * 0.12;
         const Gdk::RGBA light = inDarkSidebar(*this) ? Gdk::RGBA(1, 1, 1, alpha) : Gdk::RGBA(0, 0, 0, alpha);
-        fillRounded(snapshot,
-                    GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height())), 6,
-                    light);
+        fillRounded(snapshot, bounds, 6, light);
+    }
+    const auto b = bounce();
+    if (b != TrayBounce{}) {
+        // The icon moves down by the offset and swells about the button's centre.
+        graphene_point_t centre =
+            GRAPHENE_POINT_INIT(bounds.size.width / 2, bounds.size.height / 2 + static_cast<float>(b.offset));
+        gtk_snapshot_save(snapshot->gobj());
+        gtk_snapshot_translate(snapshot->gobj(), &centre);
+        gtk_snapshot_scale(snapshot->gobj(), static_cast<float>(b.scale), static_cast<float>(b.scale));
+        graphene_point_t back = GRAPHENE_POINT_INIT(-bounds.size.width / 2, -bounds.size.height / 2);
+        gtk_snapshot_translate(snapshot->gobj(), &back);
+        Gtk::Button::snapshot_vfunc(snapshot);
+        gtk_snapshot_restore(snapshot->gobj());
+        return;
     }
     Gtk::Button::snapshot_vfunc(snapshot);
 }

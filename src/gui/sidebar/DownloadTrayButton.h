@@ -16,8 +16,10 @@ class DownloadManager;
 class UserDefaults;
 
 // The square button at the start of the sidebar's controls that opens and closes the tray. It
-// lights up as the tray opens and carries a thin bar in the profile's tint while the window's
-// profile has downloads running: their share done, or a sweep while one has no size yet.
+// lights up as the tray opens, carries a thin bar in the profile's tint while the window's
+// profile has downloads running (hidden while a flight of that profile is in the air), bounces
+// when a flight lands on it and flashes in the tint when a download starts or finishes. Flights
+// land on its centre.
 class DownloadTrayButton : public Gtk::Button {
 public:
     DownloadTrayButton(BrowserWindowState& window, DownloadManager* downloads, std::function<void()> action,
@@ -32,12 +34,21 @@ public:
     const DownloadProgressSummary& summary() const { return summary_; }
     // The bar, shown while downloads run.
     Gtk::Widget& progressBar();
+    // The icon's bounce and the flash now (for tests and a look at the button).
+    TrayBounce bounce() const;
+    double flashOpacity() const;
 
 protected:
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+    void on_map() override;
 
 private:
     class Bar;
+    class Face;
+
+    void feedbackChanged();
+    void animate();
+    double seconds() const;
 
     BrowserWindowState& window_;
     DownloadManager* downloads_;
@@ -47,6 +58,12 @@ private:
     Bar* bar_ = nullptr;
     double expansion_ = -1;
     DownloadProgressSummary summary_;
+    int arrivals_ = 0;
+    int flashes_ = 0;
+    // Monotonic seconds of the last bounce and flash start; none while still.
+    std::optional<double> bounceStart_;
+    std::optional<double> flashStart_;
+    guint tick_ = 0;
     std::vector<sigc::connection> observers_;
 };
 

@@ -1,7 +1,5 @@
 #include "gui/sidebar/TrayDownloadRow.h"
 
-#include <giomm/appinfo.h>
-#include <giomm/file.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
@@ -12,7 +10,9 @@
 #include "core/sidebar/TrayContent.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "gui/page/SearchableMenu.h"
+#include "core/downloads/DownloadItem.h"
+#include "core/downloads/DownloadManager.h"
+#include "gui/downloads/DownloadControls.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -85,49 +85,13 @@ private:
     bool struck_ = false;
 };
 
-namespace {
-
-const char* actionName(DownloadAction action) {
-    switch (action) {
-        case DownloadAction::open: return "open";
-        case DownloadAction::showInFolder: return "show";
-        case DownloadAction::pause: return "pause";
-        case DownloadAction::stop: return "stop";
-        case DownloadAction::saveAgain: return "save-again";
-        case DownloadAction::resume: return "resume";
-        case DownloadAction::cancel: return "cancel";
-        case DownloadAction::restart: return "restart";
-        case DownloadAction::openWhenFinished: return "open-when-finished";
-        case DownloadAction::copyLink: return "copy-link";
-        case DownloadAction::remove: return "remove";
-    }
-    return "";
-}
-
-constexpr DownloadAction allActions[] = {
-    DownloadAction::open,    DownloadAction::showInFolder, DownloadAction::pause,
-    DownloadAction::stop,    DownloadAction::saveAgain,    DownloadAction::resume,
-    DownloadAction::cancel,  DownloadAction::restart,      DownloadAction::openWhenFinished,
-    DownloadAction::copyLink, DownloadAction::remove,
-};
-
-void launch(const std::filesystem::path& path) {
-    try {
-        Gio::AppInfo::launch_default_for_uri(Gio::File::create_for_path(path.string())->get_uri());
-    } catch (const Glib::Error&) {
-        // Nothing on this desktop opens it; the row stays as it is.
-    }
-}
-
-}  // namespace
-
-TrayDownloadRow::TrayDownloadRow(DownloadManager& manager, BrowserWindowState& window, const DownloadItem& item)
+TrayDownloadRow::TrayDownloadRow(DownloadManager& manager, BrowserWindowState& window,
+                                 std::shared_ptr<DownloadItem> item)
     : manager_(manager),
       window_(window),
-      item_(item),
+      item_(std::move(item)),
       stack_(Gtk::Orientation::HORIZONTAL, 6),
-      column_(Gtk::Orientation::VERTICAL, 2),
-      controlBox_(Gtk::Orientation::HORIZONTAL, 2) {
+      column_(Gtk::Orientation::VERTICAL, 2) {
     add_css_class("mirl-tray-download");
     set_size_request(-1, 38);
     set_margin_start(4);
@@ -142,35 +106,35 @@ TrayDownloadRow::TrayDownloadRow(DownloadManager& manager, BrowserWindowState& w
     column_.append(*name_);
     stack_.append(column_);
     set_child(stack_);
-    controlBox_.set_halign(Gtk::Align::END);
-    controlBox_.set_valign(Gtk::Align::CENTER);
-    add_overlay(controlBox_);
+    controls_ = Gtk::make_managed<DownloadControls>(manager_, item_, &window_);
+    controls_->set_halign(Gtk::Align::END);
+    add_overlay(*controls_);
+    actions_ = std::make_unique<DownloadActions>(*this, manager_, item_, &window_);
 
-    actions_ = Gio::SimpleActionGroup::create();
-    for (auto action : allActions)
-        actions_->add_action(actionName(action), [this, action] { perform(action); });
-    insert_action_group("download", actions_);
     auto click = Gtk::GestureClick::create();
     click->set_button(3);
     click->signal_pressed().connect([this](int, double x, double y) { openMenu(x, y); });
     add_controller(click);
-    update(item);
+    observer_ = item_->changed.connect([this] { update(); });
+    update();
 }
 
-TrayDownloadRow::~TrayDownloadRow() {
-    if (menu_) menu_->unparent();
-}
+TrayDownloadRow::~TrayDownloadRow() { observer_.disconnect(); }
 
 Gtk::Widget& TrayDownloadRow::name() { return *name_; }
 
 bool TrayDownloadRow::nameStruck() const { return name_->struck(); }
 
-void TrayDownloadRow::update(const DownloadItem& item) {
-    if (!controlsBuilt_ || item.name != labelled_) {
+const std::vector<IconButton*>& TrayDownloadRow::controls() const { return controls_->buttons(); }
+
+Glib::RefPtr<Gio::Menu> TrayDownloadRow::menuModel() const { return actions_->model(); }
+
+void TrayDownloadRow::update() {
+    const DownloadItem& item = *item_;
+    if (item.name != labelled_) {
         labelled_ = item.name;
         setAccessibleLabel(*this, item.name);
     }
-    item_ = item;
     name_->set(item.name, item.fileMissing);
     const auto status = trayDownloadStatus(item);
     if (status.progress) {
@@ -183,6 +147,7 @@ void TrayDownloadRow::update(const DownloadItem& item) {
             column_.append(*progress_);
         }
         progress_->set_fraction(*status.progress);
+        progress_->set_tooltip_text(trayDownloadHelp(item).value_or(""));
     } else {
         if (progress_) column_.remove(*progress_);
         progress_ = nullptr;
@@ -196,94 +161,19 @@ void TrayDownloadRow::update(const DownloadItem& item) {
         }
         status_->set_text(status.text);
     }
-    rebuildControls();
-    rebuildMenu();
-}
-
-void TrayDownloadRow::rebuildControls() {
-    auto wanted = downloadControls(item_, true);
-    if (controlsBuilt_ && wanted == shownControls_) return;
-    // The same buttons with other states keep their widgets.
-    const bool sameButtons = wanted.size() == shownControls_.size() &&
-                             std::equal(wanted.begin(), wanted.end(), shownControls_.begin(),
-                                        [](const DownloadControl& a, const DownloadControl& b) {
-                                            return a.action == b.action && a.icon == b.icon && a.label == b.label &&
-                                                   a.size == b.size;
-                                        });
-    shownControls_ = wanted;
-    if (controlsBuilt_ && sameButtons) {
-        for (std::size_t i = 0; i < controls_.size(); ++i) controls_[i]->set_sensitive(wanted[i].enabled);
-        return;
-    }
-    controlsBuilt_ = true;
-    while (auto* child = controlBox_.get_first_child()) controlBox_.remove(*child);
-    controls_.clear();
-    for (const auto& control : wanted) {
-        auto* button = Gtk::make_managed<IconButton>(control.icon, control.label, control.size,
-                                                     [this, action = control.action] { perform(action); });
-        button->set_tooltip_text(control.label);
-        button->set_sensitive(control.enabled);
-        controlBox_.append(*button);
-        controls_.push_back(button);
-    }
+    controls_->refresh();
+    actions_->refresh();
     // The texts keep clear of the controls, however many there are.
     int minimum = 0, natural = 0, baseline = 0;
-    controlBox_.measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
-    controlsWidth_ = natural;
-    stack_.set_margin_end(controlsWidth_ + 4);
-}
-
-void TrayDownloadRow::rebuildMenu() {
-    auto wanted = downloadMenu(item_, true);
-    if (menuModel_ && wanted == shownMenu_) return;
-    shownMenu_ = wanted;
-    menuModel_ = Gio::Menu::create();
-    auto section = Gio::Menu::create();
-    for (const auto& entry : wanted) {
-        if (!entry.action) {
-            if (section->get_n_items() > 0) menuModel_->append_section(section);
-            section = Gio::Menu::create();
-            continue;
-        }
-        section->append(entry.title, std::string("download.") + actionName(*entry.action));
-        if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action(actionName(*entry.action))))
-            action->set_enabled(entry.enabled);
-    }
-    if (section->get_n_items() > 0) menuModel_->append_section(section);
-    if (menu_) menu_->set_menu_model(menuModel_);
-}
-
-void TrayDownloadRow::openMenu(double x, double y) {
-    if (!menu_) {
-        menu_ = std::make_unique<Gtk::PopoverMenu>(menuModel_);
-        menu_->set_parent(*this);
-        menu_->set_has_arrow(false);
-    }
-    menu_->set_pointing_to(Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1));
-    // A search of the last showing gave its items back as they were then.
-    menu_->set_menu_model(menuModel_);
-    attachMenuSearch(menu_->gobj(), MenuTrigger::secondaryClick,
-                     window_.application.preferences().effectiveSearchableContextMenus(),
-                     actionsEnabledIn(G_ACTION_GROUP(actions_->gobj())));
-    menu_->popup();
-}
-
-void TrayDownloadRow::perform(DownloadAction action) {
-    switch (action) {
-        case DownloadAction::open:
-            if (item_.destination && !item_.fileMissing) launch(*item_.destination);
-            return;
-        case DownloadAction::showInFolder:
-            if (item_.destination && !item_.fileMissing) launch(item_.destination->parent_path());
-            return;
-        case DownloadAction::copyLink:
-            if (!item_.sourceAddress) return;
-            if (window_.application.copyText) window_.application.copyText(*item_.sourceAddress);
-            window_.feedback.post(BrowserNotice::Kind::copied, "check", "link copied");
-            return;
-        default:
-            manager_.perform(item_.id, action);
+    controls_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, baseline, baseline);
+    if (natural != controlsWidth_) {
+        controlsWidth_ = natural;
+        stack_.set_margin_end(controlsWidth_ + 4);
     }
 }
+
+void TrayDownloadRow::openMenu(double x, double y) { actions_->open(x, y); }
+
+void TrayDownloadRow::perform(DownloadAction action) { actions_->perform(action); }
 
 }  // namespace mirl

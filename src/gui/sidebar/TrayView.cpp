@@ -91,7 +91,9 @@ TrayView::TrayView(BrowserWindowState& window, DownloadManager* downloads, std::
     set_size_request(-1, 226);
     build();
     observers_.push_back(window_.objectWillChange.connect([this] { scheduleUpdate(); }));
-    if (downloads_) observers_.push_back(downloads_->objectWillChange.connect([this] { scheduleUpdate(); }));
+    // Rows follow their own downloads; the tray follows the list.
+    if (downloads_)
+        observers_.push_back(downloads_->itemsChanged.connect([this](const DownloadListChange&) { scheduleUpdate(); }));
     // The tray reads nothing while it is hidden, and catches up as it shows.
     observers_.push_back(property_visible().signal_changed().connect([this] {
         if (get_visible() && stale_) update();
@@ -317,10 +319,8 @@ void TrayView::update() {
     showSection();
     // A running swipe moves the indicator.
     indicator_->queue_draw();
-    static const std::vector<DownloadItem> none;
-    const auto body = trayBody(section_, window_.selectedProfileRecord(),
-                               downloads_ ? downloads_->items.get() : none);
-    // Download rows follow their items even when the same downloads stay in the body.
+    static const std::vector<std::shared_ptr<DownloadItem>> none;
+    const auto body = trayBody(section_, window_.selectedProfileRecord(), downloads_ ? downloads_->items() : none);
     showDownloads(body);
     if (shownBody_ == body) return;
     shownBody_ = body;
@@ -337,14 +337,10 @@ void TrayView::showDownloads(const TrayBody& body) {
     std::map<Uuid, std::unique_ptr<TrayDownloadRow>> shown;
     Gtk::Widget* previous = nullptr;
     for (const auto& id : body.downloads) {
-        const auto& items = downloads_->items.get();
-        auto item = std::find_if(items.begin(), items.end(), [&](const DownloadItem& i) { return i.id == id; });
-        if (item == items.end()) continue;
+        auto item = downloads_->item(id);
+        if (!item) continue;
         auto row = std::move(downloadRows_[id]);
-        if (row)
-            row->update(*item);
-        else
-            row = std::make_unique<TrayDownloadRow>(*downloads_, window_, *item);
+        if (!row) row = std::make_unique<TrayDownloadRow>(*downloads_, window_, item);
         if (!row->get_parent()) downloadsBox_.append(*row);
         if (previous)
             downloadsBox_.reorder_child_after(*row, *previous);

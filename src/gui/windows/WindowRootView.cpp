@@ -1,5 +1,8 @@
 #include "gui/windows/WindowRootView.h"
 
+#include "core/windows/WindowDownloads.h"
+#include "gui/downloads/DownloadFlightOverlay.h"
+
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/snapshot.h>
@@ -75,6 +78,18 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     const auto& environment = state.application.environment();
     ghosts_ = std::make_unique<TabClosingGhosts>(environment.mainQueue, environment.clock);
     ghosts_->set_parent(*this);
+    // Download flights cross the sidebar and the page, over everything else.
+    flights_ = std::make_unique<DownloadFlightOverlay>(state);
+    flights_->set_parent(*this);
+    auto pointer = Gtk::EventControllerMotion::create();
+    pointer->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    pointer->signal_motion().connect([this](double x, double) { pointerX_ = x; });
+    pointer->signal_enter().connect([this](double x, double) { pointerX_ = x; });
+    pointer->signal_leave().connect([this] { pointerX_.reset(); });
+    add_controller(pointer);
+    state_.downloads->pointerOverSidebar = [this] {
+        return pointerX_ && *pointerX_ >= 0 && *pointerX_ <= state_.preferences().sidebarWidth;
+    };
     observers_.push_back(state_.tabClosing.connect([this](BrowserTab& tab) {
         TabClosingAnimation::play(tab, state_.application.environment().desktop.reduceMotion);
     }));
@@ -94,6 +109,7 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
 }
 
 WindowRootView::~WindowRootView() {
+    state_.downloads->pointerOverSidebar = nullptr;
     idle_.disconnect();
     for (auto& c : observers_) c.disconnect();
     for (auto& c : pageObservers_) c.disconnect();
@@ -111,6 +127,7 @@ std::vector<Gtk::Widget*> WindowRootView::layers() const {
     if (switcher_) result.push_back(switcher_.get());
     if (omnibar_) result.push_back(omnibar_);
     if (ghosts_) result.push_back(ghosts_.get());
+    if (flights_) result.push_back(flights_.get());
     return result;
 }
 
@@ -279,6 +296,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     if (switcher_) fill(*switcher_, 0, 0, width, height);
     if (omnibar_) fill(*omnibar_, 0, 0, width, height);
     if (ghosts_) fill(*ghosts_, 0, 0, width, height);
+    if (flights_) fill(*flights_, 0, 0, width, height);
 }
 
 void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {

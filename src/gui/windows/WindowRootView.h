@@ -14,6 +14,7 @@
 
 namespace mirl {
 
+class DownloadFlightOverlay;
 class BrowserNotificationToast;
 class BrowserWindowState;
 class PageArea;
@@ -56,6 +57,7 @@ public:
     ProfileWindowSurface& surface() { return *surface_; }
     // The pictures of closing tab rows, over everything else.
     TabClosingGhosts& closingGhosts() override { return *ghosts_; }
+    DownloadFlightOverlay& flights() { return *flights_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -85,6 +87,9 @@ private:
     std::unique_ptr<HoverCardPresenter> hoverCards_;
     Gtk::Widget* omnibar_ = nullptr;
     std::unique_ptr<TabClosingGhosts> ghosts_;
+    std::unique_ptr<DownloadFlightOverlay> flights_;
+    // Where the pointer is over the window, for a flight's reveal of the sidebar to stay.
+    std::optional<double> pointerX_;
     int width_ = 0, height_ = 0;
     bool updatePending_ = false;
     sigc::connection idle_;

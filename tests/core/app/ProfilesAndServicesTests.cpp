@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "SessionFixtures.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/downloads/DownloadManager.h"
+#include "support/FakeDownloads.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/monitor/ResourceMonitor.h"
@@ -209,6 +212,12 @@ TEST_F(Model, TheDownloadRetentionFollowsThePreferenceAndOutlivesTheApplication)
     changed.downloadCacheDays = 30;
     app->setPreferences(changed);
     EXPECT_EQ(retention(), 30);
+    // A new retention prunes at once: a transfer no download needs goes.
+    const auto orphan = launch.env.dataDirectory() / "Transfers" / "orphan";
+    std::ofstream(orphan) << "x";
+    changed.downloadCacheDays = 2;
+    app->setPreferences(changed);
+    EXPECT_FALSE(std::filesystem::exists(orphan));
     app.reset();
     EXPECT_EQ(retention(), 7);
 }
@@ -217,7 +226,7 @@ TEST_F(Model, FiveServicesAnnounceTheirChangesThroughTheApplication) {
     int announced = 0;
     app->objectWillChange.connect([&] { ++announced; });
     app->blocker().started = true;
-    app->downloads().items = std::vector<DownloadItem>{};
+    test::addDownload(app->downloads(), Uuid::make());
     app->weather().loading = true;
     app->sites().entries = std::vector<PopularSite>{};
     app->tabPreviews().entries = std::map<Uuid, TabPreviewCache::Entry>{};

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include "core/app/QuitChecks.h"
-#include "core/downloads/DownloadManager.h"
 
 using namespace mirl;
 
@@ -38,15 +37,6 @@ TEST(QuitChecks, TheFirstCheckThatAppliesDecides) {
          {Reply::Later, false, std::nullopt, std::nullopt}},
     };
     for (const auto& c : cases) EXPECT_EQ(decideQuit(c.in), c.expected) << c.name;
-}
-
-TEST(QuitChecks, OnlyTransferringOrStartingDownloadsHoldTheQuit) {
-    DownloadItem finished{.finished = true}, failed{.error = "no space"}, paused{}, starting{.starting = true};
-    EXPECT_FALSE(isActiveDownload(finished, true));
-    EXPECT_FALSE(isActiveDownload(failed, true));
-    EXPECT_FALSE(isActiveDownload(paused, false));
-    EXPECT_TRUE(isActiveDownload(paused, true));
-    EXPECT_TRUE(isActiveDownload(starting, false));
 }
 
 TEST(QuitChecks, AlertAnswers) {

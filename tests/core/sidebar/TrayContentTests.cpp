@@ -2,6 +2,7 @@
 
 #include "core/sidebar/DownloadTrayProgress.h"
 #include "core/sidebar/TrayContent.h"
+#include "support/FakeDownloads.h"
 
 #include <cmath>
 
@@ -38,12 +39,10 @@ TEST(TrayContentTest, EachSectionShowsThreeRowsOrItsEmptyText) {
     Favorite inFolder;
     inFolder.folderID = Uuid::make();
     empty.favorites = {inFolder};
-    std::vector<DownloadItem> downloads;
-    for (int i = 0; i < 5; ++i) {
-        DownloadItem item;
-        item.profileID = i == 1 ? privateProfile.id : regular.id;
-        downloads.push_back(item);
-    }
+    std::vector<std::shared_ptr<DownloadItem>> downloads;
+    for (int i = 0; i < 5; ++i)
+        downloads.push_back(
+            std::make_shared<DownloadItem>(Uuid::make(), i == 1 ? privateProfile.id : regular.id, Uuid::make(), Date{}));
 
     using Empty = std::optional<std::pair<std::string, std::string>>;
     struct Case {
@@ -74,7 +73,7 @@ TEST(TrayContentTest, EachSectionShowsThreeRowsOrItsEmptyText) {
     }
     // The newest three downloads of the profile, in the manager's order.
     auto body = trayBody(TraySection::downloads, regular, downloads);
-    EXPECT_EQ(body.downloads, (std::vector<Uuid>{downloads[0].id, downloads[2].id, downloads[3].id}));
+    EXPECT_EQ(body.downloads, (std::vector<Uuid>{downloads[0]->id, downloads[2]->id, downloads[3]->id}));
     EXPECT_EQ(trayBody(TraySection::favorites, regular, {}).links.front().title, "saved 1");
 }
 
@@ -109,62 +108,100 @@ TEST(TrayContentTest, ThePickerFollowsClicksKeysAndSwipes) {
 }
 
 TEST(TrayContentTest, ADownloadRowShowsItsProgressOrItsState) {
-    DownloadItem running;
-    running.fraction = 0.25;
-    DownloadItem paused = running;
-    paused.canResume = true;
-    DownloadItem done;
-    done.finished = true;
-    done.destination = "/tmp/a";
-    DownloadItem deleted = done;
-    deleted.fileMissing = true;
-    DownloadItem failed = running;
-    failed.error = "disk full";
-    DownloadItem finishedWithError = done;
-    finishedWithError.error = "late";
-    const std::pair<DownloadItem, TrayDownloadStatus> cases[] = {
-        {running, {0.25, ""}},           {paused, {0.25, ""}},          {done, {std::nullopt, "saved"}},
+    auto make = [](const std::function<void(DownloadItem&)>& shape) {
+        auto item = std::make_shared<DownloadItem>(Uuid::make(), Uuid::make(), Uuid::make(), Date{});
+        shape(*item);
+        return item;
+    };
+    auto running = make([](DownloadItem& d) { d.fraction = 0.25; });
+    auto waiting = make([](DownloadItem& d) {
+        d.fraction = 0.25;
+        d.starting = true;
+    });
+    auto done = make([](DownloadItem& d) {
+        d.finished = true;
+        d.destination = "/tmp/a";
+    });
+    auto deleted = make([](DownloadItem& d) {
+        d.finished = true;
+        d.destination = "/tmp/a";
+        d.fileMissing = true;
+    });
+    auto failed = make([](DownloadItem& d) {
+        d.fraction = 0.25;
+        d.error = "disk full";
+    });
+    auto finishedWithError = make([](DownloadItem& d) {
+        d.finished = true;
+        d.error = "late";
+    });
+    const std::pair<std::shared_ptr<DownloadItem>, TrayDownloadStatus> cases[] = {
+        {running, {0.25, ""}},           {waiting, {0.25, ""}},          {done, {std::nullopt, "saved"}},
         {deleted, {std::nullopt, "deleted"}}, {failed, {std::nullopt, "disk full"}},
         {finishedWithError, {std::nullopt, "saved"}},
     };
-    for (const auto& [item, status] : cases) EXPECT_EQ(trayDownloadStatus(item), status) << item.statusText();
+    for (const auto& [item, status] : cases) EXPECT_EQ(trayDownloadStatus(*item), status) << item->statusText();
+}
+
+TEST(TrayContentTest, ARunningRowsBarTellsTheSpeedAndTheTimeLeft) {
+    auto item = std::make_shared<DownloadItem>(Uuid::make(), Uuid::make(), Uuid::make(), Date{});
+    item->download = std::make_shared<test::ScriptedTransfer>();
+    item->fraction = 1.2 / 3.4;
+    item->statistics = {1'200'000, 3'400'000, 185, 300'000.0};
+    EXPECT_EQ(trayDownloadHelp(*item),
+              "1.2\u00A0MB of 3.4\u00A0MB · 300.0\u00A0kB/s\n3m 5s elapsed · about 8s remaining");
+    item->statistics.bytesPerSecond.reset();
+    EXPECT_EQ(trayDownloadHelp(*item),
+              "1.2\u00A0MB of 3.4\u00A0MB · calculating speed…\n3m 5s elapsed · estimating time remaining…");
+    item->error = "paused";
+    EXPECT_EQ(trayDownloadHelp(*item), std::nullopt);  // the row says "paused" instead
 }
 
 TEST(TrayContentTest, TheTrayButtonSummarisesTheRunningDownloadsOfItsProfile) {
     const Uuid mine = Uuid::make(), theirs = Uuid::make();
-    auto item = [](const Uuid& profile, bool running, double fraction) {
-        DownloadItem d;
-        d.profileID = profile;
-        d.running = running;
-        d.fraction = fraction;
+    auto item = [](const Uuid& profile, std::int64_t done, std::int64_t total, double fraction) {
+        auto d = std::make_shared<DownloadItem>(Uuid::make(), profile, Uuid::make(), Date{});
+        auto transfer = std::make_shared<test::ScriptedTransfer>();
+        transfer->received = done;
+        transfer->expected = total;
+        d->download = transfer;
+        d->fraction = fraction;
         return d;
     };
-    auto starting = item(mine, false, 0);
-    starting.starting = true;
-    auto finished = item(mine, false, 1);
-    finished.finished = true;
-    auto failed = item(mine, true, 0.5);
-    failed.error = "lost";
-    auto paused = item(mine, false, 0.7);
-    auto broken = item(mine, true, std::nan(""));
+    auto starting = item(mine, 0, 0, 0);
+    starting->download.reset();
+    starting->starting = true;
+    auto finished = item(mine, 1, 1, 1);
+    finished->download.reset();
+    finished->finished = true;
+    auto failed = item(mine, 50, 100, 0.5);
+    failed->error = "lost";
+    auto paused = item(mine, 70, 100, 0.7);
+    paused->download.reset();
+    auto broken = item(mine, 0, -1, std::nan(""));
     struct Case {
         const char* what;
-        std::vector<DownloadItem> items;
+        std::vector<std::shared_ptr<DownloadItem>> items;
         DownloadProgressSummary summary;
         const char* spoken;
     };
     const Case cases[] = {
         {"none", {}, {}, ""},
-        {"another profile's", {item(theirs, true, 0.5)}, {}, ""},
+        {"another profile's", {item(theirs, 50, 100, 0.5)}, {}, ""},
         {"finished, failed and paused ones", {finished, failed, paused}, {}, ""},
-        {"one", {item(mine, true, 0.426)}, {1, 0.426, false}, "1 download, 42%"},
-        {"two", {item(mine, true, 0.25), item(mine, true, 0.75), item(theirs, true, 0)}, {2, 0.5, false},
+        {"one", {item(mine, 426, 1000, 0.426)}, {1, 0.426, false}, "1 download, 42%"},
+        {"two", {item(mine, 25, 100, 0.25), item(mine, 75, 100, 0.75), item(theirs, 0, 100, 0)}, {2, 0.5, false},
          "2 downloads, 50%"},
-        {"one without a size yet", {starting, item(mine, true, 0.5)}, {2, 0.25, true}, "2 downloads in progress"},
-        {"a share that is no number", {broken}, {1, 0, false}, "1 download, 0%"},
+        {"one without a size yet", {starting, item(mine, 50, 100, 0.5)}, {2, 0.5, true}, "2 downloads in progress"},
+        {"a share that is no number", {broken}, {1, 0, true}, "1 download in progress"},
     };
     for (const auto& c : cases) {
-        const auto summary = downloadProgressSummary(c.items, mine);
+        std::vector<const DownloadItem*> active;
+        for (const auto& i : c.items)
+            if (i->isActive()) active.push_back(i.get());
+        DownloadProgressState state;
+        state.update(active);
+        const auto summary = state.summary(mine);
         EXPECT_EQ(summary, c.summary) << c.what;
         EXPECT_EQ(summary.accessibilityText(), c.spoken) << c.what;
     }
@@ -194,6 +231,29 @@ TEST(TrayContentTest, TheTrayButtonsBarShowsTheShareOrSweeps) {
     EXPECT_EQ(trayButtonLabel(0), "open tray");
     EXPECT_EQ(trayButtonHelp(0.5), "close tray (Ctrl+Alt+Y)");
     EXPECT_EQ(trayButtonLabel(0.01), "close tray");
+}
+
+TEST(TrayContentTest, TheTrayButtonBouncesAndFlashes) {
+    EXPECT_EQ(trayBounce(0), TrayBounce{});
+    EXPECT_EQ(trayBounce(trayBounceDuration), TrayBounce{});
+    // It dips 2 points, then jumps about 3 above its place while it swells to 115 %.
+    auto dip = trayBounce(0.08);
+    EXPECT_NEAR(dip.offset, 2, 1e-9);
+    auto swell = trayBounce(0.10);
+    EXPECT_NEAR(swell.scale, 1.15, 0.01);
+    double highest = 0;
+    for (double t = 0; t < trayBounceDuration; t += 0.01) highest = std::min(highest, trayBounce(t).offset);
+    EXPECT_LT(highest, -2.0);
+    EXPECT_GT(highest, -3.01);
+    EXPECT_NEAR(trayBounce(0.49).offset, 0, 0.2);
+    EXPECT_NEAR(trayBounce(0.49).scale, 1, 0.02);
+
+    EXPECT_DOUBLE_EQ(trayFlashOpacity(0), 0);
+    EXPECT_DOUBLE_EQ(trayFlashOpacity(0.1), 0.18);
+    EXPECT_DOUBLE_EQ(trayFlashOpacity(0.3), 0.18);
+    EXPECT_NEAR(trayFlashOpacity(0.4), 0.18, 1e-12);
+    EXPECT_LT(trayFlashOpacity(0.5), 0.18);
+    EXPECT_DOUBLE_EQ(trayFlashOpacity(trayFlashDuration), 0);
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include "core/downloads/DownloadRequests.h"
+#include "support/FakeDownloads.h"
 #include "support/TabFixture.h"
 
 using namespace mirl;
@@ -7,11 +9,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-struct FakeDownload final : PageDownload {
-    std::string address() const override { return "https://example.com/a.zip"; }
-    void cancel() override {}
-    void follow(PageDownloadEvents) override {}
-};
+using FakeDownload = test::ScriptedTransfer;
 
 struct RecordingRequests final : DownloadRequests {
     void registerDownload(DownloadRequest request) override { requests.push_back(std::move(request)); }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/downloads/DownloadClickOrigin.h"
 #include "core/tabs/ResponsePolicy.h"
 
 using namespace mirl;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/downloads/DownloadManager.h"
+#include "support/FakeDownloads.h"
 #include "core/passwords/PasswordOffer.h"
 #include "core/web/PointerLockOffer.h"
 #include "support/WindowFixture.h"
@@ -28,11 +29,19 @@ protected:
         for (const auto& tab : tabs) out.push_back(tab->canUnload(60s, true));
         return out;
     }
-    static DownloadItem download(const Uuid& profileID, bool finished) {
-        DownloadItem item;
-        item.profileID = profileID;
-        item.finished = finished;
-        return item;
+    // A running or finished download of the profile in the application's list.
+    void addDownload(const Uuid& profileID, bool finished) {
+        test::addDownload(app.downloads(), profileID, [&](DownloadItem& item) {
+            item.finished = finished;
+            if (!finished) item.download = std::make_shared<test::ScriptedTransfer>();
+        });
+    }
+    void removeDownloads() {
+        while (!app.downloads().items().empty()) {
+            auto item = app.downloads().items().front();
+            item->download.reset();
+            app.downloads().remove(*item);
+        }
     }
 
     std::vector<std::shared_ptr<BrowserTab>> tabs;
@@ -69,16 +78,16 @@ TEST_F(TabSleepingWindowTest, WhatTheWindowHoldsKeepsTabsAwake) {
          [&] { native.sheet = false; },
          {false, false, false, false}},
         {"a running download of the profile",
-         [&] { app.downloads().items = std::vector<DownloadItem>{download(first, false)}; },
-         [&] { app.downloads().items = std::vector<DownloadItem>{}; },
+         [&] { addDownload(first, false); },
+         [&] { removeDownloads(); },
          {false, false, false, false}},
         {"a finished download of the profile",
-         [&] { app.downloads().items = std::vector<DownloadItem>{download(first, true)}; },
-         [&] { app.downloads().items = std::vector<DownloadItem>{}; },
+         [&] { addDownload(first, true); },
+         [&] { removeDownloads(); },
          {false, true, true, true}},
         {"a running download of another profile",
-         [&] { app.downloads().items = std::vector<DownloadItem>{download(second, false)}; },
-         [&] { app.downloads().items = std::vector<DownloadItem>{}; },
+         [&] { addDownload(second, false); },
+         [&] { removeDownloads(); },
          {false, true, true, true}},
     };
     for (const auto& c : cases) {

@@ -17,6 +17,7 @@
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuTitles.h"
 #include "core/downloads/DownloadManager.h"
+#include "support/FakeDownloads.h"
 #include "core/model/Favorite.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
@@ -588,25 +589,24 @@ TEST_F(ShellTest, HelpBringsItsWindowForwardBeforeItsPageOpens) {
 TEST_F(ShellTest, PauseAndQuitPausesTheDownloadsFirst) {
     shell->didFinishLaunching();
     auto& downloads = app->downloads();
-    std::vector<DownloadItem> items(2);
-    items[0].running = true;
-    items[1].starting = true;
-    downloads.items = items;
-    std::vector<Uuid> pauseAsked;
-    auto asked =
-        downloads.transferAction.connect([&](const Uuid& id, DownloadAction) { pauseAsked.push_back(id); });
+    const Uuid profile = window().selectedProfileID.get();
+    auto transfer = std::make_shared<test::ScriptedTransfer>();
+    auto starting = test::addDownload(downloads, profile, [](DownloadItem& d) { d.starting = true; });
+    auto running = test::addDownload(downloads, profile, [&](DownloadItem& d) { d.download = transfer; });
 
     gtkApp->activate_action("quit");
     ASSERT_TRUE(shell->quitAlertVisible());
     EXPECT_EQ(shell->quitAlert()->button(0).get_label(), "pause and quit");
     shell->quitAlert()->button(0).activate();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !shell->quitAlertVisible(); }, 5));
-    asked.disconnect();
-    EXPECT_EQ(pauseAsked, std::vector<Uuid>{downloads.items->front().id});
-    for (const auto& item : downloads.items.get()) {
-        EXPECT_EQ(item.error, std::optional<std::string>("paused"));
-        EXPECT_FALSE(isActiveDownload(item, item.running));
+    // Only the running one had a transfer to pause, keeping what resumes it.
+    EXPECT_EQ(transfer->cancels, 1);
+    EXPECT_TRUE(transfer->keptPartial);
+    for (const auto& item : downloads.items()) {
+        EXPECT_EQ(item->error, std::optional<std::string>("paused"));
+        EXPECT_FALSE(item->isActive());
     }
+    EXPECT_TRUE(running->resumeData);
 }
 
 TEST_F(ShellTest, ABookmarkSavedWithASplitOpensAsASplitFromItsMenuItem) {

@@ -16,6 +16,7 @@
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/DownloadTrayButton.h"
+#include "support/FakeDownloads.h"
 #include "gui/sidebar/PinnedTabGrid.h"
 #include "gui/sidebar/SidebarControls.h"
 #include "gui/sidebar/SidebarDivider.h"
@@ -1685,17 +1686,17 @@ TEST_F(SidebarViewTest, TheTrayButtonShowsTheRunningDownloadsOfTheWindowsProfile
     EXPECT_FALSE(button.progressBar().get_visible());
     EXPECT_EQ(std::string(button.get_tooltip_text()), "open tray (Ctrl+Alt+Y)");
 
-    DownloadItem mine, elsewhere;
-    mine.profileID = profileID;
-    mine.name = "report.pdf";
-    mine.running = true;
-    mine.fraction = 0.4;
-    elsewhere.profileID = Uuid::make();
-    elsewhere.running = true;
+    auto& downloads = app.downloads();
     // Another profile's download leaves the bar away.
-    app.downloads().items = {elsewhere};
+    auto elsewhere = test::addDownload(downloads, Uuid::make(), [](DownloadItem& d) { d.download = test::transferAt(0, 100); });
+    downloads.updateDockTile();
     EXPECT_FALSE(button.progressBar().get_visible());
-    app.downloads().items = {mine, elsewhere};
+    auto mine = test::addDownload(downloads, profileID, [](DownloadItem& d) {
+        d.name = "report.pdf";
+        d.download = test::transferAt(40, 100);
+        d.fraction = 0.4;
+    });
+    downloads.updateDockTile();
     EXPECT_TRUE(button.progressBar().get_visible());
     EXPECT_EQ(button.summary(), (DownloadProgressSummary{1, 0.4, false}));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return button.progressBar().get_width() == 22; }, 30));
@@ -1706,9 +1707,10 @@ TEST_F(SidebarViewTest, TheTrayButtonShowsTheRunningDownloadsOfTheWindowsProfile
     sidebar().finishTraySettle();
     EXPECT_EQ(button.expansion(), 1);
     EXPECT_EQ(std::string(button.get_tooltip_text()), "close tray (Ctrl+Alt+Y)");
-    mine.finished = true;
-    mine.running = false;
-    app.downloads().items = {mine};
+    mine->download.reset();
+    mine->finished = true;
+    elsewhere->download.reset();
+    downloads.updateDockTile();
     EXPECT_FALSE(button.progressBar().get_visible());
 }
 

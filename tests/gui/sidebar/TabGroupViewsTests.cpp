@@ -32,6 +32,7 @@
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sidebar/TrayDownloadRow.h"
+#include "support/FakeDownloads.h"
 #include "gui/sidebar/TrayScrollDriverView.h"
 #include "gui/sidebar/TrayView.h"
 #include "gui/windows/MirlBrowserWindow.h"
@@ -166,17 +167,6 @@ protected:
     WindowRootView* root = nullptr;
 };
 
-// The transfer actions the tray asks of the downloads while it lives.
-struct TransferRecorder {
-    explicit TransferRecorder(DownloadManager& downloads)
-        : connection(downloads.transferAction.connect(
-              [this](const Uuid&, DownloadAction action) { asked.push_back(action); })) {}
-    ~TransferRecorder() { connection.disconnect(); }
-    TransferRecorder(const TransferRecorder&) = delete;
-    TransferRecorder& operator=(const TransferRecorder&) = delete;
-    std::vector<DownloadAction> asked;
-    sigc::connection connection;
-};
 
 TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndPicksAColour) {
     auto red = open("/red"), green = open("/green"), blue = open("/blue");
@@ -1383,22 +1373,24 @@ TEST_F(TabGroupViewsTest, AWheelNearTheSidebarsBottomPullsTheTrayAndReachesNothi
 
 TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
     auto& downloads = app.downloads();
-    DownloadItem running, missing, failed;
-    for (auto* item : {&running, &missing, &failed}) item->profileID = profileID;
-    running.name = "the quarterly report of the northern office with every appendix.pdf";
-    running.running = true;
-    running.fraction = 0.4;
-    running.sourceAddress = "https://files.example/report.pdf";
-    missing.name = "notes.txt";
-    missing.finished = true;
-    missing.destination = folder / "notes.txt";
-    missing.fileMissing = true;
-    failed.name = "archive.zip";
-    failed.error = "the network connection was lost";
-    failed.canRestart = true;
-    downloads.items = {running, missing, failed};
-    TransferRecorder recorder(downloads);
-    auto& asked = recorder.asked;
+    auto transfer = test::transferAt(40, 100);
+    auto failed = test::addDownload(downloads, profileID, [](DownloadItem& d) {
+        d.name = "archive.zip";
+        d.error = "the network connection was lost";
+        d.sourceURL = "https://files.example/archive.zip";
+    });
+    auto missing = test::addDownload(downloads, profileID, [&](DownloadItem& d) {
+        d.name = "notes.txt";
+        d.finished = true;
+        d.destination = folder / "notes.txt";
+        d.fileMissing = true;
+    });
+    auto running = test::addDownload(downloads, profileID, [&](DownloadItem& d) {
+        d.name = "the quarterly report of the northern office with every appendix.pdf";
+        d.download = transfer;
+        d.fraction = 0.4;
+        d.sourceURL = "https://files.example/report.pdf";
+    });
     auto* tray = &openTray(TraySection::downloads);
     settle();
     screenshot("tray-downloads");
@@ -1406,74 +1398,77 @@ TEST_F(TabGroupViewsTest, TheTraysDownloadRowsFollowTheirDownloads) {
 
     // A running download: its progress and the pause and stop buttons; the long name stops
     // short of them.
-    auto* row = tray->downloadRows().at(running.id).get();
+    auto* row = tray->downloadRows().at(running->id).get();
     ASSERT_NE(row->progressBar(), nullptr);
     EXPECT_DOUBLE_EQ(row->progressBar()->get_fraction(), 0.4);
     ASSERT_EQ(row->controls().size(), 2u);
-    EXPECT_EQ(std::string(row->name().get_tooltip_text()), running.name);
+    EXPECT_EQ(std::string(row->name().get_tooltip_text()), running->name);
     graphene_rect_t name, controls;
     ASSERT_TRUE(gtk_widget_compute_bounds(row->name().gobj(), GTK_WIDGET(row->gobj()), &name));
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(row->controls().front()->gobj()), GTK_WIDGET(row->gobj()), &controls));
     EXPECT_LE(name.origin.x + name.size.width, controls.origin.x);
     row->perform(DownloadAction::pause);
-    EXPECT_EQ(asked, std::vector<DownloadAction>{DownloadAction::pause});
+    EXPECT_EQ(transfer->cancels, 1);
+    EXPECT_TRUE(transfer->keptPartial);
+    EXPECT_EQ(running->error, std::optional<std::string>("paused"));
     row->perform(DownloadAction::copyLink);
     ASSERT_TRUE(state->feedback.notice.get());
     EXPECT_EQ(state->feedback.notice.get()->text, "link copied");
 
     // The deleted file: struck through, "deleted", its buttons off.
-    auto* gone = tray->downloadRows().at(missing.id).get();
+    auto* gone = tray->downloadRows().at(missing->id).get();
     EXPECT_TRUE(gone->nameStruck());
     ASSERT_NE(gone->statusLabel(), nullptr);
     EXPECT_EQ(gone->statusLabel()->get_text(), "deleted");
     for (auto* button : gone->controls()) EXPECT_FALSE(button->get_sensitive());
     // The failed one: its error in place of the bar, and a way to start again.
-    auto* broken = tray->downloadRows().at(failed.id).get();
+    auto* broken = tray->downloadRows().at(failed->id).get();
     ASSERT_NE(broken->statusLabel(), nullptr);
-    EXPECT_EQ(std::string(broken->statusLabel()->get_text()), *failed.error);
+    EXPECT_EQ(std::string(broken->statusLabel()->get_text()), *failed->error);
     EXPECT_EQ(broken->progressBar(), nullptr);
     ASSERT_EQ(broken->controls().size(), 1u);
-    // One button leaves the texts more room than two.
-    EXPECT_LT(broken->controlsWidth(), row->controlsWidth());
-    EXPECT_EQ(test::menuModelLabels(G_MENU_MODEL(broken->menuModel()->gobj())), (std::vector<std::string>{"open when finished", "restart", "remove from list"}));
+    EXPECT_EQ(test::menuModelLabels(G_MENU_MODEL(broken->menuModel()->gobj())),
+              (std::vector<std::string>{"open when finished", "restart", "copy download link", "remove from list"}));
 
     // Finishing keeps the row; the bar gives way to "saved" and the texts follow the controls.
-    running.running = false;
-    running.finished = true;
-    running.destination = folder / "report.pdf";
-    downloads.items = {running, missing, failed};
+    running->error.reset();
+    running->download.reset();
+    running->finished = true;
+    running->fraction = 1;
+    running->destination = folder / "report.pdf";
+    downloads.publish(*running);
     ASSERT_TRUE(tray->get_visible());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return row->progressBar() == nullptr; }, 10));
     settle();
-    ASSERT_EQ(tray->downloadRows().at(running.id).get(), row);
+    ASSERT_EQ(tray->downloadRows().at(running->id).get(), row);
     ASSERT_NE(row->statusLabel(), nullptr);
     EXPECT_EQ(row->statusLabel()->get_text(), "saved");
     ASSERT_TRUE(gtk_widget_compute_bounds(row->name().gobj(), GTK_WIDGET(row->gobj()), &name));
     ASSERT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(row->controls().front()->gobj()), GTK_WIDGET(row->gobj()), &controls));
     EXPECT_LE(name.origin.x + name.size.width, controls.origin.x);
+    // Two buttons here, one on the failed row: that row leaves its texts more room.
+    EXPECT_LT(broken->controlsWidth(), row->controlsWidth());
     screenshot("tray-downloads-saved");
 
     // Removing one from the list takes its row away.
     broken->perform(DownloadAction::remove);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return tray->downloadRows().size() == 2; }, 10));
-    EXPECT_FALSE(tray->downloadRows().count(failed.id));
+    EXPECT_FALSE(tray->downloadRows().count(failed->id));
 }
 
 // The row's right-click menu, found by a real secondary click, has the search on top: typing
 // leaves the matching item and Return runs it.
 TEST_F(TabGroupViewsTest, ADownloadRowsRightClickMenuCanBeSearched) {
     auto& downloads = app.downloads();
-    DownloadItem failed;
-    failed.profileID = profileID;
-    failed.name = "archive.zip";
-    failed.error = "the network connection was lost";
-    failed.canRestart = true;
-    downloads.items = {failed};
-    TransferRecorder recorder(downloads);
-    auto& asked = recorder.asked;
+    const std::optional<std::string> lost = "the network connection was lost";
+    auto failed = test::addDownload(downloads, profileID, [&](DownloadItem& d) {
+        d.name = "archive.zip";
+        d.error = lost;
+        d.sourceURL = server.url("/one");
+    });
     auto* tray = &openTray(TraySection::downloads);
     settle();
-    auto* row = tray->downloadRows().at(failed.id).get();
+    auto* row = tray->downloadRows().at(failed->id).get();
     test::XPointer::move(test::XPointer::centreOf(*row));
     test::XPointer::settle();
     test::XPointer::click(3);
@@ -1490,8 +1485,8 @@ TEST_F(TabGroupViewsTest, ADownloadRowsRightClickMenuCanBeSearched) {
     settle();
     screenshot("tray-download-menu-search");
     EXPECT_TRUE(search->handleCommand(MenuSearchSession::Command::enter));
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !asked.empty(); }, 10));
-    EXPECT_EQ(asked, std::vector<DownloadAction>{DownloadAction::restart});
+    // The restart began in the window's page: the reason it stopped is gone.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return failed->error != lost; }, 10));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <mutex>
 
 #include "core/downloads/DownloadManager.h"
+#include "core/downloads/DownloadRequests.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
 #include "core/search/TopLevelDomains.h"
@@ -22,6 +23,8 @@
 #include "core/tabs/NavigationPolicy.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SystemClock.h"
+#include "platform/ThreadBackgroundQueue.h"
+#include "support/FakeDownloads.h"
 #include "support/FakeTabHost.h"
 #include "support/FramedSite.h"
 #include "support/LoopbackServer.h"
@@ -497,10 +500,13 @@ namespace {
 // Takes the downloads as the application's list would, and stops each so nothing is saved.
 struct RecordingDownloads final : DownloadRequests {
     void registerDownload(DownloadRequest request) override {
-        request.download->cancel();
+        address = request.download->originalAddress().value_or("");
+        request.download->cancel(false, {});
         requests.push_back(std::move(request));
     }
     std::vector<DownloadRequest> requests;
+    // The address of the last one.
+    std::string address;
 };
 
 }  // namespace
@@ -558,7 +564,7 @@ TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheir
         }
         ASSERT_TRUE(downloaded());
         const auto& request = downloads.requests.back();
-        EXPECT_EQ(request.download->address(), files.url(c.path));
+        EXPECT_EQ(downloads.address, files.url(c.path));
         EXPECT_EQ(request.profileID, profileID);
         EXPECT_EQ(request.ownerWindowID, host.windowID());
         EXPECT_EQ(request.sourceWebView.lock().get(), page);
@@ -590,36 +596,51 @@ TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheir
     // The returned reference is the caller's; the engine keeps its own while the download runs.
     g_object_unref(webkit_web_view_download_uri(page->view(), files.url("/attachment").c_str()));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return downloads.requests.size() > before; }));
-    EXPECT_EQ(downloads.requests.back().download->address(), files.url("/attachment"));
+    EXPECT_EQ(downloads.address, files.url("/attachment"));
 }
 
 TEST_F(BrowserTabWebTest, TheDownloadListFollowsAPagesDownloadUntilItsFileIsSaved) {
-    DownloadManager manager;
+    ThreadBackgroundQueue background;
+    DownloadManager manager(queue, clock, background);
+    test::FakeDownloadHost downloadHost;
+    downloadHost.profiles[profileID] = false;
+    downloadHost.asks = false;
+    auto window = std::make_shared<test::FakeDownloadWindow>(queue, profileID);
+    window->id = host.windowID();
+    downloadHost.windows.push_back(window);
+    manager.host = &downloadHost;
+    manager.setup(folder / "mirl");
+    // The click is the item's until its flight takes it, once the destination is known.
+    std::optional<DownloadClickOrigin> askedWith;
+    manager.destinationChooser = [&](DownloadItem& item, auto answer) {
+        askedWith = item.clickOrigin;
+        answer(folder / "notes.txt");
+    };
     host.downloads = &manager;
     auto tab = makeTab();
     loadAndWait(*tab, "/one");
     tab->downloadClickOrigin = DownloadClickOrigin{5, 6, clock.monotonic()};
     tab->load(*Url::parse(server.url("/file")));
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !manager.items->empty(); }));
-    EXPECT_EQ(manager.items->front().sourceAddress, std::optional<std::string>(server.url("/file")));
-    EXPECT_EQ(manager.items->front().windowID, host.windowID());
-    EXPECT_EQ(manager.items->front().clickOrigin, tab->downloadClickOrigin);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !manager.items().empty(); }));
+    auto item = manager.items().front();
+    EXPECT_EQ(item->sourceURL, std::optional<std::string>(server.url("/file")));
+    EXPECT_EQ(item->windowID, host.windowID());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return askedWith.has_value() || item->error.has_value(); }));
+    EXPECT_EQ(askedWith, tab->downloadClickOrigin);
 
-    // The engine saves it in the session's folder for downloads; the item follows to the end.
-    ASSERT_TRUE(test::runMainLoopUntil(
-        [&] { return manager.items->front().finished || manager.items->front().error.has_value(); }));
-    const DownloadItem item = manager.items->front();
-    ASSERT_FALSE(item.error) << *item.error;
-    EXPECT_EQ(item.fraction, 1);
-    EXPECT_FALSE(item.running);
-    ASSERT_TRUE(item.destination);
-    EXPECT_EQ(item.name, "notes.txt");
-    EXPECT_EQ(item.destination->filename().string().rfind("notes", 0), 0u) << *item.destination;
-    std::ifstream saved(*item.destination);
+    // The transfer is written in the program's folder and moved where the user chose.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return item->finished || item->error.has_value(); }));
+    ASSERT_FALSE(item->error) << *item->error;
+    EXPECT_EQ(item->fraction, 1);
+    EXPECT_FALSE(item->isActive());
+    EXPECT_EQ(item->name, "notes.txt");
+    EXPECT_EQ(item->destination, folder / "notes.txt");
+    std::ifstream saved(folder / "notes.txt");
     std::stringstream content;
     content << saved.rdbuf();
     EXPECT_EQ(content.str(), "notes");
-    std::filesystem::remove(*item.destination);
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "mirl" / "Transfers"));
+    host.downloads = nullptr;
 }
 
 namespace {

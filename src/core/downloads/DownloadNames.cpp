@@ -1,0 +1,72 @@
+#include "core/downloads/DownloadNames.h"
+
+#include "core/base/Text.h"
+#include "core/base/Url.h"
+#include "core/privacy/SiteOriginKey.h"
+
+namespace mirl {
+
+namespace {
+
+bool isHiddenScalar(char32_t c) {
+    return c < 0x20 || (c >= 0x7F && c <= 0x9F) || c == 0x200E || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+           (c >= 0x2066 && c <= 0x2069);
+}
+
+}  // namespace
+
+std::string downloadFileName(std::string_view suggested) {
+    // The last path component, as a path reads it: trailing separators don't count.
+    while (!suggested.empty() && suggested.back() == '/') suggested.remove_suffix(1);
+    if (auto slash = suggested.rfind('/'); slash != std::string_view::npos) suggested.remove_prefix(slash + 1);
+    std::string name;
+    for (std::size_t i = 0; i < suggested.size();) {
+        char32_t c = nextScalar(suggested, i);
+        if (!isHiddenScalar(c)) appendUtf8(name, c);
+    }
+    if (name.empty() || name == "." || name == "..") return "download";
+    return name;
+}
+
+std::optional<std::string> downloadOrigin(const std::optional<std::string>& address) {
+    if (!address) return std::nullopt;
+    auto url = Url::parse(*address);
+    if (!url) return std::nullopt;
+    if (url->scheme() && asciiLowercased(*url->scheme()) == "blob") {
+        if (address->size() < 5) return std::nullopt;
+        return siteOriginKey(Url::parse(std::string_view(*address).substr(5)));
+    }
+    return siteOriginKey(*url);
+}
+
+DownloadPermissionAlert downloadPermissionAlert(const std::optional<std::string>& origin, const std::string& name,
+                                                bool privateProfile) {
+    DownloadPermissionAlert alert;
+    if (!origin) {
+        alert.message = "allow this download?";
+        alert.informativeText = name + ". mirl can’t identify the site, so this choice won’t be saved.";
+        return alert;
+    }
+    std::string site = *origin;
+    std::string lower = asciiLowercased(site);
+    if (lower.starts_with("https://"))
+        site.erase(0, 8);
+    else if (lower.starts_with("http://"))
+        site.erase(0, 7);
+    alert.message = site + " wants to download " + name + ".";
+    alert.informativeText = privateProfile ? "your choice applies only to this private session."
+                                           : "mirl will remember your choice for this site in this profile. you can "
+                                             "change it in website settings.";
+    return alert;
+}
+
+bool opensAsProgram(std::string_view contentType) {
+    std::string type = asciiLowercased(contentType);
+    for (const char* program : {"application/x-desktop", "application/x-executable", "application/x-sharedlib",
+                                "application/vnd.appimage", "application/x-pie-executable",
+                                "application/x-appimage", "application/x-ms-dos-executable"})
+        if (type == program) return true;
+    return false;
+}
+
+}  // namespace mirl

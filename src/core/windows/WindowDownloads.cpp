@@ -1,0 +1,50 @@
+#include "core/windows/WindowDownloads.h"
+
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
+
+namespace mirl {
+
+WindowDownloads::WindowDownloads(BrowserWindowState& window)
+    : window_(window), feedback_(window.application.environment().mainQueue, *this) {}
+
+Uuid WindowDownloads::windowID() const { return window_.id; }
+
+Uuid WindowDownloads::selectedProfileID() const { return window_.selectedProfileID.get(); }
+
+bool WindowDownloads::isOnScreen() const {
+    if (auto* coordinator = window_.application.coordinator) return coordinator->isOnScreen(window_);
+    return window_.nativeWindow() != nullptr;
+}
+
+std::shared_ptr<WebPage> WindowDownloads::selectedPage() {
+    auto tab = window_.selectedTab();
+    if (!tab || tab->isDisposed.get()) return nullptr;
+    tab->webView();
+    return tab->existingWebView();
+}
+
+void WindowDownloads::postStatusNotice(const std::string& icon, const std::string& text, bool copied) {
+    window_.feedback.post(copied ? BrowserNotice::Kind::copied : BrowserNotice::Kind::status, icon, text);
+}
+
+void WindowDownloads::enqueueSheet(std::function<void(std::function<void()> done)> start,
+                                   std::function<void()> cancel) {
+    if (auto* coordinator = window_.application.coordinator)
+        coordinator->enqueueSheet(window_, std::move(start), std::move(cancel));
+    else if (cancel)
+        cancel();
+}
+
+bool WindowDownloads::sidebarPresented() const { return window_.sidebarPresented.get(); }
+
+bool WindowDownloads::hoveredSidebar() const { return window_.hoveredSidebar.get(); }
+
+void WindowDownloads::setHoveredSidebar(bool hovered) { window_.hoveredSidebar.setIfChanged(hovered); }
+
+bool WindowDownloads::keepsSidebar() const {
+    return window_.sidebarVisible.get() || (pointerOverSidebar && pointerOverSidebar());
+}
+
+}  // namespace mirl

@@ -1,0 +1,9 @@
+#include "gui/downloads/DownloadStyles.h"
+
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+void installDownloadStyles() { installStyleSheet("css/downloads.css"); }
+
+}  // namespace mirl

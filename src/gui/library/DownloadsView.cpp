@@ -1,0 +1,172 @@
+#include "gui/library/DownloadsView.h"
+
+#include <giomm/appinfo.h>
+#include <giomm/file.h>
+
+#include "core/downloads/DownloadItem.h"
+#include "core/downloads/DownloadManager.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/downloads/DownloadStyles.h"
+#include "gui/downloads/GtkDownloadDialogs.h"
+#include "gui/library/DownloadRow.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/SingleChildWidget.h"
+#include "platform/DesktopFiles.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr int widest = 600;
+constexpr int sidePadding = 28;
+
+// Holds its child at most `widest` points (plus its padding) wide, centred in what it gets.
+class WidthClamp final : public SingleChildWidget {
+public:
+    explicit WidthClamp(Gtk::Widget& child, int padding) : SingleChildWidget(child), padding_(padding) {
+        set_hexpand(true);
+    }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        if (orientation == Gtk::Orientation::VERTICAL && forSize > 0) forSize = clamped(forSize);
+        child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        if (orientation == Gtk::Orientation::HORIZONTAL) natural = std::min(natural, widest + 2 * padding_);
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        const int inner = clamped(width);
+        child_.size_allocate(Gtk::Allocation((width - inner) / 2, 0, inner, height), baseline);
+    }
+
+private:
+    int clamped(int width) const { return std::min(width, widest + 2 * padding_); }
+    int padding_;
+};
+
+// The bar at the top of a library page: its icon and title, and a hairline under it.
+Gtk::Widget& libraryHeader(const std::string& title, MirlIcon icon) {
+    auto* column = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 0);
+    auto* bar = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    bar->add_css_class("mirl-library-header");
+    auto* glyph = Gtk::make_managed<TarnveldIcon>(icon, 18);
+    glyph->set_valign(Gtk::Align::CENTER);
+    bar->append(*glyph);
+    auto* label = Gtk::make_managed<Gtk::Label>(title);
+    label->add_css_class("mirl-library-title");
+    bar->append(*label);
+    column->append(*bar);
+    auto* rule = Gtk::make_managed<Gtk::Box>();
+    rule->add_css_class("mirl-library-header-rule");
+    column->append(*rule);
+    return *column;
+}
+
+}  // namespace
+
+DownloadsView::DownloadsView(BrowserWindowState& window, DownloadManager& manager)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), manager_(manager) {
+    installDownloadStyles();
+    add_css_class("mirl-downloads-page");
+    setAccessibleLabel(*this, "downloads");
+    set_hexpand(true);
+    set_vexpand(true);
+    append(libraryHeader("downloads", MirlIcon::download));
+
+    toolbar_.add_css_class("mirl-downloads-toolbar");
+    toolbar_.set_margin_start(sidePadding);
+    toolbar_.set_margin_end(sidePadding);
+    toolbar_.set_margin_top(16);
+    profile_.add_css_class("mirl-downloads-profile");
+    profile_.set_hexpand(true);
+    profile_.set_xalign(0);
+    toolbar_.append(profile_);
+    clear_.set_label("clear finished");
+    clear_.signal_clicked().connect([this] { clearFinished(); });
+    toolbar_.append(clear_);
+    folder_.set_label("open downloads folder");
+    folder_.signal_clicked().connect([this] { openDownloadsFolder(); });
+    toolbar_.append(folder_);
+    append(*Gtk::make_managed<WidthClamp>(toolbar_, sidePadding));
+
+    empty_.add_css_class("mirl-library-empty");
+    empty_.set_margin_top(65);
+    empty_.set_margin_bottom(65);
+    auto* emptyIcon = Gtk::make_managed<TarnveldIcon>(MirlIcon::download, 34);
+    emptyIcon->set_opacity(0.6);
+    empty_.append(*emptyIcon);
+    auto* emptyTitle = Gtk::make_managed<Gtk::Label>("no downloads");
+    emptyTitle->add_css_class("mirl-library-empty-title");
+    empty_.append(*emptyTitle);
+    auto* emptyMessage = Gtk::make_managed<Gtk::Label>("mirl asks where to save each file.");
+    emptyMessage->add_css_class("mirl-library-empty-message");
+    emptyMessage->set_justify(Gtk::Justification::CENTER);
+    emptyMessage->set_wrap(true);
+    empty_.append(*emptyMessage);
+    list_.append(empty_);
+    list_.set_margin_start(sidePadding);
+    list_.set_margin_end(sidePadding);
+    list_.set_margin_top(sidePadding);
+    list_.set_margin_bottom(sidePadding);
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_vexpand(true);
+    scroller_.set_child(*Gtk::make_managed<WidthClamp>(list_, sidePadding));
+    append(scroller_);
+
+    observers_.push_back(manager_.itemsChanged.connect([this](const DownloadListChange&) { update(); }));
+    observers_.push_back(window_.selectedProfileID.changed().connect([this] { update(); }));
+    update();
+}
+
+DownloadsView::~DownloadsView() {
+    for (auto& observer : observers_) observer.disconnect();
+}
+
+void DownloadsView::on_map() {
+    Gtk::Box::on_map();
+    manager_.refreshAvailability();
+}
+
+void DownloadsView::update() {
+    const Uuid profileID = window_.selectedProfileID.get();
+    profile_.set_text(window_.profileRecord(profileID).name);
+    // Rows keep their widgets while their downloads stay listed.
+    std::map<Uuid, std::unique_ptr<DownloadRow>> kept;
+    std::vector<DownloadRow*> shown;
+    Gtk::Widget* previous = &empty_;
+    for (const auto& item : manager_.items()) {
+        if (item->profileID != profileID) continue;
+        auto row = std::move(rowsByID_[item->id]);
+        if (!row) row = std::make_unique<DownloadRow>(item, manager_, &window_, true);
+        if (!row->get_parent()) list_.append(*row);
+        list_.reorder_child_after(*row, *previous);
+        previous = row.get();
+        shown.push_back(row.get());
+        kept[item->id] = std::move(row);
+    }
+    for (auto& [id, row] : rowsByID_)
+        if (row) list_.remove(*row);
+    rowsByID_ = std::move(kept);
+    shownRows_ = std::move(shown);
+    empty_.set_visible(shownRows_.empty());
+}
+
+void DownloadsView::clearFinished() {
+    const Uuid profileID = window_.selectedProfileID.get();
+    std::vector<std::shared_ptr<DownloadItem>> finished;
+    for (const auto& item : manager_.items())
+        if (item->profileID == profileID && !item->isActive() && item->finished) finished.push_back(item);
+    for (const auto& item : finished) manager_.remove(*item);
+}
+
+void DownloadsView::openDownloadsFolder() {
+    // The desktop's download folder, whatever the preferences name.
+    try {
+        Gio::AppInfo::launch_default_for_uri(
+            Gio::File::create_for_path(GtkDownloadDialogs::downloadFolder().string())->get_uri());
+    } catch (const Glib::Error&) {
+        // No file manager: nothing happens.
+    }
+}
+
+}  // namespace mirl

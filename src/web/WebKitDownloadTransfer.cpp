@@ -1,0 +1,163 @@
+#include "web/WebKitDownloadTransfer.h"
+
+#include <unistd.h>
+
+#include <system_error>
+
+#include "core/downloads/DownloadResumeData.h"
+
+namespace mirl {
+
+namespace {
+
+std::optional<std::string> header(SoupMessageHeaders* headers, const char* name) {
+    const char* value = headers ? soup_message_headers_get_one(headers, name) : nullptr;
+    if (!value) return std::nullopt;
+    return std::string(value);
+}
+
+// Each report calls a copy: the receiver may stop following, or drop the transfer, meanwhile.
+template <class Function, class... Args>
+void report(const Function& callback, Args&&... args) {
+    if (auto copy = callback) copy(std::forward<Args>(args)...);
+}
+
+}  // namespace
+
+WebKitDownloadTransfer::WebKitDownloadTransfer(WebKitDownload* download)
+    : download_(GObjectRef<WebKitDownload>::retain(download)) {
+    // WebKit creates and replaces the file it is given; the path is always the program's own.
+    webkit_download_set_allow_overwrite(download, TRUE);
+    g_signal_connect(download, "decide-destination", G_CALLBACK(&WebKitDownloadTransfer::onDecideDestination), this);
+    g_signal_connect(download, "received-data", G_CALLBACK(&WebKitDownloadTransfer::onReceivedData), this);
+    g_signal_connect(download, "notify::estimated-progress", G_CALLBACK(&WebKitDownloadTransfer::onProgress), this);
+    g_signal_connect(download, "failed", G_CALLBACK(&WebKitDownloadTransfer::onFailed), this);
+    g_signal_connect(download, "finished", G_CALLBACK(&WebKitDownloadTransfer::onFinished), this);
+}
+
+WebKitDownloadTransfer::~WebKitDownloadTransfer() { disconnect(); }
+
+void WebKitDownloadTransfer::disconnect() { g_signal_handlers_disconnect_by_data(download_.get(), this); }
+
+std::optional<std::string> WebKitDownloadTransfer::originalAddress() const {
+    WebKitURIRequest* request = webkit_download_get_request(download_.get());
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (!uri || !*uri) return std::nullopt;
+    return std::string(uri);
+}
+
+std::int64_t WebKitDownloadTransfer::receivedBytes() const {
+    return static_cast<std::int64_t>(webkit_download_get_received_data_length(download_.get()));
+}
+
+std::int64_t WebKitDownloadTransfer::expectedBytes() const {
+    WebKitURIResponse* response = webkit_download_get_response(download_.get());
+    guint64 length = response ? webkit_uri_response_get_content_length(response) : 0;
+    return length > 0 ? static_cast<std::int64_t>(length) : -1;
+}
+
+double WebKitDownloadTransfer::fractionCompleted() const {
+    return webkit_download_get_estimated_progress(download_.get());
+}
+
+void WebKitDownloadTransfer::follow(DownloadTransferEvents events) { events_ = std::move(events); }
+
+DownloadResponse WebKitDownloadTransfer::responseOf(WebKitDownload* download) {
+    DownloadResponse out;
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (!response) return out;
+    if (const char* uri = webkit_uri_response_get_uri(response)) out.address = uri;
+    if (const char* type = webkit_uri_response_get_mime_type(response); type && *type) out.mimeType = type;
+    guint64 length = webkit_uri_response_get_content_length(response);
+    out.expectedLength = length > 0 ? static_cast<std::int64_t>(length) : -1;
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    out.entityTag = header(headers, "ETag");
+    out.lastModified = header(headers, "Last-Modified");
+    out.contentEncoding = header(headers, "Content-Encoding");
+    if (out.contentEncoding && (*out.contentEncoding == "identity" || out.contentEncoding->empty()))
+        out.contentEncoding.reset();
+    return out;
+}
+
+std::optional<Bytes> WebKitDownloadTransfer::keepPartial() {
+    if (!destination_) return std::nullopt;
+    auto writing = *destination_;
+    writing += ".wkdownload";
+    const auto partial = partialTransferPath(*destination_);
+    std::error_code ignored;
+    std::filesystem::remove(partial, ignored);
+    // Another engine version may write elsewhere: then nothing is kept, and only a restart
+    // brings the download back.
+    if (::link(writing.c_str(), partial.c_str()) != 0) return std::nullopt;
+    auto address = originalAddress();
+    if (!address) return std::nullopt;
+    DownloadResponse response = responseOf(download_.get());
+    DownloadResumeData data;
+    data.address = *address;
+    if (!response.address.empty() && response.address != data.address) data.finalAddress = response.address;
+    data.entityTag = response.entityTag;
+    data.lastModified = response.lastModified;
+    if (response.expectedLength > 0) data.total = response.expectedLength;
+    Bytes bytes = encodeResumeData(data);
+    if (!decodeResumeData(bytes)) return std::nullopt;
+    return bytes;
+}
+
+void WebKitDownloadTransfer::cancel(bool keepPartial, std::function<void(std::optional<Bytes>)> done) {
+    std::optional<Bytes> resume;
+    if (!ended_) {
+        ended_ = true;
+        disconnect();
+        events_ = {};
+        if (keepPartial) resume = this->keepPartial();
+        webkit_download_cancel(download_.get());
+    }
+    if (done) done(std::move(resume));
+}
+
+gboolean WebKitDownloadTransfer::onDecideDestination(WebKitDownload* download, gchar* suggestedName, gpointer data) {
+    auto* self = static_cast<WebKitDownloadTransfer*>(data);
+    if (!self->events_.decideDestination) return FALSE;
+    DestinationAnswer answer = self->lifetime_.guard(
+        [](WebKitDownloadTransfer& transfer, std::optional<std::filesystem::path> destination) {
+            if (transfer.ended_) return;
+            if (!destination) {
+                // WebKit then reports the cancelled download as failed.
+                webkit_download_cancel(transfer.download_.get());
+                return;
+            }
+            transfer.destination_ = destination;
+            webkit_download_set_destination(transfer.download_.get(), destination->c_str());
+        });
+    // The answer may come later: WebKit waits for it.
+    report(self->events_.decideDestination, responseOf(download), std::string(suggestedName ? suggestedName : ""),
+           std::move(answer));
+    return TRUE;
+}
+
+void WebKitDownloadTransfer::onReceivedData(WebKitDownload*, guint64, gpointer data) {
+    report(static_cast<WebKitDownloadTransfer*>(data)->events_.progressed);
+}
+
+void WebKitDownloadTransfer::onProgress(WebKitDownload*, GParamSpec*, gpointer data) {
+    report(static_cast<WebKitDownloadTransfer*>(data)->events_.progressed);
+}
+
+void WebKitDownloadTransfer::onFailed(WebKitDownload*, GError* error, gpointer data) {
+    auto* self = static_cast<WebKitDownloadTransfer*>(data);
+    // WebKit reports "finished" after a failure too.
+    self->failed_ = true;
+    self->ended_ = true;
+    bool cancelled = g_error_matches(error, WEBKIT_DOWNLOAD_ERROR, WEBKIT_DOWNLOAD_ERROR_CANCELLED_BY_USER);
+    std::optional<Bytes> resume = cancelled ? std::nullopt : self->keepPartial();
+    report(self->events_.failed, std::string(cancelled ? "cancelled" : error->message), std::move(resume));
+}
+
+void WebKitDownloadTransfer::onFinished(WebKitDownload*, gpointer data) {
+    auto* self = static_cast<WebKitDownloadTransfer*>(data);
+    if (self->failed_) return;
+    self->ended_ = true;
+    report(self->events_.finished);
+}
+
+}  // namespace mirl

@@ -1,0 +1,167 @@
+#include "core/app/ApplicationDownloads.h"
+#include "core/downloads/DownloadManager.h"
+#include "core/windows/WindowDownloads.h"
+#include "gui/app/DestructiveAlert.h"
+#include "gui/downloads/DownloadControls.h"
+#include "gui/downloads/DownloadFlightOverlay.h"
+#include "gui/downloads/GtkDownloadDialogs.h"
+#include "gui/library/DownloadRow.h"
+#include "gui/library/DownloadsView.h"
+#include "gui/page/PageArea.h"
+#include "gui/sidebar/DownloadTrayButton.h"
+#include "gui/sites/IconButton.h"
+#include "gui/windows/WindowRootView.h"
+#include "support/FakeDownloads.h"
+#include "gui/page/ShellPageFixture.h"
+
+using namespace mirl;
+using namespace mirl::test;
+
+namespace {
+
+class DownloadsPageTest : public ShellPageTest {
+protected:
+    DownloadsPageTest() {
+        pages_["/one"] = "<html><head><title>one</title></head><body style='margin:0'>"
+                         "<a id=get href='/file' style='display:block;width:100%;height:600px'>get</a></body></html>";
+    }
+    void SetUp() override {
+        server.server.Get("/file", [](const httplib::Request&, httplib::Response& res) {
+            res.set_header("Content-Disposition", "attachment; filename=\"report.pdf\"");
+            res.set_content(std::string(50'000, 'r'), "application/pdf");
+        });
+        ShellPageTest::SetUp();
+        background.runsAtOnce = true;
+    }
+
+    DownloadsView* page() { return window().rootView().pageArea().downloadsPage(); }
+    DownloadManager& downloads() { return app.downloads(); }
+
+    // The five states a download's card can show.
+    void addEveryState() {
+        auto folder = this->folder / "Downloads";
+        std::filesystem::create_directories(folder);
+        std::ofstream(folder / "saved.pdf") << "pdf";
+        addDownload(downloads(), profileID, [&](DownloadItem& d) {
+            d.name = "deleted notes.txt";
+            d.finished = true;
+            d.fraction = 1;
+            d.destination = folder / "gone.txt";
+            d.fileMissing = true;
+            d.statistics = {4'096, 4'096, 3, std::nullopt};
+        });
+        addDownload(downloads(), profileID, [&](DownloadItem& d) {
+            d.name = "saved.pdf";
+            d.finished = true;
+            d.fraction = 1;
+            d.destination = folder / "saved.pdf";
+            d.statistics = {3'400'000, 3'400'000, 12, std::nullopt};
+        });
+        addDownload(downloads(), profileID, [](DownloadItem& d) {
+            d.name = "archive.zip";
+            d.error = "cancelled";
+            d.sourceURL = "https://files.example/archive.zip";
+            d.statistics = {120'000, 9'000'000, 2, std::nullopt};
+        });
+        addDownload(downloads(), profileID, [](DownloadItem& d) {
+            d.name = "holiday video.mp4";
+            d.error = "paused";
+            d.resumeData = Bytes{"{}"};
+            d.sourceURL = "https://files.example/video.mp4";
+            d.fraction = 0.35;
+            d.statistics = {35'000'000, 100'000'000, 95, std::nullopt};
+        });
+        addDownload(downloads(), profileID, [](DownloadItem& d) {
+            d.name = "the quarterly report of the northern office.pdf";
+            d.download = transferAt(1'200'000, 3'400'000);
+            d.fraction = 1.2 / 3.4;
+            d.sourceURL = "https://files.example/report.pdf";
+            d.statistics = {1'200'000, 3'400'000, 185, 300'000.0};
+        });
+    }
+};
+
+}  // namespace
+
+TEST_F(DownloadsPageTest, ThePageListsTheProfilesDownloadsAsCardsNewestFirst) {
+    state().openPage(BrowserPage::downloads);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page() != nullptr; }));
+    EXPECT_TRUE(page()->emptyState().get_visible());
+    EXPECT_EQ(std::string(page()->profileLabel().get_text()), state().profileRecord(profileID).name);
+    screenshotIfAsked("downloads-empty");
+
+    // Another profile's downloads are never listed.
+    addDownload(downloads(), Uuid::make(), [](DownloadItem& d) { d.name = "elsewhere.bin"; });
+    addEveryState();
+    ASSERT_EQ(page()->rows().size(), 5u);
+    EXPECT_FALSE(page()->emptyState().get_visible());
+    const std::vector<std::string> names{"the quarterly report of the northern office.pdf", "holiday video.mp4",
+                                         "archive.zip", "saved.pdf", "deleted notes.txt"};
+    for (std::size_t i = 0; i < names.size(); ++i) EXPECT_EQ(page()->rows()[i]->item().name, names[i]);
+
+    auto& running = *page()->rows()[0];
+    EXPECT_TRUE(running.progressBar().get_visible());
+    EXPECT_FALSE(running.statusLabel().get_visible());
+    EXPECT_EQ(running.sizeLabel().get_text(), "1.2\u00A0MB of 3.4\u00A0MB · 300.0\u00A0kB/s");
+    EXPECT_EQ(running.timeLabel().get_text(), "3m 5s elapsed · about 8s remaining");
+    ASSERT_EQ(running.controls().buttons().size(), 2u);
+    auto& paused = *page()->rows()[1];
+    EXPECT_EQ(paused.statusLabel().get_text(), "paused");
+    ASSERT_EQ(paused.controls().buttons().size(), 2u);  // resume and cancel
+    auto& cancelled = *page()->rows()[2];
+    EXPECT_EQ(cancelled.statusLabel().get_text(), "cancelled");
+    ASSERT_EQ(cancelled.controls().buttons().size(), 1u);  // restart
+    auto& saved = *page()->rows()[3];
+    EXPECT_EQ(saved.statusLabel().get_text(), "saved");
+    EXPECT_EQ(saved.sizeLabel().get_text(), "3.4\u00A0MB");
+    auto& deleted = *page()->rows()[4];
+    EXPECT_EQ(deleted.statusLabel().get_text(), "deleted");
+    for (auto* button : deleted.controls().buttons()) EXPECT_FALSE(button->get_sensitive());
+    screenshotIfAsked("downloads-page");
+
+    // "clear finished" takes the saved and the deleted ones off the list, never their files.
+    page()->clearFinished();
+    ASSERT_EQ(page()->rows().size(), 3u);
+    EXPECT_TRUE(std::filesystem::exists(folder / "Downloads" / "saved.pdf"));
+    EXPECT_EQ(downloads().items().size(), 4u);  // the other profile's stays
+}
+
+TEST_F(DownloadsPageTest, AClickedLinkIsAskedForFliesToTheTrayAndIsSaved) {
+    auto& host = app.downloadHost();
+    GtkDownloadDialogs dialogs([&](const Uuid&) -> Gtk::Window* { return &window(); });
+    dialogs.chooseInstead = [&](const std::string& name) { return std::optional(folder / name); };
+    host.dialogs = &dialogs;
+    auto tab = openPage("/one", "one");
+
+    // The question of a site with no stored choice; Escape answers "not now".
+    clickPage(*tab);
+    DestructiveAlert* alert = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        for (auto* top : Gtk::Window::list_toplevels())
+            if (auto* candidate = dynamic_cast<DestructiveAlert*>(top); candidate && candidate->get_visible())
+                alert = candidate;
+        return alert != nullptr;
+    }));
+    screenshotIfAsked("download-permission");
+    EXPECT_EQ(alert->button(0).get_label(), "allow downloads");
+    EXPECT_EQ(alert->button(2).get_label(), "not now");
+    alert->respond(1002);
+    ASSERT_TRUE(runMainLoopUntil([&] { return downloads().items().front()->error.has_value(); }));
+    EXPECT_EQ(downloads().items().front()->error, std::optional<std::string>("cancelled"));
+    EXPECT_FALSE(state().profileRecord(profileID).siteSettings);
+
+    // Allowed, it flies from the click to the tray button and is saved where the user chose.
+    auto preferences = app.preferences();
+    preferences.asksBeforeDownloading = false;
+    app.setPreferences(preferences);
+    auto& flights = window().rootView().flights();
+    clickPage(*tab);
+    ASSERT_TRUE(runMainLoopUntil([&] { return flights.flightsInTheAir() > 0 || downloads().items().front()->finished; }));
+    screenshotIfAsked("download-flight");
+    auto item = downloads().items().front();
+    ASSERT_TRUE(runMainLoopUntil([&] { return item->finished; }));
+    EXPECT_EQ(std::filesystem::file_size(folder / "report.pdf"), 50'000u);
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().downloads->feedback().arrivals() >= 1; }));
+    EXPECT_EQ(state().downloads->feedback().completions(), 1);
+    host.dialogs = nullptr;
+}
