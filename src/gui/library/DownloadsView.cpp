@@ -87,7 +87,8 @@ DownloadsView::DownloadsView(BrowserWindowState& window, DownloadManager& manage
     folder_.set_label("open downloads folder");
     folder_.signal_clicked().connect([this] { openDownloadsFolder(); });
     toolbar_.append(folder_);
-    append(*Gtk::make_managed<WidthClamp>(toolbar_, sidePadding));
+    toolbarClamp_ = std::make_unique<WidthClamp>(toolbar_, sidePadding);
+    append(*toolbarClamp_);
 
     empty_.add_css_class("mirl-library-empty");
     empty_.set_margin_top(65);
@@ -110,7 +111,8 @@ DownloadsView::DownloadsView(BrowserWindowState& window, DownloadManager& manage
     list_.set_margin_bottom(sidePadding);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_vexpand(true);
-    scroller_.set_child(*Gtk::make_managed<WidthClamp>(list_, sidePadding));
+    listClamp_ = std::make_unique<WidthClamp>(list_, sidePadding);
+    scroller_.set_child(*listClamp_);
     append(scroller_);
 
     observers_.push_back(manager_.itemsChanged.connect([this](const DownloadListChange&) { update(); }));
@@ -120,6 +122,9 @@ DownloadsView::DownloadsView(BrowserWindowState& window, DownloadManager& manage
 
 DownloadsView::~DownloadsView() {
     for (auto& observer : observers_) observer.disconnect();
+    // The clamps let go of the toolbar and the list while both are still there.
+    remove(*toolbarClamp_);
+    scroller_.unset_child();
 }
 
 void DownloadsView::on_map() {

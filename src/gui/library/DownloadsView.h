@@ -54,6 +54,8 @@ private:
     std::map<Uuid, std::unique_ptr<DownloadRow>> rowsByID_;
     std::vector<DownloadRow*> shownRows_;
     std::vector<sigc::connection> observers_;
+    // Around the toolbar and the list; they go first, giving their children back.
+    std::unique_ptr<Gtk::Widget> toolbarClamp_, listClamp_;
 };
 
 }  // namespace mirl
