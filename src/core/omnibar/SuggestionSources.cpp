@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/base/Text.h"
+#include "core/base/UnicodeText.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/omnibar/AddressRules.h"

@@ -1,6 +1,7 @@
 #include "core/windows/WindowDownloads.h"
 
 #include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
 
