@@ -206,3 +206,28 @@ TEST_F(DownloadHousekeepingTest, QuittingPausesWhatRunsAndEndsWhatStarts) {
     page->downloadStarts.at(0).started(late);
     EXPECT_EQ(late->cancels, 1);
 }
+
+TEST_F(DownloadHousekeepingTest, WithNothingRunningTheQuitGoesOnAtOnceAndLeavesTheRestAlone) {
+    auto finished = addDownload(*manager, profile, [](DownloadItem& d) {
+        d.finished = true;
+        d.fraction = 1;
+    });
+    auto failed = addDownload(*manager, profile, [](DownloadItem& d) { d.error = "no space left"; });
+    bool done = false;
+    manager->prepareToQuit([&] { done = true; });
+    EXPECT_TRUE(done);
+    EXPECT_EQ(finished->error, std::nullopt);
+    EXPECT_TRUE(finished->finished);
+    EXPECT_EQ(failed->error, "no space left");
+}
+
+TEST_F(DownloadHousekeepingTest, AManagerThatGoesFirstStopsListeningToItsTransfers) {
+    allowAndSaveAs("a.bin");
+    auto transfer = start();
+    transfer->askDestination("a.bin", lengthOf(10));
+    transfer->receive("123");
+    manager.reset();
+    EXPECT_FALSE(transfer->events.progressed);
+    EXPECT_FALSE(transfer->events.finished);
+    EXPECT_FALSE(transfer->events.failed);
+}
