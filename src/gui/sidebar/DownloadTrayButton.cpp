@@ -46,7 +46,10 @@ public:
         set_can_target(false);
         set_visible(false);
     }
-    ~Bar() override { stopSweep(); }
+    // Gone with its widget, the sweep's callback goes too; a bar that outlives its widget stops it.
+    ~Bar() override {
+        if (gobj()) stopSweep();
+    }
 
     void show(const DownloadProgressSummary& summary, const RgbaColor& tint) {
         summary_ = summary;
