@@ -334,10 +334,22 @@ void HoverCard::showGroup(const TabGroup& group) {
 
 HoverCardPresenter::HoverCardPresenter(BrowserWindowState& window) : window_(window) {
     shown_ = window_.tabHover.shown.changed().connect([this] { update(); });
+    // A card follows its row as it moves; once the sidebar slides out its rows leave the screen,
+    // where the toolkit can place no popup, so the card (even a fading one) goes before they do.
+    auto hiding = [this] {
+        if (window_.sidebarPresented.get() || window_.hoveredSidebar.get()) return;
+        window_.tabHover.dismiss();
+        close();
+        finishFade();
+    };
+    sidebarPresented_ = window_.sidebarPresented.changed().connect(hiding);
+    sidebarHovered_ = window_.hoveredSidebar.changed().connect(hiding);
 }
 
 HoverCardPresenter::~HoverCardPresenter() {
     shown_.disconnect();
+    sidebarPresented_.disconnect();
+    sidebarHovered_.disconnect();
     listScrolled_.disconnect();
     close();
     finishFade();

@@ -135,6 +135,8 @@ private:
     HoverCard* card_ = nullptr;
     Gtk::Widget* anchor_ = nullptr;
     sigc::connection shown_;
+    sigc::connection sidebarPresented_;
+    sigc::connection sidebarHovered_;
     sigc::connection listScrolled_;
     std::unique_ptr<Gtk::Popover> fading_;
     sigc::connection fadingAnchorGone_;

@@ -32,6 +32,8 @@
 #include "gui/sites/IconButton.h"
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "gui/sidebar/HoverCard.h"
+#include "gui/windows/WindowRootView.h"
 #include "gui/windows/PerformanceIndicator.h"
 #include "support/LoopbackServer.h"
 #include "support/HeldTimersMainQueue.h"
@@ -1824,6 +1826,39 @@ TEST_F(SidebarViewTest, ASlidesEndTakesInWhereThePointerRests) {
     // Straight out to the page: the sidebar goes.
     pointer.move(pointer.at(*window, window->get_width() - 100, window->get_height() / 2.0));
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !state->hoveredSidebar.get(); }, 10));
+}
+
+// A tab's card goes, fading one included, the moment the sidebar starts to slide out: its row
+// leaves the screen, where the toolkit can place no popup and warns of it.
+TEST_F(SidebarViewTest, ACardGoesAtOnceWhenTheSidebarSlidesOut) {
+    auto tab = open("/one");
+    ASSERT_TRUE(loaded(*tab, "one"));
+    ASSERT_TRUE(showsRows(state->tabs()));
+    auto& dock = dockOf(*window);
+    auto& cards = window->rootView().hoverCards();
+    state->omnibarVisible = false;
+    state->sidebarPresented = false;
+    state->hoveredSidebar = true;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 30));
+    for (bool fading : {false, true}) {
+        SCOPED_TRACE(fading ? "a fading card" : "a card");
+        state->hoveredSidebar = true;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 30));
+        auto* row = list().rowOf(tab->id);
+        ASSERT_NE(row, nullptr);
+        row->hoverAnchor().pointerEntered();
+        state->tabHover.show();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return cards.popover() && cards.popover()->get_visible(); }, 10));
+        if (fading) {
+            row->hoverAnchor().pointerLeft();
+            ASSERT_TRUE(test::runMainLoopUntil([&] { return cards.fadingPopover() != nullptr; }, 10));
+        }
+        state->hoveredSidebar = false;
+        EXPECT_EQ(cards.popover(), nullptr);
+        EXPECT_EQ(cards.fadingPopover(), nullptr);
+        EXPECT_FALSE(state->tabHover.shown.get());
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.shown() && !dock.moving(); }, 30));
+    }
 }
 
 // The header's back and forward buttons open their menus over the tab's real history: a
