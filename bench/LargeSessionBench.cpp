@@ -8,6 +8,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/AtomicFile.h"
@@ -16,8 +17,11 @@
 
 // A session far beyond what the program writes: 200 MB, 1.15 million visits in one profile's
 // history (an older program's, or years of a history kept by another tool). Its launch and its
-// quit save must leave the main thread free within a fraction of a second, and take memory in
+// quit save must leave the main thread free within a fraction of a second (the reading, the
+// encoding and the writing run on other threads, as the program runs them), and take memory in
 // proportion to what the program keeps (the newest 50,000 visits), not to the file.
+// main_thread_s: the main thread's processor time; done_after_s: the time until the session is
+// in the model (launch) or on disk (quit save).
 
 namespace {
 
@@ -30,6 +34,15 @@ double threadSeconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
     return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
+
+double wallSeconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
+
+// Runs the background jobs given so far on a thread of their own, as the program's pool does.
+std::thread runBackground(test::TestEnvironment& env) {
+    return std::thread([&env] { env.background.runAll(); });
 }
 
 // The process's resident memory now and at its peak since the last reset, in megabytes.
@@ -100,10 +113,12 @@ void reportMemory(benchmark::State& state, double residentBefore) {
     state.counters["kept_MB_over_start"] = residentMegabytes("VmRSS:") - residentBefore;
 }
 
-// The launch's read of the session: the application is made on the main thread from the file.
+// The launch's read of the session: the application is made on the main thread, the session
+// is read on another and applied on the main thread when it arrives.
 void BM_LaunchFromLargeSession(benchmark::State& state) {
     largeSessionText();
     double mainThread = 0;
+    double doneAfter = 0;
     double before = 0;
     std::size_t kept = 0;
     for (auto _ : state) {
@@ -112,39 +127,60 @@ void BM_LaunchFromLargeSession(benchmark::State& state) {
         before = residentMegabytes("VmRSS:");
         resetPeakResident();
         state.ResumeTiming();
+        double wall = wallSeconds();
         double start = threadSeconds();
-        auto app = std::make_unique<BrowserApplication>(session->env.environment());
+        BrowserApplication::Options options;
+        options.readsSessionInBackground = true;
+        options.waitsForTerms = false;
+        auto app = std::make_unique<BrowserApplication>(session->env.environment(), std::move(options));
         mainThread += threadSeconds() - start;
+        runBackground(session->env).join();
+        start = threadSeconds();
+        session->env.mainQueue.runUntilIdle();
+        mainThread += threadSeconds() - start;
+        doneAfter += wallSeconds() - wall;
         state.PauseTiming();
+        if (!app->sessionLoaded()) state.SkipWithError("the session didn’t arrive");
         kept = app->profiles.get()[0].history.size();
         reportMemory(state, before);
         app.reset();
         session.reset();
         state.ResumeTiming();
     }
-    state.counters["main_thread_s"] = mainThread / static_cast<double>(state.iterations());
+    auto iterations = static_cast<double>(state.iterations());
+    state.counters["main_thread_s"] = mainThread / iterations;
+    state.counters["done_after_s"] = doneAfter / iterations;
     state.counters["visits_kept"] = static_cast<double>(kept);
     if (kept != historyLimit) state.SkipWithError("the history wasn’t cut to its limit");
 }
 BENCHMARK(BM_LaunchFromLargeSession)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// The quit save of the application launched from it: the main thread writes the session and the
-// side files before the program ends.
+// The quit save of the application launched from it: the main thread takes the snapshot, the
+// writer's thread encodes and writes it, and the end of the program waits for that.
 void BM_QuitSaveAfterLargeSession(benchmark::State& state) {
     LargeSession session;
     auto app = std::make_unique<BrowserApplication>(session.env.environment());
     double mainThread = 0;
+    double doneAfter = 0;
     double before = residentMegabytes("VmRSS:");
     resetPeakResident();
     for (auto _ : state) {
+        double wall = wallSeconds();
         double start = threadSeconds();
-        app->saveAllNow();
+        app->saveAllInBackground();
         mainThread += threadSeconds() - start;
+        auto writer = runBackground(session.env);
+        app->waitForSaves();
+        writer.join();
+        doneAfter += wallSeconds() - wall;
     }
+    auto iterations = static_cast<double>(state.iterations());
     reportMemory(state, before);
-    state.counters["main_thread_s"] = mainThread / static_cast<double>(state.iterations());
+    state.counters["main_thread_s"] = mainThread / iterations;
+    state.counters["done_after_s"] = doneAfter / iterations;
     state.counters["saved_MB"] =
         static_cast<double>(std::filesystem::file_size(session.env.dataDirectory() / "session.json")) / 1e6;
+    if (app->error.get()) state.SkipWithError(app->error.get()->c_str());
 }
 BENCHMARK(BM_QuitSaveAfterLargeSession)->Unit(benchmark::kMillisecond)->Iterations(5);
 

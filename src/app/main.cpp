@@ -112,6 +112,8 @@ int main(int argc, char* argv[]) {
 
     mirl::BrowserApplication::Options options;
     options.terms = &terms;
+    // The launch goes on while a large session is read; its windows wait for it.
+    options.readsSessionInBackground = true;
     auto model = std::make_unique<mirl::BrowserApplication>(
         mirl::BrowserEnvironment{mainQueue, clock, background, keychain, defaults, dataStores, pages,
                                  topLevelDomains, desktop, paths},
@@ -236,10 +238,11 @@ int main(int argc, char* argv[]) {
             shell->reopen();
     });
 
-    // Quitting writes the session, browsing time and download records synchronously, once the
-    // terms were accepted; a logout or an interrupt quits the same way.
+    // Quitting writes the session, browsing time and download records, once the terms were
+    // accepted; a logout or an interrupt quits the same way. The writing runs on the writer's
+    // thread, and the program waits for it once the main loop has ended.
     app->signal_shutdown().connect([&] {
-        if (shell->savesOnQuit()) model->saveAllNow();
+        if (shell->savesOnQuit()) model->saveAllInBackground();
     });
     // A signal quits without asking, after the same pause pass as "pause and quit"; the session
     // and the records are written on the way out. A second signal ends the program at once,
@@ -264,6 +267,8 @@ int main(int argc, char* argv[]) {
             &signalQuit);
 
     int status = app->run(argc, argv);
+    // A failure of the last writes still reaches standard error.
+    model->waitForSaves();
     errors.disconnect();
     model->pageSheets = nullptr;
     model->downloads().launcher = nullptr;

@@ -140,10 +140,71 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
                                            tabSleepInterval(preferences().tabSleepMinutes, saver)};
         });
 
-    loadSession(!options.directory.has_value());
+    auto forward = [this] { objectWillChange.emit(); };
+    observers_.push_back(blocker_->objectWillChange.connect(forward));
+    observers_.push_back(downloads_->objectWillChange.connect(forward));
+    observers_.push_back(weather_->objectWillChange.connect(forward));
+    observers_.push_back(sites_->objectWillChange.connect(forward));
+    observers_.push_back(tabPreviews_->objectWillChange.connect(forward));
 
     downloads_->host = downloadHost_.get();
     if (!environment_.paths.dataHome().empty()) downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
+    bool defaultDirectory = !options.directory.has_value();
+    if (options.readsSessionInBackground) {
+        readSessionInBackground(defaultDirectory, options.waitsForTerms);
+    } else {
+        loadSession(defaultDirectory);
+        sessionDidLoad(options.waitsForTerms);
+    }
+}
+
+BrowserApplication::~BrowserApplication() {
+    for (auto& observer : observers_) observer.disconnect();
+}
+
+void BrowserApplication::loadSession(bool defaultDirectory) {
+    LoadedSession session = readSession(directory_, defaultDirectory);
+    repairSession(session);
+    applySession(std::move(session));
+}
+
+void BrowserApplication::readSessionInBackground(bool defaultDirectory, bool waitsForTerms) {
+    // A session of years of history takes seconds to read: the main loop answers meanwhile.
+    environment_.background.run(
+        [directory = directory_, defaultDirectory, queue = &environment_.mainQueue,
+         done = lifetime_.guard(
+             [waitsForTerms](BrowserApplication& self, std::shared_ptr<LoadedSession> session) {
+                 self.applySession(std::move(*session));
+                 self.sessionDidLoad(waitsForTerms);
+             })]() mutable {
+            auto session = std::make_shared<LoadedSession>();
+            try {
+                *session = readSession(directory, defaultDirectory);
+                repairSession(*session);
+            } catch (const std::exception& e) {
+                // What is on disk wasn't understood, so nothing of this run may replace it.
+                *session = LoadedSession{};
+                repairSession(*session);
+                session->error = session->writesRefused =
+                    "The saved session couldn’t be read, so it was left unchanged and this session won’t be "
+                    "saved: " +
+                    std::string(e.what());
+            }
+            queue->post([done = std::move(done), session]() mutable { done(std::move(session)); });
+        });
+}
+
+void BrowserApplication::applySession(LoadedSession session) {
+    deletion_->pending = std::move(session.pendingProfileDeletions);
+    restoredWindows = std::move(session.restoredWindows);
+    onboardingVisible = session.onboardingVisible;
+    profiles = std::move(session.profiles);
+    setPreferences(std::move(session.preferences));
+    if (session.error) error = session.error;
+    if (session.writesRefused) sessionWriter().refuseWrites(*session.writesRefused);
+}
+
+void BrowserApplication::sessionDidLoad(bool waitsForTerms) {
     downloads_->setup(directory_);
     downloads_->pruneExpiredTransfers(preferences().effectiveDownloadCacheDays(), environment_.clock.now());
     // The manager may ask after the application is gone.
@@ -154,32 +215,21 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     downloads_->startTimers();
     startTimers();
 
-    auto forward = [this] { objectWillChange.emit(); };
-    observers_.push_back(blocker_->objectWillChange.connect(forward));
-    observers_.push_back(downloads_->objectWillChange.connect(forward));
-    observers_.push_back(weather_->objectWillChange.connect(forward));
-    observers_.push_back(sites_->objectWillChange.connect(forward));
-    observers_.push_back(tabPreviews_->objectWillChange.connect(forward));
+    sessionLoaded_ = true;
+    auto waiters = std::move(loadWaiters_);
+    loadWaiters_.clear();
+    for (auto& next : waiters) next();
 
     // Runs once the code that made the application (the window coordinator) has finished.
-    environment_.mainQueue.post(lifetime_.guard(
-        [waits = options.waitsForTerms](BrowserApplication& self) { self.startUp(waits); }));
+    environment_.mainQueue.post(
+        lifetime_.guard([waitsForTerms](BrowserApplication& self) { self.startUp(waitsForTerms); }));
 }
 
-BrowserApplication::~BrowserApplication() {
-    for (auto& observer : observers_) observer.disconnect();
-}
-
-void BrowserApplication::loadSession(bool defaultDirectory) {
-    LoadedSession session = readSession(directory_, defaultDirectory);
-    repairSession(session);
-    deletion_->pending = std::move(session.pendingProfileDeletions);
-    restoredWindows = std::move(session.restoredWindows);
-    onboardingVisible = session.onboardingVisible;
-    profiles = std::move(session.profiles);
-    setPreferences(std::move(session.preferences));
-    if (session.error) error = session.error;
-    if (session.writesRefused) sessionWriter().refuseWrites(*session.writesRefused);
+void BrowserApplication::whenSessionLoaded(std::function<void()> next) {
+    if (sessionLoaded_)
+        next();
+    else
+        loadWaiters_.push_back(std::move(next));
 }
 
 // ---- start-up ----
@@ -524,6 +574,8 @@ void BrowserApplication::reconcileWindowsWithProfiles() {
 // ---- saving ----
 
 std::optional<BrowserSnapshot> BrowserApplication::makeSnapshot() const {
+    // Before the session is read, a save would write over it what little is known.
+    if (!sessionLoaded_) return std::nullopt;
     BrowserSnapshot snapshot;
     for (const auto& p : profiles.get())
         if (!p.privateMode) snapshot.profiles.push_back(p);
@@ -572,15 +624,19 @@ void BrowserApplication::saveSessionThenSync() {
     saver_->writeNow(*snapshot, SessionSaver::SyncNotice::afterWriting);
 }
 
-void BrowserApplication::saveAllNow() {
-    if (resourceMonitor_ && resourceMonitor_->recordsWritable()) {
+std::function<void()> BrowserApplication::browsingTimeWrite() const {
+    if (!resourceMonitor_ || !resourceMonitor_->recordsWritable()) return nullptr;
+    return [file = directory_ / "browsing-time.json", records = resourceMonitor_->records.get()] {
         try {
-            writeFileAtomically(directory_ / "browsing-time.json",
-                                encodeDocument(resourceMonitor_->records.get()), 0600);
+            writeFileAtomically(file, encodeDocument(records), 0600);
         } catch (const std::exception&) {
             // Browsing time is a convenience; a failure to keep it does not stop the save.
         }
-    }
+    };
+}
+
+void BrowserApplication::saveAllNow() {
+    if (auto write = browsingTimeWrite()) write();
     saver_->cancelPendingSave();
     auto snapshot = makeSnapshot();
     if (!snapshot) return;
@@ -590,6 +646,21 @@ void BrowserApplication::saveAllNow() {
         reportSaveFailure(e.what());
     }
     downloads_->save();
+}
+
+void BrowserApplication::saveAllInBackground() {
+    auto browsingTime = browsingTimeWrite();
+    saver_->cancelPendingSave();
+    auto snapshot = makeSnapshot();
+    if (snapshot)
+        saver_->writeInBackground(std::move(*snapshot), std::move(browsingTime));
+    else if (browsingTime)
+        browsingTime();
+    downloads_->save();
+}
+
+void BrowserApplication::waitForSaves() {
+    if (auto failure = saver_->waitForWrites()) reportSaveFailure(*failure);
 }
 
 void BrowserApplication::reportSaveFailure(const std::string& description) {

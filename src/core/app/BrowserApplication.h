@@ -33,6 +33,7 @@ class FaviconService;
 class ICloudSync;
 class IdleTabSleeping;
 class LegalAcceptance;
+struct LoadedSession;
 class PasswordVault;
 class PopularSites;
 class ProfileRuntimes;
@@ -51,8 +52,8 @@ class WonderbarChoices;
 // profile and the services every window shares. Made once at launch and kept for the whole
 // run, on the main thread. It composes the areas that do the work (session saving, profile
 // runtimes and deletion, idle-tab sleeping) and forwards to them. Construction loads the
-// session; the start-up that needs accepted terms, finished profile deletions and the content
-// blocker runs right after it.
+// session (or starts reading it off the main thread); the start-up that needs accepted terms,
+// finished profile deletions and the content blocker runs right after it is loaded.
 class BrowserApplication final : public ApplicationState {
 public:
     struct Options {
@@ -68,6 +69,10 @@ public:
         bool waitsForTerms = true;
         // The terms gate; none means there is nothing to accept.
         LegalAcceptance* terms = nullptr;
+        // The session is read and repaired on the background queue while the main loop runs;
+        // until it is applied there are no profiles and nothing is saved. False reads it in
+        // the constructor.
+        bool readsSessionInBackground = false;
         // Used instead of what the application would make.
         std::unique_ptr<ChatGPTAccount> chatGPTAccount;
         std::unique_ptr<ClaudeAccount> claudeAccount;
@@ -101,6 +106,11 @@ public:
     bool profileImportInProgress = false;
     const std::filesystem::path& directory() const { return directory_; }
     const Uuid& browsingSessionID() const override { return browsingSessionID_; }
+
+    // Whether the session read at launch has been applied.
+    bool sessionLoaded() const { return sessionLoaded_; }
+    // Runs `next` on the main thread once the session is loaded: at once when it is.
+    void whenSessionLoaded(std::function<void()> next);
 
     // ---- services ----
 
@@ -196,8 +206,16 @@ public:
     void writeSessionWithoutSync();
     void saveSessionThenSync();
     // Writes browsing time, the session and the download records at once, reporting failures;
-    // for quitting and for work that needs the data on disk.
+    // for work that needs the data on disk.
     void saveAllNow();
+    // The same save with the encoding and writing off the main thread, after the saves asked
+    // for before it; a failure is reported when the write ends. For closing a window, and for
+    // quitting, which then waits with waitForSaves.
+    void saveAllInBackground();
+    // Blocks until every session write handed to the background has ended, reporting the
+    // failure of the last one. For the end of the program: the main loop no longer runs, so
+    // the reports of the writes would never come.
+    void waitForSaves();
     // Reports a failed save in the application and in the focused (else first) window.
     void reportSaveFailure(const std::string& description);
 
@@ -224,6 +242,12 @@ public:
 private:
     void preferencesDidChange(const BrowserPreferences& old);
     void loadSession(bool defaultDirectory);
+    void readSessionInBackground(bool defaultDirectory, bool waitsForTerms);
+    void applySession(LoadedSession session);
+    // What needs the loaded session: download upkeep, the start timers, then the start-up.
+    void sessionDidLoad(bool waitsForTerms);
+    // Browsing time as the full save writes it, or nothing when there is nothing to write.
+    std::function<void()> browsingTimeWrite() const;
     void startUp(bool waitsForTerms);
     void finishPendingDeletions(std::function<void()> next);
     void finishPendingDeletion(std::vector<Uuid> ids, std::size_t index, std::function<void()> next);
@@ -240,6 +264,8 @@ private:
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
     LegalAcceptance* terms_;
+    bool sessionLoaded_ = false;
+    std::vector<std::function<void()>> loadWaiters_;
 
     std::unique_ptr<ContentBlocker> blocker_;
     std::unique_ptr<DownloadManager> downloads_;

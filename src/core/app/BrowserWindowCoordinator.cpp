@@ -389,7 +389,7 @@ void BrowserWindowCoordinator::windowWillClose(BrowserWindowState& closing) {
         application_.removePrivateProfile(profileID);
         closedWindows_.forget(profileID);
     }
-    application_.saveAllNow();
+    application_.saveAllInBackground();
 }
 
 std::optional<std::shared_ptr<BrowserWindowState>> BrowserWindowCoordinator::reopenLastClosedWindow() {

@@ -3,7 +3,16 @@
 namespace mirl {
 
 void LaunchSequence::didFinishLaunching() {
-    if (state_ != State::Constructing) return;
+    if (state_ != State::Constructing || waitingForSession_) return;
+    waitingForSession_ = true;
+    steps_.sessionLoaded([this] {
+        if (!waitingForSession_) return;
+        waitingForSession_ = false;
+        afterSession();
+    });
+}
+
+void LaunchSequence::afterSession() {
     steps_.buildMenus();
     bool previous = steps_.onboardingVisible();
     // The gate may answer inside the call or any time later, after this frame has gone: what

@@ -7,10 +7,10 @@
 
 namespace mirl {
 
-// The order in which the program comes up once the toolkit has started: the menus and the quit
-// path exist first; restoring the windows, opening addresses from outside and the key monitor
-// wait for the terms. Addresses that arrive before then are kept, in order, and open as one
-// batch after the windows are back.
+// The order in which the program comes up once the toolkit has started: the session is read
+// first, then the menus and the quit path exist; restoring the windows, opening addresses from
+// outside and the key monitor wait for the terms. Addresses that arrive before then are kept,
+// in order, and open as one batch after the windows are back.
 class LaunchSequence {
 public:
     enum class State { Constructing, WaitingForTerms, Running };
@@ -20,6 +20,8 @@ public:
     using TermsGate = std::function<void(std::function<void()> onAccepted)>;
 
     struct Steps {
+        // Calls its argument once the session is loaded, at once or later.
+        std::function<void(std::function<void()>)> sessionLoaded = [](std::function<void()> next) { next(); };
         TermsGate termsGate = [](std::function<void()> onAccepted) { onAccepted(); };
         // The menu bar and the quit path, before anything shows.
         std::function<void()> buildMenus = [] {};
@@ -42,7 +44,8 @@ public:
     bool termsAccepted() const { return state_ == State::Running; }
     const std::vector<Url>& pendingAddresses() const { return pending_; }
 
-    // The toolkit has started: builds the menus, then waits for the terms and finishes.
+    // The toolkit has started: once the session is loaded builds the menus, then waits for the
+    // terms and finishes.
     void didFinishLaunching();
     // Addresses handed over by the desktop: opened now when running, kept otherwise.
     void openOrQueue(const std::vector<Url>& addresses);
@@ -50,6 +53,7 @@ public:
     void reopen(bool hasVisibleWindows);
 
 private:
+    void afterSession();
     void finishLaunching();
 
     Steps steps_;
@@ -58,6 +62,7 @@ private:
     // Whether the terms gate is still inside its call, and whether it accepted there.
     bool insideGate_ = false;
     bool acceptedInsideGate_ = false;
+    bool waitingForSession_ = false;
 };
 
 }  // namespace mirl

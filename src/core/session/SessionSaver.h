@@ -9,6 +9,7 @@
 
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
+#include "core/base/SerialQueue.h"
 
 namespace mirl {
 
@@ -18,7 +19,8 @@ struct BrowserSnapshot;
 
 // Writes "session.json": changes are coalesced for 0.3 seconds and written off the main
 // thread, or written at once when the caller needs the file on disk. Every write goes
-// through the same writer, so an older state never overwrites a newer one.
+// through the same writer, so an older state never overwrites a newer one; the background
+// writes run one after the other, in the order they were asked for.
 class SessionSaver {
 public:
     // What the saver asks of the application.
@@ -52,15 +54,27 @@ public:
     // Writes `snapshot` at once on the main thread, ending any pending save first. Returns
     // false when a newer write overtook it; throws the encoder's or the file system's error.
     bool writeNow(const BrowserSnapshot& snapshot, SyncNotice notice);
+    // Ends any pending save and hands `snapshot` to the background writer, as a debounced save
+    // does: sync hears of it now, a failure is reported when the write ends. `alongside` runs
+    // on the writer first (side files of the same save, kept in the order of the saves); it
+    // deals with its own failures.
+    void writeInBackground(BrowserSnapshot snapshot, std::function<void()> alongside = nullptr);
+    // Blocks until every write handed to the background has ended, and answers the failure of
+    // the last one to end, if it failed. For the end of the program, when the main loop no
+    // longer runs the reports; the background queue must be running its jobs meanwhile.
+    std::optional<std::string> waitForWrites();
 
 private:
+    struct Writes;
     void runDebouncedSave();
+    void startWrite(BrowserSnapshot snapshot, std::function<void()> alongside);
 
     std::filesystem::path file_;
     MainQueue& mainQueue_;
-    BackgroundQueue& background_;
     Hooks hooks_;
     std::shared_ptr<SessionWriter> writer_;
+    SerialQueue queue_;
+    std::shared_ptr<Writes> writes_;
     std::optional<MainQueue::TaskID> saveTask_;
     Lifetime<SessionSaver> lifetime_{this};
 };

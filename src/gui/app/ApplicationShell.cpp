@@ -31,6 +31,11 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
       model_(gtkApplication_, application, coordinator),
       launch_([this] {
           LaunchSequence::Steps steps;
+          // The launch may outlive the shell, which owns the sequence.
+          steps.sessionLoaded = [this](std::function<void()> next) {
+              sigc::slot<void()> slot = sigc::track_obj(std::move(next), *this);
+              application_.whenSessionLoaded([slot] { slot(); });
+          };
           steps.termsGate = options_.termsGate;
           steps.buildMenus = [this] { menus_->buildMainMenu(); };
           steps.onboardingVisible = [this] { return application_.onboardingVisible.get(); };

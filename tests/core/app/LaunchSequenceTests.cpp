@@ -17,10 +17,18 @@ struct RecordedLaunch {
     bool onboarding = false;
     bool termsAcceptedEarlier = false;
     std::function<void()> accept;
+    bool sessionRead = true;
+    std::function<void()> sessionLoaded;
     LaunchSequence sequence{makeSteps()};
 
     LaunchSequence::Steps makeSteps() {
         LaunchSequence::Steps s;
+        s.sessionLoaded = [this](std::function<void()> next) {
+            if (sessionRead)
+                next();
+            else
+                sessionLoaded = std::move(next);
+        };
         s.termsGate = [this](std::function<void()> onAccepted) {
             steps.push_back("terms");
             if (termsAcceptedEarlier)
@@ -72,6 +80,27 @@ TEST(LaunchSequence, AddressesQueuedBeforeTheTermsOpenAfterTheWindowsInOneBatchI
         "menus", "terms", "onboarding on", "terms window", "onboarding off", "windows",
         "open https://a.example/ https://b.example/ mailto:x@example.com", "keys", "open https://c.example/"};
     EXPECT_EQ(launch.steps, expected);
+}
+
+// A session read off the main thread holds back everything of the launch; what arrives
+// meanwhile waits like anything that arrives before the terms.
+TEST(LaunchSequence, NothingShowsBeforeTheSessionIsRead) {
+    RecordedLaunch launch;
+    launch.sessionRead = false;
+    launch.termsAcceptedEarlier = true;
+    launch.onboarding = true;
+    launch.sequence.didFinishLaunching();
+    launch.sequence.didFinishLaunching();
+    launch.sequence.openOrQueue(urls({"https://a.example/"}));
+    EXPECT_TRUE(launch.steps.empty());
+    EXPECT_EQ(launch.sequence.state(), LaunchSequence::State::Constructing);
+    EXPECT_FALSE(launch.sequence.termsAccepted());
+
+    launch.sessionLoaded();
+    const std::vector<std::string> expected{"menus", "terms", "windows", "open https://a.example/", "keys"};
+    EXPECT_EQ(launch.steps, expected);
+    EXPECT_TRUE(launch.sequence.termsAccepted());
+    EXPECT_TRUE(launch.onboarding);
 }
 
 TEST(LaunchSequence, TermsAcceptedEarlierFinishInsideTheLaunchAndKeepTheOnboardingFlag) {

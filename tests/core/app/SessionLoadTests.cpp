@@ -95,6 +95,46 @@ TEST(SessionLoad, AVersion1SessionIsBackedUpAndBecomesOneWindow) {
     EXPECT_FALSE(app->onboardingVisible.get());
 }
 
+// The program reads its session off the main thread: nothing of it exists, and nothing is
+// written over it, until the main queue brings it back.
+TEST(SessionLoad, ASessionReadInTheBackgroundArrivesThroughTheMainQueue) {
+    Launch launch;
+    std::string windows =
+        window(id(90), id(1), "\"" + id(1) + "\"," + workspace(tab(id(11), "https://x.example/"), id(11)));
+    std::string text = snapshot(2, profile(id(1), "home"), id(1), preferences("", 250), windows);
+    launch.writeSession(text);
+    BrowserApplication::Options options;
+    options.readsSessionInBackground = true;
+    options.waitsForTerms = false;
+    auto app = launch.start(std::move(options));
+
+    std::vector<std::string> seen;
+    app->whenSessionLoaded([&] { seen = names(app->profiles.get()); });
+    EXPECT_FALSE(app->sessionLoaded());
+    EXPECT_TRUE(app->profiles.get().empty());
+    EXPECT_FALSE(app->makeSnapshot());
+    app->saveAllNow();
+    app->saveAllInBackground();
+    app->scheduleSave();
+    launch.env.mainQueue.advance(1s);
+    EXPECT_TRUE(seen.empty());
+    EXPECT_FALSE(app->ready.get());
+
+    launch.env.settle();
+    EXPECT_TRUE(app->sessionLoaded());
+    EXPECT_EQ(seen, std::vector<std::string>{"home"});
+    EXPECT_EQ(app->preferences().sidebarWidth, 250);
+    ASSERT_EQ(app->restoredWindows.size(), 1u);
+    EXPECT_EQ(app->restoredWindows[0].id, uuid(90));
+    EXPECT_TRUE(app->ready.get());
+    EXPECT_FALSE(app->error.get());
+    EXPECT_EQ(launch.sessionText(), text);
+
+    bool later = false;
+    app->whenSessionLoaded([&] { later = true; });
+    EXPECT_TRUE(later);
+}
+
 TEST(SessionLoad, AVersion2SessionRestoresItsWindowsAndIgnoresTheProfilesTabs) {
     Launch launch;
     std::string windows =
@@ -126,23 +166,30 @@ TEST(SessionLoad, AnUnreadableSessionIsCopiedAsideAndReported) {
         {"wrong type", snapshot(2, profile(id(1), "home"), id(1), preferences()).replace(11, 1, "\"2\"")},
         {"bad UUID", snapshot(2, profile("not-a-uuid", "home"), id(1))},
     };
-    for (const auto& c : cases) {
-        Launch launch;
-        launch.writeSession(c.text);
-        // The copy is private to its owner even when the session was not.
-        ::chmod((launch.env.dataDirectory() / "session.json").c_str(), 0644);
-        auto app = launch.start();
-        auto copies = filesStartingWith(launch.env.dataDirectory(), "session-unreadable-");
-        ASSERT_EQ(copies.size(), 1u) << c.what;
-        EXPECT_EQ(readFile(copies[0]), c.text) << c.what;
-        EXPECT_EQ(permissionsOf(copies[0]),
-                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-        // The message names the copy.
-        EXPECT_TRUE(startsWith(app->error.get(), unreadablePrefix + copies[0].filename().string() + ". "))
-            << c.what << ": " << app->error->value_or("");
-        EXPECT_EQ(names(app->profiles.get()), (std::vector<std::string>{"personal", "school"})) << c.what;
-        EXPECT_FALSE(app->onboardingVisible.get()) << c.what;
-        EXPECT_EQ(launch.sessionText(), c.text) << c.what;  // nothing is overwritten before a save
+    // Read in the constructor, and on the background queue as the program does.
+    for (bool background : {false, true}) {
+        SCOPED_TRACE(background ? "read in the background" : "read in the constructor");
+        for (const auto& c : cases) {
+            Launch launch;
+            launch.writeSession(c.text);
+            // The copy is private to its owner even when the session was not.
+            ::chmod((launch.env.dataDirectory() / "session.json").c_str(), 0644);
+            BrowserApplication::Options options;
+            options.readsSessionInBackground = background;
+            auto app = launch.start(std::move(options));
+            launch.env.settle();
+            auto copies = filesStartingWith(launch.env.dataDirectory(), "session-unreadable-");
+            ASSERT_EQ(copies.size(), 1u) << c.what;
+            EXPECT_EQ(readFile(copies[0]), c.text) << c.what;
+            EXPECT_EQ(permissionsOf(copies[0]),
+                      std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+            // The message names the copy.
+            EXPECT_TRUE(startsWith(app->error.get(), unreadablePrefix + copies[0].filename().string() + ". "))
+                << c.what << ": " << app->error->value_or("");
+            EXPECT_EQ(names(app->profiles.get()), (std::vector<std::string>{"personal", "school"})) << c.what;
+            EXPECT_FALSE(app->onboardingVisible.get()) << c.what;
+            EXPECT_EQ(launch.sessionText(), c.text) << c.what;  // nothing is overwritten before a save
+        }
     }
 }
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "SessionFixtures.h"
 #include "core/app/ErrorPrinting.h"
-#include "support/Unprivileged.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "core/session/SessionWriter.h"
+#include "core/windows/BrowserWindowState.h"
+#include "support/ThreadPoolQueue.h"
+#include "support/Unprivileged.h"
 
 using namespace mirl;
 using namespace mirl::test::fixtures;
@@ -113,6 +118,77 @@ TEST_F(Saving, WithOnlyPrivateProfilesNothingIsWritten) {
             EXPECT_STREQ(e.what(), "The file couldn’t be saved.");
         }
     }
+}
+
+// The quit save leaves the encoding and the writing to the writer's thread, and the end of the
+// program waits for it: nothing is on disk when the save returns, everything is when the wait does.
+TEST_F(Saving, TheQuitSaveWritesOffTheMainThreadAndTheEndWaitsForIt) {
+    app->saveAllNow();
+    auto& monitor = app->makeResourceMonitor();
+    monitor.records = {BrowsingTimeRecord{"2026-03-07", firstProfile(), "example.com", 12.5}};
+    rename("quit");
+    app->saveAllInBackground();
+    EXPECT_FALSE(app->savePending());
+    EXPECT_NE(onDisk().profiles[0].name, "quit");
+    EXPECT_FALSE(std::filesystem::exists(env.dataDirectory() / "browsing-time.json"));
+
+    std::thread writer([&] { env.background.runAll(); });
+    app->waitForSaves();
+    writer.join();
+    EXPECT_EQ(onDisk().profiles[0].name, "quit");
+    EXPECT_NE(readFile(env.dataDirectory() / "browsing-time.json").find("example.com"), std::string::npos);
+    EXPECT_FALSE(app->error.get());
+
+    // A failure of the last write is reported by the wait, since the main loop has ended.
+    std::filesystem::remove_all(env.dataDirectory());
+    app->saveAllInBackground();
+    std::thread failing([&] { env.background.runAll(); });
+    app->waitForSaves();
+    failing.join();
+    ASSERT_TRUE(app->error.get());
+    EXPECT_EQ(app->error.get()->rfind("The session couldn’t be saved: ", 0), 0u);
+}
+
+// Saves asked for one after another (a debounced one, a window's close, the quit) reach the
+// file in that order on a pool of real threads: a write overtaken before it began is dropped,
+// each write made is newer than the one before it, and the quit's is the one left.
+TEST(SavingOnThreads, SavesReachTheFileInTheOrderTheyWereAskedFor) {
+    Launch launch;
+    // Ends before the environment its jobs report to.
+    test::ThreadPoolQueue pool;
+    auto& env = launch.env;
+    auto app = std::make_unique<BrowserApplication>(
+        BrowserEnvironment{env.mainQueue, env.clock, pool, env.keychain, env.defaults, env.dataStores,
+                           env.pages, env.topLevelDomains, env.desktop, env.environment().paths},
+        BrowserApplication::Options{});
+    std::mutex lock;
+    std::vector<std::int64_t> written;
+    app->sessionWriter().afterRevisionCheck = [&](std::int64_t revision) {
+        std::lock_guard guard(lock);
+        written.push_back(revision);
+    };
+    auto id = app->profiles.get()[0].id;
+    auto rename = [&](const std::string& name) {
+        app->updateProfile(id, [&](Profile& p) { p.name = name; });
+    };
+
+    for (int round = 0; round < 20; ++round) {
+        rename("debounced " + std::to_string(round));
+        env.mainQueue.advance(300ms);
+        rename("closed " + std::to_string(round));
+        app->saveAllInBackground();
+    }
+    rename("quit");
+    app->saveAllInBackground();
+    app->waitForSaves();
+
+    EXPECT_EQ(decodeSnapshot(launch.sessionText()).profiles[0].name, "quit");
+    std::lock_guard guard(lock);
+    ASSERT_FALSE(written.empty());
+    EXPECT_EQ(written.back(), app->sessionWriter().currentRevision());
+    EXPECT_TRUE(std::is_sorted(written.begin(), written.end()));
+    EXPECT_EQ(std::adjacent_find(written.begin(), written.end()), written.end());
+    EXPECT_FALSE(app->error.get());
 }
 
 TEST_F(Saving, AFailedSaveIsReportedOnlyInTheApplicationWhenNoWindowIsOpen) {

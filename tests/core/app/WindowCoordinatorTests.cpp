@@ -220,7 +220,8 @@ TEST(WindowCoordinator, AClosedWindowComesBackWithItsTabsAndTheirHistory) {
     EXPECT_EQ(c.host.released, std::vector<Uuid>{closedID});
     ASSERT_EQ(c.coordinator->closedWindows().entries().size(), 1u);
     EXPECT_TRUE(c.coordinator->canReopenClosedWindow());
-    // The close wrote the session at once, without the closed window.
+    // The close handed the session to the writer at once, without the closed window.
+    EXPECT_GT(c.launch.env.background.runAll(), 0u);
     auto saved = decodeSnapshot(c.launch.sessionText());
     ASSERT_TRUE(saved.windows);
     EXPECT_EQ(saved.windows->size(), 1u);
