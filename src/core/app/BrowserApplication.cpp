@@ -149,6 +149,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
 
     downloads_->host = downloadHost_.get();
     if (!environment_.paths.dataHome().empty()) downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
+    // Read at once: the quit checks ask for the download records even while the session is read.
+    downloads_->setup(directory_);
     bool defaultDirectory = !options.directory.has_value();
     if (options.readsSessionInBackground) {
         readSessionInBackground(defaultDirectory, options.waitsForTerms);
@@ -205,7 +207,6 @@ void BrowserApplication::applySession(LoadedSession session) {
 }
 
 void BrowserApplication::sessionDidLoad(bool waitsForTerms) {
-    downloads_->setup(directory_);
     downloads_->pruneExpiredTransfers(preferences().effectiveDownloadCacheDays(), environment_.clock.now());
     // The manager may ask after the application is gone.
     downloads_->cacheRetentionDays = [weak = lifetime_.weak()]() -> std::int64_t {
