@@ -31,9 +31,16 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
       model_(gtkApplication_, application, coordinator),
       launch_([this] {
           LaunchSequence::Steps steps;
-          // The launch may outlive the shell, which owns the sequence.
+          // No window keeps the program running while the session is read: it is held until the
+          // launch has gone on. The launch may outlive the shell, which owns the sequence.
           steps.sessionLoaded = [this](std::function<void()> next) {
-              sigc::slot<void()> slot = sigc::track_obj(std::move(next), *this);
+              gtkApplication_->hold();
+              sigc::slot<void()> slot = sigc::track_obj(
+                  [this, next = std::move(next)] {
+                      next();
+                      gtkApplication_->release();
+                  },
+                  *this);
               application_.whenSessionLoaded([slot] { slot(); });
           };
           steps.termsGate = options_.termsGate;
