@@ -360,6 +360,7 @@ TabListView::TabListView(BrowserWindowState& window) : window_(window), canvas_(
     auto motion = [this](const Glib::RefPtr<Gdk::Drop>& drop, double, double y) {
         // A refused drag neither shows a position nor scrolls the list.
         ++dragUpdates_;
+        lastDragY_ = y + get_vadjustment()->get_value();
         if (!dragMotion(drop, y + get_vadjustment()->get_value())) return static_cast<Gdk::DragAction>(0);
         autoscroll(y);
         keepScrolling(drop, y);

@@ -62,6 +62,8 @@ public:
 
     // Reads the window again now (changes are otherwise picked up once per main-loop turn).
     void refresh();
+    // No change of the window waits to be taken into the rows.
+    bool upToDate() const { return !refreshPending_; }
     // Builds the rows the viewport shows now, as after a scroll.
     void mountVisible();
 
@@ -90,6 +92,8 @@ public:
     bool dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y);
     // How many drag positions the list has taken in, so a test knows it has seen the pointer.
     std::size_t dragUpdates() const { return dragUpdates_; }
+    // Where in the rows (past the scrolled part) the last of them stood.
+    std::optional<double> lastDragY() const { return lastDragY_; }
     void dragLeave();
     bool dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double y);
 
@@ -128,6 +132,7 @@ private:
     std::optional<std::uint64_t> restTimer_;
     Glib::RefPtr<Gtk::DropTargetAsync> target_;
     std::size_t dragUpdates_ = 0;
+    std::optional<double> lastDragY_;
     bool modelDirty_ = true;
     bool refreshPending_ = false;
     sigc::connection idle_;

@@ -163,9 +163,11 @@ protected:
             return row && std::string(row->titleLabel().get_text()) == longTitle;
         }, 30);
     }
-    // The list shows exactly these tabs' rows, with their titles, once the view has caught up.
+    // The list shows exactly these tabs' rows, with their titles, once the view has caught up
+    // with the window's last change (a tab that just joined a group already stands in it).
     bool showsRows(const std::vector<std::shared_ptr<BrowserTab>>& tabs) {
         return test::runMainLoopUntil([&] {
+            if (!list().upToDate()) return false;
             std::size_t rows = 0;
             for (const auto& [id, widget] : list().mountedRows())
                 if (dynamic_cast<TabRow*>(widget)) ++rows;
@@ -234,14 +236,16 @@ protected:
         return pointer.at(list(), list().get_width() / 3.0, y - list().get_vadjustment()->get_value());
     }
     // Puts the pointer at `y` of the list's rows during a drag, stirring sideways until the list
-    // has taken in two positions since: the second one is surely this one.
+    // has taken in a position at that height: a busy machine hands the drag's positions on late,
+    // so the next ones can still be earlier places.
     bool hoverList(double y) {
         auto seen = list().dragUpdates();
         for (int i = 0; i < 400; ++i) {
             auto to = listPoint(y);
             pointer.move({to.first + i % 2, to.second});
             Pointer::settle();
-            if (list().dragUpdates() >= seen + 2) return true;
+            auto last = list().lastDragY();
+            if (list().dragUpdates() > seen && last && std::abs(*last - y) < 1) return true;
         }
         return false;
     }
