@@ -26,11 +26,11 @@ protected:
 
     // A tab of the window that has loaded `address` to its end; the selected one unless not `select`.
     std::shared_ptr<BrowserTab> openTab(const std::string& address, bool select = true) {
-        auto tab = std::make_shared<BrowserTab>(SavedTab{}, profileID, host, clock, queue);
+        auto tab = BrowserTab::make(SavedTab{}, profileID, host, clock, queue);
         host.members.insert(tab.get());
         if (select) host.selected = tab.get();
         tab->load(*Url::parse(address));
-        page(*tab).finishLoad(tab->activeNavigation, address, "page");
+        page(*tab).finishLoad(tab->currentNavigation.handle, address, "page");
         queue.runUntilIdle();
         return tab;
     }

@@ -79,7 +79,7 @@ protected:
     // Plays the page's whole load of the tab's address.
     void finishLoading(BrowserTab& tab, const std::string& title = "loaded") {
         auto address = tab.url.get()->absoluteString();
-        pageOf(tab).finishLoad(tab.activeNavigation, address, title);
+        pageOf(tab).finishLoad(tab.currentNavigation.handle, address, title);
     }
     void setPreferences(const std::function<void(BrowserPreferences&)>& change) {
         auto preferences = app.preferences();

@@ -325,7 +325,7 @@ std::map<Uuid, std::shared_ptr<SessionState>> BrowserWindowCoordinator::interact
             if (!live) continue;
             std::shared_ptr<SessionState> state;
             if (const auto& view = live->existingWebView()) state = view->sessionState();
-            if (!state) state = live->sleepState;
+            if (!state) state = live->currentNavigation.sleepState;
             if (state) states.emplace(tab.id, std::move(state));
         }
     }

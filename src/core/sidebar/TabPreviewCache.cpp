@@ -18,7 +18,7 @@ void TabPreviewCache::capture(BrowserTab& tab) {
     const double width = view->viewWidth(), height = view->viewHeight();
     if (!(width > 0) || !(height > 0) || view->isInElementFullscreen() || pending.count(tab.id)) return;
 
-    const Uuid navigation = tab.navigationID, profile = tab.profileID, tabID = tab.id;
+    const Uuid navigation = tab.currentNavigation.id, profile = tab.profileID, tabID = tab.id;
     const auto rect = previewSnapshotRect(width, height);
     pending.insert(tabID);
     std::weak_ptr<BrowserTab> weakTab = tab.weakHandle();
@@ -30,7 +30,7 @@ void TabPreviewCache::capture(BrowserTab& tab) {
                            auto tab = weakTab.lock();
                            auto view = weakView.lock();
                            if (!tab || !view || tab->existingWebView() != view) return;
-                           if (tab->navigationID != navigation || !image) return;
+                           if (tab->currentNavigation.id != navigation || !image) return;
                            cache.store(tabID, Entry{std::move(image), profile, navigation});
                        }));
 }
@@ -52,7 +52,8 @@ void TabPreviewCache::store(const Uuid& tabID, Entry entry) {
 std::shared_ptr<const PageSnapshot> TabPreviewCache::image(const BrowserTab& tab) const {
     auto found = entries.get().find(tab.id);
     if (found == entries.get().end()) return nullptr;
-    if (found->second.navigationID != tab.navigationID || found->second.profileID != tab.profileID) return nullptr;
+    if (found->second.navigationID != tab.currentNavigation.id || found->second.profileID != tab.profileID)
+        return nullptr;
     return found->second.image;
 }
 

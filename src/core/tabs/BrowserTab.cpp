@@ -48,8 +48,21 @@ std::chrono::seconds tabSleepInterval(const std::optional<std::int64_t>& tabSlee
     return interval;
 }
 
-BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& store, Clock& clock,
-                       MainQueue& queue)
+std::shared_ptr<BrowserTab> BrowserTab::make(const SavedTab& saved, const Uuid& profileID, TabHost& store,
+                                             Clock& clock, MainQueue& queue) {
+    auto tab = std::make_shared<BrowserTab>(MadeShared(), saved, profileID, store, clock, queue);
+    // A restored tab shows the icons it has, and looks nothing up until it navigates; a pinned
+    // one's tile shows its site's icon from the start, so it asks for it when none is stored.
+    // Its answers come back through the handle, which exists once the tab is shared.
+    std::optional<Url> iconAddress = tab->url.get();
+    if (!iconAddress && tab->pinned.get() && tab->pinnedAddress)
+        iconAddress = Url::parse(*tab->pinnedAddress);
+    if (iconAddress) tab->prepareFavicon(*iconAddress, tab->pinned.get());
+    return tab;
+}
+
+BrowserTab::BrowserTab(MadeShared, const SavedTab& saved, const Uuid& profileID_, TabHost& store,
+                       Clock& clock, MainQueue& queue)
     : id(saved.id),
       profileID(profileID_),
       windowID(store.windowID()),
@@ -57,8 +70,7 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
       finder(queue),
       store_(&store),
       clock_(clock),
-      queue_(queue),
-      self_(this, [](BrowserTab*) {}) {
+      queue_(queue) {
     lastActivated = clock_.now();
     std::string savedTitle = saved.title;
     if (!saved.address && saved.page == BrowserPage::web &&
@@ -77,16 +89,9 @@ BrowserTab::BrowserTab(const SavedTab& saved, const Uuid& profileID_, TabHost& s
     groupID = saved.groupID;
     groupMemberID = saved.groupMemberID;
     pinnedAddress = saved.pinned ? saved.homeAddress() : saved.pinnedAddress;
-    // A restored tab shows the icons it has, and looks nothing up until it navigates; a pinned
-    // one's tile shows its site's icon from the start, so it asks for it when none is stored.
-    std::optional<Url> iconAddress = url.get();
-    if (!iconAddress && pinned.get() && pinnedAddress) iconAddress = Url::parse(*pinnedAddress);
-    if (iconAddress) prepareFavicon(*iconAddress, pinned.get());
 }
 
 BrowserTab::~BrowserTab() {
-    // Delayed work holding the handle finds the tab gone.
-    self_.reset();
     going_.emit();
     faviconTask_.cancel();
     for (auto& connection : observations_) connection.disconnect();
@@ -152,15 +157,16 @@ void BrowserTab::observeWebView() {
             if (!pageTitle.empty()) {
                 title = pageTitle;
                 // The page named itself after it finished: its visit takes the name too.
-                if (untitledVisit_ && untitledVisit_->navigation == navigationID &&
-                    untitledVisit_->address == url.get() && store_)
-                    store_->retitleVisit(*this, untitledVisit_->visit);
-                untitledVisit_.reset();
+                if (currentNavigation.untitledVisit &&
+                    currentNavigation.untitledVisit->navigation == currentNavigation.id &&
+                    currentNavigation.untitledVisit->address == url.get() && store_)
+                    store_->retitleVisit(*this, currentNavigation.untitledVisit->visit);
+                currentNavigation.untitledVisit.reset();
             }
             updateSavedTab();
         }),
         view.addressChanged().connect([this] {
-            if (page != BrowserPage::web || requestedURL || !existingWebView_) return;
+            if (page != BrowserPage::web || currentNavigation.requestedURL || !existingWebView_) return;
             auto address = pageURL();
             if (!address) return;
             setURL(address);
@@ -198,8 +204,8 @@ void BrowserTab::releaseWebView() {
     finder.setWebView(nullptr);
     auto view = std::move(existingWebView_);
     existingWebView_.reset();
-    activeNavigation = 0;
-    requestedURL.reset();
+    currentNavigation.handle = 0;
+    currentNavigation.requestedURL.reset();
     view->stop();
     view->setDelegate(nullptr);
     view->pauseAllMedia();
@@ -231,13 +237,15 @@ void BrowserTab::load(const Url& target, bool reload) {
     if (isDisposed) return;
     if (!schemeIs(target, "https") && !schemeIs(target, "http") && !schemeIs(target, "webkit-extension"))
         return;
-    reloadRequested = reload;
-    approvedOpenerRestore.reset();
-    confirmedOpenerCloseNavigationID.reset();
-    faviconRefreshNavigation.reset();
+    // Nothing of the navigation before carries over, but the engine's navigation in flight: the
+    // tab follows it until the new load, which stops it, replaces it.
+    NavigationRecord fresh;
+    fresh.handle = currentNavigation.handle;
+    fresh.requestedURL = target;
+    fresh.authenticationURL = target;
+    fresh.reloadRequested = reload;
+    currentNavigation = std::move(fresh);
     if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
-    navigationID = Uuid::make();
-    untitledVisit_.reset();
     leavePageInSideChat();
     clearHoveredLink();
     mediaSources.reset();
@@ -245,10 +253,6 @@ void BrowserTab::load(const Url& target, bool reload) {
     if (store_) store_->cancelPasswordFill(*this);
     loaded = true;
     sleeping = false;
-    sleepState.reset();
-    sleepScrollPosition.reset();
-    sleepRestoreURL.reset();
-    restoringFromSleep = false;
     page = BrowserPage::web;
     refreshNavigationState();
     setURL(target);
@@ -256,45 +260,43 @@ void BrowserTab::load(const Url& target, bool reload) {
     navigationError = std::nullopt;
     readerArticle = std::nullopt;
     WebPage* view = webView();
-    requestedURL = target;
-    authenticationNavigationURL = target;
     if (!view) return;
     view->stop();
     view->pauseAllMedia();
     applySiteSettings(target);
-    activeNavigation = view->load(target.absoluteString());
+    currentNavigation.handle = view->load(target.absoluteString());
     updateSavedTab();
 }
 
 void BrowserTab::reload() {
     if (!isLiveWebPage()) return;
-    reloadRequested = true;
-    if (requestedURL) {
-        load(*requestedURL, true);
+    currentNavigation.reloadRequested = true;
+    if (currentNavigation.requestedURL) {
+        load(*currentNavigation.requestedURL, true);
         return;
     }
     if (loaded && !navigationError.get()) {
-        if (existingWebView_) activeNavigation = existingWebView_->reload();
+        if (existingWebView_) currentNavigation.handle = existingWebView_->reload();
         return;
     }
     if (url.get()) {
         load(*url.get(), true);
         return;
     }
-    if (existingWebView_) activeNavigation = existingWebView_->reload();
+    if (existingWebView_) currentNavigation.handle = existingWebView_->reload();
 }
 
 void BrowserTab::reloadFromOrigin() {
     if (!isLiveWebPage()) return;
     WebPage* view = webView();
     if (!view) return;
-    reloadRequested = true;
-    activeNavigation = view->reloadFromOrigin();
+    currentNavigation.reloadRequested = true;
+    currentNavigation.handle = view->reloadFromOrigin();
     // Its end fetches the declared icons again, even when they did not change.
-    if (activeNavigation)
-        faviconRefreshNavigation = activeNavigation;
+    if (currentNavigation.handle)
+        currentNavigation.faviconRefresh = currentNavigation.handle;
     else
-        reloadRequested = false;  // nothing started that would clear it
+        currentNavigation.reloadRequested = false;  // nothing started that would clear it
 }
 
 bool BrowserTab::isLiveWebPage() const {
@@ -315,12 +317,12 @@ void BrowserTab::updateSavedTab() {
 
 void BrowserTab::showBuiltInPage(BrowserPage builtIn) {
     if (existingWebView_) existingWebView_->stop();
-    requestedURL.reset();
+    currentNavigation.requestedURL.reset();
     setURL(std::nullopt);
     page = builtIn;
     refreshNavigationState();
     title = mirl::title(builtIn);
-    navigationID = Uuid::make();
+    currentNavigation.id = Uuid::make();
     loading = false;
     navigationError = std::nullopt;
     readerArticle = std::nullopt;
@@ -331,16 +333,16 @@ void BrowserTab::showBuiltInPage(BrowserPage builtIn) {
 void BrowserTab::activate() {
     if (isDisposed) return;
     lastActivated = clock_.now();
-    if (sleeping && page == BrowserPage::web && sleepState) {
+    if (sleeping && page == BrowserPage::web && currentNavigation.sleepState) {
         sleeping = false;
-        auto state = std::move(sleepState);
-        sleepState.reset();
+        auto state = std::move(currentNavigation.sleepState);
+        currentNavigation.sleepState.reset();
         loaded = true;
-        restoringFromSleep = true;
+        currentNavigation.restoringFromSleep = true;
         WebPage* view = webView();
         if (!view) return;
         if (url.get()) applySiteSettings(*url.get());
-        activeNavigation = view->restoreSessionState(*state).value_or(0);
+        currentNavigation.handle = view->restoreSessionState(*state).value_or(0);
         return;
     }
     if (loaded || page != BrowserPage::web) return;
@@ -351,8 +353,8 @@ void BrowserTab::dispose() {
     if (isDisposed) return;
     isDisposed = true;
     pendingOpenerReturn.reset();
-    confirmedOpenerCloseNavigationID.reset();
-    approvedOpenerRestore.reset();
+    currentNavigation.confirmedOpenerCloseID.reset();
+    currentNavigation.approvedOpenerRestore.reset();
     openerTrail.reset();
     openerReturnTrail.reset();
     openerReturnItem.reset();
@@ -372,8 +374,8 @@ void BrowserTab::dispose() {
     pendingLoginUsername.reset();
     cancelFaviconTask();
     pendingConfiguration.reset();
-    sleepState.reset();
-    sleepScrollPosition.reset();
+    currentNavigation.sleepState.reset();
+    currentNavigation.sleepScrollPosition.reset();
     releaseWebView();
 }
 
@@ -440,7 +442,7 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
     };
     if (!canUnload(idleInterval, sleepEnabled)) return answer(false);
     std::weak_ptr<WebPage> view = existingWebView_;
-    Uuid navigation = navigationID;
+    Uuid navigation = currentNavigation.id;
     Date activated = lastActivated;
     existingWebView_->evaluateScript(
         pageScript("unload-check.js"), ScriptWorld::client,
@@ -452,14 +454,15 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
             if (!position["x"].isNumber() || !position["y"].isNumber() ||
                 !std::isfinite(position["x"].asDouble()) || !std::isfinite(position["y"].asDouble()))
                 return answer(false);
-            if (view.lock() != tab->existingWebView_ || tab->navigationID != navigation ||
+            if (view.lock() != tab->existingWebView_ || tab->currentNavigation.id != navigation ||
                 tab->lastActivated != activated || !tab->canUnload(idleInterval, sleepEnabled))
                 return answer(false);
             auto state = tab->existingWebView_->sessionState();
             if (!state) return answer(false);
-            tab->sleepState = std::move(state);
-            tab->sleepScrollPosition = ScrollPosition{position["x"].asDouble(), position["y"].asDouble()};
-            tab->sleepRestoreURL = tab->url.get();
+            tab->currentNavigation.sleepState = std::move(state);
+            tab->currentNavigation.sleepScrollPosition =
+                ScrollPosition{position["x"].asDouble(), position["y"].asDouble()};
+            tab->currentNavigation.sleepRestoreURL = tab->url.get();
             // A sleeping page has nothing to find in; it wakes with the find bar closed.
             tab->finder.reset(true);
             tab->releaseWebView();
@@ -570,7 +573,7 @@ NavigationPolicy BrowserTab::decideMainFrameNavigation(const NavigationAction& a
     }
     if (decision.policy != NavigationPolicy::allow) return decision.policy;
 
-    if (decision.reloadRequested) reloadRequested = *decision.reloadRequested;
+    if (decision.reloadRequested) currentNavigation.reloadRequested = *decision.reloadRequested;
     if (decision.leavesOpenerReturnPath) {
         openerReturnTrail.reset();
         openerReturnItem.reset();
@@ -578,7 +581,7 @@ NavigationPolicy BrowserTab::decideMainFrameNavigation(const NavigationAction& a
         refreshBackForward();
     }
     auto target = Url::parse(decision.target);
-    authenticationNavigationURL = target;
+    currentNavigation.authenticationURL = target;
     sleepEligibleNavigation = decision.sleepEligible;
     if (decision.clearsPendingLogin) pendingLoginUsername.reset();
     setURL(target);
@@ -603,12 +606,13 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     if (!existingWebView_ || page != BrowserPage::web) return;
     // Even a start the tab otherwise ignores leaves the refused pop-up behind.
     if (!isDisposed) clearBlockedPopup();
-    if (requestedURL && activeNavigation && navigation != activeNavigation) return;
-    reloadRequested = false;
-    if (faviconRefreshNavigation != navigation) faviconRefreshNavigation.reset();
-    activeNavigation = navigation;
-    approvedOpenerRestore.reset();
-    confirmedOpenerCloseNavigationID.reset();
+    if (currentNavigation.requestedURL && currentNavigation.handle && navigation != currentNavigation.handle)
+        return;
+    currentNavigation.reloadRequested = false;
+    if (currentNavigation.faviconRefresh != navigation) currentNavigation.faviconRefresh.reset();
+    currentNavigation.handle = navigation;
+    currentNavigation.approvedOpenerRestore.reset();
+    currentNavigation.confirmedOpenerCloseID.reset();
     clearHoveredLink();
     mediaSources.reset();
     endPointerCapture(false);
@@ -620,8 +624,8 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     // A search belongs to the page it ran on.
     finder.reset(true);
     finder.setWebView(existingWebView_.get());
-    navigationID = Uuid::make();
-    untitledVisit_.reset();
+    currentNavigation.id = Uuid::make();
+    currentNavigation.untitledVisit.reset();
     leavePageInSideChat();
     navigationError = std::nullopt;
     readerArticle = std::nullopt;
@@ -634,9 +638,9 @@ void BrowserTab::navigationCommitted(NavigationHandle navigation) {
     // The page left may still have reported its media after the navigation started, and a late
     // report of its scripts may still be on its way: neither lists on the new document.
     mediaSources.leaveDocument();
-    if (activeNavigation && navigation != activeNavigation) return;
-    authenticationNavigationURL.reset();
-    requestedURL.reset();
+    if (currentNavigation.handle && navigation != currentNavigation.handle) return;
+    currentNavigation.authenticationURL.reset();
+    currentNavigation.requestedURL.reset();
     auto address = pageURL();
     if (!address) return;
     setURL(address);
@@ -646,46 +650,48 @@ void BrowserTab::navigationCommitted(NavigationHandle navigation) {
 
 void BrowserTab::navigationFinished(NavigationHandle navigation) {
     if (!existingWebView_ || page != BrowserPage::web) return;
-    if (activeNavigation && navigation != activeNavigation) return;
-    requestedURL.reset();
+    if (currentNavigation.handle && navigation != currentNavigation.handle) return;
+    currentNavigation.requestedURL.reset();
     setURL(pageURL());
     std::string pageTitle(trimmedWhitespaceAndNewlines(existingWebView_->title()));
     title = pageTitle.empty() ? displayAddress(url.get()) : pageTitle;
     updateSavedTab();
-    untitledVisit_.reset();
-    if (!restoringFromSleep && store_) {
+    currentNavigation.untitledVisit.reset();
+    if (!currentNavigation.restoringFromSleep && store_) {
         auto visit = store_->recordVisit(*this);
-        if (visit && pageTitle.empty()) untitledVisit_ = UntitledVisit{navigationID, url.get(), *visit};
+        if (visit && pageTitle.empty())
+            currentNavigation.untitledVisit =
+                NavigationRecord::UntitledVisit{currentNavigation.id, url.get(), *visit};
     }
-    if (!restoringFromSleep && !defaultUserAgent && !existingWebView_->customUserAgent())
+    if (!currentNavigation.restoringFromSleep && !defaultUserAgent && !existingWebView_->customUserAgent())
         probeDefaultUserAgent();
-    bool refreshIcons = faviconRefreshNavigation == navigation;
-    faviconRefreshNavigation.reset();
+    bool refreshIcons = currentNavigation.faviconRefresh == navigation;
+    currentNavigation.faviconRefresh.reset();
     if (url.get() && existingWebView_) queryDeclaredIcons(refreshIcons);
-    if (sleepScrollPosition) {
-        if (pageURL() == sleepRestoreURL) {
-            auto position = *sleepScrollPosition;
-            sleepScrollPosition.reset();
-            sleepRestoreURL.reset();
-            restoringFromSleep = false;
-            restoreSleepScroll(position, navigationID);
+    if (currentNavigation.sleepScrollPosition) {
+        if (pageURL() == currentNavigation.sleepRestoreURL) {
+            auto position = *currentNavigation.sleepScrollPosition;
+            currentNavigation.sleepScrollPosition.reset();
+            currentNavigation.sleepRestoreURL.reset();
+            currentNavigation.restoringFromSleep = false;
+            restoreSleepScroll(position, currentNavigation.id);
         }
     } else {
-        restoringFromSleep = false;
+        currentNavigation.restoringFromSleep = false;
     }
 }
 
 void BrowserTab::navigationFailed(NavigationHandle navigation, const NavigationError& error) {
     if (!existingWebView_ || page != BrowserPage::web) return;
-    if (activeNavigation && navigation != activeNavigation) return;
-    reloadRequested = false;
-    authenticationNavigationURL.reset();
+    if (currentNavigation.handle && navigation != currentNavigation.handle) return;
+    currentNavigation.reloadRequested = false;
+    currentNavigation.authenticationURL.reset();
     if (error.kind == NavigationError::Kind::interruptedByPolicyChange) {
         // The response became a download or was dropped: the view stays on the page it shows,
         // while the tab took the response's address. The tab goes back to the view's, unless the
         // user has asked for another address since.
-        if (requestedURL == url.get()) requestedURL.reset();
-        if (auto address = pageURL(); address && !requestedURL) {
+        if (currentNavigation.requestedURL == url.get()) currentNavigation.requestedURL.reset();
+        if (auto address = pageURL(); address && !currentNavigation.requestedURL) {
             setURL(address);
             updateSavedTab();
         }
@@ -721,7 +727,7 @@ void BrowserTab::restoreSleepScroll(ScrollPosition position, Uuid navigation) {
     queue_.postAfter(sleepScrollDelay, [handle = weakHandle(), view, position, navigation] {
         auto tab = handle.lock();
         auto page = view.lock();
-        if (!tab || !page || page != tab->existingWebView_ || tab->navigationID != navigation) return;
+        if (!tab || !page || page != tab->existingWebView_ || tab->currentNavigation.id != navigation) return;
         page->callAsyncScript(pageScript("scroll-to.js"),
                               JsonValue::object({{"x", position.x}, {"y", position.y}}), ScriptWorld::client,
                               nullptr);
@@ -796,7 +802,7 @@ std::optional<NavigationHandle> BrowserTab::restoreHistory(const SessionState& s
     }
     // The current entry of the restored list is not loaded yet: going to it loads it.
     auto navigation = view.goToHistoryItem(entries[index]);
-    if (navigation) activeNavigation = *navigation;
+    if (navigation) currentNavigation.handle = *navigation;
     queue_.post([handle = weakHandle()] {
         if (auto tab = handle.lock()) {
             tab->restoringOpenerHistory = false;
@@ -811,20 +817,21 @@ void BrowserTab::adoptOpenerTrail(BrowserTab& opener) {
     WebPage& view = *opener.existingWebView_;
     openerTrail = OpenerNavigationTrail::capture(
         view.sessionState(), view.backForwardList(), opener.openerTrail, nullptr, nullptr,
-        OpenerNavigationTrail::Source{opener.weakHandle(), opener.existingWebView_, opener.navigationID,
-                                      opener.pageRevision});
+        OpenerNavigationTrail::Source{opener.weakHandle(), opener.existingWebView_,
+                                      opener.currentNavigation.id, opener.pageRevision});
     refreshBackForward();
 }
 
 void BrowserTab::approveOpenerRestore(const std::optional<Uuid>& navigation) {
-    if (!navigation || *navigation != navigationID) return;
+    if (!navigation || *navigation != currentNavigation.id) return;
     auto expiry =
         clock_.monotonic() + std::chrono::duration_cast<std::chrono::nanoseconds>(openerRestoreApproval);
-    approvedOpenerRestore = std::make_pair(*navigation, expiry);
+    currentNavigation.approvedOpenerRestore = std::make_pair(*navigation, expiry);
     queue_.postAfter(openerRestoreApproval, [handle = weakHandle(), expiry] {
         auto tab = handle.lock();
-        if (tab && tab->approvedOpenerRestore && tab->approvedOpenerRestore->second == expiry)
-            tab->approvedOpenerRestore.reset();
+        if (tab && tab->currentNavigation.approvedOpenerRestore &&
+            tab->currentNavigation.approvedOpenerRestore->second == expiry)
+            tab->currentNavigation.approvedOpenerRestore.reset();
     });
 }
 
@@ -834,7 +841,7 @@ BrowserTab* BrowserTab::returnTarget(const OpenerNavigationTrail& trail, const B
     if (!source || source.get() == &closing) return nullptr;
     if (source->isDisposed || source->closeRequested) return nullptr;
     if (source->profileID != closing.profileID || source->page != BrowserPage::web) return nullptr;
-    if (source->navigationID != trail.source->navigationID ||
+    if (source->currentNavigation.id != trail.source->navigationID ||
         source->pageRevision != trail.source->pageRevision)
         return nullptr;
     TabHost* sourceWindow = source->store_;

@@ -43,7 +43,9 @@ namespace mirl {
 // One tab of one profile in one window. It owns its page (made on first use through the
 // window's page factory, released when the tab sleeps or is disposed), keeps the page state
 // the browser shows, decides its page's navigations and follows their progress.
-class BrowserTab final : public WebPageDelegate, public PageRequestDelegate {
+class BrowserTab final : public WebPageDelegate,
+                         public PageRequestDelegate,
+                         public std::enable_shared_from_this<BrowserTab> {
 public:
     struct PendingLoginUsername {
         std::string origin;
@@ -55,14 +57,23 @@ public:
         double y = 0;
     };
 
-    // Builds a tab from its saved record; makes no page and loads nothing.
-    BrowserTab(const SavedTab& saved, const Uuid& profileID, TabHost& store, Clock& clock, MainQueue& queue);
+    // Builds a tab from its saved record, owned through the pointer (the profile's runtime keeps
+    // it), so that its delayed work can tell when it is gone; makes no page and loads nothing.
+    static std::shared_ptr<BrowserTab> make(const SavedTab& saved, const Uuid& profileID, TabHost& store,
+                                            Clock& clock, MainQueue& queue);
+    // Only `make` has one.
+    class MadeShared {
+        friend class BrowserTab;
+        MadeShared() = default;
+    };
+    BrowserTab(MadeShared, const SavedTab& saved, const Uuid& profileID, TabHost& store, Clock& clock,
+               MainQueue& queue);
     ~BrowserTab() override;
     BrowserTab(const BrowserTab&) = delete;
     BrowserTab& operator=(const BrowserTab&) = delete;
 
     // A weak handle that expires with the tab, for trails and delayed work.
-    std::weak_ptr<BrowserTab> weakHandle() const { return self_; }
+    std::weak_ptr<BrowserTab> weakHandle() const { return const_cast<BrowserTab*>(this)->weak_from_this(); }
 
     const Uuid id;
     const Uuid profileID;
@@ -349,34 +360,54 @@ public:
     std::optional<Uuid> groupID;
     std::optional<Uuid> groupMemberID;
     Uuid pageRevision = Uuid::make();
-    Uuid navigationID = Uuid::make();
-    std::optional<Url> requestedURL;
-    // The site key the icon belongs to, the declared links last used, and the reload from origin
-    // whose end fetches the declared icons again.
+
+    // What the tab knows of the navigation it shows or loads. A load starts a fresh record; the
+    // engine's own navigations renew its id and the parts they end.
+    struct NavigationRecord {
+        // A visit recorded while the page had no title of its own yet, which takes the title when
+        // it comes for the same page.
+        struct UntitledVisit {
+            Uuid navigation;
+            std::optional<Url> address;
+            Uuid visit;
+        };
+
+        Uuid id = Uuid::make();
+        // The engine's navigation the tab follows; 0 for none.
+        NavigationHandle handle = 0;
+        // The address the tab asked for, until the engine commits or drops it.
+        std::optional<Url> requestedURL;
+        // The address a sign-in sheet may be shown for, until the navigation commits or fails.
+        std::optional<Url> authenticationURL;
+        bool reloadRequested = false;
+        std::optional<Uuid> confirmedOpenerCloseID;
+        // The navigation id and the expiry on the monotonic clock.
+        std::optional<std::pair<Uuid, std::chrono::nanoseconds>> approvedOpenerRestore;
+        // The reload from origin whose end fetches the declared icons again.
+        std::optional<NavigationHandle> faviconRefresh;
+        std::optional<UntitledVisit> untitledVisit;
+        // The page the tab slept on: its history, where it was scrolled and its address, and
+        // whether the tab is waking to it.
+        std::shared_ptr<SessionState> sleepState;
+        std::optional<ScrollPosition> sleepScrollPosition;
+        std::optional<Url> sleepRestoreURL;
+        bool restoringFromSleep = false;
+    };
+    NavigationRecord currentNavigation;
+
+    // The site key the icon belongs to and the declared links last used.
     std::optional<std::string> faviconOrigin;
     std::vector<Url> faviconLinks;
-    std::optional<NavigationHandle> faviconRefreshNavigation;
-    std::optional<Url> authenticationNavigationURL;
-    NavigationHandle activeNavigation = 0;
     Date lastActivated;
     std::optional<std::string> hoveredLinkFrame;
     std::optional<PendingLoginUsername> pendingLoginUsername;
     std::optional<std::string> defaultUserAgent;
     bool closeRequested = false;
-    bool reloadRequested = false;
     bool loaded = false;
-
-    std::shared_ptr<SessionState> sleepState;
-    std::optional<ScrollPosition> sleepScrollPosition;
-    std::optional<Url> sleepRestoreURL;
-    bool restoringFromSleep = false;
     bool sleepEligibleNavigation = false;
 
     OpenerTrailRef openerTrail;
     OpenerTrailRef pendingOpenerReturn;
-    std::optional<Uuid> confirmedOpenerCloseNavigationID;
-    // The navigation id and the expiry on the monotonic clock.
-    std::optional<std::pair<Uuid, std::chrono::nanoseconds>> approvedOpenerRestore;
     OpenerTrailRef openerReturnTrail;
     HistoryItemRef openerReturnItem;
     HistoryItemRef openerBoundaryItem;
@@ -392,14 +423,6 @@ public:
     void setURL(std::optional<Url> value);
 
 private:
-    // A visit recorded while the page had no title of its own yet, which takes the title when
-    // it comes for the same page.
-    struct UntitledVisit {
-        Uuid navigation;
-        std::optional<Url> address;
-        Uuid visit;
-    };
-
     void urlDidChange(const std::optional<Url>& previous);
     void observeWebView();
     // The side chat forgets the page the tab leaves: its preview and the selection from it.
@@ -443,7 +466,6 @@ private:
     TabHost* store_;
     Clock& clock_;
     MainQueue& queue_;
-    std::shared_ptr<BrowserTab> self_;
     std::shared_ptr<WebPage> existingWebView_;
     std::weak_ptr<WebPage> disposedWebView_;
     // The rule lists applyContentRules put in the page, by identity.
@@ -454,7 +476,6 @@ private:
     sigc::signal<void()> going_;
     std::unique_ptr<ChatSession> chatGPTSearch_;
     std::unique_ptr<SideChatState> sideChat_;
-    std::optional<UntitledVisit> untitledVisit_;
     // The running icon request; a new preparation, new links or disposal cancel it, and the
     // generation tells its later steps apart from a newer task's.
     IconRequest faviconTask_;

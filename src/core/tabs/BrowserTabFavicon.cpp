@@ -95,7 +95,7 @@ void BrowserTab::applyFaviconLinks(const Url& pageURL, const std::vector<Url>& l
     faviconLinks = links;
     cancelFaviconTask();
     std::uint64_t generation = faviconGeneration_;
-    Uuid navigation = navigationID;
+    Uuid navigation = currentNavigation.id;
     std::weak_ptr<WebPage> view = existingWebView_;
     bool hadView = existingWebView_ != nullptr;
     IconLookup lookup;
@@ -107,7 +107,7 @@ void BrowserTab::applyFaviconLinks(const Url& pageURL, const std::vector<Url>& l
         [weak = weakHandle(), generation, navigation, view, hadView, pageURL](IconImageRef image) {
             auto tab = weak.lock();
             if (!tab || tab->faviconGeneration_ != generation || tab->isDisposed) return;
-            if (tab->navigationID != navigation || tab->url.get() != pageURL) return;
+            if (tab->currentNavigation.id != navigation || tab->url.get() != pageURL) return;
             // The answer belongs to this very page of this very web view.
             auto page = view.lock();
             if (!hadView || !page || page != tab->existingWebView_ ||
@@ -120,13 +120,14 @@ void BrowserTab::applyFaviconLinks(const Url& pageURL, const std::vector<Url>& l
 void BrowserTab::queryDeclaredIcons(bool force) {
     if (!url.get() || !existingWebView_) return;
     Url pageURL = *url.get();
-    Uuid navigation = navigationID;
+    Uuid navigation = currentNavigation.id;
     std::weak_ptr<WebPage> view = existingWebView_;
     existingWebView_->evaluateScript(
         pageScript("favicon-links.js"), ScriptWorld::page,
         [weak = weakHandle(), pageURL, navigation, view, force](const ScriptResult& result) {
             auto tab = weak.lock();
-            if (!tab || tab->isDisposed || tab->navigationID != navigation || tab->url.get() != pageURL)
+            if (!tab || tab->isDisposed || tab->currentNavigation.id != navigation ||
+                tab->url.get() != pageURL)
                 return;
             auto page = view.lock();
             if (!page || page != tab->existingWebView_) return;

@@ -97,7 +97,7 @@ DialogCurrency BrowserTab::dialogCurrency(const WebPage* source, const Uuid& nav
     facts.windowAlive = store_ != nullptr;
     facts.requestingPageAlive = source != nullptr;
     facts.disposed = isDisposed;
-    facts.sameNavigation = navigationID == navigation;
+    facts.sameNavigation = currentNavigation.id == navigation;
     facts.samePage = source && existingWebView_.get() == source;
     facts.profileShown = store_ && store_->selectedProfileID() == profileID;
     facts.selected = store_ && store_->isSelectedTab(*this);
@@ -163,7 +163,7 @@ void BrowserTab::presentGuardedSheet(SheetShower show, std::function<bool()> cur
 }
 
 std::function<bool()> BrowserTab::requestCurrency(const WebPage* source) const {
-    return [handle = weakHandle(), source, navigation = navigationID] {
+    return [handle = weakHandle(), source, navigation = currentNavigation.id] {
         auto tab = handle.lock();
         return tab && isDialogRequestCurrent(tab->dialogCurrency(source, navigation));
     };
@@ -201,20 +201,22 @@ void BrowserTab::runJavaScriptDialog(const WebPage* source, SiteJavaScriptDialog
 void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<DialogFrame>& frame,
                                 std::function<void(bool)> completion) {
     if (!source || existingWebView_.get() != source || isDisposed) return completion(false);
-    bool approved = approvedOpenerRestore && approvedOpenerRestore->first == navigationID &&
-                    approvedOpenerRestore->second >= clock_.monotonic();
-    approvedOpenerRestore.reset();
+    bool approved = currentNavigation.approvedOpenerRestore &&
+                    currentNavigation.approvedOpenerRestore->first == currentNavigation.id &&
+                    currentNavigation.approvedOpenerRestore->second >= clock_.monotonic();
+    currentNavigation.approvedOpenerRestore.reset();
     if (approved) return completion(true);
     if (closeRequested && store_) store_->selectTab(*this);
 
-    LeaveReason reason = closeRequested    ? LeaveReason::close
-                         : reloadRequested ? LeaveReason::reload
-                                           : LeaveReason::navigate;
+    LeaveReason reason = closeRequested                      ? LeaveReason::close
+                         : currentNavigation.reloadRequested ? LeaveReason::reload
+                                                             : LeaveReason::navigate;
     bool privateStyle = store_ && store_->profile(profileID).privateMode;
     auto dialog = makeLeavePageDialog(reason, frame, privateStyle);
-    const Uuid navigation = navigationID;
+    const Uuid navigation = currentNavigation.id;
     // The tab's own load or reload, which the engine leaves pending when the user stays.
-    const bool tabLoad = reason != LeaveReason::close && (requestedURL || reloadRequested);
+    const bool tabLoad =
+        reason != LeaveReason::close && (currentNavigation.requestedURL || currentNavigation.reloadRequested);
     if (!store_ || !store_->sheetPresenter()) {
         // Nobody to ask: the page stays.
         return stayOnPage(navigation, tabLoad, completion);
@@ -225,9 +227,10 @@ void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<Dialo
             bool leave = answer.response == sheetResponse::first;
             if (auto tab = handle.lock()) {
                 if (!leave) return tab->stayOnPage(navigation, tabLoad, completion);
-                tab->reloadRequested = false;
-                if (tab->navigationID == navigation && tab->closeRequested && tab->pendingOpenerReturn)
-                    tab->confirmedOpenerCloseNavigationID = navigation;
+                tab->currentNavigation.reloadRequested = false;
+                if (tab->currentNavigation.id == navigation && tab->closeRequested &&
+                    tab->pendingOpenerReturn)
+                    tab->currentNavigation.confirmedOpenerCloseID = navigation;
             }
             completion(leave);
             auto tab = handle.lock();
@@ -244,20 +247,22 @@ void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<Dialo
 }
 
 void BrowserTab::stayOnPage(const Uuid& navigation, bool tabLoad, const std::function<void(bool)>& completion) {
-    reloadRequested = false;
+    currentNavigation.reloadRequested = false;
     closeRequested = false;
     pendingOpenerReturn.reset();
-    confirmedOpenerCloseNavigationID.reset();
+    currentNavigation.confirmedOpenerCloseID.reset();
     auto handle = weakHandle();
     completion(false);
     auto tab = handle.lock();
-    if (!tab || !tabLoad || navigationID != navigation || !existingWebView_ || page != BrowserPage::web) return;
+    if (!tab || !tabLoad || currentNavigation.id != navigation || !existingWebView_ ||
+        page != BrowserPage::web)
+        return;
     // The engine drops the load without a word but goes on reporting it as pending, loading; the
     // view reports the page it shows instead, and the tab goes back to that page.
     existingWebView_->keepShownPage();
-    requestedURL.reset();
-    authenticationNavigationURL.reset();
-    activeNavigation = 0;
+    currentNavigation.requestedURL.reset();
+    currentNavigation.authenticationURL.reset();
+    currentNavigation.handle = 0;
     loading = false;
     auto shown = existingWebView_->backForwardList().current;
     auto address = shown ? Url::parse(shown->address()) : std::nullopt;
@@ -329,8 +334,8 @@ void BrowserTab::handleAuthenticationChallenge(const WebPage* source,
     context.showsWebPage = page == BrowserPage::web;
     context.selected = store_ && store_->isSelectedTab(*this);
     context.profileShown = store_ && store_->selectedProfileID() == profileID;
-    context.awaitedURL = authenticationNavigationURL;
-    context.previousFailures = signInAttempts.first == navigationID ? signInAttempts.second : 0;
+    context.awaitedURL = currentNavigation.authenticationURL;
+    context.previousFailures = signInAttempts.first == currentNavigation.id ? signInAttempts.second : 0;
     SignInResult answer;
     answer.answer = decideAuthenticationChallenge(challenge, context);
     if (answer.answer != ChallengeAnswer::showSignInSheet) return completion(answer);
@@ -338,11 +343,11 @@ void BrowserTab::handleAuthenticationChallenge(const WebPage* source,
         answer.cancel = true;
         return completion(answer);
     }
-    signInAttempts = {navigationID, context.previousFailures + 1};
-    const Uuid navigation = navigationID;
+    signInAttempts = {currentNavigation.id, context.previousFailures + 1};
+    const Uuid navigation = currentNavigation.id;
     auto current = [handle = weakHandle(), navigation] {
         auto tab = handle.lock();
-        if (!tab || !tab->authenticationNavigationURL) return false;
+        if (!tab || !tab->currentNavigation.authenticationURL) return false;
         return isDialogRequestCurrent(tab->dialogCurrency(nullptr, navigation), false);
     };
     presentGuardedSheet(
@@ -355,7 +360,7 @@ void BrowserTab::handleAuthenticationChallenge(const WebPage* source,
             SignInResult answer;
             answer.answer = ChallengeAnswer::showSignInSheet;
             auto tab = handle.lock();
-            if (sheet.response == sheetResponse::first && tab && tab->navigationID == navigation) {
+            if (sheet.response == sheetResponse::first && tab && tab->currentNavigation.id == navigation) {
                 answer.credential = std::make_pair(sheet.user, sheet.password);
             } else {
                 answer.cancel = true;

@@ -82,7 +82,7 @@ void BrowserTab::handlePointerLockRequest(std::function<void(bool)> completion) 
             auto address = Url::parse(view->address());
             if (address && address->host() && !address->host()->empty()) offer->host = *address->host();
             offer->origin = *siteKey;
-            offer->navigationID = navigationID;
+            offer->navigationID = currentNavigation.id;
             offer->capturePoint = store_->pointerLocation();
             offer->confirm = [handle = weakHandle()](const PointerLockOffer& offer) {
                 auto tab = handle.lock();
@@ -99,7 +99,7 @@ void BrowserTab::handlePointerLockRequest(std::function<void(bool)> completion) 
 }
 
 bool BrowserTab::admitsPointerLockOffer(const PointerLockOffer& offer) {
-    if (!store_ || !canHoldPointerLock() || navigationID != offer.navigationID) return false;
+    if (!store_ || !canHoldPointerLock() || currentNavigation.id != offer.navigationID) return false;
     auto siteKey = pointerLockSiteKey();
     if (!siteKey || *siteKey != offer.origin) return false;
     if (pointerLockPolicyFor(*siteKey) == PointerLockPolicy::deny) return false;

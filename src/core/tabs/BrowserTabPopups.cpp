@@ -128,7 +128,7 @@ void BrowserTab::handleBlockedPopupMessage(const std::string& token, const Scrip
     if (!store_ || isDisposed || !store_->isSelectedTab(*this)) return;
     auto key = siteKeyOfOrigin(sender.origin);
     if (!key) return;
-    blockedPopup = BlockedPopup{token, sender.frameID, navigationID};
+    blockedPopup = BlockedPopup{token, sender.frameID, currentNavigation.id};
     auto site = Url::parse(*key);
     std::string host = site && site->host() && !site->host()->empty() ? asciiLowercased(*site->host()) : "this site";
     store_->showBlockedPopupNotice("pop-up blocked from " + host, [handle = weakHandle(), token] {
@@ -137,7 +137,8 @@ void BrowserTab::handleBlockedPopupMessage(const std::string& token, const Scrip
 }
 
 void BrowserTab::openBlockedPopup(const std::string& token) {
-    if (!blockedPopup || blockedPopup->token != token || blockedPopup->navigationID != navigationID) return;
+    if (!blockedPopup || blockedPopup->token != token || blockedPopup->navigationID != currentNavigation.id)
+        return;
     if (isDisposed || !store_ || !store_->isSelectedTab(*this) || store_->selectedProfileID() != profileID) return;
     if (!existingWebView_) return;
     auto popup = *blockedPopup;
@@ -158,7 +159,7 @@ void BrowserTab::openBlockedPopup(const std::string& token) {
                 page->setJavaScriptCanOpenWindowsAutomatically(false);
                 if (tab->url.get()) tab->applySiteSettings(*tab->url.get());
             }
-            if (tab->isDisposed || tab->navigationID != popup.navigationID || !tab->store_ ||
+            if (tab->isDisposed || tab->currentNavigation.id != popup.navigationID || !tab->store_ ||
                 !tab->store_->isSelectedTab(*tab))
                 return;
             bool opened = answer.result.value && answer.result.value->isBool() && answer.result.value->asBool();

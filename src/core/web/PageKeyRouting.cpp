@@ -84,8 +84,9 @@ bool PageKeyRouting::handleSiteShortcut(const PageKey& key) {
     if (isSiteShortcutKey(key.key) && commandAlone(key.modifiers)) {
         if (key.repeat) return true;
         auto tab = window_.selectedTab();
-        if (armedSiteShortcut_ && tab && armedSiteShortcut_->key == key.key && armedSiteShortcut_->tabID == tab->id &&
-            armedSiteShortcut_->navigationID == tab->navigationID) {
+        if (armedSiteShortcut_ && tab && armedSiteShortcut_->key == key.key &&
+            armedSiteShortcut_->tabID == tab->id &&
+            armedSiteShortcut_->navigationID == tab->currentNavigation.id) {
             auto elapsed = clock_.monotonic() - armedSiteShortcut_->time;
             if (elapsed >= 0ns && elapsed <= armingWindow) {
                 armedSiteShortcut_.reset();
@@ -95,7 +96,7 @@ bool PageKeyRouting::handleSiteShortcut(const PageKey& key) {
         }
         armedSiteShortcut_.reset();
         if (!tab) return false;
-        PendingSiteShortcut pending{Uuid::make(), key.key, tab->id, tab->navigationID, key};
+        PendingSiteShortcut pending{Uuid::make(), key.key, tab->id, tab->currentNavigation.id, key};
         pending.task = queue_.postAfter(pendingAnswerWait, [alive = alive_, id = pending.id] {
             if (*alive) (*alive)->pendingExpired(id);
         });
@@ -119,7 +120,8 @@ void PageKeyRouting::pendingExpired(const Uuid& id) {
     auto pending = *it;
     pendingSiteShortcuts_.erase(it);
     auto tab = window_.selectedTab();
-    if (tab && tab->id == pending.tabID && tab->navigationID == pending.navigationID && window_.isKeyWindow())
+    if (tab && tab->id == pending.tabID && tab->currentNavigation.id == pending.navigationID &&
+        window_.isKeyWindow())
         window_.performBrowserShortcut(pending.key, pending.event);
 }
 
@@ -131,7 +133,7 @@ void PageKeyRouting::handleSiteShortcutReply(const std::string& key, const Uuid&
     pendingSiteShortcuts_.erase(it);
     queue_.cancel(pending.task);
     auto tab = window_.selectedTab();
-    if (!tab || tab->id != tabID || tab->navigationID != pending.navigationID) return;
+    if (!tab || tab->id != tabID || tab->currentNavigation.id != pending.navigationID) return;
     if (!claimed) {
         armedSiteShortcut_.reset();
         window_.performBrowserShortcut(key, pending.event);

@@ -90,7 +90,7 @@ std::string WebNotifications::permissionState(const BrowserTab& tab, const std::
 }
 
 bool WebNotifications::stillCurrent(const BrowserTab& tab, const Uuid& navigation, const std::string& origin) const {
-    if (tab.isDisposed || tab.navigationID != navigation) return false;
+    if (tab.isDisposed || tab.currentNavigation.id != navigation) return false;
     if (currentSiteKey(tab) != origin) return false;
     return permissionState(tab, origin) != "denied";
 }
@@ -114,7 +114,7 @@ void WebNotifications::request(BrowserTab& tab, const std::string& origin,
     dialog.privateStyle = false;
 
     auto handle = tab.weakHandle();
-    Uuid navigation = tab.navigationID;
+    Uuid navigation = tab.currentNavigation.id;
     Uuid profileID = tab.profileID;
     auto finish = [this, handle, navigation, profileID, origin, key, done](int response) {
         requesting.erase(key);
@@ -151,7 +151,7 @@ void WebNotifications::show(BrowserTab& tab, const std::string& origin, const st
 
     auto identifier = notificationIdentifier(tab.id, pageID);
     std::erase_if(targets, [](const auto& entry) { return entry.second.tab.expired(); });
-    targets[identifier] = Target{tab.profileID, tab.id, tab.weakHandle(), tab.navigationID};
+    targets[identifier] = Target{tab.profileID, tab.id, tab.weakHandle(), tab.currentNavigation.id};
     if (targets.size() > mostTargets) {
         auto newest = targets.extract(identifier);
         targets.clear();
@@ -175,7 +175,7 @@ void WebNotifications::activate(const std::string& identifier,
     if (!tab || tab->isDisposed || !tab->store()) return;
     Uuid navigation = it->second.navigation;
     tab->store()->revealTab(*tab);
-    if (tab->navigationID != navigation || !clickPage) return;
+    if (tab->currentNavigation.id != navigation || !clickPage) return;
     auto dot = identifier.rfind('.');
     clickPage(*tab, dot == std::string::npos ? std::string() : identifier.substr(dot + 1));
 }

@@ -374,8 +374,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(
             }
 
     auto& environment = application.environment();
-    auto tab =
-        std::make_shared<BrowserTab>(saved, profileID, *host_, environment.clock, environment.mainQueue);
+    auto tab = BrowserTab::make(saved, profileID, *host_, environment.clock, environment.mainQueue);
     tab->pendingConfiguration = configuration;
     tab->pageConfiguration = extensionConfiguration;
     if (runtime) runtime->insertTab(tab->id, tab);
@@ -408,7 +407,7 @@ void BrowserWindowState::restoreTab(const std::vector<SavedTab>& saved, const Uu
         auto state = std::move(stored->second);
         restoredInteractionStates.erase(stored);
         if (!state) continue;
-        tab->sleepState = std::move(state);
+        tab->currentNavigation.sleepState = std::move(state);
         tab->sleeping = true;
     }
     const auto& workspace = workspaces[profileID];
@@ -488,13 +487,6 @@ const std::vector<SavedTab>& BrowserWindowState::pinShortcuts(const Uuid& profil
 
 std::size_t BrowserWindowState::historySize(const Uuid& profileID) const {
     return profileRecord(profileID).history.size();
-}
-
-Profile BrowserWindowState::profileCopy(const Uuid& profileID) const {
-    Profile view = profileRecord(profileID);
-    view.tabs = savedTabs(profileID);
-    view.selectedTab = savedSelection(profileID);
-    return view;
 }
 
 void BrowserWindowState::updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) {

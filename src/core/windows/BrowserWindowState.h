@@ -236,9 +236,6 @@ public:
     // The profile's pins, shared by all windows, and the number of visits in its history.
     const std::vector<SavedTab>& pinShortcuts(const Uuid& profileID) const;
     std::size_t historySize(const Uuid& profileID) const;
-    // A copy of the record joined with this window's tab layout, for comparing or keeping whole
-    // profiles. It copies the history: views read the parts above instead.
-    Profile profileCopy(const Uuid& profileID) const;
     // The one write path of a profile's data from a window: the tab layout goes to this
     // window's workspace, everything else to the application's record.
     void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change);

@@ -58,8 +58,8 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::groupPages(
         saved.groupID = group.id;
         saved.groupMemberID = entry.id;
         auto& environment = application.environment();
-        auto preview = std::make_shared<BrowserTab>(saved, profileID, tabHost(), environment.clock,
-                                                    environment.mainQueue);
+        auto preview =
+            BrowserTab::make(saved, profileID, tabHost(), environment.clock, environment.mainQueue);
         if (entry.address)
             if (auto url = Url::parse(*entry.address); url)
                 if (auto* icons = application.siteIcons())

@@ -84,7 +84,7 @@ namespace {
 // tab takes it along.
 std::shared_ptr<SessionState> pageHistory(BrowserTab& tab) {
     std::shared_ptr<SessionState> history = tab.existingWebView() ? tab.existingWebView()->sessionState() : nullptr;
-    return history ? history : tab.sleepState;
+    return history ? history : tab.currentNavigation.sleepState;
 }
 
 }  // namespace
@@ -109,7 +109,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openSavedTab(SavedTab saved, std
     if (groupID) moveTab(*made, groupID);
     if (history && saved.page == BrowserPage::web) {
         // The page wakes with its history when it is shown.
-        made->sleepState = std::move(history);
+        made->currentNavigation.sleepState = std::move(history);
         made->sleeping = true;
     }
     selectTab(*made);

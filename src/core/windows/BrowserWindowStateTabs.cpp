@@ -194,8 +194,8 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
     tab.closeRequested = false;
     auto pendingReturn = std::move(tab.pendingOpenerReturn);
     tab.pendingOpenerReturn.reset();
-    auto confirmedNavigation = tab.confirmedOpenerCloseNavigationID;
-    tab.confirmedOpenerCloseNavigationID.reset();
+    auto confirmedNavigation = tab.currentNavigation.confirmedOpenerCloseID;
+    tab.currentNavigation.confirmedOpenerCloseID.reset();
     BrowserTab* opener = nullptr;
     if (pendingReturn) {
         opener = BrowserTab::returnTarget(*pendingReturn, tab);
@@ -255,7 +255,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
     }
     ClosedTab closed{tab.savedTab(), nullptr};
     if (auto view = tab.existingWebView()) closed.interactionState = view->sessionState();
-    if (!closed.interactionState) closed.interactionState = tab.sleepState;
+    if (!closed.interactionState) closed.interactionState = tab.currentNavigation.sleepState;
     recordClosedTab(closedTabs[profileID], std::move(closed));
     runtime->extensions().controller().didCloseTab(tab, false);
     disposeTab(tab, *runtime);
@@ -339,7 +339,7 @@ void BrowserWindowState::restoreClosedTab(ClosedTab closed) {
     updateProfile(profileID, [&](Profile& p) { p.tabs.push_back(copy); });
     auto tab = makeTab(copy, profileID);
     if (copy.page == BrowserPage::web && closed.interactionState) {
-        tab->sleepState = std::move(closed.interactionState);
+        tab->currentNavigation.sleepState = std::move(closed.interactionState);
         tab->sleeping = true;
     }
     selectTab(*tab);

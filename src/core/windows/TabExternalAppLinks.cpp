@@ -57,7 +57,7 @@ ExternalLinkTabFacts TabExternalAppLinkWindow::facts() const {
         facts.disposed = true;
         return facts;
     }
-    facts.navigationID = tab->navigationID;
+    facts.navigationID = tab->currentNavigation.id;
     facts.pageAddress = tab->url.get();
     auto* window = BrowserWindowState::owner(*tab);
     facts.hasWindow = window && window->application.coordinator;

@@ -96,12 +96,14 @@ void run(GtkWidget* webView, const std::weak_ptr<BrowserTab>& handle, const Page
     case C::searchWithGoogle: case C::translateSelection: {
         // The selection as it is now; the menu itself only knew that there was one.
         if (!tab->webView()) break;
-        auto navigation = tab->navigationID;
+        auto navigation = tab->currentNavigation.id;
         tab->webView()->evaluateScript(
             selectionScript, ScriptWorld::client,
             [handle, navigation, command = entry.command, webView](const ScriptResult& result) {
                 auto tab = handle.lock();
-                if (!tab || tab->navigationID != navigation || !result.value || !result.value->isString()) return;
+                if (!tab || tab->currentNavigation.id != navigation || !result.value ||
+                    !result.value->isString())
+                    return;
                 std::string text = result.value->asString();
                 if (text.empty()) return;
                 if (command == C::translateSelection) {
@@ -283,9 +285,10 @@ void showPageSource(BrowserTab& tab) {
     if (!page) return;
     page->evaluateScript(
         "document.documentElement.outerHTML", ScriptWorld::client,
-        [handle = tab.weakHandle(), navigation = tab.navigationID](const ScriptResult& result) {
+        [handle = tab.weakHandle(), navigation = tab.currentNavigation.id](const ScriptResult& result) {
             auto tab = handle.lock();
-            if (!tab || tab->navigationID != navigation || !tab->store() || !result.value || !result.value->isString())
+            if (!tab || tab->currentNavigation.id != navigation || !tab->store() || !result.value ||
+                !result.value->isString())
                 return;
             auto* window = new Gtk::Window();
             window->set_title("source · " + tab->title.get());

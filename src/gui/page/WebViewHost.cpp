@@ -126,8 +126,8 @@ void WebViewHost::configure(double topInset, bool sidebarVisible, std::optional<
     auto tab = tab_.lock();
     if (!tab) return;
     bool unchanged = viewportSize_ == viewportSize && configuredSidebar_ == sidebarVisible &&
-                     requestedInset_ == topInset && configuredNavigation_ == tab->navigationID;
-    configuredNavigation_ = tab->navigationID;
+                     requestedInset_ == topInset && configuredNavigation_ == tab->currentNavigation.id;
+    configuredNavigation_ = tab->currentNavigation.id;
     viewportSize_ = viewportSize;
     if (configuredSidebar_ && *configuredSidebar_ != sidebarVisible) queue_allocate();
     configuredSidebar_ = sidebarVisible;

@@ -36,11 +36,11 @@ struct Sleeping : ::testing::Test {
         auto profileID = app->profiles.get()[0].id;
         host.profiles[profileID] = *app->profile(profileID);
         for (int i = 0; i < count; ++i) {
-            auto tab = std::make_shared<BrowserTab>(SavedTab{}, profileID, host, env.clock, env.mainQueue);
+            auto tab = BrowserTab::make(SavedTab{}, profileID, host, env.clock, env.mainQueue);
             host.members.insert(tab.get());
             std::string address = "https://site" + std::to_string(i) + ".test/";
             tab->load(*Url::parse(address));
-            pageOf(*tab).finishLoad(tab->activeNavigation, address, "page");
+            pageOf(*tab).finishLoad(tab->currentNavigation.handle, address, "page");
             tab->lastActivated = env.clock.now().addingSeconds(-idleSeconds + i);
             app->runtime(profileID)->insertTab(tab->id, tab);
             tabs.push_back(tab);
@@ -233,7 +233,7 @@ TEST_F(Sleeping, ATabThatChangesWhileItsPageIsAskedStaysAwake) {
         std::function<void(BrowserTab&)> change;
     };
     const Case cases[] = {
-        {"a new navigation", [](BrowserTab& tab) { tab.navigationID = Uuid::make(); }},
+        {"a new navigation", [](BrowserTab& tab) { tab.currentNavigation.id = Uuid::make(); }},
         {"selected", [&](BrowserTab& tab) { host.selected = &tab; }},
         {"its page released", [](BrowserTab& tab) { tab.releaseWebView(); }},
         {"pinned", [](BrowserTab& tab) { tab.pinned = true; }},
@@ -250,7 +250,7 @@ TEST_F(Sleeping, ATabThatChangesWhileItsPageIsAskedStaysAwake) {
         done({JsonValue::object({{"x", 0}, {"y", 120}}), {}});
         EXPECT_EQ(slept, false) << cases[i].what;
         EXPECT_FALSE(tab.sleeping.get()) << cases[i].what;
-        EXPECT_FALSE(tab.sleepScrollPosition) << cases[i].what;
+        EXPECT_FALSE(tab.currentNavigation.sleepScrollPosition) << cases[i].what;
         host.selected = nullptr;
     }
 }

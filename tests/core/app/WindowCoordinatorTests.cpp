@@ -207,7 +207,7 @@ TEST(WindowCoordinator, AClosedWindowComesBackWithItsTabsAndTheirHistory) {
     auto asleep = Coordinated::tabShowing(closing, "https://a.example/");
     ASSERT_TRUE(asleep);
     auto history = std::make_shared<test::FakeWebPage::State>();
-    asleep->sleepState = history;
+    asleep->currentNavigation.sleepState = history;
     auto closedID = closing.id;
     auto closedPages = c.addresses(closing);
     int queuedCancelled = 0;
@@ -233,7 +233,7 @@ TEST(WindowCoordinator, AClosedWindowComesBackWithItsTabsAndTheirHistory) {
     EXPECT_EQ(c.addresses(window), closedPages);
     auto restored = Coordinated::tabShowing(window, "https://a.example/");
     ASSERT_TRUE(restored);
-    EXPECT_EQ(restored->sleepState, history);
+    EXPECT_EQ(restored->currentNavigation.sleepState, history);
     EXPECT_EQ(c.coordinator->focused(), &window);
     EXPECT_FALSE(c.coordinator->canReopenClosedWindow());
     EXPECT_FALSE(c.coordinator->reopenLastClosedWindow());
@@ -256,7 +256,8 @@ TEST(WindowCoordinator, NoPrivatePageOutlivesItsProfile) {
     auto privateTabs = regular.workspaces[privateID].tabs;
     ASSERT_FALSE(privateTabs.empty());
     for (const auto& tab : privateTabs)
-        if (auto live = c.app->runtime(privateID)->tab(tab.id)) live->sleepState = std::make_shared<test::FakeWebPage::State>();
+        if (auto live = c.app->runtime(privateID)->tab(tab.id))
+            live->currentNavigation.sleepState = std::make_shared<test::FakeWebPage::State>();
     regular.selectProfile(c.firstProfile(), false);
     c.coordinator->newWindow(c.firstProfile(), std::nullopt, false);
 

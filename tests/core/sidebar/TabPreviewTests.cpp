@@ -83,7 +83,7 @@ TEST_F(TabPreviewTest, OnlySettledPagesOnScreenAreCaptured) {
     answer(tab);
     EXPECT_TRUE(cache().image(tab));
     // A new navigation makes the picture stale without removing it.
-    tab.navigationID = Uuid::make();
+    tab.currentNavigation.id = Uuid::make();
     EXPECT_FALSE(cache().image(tab));
     EXPECT_EQ(cache().entries.get().size(), 1u);
 }
@@ -91,7 +91,7 @@ TEST_F(TabPreviewTest, OnlySettledPagesOnScreenAreCaptured) {
 TEST_F(TabPreviewTest, APictureOfAPageThatMovedOnIsDropped) {
     auto tabs = loadedTabs(2);
     cache().capture(*tabs[0]);
-    tabs[0]->navigationID = Uuid::make();
+    tabs[0]->currentNavigation.id = Uuid::make();
     answer(*tabs[0]);
     EXPECT_TRUE(cache().entries.get().empty());
     EXPECT_TRUE(cache().pending.empty());

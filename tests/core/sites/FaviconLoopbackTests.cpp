@@ -84,13 +84,13 @@ TEST_F(FaviconLoopbackTest, APageThatDeclaresAnIconGetsItForItsTab) {
     Uuid profileID = Uuid::make();
     host.profiles[profileID].id = profileID;
     SavedTab saved;
-    auto tab = std::make_unique<BrowserTab>(saved, profileID, host, clock, queue);
+    auto tab = BrowserTab::make(saved, profileID, host, clock, queue);
     host.members.insert(tab.get());
 
     std::string address = server.url("/page");
     tab->load(*Url::parse(address));
     auto& page = static_cast<test::FakeWebPage&>(*tab->existingWebView());
-    page.finishLoad(tab->activeNavigation, address, "page");
+    page.finishLoad(tab->currentNavigation.handle, address, "page");
     // The page answers the query for its declared icons.
     auto scripts = page.scripts;
     ASSERT_FALSE(scripts.empty());

@@ -79,8 +79,8 @@ protected:
         host.iconProvider = &icons;
     }
 
-    std::unique_ptr<BrowserTab> makeTab(SavedTab saved = {}) {
-        auto tab = std::make_unique<BrowserTab>(saved, profileID, host, clock, queue);
+    std::shared_ptr<BrowserTab> makeTab(SavedTab saved = {}) {
+        auto tab = BrowserTab::make(saved, profileID, host, clock, queue);
         host.members.insert(tab.get());
         queue.runUntilIdle();
         return tab;
@@ -90,7 +90,7 @@ protected:
     }
     void loadAndFinish(BrowserTab& tab, const std::string& address) {
         tab.load(*Url::parse(address));
-        pageOf(tab).finishLoad(tab.activeNavigation, address, "page");
+        pageOf(tab).finishLoad(tab.currentNavigation.handle, address, "page");
         queue.runUntilIdle();
     }
     void load(BrowserTab& tab, const std::string& address) {
@@ -226,7 +226,7 @@ TEST_F(BrowserTabFaviconTest, AReloadFromOriginFetchesTheDeclaredIconsAgain) {
     std::size_t asked = icons.lookups.size();
     tab->reloadFromOrigin();
     auto& page = pageOf(*tab);
-    page.finishLoad(tab->activeNavigation, "https://a.test/", "page");
+    page.finishLoad(tab->currentNavigation.handle, "https://a.test/", "page");
     queue.runUntilIdle();
     declare(*tab, JsonValue::array({"https://a.test/i.png"}));
     ASSERT_GT(icons.lookups.size(), asked);
@@ -283,7 +283,7 @@ TEST_F(BrowserTabFaviconTest, APageWhoseAddressTheEngineKeepsAsWrittenGetsItsIco
     const std::string written = "https://a.test/wiki/A|B?a[]=1";
     auto tab = makeTab();
     tab->load(*Url::parse(written));
-    pageOf(*tab).finishLoad(tab->activeNavigation, written, "page");
+    pageOf(*tab).finishLoad(tab->currentNavigation.handle, written, "page");
     queue.runUntilIdle();
     ASSERT_EQ(tab->url.get()->absoluteString(), "https://a.test/wiki/A%7CB?a%5B%5D=1");
 

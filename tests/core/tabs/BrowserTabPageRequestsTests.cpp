@@ -94,12 +94,12 @@ protected:
         host.selectedProfile = profileID;
         host.sheets = &sheets;
     }
-    std::unique_ptr<BrowserTab> openTab(const std::string& address, bool select = true) {
-        auto tab = std::make_unique<BrowserTab>(SavedTab{}, profileID, host, clock, queue);
+    std::shared_ptr<BrowserTab> openTab(const std::string& address, bool select = true) {
+        auto tab = BrowserTab::make(SavedTab{}, profileID, host, clock, queue);
         host.members.insert(tab.get());
         if (select) host.selected = tab.get();
         tab->load(*Url::parse(address));
-        page(*tab).finishLoad(tab->activeNavigation, address, "page");
+        page(*tab).finishLoad(tab->currentNavigation.handle, address, "page");
         queue.runUntilIdle();
         return tab;
     }
@@ -215,10 +215,10 @@ TEST_F(BrowserTabPageRequestsTest, PointerAndMediaReportsReachTheTab) {
     tab->load(*Url::parse("https://a.test/next"));
     EXPECT_TRUE(tab->mediaSources.media->empty());
     // The page left may still report before the new one takes its place: its report goes with it.
-    page(*tab).emitStarted(tab->activeNavigation);
+    page(*tab).emitStarted(tab->currentNavigation.handle);
     post(*tab, "mirlMedia", body, frame(9));
     ASSERT_EQ(tab->mediaSources.media->size(), 1u);
-    page(*tab).emitCommitted(tab->activeNavigation);
+    page(*tab).emitCommitted(tab->currentNavigation.handle);
     EXPECT_TRUE(tab->mediaSources.media->empty());
     // A report of the page left that comes after the new one took its place lists nothing.
     post(*tab, "mirlMedia", body, frame(9));
@@ -312,13 +312,13 @@ TEST_F(BrowserTabPageRequestsTest, StayingOnAPageLetsTheTabBeClosedAgain) {
     EXPECT_EQ(leave, false);
     EXPECT_FALSE(tab->closeRequested);
 
-    tab->reloadRequested = true;
+    tab->currentNavigation.reloadRequested = true;
     tab->askToLeavePage(tab->existingWebView().get(), DialogFrame{"https://a.test", true},
                         [&](bool answer) { leave = answer; });
     EXPECT_EQ(sheets.sheets.back()->dialog.title, "reload this page?");
     sheets.answer({sheetResponse::first});
     EXPECT_EQ(leave, true);
-    EXPECT_FALSE(tab->reloadRequested);
+    EXPECT_FALSE(tab->currentNavigation.reloadRequested);
 }
 
 TEST_F(BrowserTabPageRequestsTest, WithNobodyToAskThePageStaysAsIfTheUserChoseIt) {
@@ -333,21 +333,21 @@ TEST_F(BrowserTabPageRequestsTest, WithNobodyToAskThePageStaysAsIfTheUserChoseIt
     tab->askToLeavePage(tab->existingWebView().get(), std::nullopt, [&](bool answer) { leave = answer; });
     EXPECT_EQ(leave, false);
     EXPECT_EQ(page(*tab).stops, stops + 1);
-    EXPECT_FALSE(tab->requestedURL);
+    EXPECT_FALSE(tab->currentNavigation.requestedURL);
     EXPECT_FALSE(tab->loading);
-    EXPECT_EQ(tab->activeNavigation, 0u);
+    EXPECT_EQ(tab->currentNavigation.handle, 0u);
     EXPECT_EQ(tab->url.get(), shown);
     EXPECT_EQ(tab->title.get(), "page");
 
     // A reload and a close stay too, and neither is left pending.
     for (bool close : {false, true}) {
         SCOPED_TRACE(close ? "close" : "reload");
-        (close ? tab->closeRequested : tab->reloadRequested) = true;
+        (close ? tab->closeRequested : tab->currentNavigation.reloadRequested) = true;
         leave.reset();
         tab->askToLeavePage(tab->existingWebView().get(), std::nullopt, [&](bool answer) { leave = answer; });
         EXPECT_EQ(leave, false);
         EXPECT_FALSE(tab->closeRequested);
-        EXPECT_FALSE(tab->reloadRequested);
+        EXPECT_FALSE(tab->currentNavigation.reloadRequested);
         EXPECT_EQ(tab->url.get(), shown);
     }
     EXPECT_TRUE(sheets.sheets.empty());
@@ -356,7 +356,7 @@ TEST_F(BrowserTabPageRequestsTest, WithNobodyToAskThePageStaysAsIfTheUserChoseIt
 TEST_F(BrowserTabPageRequestsTest, AnOpenerApprovalSkipsTheQuestionOnceWithinTwoSeconds) {
     auto tab = openTab("https://a.test/");
     std::optional<bool> leave;
-    tab->approveOpenerRestore(tab->navigationID);
+    tab->approveOpenerRestore(tab->currentNavigation.id);
     clock.advance(1500ms);
     tab->askToLeavePage(tab->existingWebView().get(), std::nullopt, [&](bool answer) { leave = answer; });
     EXPECT_EQ(leave, true);
@@ -373,7 +373,7 @@ TEST_F(BrowserTabPageRequestsTest, AnOpenerApprovalSkipsTheQuestionOnceWithinTwo
 
 TEST_F(BrowserTabPageRequestsTest, SignInSheetsForTheAwaitedNavigationOnly) {
     auto tab = openTab("https://a.test/");
-    tab->authenticationNavigationURL = Url::parse("https://a.test/secret");
+    tab->currentNavigation.authenticationURL = Url::parse("https://a.test/secret");
     AuthenticationChallenge basic{AuthenticationChallenge::Method::httpBasic, false, "https", "a.test", 443};
     std::optional<SignInResult> result;
     auto ask = [&] {
@@ -401,7 +401,7 @@ TEST_F(BrowserTabPageRequestsTest, SignInSheetsForTheAwaitedNavigationOnly) {
 
 TEST_F(BrowserTabPageRequestsTest, NavigatingAwayTakesTheSignInSheetDown) {
     auto tab = openTab("https://a.test/");
-    tab->authenticationNavigationURL = Url::parse("https://a.test/");
+    tab->currentNavigation.authenticationURL = Url::parse("https://a.test/");
     std::optional<SignInResult> result;
     tab->handleAuthenticationChallenge(
         tab->existingWebView().get(),

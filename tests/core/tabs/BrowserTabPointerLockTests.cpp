@@ -46,7 +46,7 @@ TEST_F(BrowserTabPointerLockTest, TheSitesSettingAnswersAtOnceOrMakesAnOffer) {
     EXPECT_EQ(host.pointerLockOffer->host, "game.test");
     EXPECT_EQ(host.pointerLockOffer->origin, "https://game.test");
     EXPECT_EQ(host.pointerLockOffer->tabID, tab->id);
-    EXPECT_EQ(host.pointerLockOffer->navigationID, tab->navigationID);
+    EXPECT_EQ(host.pointerLockOffer->navigationID, tab->currentNavigation.id);
 
     // The app-wide switch refuses whatever the site says, and a user's allow comes too late.
     host.prefs.allowsPointerCapture = false;
@@ -132,7 +132,7 @@ TEST_F(BrowserTabPointerLockTest, AnOfferAnswersOnceAndOnlyForThePageThatAsked) 
     // After a navigation the allow comes too late.
     answers.clear();
     request(*tab);
-    tab->navigationID = Uuid::make();
+    tab->currentNavigation.id = Uuid::make();
     host.pointerLockOffer->finish(true);
     EXPECT_EQ(answers, std::vector<bool>{false});
 
@@ -234,7 +234,7 @@ TEST_F(BrowserTabPointerLockTest, EscapeGoesOnlyToAPageThatHoldsThePointerInItsF
 
     // A navigation ends the capture with the page.
     tab->load(*Url::parse("https://game.test/next"));
-    page(*tab).finishLoad(tab->activeNavigation, "https://game.test/next", "next");
+    page(*tab).finishLoad(tab->currentNavigation.handle, "https://game.test/next", "next");
     EXPECT_FALSE(tab->pointerCapturePosition.captured);
     tab->forwardKeyToPointerLockedPage(true, false, {});
     EXPECT_EQ(page(*tab).frameScripts.size(), 2u);

@@ -22,8 +22,8 @@ protected:
         host.selectedProfile = profileID;
     }
 
-    std::unique_ptr<BrowserTab> makeTab(SavedTab saved = {}, std::optional<Uuid> profile = std::nullopt) {
-        auto tab = std::make_unique<BrowserTab>(saved, profile.value_or(profileID), host, clock, queue);
+    std::shared_ptr<BrowserTab> makeTab(SavedTab saved = {}, std::optional<Uuid> profile = std::nullopt) {
+        auto tab = BrowserTab::make(saved, profile.value_or(profileID), host, clock, queue);
         host.members.insert(tab.get());
         return tab;
     }
@@ -36,7 +36,7 @@ protected:
     void loadAndFinish(BrowserTab& tab, const std::string& address, const std::string& title) {
         tab.load(*Url::parse(address));
         auto& page = pageOf(tab);
-        page.finishLoad(tab.activeNavigation, address, title);
+        page.finishLoad(tab.currentNavigation.handle, address, title);
     }
 
     test::ManualClock clock;
@@ -119,7 +119,7 @@ TEST_F(BrowserTabTest, LoadsOnlyWebAndExtensionAddresses) {
 
     tab->load(*Url::parse("https://www.a.test/page"));
     EXPECT_EQ(tab->title.get(), "www.a.test");
-    EXPECT_EQ(tab->requestedURL->absoluteString(), "https://www.a.test/page");
+    EXPECT_EQ(tab->currentNavigation.requestedURL->absoluteString(), "https://www.a.test/page");
     ASSERT_EQ(factory.made.size(), 1u);
     EXPECT_EQ(pageOf(*tab).loads, std::vector<std::string>{"https://www.a.test/page"});
     EXPECT_EQ(host.saved[tab->id].address, "https://www.a.test/page");
@@ -135,21 +135,21 @@ TEST_F(BrowserTabTest, PageRevisionChangesWithTheAddressOnly) {
     Uuid revision = tab->pageRevision;
     tab->load(*Url::parse("https://a.test/"));
     EXPECT_EQ(tab->pageRevision, revision);
-    Uuid navigation = tab->navigationID;
+    Uuid navigation = tab->currentNavigation.id;
     tab->load(*Url::parse("https://b.test/"));
     EXPECT_NE(tab->pageRevision, revision);
-    EXPECT_NE(tab->navigationID, navigation);
+    EXPECT_NE(tab->currentNavigation.id, navigation);
 }
 
 TEST_F(BrowserTabTest, FollowsANavigationAndRecordsTheVisitOnlyAtTheFinish) {
     auto tab = makeTab();
     tab->load(*Url::parse("https://a.test/"));
     auto& page = pageOf(*tab);
-    NavigationHandle handle = tab->activeNavigation;
+    NavigationHandle handle = tab->currentNavigation.handle;
     page.currentAddress = "https://a.test/";
     page.emitStarted(handle);
     page.emitCommitted(handle);
-    EXPECT_FALSE(tab->requestedURL);
+    EXPECT_FALSE(tab->currentNavigation.requestedURL);
     EXPECT_EQ(host.visitRequests, 0);
     // An address change without a finish records nothing either.
     page.currentAddress = "https://a.test/#top";
@@ -195,13 +195,13 @@ TEST_F(BrowserTabTest, ReportsFailuresExceptReplacedLoads) {
     auto tab = makeTab();
     tab->load(*Url::parse("https://a.test/"));
     auto& page = pageOf(*tab);
-    NavigationHandle handle = tab->activeNavigation;
+    NavigationHandle handle = tab->currentNavigation.handle;
     page.emitStarted(handle);
-    tab->reloadRequested = true;
+    tab->currentNavigation.reloadRequested = true;
     page.emitFailed(handle, {NavigationError::Kind::cancelled, "cancelled"});
     EXPECT_FALSE(tab->navigationError.get());
-    EXPECT_FALSE(tab->reloadRequested);
-    EXPECT_FALSE(tab->authenticationNavigationURL);
+    EXPECT_FALSE(tab->currentNavigation.reloadRequested);
+    EXPECT_FALSE(tab->currentNavigation.authenticationURL);
 
     // A failure of a navigation the tab no longer follows changes nothing.
     page.emitFailed(handle + 50, {NavigationError::Kind::other, "old"});
@@ -214,7 +214,7 @@ TEST_F(BrowserTabTest, ReportsFailuresExceptReplacedLoads) {
     EXPECT_EQ(tab->url.get()->absoluteString(), "https://a.test/");
 
     // A reload after a failure loads the address again rather than the error page.
-    tab->requestedURL.reset();
+    tab->currentNavigation.requestedURL.reset();
     int loadsBefore = static_cast<int>(page.loads.size());
     tab->reload();
     EXPECT_EQ(static_cast<int>(page.loads.size()), loadsBefore + 1);
@@ -229,7 +229,7 @@ TEST_F(BrowserTabTest, TheEndOfTheWebProcessIsReportedAndAReloadClearsIt) {
     EXPECT_EQ(tab->navigationError.get(), webProcessTerminatedMessage);
     tab->reload();
     ASSERT_EQ(page.loads.size(), 2u);
-    page.emitStarted(tab->activeNavigation);
+    page.emitStarted(tab->currentNavigation.handle);
     EXPECT_FALSE(tab->navigationError.get());
 
     // Not while the tab shows a built-in page.
@@ -421,7 +421,7 @@ TEST_F(BrowserTabTest, SleepsAfterTheIdleIntervalAndWakesWithItsPageAndList) {
     tab->activate();
     EXPECT_FALSE(tab->sleeping);
     EXPECT_TRUE(tab->loaded);
-    EXPECT_TRUE(tab->restoringFromSleep);
+    EXPECT_TRUE(tab->currentNavigation.restoringFromSleep);
     ASSERT_EQ(factory.made.size(), 2u);
     auto& woken = pageOf(*tab);
     EXPECT_EQ(woken.restores, 1);
@@ -431,11 +431,11 @@ TEST_F(BrowserTabTest, SleepsAfterTheIdleIntervalAndWakesWithItsPageAndList) {
     // The restored page finishes: no visit, and the page scrolls back a little later.
     std::size_t visits = host.profiles[profileID].history.size();
     woken.currentAddress = "https://a.test/two";
-    woken.emitStarted(tab->activeNavigation);
-    woken.emitCommitted(tab->activeNavigation);
-    woken.emitFinished(tab->activeNavigation);
+    woken.emitStarted(tab->currentNavigation.handle);
+    woken.emitCommitted(tab->currentNavigation.handle);
+    woken.emitFinished(tab->currentNavigation.handle);
     EXPECT_EQ(host.profiles[profileID].history.size(), visits);
-    EXPECT_FALSE(tab->restoringFromSleep);
+    EXPECT_FALSE(tab->currentNavigation.restoringFromSleep);
     EXPECT_TRUE(woken.asyncScripts.empty());
     queue.advance(99ms);
     EXPECT_TRUE(woken.asyncScripts.empty());
@@ -522,7 +522,7 @@ TEST_F(BrowserTabTest, ANewTabGoesBackIntoItsOpener) {
     EXPECT_EQ(BrowserTab::returnTarget(*child->pendingOpenerReturn, *child), opener.get());
 
     // Once the opener moved on the tab takes over the captured history instead.
-    opener->navigationID = Uuid::make();
+    opener->currentNavigation.id = Uuid::make();
     EXPECT_EQ(BrowserTab::returnTarget(*child->pendingOpenerReturn, *child), nullptr);
     child->pendingOpenerReturn.reset();
     auto navigation = child->goToHistoryItem(back[0]);
@@ -549,17 +549,17 @@ TEST_F(BrowserTabTest, AnOpenerRestoreApprovalLastsTwoSeconds) {
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/", "a");
     tab->approveOpenerRestore(Uuid::make());
-    EXPECT_FALSE(tab->approvedOpenerRestore);
-    tab->approveOpenerRestore(tab->navigationID);
-    ASSERT_TRUE(tab->approvedOpenerRestore);
+    EXPECT_FALSE(tab->currentNavigation.approvedOpenerRestore);
+    tab->approveOpenerRestore(tab->currentNavigation.id);
+    ASSERT_TRUE(tab->currentNavigation.approvedOpenerRestore);
     queue.advance(1s);
-    tab->approveOpenerRestore(tab->navigationID);
-    auto second = tab->approvedOpenerRestore;
+    tab->approveOpenerRestore(tab->currentNavigation.id);
+    auto second = tab->currentNavigation.approvedOpenerRestore;
     queue.advance(1s);
     // The first approval's clearing leaves the newer one alone.
-    EXPECT_EQ(tab->approvedOpenerRestore, second);
+    EXPECT_EQ(tab->currentNavigation.approvedOpenerRestore, second);
     queue.advance(1s);
-    EXPECT_FALSE(tab->approvedOpenerRestore);
+    EXPECT_FALSE(tab->currentNavigation.approvedOpenerRestore);
 }
 
 // ---- what the tab ends when it leaves a page or goes ----
@@ -667,7 +667,7 @@ TEST_F(BrowserTabTest, OffersEndWhenThePageIsLeftInsideTheTab) {
     tab->load(*Url::parse("https://b.test/"));
     host.passwordFillCancels.clear();
     host.pointerLockEnds.clear();
-    page.emitStarted(tab->activeNavigation + 50);
+    page.emitStarted(tab->currentNavigation.handle + 50);
     EXPECT_TRUE(host.pointerLockEnds.empty());
     EXPECT_TRUE(host.passwordFillCancels.empty());
 }
@@ -678,13 +678,13 @@ TEST_F(BrowserTabTest, AReloadFromOriginThatStartsNothingLeavesNoReloadPending) 
     auto& page = pageOf(*tab);
     page.reloadStarts = false;
     tab->reloadFromOrigin();
-    EXPECT_FALSE(tab->reloadRequested);
-    EXPECT_FALSE(tab->faviconRefreshNavigation);
+    EXPECT_FALSE(tab->currentNavigation.reloadRequested);
+    EXPECT_FALSE(tab->currentNavigation.faviconRefresh);
 
     page.reloadStarts = true;
     tab->reloadFromOrigin();
-    EXPECT_TRUE(tab->reloadRequested);
-    EXPECT_EQ(tab->faviconRefreshNavigation, tab->activeNavigation);
+    EXPECT_TRUE(tab->currentNavigation.reloadRequested);
+    EXPECT_EQ(tab->currentNavigation.faviconRefresh, tab->currentNavigation.handle);
 }
 
 TEST_F(BrowserTabTest, APopUpsConfigurationMakesOnlyItsFirstPage) {

@@ -95,7 +95,7 @@ TEST_F(PageKeyRoutingTest, ASiteShortcutGoesToThePageAndRunsWhenThePageLetsItGoO
     queue.runUntilIdle();
     EXPECT_EQ(window.performed, (std::vector<std::string>{"f", "r"}));
     routing.route(ctrl("r"));
-    tab->navigationID = Uuid::make();
+    tab->currentNavigation.id = Uuid::make();
     clock.advance(400ms);
     queue.runUntilIdle();
     routing.route(ctrl("r"));
@@ -134,7 +134,7 @@ TEST_F(PageKeyRoutingTest, AClaimedShortcutArmsForThreeSecondsInTheSameTabAndNav
     // Armed in one navigation, not in the next.
     routing.route(ctrl("l"));
     routing.handleSiteShortcutReply("l", tab->id, true);
-    tab->navigationID = Uuid::make();
+    tab->currentNavigation.id = Uuid::make();
     window.sent.clear();
     routing.route(ctrl("l"));
     EXPECT_EQ(window.sent, std::vector<std::string>{"down l"});

@@ -166,7 +166,7 @@ TEST_F(WebNotificationsTest, DontAllowStoresDenyAndAStalePageStoresNothing) {
     auto other = openTab("https://b.test/");
     ask(*other);
     other->load(*Url::parse("https://c.test/"));
-    page(*other).finishLoad(other->activeNavigation, "https://c.test/", "c");
+    page(*other).finishLoad(other->currentNavigation.handle, "https://c.test/", "c");
     sheets.answer(sheetResponse::first);
     EXPECT_FALSE(stored("https://b.test"));
     EXPECT_FALSE(stored("https://c.test"));
@@ -216,7 +216,7 @@ TEST_F(WebNotificationsTest, AClickRevealsTheTabAndReachesThePageOnlyWhileItShow
     EXPECT_EQ(host.revealed.size(), 1u);
 
     tab->load(*Url::parse("https://a.test/next"));
-    page(*tab).finishLoad(tab->activeNavigation, "https://a.test/next", "next");
+    page(*tab).finishLoad(tab->currentNavigation.handle, "https://a.test/next", "next");
     service.activate(notificationIdentifier(tab->id, "42"), click);
     EXPECT_EQ(clicked.size(), 1u);
     EXPECT_EQ(host.revealed.size(), 2u);
@@ -236,7 +236,9 @@ TEST_F(WebNotificationsTest, ForgettingAProfileWithdrawsItsNotificationsAndManyT
     EXPECT_EQ(notifier.withdrawn, std::vector<std::string>{notificationIdentifier(tab->id, "1")});
     EXPECT_TRUE(service.targets.empty());
 
-    for (int i = 0; i < 201; ++i) service.targets["web.old." + std::to_string(i)] = {profileID, tab->id, tab->weakHandle(), tab->navigationID};
+    for (int i = 0; i < 201; ++i)
+        service.targets["web.old." + std::to_string(i)] = {profileID, tab->id, tab->weakHandle(),
+                                                           tab->currentNavigation.id};
     ASSERT_TRUE(show(*tab, "2"));
     EXPECT_EQ(service.targets.size(), 1u);
     EXPECT_TRUE(service.targets.count(notificationIdentifier(tab->id, "2")));

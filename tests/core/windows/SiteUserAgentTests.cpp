@@ -97,7 +97,7 @@ TEST_F(SiteUserAgents, TheSheetAppliesATrimmedAgentOnlyToThePageItWasAskedFor) {
     sheets.answer(sheetResponse::second, "Other/1.0");
     window->promptForCustomUserAgent();
     tab->load(*Url::parse("https://other.example/"));
-    pageOf(*tab).finishLoad(tab->activeNavigation, "https://other.example/", "other");
+    pageOf(*tab).finishLoad(tab->currentNavigation.handle, "https://other.example/", "other");
     sheets.answer(sheetResponse::first, "Other/1.0");
     EXPECT_EQ(site("https://example.com")->customUserAgent, "MyAgent/2.0");
     EXPECT_FALSE(site("https://other.example"));

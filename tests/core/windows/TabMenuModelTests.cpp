@@ -158,9 +158,9 @@ TEST_F(TabMenu, ProfilesMenuFollowsPrivacy) {
 
 TEST_F(TabMenu, ATabOutsideTheTabListCantBeClosed) {
     auto tabs = showPages(1);
-    BrowserTab preview(savedPage("https://pin.test/"), first, *window->tabs()[0]->store(), env.clock,
-                       env.mainQueue);
-    EXPECT_TRUE(has(preview, "close tab (off)"));
+    auto preview = BrowserTab::make(savedPage("https://pin.test/"), first, *window->tabs()[0]->store(),
+                                    env.clock, env.mainQueue);
+    EXPECT_TRUE(has(*preview, "close tab (off)"));
 }
 
 TEST_F(TabMenu, ACommandKeptAfterItsTabWentFindsTheTabGoneAndDoesNothing) {
@@ -168,10 +168,10 @@ TEST_F(TabMenu, ACommandKeptAfterItsTabWentFindsTheTabGoneAndDoesNothing) {
     std::vector<TabMenuItem> items;
     std::weak_ptr<BrowserTab> handle;
     {
-        BrowserTab gone(savedPage("https://gone.test/"), first, *window->tabs()[0]->store(), env.clock,
-                        env.mainQueue);
-        items = tabMenuItems(*window, gone);
-        handle = gone.weakHandle();
+        auto gone = BrowserTab::make(savedPage("https://gone.test/"), first, *window->tabs()[0]->store(),
+                                     env.clock, env.mainQueue);
+        items = tabMenuItems(*window, *gone);
+        handle = gone->weakHandle();
     }
     // A menu that outlives its tab must not keep the tab's handle locked: everything else that
     // looks the tab up through it would reach a destroyed tab.

@@ -59,8 +59,9 @@ TEST_F(TabRecords, VisitsOfWebPagesOnlyEnterTheHistory) {
     env.mainQueue.advance(1s);
     for (const auto& c : cases) {
         Uuid profileID = c.privateProfile ? secret.id : first;
-        BrowserTab tab(savedPage(c.address), profileID, *window->makeTab({}, first)->store(), env.clock,
-                       env.mainQueue);
+        auto made = BrowserTab::make(savedPage(c.address), profileID, *window->makeTab({}, first)->store(),
+                                     env.clock, env.mainQueue);
+        BrowserTab& tab = *made;
         tab.title = "title";
         auto before = app.profile(profileID)->history.size();
         auto visitID = window->recordVisit(tab);

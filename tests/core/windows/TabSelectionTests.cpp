@@ -177,8 +177,7 @@ TEST_F(TabSelection, SelectingAPinPreviewSelectsAWorkspaceTabForThePin) {
     SavedTab previewRecord = pin;
     previewRecord.id = Uuid::make();
     previewRecord.pinnedShortcutID = pin.id;
-    auto preview =
-        std::make_shared<BrowserTab>(previewRecord, first, *tabs[0]->store(), env.clock, env.mainQueue);
+    auto preview = BrowserTab::make(previewRecord, first, *tabs[0]->store(), env.clock, env.mainQueue);
     window->pinPreviews[pin.id] = preview;
 
     window->selectTab(*preview);

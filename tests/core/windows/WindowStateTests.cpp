@@ -199,8 +199,9 @@ TEST_F(WindowState, ContainsOnlyItsOwnRegisteredLiveTabs) {
     EXPECT_FALSE(window->contains(*other->tabs()[0]));
 
     // A second object under a registered id is not the registered tab.
-    BrowserTab impostor(window->workspaces[first].tabs[0], first, *tabs[1]->store(), env.clock, env.mainQueue);
-    EXPECT_FALSE(window->contains(impostor));
+    auto impostor = BrowserTab::make(window->workspaces[first].tabs[0], first, *tabs[1]->store(), env.clock,
+                                     env.mainQueue);
+    EXPECT_FALSE(window->contains(*impostor));
 
     tabs[1]->dispose();
     EXPECT_FALSE(window->contains(*tabs[1]));
@@ -276,7 +277,7 @@ TEST_F(WindowState, RestoredWebTabsSleepWithTheirPageHistory) {
     EXPECT_EQ(window->workspaces[first].selectedTab, history.id);
     EXPECT_FALSE(tabs[0]->sleeping.get());
     EXPECT_TRUE(tabs[1]->sleeping.get());
-    EXPECT_EQ(tabs[1]->sleepState, state);
+    EXPECT_EQ(tabs[1]->currentNavigation.sleepState, state);
     EXPECT_FALSE(window->restoredInteractionStates.count(web.id));
     EXPECT_TRUE(window->restoredInteractionStates.count(history.id));
 }

@@ -165,9 +165,10 @@ TEST_F(OmnibarPanelTest, CtrlReturnSearchesElsewhereAndAltReturnOpensBehind) {
     // No internet here: what counts is the address asked for.
     auto searched = window->selectedTab();
     ASSERT_TRUE(searched);
-    ASSERT_TRUE(searched->requestedURL || searched->url.get());
-    const auto address = searched->requestedURL ? searched->requestedURL->absoluteString()
-                                                : searched->url.get()->absoluteString();
+    ASSERT_TRUE(searched->currentNavigation.requestedURL || searched->url.get());
+    const auto address = searched->currentNavigation.requestedURL
+                             ? searched->currentNavigation.requestedURL->absoluteString()
+                             : searched->url.get()->absoluteString();
     EXPECT_EQ(address, "https://www.perplexity.ai/search?s=o&q=tartan%20weave");
 
     const auto before = window->tabs().size();

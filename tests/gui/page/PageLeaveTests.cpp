@@ -312,7 +312,7 @@ TEST_F(PageLeaveTest, StayingOnANavigationShowsThePageStayedOnNotLoading) {
             << "the tab shows " << (tab->url.get() ? tab->url.get()->absoluteString() : "nothing")
             << (tab->loading.get() ? ", loading" : "");
         EXPECT_EQ(tab->title.get(), "touched");
-        EXPECT_FALSE(tab->reloadRequested);
+        EXPECT_FALSE(tab->currentNavigation.reloadRequested);
         EXPECT_EQ(pageValue(*tab, "document.title"), "touched");
     }
 

@@ -1914,12 +1914,12 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
     EXPECT_EQ(tab->title.get(), "three");
 
     // A Ctrl-click opens it too; End and Return go to the farthest page.
-    const auto steadyNavigation = tab->activeNavigation;
+    const auto steadyNavigation = tab->currentNavigation.handle;
     Pointer::control(true);
     pointer.click();
     Pointer::control(false);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return (menu = menuOf(back)) != nullptr; }, 30));
-    EXPECT_EQ(tab->activeNavigation, steadyNavigation);
+    EXPECT_EQ(tab->currentNavigation.handle, steadyNavigation);
     EXPECT_TRUE(menu->handleKey(GDK_KEY_End));
     EXPECT_TRUE(menu->handleKey(GDK_KEY_Return));
     ASSERT_TRUE(loaded(*tab, "one"));
@@ -1928,7 +1928,7 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
 
     // Holding forward opens its menu over the pages ahead; letting go does not step.
     ASSERT_TRUE(ready(forward));
-    const auto before = tab->activeNavigation;
+    const auto before = tab->currentNavigation.handle;
     pointer.move(pointer.centreOf(forward));
     Pointer::settle();
     pointer.button(true);
@@ -1936,7 +1936,7 @@ TEST_F(SidebarViewTest, TheHeadersHistoryMenusListTheTabsPagesAndGoThere) {
     pointer.button(false);
     Pointer::settle();
     EXPECT_EQ(titles(*menu), (std::vector<std::string>{"two", "three"}));
-    EXPECT_EQ(tab->activeNavigation, before);
+    EXPECT_EQ(tab->currentNavigation.handle, before);
     EXPECT_FALSE(tab->loading.get());
     EXPECT_EQ(tab->title.get(), "one");
     menu->rows()[1]->activate();

@@ -82,8 +82,8 @@ protected:
 
     void TearDown() override { gtk_window_destroy(GTK_WINDOW(window)); }
 
-    std::unique_ptr<BrowserTab> makeTab(std::optional<Uuid> profile = std::nullopt) {
-        auto tab = std::make_unique<BrowserTab>(SavedTab{}, profile.value_or(profileID), host, clock, queue);
+    std::shared_ptr<BrowserTab> makeTab(std::optional<Uuid> profile = std::nullopt) {
+        auto tab = BrowserTab::make(SavedTab{}, profile.value_or(profileID), host, clock, queue);
         host.members.insert(tab.get());
         return tab;
     }
@@ -96,8 +96,9 @@ protected:
 
     bool waitUntilSettled(BrowserTab& tab, const std::string& title, const std::function<void()>& again = {}) {
         return test::waitForPage(tab, title, 180, again) && test::runMainLoopUntil([&] {
-            return tab.title.get() == title && !tab.loading && !tab.requestedURL && tab.progress == 1.0;
-        });
+                   return tab.title.get() == title && !tab.loading && !tab.currentNavigation.requestedURL &&
+                          tab.progress == 1.0;
+               });
     }
 
     void loadAndWait(BrowserTab& tab, const std::string& path) {
@@ -235,7 +236,7 @@ TEST_F(BrowserTabWebTest, SleepingReleasesThePageAndWakingRestoresItAndItsList) 
     show(*tab);
     EXPECT_FALSE(tab->sleeping);
     ASSERT_TRUE(waitUntilSettled(*tab, "two"));
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->restoringFromSleep; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->currentNavigation.restoringFromSleep; }));
     EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/two"));
     auto back = tab->historyItems(true);
     ASSERT_EQ(back.size(), 1u);
@@ -391,7 +392,7 @@ TEST_F(BrowserTabWebTest, AddressesAsTheEngineKeepsThemReachTheTabAndItsRecord) 
     auto settledOn = [&](BrowserTab& tab, const std::string& address) {
         return test::runMainLoopUntil([&] {
             return tab.url.get() && tab.url.get()->absoluteString() == address && !tab.loading &&
-                   !tab.requestedURL && tab.progress == 1.0 && tab.title.get() == "page";
+                   !tab.currentNavigation.requestedURL && tab.progress == 1.0 && tab.title.get() == "page";
         });
     };
     // One tab goes through the table; each saved record is restored in a tab of its own.
@@ -416,7 +417,7 @@ TEST_F(BrowserTabWebTest, AddressesAsTheEngineKeepsThemReachTheTabAndItsRecord) 
         EXPECT_EQ(host.saved[tab->id].address, c.browser);
         EXPECT_EQ(host.profiles[profileID].history.front().address, c.browser);
 
-        auto restored = std::make_unique<BrowserTab>(host.saved[tab->id], profileID, host, clock, queue);
+        auto restored = BrowserTab::make(host.saved[tab->id], profileID, host, clock, queue);
         host.members.insert(restored.get());
         restored->activate();
         ASSERT_TRUE(settledOn(*restored, c.browser));

@@ -130,8 +130,8 @@ protected:
 
     void TearDown() override { gtk_window_destroy(GTK_WINDOW(window)); }
 
-    std::unique_ptr<BrowserTab> open(const std::string& path) {
-        auto tab = std::make_unique<BrowserTab>(SavedTab{}, profileID, host, clock, queue);
+    std::shared_ptr<BrowserTab> open(const std::string& path) {
+        auto tab = BrowserTab::make(SavedTab{}, profileID, host, clock, queue);
         host.members.insert(tab.get());
         host.selected = tab.get();
         tab->load(*Url::parse(server.url(path)));
