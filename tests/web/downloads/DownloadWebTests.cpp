@@ -96,7 +96,7 @@ protected:
         server.start();
         window = gtk_window_new();
         gtk_window_present(GTK_WINDOW(window));
-        tab = std::make_unique<BrowserTab>(SavedTab{}, profileID, host, clock, queue);
+        tab = BrowserTab::make(SavedTab{}, profileID, host, clock, queue);
         host.members.insert(tab.get());
         makeManager();
     }
@@ -227,7 +227,7 @@ protected:
     test::FakeDownloadHost downloadHost;
     std::shared_ptr<test::FakeDownloadWindow> downloadWindow;
     std::unique_ptr<DownloadManager> manager;
-    std::unique_ptr<BrowserTab> tab;
+    std::shared_ptr<BrowserTab> tab;
     test::LoopbackServer server;
     GtkWidget* window = nullptr;
 
