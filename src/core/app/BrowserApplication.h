@@ -94,8 +94,6 @@ public:
     // A side file of the data folder that couldn't be read: what happened to it, said on
     // standard error (its loss costs no session data, so no window is interrupted for it).
     sigc::signal<void(const std::string&)> fileProblem;
-    // Profiles with a browsing-data operation running; deleting them and quitting wait.
-    Published<std::set<Uuid>> busyProfileIDs{objectWillChange, {}};
 
     // The application-wide settings. Replace the whole record through setPreferences, which runs
     // the preferences reaction with the previous record.

@@ -18,7 +18,6 @@ namespace mirl {
 // The widest a page item's title may be, in points, in the menu font.
 inline constexpr double pageItemTitleWidth = 280;
 inline constexpr std::size_t bookmarksMenuLimit = 12;
-inline constexpr std::size_t recentPagesLimit = 10;
 inline constexpr std::size_t historyGroupLimit = 30;
 inline constexpr std::size_t profileKeyLimit = 9;
 
@@ -47,23 +46,6 @@ PageMenuItem pageMenuItem(const std::string& title, const std::string& address, 
 // The first favourites of the window's profile, made for that profile.
 std::vector<PageMenuItem> bookmarkMenuItems(const std::vector<Favorite>& favorites, const Uuid& profileID,
                                             const TextMeasure& measure);
-
-// The pages the History menu lists beyond its fixed items.
-struct HistoryMenuSections {
-    struct Group {
-        std::string title;
-        std::vector<Visit> visits;
-    };
-    // The newest visit of each of the last distinct addresses.
-    std::vector<Visit> recent;
-    // Today's earlier browsing sessions, the previous days, and the weeks before.
-    std::vector<Group> sessions;
-    std::vector<Group> days;
-    std::vector<Group> weeks;
-};
-
-HistoryMenuSections historyMenuSections(const std::vector<Visit>& history, const std::optional<Uuid>& sessionID,
-                                        Date now);
 
 // A group's pages: the first visit of each address, at most the group limit.
 std::vector<Visit> historyGroupPages(const std::vector<Visit>& visits);

@@ -93,11 +93,8 @@ MenuItemState validateMenuCommand(MenuCommand command, const MenuState& state) {
     case C::reload: case C::reloadFromOrigin:
         item.enabled = tab && tab->liveWebPage;
         break;
-    case C::copyURL: case C::duplicate:
+    case C::copyURL: case C::duplicate: case C::bookmark:
         item.enabled = tab && tab->url;
-        break;
-    case C::bookmark:
-        item.enabled = tab && tab->url && window->bookmarkEditorAvailable;
         break;
     case C::reader:
         item.enabled = tab && window->readerAvailable;

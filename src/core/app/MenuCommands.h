@@ -48,9 +48,8 @@ struct MenuWindowState {
     std::vector<Uuid> profileIDs;
     bool sideChatAvailable = false;
     bool canSummarizePage = false;
-    // Whether the reading view and the bookmark editor exist to take the command.
+    // Whether the reading view exists to take the command.
     bool readerAvailable = false;
-    bool bookmarkEditorAvailable = false;
     std::optional<MenuTabState> tab;
     std::optional<UserAgentMode> siteUserAgentMode;
 };

@@ -142,9 +142,7 @@ std::vector<Suggestion> wonderbarCommandRows(const PaletteSituation& situation) 
             if (tab->canPopOut)
                 rows.push_back(row(palette::popOut(tab->id), "pop out tab", "keep this page and its saved pin",
                                    MirlIcon::external));
-            if (situation.bookmarkEditor)
-                rows.push_back(
-                    row(palette::bookmark(tab->id), "save bookmark…", tab->displayTitle, MirlIcon::favorite));
+            rows.push_back(row(palette::bookmark(tab->id), "save bookmark…", tab->displayTitle, MirlIcon::favorite));
             rows.push_back(row(palette::duplicate(tab->id), "duplicate tab", tab->displayTitle, MirlIcon::copy));
             rows.push_back(row(palette::pin(tab->id, !tab->pinned), tab->pinned ? "unpin tab" : "pin tab",
                                tab->displayTitle, MirlIcon::pinned));
@@ -155,7 +153,7 @@ std::vector<Suggestion> wonderbarCommandRows(const PaletteSituation& situation) 
                                mute ? MirlIcon::muted : MirlIcon::volume));
         }
         if (const auto& split = situation.activeSplit) {
-            if (situation.canSaveSplit && situation.bookmarkEditor)
+            if (situation.canSaveSplit)
                 rows.push_back(row(palette::saveSplit(split->left, split->right), "save split view…",
                                    "save both pages as one bookmark", MirlIcon::favorite));
             rows.push_back(row(palette::endSplit(split->left, split->right), "end split view",

@@ -65,8 +65,6 @@ struct PaletteSituation {
     // The split holding the selected tab, both tabs live.
     std::optional<BrowserSplit> activeSplit;
     bool canSaveSplit = false;
-    // Something presents a bookmark draft; the bookmark and save-split rows need it.
-    bool bookmarkEditor = false;
     // The window's tabs that can enter a split.
     std::vector<PaletteTab> splittableTabs;
 };

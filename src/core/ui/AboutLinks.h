@@ -8,6 +8,9 @@
 
 namespace mirl {
 
+// The designer credited in the about window and on the about page, by name.
+inline constexpr const char* aboutDesignerName = "quorvel";
+
 // The browser's fixed outside links, made once on first use.
 const Url& aboutSiteURL();         // the product's web site
 const Url& reportProblemURL();     // its problem-report page ("/report")

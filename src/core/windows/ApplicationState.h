@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <map>
+#include <set>
 #include <memory>
 #include <vector>
 
@@ -81,6 +82,9 @@ public:
     Published<std::vector<Profile>> profiles{objectWillChange, {}};
     Published<bool> onboardingVisible{objectWillChange, false};
     Published<std::vector<std::shared_ptr<BrowserWindowState>>> windows{objectWillChange, {}};
+    // Profiles with a browsing-data operation running (an import, a clearing); deleting them,
+    // destructive library actions and quitting wait.
+    Published<std::set<Uuid>> busyProfileIDs{objectWillChange, {}};
 
     // Held weakly: the coordinator registers itself and clears the pointer when it goes.
     WindowCoordinator* coordinator = nullptr;

@@ -37,6 +37,7 @@
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserFeedback.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/WindowLibrary.h"
 
 namespace mirl {
 
@@ -96,6 +97,7 @@ public:
     SidebarPresentation sidebar;
     PasswordFillState passwords;
     SiteSettingsPanelController sitePanelController{sidebar};
+    WindowLibrary library{*this};
 
     // ---- fields ----
 
@@ -305,6 +307,22 @@ public:
     void restoreProfileTabs(const Uuid& profileID,
                             std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
     void forgetProfile(const Uuid& profileID);
+
+    // ---- bookmarks and history (the library area) ----
+
+    void bookmarkCurrentPage(BrowserTab* tab, const std::optional<Uuid>& folderID) {
+        library.bookmarkCurrentPage(tab, folderID);
+    }
+    bool saveBookmark(const std::string& title, const std::string& address, const std::optional<Uuid>& folderID,
+                      const Uuid& profileID, const std::optional<std::string>& splitAddress, double splitFraction) {
+        return library.saveBookmark(title, address, folderID, profileID, splitAddress, splitFraction);
+    }
+    void moveBookmark(const Uuid& bookmarkID, const std::optional<Uuid>& folderID) {
+        library.moveBookmark(bookmarkID, folderID);
+    }
+    void deleteVisits(const std::set<Uuid>& visitIDs, const Uuid& profileID) {
+        library.deleteVisits(visitIDs, profileID);
+    }
 
     // ---- closing and reopening ----
 

@@ -1,5 +1,6 @@
 #include <algorithm>
 
+#include "core/library/BookmarkURL.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/SplitLayout.h"
 #include "core/windows/ApplicationState.h"
@@ -10,16 +11,6 @@ namespace mirl {
 namespace {
 
 bool showsWebPage(const BrowserTab& tab) { return tab.page.get() == BrowserPage::web; }
-
-// A bookmark's address as it may be opened: an absolute web address without credentials.
-std::optional<Url> bookmarkURL(const std::string& address) {
-    auto url = Url::parse(address);
-    if (!url || !url->scheme() || url->hasUserInfo()) return std::nullopt;
-    const auto& scheme = *url->scheme();
-    if (scheme != "https" && scheme != "http") return std::nullopt;
-    if (!url->host()) return std::nullopt;
-    return url;
-}
 
 std::shared_ptr<BrowserTab> findTab(const std::vector<std::shared_ptr<BrowserTab>>& tabs, const Uuid& id) {
     for (const auto& tab : tabs)
@@ -110,13 +101,13 @@ bool BrowserWindowState::openFavorite(const Uuid& favoriteID, bool newTab) {
     const auto& favorites = selectedProfileRecord().favorites;
     auto favorite = std::find_if(favorites.begin(), favorites.end(), [&](const auto& f) { return f.id == favoriteID; });
     if (favorite == favorites.end()) return false;
-    auto leftURL = bookmarkURL(favorite->address);
+    auto leftURL = normalizedBookmarkURL(favorite->address);
     if (!leftURL) return false;
     if (!favorite->split) {
         openAddress(leftURL->absoluteString(), newTab);
         return true;
     }
-    auto rightURL = bookmarkURL(favorite->split->address);
+    auto rightURL = normalizedBookmarkURL(favorite->split->address);
     if (!rightURL) return false;
     auto fraction = SplitLayout::restoredFraction(favorite->split->fraction);
     if (!fraction) return false;
@@ -136,7 +127,8 @@ bool BrowserWindowState::canSaveSplitAsBookmark() const {
     auto open = tabs();
     auto left = findTab(open, split->left), right = findTab(open, split->right);
     if (!left || !right || !left->url.get() || !right->url.get()) return false;
-    return bookmarkURL(left->url.get()->absoluteString()) && bookmarkURL(right->url.get()->absoluteString());
+    return normalizedBookmarkURL(left->url.get()->absoluteString()) &&
+           normalizedBookmarkURL(right->url.get()->absoluteString());
 }
 
 void BrowserWindowState::saveSplitAsBookmark() {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/library/BookmarkEdits.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -161,18 +162,9 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
 
     menu.push_back(divider());
     const auto& url = tab.url.get();
-    menu.push_back(command("save bookmark…", act([](auto& w, auto& t) {
-                               if (!t.url.get()) return;
-                               BookmarkDraft draft;
-                               draft.profileID = t.profileID;
-                               draft.address = t.url.get()->absoluteString();
-                               draft.title = t.displayTitle();
-                               w.bookmarkDraft = draft;
-                           }),
+    menu.push_back(command("save bookmark…", act([](auto& w, auto& t) { w.bookmarkCurrentPage(&t, std::nullopt); }),
                            url.has_value()));
-    if (url && std::any_of(own.favorites.begin(), own.favorites.end(), [&](const Favorite& f) {
-            return !f.split && f.address == url->absoluteString();
-        }))
+    if (url && pageBookmarkIndex(own.favorites, *url))
         menu.push_back(command("remove bookmark", act([](auto& w, auto& t) { w.toggleFavorite(t); })));
     menu.push_back(command("copy link", act([](auto& w, auto& t) { w.copyLink(t); }), url.has_value()));
 

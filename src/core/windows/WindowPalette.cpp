@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "core/library/BookmarkDraft.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -10,8 +9,6 @@
 namespace mirl {
 
 namespace {
-
-bool bookmarkDraftsPresented = false;
 
 PaletteTab paletteTab(const BrowserWindowState& window, const BrowserTab& tab) {
     PaletteTab out;
@@ -39,21 +36,7 @@ public:
         if (auto tab = selected(tabID)) window_.duplicateTab(*tab);
     }
     void bookmarkTab(const Uuid& tabID) override {
-        auto tab = selected(tabID);
-        if (!tab || !tab->url.get()) return;
-        const auto& url = *tab->url.get();
-        if (url.scheme() != "http" && url.scheme() != "https") return;
-        BookmarkDraft draft;
-        draft.profileID = tab->profileID;
-        draft.address = url.absoluteString();
-        draft.title = tab->displayTitle();
-        for (const auto& favorite : window_.profileRecord(tab->profileID).favorites)
-            if (favorite.address == draft.address && !favorite.split) {
-                draft.title = favorite.title;
-                draft.folderID = favorite.folderID;
-                break;
-            }
-        window_.bookmarkDraft = draft;
+        if (auto tab = selected(tabID)) window_.bookmarkCurrentPage(tab.get(), std::nullopt);
     }
     void copyTabAddress(const Uuid& tabID) override {
         auto tab = selected(tabID);
@@ -110,8 +93,6 @@ private:
 
 }  // namespace
 
-void setBookmarkDraftsPresented(bool presented) { bookmarkDraftsPresented = presented; }
-
 PaletteSituation paletteSituation(const BrowserWindowState& window) {
     PaletteSituation situation;
     situation.currentProfile = window.selectedProfileID.get();
@@ -133,7 +114,6 @@ PaletteSituation paletteSituation(const BrowserWindowState& window) {
                                                       live(split->left) && live(split->right))
         situation.activeSplit = *split;
     situation.canSaveSplit = window.canSaveSplitAsBookmark();
-    situation.bookmarkEditor = bookmarkDraftsPresented;
     for (const auto& tab : tabs)
         if (!tab->isDisposed.get() && tab->page.get() == BrowserPage::web && tab->url.get())
             situation.splittableTabs.push_back(paletteTab(window, *tab));

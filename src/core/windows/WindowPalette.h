@@ -14,9 +14,6 @@ class BrowserWindowState;
 // The command palette on a window: its facts as the palette reads them, its command rows and
 // running a command.
 PaletteSituation paletteSituation(const BrowserWindowState& window);
-// Whether a view presents a window's `bookmarkDraft`; the commands that only fill a draft are
-// offered while one does. None does yet.
-void setBookmarkDraftsPresented(bool presented);
 std::vector<Suggestion> paletteCommandRows(const BrowserWindowState& window);
 // `copyText` puts the copied address on the clipboard.
 bool performWonderbarCommand(BrowserWindowState& window, const WonderbarCommand& command,

@@ -4,6 +4,7 @@
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
+#include "core/library/HistoryMenuSections.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuTitles.h"
@@ -293,8 +294,8 @@ void MirlMainMenus::appendDynamicSections(const std::string& name, const Glib::R
         if (!data.selectedProfileID || data.selectedProfilePrivate) return;
         const auto* history = model_.history(*data.selectedProfileID);
         if (!history) return;
-        auto sections = historyMenuSections(*history, data.browsingSessionID,
-                                            Date::fromSystemTime(std::chrono::system_clock::now()));
+        HistoryMenuSections sections(*history, data.browsingSessionID,
+                                     Date::fromSystemTime(std::chrono::system_clock::now()), HistoryCalendar::current());
         auto pages = [&](const std::vector<Visit>& visits) {
             std::vector<PageMenuItem> items;
             for (const auto& visit : visits) items.push_back(pageMenuItem(visit.title, visit.address, visit.address, measure_));

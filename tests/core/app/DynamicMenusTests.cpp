@@ -7,6 +7,7 @@
 
 #include "core/app/DynamicMenus.h"
 #include "core/app/MenuCommands.h"
+#include "core/library/HistoryMenuSections.h"
 
 using namespace mirl;
 
@@ -60,7 +61,9 @@ TEST(DynamicMenus, TheFirstTwelveBookmarksMadeForTheProfile) {
 }
 
 TEST(DynamicMenus, HistoryListsTenRecentPagesAndGroupsOfThirtyDistinctPages) {
-    const Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    // Noon on a Wednesday in UTC, so that nothing here reaches another day by accident.
+    const Date now = Date::fromUnixSeconds(1718798400);
+    const HistoryCalendar calendar{"UTC", "en_US"};
     const Uuid session = Uuid::make(), earlier = Uuid::make();
     std::vector<Visit> history;
     for (int n = 0; n < 15; ++n) history.push_back(visit("https://r.example/" + std::to_string(n), now.addingSeconds(-n)));
@@ -70,7 +73,7 @@ TEST(DynamicMenus, HistoryListsTenRecentPagesAndGroupsOfThirtyDistinctPages) {
         history.push_back(visit("https://d.example/" + std::to_string(n), threeDaysAgo.addingSeconds(-n)));
     for (int n = 0; n < 5; ++n) history.push_back(visit("https://same.example/", threeDaysAgo.addingSeconds(-100 - n)));
 
-    auto sections = historyMenuSections(history, session, now);
+    HistoryMenuSections sections(history, session, now, calendar);
     ASSERT_EQ(sections.recent.size(), 10u);
     EXPECT_EQ(sections.recent.front().address, "https://r.example/0");
     EXPECT_EQ(sections.recent.back().address, "https://r.example/9");
@@ -82,14 +85,19 @@ TEST(DynamicMenus, HistoryListsTenRecentPagesAndGroupsOfThirtyDistinctPages) {
     EXPECT_EQ(historyGroupPages(same).size(), 1u);
     EXPECT_TRUE(sections.weeks.empty());
 
-    // Today's pages of the current session are in the recent list only; an earlier session
-    // of today forms its own group.
-    auto today = historyMenuSections({visit("https://now.example/", now, session),
-                                      visit("https://before.example/", now.addingSeconds(-1), earlier)},
-                                     session, now);
-    ASSERT_EQ(today.sessions.size(), 1u);
-    EXPECT_EQ(today.sessions.front().visits.front().address, "https://before.example/");
-    auto old = historyMenuSections({visit("https://old.example/", now.addingSeconds(-30 * 86400))}, session, now);
+    // Once the recent pages are taken out, today's earlier visits of this browsing session
+    // group as "earlier this session", another session's as its time.
+    std::vector<Visit> today;
+    for (int n = 0; n < 10; ++n) today.push_back(visit("https://top.example/" + std::to_string(n), now.addingSeconds(-n)));
+    today.push_back(visit("https://now.example/", now.addingSeconds(-60), session));
+    today.push_back(visit("https://before.example/", now.addingSeconds(-61), earlier));
+    HistoryMenuSections runs(today, session, now, calendar);
+    ASSERT_EQ(runs.sessions.size(), 2u);
+    EXPECT_EQ(runs.sessions[0].title, "earlier this session");
+    EXPECT_EQ(runs.sessions[1].visits.front().address, "https://before.example/");
+    HistoryMenuSections old({visit("https://old.example/", now.addingSeconds(-30 * 86400)),
+                             visit("https://old.example/", now.addingSeconds(-30 * 86400 - 1))},
+                            session, now, calendar);
     EXPECT_EQ(old.weeks.size(), 1u);
 }
 

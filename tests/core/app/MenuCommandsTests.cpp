@@ -94,7 +94,6 @@ MenuState browsingState() {
     window.sideChatAvailable = true;
     window.canSummarizePage = true;
     window.readerAvailable = true;
-    window.bookmarkEditorAvailable = true;
     window.tab = MenuTabState{.liveWebPage = true, .url = "https://example.com/", .canGoBack = true};
     state.window = window;
     return state;
@@ -255,8 +254,6 @@ TEST(MenuCommands, Validation) {
         {"summary follows the window", [](MenuState& s) { s.window->canSummarizePage = false; }, C::summarize, false},
         {"reader follows the reading view", [](MenuState& s) { s.window->readerAvailable = false; }, C::reader, false},
         {"reader on a tab", [](MenuState&) {}, C::reader, true},
-        {"bookmark follows the editor", [](MenuState& s) { s.window->bookmarkEditorAvailable = false; }, C::bookmark,
-         false},
         {"bookmark needs an address", [](MenuState& s) { s.window->tab->url.reset(); }, C::bookmark, false},
         {"bookmark a page", [](MenuState&) {}, C::bookmark, true},
         {"reopen window follows the coordinator", [](MenuState& s) { s.canReopenClosedWindow = false; },

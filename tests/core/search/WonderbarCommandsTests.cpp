@@ -55,7 +55,6 @@ protected:
     Palette() {
         situation.currentProfile = personal.id;
         situation.profiles = {personal, work, secret};
-        situation.bookmarkEditor = true;
         tab.displayTitle = "Example";
         tab.hasAddress = true;
         other.displayTitle = "Other";
@@ -125,16 +124,14 @@ TEST_F(Palette, TabRowsFollowTheTabsState) {
                                         "split with Other", "move tab to work"}));
 }
 
-TEST_F(Palette, BookmarkRowsWaitForSomethingToPresentTheDraft) {
-    situation.bookmarkEditor = false;
+TEST_F(Palette, SavingASplitWaitsForPagesThatCanBeBookmarked) {
     situation.selectedTab = tab;
     situation.activeSplit = BrowserSplit{tab.id, other.id};
-    situation.canSaveSplit = true;
+    situation.canSaveSplit = false;
     const auto all = titles(wonderbarCommandRows(situation));
-    EXPECT_EQ(std::count(all.begin(), all.end(), "save bookmark…"), 0);
+    EXPECT_EQ(std::count(all.begin(), all.end(), "save bookmark…"), 1);
     EXPECT_EQ(std::count(all.begin(), all.end(), "save split view…"), 0);
     EXPECT_EQ(std::count(all.begin(), all.end(), "end split view"), 1);
-    EXPECT_FALSE(performWonderbarCommand(palette::bookmark(tab.id), situation, actions));
     EXPECT_FALSE(performWonderbarCommand(palette::saveSplit(tab.id, other.id), situation, actions));
     EXPECT_TRUE(actions.log.empty());
 }

@@ -17,7 +17,6 @@ protected:
         tabs = showPages(3);
         window->showOmnibar(false, ">");
     }
-    ~WindowPaletteTest() override { setBookmarkDraftsPresented(false); }
     std::vector<std::string> titles() {
         std::vector<std::string> out;
         for (const auto& row : paletteCommandRows(*window)) out.push_back(row.title);
@@ -141,15 +140,11 @@ TEST_F(WindowPaletteTest, SplitGoesThroughTheWindowsSplitWithItsGroupAndPinRules
     EXPECT_FALSE(window->browserSplit.get());
 }
 
-TEST_F(WindowPaletteTest, SaveSplitFillsTheDraftWhileSomethingPresentsIt) {
+TEST_F(WindowPaletteTest, SaveSplitFillsTheDraft) {
     loadAll();
     window->showSplit(*tabs[0], *tabs[1]);
     ASSERT_TRUE(window->canSaveSplitAsBookmark());
-    EXPECT_FALSE(offers("save split view…"));
-    EXPECT_FALSE(offers("save bookmark…"));
     EXPECT_TRUE(offers("end split view"));
-
-    setBookmarkDraftsPresented(true);
     ASSERT_TRUE(offers("save bookmark…"));
     ASSERT_TRUE(run("save split view…"));
     ASSERT_TRUE(window->bookmarkDraft.get());
@@ -163,7 +158,6 @@ TEST_F(WindowPaletteTest, SaveSplitFillsTheDraftWhileSomethingPresentsIt) {
     window->bookmarkDraft = std::nullopt;
     tabs[1]->url = Url::parse("file:///tmp/x.html");
     EXPECT_FALSE(offers("save split view…"));
-    setBookmarkDraftsPresented(false);
 }
 
 TEST_F(WindowPaletteTest, MoveOpensTheRecordInTheOtherProfileAndClosesTheSource) {

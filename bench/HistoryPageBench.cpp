@@ -1,0 +1,227 @@
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/base/BackgroundQueue.h"
+#include "core/base/Clock.h"
+#include "core/base/MainQueue.h"
+#include "core/library/HistoryPresentation.h"
+
+namespace {
+
+using namespace mirl;
+using Steady = std::chrono::steady_clock;
+
+constexpr std::size_t visitCount = 100'000;
+constexpr int dayCount = 400;
+const HistoryCalendar benchCalendar{"America/New_York", "en_US"};
+// 12:00 UTC on 11 March 2024.
+const Date benchNow = Date::fromUnixSeconds(1710158400);
+
+double milliseconds(Steady::duration duration) { return std::chrono::duration<double, std::milli>(duration).count(); }
+
+// 100,000 visits over 400 days: bursts of browsing on a few hundred sites, with repeats.
+const std::vector<Visit>& history() {
+    static const std::vector<Visit> visits = [] {
+        std::mt19937 random(7);
+        const char* words[] = {"news", "weather", "recipes", "docs", "music", "travel", "shop", "mail",
+                               "maps", "photos", "sports", "café", "forum", "wiki", "video", "code"};
+        std::vector<Visit> out;
+        out.reserve(visitCount);
+        double t = benchNow.unixSeconds();
+        const double span = dayCount * 86400.0 / visitCount;
+        for (std::size_t i = 0; i < visitCount; ++i) {
+            // A pause of half an hour or more now and then starts a new browsing session.
+            t -= random() % 20 == 0 ? 2400 + random() % 20000 : span * (random() % 100) / 50.0;
+            std::string word = words[random() % 16], other = words[random() % 16];
+            std::string host = word + std::to_string(random() % 300) + ".example";
+            Visit visit;
+            visit.title = word + " " + other + " — page " + std::to_string(random() % 50);
+            visit.address = "https://www." + host + "/" + other + "/" + std::to_string(random() % 50);
+            visit.date = Date::fromUnixSeconds(t);
+            out.push_back(std::move(visit));
+        }
+        std::shuffle(out.begin(), out.end(), random);
+        return out;
+    }();
+    return visits;
+}
+
+class StepQueue final : public MainQueue {
+public:
+    TaskID post(std::function<void()> task) override {
+        tasks.push_back(std::move(task));
+        return ++last;
+    }
+    TaskID postAfter(std::chrono::nanoseconds, std::function<void()>) override { return ++last; }
+    void cancel(TaskID) override {}
+    std::deque<std::function<void()>> tasks;
+    TaskID last = 0;
+};
+
+class StepBackground final : public BackgroundQueue {
+public:
+    void run(std::function<void()> job) override { jobs.push_back(std::move(job)); }
+    std::deque<std::function<void()>> jobs;
+};
+
+class FixedClock final : public mirl::Clock {
+public:
+    Date now() const override { return benchNow; }
+    std::chrono::nanoseconds monotonic() const override { return {}; }
+};
+
+// Runs the jobs and the main-thread tasks they hand back; answers the longest main-thread task.
+Steady::duration settle(StepQueue& main, StepBackground& background) {
+    Steady::duration longest{};
+    while (!main.tasks.empty() || !background.jobs.empty()) {
+        while (!background.jobs.empty()) {
+            auto job = std::move(background.jobs.front());
+            background.jobs.pop_front();
+            job();
+        }
+        while (!main.tasks.empty()) {
+            auto task = std::move(main.tasks.front());
+            main.tasks.pop_front();
+            auto start = Steady::now();
+            task();
+            longest = std::max(longest, Steady::now() - start);
+        }
+    }
+    return longest;
+}
+
+void BM_HistoryPreparation(benchmark::State& state) {
+    const auto& visits = history();
+    CancellationToken running;
+    for (auto _ : state) {
+        auto prepared = prepareHistory(visits, benchCalendar, benchNow, running);
+        benchmark::DoNotOptimize(prepared);
+    }
+    state.counters["visits"] = static_cast<double>(visits.size());
+}
+BENCHMARK(BM_HistoryPreparation)->Unit(benchmark::kMillisecond);
+
+std::vector<Visit> sortedHistory() {
+    auto visits = history();
+    sortIntoHistoryOrder(visits);
+    return visits;
+}
+
+void BM_HistoryFirstSearchAfterAChange(benchmark::State& state) {
+    const auto visits = sortedHistory();
+    CancellationToken running;
+    std::uint64_t revision = 0;
+    HistorySearchCache cache;
+    for (auto _ : state) {
+        cache.invalidate(++revision, true);
+        benchmark::DoNotOptimize(cache.search(visits, revision, "recipes", running));
+    }
+}
+BENCHMARK(BM_HistoryFirstSearchAfterAChange)->Unit(benchmark::kMillisecond);
+
+void BM_HistorySearchKeystroke(benchmark::State& state) {
+    const auto visits = sortedHistory();
+    CancellationToken running;
+    HistorySearchCache cache;
+    cache.search(visits, 1, "warm", running);
+    const char* queries[] = {"r", "re", "rec", "reci", "recip", "recipe", "recipes", "café", "news page 4"};
+    std::size_t next = 0;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(cache.search(visits, 1, queries[next++ % std::size(queries)], running));
+    }
+}
+BENCHMARK(BM_HistorySearchKeystroke)->Unit(benchmark::kMillisecond);
+
+// The page opening on 100,000 visits: the worker's preparation and every main-thread slice that
+// puts the rows in place, until the first screen can show. Reports the longest slice.
+void BM_HistoryPageOpening(benchmark::State& state) {
+    Published<std::vector<Profile>> profiles;
+    Profile profile;
+    profile.history = history();
+    profiles.set({profile});
+    Published<Uuid> selected{profile.id};
+    StepQueue main;
+    StepBackground background;
+    FixedClock clock;
+    double longestSlice = 0, firstScreen = 0;
+    for (auto _ : state) {
+        auto start = Steady::now();
+        HistoryPresentation model(profiles, selected,
+                                  {main, background, clock, std::make_shared<NoWordEmbedding>(), [] { return benchCalendar; }});
+        auto longest = settle(main, background);
+        firstScreen = std::max(firstScreen, milliseconds(Steady::now() - start));
+        longestSlice = std::max(longestSlice, milliseconds(longest));
+        if (model.listItems->empty()) state.SkipWithError("nothing listed");
+    }
+    state.counters["longest_slice_ms"] = longestSlice;
+    state.counters["first_screen_ms"] = firstScreen;
+}
+BENCHMARK(BM_HistoryPageOpening)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A keystroke on the open page: the worker's search and the slices that show its result.
+void BM_HistoryPageSearch(benchmark::State& state) {
+    Published<std::vector<Profile>> profiles;
+    Profile profile;
+    profile.history = history();
+    profiles.set({profile});
+    Published<Uuid> selected{profile.id};
+    StepQueue main;
+    StepBackground background;
+    FixedClock clock;
+    HistoryPresentation model(profiles, selected,
+                              {main, background, clock, std::make_shared<NoWordEmbedding>(), [] { return benchCalendar; }});
+    settle(main, background);
+    model.setQuery("warm");
+    settle(main, background);
+    const char* queries[] = {"n", "ne", "new", "news", "e", "ex"};
+    std::size_t next = 0;
+    double longestSlice = 0;
+    for (auto _ : state) {
+        model.setQuery(queries[next++ % std::size(queries)]);
+        longestSlice = std::max(longestSlice, milliseconds(settle(main, background)));
+    }
+    state.counters["longest_slice_ms"] = longestSlice;
+}
+BENCHMARK(BM_HistoryPageSearch)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+namespace {
+
+// A visit added while the page is open: what the main thread does before the worker takes over.
+void BM_HistoryPageFollowsANewVisit(benchmark::State& state) {
+    Published<std::vector<Profile>> profiles;
+    Profile profile;
+    profile.history = history();
+    profiles.set({profile});
+    Published<Uuid> selected{profile.id};
+    StepQueue main;
+    StepBackground background;
+    FixedClock clock;
+    HistoryPresentation model(profiles, selected,
+                              {main, background, clock, std::make_shared<NoWordEmbedding>(), [] { return benchCalendar; }});
+    settle(main, background);
+    double longestSlice = 0, announcement = 0;
+    for (auto _ : state) {
+        Visit visit;
+        visit.title = "new";
+        visit.address = "https://new.example/";
+        visit.date = benchNow;
+        auto start = Steady::now();
+        profiles.modify([&](auto& all) { all[0].history.push_back(visit); });
+        announcement = std::max(announcement, milliseconds(Steady::now() - start));
+        longestSlice = std::max(longestSlice, milliseconds(settle(main, background)));
+    }
+    state.counters["announcement_ms"] = announcement;
+    state.counters["longest_slice_ms"] = longestSlice;
+}
+BENCHMARK(BM_HistoryPageFollowsANewVisit)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+}  // namespace

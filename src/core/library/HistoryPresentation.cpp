@@ -1,0 +1,524 @@
+#include "core/library/HistoryPresentation.h"
+
+#include <algorithm>
+#include <chrono>
+#include <charconv>
+
+#include "core/base/Clock.h"
+#include "core/library/BookmarkEdits.h"
+#include "core/omnibar/AddressRules.h"
+
+namespace mirl {
+
+sigc::signal<void()>& historyCalendarChanged() {
+    static sigc::signal<void()> changed;
+    return changed;
+}
+
+// ---- rows, summaries, items ----
+
+const std::optional<Url>& HistoryPresentation::Row::url() const {
+    if (!url_) url_ = Url::parse(visit.address);
+    return *url_;
+}
+
+const std::string& HistoryPresentation::Row::host() const {
+    if (!host_) host_ = url() && url()->host() ? *url()->host() : std::string();
+    return *host_;
+}
+
+const std::string& HistoryPresentation::Row::title() const {
+    if (!title_) title_ = visit.title.empty() ? displayAddressWithoutQuery(url()) : titleWithoutScheme(visit.title);
+    return *title_;
+}
+
+const LocalPageSearch::Document& HistoryPresentation::Row::searchDocument() const {
+    if (!document_) document_ = std::make_unique<LocalPageSearch::Document>(visit.title, visit.address);
+    return *document_;
+}
+
+bool HistoryPresentation::Summary::holds(const Uuid& visitID) const {
+    return row->visit.id == visitID || std::find(repeats.begin(), repeats.end(), visitID) != repeats.end();
+}
+
+std::vector<Uuid> HistoryPresentation::Summary::visitIDs() const {
+    std::vector<Uuid> ids{row->visit.id};
+    ids.insert(ids.end(), repeats.begin(), repeats.end());
+    return ids;
+}
+
+std::string HistoryPresentation::ListItem::id() const {
+    switch (kind) {
+        case Kind::day: {
+            // The shortest text that reads back as the same number, as a day's seconds are
+            // written: whole seconds end in ".0".
+            char digits[64];
+            auto written = std::to_chars(digits, digits + sizeof digits, day.unixSeconds(), std::chars_format::fixed);
+            std::string text(digits, written.ptr);
+            if (text.find('.') == std::string::npos) text += ".0";
+            return "day-" + text;
+        }
+        case Kind::session: return "session-" + sessionID.toString();
+        case Kind::visit: return "visit-" + summary.row->visit.id.toString();
+    }
+    return {};
+}
+
+std::optional<HistoryPresentation::ListChange> HistoryPresentation::listChange(const std::vector<ListItem>& before,
+                                                                             const std::vector<ListItem>& after) {
+    std::size_t prefix = 0;
+    while (prefix < before.size() && prefix < after.size() && before[prefix] == after[prefix]) ++prefix;
+    if (prefix == before.size() && prefix == after.size()) return std::nullopt;
+    std::size_t suffix = 0;
+    while (suffix < before.size() - prefix && suffix < after.size() - prefix &&
+           before[before.size() - 1 - suffix] == after[after.size() - 1 - suffix])
+        ++suffix;
+    return ListChange{prefix, before.size() - prefix - suffix, after.size() - prefix - suffix};
+}
+
+namespace {
+
+using Row = HistoryPresentation::Row;
+using RowPtr = HistoryPresentation::RowPtr;
+using Section = HistoryPresentation::Section;
+using ListItem = HistoryPresentation::ListItem;
+
+// Puts the rows of a planned section into place and appends the section and its list items.
+template <class RowAt>
+void materializeSection(const HistorySectionPlan& plan, const RowAt& rowAt, std::vector<Section>& sections,
+                        std::vector<ListItem>& items) {
+    Section section;
+    section.day = plan.day;
+    section.title = plan.title;
+    section.rows.reserve(plan.end - plan.begin);
+    for (std::size_t i = plan.begin; i < plan.end; ++i) section.rows.push_back(rowAt(i));
+    ListItem dayItem;
+    dayItem.kind = ListItem::Kind::day;
+    dayItem.text = plan.title;
+    dayItem.day = plan.day;
+    items.push_back(std::move(dayItem));
+    section.sessions.reserve(plan.sessions.size());
+    for (const auto& sessionPlan : plan.sessions) {
+        HistoryPresentation::Session session;
+        session.id = sessionPlan.id;
+        session.start = sessionPlan.start;
+        session.end = sessionPlan.end;
+        session.text = sessionPlan.text;
+        ListItem sessionItem;
+        sessionItem.kind = ListItem::Kind::session;
+        sessionItem.text = sessionPlan.text;
+        sessionItem.sessionID = sessionPlan.id;
+        items.push_back(std::move(sessionItem));
+        session.summaries.reserve(sessionPlan.summaries.size());
+        for (const auto& summaryPlan : sessionPlan.summaries) {
+            HistoryPresentation::Summary summary;
+            summary.row = rowAt(summaryPlan.row);
+            summary.repeats.reserve(summaryPlan.repeats.size());
+            for (auto repeat : summaryPlan.repeats) summary.repeats.push_back(rowAt(repeat)->visit.id);
+            ListItem visitItem;
+            visitItem.kind = ListItem::Kind::visit;
+            visitItem.summary = summary;
+            items.push_back(std::move(visitItem));
+            session.summaries.push_back(std::move(summary));
+        }
+        section.sessions.push_back(std::move(session));
+    }
+    sections.push_back(std::move(section));
+}
+
+HistoryRun runOf(const std::vector<RowPtr>& rows) {
+    HistoryRun run;
+    run.visits.reserve(rows.size());
+    run.days.reserve(rows.size());
+    for (const auto& row : rows) {
+        run.visits.push_back(&row->visit);
+        run.days.push_back(row->day);
+    }
+    return run;
+}
+
+std::vector<Uuid> visitIDsOf(const std::vector<RowPtr>& rows) {
+    std::vector<Uuid> ids;
+    ids.reserve(rows.size());
+    for (const auto& row : rows) ids.push_back(row->visit.id);
+    return ids;
+}
+
+}  // namespace
+
+std::vector<ListItem> HistoryPresentation::makeListItems(const std::vector<Section>& sections) {
+    std::vector<ListItem> items;
+    for (const auto& section : sections) {
+        ListItem day;
+        day.kind = ListItem::Kind::day;
+        day.text = section.title;
+        day.day = section.day;
+        items.push_back(std::move(day));
+        for (const auto& session : section.sessions) {
+            ListItem header;
+            header.kind = ListItem::Kind::session;
+            header.text = session.text;
+            header.sessionID = session.id;
+            items.push_back(std::move(header));
+            for (const auto& summary : session.summaries) {
+                ListItem visit;
+                visit.kind = ListItem::Kind::visit;
+                visit.summary = summary;
+                items.push_back(std::move(visit));
+            }
+        }
+    }
+    return items;
+}
+
+std::vector<Section> HistoryPresentation::makeSections(const std::vector<RowPtr>& rows) {
+    auto plans = planHistorySections(runOf(rows), dayTitles_, calendarDays(services_.calendar()));
+    std::vector<Section> sections;
+    std::vector<ListItem> items;
+    for (const auto& plan : plans) materializeSection(plan, [&](std::size_t i) { return rows[i]; }, sections, items);
+    return sections;
+}
+
+// ---- the sliced work of a long history ----
+
+struct HistoryPresentation::Build {
+    bool forSearch = false;
+    std::uint64_t sourceRevision = 0;
+    std::uint64_t searchRevision = 0;
+    // A preparation: its result, the rows that may be taken over, the rows made.
+    std::shared_ptr<HistoryPrepared> prepared;
+    std::unordered_map<Uuid, RowPtr> reuse;
+    std::vector<RowPtr> rows;
+    std::unordered_map<Uuid, RowPtr> byID;
+    // A search: the matching rows of the history.
+    std::vector<std::size_t> matches;
+    std::vector<HistorySectionPlan> plan;
+    std::size_t nextRow = 0;
+    std::size_t nextSection = 0;
+    std::vector<Section> sections;
+    std::vector<ListItem> items;
+};
+
+void HistoryPresentation::startBuild(std::unique_ptr<Build> build) {
+    build_ = std::move(build);
+    continueBuild(build_->sourceRevision, build_->searchRevision);
+}
+
+void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint64_t searchRevision) {
+    buildTask_.reset();
+    if (!build_ || sourceRevision != sourceRevision_ || (build_->forSearch && searchRevision != searchRevision_)) {
+        build_.reset();
+        return;
+    }
+    auto& build = *build_;
+    std::size_t budget = rowSlice;
+    if (!build.forSearch) {
+        const auto& prepared = *build.prepared;
+        if (build.rows.empty()) {
+            build.rows.reserve(prepared.visits.size());
+            build.byID.reserve(prepared.visits.size());
+        }
+        while (budget > 0 && build.nextRow < prepared.visits.size()) {
+            const auto& visit = prepared.visits[build.nextRow];
+            RowPtr row;
+            if (auto old = build.reuse.find(visit.id); old != build.reuse.end() && old->second->visit == visit)
+                row = old->second;
+            else
+                row = std::make_shared<Row>(visit, prepared.days[build.nextRow]);
+            build.byID[visit.id] = row;
+            build.rows.push_back(std::move(row));
+            ++build.nextRow;
+            --budget;
+        }
+    }
+    const auto& plans = build.forSearch ? build.plan : build.prepared->sections;
+    if (budget > 0 && build.nextSection < plans.size()) {
+        auto rowAt = [&](std::size_t i) { return build.forSearch ? rows_[build.matches[i]] : build.rows[i]; };
+        while (budget > 0 && build.nextSection < plans.size()) {
+            const auto& plan = plans[build.nextSection++];
+            materializeSection(plan, rowAt, build.sections, build.items);
+            std::size_t size = plan.end - plan.begin;
+            budget = size >= budget ? 0 : budget - size;
+        }
+    }
+    bool rowsDone = build.forSearch || build.nextRow == build.prepared->visits.size();
+    if (!rowsDone || build.nextSection < plans.size()) {
+        // Other main-thread work runs before the next slice.
+        std::weak_ptr<HistoryPresentation*> alive = alive_;
+        buildTask_ = services_.mainQueue.post([alive, sourceRevision, searchRevision] {
+            if (auto self = alive.lock()) (*self)->continueBuild(sourceRevision, searchRevision);
+        });
+        return;
+    }
+
+    auto finished = std::move(build_);
+    if (finished->forSearch) {
+        std::vector<Uuid> ids;
+        ids.reserve(finished->matches.size());
+        for (auto index : finished->matches) ids.push_back(rows_[index]->visit.id);
+        showLists(std::move(finished->sections), std::move(finished->items), std::move(ids));
+        isSearching.setIfChanged(false);
+        return;
+    }
+    auto& prepared = *finished->prepared;
+    rows_ = std::move(finished->rows);
+    rowsByID_ = std::move(finished->byID);
+    dayTitles_ = prepared.dayTitles;
+    unfilteredOrdered_ = std::move(prepared.ordered);
+    unfilteredSections_ = std::move(finished->sections);
+    unfilteredListItems_ = std::move(finished->items);
+    auto source = std::make_shared<HistorySearchSource>();
+    source->visits = std::move(prepared.visits);
+    source->days = std::move(prepared.days);
+    source->dayTitles = std::move(prepared.dayTitles);
+    searchSource_ = std::move(source);
+    isPreparing.setIfChanged(false);
+    applyQuery();
+}
+
+// ---- the model ----
+
+HistoryPresentation::HistoryPresentation(Published<std::vector<Profile>>& profiles, Published<Uuid>& selectedProfileID,
+                                         Services services)
+    : profiles_(profiles),
+      selectedProfileID_(selectedProfileID),
+      services_(std::move(services)),
+      preparationWorker_(services_.background),
+      searchWorker_(services_.background, services_.embedding) {
+    connections_.push_back(profiles_.changed().connect([this] { sourceChanged(); }));
+    connections_.push_back(selectedProfileID_.changed().connect([this] { sourceChanged(); }));
+    connections_.push_back(historyCalendarChanged().connect([this] { refreshForCalendarChange(); }));
+    sourceChanged();
+    scheduleMidnight();
+}
+
+HistoryPresentation::~HistoryPresentation() {
+    for (auto& connection : connections_) connection.disconnect();
+    cancelTasks();
+    if (midnightTask_) services_.mainQueue.cancel(*midnightTask_);
+}
+
+CalendarDays& HistoryPresentation::calendarDays(const HistoryCalendar& calendar) {
+    if (!days_ || days_->calendar() != calendar) days_ = std::make_unique<CalendarDays>(calendar);
+    return *days_;
+}
+
+void HistoryPresentation::cancelTasks() {
+    if (preparationCancel_) preparationCancel_->cancel();
+    if (searchCancel_) searchCancel_->cancel();
+    preparationCancel_.reset();
+    searchCancel_.reset();
+    if (buildTask_) services_.mainQueue.cancel(*buildTask_);
+    buildTask_.reset();
+    build_.reset();
+}
+
+void HistoryPresentation::sourceChanged() {
+    Uuid selected = selectedProfileID_.get();
+    static const std::vector<Visit> none;
+    const std::vector<Visit>* history = &none;
+    for (const auto& profile : profiles_.get())
+        if (profile.id == selected) {
+            history = &profile.history;
+            break;
+        }
+    if (sourceVisits_ && profileID_ == selected && *sourceVisits_ == *history) return;
+    update(std::make_shared<const std::vector<Visit>>(*history), selected, true);
+}
+
+void HistoryPresentation::refreshForCalendarChange() {
+    if (profileID_ && sourceVisits_) update(sourceVisits_, profileID_, false);
+}
+
+void HistoryPresentation::scheduleMidnight() {
+    if (midnightTask_) services_.mainQueue.cancel(*midnightTask_);
+    Date now = services_.clock.now();
+    auto today = calendarDays(services_.calendar()).dayInterval(now);
+    double seconds = today ? today->end.secondsSince(now) : 3600;
+    std::weak_ptr<HistoryPresentation*> alive = alive_;
+    midnightTask_ = services_.mainQueue.postAfter(
+        std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::max(seconds, 1.0))),
+        [alive] {
+            auto self = alive.lock();
+            if (!self) return;
+            (*self)->midnightTask_.reset();
+            (*self)->refreshForCalendarChange();
+            (*self)->scheduleMidnight();
+        });
+}
+
+void HistoryPresentation::clearLists() { showLists({}, {}, {}); }
+
+void HistoryPresentation::showLists(std::vector<Section> newSections, std::vector<ListItem> items,
+                                    std::vector<Uuid> newOrdered) {
+    sections = std::move(newSections);
+    visible_.reset();
+    ordered = std::move(newOrdered);
+    auto change = listChange(listItems.get(), items);
+    listItems = std::move(items);
+    if (change) listItemsChanged.emit(*change);
+}
+
+bool HistoryPresentation::isVisible(const Uuid& visitID) const {
+    if (!visible_) visible_.emplace(ordered.get().begin(), ordered.get().end());
+    return visible_->count(visitID) > 0;
+}
+
+void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visits, const std::optional<Uuid>& profileID,
+                                 bool reuseRows) {
+    bool sameProfile = profileID == profileID_;
+    std::unordered_map<Uuid, RowPtr> reuse;
+    if (reuseRows && sameProfile) reuse = rowsByID_;
+    cancelTasks();
+    ++searchRevision_;
+    ++sourceRevision_;
+    sourceVisits_ = visits;
+    if (!sameProfile) {
+        rowsByID_.clear();
+        clearLists();
+    }
+    profileID_ = profileID;
+    HistoryCalendar calendar = services_.calendar();
+    searchWorker_.invalidate(sourceRevision_, !sameProfile || !reuseRows || visits->empty());
+
+    if (visits->size() <= synchronousLimit) {
+        isPreparing.setIfChanged(false);
+        std::vector<Visit> sorted = *visits;
+        sortIntoHistoryOrder(sorted);
+        auto& days = calendarDays(calendar);
+        HistoryDayFinder finder(days);
+        std::vector<RowPtr> rows;
+        rows.reserve(sorted.size());
+        for (const auto& visit : sorted) {
+            if (auto old = reuse.find(visit.id); old != reuse.end() && old->second->visit == visit)
+                rows.push_back(old->second);
+            else
+                rows.push_back(std::make_shared<Row>(visit, finder.day(visit.date)));
+        }
+        rows_ = std::move(rows);
+        dayTitles_.clear();
+        Date now = services_.clock.now();
+        for (const auto& row : rows_)
+            if (!dayTitles_.count(row->day)) dayTitles_[row->day] = historyDayTitle(days, row->day, now);
+        unfilteredSections_ = makeSections(rows_);
+        unfilteredListItems_ = makeListItems(unfilteredSections_);
+        unfilteredOrdered_ = visitIDsOf(rows_);
+        rowsByID_.clear();
+        for (const auto& row : rows_) rowsByID_[row->visit.id] = row;
+        auto source = std::make_shared<HistorySearchSource>();
+        source->visits = std::move(sorted);
+        for (const auto& row : rows_) source->days.push_back(row->day);
+        source->dayTitles = dayTitles_;
+        searchSource_ = std::move(source);
+        applyQuery();
+        return;
+    }
+
+    isPreparing.setIfChanged(true);
+    isSearching.setIfChanged(false);
+    if (!query_.empty()) clearLists();
+    auto cancelled = std::make_shared<CancellationToken>();
+    preparationCancel_ = cancelled;
+    std::weak_ptr<HistoryPresentation*> alive = alive_;
+    auto reused = std::make_shared<std::unordered_map<Uuid, RowPtr>>(std::move(reuse));
+    std::uint64_t revision = sourceRevision_;
+    MainQueue& mainQueue = services_.mainQueue;
+    preparationWorker_.prepare(
+        visits, calendar, services_.clock.now(), cancelled,
+        [alive, cancelled, reused, revision, &mainQueue](std::optional<HistoryPrepared> prepared) {
+            if (!prepared) return;
+            auto result = std::make_shared<HistoryPrepared>(std::move(*prepared));
+            mainQueue.post([alive, cancelled, reused, revision, result] {
+                auto self = alive.lock();
+                if (!self || cancelled->isCancelled() || (*self)->sourceRevision_ != revision) return;
+                auto build = std::make_unique<Build>();
+                build->sourceRevision = revision;
+                build->prepared = result;
+                build->reuse = std::move(*reused);
+                (*self)->startBuild(std::move(build));
+            });
+        });
+}
+
+void HistoryPresentation::setQuery(std::string query) {
+    if (query == query_) return;
+    objectWillChange.emit();
+    query_ = std::move(query);
+    queryChanged.emit();
+    applyQuery();
+}
+
+void HistoryPresentation::applyQuery() {
+    if (searchCancel_) searchCancel_->cancel();
+    searchCancel_.reset();
+    if (build_ && build_->forSearch) {
+        if (buildTask_) services_.mainQueue.cancel(*buildTask_);
+        buildTask_.reset();
+        build_.reset();
+    }
+    ++searchRevision_;
+    if (isPreparing.get()) {
+        isSearching.setIfChanged(false);
+        if (query_.empty() || ordered.get().empty()) return;
+        clearLists();
+        return;
+    }
+    if (query_.empty()) {
+        isSearching.setIfChanged(false);
+        showLists(unfilteredSections_, unfilteredListItems_, unfilteredOrdered_);
+        return;
+    }
+    if (rows_.size() <= synchronousLimit) {
+        isSearching.setIfChanged(false);
+        LocalPageSearch::Query search(query_, [this] {
+            if (!embeddingLoaded_) {
+                embeddingLoaded_ = true;
+                if (services_.embedding) embedding_ = services_.embedding->load();
+            }
+            return embedding_;
+        });
+        std::vector<RowPtr> kept;
+        for (const auto& row : rows_)
+            if (search.score(row->searchDocument())) kept.push_back(row);
+        applySearchResults(kept);
+        return;
+    }
+    isSearching.setIfChanged(true);
+    auto cancelled = std::make_shared<CancellationToken>();
+    searchCancel_ = cancelled;
+    std::weak_ptr<HistoryPresentation*> alive = alive_;
+    std::uint64_t sourceRevision = sourceRevision_, searchRevision = searchRevision_;
+    MainQueue& mainQueue = services_.mainQueue;
+    searchWorker_.search(
+        searchSource_, sourceRevision, query_, services_.calendar(), cancelled,
+        [alive, cancelled, sourceRevision, searchRevision, &mainQueue](std::optional<HistorySearchResult> result) {
+            if (!result) return;
+            auto shared = std::make_shared<HistorySearchResult>(std::move(*result));
+            mainQueue.post([alive, cancelled, sourceRevision, searchRevision, shared] {
+                auto self = alive.lock();
+                if (!self || cancelled->isCancelled()) return;
+                auto& model = **self;
+                if (model.sourceRevision_ != sourceRevision || model.searchRevision_ != searchRevision) return;
+                if (shared->matches.size() == model.rows_.size()) {
+                    model.showLists(model.unfilteredSections_, model.unfilteredListItems_, model.unfilteredOrdered_);
+                    model.isSearching.setIfChanged(false);
+                    return;
+                }
+                auto build = std::make_unique<Build>();
+                build->forSearch = true;
+                build->sourceRevision = sourceRevision;
+                build->searchRevision = searchRevision;
+                build->matches = std::move(shared->matches);
+                build->plan = std::move(shared->sections);
+                model.startBuild(std::move(build));
+            });
+        });
+}
+
+void HistoryPresentation::applySearchResults(const std::vector<RowPtr>& rows) {
+    auto newSections = makeSections(rows);
+    auto items = makeListItems(newSections);
+    showLists(std::move(newSections), std::move(items), visitIDsOf(rows));
+}
+
+}  // namespace mirl

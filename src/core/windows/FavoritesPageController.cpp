@@ -1,0 +1,94 @@
+#include "core/windows/FavoritesPageController.h"
+
+#include "core/library/BookmarkEdits.h"
+#include "core/library/LibraryPages.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+FavoritesPageController::FavoritesPageController(BrowserWindowState& window) : window_(window) {
+    connections_.push_back(window_.selectedProfileID.changed().connect([this] { showFolder(std::nullopt); }));
+    connections_.push_back(window_.application.profiles.changed().connect([this] { keepFolderValid(); }));
+}
+
+FavoritesPageController::~FavoritesPageController() {
+    for (auto& connection : connections_) connection.disconnect();
+}
+
+const Profile& FavoritesPageController::selectedRecord() const {
+    const auto* stored = window_.application.profile(window_.selectedProfileID.get());
+    return stored ? *stored : window_.application.profiles->front();
+}
+
+void FavoritesPageController::keepFolderValid() {
+    if (folderID_ && !hasBookmarkFolder(selectedRecord(), *folderID_)) showFolder(std::nullopt);
+}
+
+void FavoritesPageController::showFolder(const std::optional<Uuid>& folderID) {
+    if (folderID == folderID_) return;
+    folderID_ = folderID;
+    changed.emit();
+}
+
+std::vector<Favorite> FavoritesPageController::visibleFavorites() const {
+    std::vector<Favorite> shown;
+    for (const auto& favorite : selectedRecord().favorites)
+        if (favorite.folderID == folderID_) shown.push_back(favorite);
+    return shown;
+}
+
+std::string FavoritesPageController::countText() const { return bookmarkCountText(visibleFavorites().size()); }
+
+bool FavoritesPageController::showsFileRow() const { return !selectedRecord().privateMode; }
+
+FavoritesPageController::FolderLabel FavoritesPageController::folderLabel() const {
+    if (!folderID_) return {"favorites", MirlIcon::favorite};
+    auto name = bookmarkFolderName(selectedRecord(), *folderID_);
+    return {name.value_or("favorites"), MirlIcon::folder};
+}
+
+void FavoritesPageController::deleteShownFolder() {
+    if (!folderID_) return;
+    window_.library.deleteBookmarkFolder(*folderID_);
+    showFolder(std::nullopt);
+}
+
+void FavoritesPageController::addWebsite() { window_.bookmarkCurrentPage(nullptr, folderID_); }
+
+void FavoritesPageController::open(const Uuid& bookmarkID) { window_.openFavorite(bookmarkID, true); }
+
+void FavoritesPageController::removeFavorite(const Uuid& bookmarkID) { window_.library.removeFavorite(bookmarkID); }
+
+void FavoritesPageController::moveBookmark(const Uuid& bookmarkID, const std::optional<Uuid>& folderID) {
+    window_.moveBookmark(bookmarkID, folderID);
+}
+
+void FavoritesPageController::requestDeletion(const Favorite& bookmark) {
+    pending_ = PendingDeletion{bookmark, window_.selectedProfileID.get(), selectedRecord().name};
+    changed.emit();
+}
+
+void FavoritesPageController::deleteConfirmedBookmark() {
+    if (!pending_) return;
+    auto pending = std::move(*pending_);
+    pending_.reset();
+    if (!window_.library.isProfileBusy(pending.profileID))
+        window_.updateProfile(pending.profileID, [&](Profile& profile) { mirl::removeFavorite(profile, pending.bookmark.id); });
+    changed.emit();
+}
+
+void FavoritesPageController::cancelDeletion() {
+    if (!pending_) return;
+    pending_.reset();
+    changed.emit();
+}
+
+std::string FavoritesPageController::deletionMessage() const {
+    return bookmarkDeletionMessage(pending_ ? &pending_->bookmark.title : nullptr,
+                                   pending_ ? pending_->profileName : std::string());
+}
+
+void FavoritesPageController::exportBookmarks(const std::filesystem::path& file) { window_.library.exportBookmarks(file); }
+
+}  // namespace mirl

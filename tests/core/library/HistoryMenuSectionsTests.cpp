@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "core/library/HistoryMenuSections.h"
+#include "HistoryFixtures.h"
+
+using namespace mirl;
+using namespace mirl::test;
+
+namespace {
+
+const HistoryCalendar menuCalendar{"America/New_York", "en_US"};
+// 15:00 in New York on Thursday 11 December 2025; the day began at 05:00 UTC.
+const Date menuNow = utc(2025, 12, 11, 20);
+
+Visit visit(Date date, const std::string& address, std::optional<Uuid> session = std::nullopt) {
+    Visit v = visitAt(date, address);
+    v.sessionID = session;
+    return v;
+}
+
+std::vector<std::string> titles(const std::vector<HistoryMenuSections::Group>& groups) {
+    std::vector<std::string> out;
+    for (const auto& group : groups) out.push_back(group.title);
+    return out;
+}
+
+std::vector<std::string> addresses(const std::vector<Visit>& visits) {
+    std::vector<std::string> out;
+    for (const auto& v : visits) out.push_back(v.address);
+    return out;
+}
+
+// Ten distinct recent addresses newer than everything else, so the rest is grouped.
+std::vector<Visit> recentTen() {
+    std::vector<Visit> out;
+    for (int i = 0; i < 10; ++i) out.push_back(visit(menuNow.addingSeconds(-i), "https://recent" + std::to_string(i) + ".test/"));
+    return out;
+}
+
+}  // namespace
+
+TEST(HistoryMenuSections, AnEmptyHistoryGivesNothing) {
+    HistoryMenuSections sections({}, Uuid::make(), menuNow, menuCalendar);
+    EXPECT_TRUE(sections.recent.empty());
+    EXPECT_TRUE(sections.sessions.empty());
+    EXPECT_TRUE(sections.days.empty());
+    EXPECT_TRUE(sections.weeks.empty());
+}
+
+TEST(HistoryMenuSections, TakesRecentPagesOutBeforeGrouping) {
+    std::vector<Visit> history = {visit(menuNow.addingSeconds(-10), "https://a.test/"),
+                                  visit(menuNow.addingSeconds(-20), "https://b.test/"),
+                                  visit(menuNow.addingSeconds(-30), "https://a.test/"),
+                                  visit(menuNow.addingSeconds(-40), "https://A.test/")};
+    HistoryMenuSections sections(history, Uuid::make(), menuNow, menuCalendar);
+    EXPECT_EQ(addresses(sections.recent), (std::vector<std::string>{"https://a.test/", "https://b.test/", "https://A.test/"}));
+    // The older visit of a.test stays for its run.
+    ASSERT_EQ(sections.sessions.size(), 1u);
+    EXPECT_EQ(addresses(sections.sessions[0].visits), (std::vector<std::string>{"https://a.test/"}));
+    EXPECT_EQ(sections.sessions[0].visits[0].id, history[2].id);
+}
+
+TEST(HistoryMenuSections, CutsTodaysRunsBySessionAndPause) {
+    Uuid current = Uuid::make(), earlier = Uuid::make();
+    auto history = recentTen();
+    Date ten = utc(2025, 12, 11, 15);  // 10:00 in New York
+    history.push_back(visit(ten, "https://x.test/1"));
+    history.push_back(visit(ten.addingSeconds(-15 * 60), "https://x.test/2"));
+    history.push_back(visit(ten.addingSeconds(-(45 * 60 + 1)), "https://x.test/3"));  // 30 min 1 s after 9:45
+    // One second apart, with different sessions: two runs.
+    history.push_back(visit(utc(2025, 12, 11, 14), "https://y.test/1", current));
+    history.push_back(visit(utc(2025, 12, 11, 14).addingSeconds(-1), "https://y.test/2", earlier));
+    // No session joins the newer visit before it within the pause, whatever that one's session.
+    history.push_back(visit(utc(2025, 12, 11, 14).addingSeconds(-2), "https://y.test/3"));
+    // Exactly at the start of today still counts as today.
+    history.push_back(visit(utc(2025, 12, 11, 5), "https://z.test/", earlier));
+    HistoryMenuSections sections(history, current, menuNow, menuCalendar);
+    ASSERT_EQ(sections.sessions.size(), 5u);
+    EXPECT_EQ(addresses(sections.sessions[0].visits), (std::vector<std::string>{"https://x.test/1", "https://x.test/2"}));
+    EXPECT_EQ(sections.sessions[0].title, "10:00\u202fAM");
+    EXPECT_EQ(addresses(sections.sessions[1].visits), (std::vector<std::string>{"https://x.test/3"}));
+    EXPECT_EQ(sections.sessions[2].title, "earlier this session");
+    EXPECT_EQ(addresses(sections.sessions[3].visits), (std::vector<std::string>{"https://y.test/2", "https://y.test/3"}));
+    EXPECT_EQ(addresses(sections.sessions[4].visits), (std::vector<std::string>{"https://z.test/"}));
+}
+
+TEST(HistoryMenuSections, KeepsTheEightNewestRuns) {
+    auto history = recentTen();
+    for (int i = 0; i < 11; ++i)
+        history.push_back(visit(utc(2025, 12, 11, 19).addingSeconds(-3600.0 * i), "https://run" + std::to_string(i) + ".test/"));
+    HistoryMenuSections sections(history, Uuid::make(), menuNow, menuCalendar);
+    ASSERT_EQ(sections.sessions.size(), 8u);
+    EXPECT_EQ(addresses(sections.sessions[7].visits), (std::vector<std::string>{"https://run7.test/"}));
+}
+
+TEST(HistoryMenuSections, GroupsTheLastSevenDaysAndTheWeeksBefore) {
+    auto history = recentTen();
+    // Yesterday, two visits on Tuesday 9 December, and 4 December at the week boundary's start
+    // (midnight of 4 December in New York is 05:00 UTC).
+    history.push_back(visit(utc(2025, 12, 10, 18), "https://yesterday.test/"));
+    history.push_back(visit(utc(2025, 12, 9, 18), "https://tuesday.test/1"));
+    history.push_back(visit(utc(2025, 12, 9, 17), "https://tuesday.test/2"));
+    history.push_back(visit(utc(2025, 12, 4, 5), "https://boundary.test/"));
+    history.push_back(visit(utc(2025, 12, 4, 4, 59), "https://before.test/"));
+    // One visit in each of 20 weeks before.
+    for (int week = 1; week <= 20; ++week)
+        history.push_back(visit(utc(2025, 12, 3, 12).addingSeconds(-7.0 * 86400 * (week - 1)), "https://w" + std::to_string(week) + ".test/"));
+    HistoryMenuSections sections(history, Uuid::make(), menuNow, menuCalendar);
+    EXPECT_EQ(titles(sections.days), (std::vector<std::string>{"yesterday", "Tuesday, Dec 9", "Thursday, Dec 4"}));
+    EXPECT_EQ(sections.days[1].visits.size(), 2u);
+    ASSERT_EQ(sections.weeks.size(), 12u);
+    // Weeks start on Sunday here; 3 December 2025 is a Wednesday, in the week of 30 November,
+    // with the visit of 3 December at 23:59 local just before the boundary.
+    EXPECT_EQ(sections.weeks[0].title, "week of Nov 30");
+    EXPECT_EQ(addresses(sections.weeks[0].visits), (std::vector<std::string>{"https://before.test/", "https://w1.test/"}));
+    EXPECT_EQ(sections.weeks[11].title, "week of Sep 14");
+}
+
+TEST(HistoryMenuSections, CountsVisitsAfterNowAsToday) {
+    auto history = recentTen();
+    history.push_back(visit(menuNow.addingSeconds(3600), "https://future.test/"));
+    history.push_back(visit(menuNow.addingSeconds(3599), "https://future.test/2"));
+    HistoryMenuSections sections(history, Uuid::make(), menuNow, menuCalendar);
+    // The two newest are recent; of the ten others the oldest two are left for today's runs.
+    ASSERT_EQ(sections.sessions.size(), 1u);
+    EXPECT_EQ(sections.sessions[0].visits.size(), 2u);
+}
