@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "core/windows/ApplicationState.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
