@@ -313,7 +313,8 @@ void ApplicationMenuModel::goForward() {
 }
 
 void ApplicationMenuModel::bookmarkCurrentPage() {
-    // The bookmark editor comes with the library.
+    auto* window = activeWindow();
+    if (auto tab = window ? window->selectedTab() : nullptr) window->bookmarkCurrentPage(tab.get(), std::nullopt);
 }
 
 void ApplicationMenuModel::pinTab() {

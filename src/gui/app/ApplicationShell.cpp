@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "core/library/HistoryPresentation.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/downloads/DownloadManager.h"
@@ -19,6 +20,7 @@
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/WindowColorScheme.h"
+#include "platform/TimeZoneWatch.h"
 
 namespace mirl {
 
@@ -70,6 +72,7 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
     desktopAppearance_ =
         std::make_unique<DesktopAppearance>(appearance(), application_.environment().defaults);
     notifications_ = std::make_unique<DesktopNotifications>(gtkApplication_, application_);
+    timeZone_ = std::make_unique<TimeZoneWatch>([] { historyCalendarChanged().emit(); });
     followDesktopMotion();
     if (auto settings = Gtk::Settings::get_default())
         settings->property_gtk_enable_animations().signal_changed().connect(

@@ -17,6 +17,8 @@
 
 namespace mirl {
 
+class TimeZoneWatch;
+
 class DesktopNotifications;
 class BrowserApplication;
 class DesktopAppearance;
@@ -86,6 +88,8 @@ private:
     std::unique_ptr<MirlMainMenus> menus_;
     std::unique_ptr<DesktopAppearance> desktopAppearance_;
     std::unique_ptr<DesktopNotifications> notifications_;
+    // A new system time zone cuts the history pages' days again.
+    std::unique_ptr<TimeZoneWatch> timeZone_;
     LaunchSequence launch_;
     std::vector<Url> readyQueue_;
     bool keyMonitorInstalled_ = false;

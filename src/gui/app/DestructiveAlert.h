@@ -38,6 +38,7 @@ public:
     static DestructiveAlert* presentAlert(Gtk::Window* parent, const AlertTexts& alertTexts, Completion completion);
 
     Gtk::Button& button(std::size_t index) { return *buttons_.at(index); }
+    const std::string& message() const { return alertTexts_.message; }
     const Gtk::Image& icon() const { return icon_; }
     Gtk::CheckButton& suppressionButton() { return suppression_; }
     // Answers as if the button had been pressed.

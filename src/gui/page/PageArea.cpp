@@ -1,12 +1,15 @@
 #include "gui/page/PageArea.h"
 
-#include "core/downloads/DownloadManager.h"
-#include "gui/library/DownloadsView.h"
+#include <gtkmm/window.h>
 
+#include "core/downloads/DownloadManager.h"
+#include "core/library/LibraryPages.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/library/DownloadsView.h"
+#include "gui/library/LibraryPageViews.h"
 #include "gui/page/BrowserWebSurface.h"
 #include "gui/page/PageFindBar.h"
 #include "gui/page/PointerLockPrompt.h"
@@ -20,6 +23,7 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     : state_(state),
       background_(std::make_unique<ColorFill>()),
       column_(Gtk::Orientation::VERTICAL, 0),
+      defaults_(defaults),
       toolbar_(std::make_unique<BrowserToolbar>(state, defaults)),
       loadingBar_(std::make_unique<ColorFill>()),
       errorPage_(Gtk::Orientation::VERTICAL, 16) {
@@ -87,8 +91,32 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
 }
 
 PageArea::~PageArea() {
-    // The page leaves its parent before it goes, so its own children are taken down with it.
+    // The pages leave their parent before they go, so their own children are taken down with them.
     if (downloadsPage_) column_.remove(*downloadsPage_);
+    if (libraryPage_) column_.remove(*libraryPage_);
+}
+
+void PageArea::showLibraryPage(BrowserTab* tab) {
+    std::string identity;
+    if (tab && !tab->readerArticle.get() && isLibraryPage(tab->page.get()))
+        identity = std::string(toString(tab->page.get())) + ":" + tab->id.toString();
+    if (identity == libraryIdentity_) return;
+    libraryIdentity_ = identity;
+    if (libraryPage_) {
+        // The keyboard focus leaves the page before it goes: a list the toolkit let go of later,
+        // from a focus change, would find its rows gone with the page.
+        if (auto* window = dynamic_cast<Gtk::Window*>(column_.get_root()))
+            if (auto* focus = window->get_focus(); focus && (focus == libraryPage_.get() || focus->is_ancestor(*libraryPage_)))
+                window->unset_focus();
+        column_.remove(*libraryPage_);
+        libraryPage_.reset();
+    }
+    if (identity.empty()) return;
+    libraryPage_ = makeLibraryPageView(tab->page.get(), state_, defaults_);
+    if (!libraryPage_) return;
+    libraryPage_->set_hexpand(true);
+    libraryPage_->set_vexpand(true);
+    column_.append(*libraryPage_);
 }
 
 bool PageArea::showsToolbar() const { return toolbar_->get_visible(); }
@@ -110,8 +138,10 @@ void PageArea::update(const Environment& environment) {
         column_.append(placeholder_);
     }
 
-    // The page: the web surface for a web page with an address, else a placeholder.
+    // The page: the web surface for a web page with an address, else a library page or a
+    // placeholder.
     if (webPage) {
+        showLibraryPage(nullptr);
         if (!surface_) {
             surface_ = std::make_unique<BrowserWebSurface>(state_);
             column_.remove(placeholder_);
@@ -135,9 +165,11 @@ void PageArea::update(const Environment& environment) {
             column_.append(placeholder_);
         }
         identity_.clear();
-        // A tab without an address shows the start page; a built-in page its own name.
+        showLibraryPage(tab.get());
+        // A tab without an address shows the start page; a built-in page without a view its own
+        // name.
         std::string name;
-        if (tab && !tab->readerArticle.get())
+        if (tab && !tab->readerArticle.get() && !libraryPage_)
             name = tab->page.get() == BrowserPage::web ? "start page" : toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());

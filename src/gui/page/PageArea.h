@@ -11,6 +11,7 @@
 
 namespace mirl {
 
+class BrowserTab;
 class BrowserToolbar;
 class BrowserWebSurface;
 class BrowserWindowState;
@@ -50,13 +51,21 @@ public:
     std::string placeholderTitle() const { return placeholder_.get_parent() ? placeholderTitle_.get_text() : ""; }
     // The downloads page while the selected tab shows it.
     DownloadsView* downloadsPage() const { return downloadsPage_.get(); }
+    // The view of the library page the selected tab shows, if any.
+    Gtk::Widget* libraryPage() const { return libraryPage_.get(); }
 
 private:
+    void showLibraryPage(BrowserTab* tab);
+
     BrowserWindowState& state_;
     std::unique_ptr<ColorFill> background_;
     Gtk::Box column_;
     std::unique_ptr<BrowserWebSurface> surface_;
     std::unique_ptr<DownloadsView> downloadsPage_;
+    // The library page of the selected tab, made again when another tab or page shows.
+    std::unique_ptr<Gtk::Widget> libraryPage_;
+    std::string libraryIdentity_;
+    UserDefaults* defaults_ = nullptr;
     // Where the start page and the built-in pages go until they are built: the page's name and
     // the way to the address bar.
     Gtk::Box placeholder_{Gtk::Orientation::VERTICAL, 14};

@@ -24,8 +24,6 @@ constexpr int aboutWidth = 360;
 constexpr int aboutHeight = 430;
 constexpr int settingsWidth = 820;
 constexpr int settingsHeight = 680;
-// The designer credited in the About window.
-constexpr const char* designerName = "quorvel";
 
 void styleSecondary(Gtk::Label& label) { label.add_css_class("dim-label"); }
 
@@ -86,7 +84,7 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     designedBy_.add_css_class("caption");
     styleSecondary(designedBy_);
     credits_.append(designedBy_);
-    auto& designer = addLink(credits_, designerName, developerSiteURL(), designerName);
+    auto& designer = addLink(credits_, aboutDesignerName, developerSiteURL(), aboutDesignerName);
     designer.set_margin_top(5);
     links_.set_spacing(14);
     links_.set_halign(Gtk::Align::CENTER);

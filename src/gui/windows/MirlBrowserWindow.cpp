@@ -10,6 +10,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
+#include "gui/library/BookmarkEditor.h"
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/WindowErrorAlert.h"
@@ -58,6 +59,7 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     rootView_->setSidebar(*sidebar_);
 
     state_.setNativeWindow(this);
+    bookmarkEditor_ = std::make_unique<BookmarkEditorPresenter>(state_, *this);
     // The model announces changes once per main-queue turn; the page follows the selection.
     observers_.push_back(state_.objectWillChange.connect([this] {
         showSelectedPage();
@@ -119,6 +121,7 @@ MirlBrowserWindow::~MirlBrowserWindow() {
 
 void MirlBrowserWindow::leaveState() {
     errorAlert_.reset();
+    bookmarkEditor_.reset();
     selectionWatch_.reset();
     for (auto& observer : observers_) observer.disconnect();
     if (state_.nativeWindow() == this) state_.setNativeWindow(nullptr);

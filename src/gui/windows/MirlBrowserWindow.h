@@ -15,6 +15,7 @@
 
 namespace mirl {
 
+class BookmarkEditorPresenter;
 class BrowserWindowState;
 class SidebarDock;
 class OmnibarOverlay;
@@ -35,6 +36,8 @@ public:
     // What shows the window's error text, while the window shows its state.
     WindowErrorAlert& errorAlert() { return *errorAlert_; }
     OmnibarOverlay& omnibar() { return *omnibar_; }
+    // Shows the bookmark editor while the state holds a draft; none once the window left its state.
+    BookmarkEditorPresenter* bookmarkEditor() { return bookmarkEditor_.get(); }
 
     // Shows the selected tab's page, making its web view when the tab has none yet.
     void showSelectedPage();
@@ -98,6 +101,7 @@ private:
     std::unique_ptr<SidebarDock> sidebar_;
     // The window's error text, shown as an alert over it.
     std::unique_ptr<WindowErrorAlert> errorAlert_;
+    std::unique_ptr<BookmarkEditorPresenter> bookmarkEditor_;
     // A window the toolkit destroyed leaves its state at once, though the C++ object stays.
     DisposeAction leave_{*this, [this] { leaveState(); }};
 };

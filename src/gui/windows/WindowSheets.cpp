@@ -44,4 +44,24 @@ void presentAlert(WindowCoordinator& coordinator, BrowserWindowState& window, Sh
     });
 }
 
+void presentDestructiveAlert(WindowCoordinator& coordinator, BrowserWindowState& window,
+                             DestructiveAlert::AlertTexts texts, std::function<void(int response)> completion) {
+    auto answer = std::make_shared<std::function<void(int)>>(std::move(completion));
+    auto start = [state = &window, texts = std::move(texts), answer](std::function<void()> done) {
+        auto* native = dynamic_cast<MirlBrowserWindow*>(state->nativeWindow());
+        if (!native) {
+            if (*answer) (*answer)(abortResponse);
+            done();
+            return;
+        }
+        DestructiveAlert::presentAlert(native, texts, [answer, done](int response) {
+            if (*answer) (*answer)(response);
+            done();
+        });
+    };
+    coordinator.enqueueSheet(window, std::move(start), [answer] {
+        if (*answer) (*answer)(abortResponse);
+    });
+}
+
 }  // namespace mirl

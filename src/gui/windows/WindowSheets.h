@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "gui/app/DestructiveAlert.h"
+
 namespace mirl {
 
 class BrowserWindowState;
@@ -28,5 +30,8 @@ inline constexpr int abortResponse = -1001;
 // the window may start.
 void presentAlert(WindowCoordinator& coordinator, BrowserWindowState& window, SheetAlert alert,
                   std::function<void(int response)> completion);
+// The same for a confirmation of something that cannot be undone (Ctrl+Return confirms).
+void presentDestructiveAlert(WindowCoordinator& coordinator, BrowserWindowState& window,
+                             DestructiveAlert::AlertTexts texts, std::function<void(int response)> completion);
 
 }  // namespace mirl

@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/listview.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/spinner.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+#include "core/library/HistoryPresentation.h"
+
+namespace mirl {
+
+class WidthClamp;
+
+class BrowserWindowState;
+class HistoryPageController;
+class IndexListModel;
+class LibraryDeleteKey;
+class LibraryEmptyState;
+class LibraryHeader;
+class UserDefaults;
+
+// The history page of a window: the search row, and the visits of the window's profile by day
+// and browsing session in a list that mounts only the rows on screen. Clicks select (Ctrl
+// toggles, Shift extends), a double click opens the visit in a new tab, the delete key and the
+// context menu delete after a confirmation. What it decides lives in HistoryPageController.
+class HistoryView : public Gtk::Box {
+public:
+    class Row;
+
+    HistoryView(BrowserWindowState& state, UserDefaults* defaults = nullptr,
+                std::unique_ptr<HistoryPresentation> presentation = nullptr);
+    ~HistoryView() override;
+
+    HistoryPresentation& presentation() { return *presentation_; }
+    HistoryPageController& controller() { return *controller_; }
+    Gtk::Entry& searchField() { return search_; }
+    Gtk::ListView& list() { return *list_; }
+    Gtk::ScrolledWindow& scroller() { return scroller_; }
+    Gtk::Button& deleteButton() { return delete_; }
+    Gtk::Button& selectAllButton() { return selectAll_; }
+    // The rows bound now, for tests that find one by its visit.
+    const std::set<Row*>& boundRows() const { return rows_; }
+    LibraryDeleteKey& deleteKey() { return *deleteKey_; }
+    // The clickable part of the bound row of a visit, or none while no row shows it.
+    Gtk::Widget* visitRow(const Uuid& visitID) const;
+
+    // Asks to confirm the pending deletion in an alert of the window's sheet queue.
+    void confirmDeletion();
+
+private:
+    friend class Row;
+    void refresh();
+    bool listKey(guint keyval, Gdk::ModifierType state);
+
+    BrowserWindowState& state_;
+    UserDefaults* defaults_;
+    std::unique_ptr<HistoryPresentation> presentation_;
+    std::unique_ptr<HistoryPageController> controller_;
+    std::unique_ptr<LibraryHeader> header_;
+    Gtk::Box searchRow_{Gtk::Orientation::HORIZONTAL, 8};
+    WidthClamp* searchClamp_ = nullptr;
+    Gtk::Entry search_;
+    Gtk::Box busyBox_;
+    Gtk::Spinner spinner_;
+    Gtk::Button selectAll_;
+    Gtk::Button cookies_;
+    Gtk::Button clear_;
+    Gtk::Button delete_;
+    Gtk::Box statusBox_{Gtk::Orientation::VERTICAL};
+    Gtk::Label busyText_;
+    std::unique_ptr<LibraryEmptyState> empty_;
+    Gtk::ScrolledWindow scroller_;
+    std::unique_ptr<IndexListModel> model_;
+    Gtk::ListView* list_ = nullptr;
+    std::set<Row*> rows_;
+    std::unique_ptr<LibraryDeleteKey> deleteKey_;
+    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    bool confirming_ = false;
+    std::vector<sigc::connection> connections_;
+};
+
+}  // namespace mirl

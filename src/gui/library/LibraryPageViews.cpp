@@ -1,0 +1,19 @@
+#include "gui/library/LibraryPageViews.h"
+
+#include "gui/library/AboutPage.h"
+#include "gui/library/FavoritesView.h"
+#include "gui/library/HistoryView.h"
+
+namespace mirl {
+
+std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, BrowserWindowState& state, UserDefaults* defaults) {
+    switch (page) {
+        case BrowserPage::history: return std::make_unique<HistoryView>(state, defaults);
+        case BrowserPage::favorites: return std::make_unique<FavoritesView>(state, defaults);
+        case BrowserPage::cookies: return std::make_unique<CookiePage>(state, defaults);
+        case BrowserPage::about: return std::make_unique<AboutPage>(state, defaults);
+        default: return nullptr;
+    }
+}
+
+}  // namespace mirl

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <gtkmm/widget.h>
+
+#include <memory>
+
+#include "core/model/BrowserPage.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class UserDefaults;
+
+// The view a tab shows for a library page of the window; none for a page that has no view here.
+std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, BrowserWindowState& state, UserDefaults* defaults);
+
+}  // namespace mirl

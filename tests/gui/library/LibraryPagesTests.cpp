@@ -1,0 +1,377 @@
+#include <gtest/gtest.h>
+#include <X11/keysym.h>
+
+#include <filesystem>
+
+#include <gtkmm/settings.h>
+
+#include "core/app/Appearance.h"
+#include "core/base/AtomicFile.h"
+#include "core/library/BookmarkArchive.h"
+#include "core/ui/AboutLinks.h"
+#include "core/windows/FavoritesPageController.h"
+#include "core/windows/HistoryPageController.h"
+#include "core/windows/WindowPalette.h"
+#include "gui/app/DestructiveAlert.h"
+#include "gui/library/AboutPage.h"
+#include "gui/library/BookmarkEditor.h"
+#include "gui/library/FavoritesView.h"
+#include "gui/library/HistoryView.h"
+#include "gui/page/PageArea.h"
+#include "gui/page/ShellPageFixture.h"
+#include "gui/windows/WindowRootView.h"
+
+namespace mirl::test {
+namespace {
+
+// Clicks a button as its user would, without the pointer.
+void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+void press(Gtk::Button* button) { press(*button); }
+
+class LibraryPagesTest : public ShellPageTest {
+protected:
+    LibraryPagesTest() {
+        pages_["/one"] = "<html><head><title>one</title></head><body>one</body></html>";
+        pages_["/two"] = "<html><head><title>two</title></head><body>two</body></html>";
+    }
+
+    const Profile& profile() { return *app.profile(profileID); }
+    BookmarkEditor* editor() {
+        auto* presenter = window().bookmarkEditor();
+        return presenter ? presenter->editor() : nullptr;
+    }
+    template <class View>
+    View* libraryPage() {
+        return dynamic_cast<View*>(window().rootView().pageArea().libraryPage());
+    }
+    template <class View>
+    View* openLibraryPage(BrowserPage page) {
+        state().openPage(page);
+        window().present();
+        View* view = nullptr;
+        // Pointer clicks and keys reach the window once it is active and the page laid out.
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            return (view = libraryPage<View>()) && view->get_mapped() && view->get_width() > 0 && window().is_active();
+        }));
+        return view;
+    }
+    // The session file once it holds, or no longer holds, `text`.
+    bool sessionFile(const std::string& text, bool holds) {
+        auto file = folder / "data" / "mirl" / "session.json";
+        return runMainLoopUntil([&] {
+            background.runAll();
+            if (!std::filesystem::exists(file)) return false;
+            return (readFile(file).find(text) != std::string::npos) == holds;
+        });
+    }
+    template <class Window>
+    Window* toplevel() {
+        for (auto* window : Gtk::Window::list_toplevels())
+            if (auto* found = dynamic_cast<Window*>(window); found && found->get_visible()) return found;
+        return nullptr;
+    }
+    void clickWidget(Gtk::Widget& widget, bool control = false, bool shift = false) {
+        XPointer::move(XPointer::centreOf(widget));
+        XPointer::settle();
+        if (control) XPointer::control(true);
+        if (shift) XPointer::shift(true);
+        XPointer::click();
+        if (control) XPointer::control(false);
+        if (shift) XPointer::shift(false);
+        XPointer::settle();
+    }
+};
+
+TEST_F(LibraryPagesTest, CtrlDSavesThePageOnceAndShowsItsBookmarkAgain) {
+    auto tab = openPage("/one", "one");
+    XPointer::typeKey(XK_d, true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
+    EXPECT_EQ(std::string(editor()->heading().get_text()), "save bookmark");
+    EXPECT_EQ(editor()->fieldCount(), 3);
+    EXPECT_EQ(std::string(editor()->nameField().get_text()), "one");
+    EXPECT_EQ(std::string(editor()->addressField().get_text()), server.url("/one"));
+    // An entry's keyboard focus is on the text inside it.
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        auto* focus = editor()->get_focus();
+        return focus && (focus == &editor()->addressField() || focus->is_ancestor(editor()->addressField()));
+    }));
+    XPointer::typeKey(XK_Return);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !editor() && !state().bookmarkDraft.get(); }));
+    ASSERT_EQ(profile().favorites.size(), 1u);
+    EXPECT_EQ(profile().favorites[0].title, "one");
+    ASSERT_TRUE(state().feedback.notice.get());
+    EXPECT_EQ(state().feedback.notice.get()->text, "favorited");
+    EXPECT_TRUE(sessionFile(server.url("/one"), true));
+
+    // Again: the editor shows the bookmark's own title and folder, and saving adds nothing.
+    state().library.saveBookmarkFolder(std::nullopt, "reading");
+    Uuid folder = profile().bookmarkFolders->front().id;
+    state().updateProfile(profileID, [&](Profile& p) {
+        p.favorites[0].title = "my one";
+        p.favorites[0].folderID = folder;
+    });
+    // The keys go to the browser window again once the editor has gone.
+    window().present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
+    XPointer::typeKey(XK_d, true);
+    ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
+    EXPECT_EQ(std::string(editor()->nameField().get_text()), "my one");
+    EXPECT_EQ(editor()->folderPicker().get_selected(), 1u);
+    XPointer::typeKey(XK_Return);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !editor(); }));
+    EXPECT_EQ(profile().favorites.size(), 1u);
+    EXPECT_EQ(profile().favorites[0].folderID, folder);
+}
+
+TEST_F(LibraryPagesTest, TheEditorRefusesABadAddressAndEscapeCancels) {
+    auto tab = openPage("/one", "one");
+    state().bookmarkCurrentPage(tab.get(), std::nullopt);
+    ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
+    editor()->addressField().set_text("   ");
+    EXPECT_FALSE(editor()->saveButton().get_sensitive());
+    editor()->addressField().set_text("exa mple.com");
+    editor()->save();
+    ASSERT_TRUE(editor());
+    EXPECT_EQ(std::string(editor()->errorLabel().get_text()), "enter a valid website address and choose an existing folder");
+    EXPECT_TRUE(profile().favorites.empty());
+    XPointer::typeKey(XK_Escape);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !editor() && !state().bookmarkDraft.get(); }));
+    EXPECT_TRUE(profile().favorites.empty());
+}
+
+TEST_F(LibraryPagesTest, ASplitBookmarkEditsFourFields) {
+    auto left = openPage("/one", "one");
+    auto right = openPage("/two", "two");
+    state().showSplit(*left, *right);
+    state().saveSplitAsBookmark();
+    ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
+    EXPECT_EQ(std::string(editor()->heading().get_text()), "save split view");
+    EXPECT_EQ(editor()->fieldCount(), 4);
+    ASSERT_TRUE(editor()->rightAddressField());
+    EXPECT_EQ(std::string(editor()->rightAddressField()->get_text()), server.url("/two"));
+    screenshotIfAsked("split-bookmark-editor");
+    editor()->rightAddressField()->set_text("");
+    editor()->save();
+    EXPECT_EQ(std::string(editor()->errorLabel().get_text()),
+              "enter valid addresses for both pages and choose an existing folder");
+    editor()->cancel();
+}
+
+TEST_F(LibraryPagesTest, ThePaletteOffersToSaveTheBookmark) {
+    openPage("/one", "one");
+    state().showOmnibar(false, ">");
+    bool offered = false;
+    for (const auto& row : paletteCommandRows(state())) offered = offered || row.title == "save bookmark…";
+    EXPECT_TRUE(offered);
+}
+
+TEST_F(LibraryPagesTest, FoldersMadeRenamedAndDeletedFromTheBar) {
+    auto tab = openPage("/one", "one");
+    state().saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
+    auto* page = openLibraryPage<FavoritesView>(BrowserPage::favorites);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(std::string(page->countLabel().get_text()), "1 bookmark");
+
+    auto answerPrompt = [&](const std::string& name) {
+        Gtk::MessageDialog* prompt = nullptr;
+        ASSERT_TRUE(runMainLoopUntil([&] { return (prompt = toplevel<Gtk::MessageDialog>()) != nullptr; }));
+        auto* field = dynamic_cast<Gtk::Entry*>(prompt->get_message_area()->get_last_child());
+        ASSERT_TRUE(field);
+        field->set_text(name);
+        prompt->response(1000);
+        ASSERT_TRUE(runMainLoopUntil([&] { return !toplevel<Gtk::MessageDialog>(); }));
+    };
+    press(page->folderBar().newFolderButton());
+    answerPrompt("  reading  ");
+    ASSERT_TRUE(profile().bookmarkFolders);
+    ASSERT_EQ(profile().bookmarkFolders->size(), 1u);
+    EXPECT_EQ(profile().bookmarkFolders->front().name, "reading");
+    Uuid folder = profile().bookmarkFolders->front().id;
+    EXPECT_FALSE(page->controller().folderID());
+
+    page->controller().moveBookmark(profile().favorites[0].id, folder);
+    page->folderBar().folderMenu().get_menu_model();
+    ASSERT_TRUE(gtk_widget_activate_action(GTK_WIDGET(page->folderBar().gobj()), "folder-bar.show", "s",
+                                           folder.toString().c_str()));
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->controller().folderID() == folder; }));
+    EXPECT_TRUE(page->folderBar().renameButton().get_visible());
+    EXPECT_EQ(std::string(page->countLabel().get_text()), "1 bookmark");
+    screenshotIfAsked("bookmarks-folder");
+
+    press(page->folderBar().renameButton());
+    answerPrompt("later");
+    EXPECT_EQ(profile().bookmarkFolders->front().name, "later");
+    EXPECT_EQ(profile().bookmarkFolders->front().id, folder);
+
+    press(page->folderBar().deleteButton());
+    EXPECT_TRUE(profile().bookmarkFolders->empty());
+    EXPECT_FALSE(profile().favorites[0].folderID);
+    EXPECT_FALSE(page->controller().folderID());
+    EXPECT_EQ(std::string(page->countLabel().get_text()), "1 bookmark");
+}
+
+TEST_F(LibraryPagesTest, ABookmarkOpensInANewTab) {
+    state().saveBookmark("two", server.url("/two"), std::nullopt, profileID, std::nullopt, 0.5);
+    auto* page = openLibraryPage<FavoritesView>(BrowserPage::favorites);
+    ASSERT_TRUE(page);
+    auto* row = dynamic_cast<Gtk::Box*>(page->row(profile().favorites[0].id));
+    ASSERT_TRUE(row);
+    auto* open = dynamic_cast<Gtk::Button*>(row->get_first_child()->get_next_sibling());
+    ASSERT_TRUE(open);
+    auto before = state().tabs().size();
+    clickWidget(*open);
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().tabs().size() == before + 1; }));
+    auto tab = state().selectedTab();
+    EXPECT_TRUE(waitForPage(*tab, "two"));
+}
+
+TEST_F(LibraryPagesTest, AnExportIntoAFolderNoOneMayWriteSetsTheWindowsError) {
+    state().saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
+    auto* page = openLibraryPage<FavoritesView>(BrowserPage::favorites);
+    ASSERT_TRUE(page);
+    auto good = folder / BookmarkArchive::proposedFileName;
+    page->exportTo(good);
+    EXPECT_FALSE(state().error.get());
+    EXPECT_EQ(decodeBookmarkArchive(readFile(good)).bookmarks.size(), 1u);
+    page->exportTo(std::filesystem::path("/proc") / BookmarkArchive::proposedFileName);
+    ASSERT_TRUE(state().error.get());
+    EXPECT_NE(state().error.get()->find("/proc"), std::string::npos) << *state().error.get();
+}
+
+TEST_F(LibraryPagesTest, TheHistoryPageSelectsAndDeletesVisits) {
+    Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    std::vector<Visit> visits;
+    for (auto [address, title, age] : {std::tuple{"/one", "one", 60.0}, {"/two", "two", 120.0},
+                                       {"/one?again", "one again", 180.0}, {"/two?old", "old two", 86400.0 + 60}})
+        visits.push_back(*makeVisit(title, server.url(address), now.addingSeconds(-age)));
+    state().updateProfile(profileID, [&](Profile& p) { p.history = visits; });
+    auto* page = openLibraryPage<HistoryView>(BrowserPage::history);
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->visitRow(visits[3].id) != nullptr; }));
+    EXPECT_EQ(page->presentation().sections->size(), 2u);
+    // Quick clicks on one row are single clicks here, not a double click that opens the visit.
+    auto settings = Gtk::Settings::get_default();
+    int doubleClickTime = settings->property_gtk_double_click_time();
+    settings->property_gtk_double_click_time() = 1;
+    screenshotIfAsked("history-page");
+
+    clickWidget(*page->visitRow(visits[0].id));
+    clickWidget(*page->visitRow(visits[2].id), true);
+    EXPECT_EQ(page->controller().selection().ids, (std::set<Uuid>{visits[0].id, visits[2].id}));
+    clickWidget(*page->visitRow(visits[1].id), false, true);
+    EXPECT_EQ(page->controller().selection().ids.size(), 2u);
+    clickWidget(*page->visitRow(visits[0].id));
+    clickWidget(*page->visitRow(visits[1].id), false, true);
+    EXPECT_EQ(page->controller().selection().ids, (std::set<Uuid>{visits[0].id, visits[1].id}));
+    EXPECT_TRUE(page->deleteButton().get_visible());
+    EXPECT_EQ(std::string(page->deleteButton().get_label()), "delete 2");
+
+    XPointer::typeKey(XK_Delete);
+    DestructiveAlert* alert = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (alert = toplevel<DestructiveAlert>()) != nullptr; }));
+    EXPECT_EQ(alert->message(), "delete 2 visits?");
+    EXPECT_EQ(std::string(alert->button(0).get_label()), "delete visits");
+    alert->respond(1000);
+    ASSERT_TRUE(runMainLoopUntil([&] { return profile().history.size() == 2; }));
+    EXPECT_TRUE(sessionFile(visits[0].id.toString(), false));
+    EXPECT_TRUE(sessionFile(visits[2].id.toString(), true));
+    EXPECT_TRUE(page->controller().selection().empty());
+
+    // Escape clears a selection.
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->visitRow(visits[2].id) != nullptr; }));
+    clickWidget(*page->visitRow(visits[2].id));
+    EXPECT_FALSE(page->controller().selection().empty());
+    XPointer::typeKey(XK_Escape);
+    ASSERT_TRUE(runMainLoopUntil([&] { return page->controller().selection().empty(); }));
+
+    // A double click opens the visit in a new tab; the page goes while its list has the keyboard.
+    settings->property_gtk_double_click_time() = doubleClickTime;
+    auto before = state().tabs().size();
+    XPointer::move(XPointer::centreOf(*page->visitRow(visits[2].id)));
+    XPointer::click();
+    XPointer::click();
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().tabs().size() == before + 1; }));
+    EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), server.url("/one?again"));
+}
+
+TEST_F(LibraryPagesTest, AnAboutPageLinkOpensATabInTheSameWindow) {
+    auto* page = openLibraryPage<AboutPage>(BrowserPage::about);
+    ASSERT_TRUE(page);
+    EXPECT_FALSE(page->contents().updatesButton().get_sensitive());
+    screenshotIfAsked("about-page");
+    auto before = state().tabs().size();
+    ASSERT_FALSE(page->contents().links().empty());
+    press(page->contents().links()[1]);
+    ASSERT_EQ(state().tabs().size(), before + 1);
+    EXPECT_EQ(app.windows->size(), 1u);
+    EXPECT_EQ(state().selectedTab()->url.get(), aboutSiteURL());
+    // A tile opens its page.
+    state().openPage(BrowserPage::about);
+    ASSERT_TRUE(runMainLoopUntil([&] { return (page = libraryPage<AboutPage>()) != nullptr; }));
+    for (const auto& [shown, tile] : page->contents().tiles())
+        if (shown == BrowserPage::history) press(tile);
+    EXPECT_EQ(state().selectedTab()->page.get(), BrowserPage::history);
+}
+
+// For looking, not asserting: with MIRL_SCREENSHOTS set to a folder, saves the library pages in
+// the light and the dark appearance there.
+TEST_F(LibraryPagesTest, ScreenshotScene) {
+    if (!g_getenv("MIRL_SCREENSHOTS")) GTEST_SKIP() << "MIRL_SCREENSHOTS is not set";
+    Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    std::vector<Visit> visits;
+    auto add = [&](const std::string& title, const std::string& path, double age) {
+        visits.push_back(*makeVisit(title, server.url(path), now.addingSeconds(-age)));
+    };
+    add("Quarterly report — team wiki", "/wiki/report", 60);
+    add("Quarterly report — team wiki", "/wiki/report", 300);
+    add("Weather in Lisbon", "/weather", 420);
+    add("Quarterly report — team wiki", "/wiki/report", 600);
+    add("Release notes 4.2", "/notes", 3 * 3600);
+    add("A long article about trains, timetables and the people who make them run on time", "/trains", 3 * 3600 + 90);
+    add("Recipe: lemon tart", "/tart", 86400 + 3600);
+    add("", "/untitled?session=1", 86400 + 3700);
+    state().updateProfile(profileID, [&](Profile& p) { p.history = visits; });
+    auto left = openPage("/one", "one");
+    auto right = openPage("/two", "two");
+    state().saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
+    state().library.saveBookmarkFolder(std::nullopt, "reading list");
+    Uuid folder = profile().bookmarkFolders->front().id;
+    state().saveBookmark("Release notes 4.2", server.url("/notes"), folder, profileID, std::nullopt, 0.5);
+    state().saveBookmark("Weather in Lisbon", server.url("/weather"), folder, profileID, std::nullopt, 0.5);
+    state().saveBookmark("one + two", server.url("/one"), folder, profileID, server.url("/two"), 0.4);
+
+    for (const char* scheme : {"light", "dark"}) {
+        defaults.setString(appearanceChoiceKey, scheme);
+        const std::string suffix = std::string("-") + scheme;
+        auto* history = openLibraryPage<HistoryView>(BrowserPage::history);
+        ASSERT_TRUE(history);
+        ASSERT_TRUE(runMainLoopUntil([&] { return history->visitRow(visits[4].id) != nullptr; }));
+        history->controller().select(*[&] {
+            for (const auto& item : history->presentation().listItems.get())
+                if (item.kind == HistoryPresentation::ListItem::Kind::visit && item.summary.holds(visits[4].id))
+                    return &item.summary;
+            return static_cast<const HistoryPresentation::Summary*>(nullptr);
+        }(), false, false, false);
+        screenshotIfAsked("history-page" + suffix);
+
+        auto* bookmarks = openLibraryPage<FavoritesView>(BrowserPage::favorites);
+        ASSERT_TRUE(bookmarks);
+        bookmarks->controller().showFolder(folder);
+        screenshotIfAsked("bookmarks-folder" + suffix);
+
+        state().selectTab(*left);
+        state().showSplit(*left, *right);
+        state().saveSplitAsBookmark();
+        ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
+        screenshotIfAsked("split-bookmark-editor" + suffix);
+        editor()->cancel();
+        ASSERT_TRUE(runMainLoopUntil([&] { return !editor(); }));
+        state().endSplit();
+
+        openLibraryPage<AboutPage>(BrowserPage::about);
+        screenshotIfAsked("about-page" + suffix);
+    }
+}
+
+}  // namespace
+}  // namespace mirl::test
