@@ -122,6 +122,9 @@ MirlBrowserWindow::~MirlBrowserWindow() {
 void MirlBrowserWindow::leaveState() {
     errorAlert_.reset();
     bookmarkEditor_.reset();
+    // The window lets go of its focus widget while the views are whole: a list row it let go of
+    // last, after its list, would take the toolkit down.
+    if (gobj()) unset_focus();
     selectionWatch_.reset();
     for (auto& observer : observers_) observer.disconnect();
     if (state_.nativeWindow() == this) state_.setNativeWindow(nullptr);
