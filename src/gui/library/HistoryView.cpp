@@ -350,6 +350,11 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
 }
 
 HistoryView::~HistoryView() {
+    // The list goes first, while its model still counts the rows it shows: a list left to go
+    // after the model would find no rows to let go of and keep their widgets, which the toolkit
+    // takes for a fault and aborts on.
+    scroller_.unset_child();
+    list_ = nullptr;
     *alive_ = false;
     for (auto& connection : connections_) connection.disconnect();
     deleteKey_.reset();

@@ -50,9 +50,12 @@ IndexListModel::IndexListModel(std::function<std::size_t()> count)
 
 IndexListModel::~IndexListModel() {
     auto* model = reinterpret_cast<MirlIndexModel*>(object_);
-    // A list view may hold the model a little longer: it then has no rows.
+    // A list view may hold the model a little longer: it then has no rows, and hears so, so that
+    // it lets the widgets of the rows it showed go.
+    const guint shown = itemCount(G_LIST_MODEL(object_));
     delete model->count;
     model->count = nullptr;
+    if (shown > 0) g_list_model_items_changed(G_LIST_MODEL(object_), 0, shown, 0);
     g_object_unref(object_);
 }
 

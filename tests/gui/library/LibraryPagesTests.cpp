@@ -55,13 +55,16 @@ protected:
         }));
         return view;
     }
-    // The session file once it holds, or no longer holds, `text`.
+    // The session file once it holds, or no longer holds, `text`; the file writes a slash
+    // escaped, as "\/".
     bool sessionFile(const std::string& text, bool holds) {
         auto file = folder / "data" / "mirl" / "session.json";
+        std::string written;
+        for (char c : text) written += c == '/' ? std::string("\\/") : std::string(1, c);
         return runMainLoopUntil([&] {
             background.runAll();
             if (!std::filesystem::exists(file)) return false;
-            return (readFile(file).find(text) != std::string::npos) == holds;
+            return (readFile(file).find(written) != std::string::npos) == holds;
         });
     }
     template <class Window>
