@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "core/sidebar/TabHoverController.h"
+#include "core/sites/MirlIcon.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
