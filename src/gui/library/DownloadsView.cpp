@@ -9,40 +9,14 @@
 #include "gui/downloads/DownloadStyles.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
 #include "gui/library/DownloadRow.h"
+#include "gui/library/LibraryLayout.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "gui/ui/SingleChildWidget.h"
+#include "gui/ui/WidthClamp.h"
 #include "platform/DesktopFiles.h"
 
 namespace mirl {
 
 namespace {
-
-constexpr int widest = 600;
-constexpr int sidePadding = 28;
-
-// Holds its child at most `widest` points (plus its padding) wide, centred in what it gets.
-class WidthClamp final : public SingleChildWidget {
-public:
-    explicit WidthClamp(Gtk::Widget& child, int padding) : SingleChildWidget(child), padding_(padding) {
-        set_hexpand(true);
-    }
-
-protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
-                       int& naturalBaseline) const override {
-        if (orientation == Gtk::Orientation::VERTICAL && forSize > 0) forSize = clamped(forSize);
-        child_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-        if (orientation == Gtk::Orientation::HORIZONTAL) natural = std::min(natural, widest + 2 * padding_);
-    }
-    void size_allocate_vfunc(int width, int height, int baseline) override {
-        const int inner = clamped(width);
-        child_.size_allocate(Gtk::Allocation((width - inner) / 2, 0, inner, height), baseline);
-    }
-
-private:
-    int clamped(int width) const { return std::min(width, widest + 2 * padding_); }
-    int padding_;
-};
 
 // The bar at the top of a library page: its icon and title, and a hairline under it.
 Gtk::Widget& libraryHeader(const std::string& title, MirlIcon icon) {
@@ -74,8 +48,6 @@ DownloadsView::DownloadsView(BrowserWindowState& window, DownloadManager& manage
     append(libraryHeader("downloads", MirlIcon::download));
 
     toolbar_.add_css_class("mirl-downloads-toolbar");
-    toolbar_.set_margin_start(sidePadding);
-    toolbar_.set_margin_end(sidePadding);
     toolbar_.set_margin_top(16);
     profile_.add_css_class("mirl-downloads-profile");
     profile_.set_hexpand(true);
@@ -87,7 +59,7 @@ DownloadsView::DownloadsView(BrowserWindowState& window, DownloadManager& manage
     folder_.set_label("open downloads folder");
     folder_.signal_clicked().connect([this] { openDownloadsFolder(); });
     toolbar_.append(folder_);
-    toolbarClamp_ = std::make_unique<WidthClamp>(toolbar_, sidePadding);
+    toolbarClamp_ = std::make_unique<WidthClamp>(toolbar_, libraryColumnWidth, libraryColumnPadding);
     append(*toolbarClamp_);
 
     empty_.add_css_class("mirl-library-empty");
@@ -105,13 +77,11 @@ DownloadsView::DownloadsView(BrowserWindowState& window, DownloadManager& manage
     emptyMessage->set_wrap(true);
     empty_.append(*emptyMessage);
     list_.append(empty_);
-    list_.set_margin_start(sidePadding);
-    list_.set_margin_end(sidePadding);
-    list_.set_margin_top(sidePadding);
-    list_.set_margin_bottom(sidePadding);
+    list_.set_margin_top(libraryColumnPadding);
+    list_.set_margin_bottom(libraryColumnPadding);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
     scroller_.set_vexpand(true);
-    listClamp_ = std::make_unique<WidthClamp>(list_, sidePadding);
+    listClamp_ = std::make_unique<WidthClamp>(list_, libraryColumnWidth, libraryColumnPadding);
     scroller_.set_child(*listClamp_);
     append(scroller_);
 
