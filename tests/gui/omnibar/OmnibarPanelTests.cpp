@@ -336,10 +336,11 @@ TEST_F(OmnibarPanelTest, AFrameOfAnotherSiteOpensAnAppOnlyForTheUserAndAsItself)
     auto tab = window->openTab(Url::parse(server.url("/top?app")), profileID, false, nullptr, true);
     showSelected();
     if (!test::waitForPage(*tab, "top, app clicked", 20)) {
-        // WebKit now and then fails a frame's load; its user would reload the page.
-        ASSERT_TRUE(test::frameLoadFailed(*tab->webView())) << tab->title.get();
-        tab->reload();
-        ASSERT_TRUE(waitForTitle(*tab, "top, app clicked"));
+        // The top page finishes after its frame. WebKit now and then fails a frame's load, and its
+        // user would reload the page; a frame that did load but is slow to say so is waited for.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get(); }, 60)) << tab->title.get();
+        if (tab->title.get() != "top, app clicked" && test::frameLoadFailed(*tab->webView())) tab->reload();
+        ASSERT_TRUE(waitForTitle(*tab, "top, app clicked")) << tab->title.get();
     }
     // The user clicks the top page's mail link: only that one asks, as the top page's site.
     tab->webView()->evaluateScript("document.getElementById('app').click()", ScriptWorld::page, nullptr);
