@@ -26,6 +26,7 @@
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ChromeScrollbarsHidden.h"
+#include "gui/ui/MotionClock.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/ui/TextureDrawing.h"
@@ -180,10 +181,7 @@ public:
         return adjustment ? adjustment->get_page_size() : 0;
     }
 
-    double now() const {
-        auto clock = get_frame_clock();
-        return static_cast<double>(clock ? clock->get_frame_time() : g_get_monotonic_time()) / 1e6;
-    }
+    double now() const { return motionTime(*this); }
     const TabListMotion& motion() const { return motion_; }
     // Until the frame that settles the last motion has run.
     bool animating() const { return ticking_ != 0 || motion_.moving(now()); }

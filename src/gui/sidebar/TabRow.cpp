@@ -20,6 +20,7 @@
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/MotionClock.h"
 #include "gui/ui/TrailingFade.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
@@ -87,10 +88,7 @@ RowPressMotion::~RowPressMotion() {
     if (tick_ && GTK_IS_WIDGET(owner_.gobj())) owner_.remove_tick_callback(tick_);
 }
 
-double RowPressMotion::now() const {
-    auto clock = owner_.get_frame_clock();
-    return static_cast<double>(clock ? clock->get_frame_time() : g_get_monotonic_time()) / 1e6;
-}
+double RowPressMotion::now() const { return motionTime(owner_); }
 
 void RowPressMotion::setPressed(bool pressed) {
     if (pressed == pressed_) return;

@@ -30,12 +30,14 @@
 #include "gui/sidebar/TrayView.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
+#include "gui/ui/MotionClock.h"
 #include "gui/tabs/HistoryMenu.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/windows/WindowRootView.h"
 #include "gui/windows/PerformanceIndicator.h"
 #include "support/LoopbackServer.h"
+#include "support/ManualClock.h"
 #include "support/HeldTimersMainQueue.h"
 #include "support/MainLoop.h"
 #include "support/ObjectFreed.h"
@@ -77,6 +79,10 @@ Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
         if (auto* found = findNamed(*child, name)) return found;
     return nullptr;
 }
+
+// The points of a motion, as parts of its time, at which a test looks at what is drawn: its
+// start, within it, its end and past it.
+constexpr double motionSteps[] = {0, 0.25, 0.5, 0.75, 1, 1.5};
 
 // Real browser windows with their sidebars, for tabs whose pages come from a loopback server; a
 // test may take over the main queue's timers.
@@ -278,12 +284,35 @@ protected:
         EXPECT_FALSE(isTint((left + right) / 2, y - 3));
     }
 
+    // Steps the motion clock through a motion of `duration` (seconds) that began at its present
+    // time, to each of `motionSteps`, and lets the window draw there before `look` reads it.
+    void stepMotion(double duration, const std::function<void(double step)>& look) {
+        const auto start = motionClock.monotonic();
+        for (double step : motionSteps) {
+            const auto at = start + std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                        std::chrono::duration<double>(duration * step));
+            motionClock.advance(at - motionClock.monotonic());
+            ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+            look(step);
+        }
+    }
+    // Moves the motion clock on until the list stands at rest (and `also` holds), then lets the
+    // window draw it.
+    bool settleMotions(const std::function<bool()>& also = nullptr) {
+        return test::runMainLoopUntil([&] {
+            motionClock.advance(std::chrono::seconds(1));
+            return !list().animating() && (!also || also());
+        }, 30) && test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10);
+    }
+
     test::LoopbackServer server;
     static constexpr Pointer pointer{};
     std::vector<std::shared_ptr<BrowserWindowState>> states;
     std::vector<std::unique_ptr<Gtk::Window>> windows;
     std::shared_ptr<BrowserWindowState> state;
     MirlBrowserWindow* window = nullptr;
+    // The clock the chrome's motions read in tests that step them.
+    test::ManualClock motionClock;
 };
 
 }  // namespace
@@ -566,71 +595,70 @@ struct AnimationsOff {
     ~AnimationsOff() { Gtk::Settings::get_default()->property_gtk_enable_animations() = true; }
 };
 
-// What a list draws in each frame while it records: the indicator's line, a row's top and how
-// opaque the row is drawn (in hundredths, so a glide's halfway test reads it like points). A row
-// named by id counts from the frame it is built and laid out.
-struct ListFrames {
-    ListFrames(TabListView& list, Gtk::Widget& row) : ListFrames(list, [&row] { return &row; }, nullptr) {}
-    ListFrames(TabListView& list, const std::optional<Uuid>& id)
-        : ListFrames(list, [&list, &id]() -> Gtk::Widget* { return id ? list.rowOf(*id) : nullptr; }, &id) {}
-    ListFrames(TabListView& list, std::function<Gtk::Widget*()> row, const std::optional<Uuid>* id)
-        : began(static_cast<double>(g_get_monotonic_time()) / 1e6), list_(list) {
-        tick_ = list.add_tick_callback([this, row, id](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            auto* shown = row();
-            if (!shown || shown->get_width() <= 0) return true;
-            auto line = list_.drawnIndicator();
-            times.push_back(static_cast<double>(clock->get_frame_time()) / 1e6);
-            lines.push_back(line ? line->top : -1);
-            rowTops.push_back(shown->get_allocation().get_y());
-            opacities.push_back(id && *id ? std::round(list_.drawnRowOpacity(**id) * 100) : 100);
+// What a list draws: the indicator's line, a row's top and how opaque the row is drawn (in
+// hundredths, so a glide's halfway test reads it like points). A row named by id counts once it
+// is built and laid out.
+struct ListDrawing {
+    ListDrawing(TabListView& list, Gtk::Widget& row) : ListDrawing(list, [&row] { return &row; }, nullptr) {}
+    ListDrawing(TabListView& list, const std::optional<Uuid>& id)
+        : ListDrawing(list, [&list, &id]() -> Gtk::Widget* { return id ? list.rowOf(*id) : nullptr; }, &id) {}
+    ListDrawing(TabListView& list, std::function<Gtk::Widget*()> row, const std::optional<Uuid>* id)
+        : list_(list), row_(std::move(row)), id_(id) {}
+
+    // Takes in what the list draws now; nothing while the row is not laid out.
+    void take() {
+        auto* shown = row_();
+        if (!shown || shown->get_width() <= 0) return;
+        auto line = list_.drawnIndicator();
+        lines.push_back(line ? line->top : -1);
+        rowTops.push_back(shown->get_allocation().get_y());
+        opacities.push_back(id_ && *id_ ? std::round(list_.drawnRowOpacity(**id_) * 100) : 100);
+    }
+
+    std::vector<double> lines;
+    std::vector<double> rowTops;
+    std::vector<double> opacities;
+
+protected:
+    TabListView& list_;
+
+private:
+    std::function<Gtk::Widget*()> row_;
+    const std::optional<Uuid>* id_;
+};
+
+// What the list draws in each frame while it records.
+struct ListFrames : ListDrawing {
+    template <typename Row>
+    ListFrames(TabListView& list, Row&& row) : ListDrawing(list, std::forward<Row>(row)) {
+        tick_ = list.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            take();
             return true;
         });
     }
     ~ListFrames() { list_.remove_tick_callback(tick_); }
-    bool glides(const std::vector<double>& values, double from, double to, double duration) const {
-        return glidesOver(values, times, from, to, duration, began);
-    }
-    // Every frame drew the value between `from` and `to`, moving only towards `to`, and some
-    // frame drew it strictly between, unless the machine let much of a motion of `duration` pass
-    // between two frames (`times` are the frames' times) or, for the first frame, since `began`
-    // (when the recording began, just before the event). Half of it is enough: a motion starts
-    // at the time of the event that began it, which a busy machine hands out before the time of
-    // the frame that draws it, and a frame records what the frame before it laid out, so the
-    // frames' times understate what passed: the gap is counted from the frame before the last.
-    static bool glidesOver(const std::vector<double>& values, const std::vector<double>& times, double from,
-                           double to, double duration, std::optional<double> began = std::nullopt) {
-        bool between = false;
-        double last = from;
-        for (std::size_t i = 0; i < values.size(); ++i) {
-            const double v = values[i];
-            if ((v - from) * (v - to) > 0.01) return false;
-            if ((v - last) * (to - from) < -0.01) return false;
-            between = between || (std::abs(v - from) > 0.5 && std::abs(v - to) > 0.5);
-            if (!between && v == to && last == from) {
-                const std::optional<double> since = i > 0 ? std::optional(times[i > 1 ? i - 2 : 0]) : began;
-                return since && times[i] - *since >= duration / 2;
-            }
-            last = v;
-        }
-        return between;
-    }
 
-    // The monotonic time, in seconds like the frames' times, when the recording began.
-    double began;
     // Every frame drew one of the two values.
     static bool jumps(const std::vector<double>& values, double from, double to) {
         return std::all_of(values.begin(), values.end(), [&](double v) { return v == from || v == to; });
     }
 
-    std::vector<double> times;
-    std::vector<double> lines;
-    std::vector<double> rowTops;
-    std::vector<double> opacities;
-
 private:
-    TabListView& list_;
     guint tick_ = 0;
 };
+
+// Drawn at each of `motionSteps`: the value starts at `from`, stands strictly between the ends
+// midway, moves only towards `to` and rests there from the motion's end on.
+bool glides(const std::vector<double>& values, double from, double to) {
+    if (values.size() != std::size(motionSteps) || values.front() != from) return false;
+    const double midway = values[2];
+    if (!(std::abs(midway - from) > 0.5 && std::abs(midway - to) > 0.5)) return false;
+    for (std::size_t i = 1; i < values.size(); ++i) {
+        if ((values[i] - from) * (values[i] - to) > 0.01) return false;
+        if ((values[i] - values[i - 1]) * (to - from) < -0.01) return false;
+    }
+    return values[4] == to && values[5] == to;
+}
 
 TEST_F(SidebarViewTest, TheInsertionIndicatorAndTheRowsMakingRoomGlideToANewPlaceOrJumpWithoutAnimations) {
     auto a = open("/one"), b = open("/two"), c = open("/three");
@@ -638,6 +666,7 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorAndTheRowsMakingRoomGlideToANewPlac
     ASSERT_TRUE(showsRows(state->tabs()));
     auto rows = ungroupedRows(list());
     ASSERT_GE(rows.size(), 4u);
+    MotionClockScope clock(motionClock);
     startTabDrag(*list().rowOf(rows[0]));
     ASSERT_NE(activeTabDrag(), nullptr);
     const double top2 = rowTop(rows[2]), top3 = rowTop(rows[3]);
@@ -645,7 +674,7 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorAndTheRowsMakingRoomGlideToANewPlac
     // The line first shows before the third row, fading in where it belongs.
     ASSERT_TRUE(hoverList(top2 + 6));
     ASSERT_EQ(list().indicatorPosition(), (TabDropPosition{rows[2], false}));
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+    ASSERT_TRUE(settleMotions());
     ASSERT_TRUE(list().drawnIndicator());
     EXPECT_EQ(list().drawnIndicator()->top, top2 + 2);
     EXPECT_EQ(list().drawnIndicator()->opacity, 1);
@@ -654,17 +683,13 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorAndTheRowsMakingRoomGlideToANewPlac
     {
         // Before the fourth row: the line glides down over frames, and the third row, no longer
         // after it, goes back up; both come to rest where the placement says.
-        ListFrames frames(list(), *list().rowOf(rows[2]));
+        ListDrawing drawn(list(), *list().rowOf(rows[2]));
         ASSERT_TRUE(hoverList(top3 + 6));
         ASSERT_EQ(list().indicatorPosition(), (TabDropPosition{rows[3], false}));
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
-        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
-        EXPECT_TRUE(frames.glides(frames.lines, top2 + 2, top3 + 2, 0.14))
-            << testing::PrintToString(frames.lines) << testing::PrintToString(frames.times);
-        EXPECT_TRUE(frames.glides(frames.rowTops, top2 + 12, top2, 0.14))
-            << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
-        EXPECT_EQ(frames.lines.back(), top3 + 2);
-        EXPECT_EQ(frames.rowTops.back(), top2);
+        stepMotion(dropIndicatorMotionDuration, [&](double) { drawn.take(); });
+        EXPECT_FALSE(list().animating());
+        EXPECT_TRUE(glides(drawn.lines, top2 + 2, top3 + 2)) << testing::PrintToString(drawn.lines);
+        EXPECT_TRUE(glides(drawn.rowTops, top2 + 12, top2)) << testing::PrintToString(drawn.rowTops);
         EXPECT_EQ(list().rowOf(rows[3])->get_allocation().get_y(), top3 + 12);
     }
     {
@@ -681,7 +706,7 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorAndTheRowsMakingRoomGlideToANewPlac
         EXPECT_EQ(frames.rowTops.back(), top2 + 12);
     }
     endTabDrag();
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !list().drawnIndicator() && !list().animating(); }, 30));
+    EXPECT_TRUE(settleMotions([&] { return !list().drawnIndicator(); }));
 }
 
 // Rows that change places with the list slide there from where they stood; with the desktop's
@@ -692,20 +717,19 @@ TEST_F(SidebarViewTest, RowsThatChangePlacesSlideThereOrJumpWithoutAnimations) {
     ASSERT_TRUE(showsRows(state->tabs()));
     auto rows = ungroupedRows(list());
     ASSERT_GE(rows.size(), 3u);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+    MotionClockScope clock(motionClock);
+    ASSERT_TRUE(settleMotions());
     const double top0 = rowTop(rows[0]), top2 = rowTop(rows[2]);
     auto& moved = *list().rowOf(rows[0]);
     {
         // The first row goes after the third: it slides down to the third's place.
-        ListFrames frames(list(), moved);
+        ListDrawing drawn(list(), moved);
         state->moveTab(rows[0], rows[2], true);
         ASSERT_TRUE(test::runMainLoopUntil([&] { return rowTop(rows[0]) == top2; }, 10));
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
-        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        stepMotion(rowReorderDuration, [&](double) { drawn.take(); });
+        EXPECT_FALSE(list().animating());
         EXPECT_EQ(list().rowOf(rows[0]), &moved) << "the row itself moves, it is not made anew";
-        EXPECT_TRUE(frames.glides(frames.rowTops, top0, top2, 0.16))
-            << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times);
-        EXPECT_EQ(frames.rowTops.back(), top2);
+        EXPECT_TRUE(glides(drawn.rowTops, top0, top2)) << testing::PrintToString(drawn.rowTops);
     }
     {
         AnimationsOff off;
@@ -749,30 +773,32 @@ TEST_F(SidebarViewTest, ANewTabsRowComesInOverFramesOrJumpsWithoutAnimations) {
         desktop.reduceMotion = c.reduced;
         std::optional<AnimationsOff> off;
         if (!c.animations) off.emplace();
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+        MotionClockScope clock(motionClock);
+        ASSERT_TRUE(settleMotions());
 
         std::optional<Uuid> id;
         std::shared_ptr<BrowserTab> tab;
         {
             ListFrames frames(list(), id);
+            ListDrawing drawn(list(), id);
             tab = open("/two");
             id = tab->id;
-            if (c.slide < 0 && test::runMainLoopUntil([&] { return list().rowOf(tab->id) && list().drawnRowOpacity(tab->id) > 0.3; }, 10))
-                test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-row-coming-in");
-            ASSERT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(tab->id) && !list().animating(); }, 10));
-            ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+            ASSERT_TRUE(test::runMainLoopUntil([&] { return list().rowOf(tab->id); }, 10));
+            stepMotion(rowReorderDuration, [&](double step) {
+                drawn.take();
+                if (c.slide < 0 && step == 0.5) test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-row-coming-in");
+            });
+            EXPECT_FALSE(list().animating());
             const double top = rowTop(tab->id);
             ASSERT_FALSE(frames.rowTops.empty());
             EXPECT_EQ(frames.rowTops.back(), top);
             EXPECT_EQ(frames.opacities.back(), 100);
             if (c.slide != 0)
-                EXPECT_TRUE(frames.glides(frames.rowTops, top + c.slide, top, 0.16))
-                    << testing::PrintToString(frames.rowTops) << testing::PrintToString(frames.times) << frames.began;
+                EXPECT_TRUE(glides(drawn.rowTops, top + c.slide, top)) << testing::PrintToString(drawn.rowTops);
             else
                 EXPECT_TRUE(ListFrames::jumps(frames.rowTops, top, top)) << testing::PrintToString(frames.rowTops);
             if (c.animations)
-                EXPECT_TRUE(frames.glides(frames.opacities, 0, 100, 0.16))
-                    << testing::PrintToString(frames.opacities) << testing::PrintToString(frames.times) << frames.began;
+                EXPECT_TRUE(glides(drawn.opacities, 0, 100)) << testing::PrintToString(drawn.opacities);
             else
                 EXPECT_TRUE(ListFrames::jumps(frames.opacities, 100, 100)) << testing::PrintToString(frames.opacities);
         }
@@ -785,11 +811,11 @@ TEST_F(SidebarViewTest, ANewTabsRowComesInOverFramesOrJumpsWithoutAnimations) {
             ASSERT_EQ(leaving.size(), 1u);
             EXPECT_EQ(leaving[0].id, *id);
             EXPECT_GT(leaving[0].opacity, 0);
-            ASSERT_TRUE(test::runMainLoopUntil([&] { return list().leavingRows().empty(); }, 10));
+            ASSERT_TRUE(settleMotions([&] { return list().leavingRows().empty(); }));
         } else {
             EXPECT_TRUE(leaving.empty());
         }
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
+        EXPECT_TRUE(settleMotions());
     }
     desktop.reduceMotion = false;
 }
@@ -803,6 +829,7 @@ TEST_F(SidebarViewTest, APressedRowDimsAndShrinksOverFramesOrAtOnce) {
     ASSERT_TRUE(showsRows(state->tabs()));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
     ChromeSettings::Scope motion(nullptr, &desktop);
+    MotionClockScope clock(motionClock);
     struct Case {
         const char* name;
         bool reduced;
@@ -823,20 +850,26 @@ TEST_F(SidebarViewTest, APressedRowDimsAndShrinksOverFramesOrAtOnce) {
         auto* row = list().rowOf(a->id);
         ASSERT_TRUE(row);
         ASSERT_FALSE(row->pressed());
-        // The pose drawn in each frame, in hundredths.
-        std::vector<double> times, opacities, scales;
-        const guint tick = row->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            times.push_back(static_cast<double>(clock->get_frame_time()) / 1e6);
-            opacities.push_back(std::round(row->drawnPressPose().opacity * 100));
-            scales.push_back(std::round(row->drawnPressPose().scale * 100));
+        // The pose drawn in each frame, and at each step of the motion clock, in hundredths.
+        std::vector<double> opacities, scales, steppedOpacities, steppedScales;
+        auto pose = [&](std::vector<double>& opacity, std::vector<double>& scale) {
+            opacity.push_back(std::round(row->drawnPressPose().opacity * 100));
+            scale.push_back(std::round(row->drawnPressPose().scale * 100));
+        };
+        const guint tick = row->add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+            pose(opacities, scales);
             return true;
         });
+        auto stepPress = [&] {
+            steppedOpacities.clear(), steppedScales.clear();
+            stepMotion(tabRowPressDuration, [&](double) { pose(steppedOpacities, steppedScales); });
+        };
         pointer.move(pointer.centreOf(*row));
         Pointer::settle();
         pointer.button(true);
         ASSERT_TRUE(test::runMainLoopUntil([&] { return row->pressed(); }, 10));
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->pressAnimating(); }, 10));
-        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        stepPress();
+        EXPECT_FALSE(row->pressAnimating());
         if (c.name == std::string("animated")) test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-row-pressed");
         ASSERT_FALSE(opacities.empty());
         EXPECT_EQ(opacities.back(), 65);
@@ -845,24 +878,22 @@ TEST_F(SidebarViewTest, APressedRowDimsAndShrinksOverFramesOrAtOnce) {
             EXPECT_TRUE(ListFrames::jumps(opacities, 100, 65)) << testing::PrintToString(opacities);
             EXPECT_TRUE(ListFrames::jumps(scales, 100, c.scale)) << testing::PrintToString(scales);
         } else {
-            EXPECT_TRUE(ListFrames::glidesOver(opacities, times, 100, 65, 0.12))
-                << testing::PrintToString(opacities) << testing::PrintToString(times);
-            EXPECT_TRUE(ListFrames::glidesOver(scales, times, 100, 96, 0.12))
-                << testing::PrintToString(scales) << testing::PrintToString(times);
+            EXPECT_TRUE(glides(steppedOpacities, 100, 65)) << testing::PrintToString(steppedOpacities);
+            EXPECT_TRUE(glides(steppedScales, 100, 96)) << testing::PrintToString(steppedScales);
         }
 
         // Let go where it was pressed: the tab is selected and the row stands as before.
-        times.clear(), opacities.clear(), scales.clear();
+        opacities.clear(), scales.clear();
         pointer.button(false);
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->pressed() && !row->pressAnimating(); }, 10));
-        ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !row->pressed(); }, 10));
+        stepPress();
+        EXPECT_FALSE(row->pressAnimating());
         row->remove_tick_callback(tick);
         EXPECT_EQ(state->selectedTab(), a);
         EXPECT_EQ(row->drawnPressPose(), TabRowPressPose{});
         if (c.reduced || !c.animations) EXPECT_TRUE(ListFrames::jumps(opacities, 65, 100)) << testing::PrintToString(opacities);
         else
-            EXPECT_TRUE(ListFrames::glidesOver(opacities, times, 65, 100, 0.12))
-                << testing::PrintToString(opacities) << testing::PrintToString(times);
+            EXPECT_TRUE(glides(steppedOpacities, 65, 100)) << testing::PrintToString(steppedOpacities);
     }
     desktop.reduceMotion = false;
 }
