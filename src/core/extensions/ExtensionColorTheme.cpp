@@ -1,8 +1,22 @@
 #include "core/extensions/ExtensionColorTheme.h"
 
 #include "core/base/Json.h"
+#include "core/model/Profile.h"
 
 namespace mirl {
+
+ProfileColor baseColor(const ExtensionColorTheme& theme) {
+    for (const char* name : {"frame", "toolbar", "popup"})
+        if (auto found = theme.colors.find(name); found != theme.colors.end()) return found->second;
+    return ProfileColor{};
+}
+
+std::optional<ExtensionColorTheme> activeColorTheme(const Profile& profile) {
+    if (profile.privateMode || !profile.activeThemeID) return std::nullopt;
+    for (const auto& extension : profile.extensions)
+        if (extension.id == *profile.activeThemeID && extension.enabled) return extension.colorTheme;
+    return std::nullopt;
+}
 
 constexpr auto extensionColorThemeFields = [](auto& field, auto& theme) { field("colors", theme.colors); };
 

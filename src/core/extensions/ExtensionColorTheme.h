@@ -1,6 +1,7 @@
 #pragma once
 
 #include <map>
+#include <optional>
 #include <string>
 
 #include "core/base/JsonFwd.h"
@@ -14,6 +15,15 @@ struct ExtensionColorTheme {
 
     bool operator==(const ExtensionColorTheme&) const = default;
 };
+
+struct Profile;
+
+// The theme's own colour: "frame", else "toolbar", else "popup", else hue 0 at richness 0.5.
+ProfileColor baseColor(const ExtensionColorTheme& theme);
+
+// The colour theme of the profile's enabled extension whose id is its active theme; none for a
+// private profile or without one.
+std::optional<ExtensionColorTheme> activeColorTheme(const Profile& profile);
 
 void toJson(JsonWriter& out, const ExtensionColorTheme& value);
 void fromJson(const JsonIn& in, ExtensionColorTheme& out);

@@ -20,6 +20,15 @@ struct ProfileColor {
     bool operator==(const ProfileColor&) const = default;
 };
 
+// A colour's sRGB red, green and blue, each 0…1.
+struct RgbComponents {
+    double red = 0, green = 0, blue = 0;
+    bool operator==(const RgbComponents&) const = default;
+};
+// The explicit components (clamped) when all three are there and finite; otherwise the colour
+// drawn from hue and richness at a value of 0.86.
+RgbComponents rgbComponents(const ProfileColor& color);
+
 // Numbers that are not finite are written as the default colour's (components left out), so
 // one bad colour cannot stop the session from being saved.
 void toJson(JsonWriter& out, const ProfileColor& value);

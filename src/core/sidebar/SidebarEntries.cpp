@@ -124,11 +124,14 @@ std::vector<Uuid> flattenedTabIDs(const std::vector<SidebarEntry>& entries,
     return out;
 }
 
-DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout,
-                            double y, const std::optional<Uuid>& draggedTab,
-                            const std::optional<TabDropPosition>& current) {
+namespace {
+
+// The candidate over the row under `y`; `overRow` turns false when there is none (an empty list).
+DropCandidate candidateAt(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout, double y,
+                          const std::optional<Uuid>& draggedTab, const std::optional<TabDropPosition>& current,
+                          bool& overRow) {
+    overRow = false;
     DropCandidate out;
-    out.candidate = current;
     std::size_t newTabIndex = 0;
     for (std::size_t i = 0; i < entries.size(); ++i)
         if (entries[i].kind == SidebarEntry::Kind::newTab) {
@@ -138,6 +141,7 @@ DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabI
     out.pinRow = newTabIndex < layout.offsets.size() && layout.offsets[newTabIndex] + 8 > y;
     std::size_t j = layout.rowIndex(y < 0 ? 0 : y);
     if (j >= entries.size() || j >= layout.rows.size()) return out;
+    overRow = true;
     const auto& entry = entries[j];
     const double top = layout.offsets[j];
 
@@ -186,6 +190,25 @@ DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabI
             if (e.id == out.candidate->target && e.kind == SidebarEntry::Kind::tab)
                 out.groupTarget = e.groupID;
     return out;
+}
+
+}  // namespace
+
+DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout,
+                            double y, const std::optional<Uuid>& draggedTab,
+                            std::optional<TabDropPosition>& remembered) {
+    bool overRow = false;
+    auto answer = candidateAt(entries, layout, y, draggedTab, remembered, overRow);
+    // Nothing under the pointer answers no candidate and leaves the memory as it was.
+    if (overRow) remembered = answer.candidate;
+    return answer;
+}
+
+DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout,
+                            double y, const std::optional<Uuid>& draggedTab,
+                            const std::optional<TabDropPosition>& current) {
+    auto remembered = current;
+    return dropCandidate(entries, layout, y, draggedTab, remembered);
 }
 
 std::optional<TabDropPosition> groupDropPosition(const std::vector<SidebarEntry>& entries, double y,

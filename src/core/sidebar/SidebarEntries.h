@@ -105,8 +105,13 @@ struct DropCandidate {
     bool operator==(const DropCandidate&) const = default;
 };
 
-// The candidate at `y` (document coordinates) for the dragged tab (none for addresses), with
-// `current` as the hysteresis' memory. An empty list leaves `current` in place.
+// The candidate at `y` (document coordinates) for the dragged tab (none for addresses).
+// `remembered` is the drag's last candidate, the hysteresis' memory: the answer's candidate
+// replaces it, except over an empty list, which answers none and leaves it in place.
+DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout,
+                            double y, const std::optional<Uuid>& draggedTab,
+                            std::optional<TabDropPosition>& remembered);
+// The same for one look, from `current` without keeping what it gives.
 DropCandidate dropCandidate(const std::vector<SidebarEntry>& entries, const TabInsertionLayout& layout,
                             double y, const std::optional<Uuid>& draggedTab,
                             const std::optional<TabDropPosition>& current);

@@ -49,8 +49,9 @@ std::optional<TabDrag> acceptedTabDrag(const TabDragFacts& facts) {
     if (facts.draggedTabID != drag->tab) return {};
     const auto& tab = facts.sourceTab;
     if (!tab || tab->id != drag->tab || tab->disposed) return {};
-    if (tab->windowID != facts.windowID || tab->profileID != facts.selectedProfileID || !tab->listed)
-        return {};
+    if (tab->windowID != facts.windowID || tab->profileID != facts.selectedProfileID) return {};
+    const bool listed = tab->amongPins || (!tab->pinned && tab->amongTabs);
+    if (!listed) return {};
     return drag;
 }
 

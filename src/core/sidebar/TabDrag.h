@@ -58,8 +58,11 @@ struct TabDragFacts {
         Uuid windowID;
         Uuid profileID;
         bool disposed = false;
-        // Among the window's pins (when pinned) or the tabs of its sidebar.
-        bool listed = false;
+        bool pinned = false;
+        // Among the window's pinned tabs, and among the tabs of its sidebar. A pinned tab counts
+        // as listed only among the pinned tabs.
+        bool amongPins = false;
+        bool amongTabs = false;
     };
     std::optional<Tab> sourceTab;
 };

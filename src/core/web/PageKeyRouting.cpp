@@ -152,7 +152,7 @@ void PageKeyRouting::handleSiteShortcutReply(const std::string& key, const Uuid&
         self->armedExpiry_.reset();
         if (self->armedSiteShortcut_ && self->armedSiteShortcut_->id == id) self->armedSiteShortcut_.reset();
     });
-    window_.postNotice(armedNoticeText(key, window_.sidebarVisible()), armingWindow);
+    window_.postNotice(Window::Notice::shortcut, armedNoticeText(key, window_.sidebarVisible()), armingWindow);
 }
 
 // ---- Escape ----
@@ -197,7 +197,8 @@ bool PageKeyRouting::handlePointerLockEscape(const PageKey& key) {
         pointerEscapeFirstPress_ = t;
         escapePage_ = tab->weakHandle();
         tab->forwardKeyToPointerLockedPage(false, false, m);
-        window_.postNotice("press escape again to release the cursor", pointerNoticeDuration);
+        window_.postNotice(Window::Notice::pointer, "press escape again to release the cursor",
+                           pointerNoticeDuration);
         return true;
     }
     pointerEscapeFirstPress_.reset();

@@ -58,7 +58,9 @@ public:
         virtual bool offerToMenus(const PageKey& key) = 0;
         // Runs the browser's command of a site shortcut.
         virtual void performBrowserShortcut(const std::string& key, const PageKey& event) = 0;
-        virtual void postNotice(const std::string& text, std::chrono::nanoseconds duration) = 0;
+        // What a notice is about: the pointer the page holds, or a shortcut the page took.
+        enum class Notice { pointer, shortcut };
+        virtual void postNotice(Notice kind, const std::string& text, std::chrono::nanoseconds duration) = 0;
     };
 
     PageKeyRouting(Window& window, Clock& clock, MainQueue& queue);

@@ -653,16 +653,15 @@ void BrowserWindowState::clearPointerLockOffer() {
 
 void BrowserWindowState::touchSplitTabs(Date date) {
     if (auto selected = selectedTab()) selected->lastActivated = date;
-    if (const auto& split = browserSplit.get())
-        for (const auto& tabID : {split->left, split->right})
-            if (auto tab = liveTab(selectedProfileID.get(), tabID)) tab->lastActivated = date;
+    // Only the panes on screen count as used: a dormant split's tabs are not.
+    if (auto split = activeSplit())
+        for (const auto& tab : tabs())
+            if (tab->id == split->left || tab->id == split->right) tab->lastActivated = date;
 }
 
 void BrowserWindowState::endSplit() {
     if (!browserSplit.get()) return;
-    Date now = application.environment().clock.now();
-    for (const auto& tabID : {browserSplit.get()->left, browserSplit.get()->right})
-        if (auto tab = liveTab(selectedProfileID.get(), tabID)) tab->lastActivated = now;
+    touchSplitTabs(application.environment().clock.now());
     browserSplit = std::nullopt;
     sidebarEntryCache.reset();
     // The window keeps its width; only the least width goes back to what it was.

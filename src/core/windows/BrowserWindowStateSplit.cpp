@@ -69,12 +69,12 @@ void BrowserWindowState::showSplit(BrowserTab& leftTab, BrowserTab& rightTab) {
     if (left.get() != &leftTab || right.get() != &rightTab) return;
     if (left->profileID != selectedProfileID.get() || right->profileID != selectedProfileID.get()) return;
     if (!showsWebPage(*left) || !showsWebPage(*right) || !left->url.get() || !right->url.get()) return;
-    // A pinned tab joins the split as a regular tab.
+    // A pinned tab joins the split as an ordinary tab popped out of its pin; the pin stays in
+    // the pinned area.
     for (auto* tab : {&left, &right}) {
         if (!(*tab)->pinned.get()) continue;
-        unpinTab(**tab);
-        auto regular = liveTab(**tab);
-        if (!regular || regular->pinned.get()) return;
+        auto regular = popOutPinnedTab(**tab, true);
+        if (!regular) return;
         *tab = regular;
     }
     moveTab(*right, left->groupID);

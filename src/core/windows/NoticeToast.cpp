@@ -25,8 +25,11 @@ CardSize measure(double naturalTextWidth, const std::function<double(double widt
 }
 
 double fillAlpha(double transparency, bool reduceTransparency) {
-    if (reduceTransparency || !std::isfinite(transparency)) return 1;
+    // Below the clamp every value, −∞ too, gives the clearest fill; only +∞ past it (and a value
+    // that is no number at all) draws the card solid.
+    if (reduceTransparency || std::isnan(transparency)) return 1;
     double x = std::max(transparency, 0.65);
+    if (std::isinf(x)) return 1;
     return 1 - 0.72 * std::min(x, 1.0);
 }
 

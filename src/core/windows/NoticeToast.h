@@ -29,8 +29,9 @@ struct CardSize {
 CardSize measure(double naturalTextWidth, const std::function<double(double width)>& heightForWidth,
                  bool hasAction);
 
-// The card's fill opacity for the window's transparency; 1 when transparency is reduced. A
-// value that is not a finite number draws the card solid.
+// The card's fill opacity for the window's transparency, 0.532 down to 0.28; 1 when
+// transparency is reduced. +∞ and a value that is no number draw the card solid; −∞ counts as
+// the lowest transparency.
 double fillAlpha(double transparency, bool reduceTransparency);
 
 // The card's top-left corner in the toast's area.

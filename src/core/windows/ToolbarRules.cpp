@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/extensions/ExtensionColorTheme.h"
+#include "core/model/Profile.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/tabs/BrowserTab.h"
 
@@ -30,6 +32,14 @@ TabFacts facts(const BrowserTab& tab) {
         result.chromePrefersDark = ChromePalette::isDark(result.chromeColor);
     }
     return result;
+}
+
+std::optional<RgbaColor> themeColor(const Profile& profile) {
+    auto theme = activeColorTheme(profile);
+    if (!theme) return std::nullopt;
+    auto toolbar = theme->colors.find("toolbar");
+    auto rgb = rgbComponents(toolbar != theme->colors.end() ? toolbar->second : baseColor(*theme));
+    return RgbaColor{rgb.red, rgb.green, rgb.blue, 1};
 }
 
 ChromePalette palette(const Inputs& inputs) {

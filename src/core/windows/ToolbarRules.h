@@ -11,6 +11,7 @@
 namespace mirl {
 
 class BrowserTab;
+struct Profile;
 
 // What the toolbar shows, decided from the window, its selected tab and the profile.
 namespace ToolbarRules {
@@ -43,6 +44,10 @@ struct Inputs {
     std::optional<RgbaColor> themeColor;
     bool systemDark = false;
 };
+
+// The bar's colour from the profile's active colour theme: its "toolbar" colour, else its base
+// colour, opaque; none without a theme.
+std::optional<RgbaColor> themeColor(const Profile& profile);
 
 // The palette of the bar: theme first, then the page, then the desktop's appearance.
 ChromePalette palette(const Inputs& inputs);

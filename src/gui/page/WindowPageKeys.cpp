@@ -183,8 +183,9 @@ void WindowPageKeys::performBrowserShortcut(const std::string& key, const PageKe
     }
 }
 
-void WindowPageKeys::postNotice(const std::string& text, std::chrono::nanoseconds duration) {
-    window_.state().feedback.post(BrowserNotice::Kind::pointer, "pointer", text, duration);
+void WindowPageKeys::postNotice(Notice kind, const std::string& text, std::chrono::nanoseconds duration) {
+    if (kind == Notice::pointer) window_.state().feedback.post(BrowserNotice::Kind::pointer, "pointer", text, duration);
+    else window_.state().feedback.post(BrowserNotice::Kind::info, "info", text, duration);
 }
 
 }  // namespace mirl

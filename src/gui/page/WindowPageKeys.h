@@ -40,7 +40,7 @@ public:
     void sendToPage(const PageKey& key) override;
     bool offerToMenus(const PageKey& key) override;
     void performBrowserShortcut(const std::string& key, const PageKey& event) override;
-    void postNotice(const std::string& text, std::chrono::nanoseconds duration) override;
+    void postNotice(Notice kind, const std::string& text, std::chrono::nanoseconds duration) override;
 
 private:
     // Runs the enabled application action bound to `accelerator`; false when none ran.

@@ -307,9 +307,10 @@ TabDragFacts tabDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Dr
     facts.payload = active->bytes;
     auto tab = windowTabNamed(window, active->payload.tab);
     if (!tab) return facts;
-    TabDragFacts::Tab held{tab->id, window.contains(*tab) ? window.id : Uuid(), tab->profileID, tab->isDisposed.get()};
-    for (const auto& listed : window.flattenedTabs()) held.listed = held.listed || listed == tab;
-    for (const auto& pin : window.pinnedTabs()) held.listed = held.listed || pin == tab;
+    TabDragFacts::Tab held{tab->id, window.contains(*tab) ? window.id : Uuid(), tab->profileID, tab->isDisposed.get(),
+                           tab->pinned.get()};
+    for (const auto& listed : window.flattenedTabs()) held.amongTabs = held.amongTabs || listed == tab;
+    for (const auto& pin : window.pinnedTabs()) held.amongPins = held.amongPins || pin == tab;
     facts.sourceTab = held;
     return facts;
 }

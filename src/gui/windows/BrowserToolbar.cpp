@@ -163,7 +163,8 @@ void BrowserToolbar::update(bool systemDark, bool reduceTransparency) {
     std::optional<ToolbarRules::TabFacts> facts;
     if (tab) facts = ToolbarRules::facts(*tab);
     const Profile& profile = state_.selectedProfileRecord();
-    palette_ = ToolbarRules::palette(ToolbarRules::Inputs{facts, profile.privateMode, std::nullopt, systemDark});
+    palette_ = ToolbarRules::palette(
+        ToolbarRules::Inputs{facts, profile.privateMode, ToolbarRules::themeColor(profile), systemDark});
     background_ = ToolbarRules::background(palette_, reduceTransparency,
                                            profile.personalization ? profile.personalization->windowTransparency
                                                                    : std::nullopt);

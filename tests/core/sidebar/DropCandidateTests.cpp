@@ -79,6 +79,27 @@ TEST(DropCandidate, PinnedGroupsTakeTheTabWholeAndTheDraggedTabIsNoCandidate) {
     EXPECT_FALSE(dropCandidate(list, layout, 95, uuid(8), std::nullopt).candidate);
 }
 
+TEST(DropCandidate, AnEmptyListAnswersNoneAndKeepsTheRememberedCandidate) {
+    const std::vector<SidebarEntry> none;
+    auto empty = insertionLayout(none);
+    std::optional<TabDropPosition> remembered = TabDropPosition{uuid(3), true};
+    auto drop = dropCandidate(none, empty, 40, uuid(8), remembered);
+    EXPECT_FALSE(drop.candidate);
+    EXPECT_FALSE(drop.groupTarget);
+    EXPECT_FALSE(drop.outsideGroup);
+    EXPECT_EQ(remembered, (TabDropPosition{uuid(3), true}));
+
+    // Over rows, the answer is what the drag remembers next.
+    auto list = entries();
+    auto layout = insertionLayout(list);
+    drop = dropCandidate(list, layout, 125, uuid(6), remembered);
+    EXPECT_EQ(drop.candidate, (TabDropPosition{uuid(3), false}));
+    EXPECT_EQ(remembered, drop.candidate);
+    drop = dropCandidate(list, layout, 90, uuid(6), remembered);
+    EXPECT_FALSE(drop.candidate);
+    EXPECT_FALSE(remembered);
+}
+
 TEST(DropCandidate, NoIndicatorWhereTheDropLeavesTheTabInItsPlace) {
     auto list = entries();
     auto layout = insertionLayout(list);

@@ -49,7 +49,7 @@ TabDragFacts acceptedFacts() {
     facts.destinationWindowMatches = true;
     facts.moveAllowed = true;
     facts.payload = encodeTabDrag({windowID, profileID, tabID});
-    facts.sourceTab = TabDragFacts::Tab{tabID, windowID, profileID, false, true};
+    facts.sourceTab = TabDragFacts::Tab{tabID, windowID, profileID, false, false, false, true};
     return facts;
 }
 
@@ -77,13 +77,36 @@ TEST(TabDragAcceptance, OnlyALiveListedTabOfTheWindowAndItsProfile) {
         {"the tab was closed", [](auto& f) { f.sourceTab->disposed = true; }},
         {"the source tab is gone", [](auto& f) { f.sourceTab.reset(); }},
         {"the tab moved to another window", [&](auto& f) { f.sourceTab->windowID = other; }},
-        {"the tab is not listed", [](auto& f) { f.sourceTab->listed = false; }},
+        {"the tab is not listed", [](auto& f) { f.sourceTab->amongTabs = false; }},
+        {"a pinned tab found only among the sidebar's tabs",
+         [](auto& f) {
+             f.sourceTab->pinned = true;
+         }},
         {"the source holds another tab", [&](auto& f) { f.sourceTab->id = other; }},
     };
     for (const auto& c : refused) {
         auto facts = acceptedFacts();
         c.change(facts);
         EXPECT_FALSE(acceptedTabDrag(facts)) << c.name;
+    }
+    // A pinned tab is listed among the pinned tabs; a tab that is not pinned among either.
+    const Case accepted[] = {
+        {"a pinned tab among the pinned tabs",
+         [](auto& f) {
+             f.sourceTab->pinned = true;
+             f.sourceTab->amongTabs = false;
+             f.sourceTab->amongPins = true;
+         }},
+        {"a tab among the pinned tabs only",
+         [](auto& f) {
+             f.sourceTab->amongTabs = false;
+             f.sourceTab->amongPins = true;
+         }},
+    };
+    for (const auto& c : accepted) {
+        auto facts = acceptedFacts();
+        c.change(facts);
+        EXPECT_TRUE(acceptedTabDrag(facts)) << c.name;
     }
 }
 

@@ -28,12 +28,16 @@ public:
         return menuCommands.count(k.key) > 0;
     }
     void performBrowserShortcut(const std::string& k, const PageKey&) override { performed.push_back(k); }
-    void postNotice(const std::string& text, std::chrono::nanoseconds) override { notices.push_back(text); }
+    void postNotice(Notice kind, const std::string& text, std::chrono::nanoseconds) override {
+        notices.push_back(text);
+        noticeKinds.push_back(kind);
+    }
 
     bool onboarding = false, sheet = false, key = true, omnibar = false, find = false, sidebar = true, focus = true;
     std::shared_ptr<BrowserTab> tab;
     std::set<std::string> menuCommands;
     std::vector<std::string> sent, offered, performed, notices;
+    std::vector<Notice> noticeKinds;
 };
 
 class PageKeyRoutingTest : public test::TabTest {
@@ -109,6 +113,7 @@ TEST_F(PageKeyRoutingTest, AClaimedShortcutArmsForThreeSecondsInTheSameTabAndNav
     routing.route(ctrl("f"));
     routing.handleSiteShortcutReply("f", tab->id, true);
     EXPECT_EQ(window.notices, std::vector<std::string>{"press Ctrl+F again to search this page"});
+    EXPECT_EQ(window.noticeKinds, std::vector<FakeKeyWindow::Notice>{FakeKeyWindow::Notice::shortcut});
     clock.advance(2s);
     window.sent.clear();
     EXPECT_TRUE(routing.route(ctrl("f")));
@@ -199,6 +204,7 @@ TEST_F(PageKeyRoutingTest, EscapeTwiceWithinSixTenthsReleasesAPointerThePageHold
     tab->pointerCaptureChanged(true, 4);
     EXPECT_TRUE(routing.route(escape(PageKey::Type::down, 20.0)));
     EXPECT_EQ(window.notices, std::vector<std::string>{"press escape again to release the cursor"});
+    EXPECT_EQ(window.noticeKinds, std::vector<FakeKeyWindow::Notice>{FakeKeyWindow::Notice::pointer});
     EXPECT_TRUE(window.sent.empty());
     EXPECT_EQ(forwardedEscapes(), 1u);
     // The real release is swallowed, and the page gets its own.

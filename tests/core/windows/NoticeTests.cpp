@@ -147,7 +147,7 @@ TEST(NoticeToast, CardMeasurement) {
     EXPECT_EQ(wrapped.height, wrapped.textHeight + 16);
 }
 
-TEST(NoticeToast, FillAlphaNeverTakesANonFiniteValue) {
+TEST(NoticeToast, FillAlphaNeverTakesANonFiniteValueAndOnlyPlusInfinityIsSolid) {
     struct Case {
         double transparency;
         bool reduce;
@@ -157,7 +157,7 @@ TEST(NoticeToast, FillAlphaNeverTakesANonFiniteValue) {
     const double inf = std::numeric_limits<double>::infinity();
     const Case cases[] = {
         {0, false, 0.532}, {0.65, false, 0.532}, {1, false, 0.28}, {5, false, 0.28}, {0.5, true, 1},
-        {inf, false, 1},   {nan, false, 1},      {-inf, false, 1},
+        {inf, false, 1},   {nan, false, 1},      {-inf, false, 0.532}, {-inf, true, 1},
     };
     for (const auto& c : cases)
         EXPECT_NEAR(NoticeToast::fillAlpha(c.transparency, c.reduce), c.alpha, 1e-12) << c.transparency;

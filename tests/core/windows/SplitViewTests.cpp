@@ -77,6 +77,60 @@ TEST_F(SplitViewTest, TheWindowWidensAndEndingRestoresOnlyTheMinimum) {
     EXPECT_EQ(native.width, window->sidebarPresented.get() ? 740 : 500);
 }
 
+TEST_F(SplitViewTest, APinnedTabJoinsASplitPoppedOutAndItsPinStays) {
+    ASSERT_TRUE(window->pinTab(*tabs[0], true));
+    const auto pinAddress = tabs[0]->pinnedAddress;
+    ASSERT_TRUE(tabs[0]->pinnedShortcutID);
+    const Uuid pinID = *tabs[0]->pinnedShortcutID;
+    window->showSplit(*tabs[0], *tabs[1]);
+    ASSERT_TRUE(window->activeSplit());
+    auto left = window->selectedTab();
+    ASSERT_TRUE(left);
+    EXPECT_EQ(window->activeSplit()->left, left->id);
+    EXPECT_FALSE(left->pinned.get());
+    // The split shows the pinned tab's page, and the pin is still listed in the pinned area.
+    EXPECT_EQ(left->url.get()->absoluteString(), "https://example.com/0");
+    const auto shortcuts = app.profile(first)->pinShortcuts.value_or(std::vector<SavedTab>{});
+    ASSERT_EQ(shortcuts.size(), 1u);
+    EXPECT_EQ(shortcuts[0].address, pinAddress);
+    EXPECT_EQ(shortcuts[0].id, pinID);
+}
+
+TEST_F(SplitViewTest, OnlyTheSelectedTabAndAnActiveSplitsTabsAreStampedAsUsed) {
+    window->showSplit(*tabs[1], *tabs[2]);
+    auto stamps = [&] {
+        std::vector<Date> out;
+        for (const auto& tab : tabs) out.push_back(tab->lastActivated);
+        return out;
+    };
+    // Shown: the selected tab and both panes.
+    env.clock.advance(std::chrono::hours(1));
+    Date now = env.clock.now();
+    window->touchSplitTabs(now);
+    auto shown = stamps();
+    EXPECT_EQ(shown[1], now);
+    EXPECT_EQ(shown[2], now);
+    EXPECT_NE(shown[3], now);
+
+    // Dormant (another tab selected): only that tab.
+    window->selectTab(*tabs[3]);
+    ASSERT_FALSE(window->activeSplit());
+    ASSERT_TRUE(window->browserSplit.get());
+    env.clock.advance(std::chrono::hours(1));
+    Date later = env.clock.now();
+    window->touchSplitTabs(later);
+    auto dormant = stamps();
+    EXPECT_EQ(dormant[3], later);
+    EXPECT_NE(dormant[1], later);
+    EXPECT_NE(dormant[2], later);
+
+    // Ending a dormant split leaves its tabs as they were last used.
+    env.clock.advance(std::chrono::hours(1));
+    window->endSplit();
+    EXPECT_EQ(tabs[1]->lastActivated, dormant[1]);
+    EXPECT_EQ(tabs[2]->lastActivated, dormant[2]);
+}
+
 TEST_F(SplitViewTest, SidebarSelectionSplitsInOrderAndIsCleared) {
     window->selectedSidebarTabIDs = {tabs[2]->id, tabs[0]->id, tabs[1]->id};
     EXPECT_TRUE(window->selectedTabsForSplit().empty());
