@@ -19,6 +19,7 @@ void TabHoverController::cancel(std::optional<MainQueue::TaskID>& task) {
 }
 
 void TabHoverController::hoverBegan(TabHoverAnchor& anchor, const Target& target) {
+    if (&anchor == pressed_) return;
     if (!anchor.isShowable() || !anchor.pointerInside()) return;
     cancel(hiding_);
     if (anchor_ == &anchor && shown.get()) return;
@@ -35,7 +36,10 @@ void TabHoverController::hoverBegan(TabHoverAnchor& anchor, const Target& target
 
 bool TabHoverController::canShow() const {
     if (!anchor_ || !target_ || !anchor_->isShowable()) return false;
-    if (auto* native = store_.nativeWindow(); native && (!native->isKeyWindow() || native->hasAttachedSheet()))
+    // A menu open from the card holds the keyboard, so the window does not count as the key
+    // window while it is up; the card stays with its menu.
+    if (auto* native = store_.nativeWindow();
+        native && ((!native->isKeyWindow() && !trackingMenu_) || native->hasAttachedSheet()))
         return false;
     if (store_.omnibarVisible.get() || store_.editingGroupID.get() || store_.draggedTabID.get() ||
         store_.draggedFolderID.get())
@@ -85,7 +89,13 @@ void TabHoverController::watch() {
     }));
 }
 
+void TabHoverController::rowPressed(TabHoverAnchor& anchor) {
+    pressed_ = &anchor;
+    dismiss();
+}
+
 void TabHoverController::scheduleHide(TabHoverAnchor* anchor) {
+    if (anchor && anchor == pressed_) pressed_ = nullptr;
     if (anchor && anchor != anchor_) return;
     if (pointerInside()) return cancel(hiding_);
     cancel(pending_);
@@ -107,7 +117,9 @@ void TabHoverController::cardHovered(bool inside) {
 
 void TabHoverController::menuTracking(bool open) {
     if (open) {
-        if (!shown.get() || !pointerOnCard_) return;
+        // Opened from the card, so the pointer is on it, whatever the crossings that the menu's
+        // grab reports (the card hears the pointer leave as the menu comes up).
+        if (!shown.get()) return;
         trackingMenu_ = true;
         cancel(hiding_);
         return;
@@ -118,6 +130,8 @@ void TabHoverController::menuTracking(bool open) {
 }
 
 void TabHoverController::dismiss(TabHoverAnchor* anchor) {
+    // A row that goes is no longer the pressed one either.
+    if (anchor && anchor == pressed_) pressed_ = nullptr;
     if (anchor && anchor != anchor_) return;
     cancel(pending_);
     cancel(hiding_);

@@ -52,6 +52,9 @@ public:
     TabHoverAnchor* shownAnchor() const { return shown.get() ? anchor_ : nullptr; }
 
     void hoverBegan(TabHoverAnchor& anchor, const Target& target);
+    // A press on a row: its card goes (or never comes), and the row shows none until the pointer
+    // has left it.
+    void rowPressed(TabHoverAnchor& anchor);
     // The pointer left a row (given) or the card (none).
     void scheduleHide(TabHoverAnchor* anchor);
     // Hides the card now; with an anchor, only when that row's card is the current one.
@@ -60,7 +63,10 @@ public:
     void cardHovered(bool inside);
     // A menu opened from the card keeps it up until the menu closes.
     void menuTracking(bool open);
+    bool tracksMenu() const { return trackingMenu_; }
     bool canShow() const;
+    // A card waits to come.
+    bool showScheduled() const { return pending_.has_value(); }
     bool pointerInside() const;
     // Runs the scheduled show; the queue calls it after the delay.
     void show();
@@ -75,6 +81,8 @@ private:
 
     BrowserWindowState& store_;
     TabHoverAnchor* anchor_ = nullptr;
+    // The row pressed last, while the pointer has not left it; only compared, never followed.
+    const TabHoverAnchor* pressed_ = nullptr;
     std::optional<Target> target_;
     std::weak_ptr<BrowserTab> tab_;
     bool pointerOnCard_ = false;

@@ -1,6 +1,7 @@
 #include "gui/sidebar/HoverCard.h"
 
 #include <gtkmm/button.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/scrolledwindow.h>
@@ -34,11 +35,19 @@ RowHoverAnchor::RowHoverAnchor(Gtk::Widget& row, BrowserWindowState& window, Tab
         else if (inside_) pointerLeft();
     });
     connections_.push_back(row_.signal_unmap().connect([this] { window_.tabHover.dismiss(this); }));
+    // Any press on the row, seen before the row's own controllers take it: the row shows no card
+    // now, nor until the pointer has left it.
+    press_ = Gtk::GestureClick::create();
+    press_->set_button(0);
+    press_->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    press_->signal_pressed().connect([this](int, double, double) { window_.tabHover.rowPressed(*this); });
+    row_.add_controller(press_);
 }
 
 // The row may outlive its anchor: nothing of the row calls back into it afterwards.
 RowHoverAnchor::~RowHoverAnchor() {
     for (auto& connection : connections_) connection.disconnect();
+    if (press_ && GTK_IS_WIDGET(row_.gobj())) row_.remove_controller(press_);
     hover_.reset();
     window_.tabHover.dismiss(this);
 }
@@ -132,10 +141,14 @@ HoverCard::~HoverCard() {
     idle_.disconnect();
     for (auto& observer : observers_) observer.disconnect();
     if (menu_) window_.tabHover.menuTracking(false);
-    // A menu still anchored at the menu button leaves with it.
+    // A menu still anchored at the menu button leaves with it, closed first: a menu taken away
+    // while up would keep the pointer and the keyboard from the window for good.
     for (auto* child = more_ ? more_->get_first_child() : nullptr; child;) {
         auto* next = child->get_next_sibling();
-        if (dynamic_cast<Gtk::Popover*>(child)) child->unparent();
+        if (auto* popover = dynamic_cast<Gtk::Popover*>(child)) {
+            if (popover->get_visible()) popover->popdown();
+            child->unparent();
+        }
         child = next;
     }
 }
@@ -358,6 +371,8 @@ HoverCardPresenter::~HoverCardPresenter() {
 void HoverCardPresenter::fadeOut() {
     if (!popover_) return;
     finishFade();
+    // A card that goes takes its menu down first, so the menu never outlives the pointer it holds.
+    if (card_ && card_->tabMenu()) card_->tabMenu()->popdown();
     auto* anchor = anchor_;
     fading_ = std::move(popover_);
     card_ = nullptr;
@@ -400,6 +415,7 @@ void HoverCardPresenter::finishFade() {
 
 void HoverCardPresenter::close() {
     if (!popover_) return;
+    if (card_ && card_->tabMenu()) card_->tabMenu()->popdown();
     popover_->popdown();
     popover_->unparent();
     popover_.reset();

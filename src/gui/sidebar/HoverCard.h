@@ -6,6 +6,7 @@
 #include <gtkmm/picture.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/gestureclick.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 
@@ -48,6 +49,7 @@ private:
     BrowserWindowState& window_;
     TabHoverController::Target target_;
     std::unique_ptr<HoverTracking> hover_;
+    Glib::RefPtr<Gtk::GestureClick> press_;
     std::vector<sigc::connection> connections_;
     bool inside_ = false;
 };

@@ -10,7 +10,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
-#include "gui/sidebar/SidebarHooks.h"
+#include "gui/sidebar/TabRowInput.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sidebar/TabRow.h"

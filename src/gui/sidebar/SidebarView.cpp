@@ -185,7 +185,6 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     : window_(window), column_(Gtk::Orientation::VERTICAL, 0), panel_(Gtk::Orientation::VERTICAL, 0) {
     installSidebarStyles();
     installContentStyles();
-    installTabGroupRows();
     set_name("mirl-sidebar");
     add_css_class("mirl-sidebar");
     header_ = std::make_unique<SidebarHeader>(window, defaults);
@@ -789,6 +788,11 @@ void SidebarDock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     graphene_rect_t card = GRAPHENE_RECT_INIT(static_cast<float>(offset_) + inset, inset,
                                               std::max(static_cast<float>(get_width()) - 2 * inset, 0.f),
                                               std::max(static_cast<float>(get_height()) - 2 * inset, 0.f));
+    graphene_rect_t area = GRAPHENE_RECT_INIT(static_cast<float>(offset_), 0, static_cast<float>(get_width()),
+                                              static_cast<float>(get_height()));
+    GskRoundedRect areaClip;
+    gsk_rounded_rect_init_from_rect(&areaClip, &area, floatingAreaCornerRadius);
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &areaClip);
     GskRoundedRect rounded;
     gsk_rounded_rect_init_from_rect(&rounded, &card, floatingCornerRadius);
     GdkRGBA shadow{0, 0, 0, 0.18f};
@@ -796,6 +800,7 @@ void SidebarDock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
     gtk_snapshot_append_color(snapshot->gobj(), colour.gobj(), &card);
     snapshot_child(*view_, snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
     gtk_snapshot_pop(snapshot->gobj());
 }
 

@@ -141,9 +141,11 @@ private:
 // between. Web addresses dropped on it open tabs.
 class SidebarDock : public Gtk::Widget {
 public:
-    // The floating look: a card inset on every edge, its corners rounded.
+    // The floating look: a card inset on every edge, its corners rounded, in an area (the card
+    // and the ring its shadow shows in) clipped to corners concentric with the card's.
     static constexpr int floatingInset = 3;
     static constexpr float floatingCornerRadius = 13;
+    static constexpr float floatingAreaCornerRadius = 16;
 
     explicit SidebarDock(BrowserWindowState& window, UserDefaults* defaults = nullptr);
     ~SidebarDock() override;

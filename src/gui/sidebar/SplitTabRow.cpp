@@ -6,7 +6,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
-#include "gui/sidebar/SidebarHooks.h"
+#include "gui/sidebar/TabRowInput.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabClosingAnimation.h"
 #include "gui/sites/IconButton.h"
@@ -51,6 +51,7 @@ void SplitTabRow::build(Half& half) {
         update();
     });
     addTabContextMenu(half.content, window_, half.tab);
+    addMiddleClickClose(half.content, window_, half.tab);
     half.hoverAnchor = std::make_unique<RowHoverAnchor>(half.content, window_,
                                                         TabHoverController::Target{tab->id, std::nullopt});
     half.observer = tab->objectWillChange.connect([this] { scheduleUpdate(); });

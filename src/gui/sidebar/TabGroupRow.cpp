@@ -22,7 +22,6 @@
 #include "gui/page/SearchableMenu.h"
 #include "gui/profiles/TarnveldPicker.h"
 #include "gui/sidebar/GroupStyles.h"
-#include "gui/sidebar/SidebarHooks.h"
 #include "gui/sidebar/TabDragSupport.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -446,15 +445,6 @@ void TabGroupRow::deleteGroup() {
     const Uuid id = group_.id;
     for (const auto& tab : pages) window_.requestCloseTab(*tab);
     window_.ungroup(id);
-}
-
-void installTabGroupRows() {
-    if (sidebarHooks().groupRow) return;
-    sidebarHooks().groupRow = [](BrowserWindowState& window, const SidebarEntry& entry) -> Gtk::Widget* {
-        for (const auto& group : window.currentGroups())
-            if (group.id == entry.id) return new TabGroupRow(window, group);
-        return nullptr;
-    };
 }
 
 }  // namespace mirl

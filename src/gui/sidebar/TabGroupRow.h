@@ -111,7 +111,4 @@ private:
     bool committing_ = false;
 };
 
-// Lets the sidebar's tab list make a `TabGroupRow` for each group entry.
-void installTabGroupRows();
-
 }  // namespace mirl

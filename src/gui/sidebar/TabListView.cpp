@@ -18,7 +18,7 @@
 #include "core/base/MainQueue.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "gui/sidebar/SidebarHooks.h"
+#include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/SplitTabRow.h"
 #include "gui/sidebar/TabDragSupport.h"
@@ -38,24 +38,6 @@ namespace {
 double uptime() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
-
-// The plain row of a tab group, until the group's own row is plugged in.
-class PlainGroupRow : public Gtk::Box {
-public:
-    PlainGroupRow(BrowserWindowState& window, const SidebarEntry& entry) {
-        add_css_class("mirl-group-row");
-        set_size_request(-1, 32);
-        label_.set_margin_start(8);
-        label_.set_xalign(0);
-        label_.set_ellipsize(Pango::EllipsizeMode::END);
-        append(label_);
-        for (const auto& group : window.currentGroups())
-            if (group.id == entry.id) label_.set_text(group.name);
-    }
-
-private:
-    Gtk::Label label_;
-};
 
 }  // namespace
 
@@ -465,6 +447,7 @@ void TabListView::apply() {
         }
         if (!window_.draggedTabID.get() && !window_.draggedFolderID.get()) {
             drop_ = {};
+            rememberedDrop_.reset();
             indicator_.reset();
         }
         canvas_->queue_resize();
@@ -502,10 +485,10 @@ Gtk::Widget* TabListView::makeRow(const SidebarEntry& entry) {
         }
             break;
         case SidebarEntry::Kind::group:
-            if (sidebarHooks().groupRow) {
-                if (auto* made = sidebarHooks().groupRow(window_, entry)) row.reset(made);
-            }
-            if (!row) row = std::make_unique<PlainGroupRow>(window_, entry);
+            for (const auto& group : window_.currentGroups())
+                if (group.id == entry.id) row = std::make_unique<TabGroupRow>(window_, group);
+            // A group the window no longer shows keeps an empty row until the list follows.
+            if (!row) row = std::make_unique<Gtk::Box>();
             break;
     }
     auto* widget = row.get();
@@ -657,7 +640,7 @@ bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
         // Over the list the dragged tab looks like a row.
         setTabDragPreviewGrid(false);
     }
-    drop_ = dropCandidate(layout_.entries, layout_.layout, y, dragged, drop_.candidate);
+    drop_ = dropCandidate(layout_.entries, layout_.layout, y, dragged, rememberedDrop_);
     if (window_.draggedGroupTargetID.get() != drop_.groupTarget) window_.draggedGroupTargetID = drop_.groupTarget;
     auto tab = dragged ? windowTabNamed(window_, *dragged) : nullptr;
     showIndicator(tab ? tabDragIndicator(drop_, layout_.layout, tab->id, tab->pinned.get(), tab->groupID)
@@ -669,6 +652,7 @@ void TabListView::dragLeave() {
     stopResting();
     pacer_.reset();
     drop_ = {};
+    rememberedDrop_.reset();
     if (window_.draggedGroupTargetID.get()) window_.draggedGroupTargetID = std::nullopt;
     showIndicator(std::nullopt);
 }

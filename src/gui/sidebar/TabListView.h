@@ -125,6 +125,8 @@ private:
     std::map<Uuid, std::unique_ptr<Gtk::Widget>> rows_;
     std::optional<Uuid> shownSelection_;
     DropCandidate drop_;
+    // The drag's last candidate, which the next one is measured against.
+    std::optional<TabDropPosition> rememberedDrop_;
     std::optional<TabDropPosition> indicator_;
     DragAutoscrollPacer pacer_;
     Glib::RefPtr<Gdk::Drop> restingDrop_;

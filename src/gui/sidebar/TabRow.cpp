@@ -12,13 +12,14 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/HoverCard.h"
-#include "gui/sidebar/SidebarHooks.h"
+#include "gui/sidebar/TabRowInput.h"
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabClosingAnimation.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/tabs/TabMenu.h"
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/MotionClock.h"
 #include "gui/ui/TrailingFade.h"
@@ -26,11 +27,6 @@
 #include "gui/windows/ContentStyles.h"
 
 namespace mirl {
-
-SidebarHooks& sidebarHooks() {
-    static SidebarHooks hooks;
-    return hooks;
-}
 
 void selectClickedTab(BrowserWindowState& window, BrowserTab& tab, Gdk::ModifierType modifiers) {
     bool extend = (modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
@@ -41,11 +37,27 @@ void selectClickedTab(BrowserWindowState& window, BrowserTab& tab, Gdk::Modifier
 void addTabContextMenu(Gtk::Widget& widget, BrowserWindowState& window, std::weak_ptr<BrowserTab> tab) {
     auto secondary = Gtk::GestureClick::create();
     secondary->set_button(GDK_BUTTON_SECONDARY);
-    secondary->signal_pressed().connect([&widget, &window, tab](int, double, double) {
+    secondary->signal_pressed().connect([&widget, &window, tab, gesture = secondary.get()](int, double x, double y) {
+        gesture->set_state(Gtk::EventSequenceState::CLAIMED);
         auto shown = tab.lock();
-        if (shown && sidebarHooks().tabContextMenu) sidebarHooks().tabContextMenu(window, *shown, widget);
+        if (!shown || shown->isDisposed.get()) return;
+        showTabMenu(window, *shown, widget, Gdk::Rectangle(static_cast<int>(x), static_cast<int>(y), 1, 1),
+                    MenuTrigger::secondaryClick);
     });
     widget.add_controller(secondary);
+}
+
+void addMiddleClickClose(Gtk::Widget& widget, BrowserWindowState& window, std::weak_ptr<BrowserTab> tab) {
+    auto middle = Gtk::GestureClick::create();
+    middle->set_button(GDK_BUTTON_MIDDLE);
+    // Closes on the release over the row, as a click does; a press that leaves the row does not.
+    middle->signal_released().connect([&widget, &window, tab, gesture = middle.get()](int, double x, double y) {
+        gesture->set_state(Gtk::EventSequenceState::CLAIMED);
+        if (x < 0 || y < 0 || x > widget.get_width() || y > widget.get_height()) return;
+        auto shown = tab.lock();
+        if (shown && !shown->pinned.get()) closeTabFromRow(window, tab);
+    });
+    widget.add_controller(middle);
 }
 
 void closeTabFromRow(BrowserWindowState& window, const std::weak_ptr<BrowserTab>& tab) {
@@ -449,6 +461,7 @@ TabRow::TabRow(BrowserWindowState& window, std::shared_ptr<BrowserTab> tab)
 
     hover_ = std::make_unique<HoverTracking>(*this, [this](bool inside) { setHovered(inside); });
     addTabContextMenu(*this, window_, tab_);
+    addMiddleClickClose(*this, window_, tab_);
     hoverAnchor_ = std::make_unique<RowHoverAnchor>(*this, window_, TabHoverController::Target{tab->id, std::nullopt});
 
     auto scheduleUpdate = [this] {

@@ -9,6 +9,7 @@
 #include <optional>
 #include <utility>
 
+#include "gui/ui/TooltipsUnderMenus.h"
 #include "platform/GLibMainQueue.h"
 
 namespace mirl {
@@ -191,6 +192,7 @@ PointerHoverTracker& widgetHoverTracker() {
     static PointerHoverTracker* const tracker = [] {
         auto* made = new PointerHoverTracker(*new GLibMainQueue);
         watchMenus();
+        keepTooltipsOffOpenMenus();
         return made;
     }();
     return *tracker;

@@ -368,6 +368,41 @@ TEST_F(TabHoverTest, TheCardStaysWhileThePointerIsOnTheRowOrTheCard) {
     EXPECT_FALSE(hover().shown.get());
 }
 
+// The menu from the card takes the pointer and the keyboard: the card hears the pointer leave
+// before the menu is up, and the window no longer counts as the key window while it is. Neither
+// takes the card away from under its menu.
+TEST_F(TabHoverTest, ACardStaysUnderItsMenuThoughTheMenusGrabTakesPointerAndKeyboard) {
+    auto tabs = showPages(1);
+    FakeAnchor a(hover());
+    hover().hoverBegan(a, tabTarget(*tabs[0]));
+    env.mainQueue.advance(500ms);
+    ASSERT_TRUE(hover().shown.get());
+    a.inside = false;
+    hover().scheduleHide(&a);
+    hover().cardHovered(true);
+    // The click on the card's menu button: the menu's grab sends the card a leave first.
+    hover().cardHovered(false);
+    hover().menuTracking(true);
+    EXPECT_TRUE(hover().tracksMenu());
+    native.key = false;
+    env.mainQueue.advance(2s);
+    EXPECT_TRUE(hover().shown.get());
+    // The menu closes, the window is key again: with the pointer elsewhere the card goes.
+    native.key = true;
+    hover().menuTracking(false);
+    env.mainQueue.advance(200ms);
+    EXPECT_FALSE(hover().shown.get());
+    // Without a menu, a window that is not the key one shows no card.
+    a.inside = true;
+    hover().hoverBegan(a, tabTarget(*tabs[0]));
+    env.mainQueue.advance(500ms);
+    ASSERT_TRUE(hover().shown.get());
+    native.key = false;
+    env.mainQueue.advance(80ms);
+    EXPECT_FALSE(hover().shown.get());
+    native.key = true;
+}
+
 TEST_F(TabHoverTest, NoCardWhileTheWindowIsBusyElsewhere) {
     auto tabs = showPages(1);
     FakeAnchor a(hover());
@@ -402,6 +437,36 @@ TEST_F(TabHoverTest, NoCardWhileTheWindowIsBusyElsewhere) {
     window->closeTab(*tabs[0]);
     env.mainQueue.advance(80ms);
     EXPECT_FALSE(hover().shown.get());
+}
+
+TEST_F(TabHoverTest, APressedRowShowsNoCardUntilThePointerLeftIt) {
+    auto tabs = showPages(2);
+    FakeAnchor a(hover()), b(hover());
+    // A press while the card waits: none comes.
+    hover().hoverBegan(a, tabTarget(*tabs[0]));
+    env.mainQueue.advance(300ms);
+    hover().rowPressed(a);
+    env.mainQueue.advance(1s);
+    EXPECT_FALSE(hover().shown.get());
+    // Nor on the next report from the row the pointer still rests on.
+    hover().hoverBegan(a, tabTarget(*tabs[0]));
+    env.mainQueue.advance(1s);
+    EXPECT_FALSE(hover().shown.get());
+    // Another row shows its own.
+    hover().hoverBegan(b, tabTarget(*tabs[1]));
+    env.mainQueue.advance(500ms);
+    EXPECT_TRUE(hover().shown.get());
+    // A press on the row whose card is up takes it away.
+    hover().rowPressed(b);
+    EXPECT_FALSE(hover().shown.get());
+    // Once the pointer has left the pressed row and come back, its card comes again.
+    a.inside = false;
+    hover().scheduleHide(&a);
+    a.inside = true;
+    hover().hoverBegan(a, tabTarget(*tabs[0]));
+    env.mainQueue.advance(500ms);
+    ASSERT_TRUE(hover().shown.get());
+    EXPECT_EQ(hover().shownAnchor(), &a);
 }
 
 TEST_F(TabHoverTest, ARowDismissesOnlyItsOwnCard) {

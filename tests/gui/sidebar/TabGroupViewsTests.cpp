@@ -927,6 +927,104 @@ TEST_F(TabGroupViewsTest, AHoverCardsActionsWorkOnItsOwnTabAndFollowItWhileUp) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().popover(); }, 10));
 }
 
+// The card's "tab actions" clicked with the real pointer open the tab's menu, and once it closes
+// the window answers clicks as before.
+TEST_F(TabGroupViewsTest, TheCardsTabActionsOpenTheMenuUnderTheRealPointerAndTheWindowAnswersAfter) {
+    using Pointer = test::XPointer;
+    auto red = open("/red"), green = open("/green");
+    settle();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active() && tabRow(red->id); }, 10));
+    Pointer::move(Pointer::centreOf(*tabRow(red->id)));
+    Pointer::settle();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().card() && root->hoverCards().popover()->get_mapped(); }, 10));
+    auto* card = root->hoverCards().card();
+    auto* more = card->menuButton();
+    ASSERT_TRUE(more);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return more->get_mapped() && more->get_width() > 0; }, 10));
+    Pointer::glide(Pointer::centreOf(*tabRow(red->id)), Pointer::centreOf(*more));
+    Pointer::click();
+    Pointer::settle();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().card() == card && card->tabMenu() && card->tabMenu()->get_mapped(); }, 10));
+    // The card stays under its menu, though the menu's grab told the card the pointer left and
+    // took the keyboard from the window: it is the card's own menu.
+    Pointer::settle();
+    EXPECT_TRUE(state->tabHover.tracksMenu());
+    EXPECT_TRUE(state->tabHover.canShow());
+    ASSERT_EQ(root->hoverCards().card(), card);
+    ASSERT_TRUE(card->tabMenu() && card->tabMenu()->get_mapped());
+
+    // Escape closes it; the card goes once the pointer is elsewhere, and a click on the other
+    // row selects it.
+    Pointer::typeKey(GDK_KEY_Escape);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !root->hoverCards().card() || !card->tabMenu(); }, 10));
+    Pointer::glide(Pointer::centreOf(*more), Pointer::centreOf(*tabRow(green->id)));
+    Pointer::settle();
+    state->selectTab(*red);
+    ASSERT_NE(state->selectedTab(), green);
+    Pointer::click();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab() == green; }, 10));
+}
+
+namespace {
+
+Gtk::PopoverMenu* mappedMenuUnder(Gtk::Widget& widget) {
+    if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(&widget); menu && menu->get_mapped()) return menu;
+    for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = mappedMenuUnder(*child)) return found;
+    return nullptr;
+}
+
+}  // namespace
+
+// A right click with the real pointer on a tab row or a pinned tile opens the tab's own menu
+// there, with no hover card over it; a middle click on a row closes its tab.
+TEST_F(TabGroupViewsTest, ARightClickOpensTheTabsMenuOnRowsAndTilesAndAMiddleClickClosesARow) {
+    using Pointer = test::XPointer;
+    auto red = open("/red"), green = open("/green"), gold = open("/gold");
+    ASSERT_TRUE(state->pinTab(*gold, false));
+    settle();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            auto* tile = sidebar().pinGrid().tileOf(gold->id);
+            return tile && tile->get_width() > 0 && tabRow(red->id) && tabRow(green->id) && window->is_active();
+        },
+        30));
+    struct Case {
+        const char* name;
+        Gtk::Widget* target;
+        const char* item;
+    };
+    const Case cases[] = {
+        {"tab row", tabRow(red->id), "close tab"},
+        {"pinned tile", sidebar().pinGrid().tileOf(gold->id), "unpin tab"},
+    };
+    for (const auto& c : cases) {
+        Pointer::move(Pointer::centreOf(*c.target));
+        Pointer::settle();
+        Pointer::click(3);
+        Gtk::PopoverMenu* menu = nullptr;
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return (menu = mappedMenuUnder(*c.target)) != nullptr; }, 10))
+            << c.name;
+        auto labels = test::menuModelLabels(menu->get_menu_model()->gobj());
+        EXPECT_NE(std::find(labels.begin(), labels.end(), c.item), labels.end()) << c.name;
+        // The card that would have come for the row under the pointer does not come over it.
+        Pointer::settle();
+        EXPECT_FALSE(state->tabHover.showScheduled()) << c.name;
+        EXPECT_FALSE(root->hoverCards().popover()) << c.name;
+        menu->popdown();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !mappedMenuUnder(*c.target); }, 10)) << c.name;
+    }
+
+    // A middle click closes the row's tab, given once the row knows the pointer is on it (no
+    // menu left holding the pointer).
+    Pointer::move(Pointer::centreOf(*tabRow(green->id)));
+    Pointer::settle();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tabRow(green->id) && tabRow(green->id)->hovered(); }, 10));
+    Pointer::click(2);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return green->isDisposed.get(); }, 10));
+    EXPECT_FALSE(red->isDisposed.get());
+}
+
 TEST_F(TabGroupViewsTest, AClickOnTheListsEmptyBackgroundEndsTheMultiSelection) {
     using Pointer = test::XPointer;
     auto red = open("/red"), green = open("/green");

@@ -8,6 +8,7 @@
 
 #include "gui/sites/IconButton.h"
 #include "gui/ui/HoverTracking.h"
+#include "gui/ui/TooltipsUnderMenus.h"
 #include "support/MainLoop.h"
 #include "support/xinput/XPointer.h"
 
@@ -241,4 +242,46 @@ TEST_F(HoverTrackingTest, TheTrackersClockRunsOnlyWhileThePointerIsOverTheWindow
     EXPECT_TRUE(reportsAre({"left:in"}));
     right.set_visible(true);
     left.set_size_request(120, 80);
+}
+
+// A tooltip never covers an open menu: one that comes while a menu is up is hidden before it is
+// drawn, one already up goes as the menu comes, and tooltips come again once the menu went.
+TEST_F(HoverTrackingTest, NoTooltipShowsWhileAMenuIsUp) {
+    keepTooltipsOffOpenMenus();
+    Gtk::Button button;
+    button.set_label("hint");
+    button.set_tooltip_text("a hint");
+    left.append(button);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return button.get_width() > 0; }, 5));
+    auto model = Gio::Menu::create();
+    model->append("item", "app.nothing");
+    Gtk::PopoverMenu menu;
+    menu.set_menu_model(model);
+    menu.set_parent(right);
+
+    pointAt(button, 10, 10);
+    auto showTooltip = [&] {
+        button.trigger_tooltip_query();
+        // The toolkit shows it after its own wait; a turn or two more lets a hiding come.
+        bool shown = test::runMainLoopUntil([] { return tooltipShown(); }, 5);
+        test::runMainLoopUntil([] { return false; }, 0.1);
+        return shown && tooltipShown();
+    };
+    ASSERT_TRUE(showTooltip());
+
+    int keptOff = tooltipsKeptOff();
+    menu.popup();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return menu.get_mapped(); }, 5));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !tooltipShown() && tooltipsKeptOff() > keptOff; }, 5));
+    // Asked again while the menu is up: none comes.
+    button.trigger_tooltip_query();
+    XPointer::settle();
+    EXPECT_FALSE(tooltipShown());
+
+    menu.popdown();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !menu.get_mapped(); }, 5));
+    pointAt(button, 12, 12);
+    EXPECT_TRUE(showTooltip());
+    menu.unparent();
+    left.remove(button);
 }

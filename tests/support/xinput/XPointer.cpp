@@ -57,6 +57,11 @@ void XPointer::control(bool down) {
     XFlush(display());
 }
 
+void XPointer::alt(bool down) {
+    XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), XK_Alt_L), down, CurrentTime);
+    XFlush(display());
+}
+
 void XPointer::typeKey(unsigned long keysym, bool withControl) {
     if (withControl) control(true);
     XTestFakeKeyEvent(display(), XKeysymToKeycode(display(), keysym), True, CurrentTime);

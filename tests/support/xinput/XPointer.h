@@ -24,9 +24,10 @@ public:
     static void click(int number = 1);
     // One notch of the wheel, down (towards the user) or up.
     static void wheel(bool down);
-    // Holds or lets go of Shift, or of Control.
+    // Holds or lets go of Shift, of Control, or of Alt.
     static void shift(bool down);
     static void control(bool down);
+    static void alt(bool down);
     // Presses and lets go of a key (an X key symbol), with Control held when asked.
     static void typeKey(unsigned long keysym, bool withControl = false);
     // Types printable ASCII text key by key, holding Shift for the characters that need it.
