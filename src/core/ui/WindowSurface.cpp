@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "core/model/Profile.h"
 #include "core/ui/ChromePalette.h"
@@ -86,11 +87,24 @@ RgbaColor surfaceColor(const Profile& profile, bool dark) {
     return blendColor(ground, std::clamp(strength, 0.0, 1.0), tintColor(profile)).value_or(ground);
 }
 
-RgbaColor controlDotTint(bool dark, const RgbaColor& tint) {
-    RgbaColor base = greyColor(dark ? 1 : 0);
-    RgbaColor blended = blendColor(base, 0.08, tint).value_or(base);
-    blended.alpha = dark ? 0.32 : 0.25;
-    return blended;
+std::string leadingWindowButtons(std::string_view desktopLayout) {
+    std::vector<std::string> buttons;
+    std::string name;
+    auto take = [&] {
+        if ((name == "close" || name == "minimize" || name == "maximize") &&
+            std::find(buttons.begin(), buttons.end(), name) == buttons.end())
+            buttons.push_back(name);
+        name.clear();
+    };
+    for (char c : desktopLayout) {
+        if (c == ',' || c == ':') take();
+        else if (c != ' ') name += c;
+    }
+    take();
+    if (buttons.empty()) buttons.push_back("close");
+    std::string layout;
+    for (const auto& button : buttons) layout += (layout.empty() ? "" : ",") + button;
+    return layout + ":";
 }
 
 bool controlEnabled(int index, const ControlState& state) {

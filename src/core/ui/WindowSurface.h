@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/tabs/NavigationBubbleMotion.h"
 #include "core/web/WebPage.h"
@@ -53,9 +54,10 @@ struct SurfacePaint {
 };
 SurfacePaint surfacePaintBetween(const SurfacePaint& from, const SurfacePaint& to, double progress);
 
-// The idle dots of the window controls: white (dark) or black, 8 % towards the tint, at 0.32
-// (dark) or 0.25 alpha.
-RgbaColor controlDotTint(bool dark, const RgbaColor& tint);
+// The window's buttons for the toolkit, all at the leading side, in the order the desktop's
+// button layout gives them ("menu:minimize,maximize,close" gives "minimize,maximize,close:"):
+// close, minimise and maximise only, each once; a layout without any gives the close button.
+std::string leadingWindowButtons(std::string_view desktopLayout);
 
 // Whether a window control is enabled: close always; minimise outside full screen; the third
 // (full screen) only on a resizable browser window or in full screen, never during the

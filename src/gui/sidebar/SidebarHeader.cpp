@@ -82,12 +82,29 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     dragOverlay_.set_child(*dragArea_);
     dragOverlay_.set_hexpand(true);
     header_.append(dragOverlay_);
+    controls_ = std::make_unique<WindowControls>(window, false);
+    dragOverlay_.add_overlay(*controls_);
     if (auto* application = dynamic_cast<BrowserApplication*>(&window.application)) {
         indicator_ = std::make_unique<PerformanceIndicator>(window, application->makeResourceMonitor(), defaults);
         dragOverlay_.add_overlay(*indicator_);
-        dragOverlay_.signal_get_child_position().connect([this](Gtk::Widget* child, Gdk::Rectangle& at) {
+    }
+    dragOverlay_.signal_get_child_position().connect([this](Gtk::Widget* child, Gdk::Rectangle& at) {
+        int minimum = 0, natural = 0, ignored = -1;
+        if (child == controls_.get()) {
+            // Where the window keeps them: 9 points in and centred on the controls' line, which a
+            // floating card, inset 3 points, reaches 3 points sooner.
+            const double inset = floating_ ? 3 : 0;
+            child->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+            const int width = natural;
+            child->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
+            const int height = natural;
+            at = Gdk::Rectangle(static_cast<int>(std::lround(9 - inset)),
+                                static_cast<int>(std::lround(window_.chromeControlsCenterY.get() - inset - height / 2.0)),
+                                width, height);
+            return true;
+        }
+        {
             if (child != indicator_.get()) return false;
-            int minimum = 0, natural = 0, ignored = -1;
             child->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
             const int width = natural;
             child->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
@@ -97,8 +114,8 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
             at = Gdk::Rectangle(static_cast<int>(std::lround(center.x - width / 2.0)),
                                 static_cast<int>(std::lround(center.y - height / 2.0)), width, height);
             return true;
-        }, false);
-    }
+        }
+    }, false);
     auto navigate = [this](bool backward) { goOneStep(window_, backward); };
     back_ = std::make_unique<IconButton>(MirlIcon::back, "back", 16, [navigate] { navigate(true); }, defaults);
     forward_ = std::make_unique<IconButton>(MirlIcon::forward, "forward", 16, [navigate] { navigate(false); },
@@ -180,6 +197,7 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
 
 SidebarHeader::~SidebarHeader() {
     if (indicator_) dragOverlay_.remove_overlay(*indicator_);
+    dragOverlay_.remove_overlay(*controls_);
     dragOverlay_.unset_child();
     menu_.unparent();
     addressButton_.unset_child();
@@ -209,6 +227,8 @@ void SidebarHeader::update(bool dark, bool floating) {
     }
     static_cast<ShiftedRow&>(*navigationRow_)
         .setShift(headerNavigationShift(window_.chromeControlsCenterY.get(), floating));
+    controls_->set_visible(window_.preferences().effectiveSidebarOnlyChrome());
+    controls_->update(dark);
     auto tab = window_.selectedTab();
     std::optional<ToolbarRules::TabFacts> facts;
     if (tab) facts = ToolbarRules::facts(*tab);

@@ -23,6 +23,7 @@ class BrowserWindowState;
 class IconButton;
 class PerformanceIndicator;
 class UserDefaults;
+class WindowControls;
 class WindowDragArea;
 
 // Pango markup for the runs of the address label on a dark or light chrome: the site strong,
@@ -46,6 +47,8 @@ public:
     IconButton& forwardButton() { return *forward_; }
     // None when the window's application keeps no resource monitor (a bare model in tests).
     PerformanceIndicator* performanceIndicator() { return indicator_.get(); }
+    // The window's buttons at the header's leading corner, shown with sidebar-only chrome.
+    WindowControls& windowControls() { return *controls_; }
 
 private:
     void openSiteSettings(bool toggle);
@@ -55,8 +58,9 @@ private:
     UserDefaults* defaults_;
     Gtk::Box header_;
     std::unique_ptr<WindowDragArea> dragArea_;
-    // The drag area with the performance indicator laid over it.
+    // The drag area with the window's buttons and the performance indicator laid over it.
     Gtk::Overlay dragOverlay_;
+    std::unique_ptr<WindowControls> controls_;
     std::unique_ptr<PerformanceIndicator> indicator_;
     bool floating_ = false;
     double shownCenterY_ = -1;

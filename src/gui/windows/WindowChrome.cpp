@@ -6,6 +6,7 @@
 #include <gdkmm/seat.h>
 #include <gdkmm/device.h>
 #include <gtkmm/native.h>
+#include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
 
@@ -82,60 +83,66 @@ void WindowDragArea::beginMove(double x, double y) {
 }
 
 WindowControls::WindowControls(BrowserWindowState& state, bool fullscreenOnly)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 11), state_(state), fullscreenOnly_(fullscreenOnly) {
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0), state_(state), fullscreenOnly_(fullscreenOnly) {
     installContentStyles();
     add_css_class("mirl-window-controls");
     set_halign(Gtk::Align::START);
-    set_valign(Gtk::Align::START);
-    set_margin_start(9);
-    set_margin_top(9);
-    set_size_request(76 - 9, 32 - 9);
-    const char* classes[] = {"close", "minimize", "zoom"};
-    const char* labels[] = {"close window", "minimize window", "enter full screen"};
-    Gtk::Button* buttons[] = {&close_, &minimize_, &zoom_};
-    for (int i = 0; i < 3; ++i) {
-        buttons[i]->add_css_class("mirl-window-control");
-        buttons[i]->add_css_class(classes[i]);
-        buttons[i]->set_valign(Gtk::Align::START);
-        buttons[i]->set_focusable(false);
-        setAccessibleLabel(*buttons[i], labels[i]);
-        buttons[i]->set_tooltip_text(labels[i]);
-        append(*buttons[i]);
-    }
-    close_.signal_clicked().connect([this] {
+    set_valign(Gtk::Align::CENTER);
+    append(buttons_);
+    // The buttons' actions, taken here before the window's own: the same close, minimise and
+    // maximise, with the rules of the window's state (no minimising in full screen, no maximising
+    // during the onboarding) and, in full-screen mode, the third leaving full screen.
+    actions_ = Gio::SimpleActionGroup::create();
+    actions_->add_action("close", [this] {
         if (auto* w = window()) w->close();
     });
-    minimize_.signal_clicked().connect([this] {
+    actions_->add_action("minimize", [this] {
         if (auto* w = window(); w && !w->is_fullscreen()) w->minimize();
     });
-    zoom_.signal_clicked().connect([this] {
-        if (auto* w = window()) w->is_fullscreen() ? w->unfullscreen() : w->fullscreen();
+    actions_->add_action("toggle-maximized", [this] {
+        auto* w = window();
+        if (!w) return;
+        if (fullscreenOnly_ || w->is_fullscreen())
+            w->unfullscreen();
+        else
+            w->is_maximized() ? w->unmaximize() : w->maximize();
     });
-    setHovering(false);
+    insert_action_group("window", actions_);
+    followLayout();
+    if (auto settings = Gtk::Settings::get_default())
+        connections_.push_back(
+            settings->property_gtk_decoration_layout().signal_changed().connect([this] { followLayout(); }));
+    connections_.push_back(signal_realize().connect([this] {
+        for (auto& connection : windowConnections_) connection.disconnect();
+        windowConnections_.clear();
+        if (auto* w = window()) {
+            windowConnections_.push_back(
+                w->property_fullscreened().signal_changed().connect([this] { updateActions(); }));
+            windowConnections_.push_back(w->property_resizable().signal_changed().connect([this] { updateActions(); }));
+        }
+        updateActions();
+    }));
+    connections_.push_back(state_.application.onboardingVisible.changed().connect([this] { updateActions(); }));
+    updateActions();
+}
+
+WindowControls::~WindowControls() {
+    for (auto& connection : connections_) connection.disconnect();
+    for (auto& connection : windowConnections_) connection.disconnect();
 }
 
 Gtk::Window* WindowControls::window() const { return dynamic_cast<Gtk::Window*>(const_cast<WindowControls*>(this)->get_root()); }
 
-void WindowControls::setHovering(bool hovering) {
-    hovering_ = hovering;
-    if (hovering_ || fullscreenOnly_) remove_css_class("idle");
-    else add_css_class("idle");
+void WindowControls::followLayout() {
+    auto settings = Gtk::Settings::get_default();
+    std::string desktop = settings ? settings->property_gtk_decoration_layout().get_value().raw() : std::string();
+    auto layout = WindowSurface::leadingWindowButtons(desktop);
+    if (layout == layout_) return;
+    layout_ = layout;
+    buttons_.set_decoration_layout(layout_);
 }
 
-void WindowControls::update(bool dark, const RgbaColor& tint) {
-    dark_ = dark;
-    // Idle dots take the tint of the window's profile, as the chrome around them does.
-    std::string dots = ".mirl-window-controls.idle .mirl-window-control { background-image: none; background-color: " +
-                       cssColor(WindowSurface::controlDotTint(dark, tint)) + "; }";
-    if (dots != dotStyle_) {
-        dotStyle_ = dots;
-        if (!dotProvider_) {
-            dotProvider_ = Gtk::CssProvider::create();
-            for (auto* button : {&close_, &minimize_, &zoom_})
-                button->get_style_context()->add_provider(dotProvider_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        }
-        dotProvider_->load_from_data(dots);
-    }
+void WindowControls::updateActions() {
     auto* w = window();
     WindowSurface::ControlState controls;
     controls.fullscreen = w && w->is_fullscreen();
@@ -143,11 +150,16 @@ void WindowControls::update(bool dark, const RgbaColor& tint) {
     controls.onboarding = state_.application.onboardingVisible.get();
     controls.resizable = !w || w->get_resizable();
     controls.fullscreenOnly = fullscreenOnly_;
-    Gtk::Button* buttons[] = {&close_, &minimize_, &zoom_};
-    for (int i = 0; i < 3; ++i) buttons[i]->set_sensitive(WindowSurface::controlEnabled(i, controls));
-    const char* zoomLabel = controls.fullscreen ? "exit full screen" : "enter full screen";
-    setAccessibleLabel(zoom_, zoomLabel);
-    zoom_.set_tooltip_text(zoomLabel);
+    for (auto [index, name] : {std::pair{1, "minimize"}, std::pair{2, "toggle-maximized"}})
+        if (auto action = std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action(name)))
+            action->set_enabled(WindowSurface::controlEnabled(index, controls));
+}
+
+void WindowControls::update(bool dark) {
+    if (dark == dark_) return;
+    dark_ = dark;
+    if (dark_) add_css_class("dark");
+    else remove_css_class("dark");
 }
 
 ProfileWindowSurface::ProfileWindowSurface() {

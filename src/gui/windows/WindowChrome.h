@@ -1,13 +1,14 @@
 #pragma once
 
+#include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
-#include <gtkmm/cssprovider.h>
 #include <gtkmm/widget.h>
+#include <gtkmm/windowcontrols.h>
 
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/ui/WindowSurface.h"
 #include "core/web/WebPage.h"
@@ -41,30 +42,35 @@ private:
     int button_ = 1;
 };
 
-// The window's own close, minimise and full-screen buttons at the top-leading corner: grey
-// dots at rest that show the coloured buttons while the pointer is over them (or always, in
-// full-screen mode).
+// The window's close, minimise and maximise buttons as the desktop's theme draws them, in the
+// order of the desktop's button layout, all at the leading corner where the window keeps them.
+// They take the ink of what they stand on. In full-screen mode (`fullscreenOnly`, shown only in
+// full screen) the third button leaves full screen; minimising waits until the window is back.
 class WindowControls : public Gtk::Box {
 public:
     WindowControls(BrowserWindowState& state, bool fullscreenOnly);
+    ~WindowControls() override;
 
     // `dark`: whether what the controls stand on draws dark.
-    void update(bool dark, const RgbaColor& tint);
-    void setHovering(bool hovering);
+    void update(bool dark);
     bool drawsDark() const { return dark_; }
-    Gtk::Button& button(int index) { return index == 0 ? close_ : index == 1 ? minimize_ : zoom_; }
+    // The toolkit's controls, and the layout they were given ("minimize,maximize,close:").
+    Gtk::WindowControls& buttons() { return buttons_; }
+    const std::string& layout() const { return layout_; }
 
 private:
     Gtk::Window* window() const;
+    void followLayout();
+    void updateActions();
 
     BrowserWindowState& state_;
     bool fullscreenOnly_;
-    bool hovering_ = false;
     bool dark_ = false;
-    Gtk::Button close_, minimize_, zoom_;
-    Glib::RefPtr<Gtk::CssProvider> dotProvider_;
-    std::string dotStyle_;
-    HoverTracking hover_{*this, [this](bool inside) { setHovering(inside); }};
+    std::string layout_;
+    Gtk::WindowControls buttons_{Gtk::PackType::START};
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    std::vector<sigc::connection> connections_;
+    std::vector<sigc::connection> windowConnections_;
 };
 
 // The profile's coloured surface behind the whole window: its tint at the opacity its window

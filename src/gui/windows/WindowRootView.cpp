@@ -238,14 +238,17 @@ void WindowRootView::update() {
     // or lighten against the window's own scheme.
     const bool overToolbar = !sidebarOut && pageArea_->showsToolbar();
     const bool controlsDark = overToolbar ? pageArea_->toolbar().palette().dark : dark;
-    controls_->update(controlsDark, WindowSurface::tintColor(profile));
-    // Full screen hides the desktop's own buttons; with the window's own chrome (sidebar-only
-    // chrome turned off) the full-screen controls take their place while the window shows them.
-    const bool fullscreenControls = state_.isFullscreen.get() && state_.fullscreenControlsVisible.get() &&
-                                    prefs.sidebarOnlyChrome == false;
+    // Sidebar-only chrome keeps the controls in the sidebar's header: they come and go with it,
+    // never over the page. The window's own chrome keeps them here, over the toolbar's leading
+    // space or the sidebar's corner, and in full screen shows the full-screen controls while the
+    // window asks for them.
+    const bool sidebarChrome = prefs.effectiveSidebarOnlyChrome();
+    const bool fullscreen = state_.isFullscreen.get();
+    const bool fullscreenControls = fullscreen && state_.fullscreenControlsVisible.get() && !sidebarChrome;
+    controls_->set_visible(!sidebarChrome && !fullscreen);
+    controls_->update(controlsDark);
     fullscreenControls_->set_visible(fullscreenControls);
-    controls_->set_visible(!fullscreenControls);
-    if (fullscreenControls) fullscreenControls_->update(controlsDark, WindowSurface::tintColor(profile));
+    fullscreenControls_->update(controlsDark);
     queue_allocate();
 }
 
@@ -288,10 +291,11 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
             baseline);
     }
     fill(hoverStrip_, 0, 0, 8, height);
+    // In the top bar's leading 76 × 32 points, 9 points in from its leading edge.
     for (auto* controls : {controls_.get(), fullscreenControls_.get()}) {
-        int m = 0, n = 0;
-        controls->measure(Gtk::Orientation::HORIZONTAL, -1, m, n, m, n);
-        fill(*controls, 0, 0, std::max(76, n), 32);
+        int minimum = 0, natural = 0, ignored = -1;
+        controls->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        fill(*controls, 9, 0, std::max(76 - 9, natural), 32);
     }
     if (switcher_) fill(*switcher_, 0, 0, width, height);
     if (omnibar_) fill(*omnibar_, 0, 0, width, height);

@@ -130,12 +130,26 @@ TEST(WindowSurface, ControlsCentreAndStates) {
     EXPECT_FALSE(WindowSurface::controlEnabled(2, S{false, true, false, true, true}));
     EXPECT_TRUE(WindowSurface::controlEnabled(2, S{true, true, false, true, true}));
     EXPECT_FALSE(WindowSurface::controlEnabled(2, S{false, true, false, false, false}));
+}
 
-    auto dot = WindowSurface::controlDotTint(true, RgbaColor{0, 0, 1, 1});
-    EXPECT_NEAR(dot.red, 0.92, 1e-12);
-    EXPECT_NEAR(dot.blue, 1, 1e-12);
-    EXPECT_EQ(dot.alpha, 0.32);
-    EXPECT_EQ(WindowSurface::controlDotTint(false, RgbaColor{0, 0, 1, 1}).alpha, 0.25);
+TEST(WindowSurface, TheWindowButtonsFollowTheDesktopsLayoutAtTheLeadingSide) {
+    struct Case {
+        const char* desktop;
+        const char* layout;
+    };
+    const Case cases[] = {
+        {"menu:minimize,maximize,close", "minimize,maximize,close:"},
+        {"close,minimize,maximize:", "close,minimize,maximize:"},
+        {"appmenu:close", "close:"},
+        {"icon:close", "close:"},
+        {"close:maximize", "close,maximize:"},
+        {" minimize , close : ", "minimize,close:"},
+        {"close,close:close", "close:"},
+        {"menu:", "close:"},
+        {"", "close:"},
+        {"spacer,unknown:minimize", "minimize:"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(WindowSurface::leadingWindowButtons(c.desktop), c.layout) << c.desktop;
 }
 
 TEST(WindowSurface, AProfileSwitchBlendsColourAndOpacityAlongASpringWithoutBounce) {

@@ -202,13 +202,20 @@ TEST_F(WindowContentTest, TheDividerAndTheWindowControlsLightUnderThePointer) {
     };
     auto until = [](auto condition) { return test::runMainLoopUntil(condition, 5); };
 
+    // The theme's close button, lit as the theme lights it.
+    Gtk::Widget* close = nullptr;
+    for (auto* child = controls.buttons().get_first_child(); child; child = child->get_next_sibling())
+        if (child->has_css_class("close")) close = child;
+    ASSERT_TRUE(close);
+    auto lit = [&] { return (close->get_state_flags() & Gtk::StateFlags::PRELIGHT) != Gtk::StateFlags{}; };
+
     pointAt(divider);
     EXPECT_TRUE(until([&] { return divider.hovered(); }));
-    EXPECT_TRUE(controls.has_css_class("idle"));
-    pointAt(controls);
-    EXPECT_TRUE(until([&] { return !divider.hovered() && !controls.has_css_class("idle"); }));
+    EXPECT_FALSE(lit());
+    pointAt(*close);
+    EXPECT_TRUE(until([&] { return !divider.hovered() && lit(); }));
     pointAt(*surface->hosts()[0]);
-    EXPECT_TRUE(until([&] { return controls.has_css_class("idle"); }));
+    EXPECT_TRUE(until([&] { return !lit(); }));
     EXPECT_FALSE(divider.hovered());
 }
 
@@ -291,13 +298,18 @@ TEST_F(WindowContentTest, FullScreenShowsItsOwnControlsWithTheWindowsOwnChrome) 
     EXPECT_TRUE(root->fullscreenControls().get_visible());
     EXPECT_FALSE(root->controls().get_visible());
 
-    // With sidebar-only chrome the sidebar's controls stay, in full screen too.
+    // With sidebar-only chrome the sidebar's header holds the controls, in full screen too:
+    // none stand here, over the page.
     auto preferences = app.preferences();
     preferences.sidebarOnlyChrome = true;
     app.setPreferences(preferences);
     root->update();
     EXPECT_FALSE(root->fullscreenControls().get_visible());
-    EXPECT_TRUE(root->controls().get_visible());
+    EXPECT_FALSE(root->controls().get_visible());
+    state->isFullscreen = false;
+    root->update();
+    EXPECT_FALSE(root->controls().get_visible());
+    state->isFullscreen = true;
 
     preferences.sidebarOnlyChrome = false;
     app.setPreferences(preferences);
@@ -355,6 +367,13 @@ TEST_F(WindowContentTest, TheToolbarsPerformanceIndicatorFollowsTheModesAndItsPo
 
     test::XPointer::move(test::XPointer::centreOf(*indicator));
     test::XPointer::settle();
+    // The window's buttons keep to the bar's leading space, short of the indicator.
+    {
+        double controlsEnd = 0, indicatorStart = 0, ignored = 0;
+        root->controls().translate_coordinates(*root, root->controls().get_width(), 0, controlsEnd, ignored);
+        indicator->translate_coordinates(*root, 0, 0, indicatorStart, ignored);
+        EXPECT_LE(controlsEnd, indicatorStart);
+    }
     test::XPointer::click();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return indicator->popover().get_visible(); }));
     EXPECT_FALSE(indicator->powerSaverSwitch().get_sensitive());

@@ -36,6 +36,8 @@
 #include "gui/sidebar/HoverCard.h"
 #include "gui/windows/WindowRootView.h"
 #include "gui/windows/PerformanceIndicator.h"
+#include "gui/windows/WindowChrome.h"
+#include "gui/windows/WindowRootView.h"
 #include "support/LoopbackServer.h"
 #include "support/ManualClock.h"
 #include "support/HeldTimersMainQueue.h"
@@ -1840,6 +1842,49 @@ TEST_F(SidebarViewTest, TheNavigationButtonsStandLevelWithTheWindowControlsAndRi
 
     state->chromeControlsCenterY = 22;
     EXPECT_TRUE(stand(19)) << middleOf(header.backButton());
+}
+
+// With sidebar-only chrome the theme's own window buttons stand at the header's leading corner,
+// in the desktop's order, at the same place of the window docked or floating, and leave with the
+// sidebar: never over the page.
+TEST_F(SidebarViewTest, TheWindowsOwnButtonsStandInTheHeaderAndGoWithTheSidebar) {
+    ASSERT_TRUE(state->preferences().effectiveSidebarOnlyChrome());
+    auto& dock = dockOf(*window);
+    auto& controls = sidebar().header().windowControls();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return controls.get_mapped() && controls.get_width() > 0; }, 60));
+    auto settings = Gtk::Settings::get_default();
+    EXPECT_EQ(controls.buttons().get_decoration_layout().raw(),
+              WindowSurface::leadingWindowButtons(settings->property_gtk_decoration_layout().get_value().raw()));
+    std::vector<std::string> shown;
+    for (auto* child = controls.buttons().get_first_child(); child; child = child->get_next_sibling())
+        for (const char* kind : {"close", "minimize", "maximize"})
+            if (child->get_visible() && child->has_css_class(kind)) shown.push_back(kind);
+    EXPECT_FALSE(shown.empty());
+    auto placeInWindow = [&] {
+        double x = -1, y = -1;
+        controls.translate_coordinates(*window, 0, controls.get_height() / 2.0, x, y);
+        return std::pair{x, y};
+    };
+    auto docked = placeInWindow();
+    EXPECT_NEAR(docked.first, 9, 0.5);
+    EXPECT_NEAR(docked.second, state->chromeControlsCenterY.get(), 1);
+    test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "window-buttons-docked");
+
+    // Floating: the card is inset, the buttons are not.
+    state->sidebarPresented = false;
+    state->hoveredSidebar = true;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().floating() && !dock.moving(); }, 60));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto floating = placeInWindow();
+        return std::abs(floating.first - docked.first) <= 0.5 && std::abs(floating.second - docked.second) <= 1;
+    }, 30)) << placeInWindow().first << "," << placeInWindow().second;
+
+    // Hidden with the sidebar: nothing of them is drawn over the page.
+    state->hoveredSidebar = false;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.shown() && !dock.moving(); }, 60));
+    EXPECT_FALSE(controls.is_drawable());
+    EXPECT_FALSE(window->rootView().controls().get_visible());
 }
 
 // A sidebar revealed under a resting pointer learns at the end of its slide that the pointer is
