@@ -17,6 +17,8 @@ MenuItemDefinition action(const char* title, const char* name, std::vector<std::
 
 std::string menuCommandAction(MenuCommand c) { return std::string("app.") + toString(c); }
 
+// A command's first key is the one its menu shows; the others are the keys Linux users reach
+// for first (Alt+arrows, F5, F6, Ctrl+Page Up and Down), where they are free.
 std::vector<MenuDefinition> menuBarLayout() {
     return {
         {"mirl",
@@ -41,7 +43,7 @@ std::vector<MenuDefinition> menuBarLayout() {
            action("Paste and Match Style", "app.pastePlain", {"<Control><Alt><Shift>v"}),
            action("Delete", "app.delete"), action("Select All", "app.selectAll", {"<Control>a"})},
           {command("Find on Page", C::find, {"<Control>f"}),
-           command("Search or Enter URL", C::location, {"<Control>l"}),
+           command("Search or Enter URL", C::location, {"<Control>l", "F6"}),
            command("Copy Current URL", C::copyURL, {"<Control><Shift>c"}),
            command("Search Commands…", C::wonderbarCommands, {"<Control><Shift>p"})},
           // GTK's own emoji key: Ctrl+Space, which the platform used, switches input methods here.
@@ -54,8 +56,8 @@ std::vector<MenuDefinition> menuBarLayout() {
            // Ctrl+Alt+T opens a terminal on most desktops.
            command("Toggle Tray", C::tray, {"<Control><Alt>y"}),
            command("Toggle Side Chat", C::sideChat, {"<Control><Shift>l"}),
-           command("Summarize Page", C::summarize), command("Reload", C::reload, {"<Control>r"}),
-           command("Reload Without Cache", C::reloadFromOrigin, {"<Control><Shift>r"}),
+           command("Summarize Page", C::summarize), command("Reload", C::reload, {"<Control>r", "F5"}),
+           command("Reload Without Cache", C::reloadFromOrigin, {"<Control><Shift>r", "<Control>F5"}),
            command("Reading View", C::reader, {"<Control><Alt>r"})},
           {command("Zoom In", C::zoomIn, {"<Control>plus", "<Control>equal"}),
            command("Zoom Out", C::zoomOut, {"<Control>minus"}),
@@ -64,7 +66,8 @@ std::vector<MenuDefinition> menuBarLayout() {
           {action("Enter Full Screen", "app.fullScreen", {"F11"})}},
          ""},
         {"History",
-         {{command("Back", C::back, {"<Control>bracketleft"}), command("Forward", C::forward, {"<Control>bracketright"}),
+         {{command("Back", C::back, {"<Control>bracketleft", "<Alt>Left"}),
+           command("Forward", C::forward, {"<Control>bracketright", "<Alt>Right"}),
            command("Show History", C::history, {"<Control>y"})},
           {command("Reopen Closed Tab", C::reopenTab, {"<Control><Shift>t"}),
            command("Reopen Last Closed Window", C::reopenWindow, {"<Control><Alt><Shift>n"})}},
@@ -74,8 +77,8 @@ std::vector<MenuDefinition> menuBarLayout() {
            command("Show Favorites", C::favorites, {"<Control><Shift>b"})}},
          "bookmarks"},
         {"Tab",
-         {{command("Next Tab", C::nextTab, {"<Control>Tab"}),
-           command("Previous Tab", C::previousTab, {"<Control><Shift>Tab"}),
+         {{command("Next Tab", C::nextTab, {"<Control>Tab", "<Control>Page_Down"}),
+           command("Previous Tab", C::previousTab, {"<Control><Shift>Tab", "<Control>Page_Up"}),
            command("Pin or Unpin Tab", C::pin), command("Duplicate Tab", C::duplicate),
            command("Downloads", C::downloads, {"<Control><Shift>j"})}},
          ""},

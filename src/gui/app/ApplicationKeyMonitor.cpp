@@ -3,6 +3,7 @@
 #include <gtkmm/gestureclick.h>
 
 #include <deque>
+#include <utility>
 
 #include "gui/page/RecentInput.h"
 #include "gui/page/WindowPageKeys.h"
@@ -117,6 +118,8 @@ struct Monitor {
     WindowKeyTarget target{window};
     KeyRepeatTracker keys;
     bool altHeld = false;
+    // Alt is down with nothing else pressed since: its release alone shows or hides the bar.
+    bool altAlone = false;
     Glib::RefPtr<Gtk::EventControllerFocus> menuFocus;
     WindowPageKeys pageKeys{window};
     // The last key presses seen, each with whether it was a repeat, held so that their
@@ -161,7 +164,7 @@ struct Monitor {
         if (window.get_show_menubar()) return;
         window.set_show_menubar(true);
         if (auto* bar = menuBarOf(window)) {
-            // Hide again once focus has left the bar and its menus.
+            // Hide again once focus has been in the bar or its menus and has left them.
             menuFocus = Gtk::EventControllerFocus::create();
             menuFocus->signal_leave().connect([this] {
                 beforeNextFrame([this] {
@@ -199,9 +202,20 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
             event.repeat = monitor->pressRepeats(
                 gtk_event_controller_get_current_event(GTK_EVENT_CONTROLLER(controller)), event.key);
             RecentInput::recordKey(keyval, state, event.repeat);
-            if (isAlt(keyval) && !event.repeat) {
-                monitor->altHeld = true;
-                monitor->showMenuBar();
+            // The bar comes on a lone press and release of Alt, never while Alt is held for a
+            // chord (Alt+Left goes back without it).
+            if (isAlt(keyval)) {
+                if (!event.repeat) {
+                    monitor->altHeld = true;
+                    monitor->altAlone = true;
+                }
+            } else {
+                monitor->altAlone = false;
+                if (keyval == GDK_KEY_Escape && event.modifiers == 0 && !monitor->menuBarHasFocus() &&
+                    monitor->window.get_show_menubar()) {
+                    monitor->hideMenuBar();
+                    return true;
+                }
             }
             // F10 shows the bar; the window's own F10 then opens its first menu.
             if (keyval == GDK_KEY_F10 && event.modifiers == 0) monitor->showMenuBar();
@@ -213,7 +227,10 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
         monitor->keys.released(event.key);
         if (isAlt(keyval)) {
             monitor->altHeld = false;
-            if (!monitor->menuBarHasFocus()) monitor->hideMenuBar();
+            if (std::exchange(monitor->altAlone, false)) {
+                if (!monitor->window.get_show_menubar()) monitor->showMenuBar();
+                else if (!monitor->menuBarHasFocus()) monitor->hideMenuBar();
+            }
         }
         monitor->handle(event, controller, keyval, state);
     });
@@ -230,8 +247,16 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
     auto clicks = Gtk::GestureClick::create();
     clicks->set_button(0);
     clicks->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    clicks->signal_pressed().connect(
-        [clicks = clicks.get()](int, double, double) { RecentInput::recordClick(clicks->get_current_button(), true); });
+    clicks->signal_pressed().connect([monitor, clicks = clicks.get()](int, double x, double y) {
+        RecentInput::recordClick(clicks->get_current_button(), true);
+        // A click makes a held Alt part of a chord; one outside the shown bar puts it away.
+        monitor->altAlone = false;
+        if (!monitor->window.get_show_menubar()) return;
+        auto* bar = menuBarOf(monitor->window);
+        auto* picked = monitor->window.pick(x, y);
+        if (bar && picked && (picked->gobj() == bar || gtk_widget_is_ancestor(picked->gobj(), bar))) return;
+        if (!monitor->menuBarHasFocus()) monitor->hideMenuBar();
+    });
     clicks->signal_released().connect(
         [clicks = clicks.get()](int, double, double) { RecentInput::recordClick(clicks->get_current_button(), false); });
     window.add_controller(clicks);
@@ -240,6 +265,7 @@ void ApplicationKeyMonitor::attach(MirlBrowserWindow& window) {
         if (!monitor->window.is_active()) {
             monitor->keys.reset();
             monitor->altHeld = false;
+            monitor->altAlone = false;
         }
     });
 }

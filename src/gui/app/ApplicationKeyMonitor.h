@@ -13,8 +13,9 @@ namespace mirl {
 class MirlBrowserWindow;
 
 // Sees every key of a browser window before the page or any widget does and runs the
-// application's key rules on it. It also shows the menu bar strip while Alt is held or after
-// F10, and hides it again once its menus close.
+// application's key rules on it. It also shows the menu bar strip after a lone press and
+// release of Alt (or F10), and hides it again on the next lone Alt, Escape, a click elsewhere
+// or once its menus close.
 class ApplicationKeyMonitor {
 public:
     // Installs the monitor on the window; it lives as long as the window.

@@ -173,13 +173,24 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     buttons_.append(buttonGap_);
     buttons_.append(agree_);
     set_default_widget(agree_);
-    // Escape is the cancel key: it quits like the button.
+    // Escape is the cancel key: it quits like the button. Return is the default key: it agrees
+    // like the button, wherever the focus is, and only while the button is enabled.
     auto keys = Gtk::EventControllerKey::create();
+    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
     keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType) {
-            if (key != GDK_KEY_Escape) return false;
-            agreement_.decline();
-            return true;
+        [this](guint key, guint, Gdk::ModifierType state) {
+            const auto held = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                                       Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::SUPER_MASK);
+            if (held != Gdk::ModifierType{}) return false;
+            if (key == GDK_KEY_Escape) {
+                agreement_.decline();
+                return true;
+            }
+            if (key == GDK_KEY_Return || key == GDK_KEY_KP_Enter || key == GDK_KEY_ISO_Enter) {
+                if (agreeAction_->get_enabled()) agreement_.accept();
+                return true;
+            }
+            return false;
         },
         false);
     add_controller(keys);

@@ -1,6 +1,7 @@
 #include "gui/windows/AuxiliaryWindows.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/separator.h>
 
 #include "core/ui/AboutLinks.h"
@@ -124,6 +125,19 @@ SettingsWindow::SettingsWindow() {
     column_.append(heading_);
     column_.append(detail_);
     set_child(column_);
+    // Escape closes the window, once what has the focus (a menu, a field's own use of the key)
+    // has passed it on.
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType state) {
+            const auto held = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
+                                       Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::SUPER_MASK);
+            if (key != GDK_KEY_Escape || held != Gdk::ModifierType{}) return false;
+            close();
+            return true;
+        },
+        false);
+    add_controller(keys);
 }
 
 SettingsWindow::~SettingsWindow() {

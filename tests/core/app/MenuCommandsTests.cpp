@@ -357,6 +357,15 @@ TEST(MenuLayout, TheBarHoldsEveryCommandOnceWithItsKeys) {
     for (auto kept : {"<Control><Alt>t", "<Control><Alt>Left", "<Control><Alt>Right", "<Control>space"})
         EXPECT_EQ(accels.count(kept), 0u) << kept;
     EXPECT_EQ(menuCommandAccels(MenuCommand::previousTab).front(), "<Control><Shift>Tab");
+    // The desktop's usual keys are aliases after each command's own.
+    using Keys = std::vector<std::string>;
+    EXPECT_EQ(menuCommandAccels(MenuCommand::back), (Keys{"<Control>bracketleft", "<Alt>Left"}));
+    EXPECT_EQ(menuCommandAccels(MenuCommand::forward), (Keys{"<Control>bracketright", "<Alt>Right"}));
+    EXPECT_EQ(menuCommandAccels(MenuCommand::reload), (Keys{"<Control>r", "F5"}));
+    EXPECT_EQ(menuCommandAccels(MenuCommand::reloadFromOrigin), (Keys{"<Control><Shift>r", "<Control>F5"}));
+    EXPECT_EQ(menuCommandAccels(MenuCommand::location), (Keys{"<Control>l", "F6"}));
+    EXPECT_EQ(menuCommandAccels(MenuCommand::nextTab), (Keys{"<Control>Tab", "<Control>Page_Down"}));
+    EXPECT_EQ(menuCommandAccels(MenuCommand::previousTab), (Keys{"<Control><Shift>Tab", "<Control>Page_Up"}));
     EXPECT_EQ(menuCommandAccels(MenuCommand::source), std::vector<std::string>{"<Control><Alt>u"});
     EXPECT_TRUE(menuCommandAccels(MenuCommand::pin).empty());
 }

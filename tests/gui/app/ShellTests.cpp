@@ -472,9 +472,25 @@ TEST_F(ShellTest, TheKeyMonitorTypesIntoTheAddressBarAndAltShowsTheMenuBar) {
     EXPECT_TRUE(press(widget, GDK_KEY_s, GDK_CONTROL_MASK));
     release(widget, GDK_KEY_s, GDK_CONTROL_MASK);
 
+    // The menu bar comes on a lone press and release of Alt, not while Alt is held.
     EXPECT_FALSE(nativeWindow().get_show_menubar());
     press(widget, GDK_KEY_Alt_L);
+    EXPECT_FALSE(nativeWindow().get_show_menubar());
+    release(widget, GDK_KEY_Alt_L, GDK_ALT_MASK);
     EXPECT_TRUE(nativeWindow().get_show_menubar());
+    // The next lone Alt puts it away, and so does Escape.
+    press(widget, GDK_KEY_Alt_L);
+    release(widget, GDK_KEY_Alt_L, GDK_ALT_MASK);
+    EXPECT_FALSE(nativeWindow().get_show_menubar());
+    press(widget, GDK_KEY_Alt_R);
+    release(widget, GDK_KEY_Alt_R, GDK_ALT_MASK);
+    ASSERT_TRUE(nativeWindow().get_show_menubar());
+    EXPECT_TRUE(press(widget, GDK_KEY_Escape));
+    EXPECT_FALSE(nativeWindow().get_show_menubar());
+    // Alt held for a chord (Alt+Left) never shows it, even when Alt comes up last.
+    press(widget, GDK_KEY_Alt_L);
+    press(widget, GDK_KEY_Left, GDK_ALT_MASK);
+    release(widget, GDK_KEY_Left, GDK_ALT_MASK);
     release(widget, GDK_KEY_Alt_L, GDK_ALT_MASK);
     EXPECT_FALSE(nativeWindow().get_show_menubar());
 }

@@ -165,6 +165,43 @@ TEST_F(PageKeysTest, RealKeysOpenTheFindBarFindAndStep) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().findVisible.get(); }));
 }
 
+// The keys Linux users reach for first do what the menus' own keys do, from a focused page too:
+// Alt+Left and Alt+Right go back and forward, F5 reloads, F6 opens the address bar, Ctrl+Page Up
+// and Ctrl+Page Down pick the tab before and after.
+TEST_F(PageKeysTest, TheDesktopsUsualKeysGoBackAndForwardReloadFocusTheAddressAndSwitchTabs) {
+    auto first = openPage("/haystack", "haystack");
+    auto tab = openPage("/haystack", "haystack", true);
+    tab->load(*Url::parse(server.url("/game")));
+    ASSERT_TRUE(test::waitForPage(*tab, "game"));
+    state().focusPage();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
+    auto withAlt = [](unsigned long key) {
+        test::XPointer::alt(true);
+        typeKey(key);
+        test::XPointer::alt(false);
+    };
+    withAlt(XK_Left);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "haystack" && !tab->loading.get(); }));
+    // The chord shows no menu bar.
+    EXPECT_FALSE(window().get_show_menubar());
+    withAlt(XK_Right);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "game" && !tab->loading.get(); }));
+
+    pageValue(*tab, "window.marked = 'yes'; ''");
+    ASSERT_EQ(pageValue(*tab, "String(window.marked)"), "yes");
+    typeKey(XK_F5);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get() && pageValue(*tab, "String(window.marked)") == "undefined"; }));
+
+    ASSERT_EQ(state().selectedTab(), tab);
+    typeKey(XK_Page_Up, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().selectedTab() == first; }));
+    typeKey(XK_Page_Down, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().selectedTab() == tab; }));
+
+    typeKey(XK_F6);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state().omnibarVisible.get(); }));
+}
+
 TEST_F(PageKeysTest, KeysLetGoForThePageReachItsListenersAsKeyUps) {
     // What the window sends when a held key's release can't reach the page: the page's own
     // listeners hear a key-up for each key, from the browser's world.

@@ -24,6 +24,7 @@
 #include "support/ScreenCapture.h"
 #include "support/TempDir.h"
 #include "support/WebApplication.h"
+#include "support/xinput/XPointer.h"
 
 using namespace mirl;
 
@@ -100,6 +101,57 @@ TEST_F(AuxiliaryWindowTest, TheTermsWindowSwitchesTextsByItsOwnLinksAndAgreesOnl
     EXPECT_EQ(brokenWindow.errorLabel().get_text().raw(), LegalAcceptance::loadFailureMessage);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !brokenWindow.agreeButton().get_sensitive(); }, 10));
     brokenWindow.hide();
+}
+
+TEST_F(AuxiliaryWindowTest, ReturnOnTheTermsWindowAgreesWhereverTheFocusIsAndOnlyWithAllTexts) {
+    using Keys = test::XPointer;
+    test::TempDir home;
+    LegalAcceptance::Options options;
+    options.bundleIdentifier = "app.quorvel.mirl";
+    options.receipt = legalReceiptPath(home / "data", options.bundleIdentifier);
+    int declined = 0;
+    options.terminate = [&] { ++declined; };
+
+    // Without the texts, Return agrees to nothing.
+    auto missing = options;
+    missing.lookup = [](std::string_view) -> std::optional<std::string> { return std::nullopt; };
+    LegalAcceptance broken(missing);
+    LegalAcceptanceWindow brokenWindow(broken);
+    brokenWindow.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return brokenWindow.is_active(); }, 30));
+    Keys::typeKey(GDK_KEY_Return);
+    Keys::settle();
+    EXPECT_FALSE(broken.isAccepted.get());
+    EXPECT_EQ(declined, 0);
+    brokenWindow.hide();
+
+    // With them, Return agrees, even while the focus is on the other button.
+    LegalAcceptance agreement(options);
+    LegalAcceptanceWindow window(agreement);
+    window.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return window.is_active() && window.agreeButton().get_sensitive(); }, 30));
+    auto* quit = find(window, "quit mirl");
+    ASSERT_TRUE(quit);
+    quit->grab_focus();
+    Keys::typeKey(GDK_KEY_Return);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return agreement.isAccepted.get(); }, 10));
+    EXPECT_EQ(declined, 0);
+    window.hide();
+}
+
+TEST_F(AuxiliaryWindowTest, EscapeClosesTheSettingsWindow) {
+    using Keys = test::XPointer;
+    SettingsWindow settings;
+    settings.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return settings.is_active(); }, 30));
+    // A modified Escape is not the window's.
+    Keys::shift(true);
+    Keys::typeKey(GDK_KEY_Escape);
+    Keys::shift(false);
+    Keys::settle();
+    EXPECT_TRUE(settings.get_visible());
+    Keys::typeKey(GDK_KEY_Escape);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !settings.get_visible(); }, 10));
 }
 
 TEST(TermsMarkup, LinksEmphasisAndCodeBecomeMarkupAndTheRestStaysText) {
