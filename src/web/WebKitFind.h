@@ -3,6 +3,7 @@
 #include <webkit/webkit.h>
 
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "core/web/WebPage.h"
@@ -10,8 +11,10 @@
 namespace mirl {
 
 // Find in page on a web view's find controller. The engine answers a search with whether it
-// found the text (and selects the match); a counting search then asks for the number of matches
-// and answers once it is known.
+// found the text, selects the match and marks every other one. Counting the matches takes the
+// engine's marks away, so a counting search counts first and searches after, and a step reuses
+// the count of its search. While results show, the page's selection (the current match) takes a
+// colour of its own, so that it stands out also while the find field has the keyboard.
 class WebKitFind {
 public:
     WebKitFind(WebKitWebView* view, std::function<void(const FindAnswer&)> answer);
@@ -27,12 +30,21 @@ private:
     static void onFailed(WebKitFindController*, gpointer self);
     static void onCounted(WebKitFindController*, guint count, gpointer self);
 
+    void answerWhenComplete();
+    void showCurrentMatch(bool shown);
+
+    WebKitWebView* view_;
     WebKitFindController* controller_;  // the view's own, alive as long as the view
     std::function<void(const FindAnswer&)> answer_;
     std::string text_;
     guint32 options_ = 0;
     bool counting_ = false;
+    // What the engine said of the search in hand: found (or not), and how many matches.
+    std::optional<bool> found_;
+    std::optional<guint> counted_;
     bool awaitingCount_ = false;
+    bool awaitingSearch_ = false;
+    WebKitUserStyleSheet* currentMatchStyle_ = nullptr;
 };
 
 }  // namespace mirl

@@ -103,9 +103,9 @@ gboolean WebKitPageRequests::onScriptDialog(WebKitWebView*, WebKitScriptDialog* 
     PageRequestDelegate* tab = self->delegate_();
     auto type = webkit_script_dialog_get_dialog_type(dialog);
     // The engine tells neither the asking frame nor its origin: the web-process extension notes
-    // the frame of a page's alert, confirm and prompt. Without its note (the leave-page question,
-    // a page that got past the note) the dialog says it comes from a page of unknown origin rather
-    // than let an embedded frame pose as the site.
+    // the frame of a page's alert, confirm and prompt. Without its note (a page that got past it)
+    // the dialog says it comes from a page of unknown origin rather than let an embedded frame
+    // pose as the site. The leave-page question has no note: the tab names the page's own site.
     std::optional<DialogFrame> frame;
     if (type != WEBKIT_SCRIPT_DIALOG_BEFORE_UNLOAD_CONFIRM && self->callingFrame_)
         if (auto noted = self->callingFrame_("dialog")) frame = DialogFrame{noted->origin, noted->mainFrame};

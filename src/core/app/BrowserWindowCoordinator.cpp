@@ -187,6 +187,23 @@ void BrowserWindowCoordinator::restoreWindows() {
 
 // ---- addresses from outside and the launcher ----
 
+namespace {
+
+// The window's only tab when it is a start page nobody has used yet: no address, no history, not
+// loading, not pinned, in no group.
+std::shared_ptr<BrowserTab> untouchedStartPage(BrowserWindowState& window) {
+    auto tabs = window.tabs();
+    if (tabs.size() != 1 || !window.pinnedTabs().empty()) return nullptr;
+    auto tab = tabs.front();
+    if (tab != window.selectedTab() || tab->url.get() || tab->page.get() != BrowserPage::web || tab->pinned.get() ||
+        tab->groupID || tab->currentNavigation.requestedURL || tab->loading.get() || tab->canGoBack.get() || tab->canGoForward.get() ||
+        tab->isDisposed.get())
+        return nullptr;
+    return tab;
+}
+
+}  // namespace
+
 void BrowserWindowCoordinator::cancelPendingReopen() {
     if (pendingReopen_) mainQueue_.cancel(*pendingReopen_);
     pendingReopen_.reset();
@@ -203,6 +220,12 @@ void BrowserWindowCoordinator::open(const std::vector<Url>& addresses) {
     if (!target) {
         target = newWindow(std::nullopt, kept.front(), false);
         target->dismissOmnibar();
+        next = 1;
+    } else if (auto blank = untouchedStartPage(*target)) {
+        // A window that shows nothing but an untouched start page (a fresh profile's first
+        // window, say) takes the first address there: opening an address leaves no empty tab.
+        target->dismissOmnibar();
+        blank->load(kept.front(), false);
         next = 1;
     }
     for (; next < kept.size(); ++next) {

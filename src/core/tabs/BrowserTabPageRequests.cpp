@@ -212,7 +212,11 @@ void BrowserTab::askToLeavePage(const WebPage* source, const std::optional<Dialo
                          : currentNavigation.reloadRequested ? LeaveReason::reload
                                                              : LeaveReason::navigate;
     bool privateStyle = store_ && store_->profile(profileID).privateMode;
-    auto dialog = makeLeavePageDialog(reason, frame, privateStyle);
+    // The engine does not say which frame's handler asks; the question is about leaving the whole
+    // page, so without a frame it names the page's own site. Its text is the browser's own, so
+    // nothing a frame writes shows under that name.
+    auto asking = frame ? frame : pageMainFrame(source->address());
+    auto dialog = makeLeavePageDialog(reason, asking, privateStyle);
     const Uuid navigation = currentNavigation.id;
     // The tab's own load or reload, which the engine leaves pending when the user stays.
     const bool tabLoad =

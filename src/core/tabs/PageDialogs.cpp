@@ -3,7 +3,9 @@
 #include <charconv>
 #include <utility>
 
+#include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
+#include "core/base/Url.h"
 
 namespace mirl {
 
@@ -32,6 +34,17 @@ OriginParts originParts(std::string_view origin) {
     }
     parts.host = std::string(rest);
     return parts;
+}
+
+std::optional<DialogFrame> pageMainFrame(std::string_view address) {
+    auto url = Url::parse(address);
+    if (!url || !url->scheme()) return std::nullopt;
+    std::string scheme = asciiLowercased(*url->scheme());
+    if (scheme == "file") return DialogFrame{"file://", true};
+    if (!url->host() || url->host()->empty()) return std::nullopt;
+    std::string origin = scheme + "://" + asciiLowercased(*url->host());
+    if (url->port()) origin += ":" + std::to_string(*url->port());
+    return DialogFrame{origin, true};
 }
 
 std::string siteDialogOriginText(const OriginParts& origin) {

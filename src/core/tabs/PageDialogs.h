@@ -27,6 +27,10 @@ struct DialogFrame {
     bool mainFrame = false;
 };
 
+// The main frame of the page at `address`, by the address's origin; none for an address without
+// a host other than a file's (about:blank, data:).
+std::optional<DialogFrame> pageMainFrame(std::string_view address);
+
 // The parts of an origin text.
 struct OriginParts {
     std::string protocol;  // without ":"

@@ -170,6 +170,29 @@ TEST(WindowCoordinator, OpensOutsideAddressesAsTabsOfOneWindow) {
     EXPECT_EQ(c.addresses(window).size(), 4u);
 }
 
+TEST(WindowCoordinator, AnAddressOpenedAtLaunchOnAFreshProfileTakesItsUntouchedStartPage) {
+    Coordinated c;
+    c.coordinator->restoreWindows();
+    ASSERT_EQ(c.windows().size(), 1u);
+    auto& window = *c.windows()[0];
+    ASSERT_EQ(window.tabs().size(), 1u);
+    auto blank = window.tabs().front();
+    ASSERT_FALSE(blank->url.get());
+
+    c.coordinator->open({*Url::parse("https://a.example/")});
+    ASSERT_EQ(window.tabs().size(), 1u);
+    EXPECT_EQ(window.tabs().front(), blank);
+    EXPECT_EQ(window.selectedTab(), blank);
+    EXPECT_EQ(blank->url.get()->absoluteString(), "https://a.example/");
+    EXPECT_FALSE(window.omnibar.visible.get());
+
+    // A start page that is no longer the window's only tab, or one that was used, stays.
+    auto second = window.openTab(std::nullopt, std::nullopt, false, nullptr, true);
+    c.coordinator->open({*Url::parse("https://b.example/")});
+    EXPECT_EQ(window.tabs().size(), 3u);
+    EXPECT_FALSE(second->url.get());
+}
+
 TEST(WindowCoordinator, RefusesToCloseWhileBrowsingDataIsClearedAndAsksAboutOtherProfiles) {
     Coordinated c;
     auto& window = c.windowWithPages({"https://a.example/"});

@@ -362,8 +362,10 @@ TEST_F(BrowserTabPageRequestsTest, AnOpenerApprovalSkipsTheQuestionOnceWithinTwo
     EXPECT_EQ(leave, true);
     EXPECT_TRUE(sheets.sheets.empty());
     tab->askToLeavePage(tab->existingWebView().get(), std::nullopt, [&](bool answer) { leave = answer; });
-    EXPECT_EQ(sheets.sheets.size(), 1u);
+    ASSERT_EQ(sheets.sheets.size(), 1u);
     EXPECT_EQ(sheets.sheets[0]->dialog.title, "leave this page?");
+    // The engine names no frame for this question: it names the page's own site.
+    EXPECT_EQ(sheets.sheets[0]->dialog.originLine, "website · https://a.test");
 
     // From a page the tab let go: no.
     leave.reset();

@@ -74,6 +74,32 @@ TEST(PageDialogsTest, LeavePageQuestions) {
     }
 }
 
+TEST(PageDialogsTest, APagesMainFrameIsItsAddressesOrigin) {
+    struct Case {
+        const char* address;
+        std::optional<std::string> origin;
+    };
+    const Case cases[] = {
+        {"http://127.0.0.1:8080/form?x=1", "http://127.0.0.1:8080"},
+        {"HTTPS://Example.COM/a", "https://example.com"},
+        {"https://example.com:443/", "https://example.com:443"},
+        {"file:///home/me/page.html", "file://"},
+        {"about:blank", std::nullopt},
+        {"data:text/html,hi", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        auto frame = pageMainFrame(c.address);
+        EXPECT_EQ(frame ? std::optional<std::string>(frame->origin) : std::nullopt, c.origin) << c.address;
+        if (frame) EXPECT_TRUE(frame->mainFrame) << c.address;
+    }
+    // The question then names the site, its default port left out.
+    auto dialog = makeLeavePageDialog(LeaveReason::navigate, pageMainFrame("https://example.com:443/"), false);
+    EXPECT_EQ(dialog.originLine, "website · https://example.com");
+    dialog = makeLeavePageDialog(LeaveReason::navigate, pageMainFrame("http://127.0.0.1:8080/"), false);
+    EXPECT_EQ(dialog.originLine, "website · http://127.0.0.1:8080");
+}
+
 TEST(PageDialogsTest, ARequestIsCurrentOnlyWhileEverythingHolds) {
     DialogCurrency all{true, true, true, false, true, true, true, true};
     EXPECT_TRUE(isDialogRequestCurrent(all));
