@@ -967,10 +967,11 @@ TEST_F(TabGroupViewsTest, TheCardsTabActionsOpenTheMenuUnderTheRealPointerAndThe
 
 namespace {
 
-Gtk::PopoverMenu* mappedMenuUnder(Gtk::Widget& widget) {
-    if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(&widget); menu && menu->get_mapped()) return menu;
+// A menu attached under `widget`, shown or (with `mapped` false) still attached though hidden.
+Gtk::PopoverMenu* menuUnder(Gtk::Widget& widget, bool mapped = true) {
+    if (auto* menu = dynamic_cast<Gtk::PopoverMenu*>(&widget); menu && (menu->get_mapped() || !mapped)) return menu;
     for (auto* child = widget.get_first_child(); child; child = child->get_next_sibling())
-        if (auto* found = mappedMenuUnder(*child)) return found;
+        if (auto* found = menuUnder(*child, mapped)) return found;
     return nullptr;
 }
 
@@ -1003,7 +1004,7 @@ TEST_F(TabGroupViewsTest, ARightClickOpensTheTabsMenuOnRowsAndTilesAndAMiddleCli
         Pointer::settle();
         Pointer::click(3);
         Gtk::PopoverMenu* menu = nullptr;
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return (menu = mappedMenuUnder(*c.target)) != nullptr; }, 10))
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return (menu = menuUnder(*c.target)) != nullptr; }, 10))
             << c.name;
         auto labels = test::menuModelLabels(menu->get_menu_model()->gobj());
         EXPECT_NE(std::find(labels.begin(), labels.end(), c.item), labels.end()) << c.name;
@@ -1012,7 +1013,10 @@ TEST_F(TabGroupViewsTest, ARightClickOpensTheTabsMenuOnRowsAndTilesAndAMiddleCli
         EXPECT_FALSE(state->tabHover.showScheduled()) << c.name;
         EXPECT_FALSE(root->hoverCards().popover()) << c.name;
         menu->popdown();
-        ASSERT_TRUE(test::runMainLoopUntil([&] { return !mappedMenuUnder(*c.target); }, 10)) << c.name;
+        // The closed menu leaves the widget tree in a later turn, and until then the toolkit may
+        // aim the next press by what the menu left behind rather than where the pointer moved:
+        // the next step starts once it is gone.
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !menuUnder(*c.target, false); }, 10)) << c.name;
     }
 
     // A middle click closes the row's tab, given once the row knows the pointer is on it (no
