@@ -936,7 +936,15 @@ TEST_F(TabGroupViewsTest, TheCardsTabActionsOpenTheMenuUnderTheRealPointerAndThe
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active() && tabRow(red->id); }, 10));
     Pointer::move(Pointer::centreOf(*tabRow(red->id)));
     Pointer::settle();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return root->hoverCards().card() && root->hoverCards().popover()->get_mapped(); }, 10));
+    // Red's own card: the pointer may have rested on another row before the window came, and
+    // that row's card goes once the pointer is on red.
+    const TabHoverController::Target redCard{red->id, std::nullopt};
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return state->tabHover.shown.get() == redCard && root->hoverCards().card() &&
+                   root->hoverCards().popover()->get_mapped();
+        },
+        10));
     auto* card = root->hoverCards().card();
     auto* more = card->menuButton();
     ASSERT_TRUE(more);
