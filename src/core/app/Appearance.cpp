@@ -10,6 +10,12 @@ ColorScheme colorSchemeFromDesktop(std::optional<std::uint32_t> colorScheme, boo
     return toolkitPrefersDark ? ColorScheme::dark : ColorScheme::light;
 }
 
+std::optional<RgbaColor> accentFromDesktop(double red, double green, double blue) {
+    for (double c : {red, green, blue})
+        if (!(c >= 0 && c <= 1)) return std::nullopt;
+    return RgbaColor{red, green, blue, 1};
+}
+
 ColorScheme effectiveColorScheme(const std::string& choice, ColorScheme system) {
     if (choice == "light") return ColorScheme::light;
     if (choice == "dark") return ColorScheme::dark;

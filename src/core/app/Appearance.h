@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/base/Published.h"
+#include "core/base/RgbaColor.h"
 
 namespace mirl {
 
@@ -17,6 +18,10 @@ enum class ColorScheme { light, dark };
 // The desktop's "color-scheme" setting (1 prefers dark, 2 prefers light, 0 no preference);
 // without a preference, or without the setting, the toolkit's own choice holds.
 ColorScheme colorSchemeFromDesktop(std::optional<std::uint32_t> colorScheme, bool toolkitPrefersDark);
+
+// The desktop's "accent-color" setting: sRGB components, where one outside 0…1 (or not a
+// number) means that the desktop has no accent.
+std::optional<RgbaColor> accentFromDesktop(double red, double green, double blue);
 
 // The user's own choice ("system", "light" or "dark"); "system" and anything unknown follow
 // the desktop.
@@ -41,10 +46,16 @@ public:
     sigc::signal<void()> objectWillChange;
     Published<ColorScheme> systemScheme{objectWillChange, ColorScheme::light};
     Published<int> accentRevision{objectWillChange, 0};
+    // The desktop's accent colour, when it gives one.
+    std::optional<RgbaColor> accentColor;
 
     // Observers hear of a scheme only when it changes.
     void updateSystemScheme(ColorScheme scheme) { systemScheme.setIfChanged(scheme); }
     void accentDidChange() { accentRevision = accentRevision.get() + 1; }
+    void accentDidChange(std::optional<RgbaColor> color) {
+        accentColor = color;
+        accentDidChange();
+    }
 };
 
 }  // namespace mirl

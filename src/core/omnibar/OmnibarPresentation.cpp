@@ -9,6 +9,7 @@
 #include "core/model/Profile.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/privacy/SiteOriginKey.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/ui/ChromePalette.h"
 #include "core/ui/WindowSurface.h"
 
@@ -193,7 +194,7 @@ MirlIcon suggestionFallbackGlyph(const Suggestion& row, const TopLevelDomains& d
 
 OmnibarCardColors omnibarCardColors(const Profile& profile, const BrowserPreferences& preferences) {
     OmnibarCardColors colors;
-    colors.highlight = WindowSurface::tintColor(profile);
+    colors.highlight = tintColor(profile);
     if (profile.privateMode) {
         colors.surface = ChromePalette::privateSurface();
         colors.dark = true;

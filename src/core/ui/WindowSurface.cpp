@@ -1,3 +1,4 @@
+#include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
 
 #include <algorithm>
@@ -9,11 +10,7 @@
 
 namespace mirl::WindowSurface {
 
-double transparency(const Profile& profile) {
-    if (!profile.personalization || !profile.personalization->windowTransparency) return 0;
-    double value = *profile.personalization->windowTransparency;
-    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0;
-}
+double transparency(const Profile& profile) { return profileWindowTransparency(profile); }
 
 double surfaceOpacity(double transparency, bool reduceTransparency) {
     if (reduceTransparency || !std::isfinite(transparency) || transparency < 0) return 1;
@@ -65,26 +62,6 @@ std::optional<double> publishedControlsCenter(double measured, double published)
     if (!std::isfinite(measured) || measured < 8 || measured > 32) return std::nullopt;
     if (std::isfinite(published) && std::abs(measured - published) <= 0.25) return std::nullopt;
     return measured;
-}
-
-RgbaColor tintColor(const Profile& profile) {
-    if (profile.privateMode) return ChromePalette::privateTint();
-    // The profile's colour index picks one of the chrome's tints; 6 follows the desktop's accent,
-    // drawn here in the default accent blue.
-    static const RgbaColor tints[] = {
-        {0.35, 0.47, 0.96, 1}, {0.62, 0.40, 0.93, 1}, {0.93, 0.36, 0.55, 1}, {0.96, 0.55, 0.26, 1},
-        {0.30, 0.72, 0.45, 1}, {0.24, 0.68, 0.78, 1}, {0.21, 0.52, 0.89, 1},
-    };
-    auto index = profile.tint >= 0 && profile.tint < 7 ? profile.tint : 6;
-    return tints[index];
-}
-
-RgbaColor surfaceColor(const Profile& profile, bool dark) {
-    if (profile.privateMode) return ChromePalette::privateSurface();
-    RgbaColor ground = greyColor(dark ? 0.13 : 0.95);
-    double strength = profile.personalization ? profile.personalization->tintStrength : 0.06;
-    if (!std::isfinite(strength)) strength = 0.06;
-    return blendColor(ground, std::clamp(strength, 0.0, 1.0), tintColor(profile)).value_or(ground);
 }
 
 std::string leadingWindowButtons(std::string_view desktopLayout) {

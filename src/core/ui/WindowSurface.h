@@ -37,13 +37,6 @@ std::string accessibilityValue(double value);
 // it is between 8 and 32 and moved more than a quarter point; none keeps the published one.
 std::optional<double> publishedControlsCenter(double measured, double published);
 
-// The window's tint colour for a profile: a private profile's grey, else its colour.
-RgbaColor tintColor(const Profile& profile);
-
-// The window's surface colour: a neutral ground with a touch of the profile's tint (its tint
-// strength), the private grey for a private profile.
-RgbaColor surfaceColor(const Profile& profile, bool dark);
-
 // How the surface moves to another profile's colour and opacity: a spring with no bounce.
 AnimationCurve profileSwitchCurve();
 // The surface `progress` of the way from one colour and opacity to another; the target when

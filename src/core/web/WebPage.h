@@ -12,6 +12,7 @@
 
 #include "core/base/Bytes.h"
 #include "core/base/JsonValue.h"
+#include "core/base/RgbaColor.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {
@@ -139,11 +140,6 @@ public:
 // Scripts the browser runs either see the page's own globals (`page`) or run apart from
 // them, sharing only the document (`client`).
 enum class ScriptWorld { page, client };
-
-struct RgbaColor {
-    double red = 0, green = 0, blue = 0, alpha = 1;
-    bool operator==(const RgbaColor&) const = default;
-};
 
 // A script's answer: its value as JSON, or the engine's error text.
 struct ScriptResult {

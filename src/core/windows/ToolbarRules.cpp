@@ -38,8 +38,7 @@ std::optional<RgbaColor> themeColor(const Profile& profile) {
     auto theme = activeColorTheme(profile);
     if (!theme) return std::nullopt;
     auto toolbar = theme->colors.find("toolbar");
-    auto rgb = rgbComponents(toolbar != theme->colors.end() ? toolbar->second : baseColor(*theme));
-    return RgbaColor{rgb.red, rgb.green, rgb.blue, 1};
+    return (toolbar != theme->colors.end() ? toolbar->second : baseColor(*theme)).rgbComponents();
 }
 
 ChromePalette palette(const Inputs& inputs) {

@@ -126,7 +126,13 @@ void DesktopAppearance::settingChanged(const char* key, GVariant* value) {
         colorScheme_ = g_variant_get_uint32(plain);
         apply();
     } else if (name == "accent-color") {
-        appearance_.accentDidChange();
+        std::optional<RgbaColor> accent;
+        if (g_variant_is_of_type(plain, G_VARIANT_TYPE("(ddd)"))) {
+            double red = -1, green = -1, blue = -1;
+            g_variant_get(plain, "(ddd)", &red, &green, &blue);
+            accent = accentFromDesktop(red, green, blue);
+        }
+        appearance_.accentDidChange(accent);
     }
     g_variant_unref(plain);
 }

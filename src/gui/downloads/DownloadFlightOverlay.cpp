@@ -8,6 +8,7 @@
 
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -106,7 +107,7 @@ void DownloadFlightOverlay::fly(const DownloadFlight& flight, std::function<void
     next->control = flightControlPoint(next->start, next->target, bounds);
     next->began = seconds();
     next->icon = typeIcon(*this, flight.name);
-    next->tint = WindowSurface::tintColor(window_.profileRecord(flight.profileID));
+    next->tint = tintColor(window_.profileRecord(flight.profileID));
     next->landed = std::move(landed);
     flights_.push_back(std::move(next));
     if (!tick_)

@@ -4,6 +4,7 @@
 
 #include "core/downloads/DownloadManager.h"
 #include "core/library/LibraryPages.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
@@ -156,7 +157,7 @@ void PageArea::update(const Environment& environment) {
         }
         identity_ = identity;
         surface_->update(tab, PageGeometry::surfaceTopInset(find, topBar),
-                         WindowSurface::tintColor(state_.selectedProfileRecord()));
+                         tintColor(state_.selectedProfileRecord()));
         column_.set_margin_top(0);
     } else {
         if (surface_) {
@@ -209,7 +210,7 @@ void PageArea::update(const Environment& environment) {
     if (loading) {
         double width = get_width() > 0 ? get_width() : environment.windowWidth;
         loadingBar_->set_size_request(static_cast<int>(PageGeometry::loadingBarWidth(width, tab->progress.get())), 2);
-        loadingBar_->setColor(WindowSurface::tintColor(state_.selectedProfileRecord()), 1);
+        loadingBar_->setColor(tintColor(state_.selectedProfileRecord()), 1);
     }
 
     bool failed = tab && tab->navigationError.get().has_value();

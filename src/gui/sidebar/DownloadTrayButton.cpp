@@ -6,6 +6,7 @@
 #include "core/base/Desktop.h"
 #include "core/downloads/DownloadFeedback.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -153,7 +154,7 @@ void DownloadTrayButton::setExpansion(double expansion) {
 void DownloadTrayButton::update() {
     const auto& profileID = window_.selectedProfileID.get();
     auto summary = downloads_ ? downloads_->progress.summary(profileID) : DownloadProgressSummary{};
-    const auto tint = WindowSurface::tintColor(window_.profileRecord(profileID));
+    const auto tint = tintColor(window_.profileRecord(profileID));
     // The bar waits while this profile's flight is in the air.
     const bool flying = window_.downloads->feedback().hasFlightFor(profileID);
     bar_->show(flying ? DownloadProgressSummary{} : summary, tint);
@@ -215,7 +216,7 @@ void DownloadTrayButton::animate() {
 void DownloadTrayButton::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     const auto bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     if (double flash = flashOpacity(); flash > 0) {
-        const auto tint = WindowSurface::tintColor(window_.profileRecord(window_.selectedProfileID.get()));
+        const auto tint = tintColor(window_.profileRecord(window_.selectedProfileID.get()));
         fillRounded(snapshot, bounds, 6, toRGBA(tint, flash));
     }
     // The square lights up as the tray opens.

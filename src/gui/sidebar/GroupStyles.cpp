@@ -4,6 +4,7 @@
 #include <gtkmm/stylecontext.h>
 
 #include "core/base/Resources.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/sidebar/TabRowLook.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -12,13 +13,8 @@ namespace mirl {
 void installGroupStyles() { installStyleSheet("css/groups.css"); }
 
 Gdk::RGBA groupColor(std::int64_t index) {
-    auto color = tabGroupColor(index);
-    Gdk::RGBA out;
-    if (color.accent)
-        out.set_rgba(0.21, 0.52, 0.89);
-    else
-        out.set_rgba(color.red, color.green, color.blue);
-    return out;
+    const auto color = presetColor(index);
+    return Gdk::RGBA(static_cast<float>(color.red), static_cast<float>(color.green), static_cast<float>(color.blue));
 }
 
 Glib::RefPtr<Gdk::Texture> snapshotTexture(const std::shared_ptr<const PageSnapshot>& snapshot) {

@@ -8,6 +8,7 @@
 #include <gtkmm/settings.h>
 #include <glibmm/main.h>
 
+#include "core/profiles/ProfileTint.h"
 #include "core/sidebar/HoverCardText.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TrayContent.h"
@@ -107,7 +108,7 @@ HoverCard::HoverCard(BrowserWindowState& window, const TabHoverController::Targe
     // A private profile's card takes its tint as the accent; others keep the desktop's.
     const auto& profile = window_.selectedProfileRecord();
     if (profile.privateMode) {
-        accent_ = WindowSurface::tintColor(profile);
+        accent_ = tintColor(profile);
         accentStyle_ = Gtk::CssProvider::create();
         auto ring = *accent_;
         ring.alpha = 0.5;

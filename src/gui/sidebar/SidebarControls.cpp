@@ -11,6 +11,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/model/Profile.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/profiles/ProfileIcon.h"
@@ -145,7 +146,7 @@ void SidebarControls::update() {
     while (auto* child = bars_.get_first_child()) bars_.remove(*child);
     for (const auto& profile : profiles) {
         // A private profile shown tints every bar with its own colour.
-        auto tint = WindowSurface::tintColor(selected.privateMode ? selected : profile);
+        auto tint = tintColor(selected.privateMode ? selected : profile);
         bars_.append(*Gtk::make_managed<ProfileBar>(tint, profile.id == selected.id));
     }
     if (profilePicker_) buildPicker();

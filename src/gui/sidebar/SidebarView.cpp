@@ -15,6 +15,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/base/UserDefaults.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/sidebar/ProfileSwitchMotion.h"
 #include "core/sidebar/SidebarGestures.h"
 #include "core/tabs/BrowserTab.h"
@@ -783,7 +784,7 @@ void SidebarDock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     // its content clipped to the corners.
     const Profile& profile = window_.selectedProfileRecord();
     const bool dark = windowDrawsDark(window_);
-    auto colour = toRGBA(WindowSurface::surfaceColor(profile, dark), 0.97);
+    auto colour = toRGBA(blendedProfileTint(window_, dark), 0.97);
     const float inset = floatingInset;
     graphene_rect_t card = GRAPHENE_RECT_INIT(static_cast<float>(offset_) + inset, inset,
                                               std::max(static_cast<float>(get_width()) - 2 * inset, 0.f),

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/profiles/ProfileTint.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
@@ -369,7 +370,7 @@ void TabGroupRow::openStylePicker() {
         auto style = Gtk::CssProvider::create();
         Gdk::RGBA color = groupColor(i);
         if (profile.privateMode) {
-            auto tint = WindowSurface::tintColor(profile);
+            auto tint = tintColor(profile);
             color.set_rgba(tint.red, tint.green, tint.blue);
         }
         style->load_from_data(".mirl-group-swatch { background-image: none; background-color: " + cssColor(color, 1) +

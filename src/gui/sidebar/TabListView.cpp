@@ -9,6 +9,7 @@
 #include <chrono>
 #include <set>
 
+#include "core/profiles/ProfileTint.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/PinnedTabLayout.h"
 #include "core/sidebar/TabListDrops.h"
@@ -122,7 +123,7 @@ void NewTabRow::setHighlighted(bool highlighted) {
 void NewTabRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::Box::snapshot_vfunc(snapshot);
     if (!highlighted_ || get_width() <= 2 || get_height() <= 10) return;
-    auto tint = toRGBA(WindowSurface::tintColor(window_.selectedProfileRecord()), 0.35);
+    auto tint = toRGBA(tintColor(window_.selectedProfileRecord()), 0.35);
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(1, 5, static_cast<float>(get_width() - 2),
                                                 static_cast<float>(get_height() - 10));
     GskRoundedRect outline;
@@ -283,7 +284,7 @@ protected:
         if (width <= 0) return;
         // A capsule in the tint of the window's profile.
         auto& window = list_.window_;
-        auto tint = toRGBA(WindowSurface::tintColor(window.selectedProfileRecord()), 1);
+        auto tint = toRGBA(tintColor(window.selectedProfileRecord()), 1);
         graphene_rect_t rect = GRAPHENE_RECT_INIT(static_cast<float>(indicator->leading), static_cast<float>(indicator->top),
                                                   static_cast<float>(width),
                                                   static_cast<float>(DropIndicatorPlacement::thickness));

@@ -15,6 +15,7 @@
 #include <cmath>
 
 #include "core/base/Resources.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"
@@ -274,7 +275,7 @@ void NavigationDestinationPill::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>
 
     RgbaColor tint{0.21, 0.52, 0.89, 1};
     if (auto* state = window())
-        tint = WindowSurface::tintColor(state->selectedProfileRecord());
+        tint = tintColor(state->selectedProfileRecord());
     const GdkRGBA line = rgba(tint.red, tint.green, tint.blue, 0.18);
     const float widths[4] = {1, 1, 1, 1};
     const GdkRGBA colors[4] = {line, line, line, line};

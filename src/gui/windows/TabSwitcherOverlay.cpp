@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/profiles/ProfileTint.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
@@ -211,7 +212,7 @@ void TabSwitcherOverlay::showBadge(Card& card, const BrowserTab& tab) {
         card.badgeGlyph = group->icon;
     }
     const auto& profile = window_.selectedProfileRecord();
-    const auto tint = switcherBadgeTint(group->color, profile.privateMode, WindowSurface::tintColor(profile));
+    const auto tint = switcherBadgeTint(group->color, profile.privateMode, tintColor(profile));
     std::string colour = "alpha(@theme_selected_bg_color, 0.1)";
     if (!tint.accent) {
         char text[64];

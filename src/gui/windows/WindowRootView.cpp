@@ -1,5 +1,6 @@
 #include "gui/windows/WindowRootView.h"
 
+#include "core/profiles/ProfileTint.h"
 #include "core/windows/WindowDownloads.h"
 #include "gui/downloads/DownloadFlightOverlay.h"
 
@@ -101,6 +102,9 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     // The user's light or dark choice, and the desktop's scheme that "system" follows.
     observers_.push_back(
         MirlAppearance::shared().systemScheme.changed().connect([this] { scheduleUpdate(); }));
+    // The accent colour is the preset colour 6.
+    observers_.push_back(
+        MirlAppearance::shared().accentRevision.changed().connect([this] { scheduleUpdate(); }));
     observers_.push_back(
         state_.application.environment().defaults.changed().connect([this](const std::string& key) {
             if (key == appearanceChoiceKey) scheduleUpdate();
@@ -203,7 +207,7 @@ void WindowRootView::update() {
     double transparency = WindowSurface::transparency(profile);
     double inset = state_.pageInset();
 
-    surface_->update(WindowSurface::surfaceColor(profile, dark), transparency, reduce, profileSwitched);
+    surface_->update(blendedProfileTint(state_, dark), transparency, reduce, profileSwitched);
     if (auto* window = dynamic_cast<Gtk::Window*>(get_root())) {
         applyColorScheme(*window, dark ? ColorScheme::dark : ColorScheme::light);
         if (WindowSurface::translucent(transparency, reduce)) window->add_css_class("translucent");
@@ -226,7 +230,7 @@ void WindowRootView::update() {
     toast.sidebarVisible = sidebarOut;
     toast.topBarVisible = state_.topBarHeight() > 0;
     toast.transparency = transparency;
-    toast.tint = WindowSurface::tintColor(profile);
+    toast.tint = tintColor(profile);
     toast.topInset = inset + 12;
     toast.trailingInset = inset + 12;
     toast.dark = dark;

@@ -6,6 +6,7 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/omnibar/OmnibarPresentation.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/search/TopLevelDomains.h"
 #include "core/ui/ChromePalette.h"
 #include "core/ui/WindowSurface.h"
@@ -199,7 +200,7 @@ TEST(CardColors, TheProfilesTintLightsRowsAndTheCardOnlyWhenAsked) {
         EXPECT_EQ(colors.surface.has_value(), c.surface);
         EXPECT_EQ(colors.tint.has_value(), c.tint);
         EXPECT_EQ(colors.dark, c.dark);
-        EXPECT_EQ(colors.highlight, WindowSurface::tintColor(*c.profile));
+        EXPECT_EQ(colors.highlight, tintColor(*c.profile));
         if (colors.tint) {
             EXPECT_DOUBLE_EQ(colors.tint->alpha, 0.08);
         }

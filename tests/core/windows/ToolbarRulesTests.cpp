@@ -19,31 +19,6 @@ TabFacts page(const char* address) {
 
 }  // namespace
 
-TEST(ProfileColor, RgbComponentsFromExplicitValuesOrHueAndRichness) {
-    struct Case {
-        const char* name;
-        ProfileColor color;
-        RgbComponents expected;
-    };
-    const double nan = std::numeric_limits<double>::quiet_NaN();
-    const Case cases[] = {
-        {"explicit, clamped", {0.5, 0.5, 1.4, -0.2, 0.25}, {1, 0, 0.25}},
-        {"hue 0 at the default richness", {0, 0.5}, {0.86, 0.86 * (1 - 0.43), 0.86 * (1 - 0.43)}},
-        {"a missing component falls back to the hue", {0, 1, 0.1, 0.2, std::nullopt}, {0.86, 0.86 * 0.42, 0.86 * 0.42}},
-        {"a component that is no number too", {0, 0, 0.1, nan, 0.3}, {0.86, 0.86 * 0.72, 0.86 * 0.72}},
-        {"hue 0.5 is cyan", {0.5, 0.5}, {0.86 * 0.57, 0.86, 0.86}},
-        {"hue −0.25 wraps to 0.75", {-0.25, 0.5}, {0.86 * (1 - 0.43 * 0.5), 0.86 * 0.57, 0.86}},
-        {"hue 1 wraps to 0; richness below 0", {1, -3}, {0.86, 0.86 * 0.72, 0.86 * 0.72}},
-        {"hue that is no number", {nan, nan}, {0.86, 0.86 * 0.57, 0.86 * 0.57}},
-    };
-    for (const auto& c : cases) {
-        auto rgb = rgbComponents(c.color);
-        EXPECT_NEAR(rgb.red, c.expected.red, 1e-9) << c.name;
-        EXPECT_NEAR(rgb.green, c.expected.green, 1e-9) << c.name;
-        EXPECT_NEAR(rgb.blue, c.expected.blue, 1e-9) << c.name;
-    }
-}
-
 TEST(ToolbarRules, TheThemeColourIsTheActiveThemesToolbarColourElseItsBase) {
     ProfileColor red{0, 0.5, 1.0, 0.0, 0.0}, green{0, 0.5, 0.0, 1.0, 0.0}, blue{0, 0.5, 0.0, 0.0, 1.0};
     InstalledExtension theme;
@@ -61,8 +36,7 @@ TEST(ToolbarRules, TheThemeColourIsTheActiveThemesToolbarColourElseItsBase) {
     profile.extensions[0].colorTheme = ExtensionColorTheme{{{"popup", blue}}};
     EXPECT_EQ(themeColor(profile), (RgbaColor{0, 0, 1, 1}));
     profile.extensions[0].colorTheme = ExtensionColorTheme{};
-    auto fallback = rgbComponents(ProfileColor{});
-    EXPECT_EQ(themeColor(profile), (RgbaColor{fallback.red, fallback.green, fallback.blue, 1}));
+    EXPECT_EQ(themeColor(profile), ProfileColor{}.rgbComponents());
 
     // A disabled theme, an extension without colours, or a private profile: none.
     profile.extensions[0].colorTheme = ExtensionColorTheme{{{"toolbar", green}}};

@@ -10,6 +10,7 @@
 #include "core/app/Appearance.h"
 #include "core/base/JsonValue.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
@@ -272,7 +273,7 @@ protected:
         ASSERT_GT(pixels.width, 0);
         int y = static_cast<int>(placement.top - list().get_vadjustment()->get_value());
         ASSERT_TRUE(y >= 0 && y + 1 < pixels.height) << y;
-        auto tint = WindowSurface::tintColor(state->selectedProfileRecord());
+        auto tint = tintColor(state->selectedProfileRecord());
         auto isTint = [&](int x, int row) {
             auto p = pixels.at(x, row);
             return std::abs(p[0] - tint.red * 255) < 3 && std::abs(p[1] - tint.green * 255) < 3 &&

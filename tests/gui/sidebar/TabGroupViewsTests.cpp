@@ -12,6 +12,7 @@
 #include <tuple>
 
 #include "core/base/Desktop.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/sidebar/TabDrag.h"
 #include "core/tabs/MediaSources.h"
 #include "core/sidebar/TabPreviewCache.h"
@@ -781,7 +782,7 @@ TEST_F(TabGroupViewsTest, APrivateWindowsCardAndGroupPickerTakeItsTintAndAreDark
     secret.privateMode = true;
     secret.tint = 3;
     app.profiles.modify([&](auto& all) { all.push_back(secret); });
-    const RgbaColor tint = WindowSurface::tintColor(secret);
+    const RgbaColor tint = tintColor(secret);
 
     // The card and the picker of a window's group, in that window, which has the keyboard (cards
     // show only there): dark and in the tint when private, the desktop's own look elsewhere.

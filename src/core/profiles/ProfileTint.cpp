@@ -1,0 +1,120 @@
+#include "core/profiles/ProfileTint.h"
+
+#include <cmath>
+
+#include "core/app/Appearance.h"
+#include "core/model/Profile.h"
+#include "core/sidebar/TabRowLook.h"
+#include "core/ui/ChromePalette.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+
+namespace mirl {
+
+RgbaColor systemAccentColor() {
+    if (auto accent = MirlAppearance::shared().accentColor) return *accent;
+    return {0.21, 0.52, 0.89, 1};
+}
+
+RgbaColor presetColor(std::int64_t index) {
+    const PaletteColor color = tabGroupColor(index);
+    if (color.accent) return systemAccentColor();
+    return {color.red, color.green, color.blue, 1};
+}
+
+RgbaColor privateTintColor() { return ChromePalette::privateTint(); }
+
+// The darkest grey of the chrome: a private window is dark whatever the desktop's scheme.
+RgbaColor privateSurfaceColor() { return ChromePalette::privateBackdrop(); }
+
+const ExtensionColorTheme* activeColorTheme(const Profile& profile) {
+    if (profile.privateMode || !profile.activeThemeID) return nullptr;
+    for (const auto& extension : profile.extensions)
+        if (extension.id == *profile.activeThemeID && extension.enabled && extension.colorTheme)
+            return &*extension.colorTheme;
+    return nullptr;
+}
+
+ProfileColor baseColor(const ExtensionColorTheme& theme) {
+    for (const char* name : {"frame", "toolbar", "popup"})
+        if (auto found = theme.colors.find(name); found != theme.colors.end()) return found->second;
+    return ProfileColor{};
+}
+
+namespace {
+
+bool usesOwnColorInPrivate(const Profile& profile) {
+    return profile.personalization && profile.personalization->privateUsesProfileColor == true;
+}
+
+}  // namespace
+
+RgbaColor tintColor(const Profile& profile) {
+    if (profile.privateMode && !usesOwnColorInPrivate(profile)) return privateTintColor();
+    if (const auto* theme = activeColorTheme(profile)) return baseColor(*theme).rgbComponents();
+    if (profile.personalization && profile.personalization->customTint)
+        return profile.personalization->customTint->rgbComponents();
+    return presetColor(profile.tint);
+}
+
+RgbaColor windowTint(const Profile& profile, bool dark) {
+    if (profile.privateMode) {
+        const RgbaColor surface = privateSurfaceColor();
+        if (!usesOwnColorInPrivate(profile)) return surface;
+        const RgbaColor own =
+            ProfileColor::windowTint(tintColor(profile), true, profile.personalization->tintStrength);
+        return blendColor(surface, 0.7, own).value_or(surface);
+    }
+    if (const auto* theme = activeColorTheme(profile)) return baseColor(*theme).rgbComponents();
+    const double strength = profile.personalization ? profile.personalization->tintStrength : 0.06;
+    return ProfileColor::windowTint(tintColor(profile), dark, strength);
+}
+
+double profileWindowTransparency(const Profile& profile) {
+    if (!profile.personalization || !profile.personalization->windowTransparency) return 0;
+    const double value = *profile.personalization->windowTransparency;
+    return std::isfinite(value) ? std::clamp(value, 0.0, 1.0) : 0;
+}
+
+const Profile* profileSwipeTarget(const std::vector<Profile>& profiles, const Uuid& selected, double distance) {
+    if (distance == 0) return nullptr;
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (profiles[i].id != selected) continue;
+        if (distance > 0) return i + 1 < profiles.size() ? &profiles[i + 1] : nullptr;
+        return i > 0 ? &profiles[i - 1] : nullptr;
+    }
+    return nullptr;
+}
+
+double profileSwipeProgress(double distance, double sidebarWidth) {
+    double p = std::abs(distance);
+    if (sidebarWidth >= 1) p /= sidebarWidth;
+    return std::min(p, 1.0);
+}
+
+RgbaColor blendedProfileTint(const Profile& selected, const Profile* target, double progress, bool dark) {
+    const RgbaColor from = windowTint(selected, dark);
+    if (!target) return from;
+    return blendColor(from, progress, windowTint(*target, dark)).value_or(from);
+}
+
+const Profile* profileSwipeTarget(const BrowserWindowState& window) {
+    return profileSwipeTarget(window.application.profiles.get(), window.selectedProfileID.get(),
+                              window.profileSwipeDistance.get());
+}
+
+double profileSwipeProgress(const BrowserWindowState& window) {
+    return profileSwipeProgress(window.profileSwipeDistance.get(), window.preferences().sidebarWidth);
+}
+
+RgbaColor blendedProfileTint(const BrowserWindowState& window, bool dark) {
+    const Profile* target = profileSwipeTarget(window);
+    return blendedProfileTint(window.selectedProfileRecord(), target, target ? profileSwipeProgress(window) : 0,
+                              dark);
+}
+
+double profileWindowTransparency(const BrowserWindowState& window) {
+    return profileWindowTransparency(window.selectedProfileRecord());
+}
+
+}  // namespace mirl
