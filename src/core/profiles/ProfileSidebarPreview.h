@@ -1,0 +1,74 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/Uuid.h"
+
+namespace mirl {
+
+struct Profile;
+struct SavedTab;
+struct TabGroup;
+struct WindowWorkspace;
+class BrowserTab;
+class BrowserWindowState;
+class ProfileRuntime;
+
+// The picture of another profile's sidebar shown during a swipe or a switch between profiles:
+// its pins, groups and tabs, made from saved records and the live tabs that already exist.
+// Every function computes afresh; the entries borrow the records they were made from, which
+// must outlive them.
+namespace ProfileSidebarPreview {
+
+// One row of the preview's tab list: a tab (or a pin shown as a row), a group's header, or the
+// new-tab row.
+struct Entry {
+    enum class Kind { tab, group, newTab };
+    Kind kind = Kind::newTab;
+    const SavedTab* tab = nullptr;
+    const TabGroup* group = nullptr;
+    // A tab's group: a member listed under a group carries that group's id.
+    std::optional<Uuid> groupID;
+    // The tab's id, the group's, or the new-tab row's fixed id.
+    Uuid id() const;
+};
+// The id the live tab list gives its own new-tab row, too.
+const Uuid& newTabEntryID();
+
+// The profile's pins: its pin shortcuts when it has them (even none), else its pinned tabs.
+std::vector<const SavedTab*> pinnedTabs(const Profile& profile);
+// Pins of the pinned row ("row" presentation) and of the grid.
+std::vector<const SavedTab*> rowPins(const Profile& profile);
+std::vector<const SavedTab*> gridPins(const Profile& profile);
+
+// The row pins, the groups that carry their own members, the new-tab row, then the window's
+// placed groups and loose tabs in its sidebar order (what it does not order comes after).
+std::vector<Entry> entries(const Profile& profile, const WindowWorkspace* workspace);
+// A group's header, and its members unless it is collapsed.
+std::vector<Entry> groupEntries(const TabGroup& group, const std::map<Uuid, std::vector<const SavedTab*>>& members);
+
+// The live tabs the preview borrows titles and icons from, by saved-tab id: the profile's tabs
+// of this window under their ids, pin ids and member ids, then the window's pin and member
+// previews of the profile; the first tab given a key keeps it.
+std::map<Uuid, BrowserTab*> liveTabs(const BrowserWindowState& window, const Profile& profile);
+// Whether a saved tab shows as selected: the profile's selected tab, or the pin or member that
+// the selected live tab stands for.
+bool isSelected(const Profile& profile, const ProfileRuntime* runtime, const Uuid& id);
+
+// The pin area's height for a number of grid pins: rows of 32 with 4 between them (at most 6),
+// or a grid of tiles 32 high with 6 between rows (at most 15 pins); 0 without pins.
+double pinAreaHeight(int count, bool rowLayout);
+// The grid's columns: the count up to 3, 2 for 4, else 3.
+int pinColumns(int count);
+// The tab list's top inset without a pin area: 10 when the profile has row pins.
+double tabListTopInset(bool pinAreaShown, bool hasRowPins);
+// A row's title: the live tab's, else the pin's title, the custom title or the title, without
+// a leading "https://" or "http://" in any letter case.
+std::string rowTitle(const SavedTab& tab, const BrowserTab* live);
+
+}  // namespace ProfileSidebarPreview
+
+}  // namespace mirl
