@@ -6,7 +6,7 @@
 #include "core/base/UnicodeText.h"
 #include "core/model/Profile.h"
 
-namespace mirl::ProfileEditor {
+namespace mirl::ProfileEditorModel {
 
 ProfileEditorValues load(const Profile& profile) {
     ProfileEditorValues values;
@@ -61,4 +61,4 @@ std::string pendingCleanupMessage(std::string_view error) {
     return "The profile was deleted, but some data cleanup is pending: " + std::string(error);
 }
 
-}  // namespace mirl::ProfileEditor
+}  // namespace mirl::ProfileEditorModel

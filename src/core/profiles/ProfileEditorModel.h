@@ -22,7 +22,7 @@ struct ProfileEditorValues {
     bool operator==(const ProfileEditorValues&) const = default;
 };
 
-namespace ProfileEditor {
+namespace ProfileEditorModel {
 
 // The profile's values: its strength as stored (0.06 without a personalisation), its
 // transparency limited to 0…1 (0 when absent or not finite).
@@ -49,6 +49,6 @@ std::string deletionMessage(bool syncEnabled);
 std::string deleteHelp(bool canDelete);
 std::string pendingCleanupMessage(std::string_view error);
 
-}  // namespace ProfileEditor
+}  // namespace ProfileEditorModel
 
 }  // namespace mirl

@@ -19,7 +19,6 @@
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/ContentStyles.h"
-#include "gui/windows/TransparencyControl.h"
 
 namespace mirl {
 
@@ -134,9 +133,15 @@ void SidebarControls::update() {
     showExtensionsState();
     const Profile& selected = window_.selectedProfileRecord();
     const auto& profiles = window_.application.profiles.get();
-    if (shownProfile_ == selected.id && shownCount_ == profiles.size()) return;
+    // What the switcher shows of each profile: a name, an icon or a colour edited elsewhere
+    // shows at once.
+    std::vector<ShownProfile> shown;
+    for (const auto& profile : profiles)
+        shown.push_back({profile.id, profile.name, profile.emoji, profile.customIconPNG,
+                         tintColor(selected.privateMode ? selected : profile)});
+    if (shownProfile_ == selected.id && shown == shownProfiles_) return;
     shownProfile_ = selected.id;
-    shownCount_ = profiles.size();
+    shownProfiles_ = std::move(shown);
     while (auto* child = identity_.get_first_child()) identity_.remove(*child);
     identity_.append(*Gtk::make_managed<ProfileIcon>(selected, 14));
     auto* name = Gtk::make_managed<Gtk::Label>(selected.name);
@@ -194,14 +199,6 @@ void SidebarControls::buildPicker() {
         button->signal_clicked().connect([this, id] { switchProfile(id); });
         stack->append(*button);
     }
-    // Until the profile editor exists, the shown profile's window transparency is set here,
-    // next to the profiles it belongs to.
-    stack->append(*Gtk::make_managed<Gtk::Separator>());
-    auto* transparency = Gtk::make_managed<TransparencyControl>(44);
-    transparency->set_margin(6);
-    transparency->set_size_request(240, -1);
-    bindToWindowProfile(*transparency, window_);
-    stack->append(*transparency);
     stack->append(*Gtk::make_managed<Gtk::Separator>());
     auto* edit = Gtk::make_managed<Gtk::Button>("edit profile…");
     edit->set_has_frame(false);

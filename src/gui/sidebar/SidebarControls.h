@@ -8,7 +8,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <vector>
 
+#include "core/base/Bytes.h"
+#include "core/base/RgbaColor.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -55,8 +59,16 @@ private:
     Gtk::PopoverMenu extensionsMenu_;
     bool profilePicker_ = false;
     std::optional<bool> shownExtensions_;
+    struct ShownProfile {
+        Uuid id;
+        std::string name;
+        std::string emoji;
+        std::optional<Bytes> customIconPNG;
+        RgbaColor tint;
+        bool operator==(const ShownProfile&) const = default;
+    };
     std::optional<Uuid> shownProfile_;
-    std::size_t shownCount_ = 0;
+    std::vector<ShownProfile> shownProfiles_;
 };
 
 }  // namespace mirl

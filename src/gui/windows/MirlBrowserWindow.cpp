@@ -12,6 +12,7 @@
 #include "core/windows/WindowCoordinator.h"
 #include "gui/library/BookmarkEditor.h"
 #include "gui/omnibar/OmnibarOverlay.h"
+#include "gui/profiles/ProfileEditor.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/WindowErrorAlert.h"
 #include "gui/windows/WindowRootView.h"
@@ -85,6 +86,7 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
         SelectionWatch{this, selected ? std::optional<Uuid>(selected->id) : std::nullopt});
     showSelectedPage();
     errorAlert_ = std::make_unique<WindowErrorAlert>(*this, state_);
+    profileEditor_ = std::make_unique<ProfileEditorPresenter>(*this, state_);
 }
 
 // Another selected tab (or none) gives its page the keys on a later turn: the model announces a
@@ -120,6 +122,7 @@ MirlBrowserWindow::~MirlBrowserWindow() {
 }
 
 void MirlBrowserWindow::leaveState() {
+    profileEditor_.reset();
     errorAlert_.reset();
     bookmarkEditor_.reset();
     // The window lets go of its focus widget while the views are whole: a list row it let go of

@@ -20,6 +20,7 @@ class BrowserWindowState;
 class SidebarDock;
 class OmnibarOverlay;
 class WindowErrorAlert;
+class ProfileEditorPresenter;
 class WindowRootView;
 
 // A browser window on screen for one window state: it shows the page of the selected tab and
@@ -35,6 +36,7 @@ public:
     WindowRootView& rootView() { return *rootView_; }
     // What shows the window's error text, while the window shows its state.
     WindowErrorAlert& errorAlert() { return *errorAlert_; }
+    ProfileEditorPresenter& profileEditor() { return *profileEditor_; }
     OmnibarOverlay& omnibar() { return *omnibar_; }
     // Shows the bookmark editor while the state holds a draft; none once the window left its state.
     BookmarkEditorPresenter* bookmarkEditor() { return bookmarkEditor_.get(); }
@@ -102,6 +104,7 @@ private:
     // The window's error text, shown as an alert over it.
     std::unique_ptr<WindowErrorAlert> errorAlert_;
     std::unique_ptr<BookmarkEditorPresenter> bookmarkEditor_;
+    std::unique_ptr<ProfileEditorPresenter> profileEditor_;
     // A window the toolkit destroyed leaves its state at once, though the C++ object stays.
     DisposeAction leave_{*this, [this] { leaveState(); }};
 };

@@ -23,7 +23,7 @@ TEST(ProfileEditorModelTest, LoadTakesTheStoredValues) {
     profile.personalization->customTint = ProfileColor{0.25, 1};
     profile.personalization->privateUsesProfileColor = true;
     profile.personalization->windowTransparency = 1.7;
-    auto values = ProfileEditor::load(profile);
+    auto values = ProfileEditorModel::load(profile);
     EXPECT_EQ(values.name, "work");
     EXPECT_EQ(values.icon, "💼");
     EXPECT_EQ(values.customIconPNG, Bytes{"png"});
@@ -37,14 +37,14 @@ TEST(ProfileEditorModelTest, LoadTakesTheStoredValues) {
     };
     for (const auto& c : {Case{std::nullopt, 0}, Case{nan, 0}, Case{-2, 0}, Case{0.3, 0.3}}) {
         profile.personalization->windowTransparency = c.stored;
-        EXPECT_EQ(ProfileEditor::load(profile).theme.transparency, c.loaded);
+        EXPECT_EQ(ProfileEditorModel::load(profile).theme.transparency, c.loaded);
     }
 }
 
 TEST(ProfileEditorModelTest, DefaultsWithoutPersonalization) {
     Profile profile;
     profile.emoji = "🦊";
-    auto values = ProfileEditor::load(profile);
+    auto values = ProfileEditorModel::load(profile);
     EXPECT_EQ(values.theme, (ThemeValues{0, std::nullopt, 0.06, 0}));
     EXPECT_FALSE(values.privateUsesProfileColor);
     // A fresh editor before loading shows a seedling.
@@ -59,7 +59,7 @@ TEST(ProfileEditorModelTest, ApplyLimitsAndStoresDefiniteValues) {
     values.name = "  " + std::string(45, 'n') + " \n";
     values.icon = "🐙";
     values.theme = ThemeValues{5, ProfileColor{0.75, 1}, 0.5, 1.7};
-    ProfileEditor::apply(values, profile);
+    ProfileEditorModel::apply(values, profile);
     EXPECT_EQ(profile.name, std::string(40, 'n'));
     EXPECT_EQ(profile.emoji, "🐙");
     EXPECT_EQ(profile.tint, 5);
@@ -76,11 +76,11 @@ TEST(ProfileEditorModelTest, ApplyLimitsAndStoresDefiniteValues) {
     values.theme.strength = -1;
     values.theme.transparency = nan;
     values.customIconPNG.reset();
-    ProfileEditor::apply(values, profile);
+    ProfileEditorModel::apply(values, profile);
     EXPECT_EQ(profile.personalization->tintStrength, 0);
     EXPECT_EQ(profile.personalization->windowTransparency, 0);
     values.theme.strength = nan;
-    ProfileEditor::apply(values, profile);
+    ProfileEditorModel::apply(values, profile);
     EXPECT_EQ(profile.personalization->tintStrength, 0.06);
 }
 
@@ -88,23 +88,23 @@ TEST(ProfileEditorModelTest, NamesCountUserPerceivedCharacters) {
     // 45 family emoji, each one grapheme of several scalars.
     std::string family;
     for (int i = 0; i < 45; ++i) family += "👨‍👩‍👧";
-    const auto saved = ProfileEditor::savedName(family);
+    const auto saved = ProfileEditorModel::savedName(family);
     EXPECT_EQ(characterCount(saved), 40u);
     EXPECT_EQ(saved.size(), family.size() / 45 * 40);
-    EXPECT_TRUE(ProfileEditor::canSave(" a "));
-    EXPECT_FALSE(ProfileEditor::canSave(" \n\t "));
-    EXPECT_FALSE(ProfileEditor::canSave(""));
+    EXPECT_TRUE(ProfileEditorModel::canSave(" a "));
+    EXPECT_FALSE(ProfileEditorModel::canSave(" \n\t "));
+    EXPECT_FALSE(ProfileEditorModel::canSave(""));
 }
 
 TEST(ProfileEditorModelTest, DeletionTexts) {
-    EXPECT_EQ(ProfileEditor::deletionTitle("work"), "delete work?");
-    const auto plain = ProfileEditor::deletionMessage(false);
+    EXPECT_EQ(ProfileEditorModel::deletionTitle("work"), "delete work?");
+    const auto plain = ProfileEditorModel::deletionMessage(false);
     EXPECT_EQ(plain.rfind("This deletes this profile’s tabs", 0), 0u);
     EXPECT_NE(plain.find("from this computer. It cannot be undone."), std::string::npos);
-    const auto synced = ProfileEditor::deletionMessage(true);
+    const auto synced = ProfileEditorModel::deletionMessage(true);
     EXPECT_EQ(synced, "Deleting this synced profile also removes it from your other syncing computers. " + plain);
-    EXPECT_EQ(ProfileEditor::deleteHelp(false), "keep at least one regular profile");
-    EXPECT_EQ(ProfileEditor::pendingCleanupMessage("disk full"),
+    EXPECT_EQ(ProfileEditorModel::deleteHelp(false), "keep at least one regular profile");
+    EXPECT_EQ(ProfileEditorModel::pendingCleanupMessage("disk full"),
               "The profile was deleted, but some data cleanup is pending: disk full");
 }
 
