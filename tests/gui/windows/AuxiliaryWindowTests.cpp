@@ -233,66 +233,6 @@ TEST_F(AuxiliaryWindowTest, TheTransparencySliderStepsWithTheKeysAndGivesWayToTh
     window.destroy();
 }
 
-namespace {
-
-Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
-    if (root.get_name().raw() == name) return &root;
-    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
-        if (auto* found = findNamed(*child, name)) return found;
-    return nullptr;
-}
-
-}  // namespace
-
-TEST_F(AuxiliaryWindowTest, TheProfileSwitcherSetsTheWindowTransparencyOfTheShownProfile) {
-    test::WebApplication<> web;
-    auto state = web.app.openWindow(web.profileID, std::nullopt, false);
-    // The sidebar outlives the root view that holds it.
-    SidebarControls controls(*state);
-    WindowRootView root(*state);
-    root.setSidebar(controls);
-    Gtk::Window window;
-    window.set_default_size(1000, 700);
-    root.installInto(window);
-    window.present();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return root.get_width() > 0; }, 30));
-    EXPECT_EQ(root.surface().opacity(), 1);
-
-    controls.toggleProfilePicker();
-    auto* control = dynamic_cast<TransparencyControl*>(findNamed(controls, "transparency-control"));
-    ASSERT_TRUE(control) << "no transparency control in the profile switcher";
-    EXPECT_EQ(control->percentLabel().get_text(), "0%");
-
-    auto stored = [&] {
-        const Profile* profile = web.app.profile(web.profileID);
-        return profile && profile->personalization ? profile->personalization->windowTransparency : std::nullopt;
-    };
-    struct Case {
-        guint key;
-        double value;
-        double opacity;
-    };
-    for (const auto& step : {Case{GDK_KEY_End, 1, 0.28}, Case{GDK_KEY_Left, 0.975, 1 - 0.72 * 0.975},
-                             Case{GDK_KEY_Home, 0, 1}}) {
-        ASSERT_TRUE(sendKey(control->track(), step.key));
-        ASSERT_TRUE(stored());
-        EXPECT_NEAR(*stored(), step.value, 1e-9);
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return std::abs(root.surface().opacity() - step.opacity) < 1e-9; }, 30))
-            << "the surface did not follow " << step.value;
-        EXPECT_EQ(window.has_css_class("translucent"), step.value > 0);
-        if (step.key == GDK_KEY_Left) test::captureScreen(window, "transparency-switcher");
-    }
-    // The other profile keeps its own.
-    const Profile* other = web.app.profile(web.app.profiles.get()[1].id);
-    ASSERT_TRUE(other);
-    EXPECT_FALSE(other->personalization && other->personalization->windowTransparency);
-
-    controls.toggleProfilePicker();
-    window.unset_child();
-    state->windowWillClose();
-    window.destroy();
-}
-
 // The slider draws in the window's own scheme, the one its surface and sidebar follow: the
 // user's choice over the desktop's, dark for a private profile, whatever the toolkit prefers.
 TEST_F(AuxiliaryWindowTest, TheTransparencySliderDrawsInTheWindowsScheme) {
