@@ -1,6 +1,7 @@
 #include "gui/profiles/ProfileThemePreviewView.h"
 
 #include <gtk/gtk.h>
+#include <gtkmm/icontheme.h>
 #include <gtkmm/snapshot.h>
 #include <pangomm/layout.h>
 
@@ -79,8 +80,24 @@ public:
         auto* font = IconFont::shared();
         const int scale = widget_.get_scale_factor();
         auto image = font ? font->image(rawValue(icon), size, weight, false, isTrimmedIcon(icon, size), scale) : nullptr;
-        if (!image || image->width <= 0 || image->height <= 0) return;
         const double frame = size + 2;
+        if (!image || image->width <= 0 || image->height <= 0) {
+            // Glyphs the font can't draw come from the desktop's symbolic icons, as elsewhere.
+            const int point = static_cast<int>(std::max(size - 2, 1.0));
+            auto theme = Gtk::IconTheme::get_for_display(widget_.get_display());
+            auto paintable = theme->lookup_icon(std::string(symbolicIconName(icon)), point, scale,
+                                                widget_.get_direction(), Gtk::IconLookupFlags::FORCE_SYMBOLIC);
+            if (!paintable) return;
+            GdkRGBA colors[4] = {color, color, color, color};
+            graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(x + (frame - point) / 2),
+                                                      static_cast<float>(centerY - point / 2.0));
+            gtk_snapshot_save(snapshot_);
+            gtk_snapshot_translate(snapshot_, &at);
+            gtk_symbolic_paintable_snapshot_symbolic(GTK_SYMBOLIC_PAINTABLE(paintable->gobj()), GDK_SNAPSHOT(snapshot_),
+                                                     point, point, colors, 4);
+            gtk_snapshot_restore(snapshot_);
+            return;
+        }
         const double fit = std::min(frame / image->width, frame / image->height);
         const double w = image->width * fit, h = image->height * fit;
         graphene_rect_t bounds = GRAPHENE_RECT_INIT(static_cast<float>(x), static_cast<float>(centerY - frame / 2),
