@@ -1,6 +1,7 @@
 #include "core/app/Appearance.h"
 
 #include "core/base/UserDefaults.h"
+#include "core/ui/ChromePalette.h"
 
 namespace mirl {
 
@@ -27,6 +28,11 @@ ColorScheme chosenColorScheme(const UserDefaults& defaults, ColorScheme system) 
 }
 
 const char* colorSchemeClass(ColorScheme scheme) { return scheme == ColorScheme::dark ? "mirl-dark" : "mirl-light"; }
+
+void MirlAppearance::accentDidChange(std::optional<RgbaColor> color) {
+    setSystemAccentColor(color);
+    accentDidChange();
+}
 
 MirlAppearance& MirlAppearance::shared() {
     static MirlAppearance appearance;

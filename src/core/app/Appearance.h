@@ -46,16 +46,12 @@ public:
     sigc::signal<void()> objectWillChange;
     Published<ColorScheme> systemScheme{objectWillChange, ColorScheme::light};
     Published<int> accentRevision{objectWillChange, 0};
-    // The desktop's accent colour, when it gives one.
-    std::optional<RgbaColor> accentColor;
 
     // Observers hear of a scheme only when it changes.
     void updateSystemScheme(ColorScheme scheme) { systemScheme.setIfChanged(scheme); }
     void accentDidChange() { accentRevision = accentRevision.get() + 1; }
-    void accentDidChange(std::optional<RgbaColor> color) {
-        accentColor = color;
-        accentDidChange();
-    }
+    // The desktop's accent colour (none: it gives none), which the preset colour 6 follows.
+    void accentDidChange(std::optional<RgbaColor> color);
 };
 
 }  // namespace mirl

@@ -2,7 +2,6 @@
 
 #include <cmath>
 
-#include "core/app/Appearance.h"
 #include "core/model/Profile.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/ui/ChromePalette.h"
@@ -10,11 +9,6 @@
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
-
-RgbaColor systemAccentColor() {
-    if (auto accent = MirlAppearance::shared().accentColor) return *accent;
-    return {0.21, 0.52, 0.89, 1};
-}
 
 RgbaColor presetColor(std::int64_t index) {
     const PaletteColor color = tabGroupColor(index);

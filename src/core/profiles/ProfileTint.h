@@ -13,8 +13,6 @@ struct Profile;
 struct ExtensionColorTheme;
 class BrowserWindowState;
 
-// The desktop's accent colour, or the fixed blue used where the desktop gives none.
-RgbaColor systemAccentColor();
 // The preset colour of an index: 6 is the accent colour, every other index wraps into the six
 // fixed colours.
 RgbaColor presetColor(std::int64_t index);

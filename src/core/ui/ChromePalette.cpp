@@ -16,6 +16,19 @@ double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055)
 
 }  // namespace
 
+namespace {
+
+std::optional<RgbaColor>& desktopAccent() {
+    static std::optional<RgbaColor> accent;
+    return accent;
+}
+
+}  // namespace
+
+RgbaColor systemAccentColor() { return desktopAccent().value_or(RgbaColor{0.21, 0.52, 0.89, 1}); }
+
+void setSystemAccentColor(std::optional<RgbaColor> color) { desktopAccent() = color; }
+
 RgbaColor greyColor(double white, double alpha) { return RgbaColor{white, white, white, alpha}; }
 
 std::optional<RgbaColor> blendColor(const RgbaColor& from, double fraction, const RgbaColor& to) {

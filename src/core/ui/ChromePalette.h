@@ -6,6 +6,11 @@
 
 namespace mirl {
 
+// The desktop's accent colour, or the fixed blue used where the desktop gives none; the
+// interface layer sets it (none: the desktop has no accent). Main thread.
+RgbaColor systemAccentColor();
+void setSystemAccentColor(std::optional<RgbaColor> color);
+
 // An opaque sRGB grey.
 RgbaColor greyColor(double white, double alpha = 1);
 

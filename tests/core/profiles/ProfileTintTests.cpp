@@ -148,7 +148,7 @@ void giveTheme(Profile& profile, std::map<std::string, ProfileColor> colors, boo
 }
 
 TEST(ProfileTintTest, Presets) {
-    MirlAppearance::shared().accentColor.reset();
+    MirlAppearance::shared().accentDidChange(std::nullopt);
     struct Case {
         std::int64_t tint;
         double red, green, blue;
