@@ -11,11 +11,12 @@ ProfileColor baseColor(const ExtensionColorTheme& theme) {
     return ProfileColor{};
 }
 
-std::optional<ExtensionColorTheme> activeColorTheme(const Profile& profile) {
-    if (profile.privateMode || !profile.activeThemeID) return std::nullopt;
+const ExtensionColorTheme* activeColorTheme(const Profile& profile) {
+    if (profile.privateMode || !profile.activeThemeID) return nullptr;
     for (const auto& extension : profile.extensions)
-        if (extension.id == *profile.activeThemeID && extension.enabled) return extension.colorTheme;
-    return std::nullopt;
+        if (extension.id == *profile.activeThemeID && extension.enabled && extension.colorTheme)
+            return &*extension.colorTheme;
+    return nullptr;
 }
 
 constexpr auto extensionColorThemeFields = [](auto& field, auto& theme) { field("colors", theme.colors); };

@@ -23,7 +23,7 @@ ProfileColor baseColor(const ExtensionColorTheme& theme);
 
 // The colour theme of the profile's enabled extension whose id is its active theme; none for a
 // private profile or without one.
-std::optional<ExtensionColorTheme> activeColorTheme(const Profile& profile);
+const ExtensionColorTheme* activeColorTheme(const Profile& profile);
 
 void toJson(JsonWriter& out, const ExtensionColorTheme& value);
 void fromJson(const JsonIn& in, ExtensionColorTheme& out);

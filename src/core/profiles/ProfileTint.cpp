@@ -21,20 +21,6 @@ RgbaColor privateTintColor() { return ChromePalette::privateTint(); }
 // The darkest grey of the chrome: a private window is dark whatever the desktop's scheme.
 RgbaColor privateSurfaceColor() { return ChromePalette::privateBackdrop(); }
 
-const ExtensionColorTheme* activeColorTheme(const Profile& profile) {
-    if (profile.privateMode || !profile.activeThemeID) return nullptr;
-    for (const auto& extension : profile.extensions)
-        if (extension.id == *profile.activeThemeID && extension.enabled && extension.colorTheme)
-            return &*extension.colorTheme;
-    return nullptr;
-}
-
-ProfileColor baseColor(const ExtensionColorTheme& theme) {
-    for (const char* name : {"frame", "toolbar", "popup"})
-        if (auto found = theme.colors.find(name); found != theme.colors.end()) return found->second;
-    return ProfileColor{};
-}
-
 namespace {
 
 bool usesOwnColorInPrivate(const Profile& profile) {

@@ -5,12 +5,12 @@
 
 #include "core/base/RgbaColor.h"
 #include "core/base/Uuid.h"
+#include "core/extensions/ExtensionColorTheme.h"
 #include "core/profiles/ProfileColor.h"
 
 namespace mirl {
 
 struct Profile;
-struct ExtensionColorTheme;
 class BrowserWindowState;
 
 // The preset colour of an index: 6 is the accent colour, every other index wraps into the six
@@ -21,12 +21,6 @@ RgbaColor presetColor(std::int64_t index);
 // of every private window.
 RgbaColor privateTintColor();
 RgbaColor privateSurfaceColor();
-
-// The theme of the profile's enabled theme extension named by `activeThemeID`; none for a
-// private profile.
-const ExtensionColorTheme* activeColorTheme(const Profile& profile);
-// The theme's "frame" colour, else "toolbar", else "popup", else hue 0 at richness 0.5.
-ProfileColor baseColor(const ExtensionColorTheme& theme);
 
 // The profile's tint: the private grey, the active theme's base colour, its own colour, or
 // its preset.
