@@ -8,6 +8,7 @@
 
 #include "core/base/Uuid.h"
 #include "core/passwords/AuthenticationContext.h"
+#include "platform/AsyncCall.h"
 #include "platform/GLibHandle.h"
 
 namespace mirl {
@@ -78,38 +79,39 @@ void PolkitOwnerAuthentication::evaluate(const std::string& reason, std::shared_
     // 1: the agent may ask the user.
     GVariant* parameters = g_variant_new("((sa{sv})sa{ss}us)", "unix-process", &subject, actionID, &details, 1u,
                                          check->cancellationID.c_str());
-    auto* holder = new std::shared_ptr<Check>(check);
-    g_dbus_connection_call(
-        check->bus.get(), "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
-        "org.freedesktop.PolicyKit1.Authority", "CheckAuthorization", parameters, G_VARIANT_TYPE("((bba{ss}))"),
-        G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::shared_ptr<Check>> held(static_cast<std::shared_ptr<Check>*>(data));
-            GError* failure = nullptr;
-            GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &failure);
-            auto& check = **held;
+    startAsyncCall(
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            g_dbus_connection_call(
+                check->bus.get(), "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
+                "org.freedesktop.PolicyKit1.Authority", "CheckAuthorization", parameters,
+                G_VARIANT_TYPE("((bba{ss}))"), G_DBUS_CALL_FLAGS_NONE, G_MAXINT, nullptr, ready, data);
+        },
+        [check](GObject* source, GAsyncResult* result) {
+            GError* error = nullptr;
+            GLibHandle<GVariant, g_variant_unref> reply(
+                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+            GErrorHandle failure(error);
             if (!reply) {
-                GCharHandle remote(failure ? g_dbus_error_get_remote_error(failure) : nullptr);
+                GCharHandle remote(failure ? g_dbus_error_get_remote_error(failure.get()) : nullptr);
                 const bool cancelled =
                     remote && std::string(remote.get()) == "org.freedesktop.PolicyKit1.Error.Cancelled";
                 std::string message = unavailable;
                 if (failure && !cancelled) message += std::string(" (") + failure->message + ")";
-                if (failure) g_error_free(failure);
-                return check.answer({cancelled ? Outcome::cancelled : Outcome::failed, cancelled ? "" : message});
+                return check->answer(
+                    {cancelled ? Outcome::cancelled : Outcome::failed, cancelled ? "" : message});
             }
             gboolean authorized = FALSE, challenge = FALSE;
-            GVariant* details = nullptr;
-            g_variant_get(reply, "((bb@a{ss}))", &authorized, &challenge, &details);
+            GVariant* found = nullptr;
+            g_variant_get(reply.get(), "((bb@a{ss}))", &authorized, &challenge, &found);
+            GLibHandle<GVariant, g_variant_unref> details(found);
             const char* dismissed = nullptr;
-            const bool byUser = details && g_variant_lookup(details, "polkit.dismissed", "&s", &dismissed);
-            if (details) g_variant_unref(details);
-            g_variant_unref(reply);
-            if (authorized) return check.answer({Outcome::success, {}});
+            const bool byUser =
+                details && g_variant_lookup(details.get(), "polkit.dismissed", "&s", &dismissed);
+            if (authorized) return check->answer({Outcome::success, {}});
             // The user closed the agent's dialog.
-            if (byUser) return check.answer({Outcome::cancelled, {}});
-            check.answer({Outcome::failed, challenge ? unavailable : "your password wasn\u2019t accepted."});
-        },
-        holder);
+            if (byUser) return check->answer({Outcome::cancelled, {}});
+            check->answer({Outcome::failed, challenge ? unavailable : "your password wasn\u2019t accepted."});
+        });
 }
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "core/base/AtomicFile.h"
+#include "platform/AsyncCall.h"
 
 namespace mirl {
 
@@ -62,23 +63,6 @@ std::shared_ptr<WebsiteDataStore> WebKitDataStores::nonPersistentStore() {
         GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral()));
 }
 
-namespace {
-
-struct Clearing {
-    std::shared_ptr<WebKitDataStore> store;
-    std::function<void()> done;
-};
-
-void finishClearing(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<Clearing> clearing(static_cast<Clearing*>(data));
-    // The port promises no failure: what could not be cleared goes with the store's folders.
-    webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
-    clearing->store.reset();
-    if (clearing->done) clearing->done();
-}
-
-}  // namespace
-
 void WebKitDataStores::removeAllWebsiteData(const Uuid& identifier, std::function<void()> done) {
     auto live = live_[identifier].lock();
     if (!live && !std::filesystem::exists(dataFolder(identifier)) &&
@@ -86,10 +70,19 @@ void WebKitDataStores::removeAllWebsiteData(const Uuid& identifier, std::functio
         if (done) done();
         return;
     }
-    auto* clearing = new Clearing{live ? live : store(identifier), std::move(done)};
-    WebKitWebsiteDataManager* manager =
-        webkit_network_session_get_website_data_manager(clearing->store->session());
-    webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, finishClearing, clearing);
+    // The store stays open until the manager is done with it.
+    auto clearing = live ? live : store(identifier);
+    WebKitWebsiteDataManager* manager = webkit_network_session_get_website_data_manager(clearing->session());
+    startAsyncCall(
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_website_data_manager_clear(manager, WEBKIT_WEBSITE_DATA_ALL, 0, nullptr, ready, data);
+        },
+        [clearing, done = std::move(done)](GObject* source, GAsyncResult* result) mutable {
+            // The port promises no failure: what could not be cleared goes with the store's folders.
+            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+            clearing.reset();
+            if (done) done();
+        });
 }
 
 void WebKitDataStores::removeStore(const Uuid& identifier,

@@ -9,6 +9,7 @@
 #include "core/downloads/DownloadResumeData.h"
 #include "core/downloads/RangedDownloadTransfer.h"
 #include "web/WebKitDownloadTransfer.h"
+#include "platform/AsyncCall.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitAdapter.h"
 #include "webprocess/WebProcessProtocol.h"
@@ -204,19 +205,12 @@ std::optional<JsonValue> parsedJson(const char* text) {
     }
 }
 
-struct ScriptCall {
-    std::weak_ptr<bool> alive;
-    ScriptCallback done;
-    bool async;
-};
-
-void finishScript(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<ScriptCall> call(static_cast<ScriptCall*>(data));
+// The end of a script evaluation or (`async`) an async function call.
+ScriptResult finishScript(GObject* source, GAsyncResult* result, bool async) {
     GError* error = nullptr;
     auto value = GObjectRef<JSCValue>::adopt(
-        call->async
-            ? webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)
-            : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
+        async ? webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error)
+              : webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, &error));
     GErrorHandle failure(error);
     ScriptResult out;
     if (failure) {
@@ -237,17 +231,10 @@ void finishScript(GObject* source, GAsyncResult* result, gpointer data) {
             }
         }
     }
-    if (call->alive.expired() || !call->done) return;
-    call->done(out);
+    return out;
 }
 
-struct FrameScriptCall {
-    std::weak_ptr<bool> alive;
-    FrameScriptCallback done;
-};
-
-void finishFrameScript(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<FrameScriptCall> call(static_cast<FrameScriptCall*>(data));
+FrameScriptResult finishFrameScript(GObject* source, GAsyncResult* result) {
     GError* error = nullptr;
     auto reply = GObjectRef<WebKitUserMessage>::adopt(
         webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));
@@ -273,8 +260,7 @@ void finishFrameScript(GObject* source, GAsyncResult* result, gpointer data) {
                 out.result.error = text;
         }
     }
-    if (call->alive.expired() || !call->done) return;
-    call->done(out);
+    return out;
 }
 
 }  // namespace
@@ -307,17 +293,16 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     connect();
     find_ = std::make_unique<WebKitFind>(view(), [this](const FindAnswer& answer) { findAnswered_.emit(answer); });
     requests_ = std::make_unique<WebKitPageRequests>(
-        view(), *this, [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; },
+        view(), *this,
+        [this]() -> PageRequestDelegate* { return delegate_ ? delegate_->pageRequests() : nullptr; },
         [this](std::string_view kind) { return callingFrame(kind); },
-        [this, alive = std::weak_ptr<bool>(alive_)](std::optional<bool> leave) {
-            if (!alive.expired()) leaveQuestion(leave);
-        });
+        lifetime_.guard([](WebKitPage& self, std::optional<bool> leave) { self.leaveQuestion(leave); }));
 }
 
 WebKitPage::~WebKitPage() {
     requests_.reset();
     find_.reset();
-    *alive_ = false;
+    lifetime_.end();
     g_cancellable_cancel(cancellable_.get());
     MirlWebViews::setOwner(mirlView(), nullptr);
     g_signal_handlers_disconnect_by_data(view(), this);
@@ -549,9 +534,16 @@ std::optional<RgbaColor> WebKitPage::underPageBackgroundColor() const {
 }
 
 void WebKitPage::evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) {
-    webkit_web_view_evaluate_javascript(view(), script.c_str(), -1, worldName(world), nullptr,
-                                        cancellable_.get(), finishScript,
-                                        new ScriptCall{alive_, std::move(done), false});
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_evaluate_javascript(view(), script.c_str(), -1, worldName(world), nullptr,
+                                                cancellable_.get(), ready, data);
+        },
+        [done = std::move(done)](WebKitPage&, GObject* source, GAsyncResult* result) {
+            auto out = finishScript(source, result, false);
+            if (done) done(out);
+        });
 }
 
 void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,
@@ -563,9 +555,17 @@ void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& argum
             g_variant_builder_add(&builder, "{sv}", name.c_str(), variantOf(value));
     // The engine only reads the arguments; it never takes their floating reference.
     GLibHandle<GVariant, g_variant_unref> argumentsVariant(g_variant_ref_sink(g_variant_builder_end(&builder)));
-    webkit_web_view_call_async_javascript_function(
-        view(), body.c_str(), -1, argumentsVariant.get(), worldName(world), nullptr, cancellable_.get(),
-        finishScript, new ScriptCall{alive_, std::move(done), true});
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_call_async_javascript_function(view(), body.c_str(), -1, argumentsVariant.get(),
+                                                           worldName(world), nullptr, cancellable_.get(),
+                                                           ready, data);
+        },
+        [done = std::move(done)](WebKitPage&, GObject* source, GAsyncResult* result) {
+            auto out = finishScript(source, result, true);
+            if (done) done(out);
+        });
 }
 
 void WebKitPage::evaluateScriptInFrame(std::uint64_t frameID, const std::string& script,
@@ -573,8 +573,15 @@ void WebKitPage::evaluateScriptInFrame(std::uint64_t frameID, const std::string&
     WebKitUserMessage* message = webkit_user_message_new(
         webprocess::evaluateInFrame,
         g_variant_new(webprocess::evaluateInFrameType, static_cast<guint64>(frameID), script.c_str()));
-    webkit_web_view_send_message_to_page(view(), message, cancellable_.get(), finishFrameScript,
-                                         new FrameScriptCall{alive_, std::move(done)});
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_send_message_to_page(view(), message, cancellable_.get(), ready, data);
+        },
+        [done = std::move(done)](WebKitPage&, GObject* source, GAsyncResult* result) {
+            auto out = finishFrameScript(source, result);
+            if (done) done(out);
+        });
 }
 
 void WebKitPage::addUserScript(const UserScript& script) {
@@ -660,12 +667,6 @@ namespace {
 // long as the engine itself waits before it calls a process unresponsive.
 constexpr auto closeAnswerLimit = std::chrono::seconds(3);
 
-struct CloseSettling {
-    std::weak_ptr<bool> alive;
-    WebKitPage* page;
-    std::uint64_t ticket;
-};
-
 }  // namespace
 
 void WebKitPage::settleClose() {
@@ -673,23 +674,25 @@ void WebKitPage::settleClose() {
     // without the extension the engine answers that nobody handled it.
     WebKitUserMessage* message = webkit_user_message_new(
         webprocess::evaluateInFrame, g_variant_new(webprocess::evaluateInFrameType, static_cast<guint64>(0), ""));
-    webkit_web_view_send_message_to_page(
-        view(), message, cancellable_.get(),
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<CloseSettling> settling(static_cast<CloseSettling*>(data));
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_send_message_to_page(view(), message, cancellable_.get(), ready, data);
+        },
+        [ticket = closeAttempt_.ticket()](WebKitPage& self, GObject* source, GAsyncResult* result) {
             GError* error = nullptr;
             GObjectRef<WebKitUserMessage>::adopt(
                 webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(source), result, &error));
             GErrorHandle failure(error);
-            if (auto alive = settling->alive.lock(); alive && *alive) settling->page->closeSettled(settling->ticket);
-        },
-        new CloseSettling{alive_, this, closeAttempt_.ticket()});
+            self.closeSettled(ticket);
+        });
     if (!closeAttempt_.holdsClose() || !mainQueue_) return;
     // A process that hangs never answers; the user's close must not wait for it for good.
-    mainQueue_->postAfter(closeAnswerLimit, [this, alive = std::weak_ptr<bool>(alive_), ticket = closeAttempt_.ticket()] {
-        if (auto kept = alive.lock(); !kept || !*kept || ticket != closeAttempt_.ticket()) return;
-        if (closeAttempt_.webProcessGone()) closeRequested_.emit();
-    });
+    mainQueue_->postAfter(closeAnswerLimit,
+                          lifetime_.guard([ticket = closeAttempt_.ticket()](WebKitPage& self) {
+                              if (ticket != self.closeAttempt_.ticket()) return;
+                              if (self.closeAttempt_.webProcessGone()) self.closeRequested_.emit();
+                          }));
 }
 
 void WebKitPage::closeSettled(std::uint64_t ticket) {
@@ -698,29 +701,21 @@ void WebKitPage::closeSettled(std::uint64_t ticket) {
 
 void WebKitPage::terminateWebProcess() { webkit_web_view_terminate_web_process(view()); }
 
-namespace {
-
-struct SaveCall {
-    std::weak_ptr<bool> alive;
-    std::function<void(std::optional<std::string>)> done;
-};
-
-}  // namespace
-
 void WebKitPage::saveArchive(const std::string& path, std::function<void(std::optional<std::string> error)> done) {
     auto file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
-    webkit_web_view_save_to_file(
-        view(), file.get(), WEBKIT_SAVE_MODE_MHTML, cancellable_.get(),
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<SaveCall> call(static_cast<SaveCall*>(data));
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_save_to_file(view(), file.get(), WEBKIT_SAVE_MODE_MHTML, cancellable_.get(),
+                                         ready, data);
+        },
+        [done = std::move(done)](WebKitPage&, GObject* source, GAsyncResult* result) {
             GError* error = nullptr;
             bool saved = webkit_web_view_save_to_file_finish(WEBKIT_WEB_VIEW(source), result, &error);
             GErrorHandle failure(error);
-            if (call->alive.expired()) return;
-            if (saved) return call->done(std::nullopt);
-            call->done(std::string(failure && failure->message ? failure->message : "The page couldn’t be saved."));
-        },
-        new SaveCall{alive_, std::move(done)});
+            if (saved) return done(std::nullopt);
+            done(std::string(failure && failure->message ? failure->message : "The page couldn’t be saved."));
+        });
 }
 
 void WebKitPage::applyPreferences(const WebpagePreferences& preferences) {
@@ -839,8 +834,7 @@ gboolean WebKitPage::decideResponse(WebKitResponsePolicyDecision* decision) {
 void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& action, bool onNewWebProcess) {
     askingAgain_ = AskingAgain{normalisedAddress(*action.address), action};
     struct Pending {
-        WebKitPage* page;
-        std::weak_ptr<bool> alive;
+        std::weak_ptr<WebKitPage*> page;
         GObjectRef<WebKitURIRequest> request;
         bool onNewWebProcess;
     };
@@ -849,8 +843,8 @@ void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& act
         G_PRIORITY_DEFAULT,
         [](gpointer data) -> gboolean {
             auto* pending = static_cast<Pending*>(data);
-            if (pending->alive.expired()) return G_SOURCE_REMOVE;
-            WebKitPage* page = pending->page;
+            WebKitPage* page = Lifetime<WebKitPage>::get(pending->page);
+            if (!page) return G_SOURCE_REMOVE;
             // Another load came first.
             if (!page->askingAgain_ || page->askingAgain_->restarted) return G_SOURCE_REMOVE;
             page->askingAgain_->restarted = true;
@@ -869,7 +863,7 @@ void WebKitPage::askAgain(WebKitURIRequest* request, const NavigationAction& act
             webkit_web_view_load_request(page->view(), pending->request.get());
             return G_SOURCE_REMOVE;
         },
-        new Pending{this, alive_, GObjectRef<WebKitURIRequest>::retain(request), onNewWebProcess},
+        new Pending{lifetime_.weak(), GObjectRef<WebKitURIRequest>::retain(request), onNewWebProcess},
         [](gpointer data) { delete static_cast<Pending*>(data); });
 }
 
@@ -957,9 +951,7 @@ void WebKitPage::restartWebProcess() {
 }
 
 void WebKitPage::restartWebProcessSoon() {
-    mainQueue_->post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (!alive.expired()) restartWebProcess();
-    });
+    mainQueue_->post(lifetime_.guard([](WebKitPage& self) { self.restartWebProcess(); }));
 }
 
 void WebKitPage::onNotify(GObject*, GParamSpec* property, gpointer data) {
@@ -1085,17 +1077,14 @@ void WebKitPage::resumeDownload(const Bytes& resumeData,
         return;
     }
     // The rest comes with the page's session: its cookies for the address and its user agent.
-    struct CookieCall {
-        std::weak_ptr<bool> alive;
-        WebKitPage* page;
-        DownloadResumeData data;
-        std::function<void(std::shared_ptr<DownloadTransfer>)> started;
-    };
-    auto* call = new CookieCall{alive_, this, *data, std::move(started)};
-    webkit_cookie_manager_get_cookies(
-        webkit_network_session_get_cookie_manager(session_.get()), data->requestAddress().c_str(), nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer user) {
-            std::unique_ptr<CookieCall> call(static_cast<CookieCall*>(user));
+    WebKitCookieManager* cookieManager = webkit_network_session_get_cookie_manager(session_.get());
+    const std::string requestAddress = data->requestAddress();
+    startAsyncCall(
+        [&](GAsyncReadyCallback ready, gpointer user) {
+            webkit_cookie_manager_get_cookies(cookieManager, requestAddress.c_str(), nullptr, ready, user);
+        },
+        [weak = lifetime_.weak(), data = *data, started = std::move(started)](GObject* source,
+                                                                               GAsyncResult* result) {
             GList* cookies =
                 webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
             std::string header;
@@ -1105,17 +1094,16 @@ void WebKitPage::resumeDownload(const Bytes& resumeData,
                 header += std::string(soup_cookie_get_name(cookie)) + "=" + soup_cookie_get_value(cookie);
             }
             g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-            auto alive = call->alive.lock();
-            if (!alive || !*alive) {
-                call->started(nullptr);
+            // A page gone meanwhile still answers its caller, with no transfer.
+            WebKitPage* page = Lifetime<WebKitPage>::get(weak);
+            if (!page) {
+                started(nullptr);
                 return;
             }
-            WebKitPage* page = call->page;
             const char* agent = webkit_settings_get_user_agent(webkit_web_view_get_settings(page->view()));
-            call->started(std::make_shared<RangedDownloadTransfer>(
-                *page->mainQueue_, call->data, DownloadSession{header, agent ? agent : ""}));
-        },
-        call);
+            started(std::make_shared<RangedDownloadTransfer>(*page->mainQueue_, data,
+                                                             DownloadSession{header, agent ? agent : ""}));
+        });
 }
 
 void WebKitPage::onWebProcessTerminated(WebKitWebView*, WebKitWebProcessTerminationReason reason, gpointer data) {

@@ -9,12 +9,13 @@
 #include <set>
 #include <string>
 
+#include "core/base/Lifetime.h"
 #include "core/web/WebPage.h"
 #include "platform/GLibHandle.h"
 #include "web/MirlWebView.h"
+#include "web/PageCloseAttempt.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitFind.h"
-#include "web/PageCloseAttempt.h"
 #include "web/WebKitPageRequests.h"
 
 namespace mirl {
@@ -196,8 +197,6 @@ private:
     std::unique_ptr<WebKitPageRequests> requests_;
     std::unique_ptr<WebKitFind> find_;
     WebPageDelegate* delegate_ = nullptr;
-    // Pages answer scripts after this object may be gone; pending calls hold this weakly.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     BackgroundQueue* background_ = nullptr;
     MainQueue* mainQueue_ = nullptr;
     // Downloads this page was asked to start, which the session announces too.
@@ -241,6 +240,8 @@ private:
     bool insecureContent_ = false;
     bool fullscreen_ = false;
     std::optional<std::string> customUserAgent_;
+    // Pages answer scripts after this object may be gone; pending calls check it.
+    Lifetime<WebKitPage> lifetime_{this};
 };
 
 // Makes WebKitGTK pages.

@@ -7,6 +7,7 @@
 
 #include "core/base/BackgroundQueue.h"
 #include "core/base/MainQueue.h"
+#include "platform/AsyncCall.h"
 #include "web/TexturePixels.h"
 #include "web/WebKitPage.h"
 
@@ -15,7 +16,7 @@ namespace mirl {
 namespace {
 
 struct SnapshotCall {
-    std::weak_ptr<bool> alive;
+    std::weak_ptr<WebKitPage*> page;
     double width, height, viewWidth, viewHeight;
     int snapshotWidth;
     BackgroundQueue* background;
@@ -52,18 +53,16 @@ std::shared_ptr<const PageSnapshot> scaledBand(const TexturePixels& source, cons
     return picture;
 }
 
-void finishSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
-    std::unique_ptr<SnapshotCall> call(static_cast<SnapshotCall*>(data));
+// Runs only while the page is there: nobody waits for the picture of a page that has gone, and
+// the scaling is skipped.
+void finishSnapshot(std::unique_ptr<SnapshotCall> call, GObject* source, GAsyncResult* result) {
     GError* error = nullptr;
-    GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-    if (error) g_error_free(error);
-    // Nobody waits for the picture of a page that has gone: skip the scaling.
-    if (call->alive.expired() || !call->done) {
-        if (texture) g_object_unref(texture);
-        return;
-    }
-    TexturePixels pixels = downloadTexture(texture);
-    if (texture) g_object_unref(texture);
+    auto texture = GObjectRef<GdkTexture>::adopt(
+        webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error));
+    GErrorHandle failure(error);
+    if (!call->done) return;
+    TexturePixels pixels = downloadTexture(texture.get());
+    texture.reset();
     if (!call->background || !call->mainQueue) {
         auto picture = scaledBand(pixels, *call);
         return call->done(std::move(picture));
@@ -75,7 +74,7 @@ void finishSnapshot(GObject* source, GAsyncResult* result, gpointer data) {
         auto picture = scaledBand(pixels, *call);
         auto* mainQueue = call->mainQueue;
         mainQueue->post([call = std::move(call), picture = std::move(picture)]() mutable {
-            if (!call->alive.expired()) call->done(std::move(picture));
+            if (Lifetime<WebKitPage>::get(call->page)) call->done(std::move(picture));
         });
     });
 }
@@ -89,10 +88,18 @@ void WebKitPage::setWorkQueues(BackgroundQueue* background, MainQueue* mainQueue
 
 void WebKitPage::takeSnapshot(double width, double height, int snapshotWidth,
                               std::function<void(std::shared_ptr<const PageSnapshot>)> done) {
-    webkit_web_view_get_snapshot(view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
-                                 cancellable_.get(), finishSnapshot,
-                                 new SnapshotCall{alive_, width, height, viewWidth(), viewHeight(), snapshotWidth,
-                                                  background_, mainQueue_, std::move(done)});
+    auto call = std::make_unique<SnapshotCall>(SnapshotCall{lifetime_.weak(), width, height, viewWidth(),
+                                                            viewHeight(), snapshotWidth, background_,
+                                                            mainQueue_, std::move(done)});
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_view_get_snapshot(view(), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE,
+                                         cancellable_.get(), ready, data);
+        },
+        [call = std::move(call)](WebKitPage&, GObject* source, GAsyncResult* result) mutable {
+            finishSnapshot(std::move(call), source, result);
+        });
 }
 
 bool WebKitPage::isInWindow() const { return gtk_widget_get_root(widget()) && gtk_widget_get_mapped(widget()); }

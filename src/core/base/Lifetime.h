@@ -22,6 +22,9 @@ public:
         return alive ? *alive : nullptr;
     }
     std::weak_ptr<Owner*> weak() const { return alive_; }
+    // Ends it early, first thing in an owner's destructor that cancels work whose callbacks
+    // could still come in while the rest of the owner goes.
+    void end() { *alive_ = nullptr; }
 
     // Wraps `f`, which takes the owner first and then the callback's own arguments.
     template <class F>

@@ -67,7 +67,7 @@ SuggestionEngine::SuggestionEngine(MainQueue& mainQueue, BackgroundQueue& backgr
 }
 
 SuggestionEngine::~SuggestionEngine() {
-    *alive_ = false;
+    lifetime_.end();
     tldObserver_.disconnect();
     cancelTask();
     if (semanticTask_) semanticTask_->cancel();
@@ -436,14 +436,14 @@ bool SuggestionEngine::isCurrentTask(const FollowUp& task) const {
 // ---- history matching ----
 
 void SuggestionEngine::runHistoryMatching(std::shared_ptr<FollowUp> task) {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     background_.run([this, &queue = mainQueue_, alive, task] {
         auto matches =
             HistorySuggestionWork::match(task->history->rows, task->history->addressVisits, task->query,
                                          task->matchKey.empty(), task->now, historyMatchLimit, *task->token);
         queue.post([this, alive, task, matches = std::move(matches)]() mutable {
-            auto engine = alive.lock();
-            if (!engine || !*engine) return;
+            auto* engine = Lifetime<SuggestionEngine>::get(alive);
+            if (!engine) return;
             finishHistoryMatching(std::move(task), std::move(matches));
         });
     });
@@ -490,10 +490,10 @@ void SuggestionEngine::runRemoteSuggestions(std::shared_ptr<FollowUp> task) {
             if (clock_.now().secondsSince(found->second.date) < noRefetchAge) return;
         }
     }
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     task->timer = mainQueue_.postAfter(remoteDelay, [this, alive, task] {
-        auto engine = alive.lock();
-        if (!engine || !*engine) return;
+        auto* engine = Lifetime<SuggestionEngine>::get(alive);
+        if (!engine) return;
         task->timer.reset();
         sendRemoteRequest(task);
     });
@@ -502,10 +502,10 @@ void SuggestionEngine::runRemoteSuggestions(std::shared_ptr<FollowUp> task) {
 void SuggestionEngine::sendRemoteRequest(std::shared_ptr<FollowUp> task) {
     if (!isCurrentTask(*task)) return;
     remoteLoading.setIfChanged(true);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     fetch_(suggestionURL(task->cacheKey->provider, task->text), [this, alive, task](AssetResult result) {
-        auto engine = alive.lock();
-        if (!engine || !*engine) return;
+        auto* engine = Lifetime<SuggestionEngine>::get(alive);
+        if (!engine) return;
         finishRemoteRequest(task, result);
     });
 }
@@ -564,7 +564,7 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
     std::shared_ptr<const PreparedHistorySnapshot> reuse = prepared_;
     auto token = std::make_shared<CancellationToken>();
     historyPreparationTask_ = token;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     SuggestionStore* window = &store;
     // After a page load only the new visit is copied and prepared; the rest is shared.
     auto change = HistorySuggestionWork::changeSince(reuse->rows, visits);
@@ -576,8 +576,8 @@ void SuggestionEngine::prepareHistory(SuggestionStore& store) {
                 change ? HistorySuggestionWork::extend(*reuse, std::move(*change))
                        : HistorySuggestionWork::prepare(std::move(visits), reuse.get(), *token));
             queue.post([this, alive, token, snapshot, signature, p, g, window] {
-                auto engine = alive.lock();
-                if (!engine || !*engine || token->isCancelled()) return;
+                auto* engine = Lifetime<SuggestionEngine>::get(alive);
+                if (!engine || token->isCancelled()) return;
                 if (historySignature_ != signature) return;
                 preparedProfileID_ = p;
                 preparedHistoryGeneration_ = g;
@@ -599,15 +599,15 @@ void SuggestionEngine::startSemanticSearch(const std::string& text, const std::s
     if (!LocalPageSearch::Query::hasSemanticTerms(text)) return;
     auto token = std::make_shared<CancellationToken>();
     semanticTask_ = token;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     const Uuid profile = store.selectedProfileID();
     SuggestionStore* window = &store;
     background_.run([this, &queue = mainQueue_, alive, token, worker = semanticWorker_, text, query, profile,
                      window, generation] {
         auto expanded = std::make_shared<LocalPageSearch::Query>(worker->relatedTerms(text, *token));
         queue.post([this, alive, token, expanded, text, query, profile, window, generation] {
-            auto engine = alive.lock();
-            if (!engine || !*engine || token->isCancelled()) return;
+            auto* engine = Lifetime<SuggestionEngine>::get(alive);
+            if (!engine || token->isCancelled()) return;
             if (currentStore_ != window || generation_ != generation ||
                 window->selectedProfileID() != profile || previousQuery_ != query) {
                 return;
@@ -736,14 +736,14 @@ void SuggestionEngine::publishScopedHistory(SuggestionStore& store, const LocalP
     }
     auto task = startScopedSearch(store, query, keepingSelection);
     task->history = prepared_;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     Date now = clock_.now();
     background_.run([this, &queue = mainQueue_, alive, task, now, selectedProfile, keepingSelection] {
         auto matches = wonderbarHistoryMatches(task->history->rows, task->history->addressVisits, task->query,
                                                now, *task->token);
         queue.post([this, alive, task, matches = std::move(matches), selectedProfile, keepingSelection] {
-            auto engine = alive.lock();
-            if (!engine || !*engine || !isCurrentTask(*task)) return;
+            auto* engine = Lifetime<SuggestionEngine>::get(alive);
+            if (!engine || !isCurrentTask(*task)) return;
             if (task->store->selectedProfileID() != selectedProfile) return;
             localSearching.setIfChanged(false);
             std::vector<Suggestion> rows;
@@ -771,13 +771,13 @@ void SuggestionEngine::publishScopedBookmarks(SuggestionStore& store, const Loca
     }
     auto task = startScopedSearch(store, query, keepingSelection);
     auto captured = std::make_shared<const std::vector<Favorite>>(favorites);
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     background_.run([this, &queue = mainQueue_, alive, task, captured, selectedProfile, keepingSelection] {
         auto positions = wonderbarFavoriteMatches(*captured, task->query, *task->token);
         queue.post([this, alive, task, captured, positions = std::move(positions), selectedProfile,
                     keepingSelection] {
-            auto engine = alive.lock();
-            if (!engine || !*engine || !isCurrentTask(*task)) return;
+            auto* engine = Lifetime<SuggestionEngine>::get(alive);
+            if (!engine || !isCurrentTask(*task)) return;
             SuggestionStore& window = *task->store;
             if (window.selectedProfileID() != selectedProfile) return;
             const Profile* current = window.profile(selectedProfile);

@@ -17,6 +17,7 @@
 #include "core/base/BackgroundQueue.h"
 #include "core/base/CancellationToken.h"
 #include "core/base/Clock.h"
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
 #include "core/omnibar/HistorySuggestionWork.h"
@@ -225,7 +226,7 @@ private:
     std::vector<std::unique_ptr<SuggestionSource>> sources_;
 
     // Work delivered after the engine is gone finds this false.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<SuggestionEngine> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -33,7 +33,7 @@ WonderbarChoices::WonderbarChoices(std::filesystem::path file, MainQueue& mainQu
                                    BackgroundQueue& background, const Clock& clock)
     : file_(std::move(file)), mainQueue_(mainQueue), background_(background), clock_(clock) {}
 
-WonderbarChoices::~WonderbarChoices() { *alive_ = false; }
+WonderbarChoices::~WonderbarChoices() { lifetime_.end(); }
 
 const std::vector<LearnedChoice>& WonderbarChoices::choices() {
     load();
@@ -133,8 +133,8 @@ void WonderbarChoices::save() {
         std::lock_guard guard(writes_->lock);
         revision = ++writes_->latest;
     }
-    background_.run([writes = writes_, revision, bytes = std::move(bytes), file = file_, alive = alive_,
-                     &queue = mainQueue_, this] {
+    background_.run([writes = writes_, revision, bytes = std::move(bytes), file = file_,
+                     alive = lifetime_.weak(), &queue = mainQueue_, this] {
         std::optional<std::string> error;
         {
             std::lock_guard guard(writes->lock);
@@ -146,7 +146,7 @@ void WonderbarChoices::save() {
             }
         }
         queue.post([alive, error, this] {
-            if (*alive) writeError_ = error;
+            if (Lifetime<WonderbarChoices>::get(alive)) writeError_ = error;
         });
     });
 }

@@ -9,13 +9,14 @@
 #include <string_view>
 #include <vector>
 
-#include "core/profiles/ProfileDataOwner.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
 #include "core/base/JsonFwd.h"
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
+#include "core/profiles/ProfileDataOwner.h"
 
 namespace mirl {
 
@@ -95,7 +96,7 @@ private:
         std::uint64_t latest = 0;
     };
     std::shared_ptr<WriteState> writes_ = std::make_shared<WriteState>();
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<WonderbarChoices> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -156,9 +156,10 @@ void ExternalAppLinks::decide(const ExternalLinkRequest& request) {
         window_.setPreference({application->name, application->path, ExternalAppLinkPolicy::inherit}, *appKey);
 
     if (decision == ExternalAppLinkPolicy::block) return;
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     auto reportFailure = [this, alive, application](std::optional<std::string> error) {
-        if (error && *alive) window_.setError(externalAppOpenFailure(application->name));
+        if (error && Lifetime<ExternalAppLinks>::get(alive))
+            window_.setError(externalAppOpenFailure(application->name));
     };
     if (decision == ExternalAppLinkPolicy::allow && application) {
         applications_.open(request.link, *application, reportFailure);
@@ -169,7 +170,7 @@ void ExternalAppLinks::decide(const ExternalLinkRequest& request) {
     pending_ = true;
     const Uuid navigation = facts.navigationID;
     auto stillCurrent = [this, alive, navigation, appKey, siteKey] {
-        if (!*alive) return false;
+        if (!Lifetime<ExternalAppLinks>::get(alive)) return false;
         auto now = window_.facts();
         return !now.disposed && now.hasWindow && now.windowShowsTabProfile && now.shown &&
                now.navigationID == navigation && window_.effectivePolicy(appKey, siteKey) != ExternalAppLinkPolicy::block;
@@ -177,7 +178,7 @@ void ExternalAppLinks::decide(const ExternalLinkRequest& request) {
     window_.presentAlert(alert, stillCurrent,
                          [this, alive, stillCurrent, application, appKey, link = request.link, reportFailure](
                              bool open, bool remember) {
-                             if (!*alive) return;
+                             if (!Lifetime<ExternalAppLinks>::get(alive)) return;
                              pending_ = false;
                              if (!open || !application || !stillCurrent()) return;
                              if (remember)

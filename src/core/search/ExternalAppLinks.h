@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPreferences.h"
@@ -143,10 +144,10 @@ private:
     ExternalAppLinkWindow& window_;
     bool pending_ = false;
     std::optional<AutomaticRequest> lastAutomaticRequest_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<ExternalAppLinks> lifetime_{this};
 
 public:
-    ~ExternalAppLinks() { *alive_ = false; }
+    ~ExternalAppLinks() { lifetime_.end(); }
 };
 
 }  // namespace mirl

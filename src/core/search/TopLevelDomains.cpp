@@ -74,7 +74,7 @@ TopLevelDomains::TopLevelDomains(Fetch fetch)
       domains_(std::shared_ptr<const DomainSet>(&knownTopLevelDomains(), [](const DomainSet*) {})) {}
 
 TopLevelDomains::~TopLevelDomains() {
-    alive_.reset();
+    lifetime_.end();
     if (queue_ && timer_) queue_->cancel(*timer_);
     if (download_) download_->cancel();
 }
@@ -104,18 +104,18 @@ void TopLevelDomains::refresh(const std::filesystem::path& directory, MainQueue&
     directory_ = directory;
     queue_ = &queue;
     clock_ = &clock;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     timer_ = queue.post([this, alive] {
-        if (alive.lock()) step();
+        if (Lifetime<TopLevelDomains>::get(alive)) step();
     });
 }
 
 void TopLevelDomains::step() {
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     refreshIfNeeded(directory_, clock_->now(), [this, alive] {
-        if (!alive.lock()) return;
+        if (!Lifetime<TopLevelDomains>::get(alive)) return;
         timer_ = queue_->postAfter(refreshInterval, [this, alive] {
-            if (alive.lock()) step();
+            if (Lifetime<TopLevelDomains>::get(alive)) step();
         });
     });
 }
@@ -129,9 +129,9 @@ void TopLevelDomains::refreshIfNeeded(const std::filesystem::path& directory, Da
         return;
     }
     refreshing_ = true;
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     auto adopt = [this, alive, file, now, done = std::move(done)](AssetResult result) {
-        if (!alive.lock()) return;  // the bytes of a cancelled refresh are dropped
+        if (!Lifetime<TopLevelDomains>::get(alive)) return;  // the bytes of a cancelled refresh are dropped
         refreshing_ = false;
         download_.reset();
         if (result.succeeded()) {

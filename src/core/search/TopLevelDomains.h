@@ -12,9 +12,10 @@
 #include <unordered_set>
 
 #include "core/base/Clock.h"
-#include "core/base/MainQueue.h"
 #include "core/base/Date.h"
 #include "core/base/JsonFwd.h"
+#include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
 #include "core/base/Url.h"
 #include "core/ui/AssetTransfer.h"
 
@@ -98,7 +99,7 @@ private:
     std::optional<MainQueue::TaskID> timer_;
     std::shared_ptr<AssetTransfer> download_;
     // Callbacks hold this weakly, so none runs on a destroyed object.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<TopLevelDomains> lifetime_{this};
 };
 
 // The built-in list: the top-level domains known when the program was built.

@@ -59,7 +59,7 @@ FaviconService::FaviconService(std::filesystem::path folder, MainQueue& mainQueu
 }
 
 FaviconService::~FaviconService() {
-    *alive_ = nullptr;
+    lifetime_.end();
     for (const auto& task : running_) task->discovery->cancel();
 }
 
@@ -89,9 +89,9 @@ IconImageRef FaviconService::cachedIcon(const Url& page, const std::optional<Uui
 }
 
 void FaviconService::deliver(const std::shared_ptr<Caller>& caller, IconImageRef image) {
-    mainQueue_.post([weak = std::weak_ptr(alive_), caller, image = std::move(image)] {
-        auto alive = weak.lock();
-        if (alive && *alive && !caller->cancelled && caller->done) caller->done(image);
+    mainQueue_.post([weak = lifetime_.weak(), caller, image = std::move(image)] {
+        auto* service = Lifetime<FaviconService>::get(weak);
+        if (service && !caller->cancelled && caller->done) caller->done(image);
     });
 }
 
@@ -114,18 +114,17 @@ IconRequest FaviconService::storedIcon(const Url& page, const std::optional<Uuid
         deliver(caller, nullptr);
         return request;
     }
-    assets_.load(assets_.iconFile(*siteKey), true,
-                 [weak = std::weak_ptr(alive_), caller](IconImageRef image) {
-                     auto alive = weak.lock();
-                     if (!alive || !*alive) return;
-                     FaviconService& self = **alive;
-                     if (auto current = self.memoryEntry(caller->key)) {
-                         self.deliver(caller, current);
-                         return;
-                     }
-                     if (image) self.remember(image, caller->key);
-                     self.deliver(caller, image);
-                 });
+    assets_.load(assets_.iconFile(*siteKey), true, [weak = lifetime_.weak(), caller](IconImageRef image) {
+        auto* service = Lifetime<FaviconService>::get(weak);
+        if (!service) return;
+        FaviconService& self = *service;
+        if (auto current = self.memoryEntry(caller->key)) {
+            self.deliver(caller, current);
+            return;
+        }
+        if (image) self.remember(image, caller->key);
+        self.deliver(caller, image);
+    });
     return request;
 }
 
@@ -136,9 +135,9 @@ IconRequest FaviconService::icon(const Url& page, const std::optional<Uuid>& pro
     caller->lookup = lookup;
     caller->page = page;
     caller->profileID = profileID;
-    IconRequest request([weak = std::weak_ptr(alive_), caller] {
+    IconRequest request([weak = lifetime_.weak(), caller] {
         caller->cancelled = true;
-        if (auto alive = weak.lock(); alive && *alive) (*alive)->cancelCaller(caller);
+        if (auto* service = Lifetime<FaviconService>::get(weak)) service->cancelCaller(caller);
     });
     auto siteKey = siteOriginKey(page);
     if (!siteKey) {
@@ -200,17 +199,17 @@ void FaviconService::startRequest(const std::shared_ptr<Caller>& caller) {
     inputs.preferRoot = lookup.preferRoot;
     inputs.declared = lookup.declared;
     inputs.discoverPage = lookup.discoverPage;
-    task->discovery =
-        std::make_shared<FaviconDiscovery>(std::move(inputs), assets_, weakQueuedFetch(), mainQueue_,
-                                           [weak = std::weak_ptr(task), alive = std::weak_ptr(alive_)](IconImageRef image) {
-                                               auto task = weak.lock();
-                                               auto service = alive.lock();
-                                               if (!task || !service || !*service) return;
-                                               (*service)->running_.erase(task);
-                                               // Copied: a continuation may start another request.
-                                               auto continuations = std::move(task->continuations);
-                                               for (auto& next : continuations) next(image);
-                                           });
+    task->discovery = std::make_shared<FaviconDiscovery>(
+        std::move(inputs), assets_, weakQueuedFetch(), mainQueue_,
+        [weak = std::weak_ptr(task), alive = lifetime_.weak()](IconImageRef image) {
+            auto task = weak.lock();
+            auto* service = Lifetime<FaviconService>::get(alive);
+            if (!task || !service) return;
+            service->running_.erase(task);
+            // Copied: a continuation may start another request.
+            auto continuations = std::move(task->continuations);
+            for (auto& next : continuations) next(image);
+        });
     Uuid id = Uuid::make();
     // Whatever entry a replaced request left behind is superseded; it runs on for its own askers.
     running_.insert(task);
@@ -231,19 +230,19 @@ void FaviconService::join(const std::shared_ptr<Caller>& caller, const Uuid& req
     caller->requestID = requestID;
     caller->waiterID = Uuid::make();
     entry->second.waiters.insert(caller->waiterID);
-    entry->second.task->continuations.push_back([weak = std::weak_ptr(alive_), caller, requestID,
-                                                 owner](IconImageRef image) {
-        auto alive = weak.lock();
-        if (!alive || !*alive) return;
-        FaviconService& self = **alive;
-        auto current = self.pending_.find(caller->key);
-        if (current != self.pending_.end() && current->second.id == requestID)
-            current->second.waiters.erase(caller->waiterID);
-        if (owner)
-            self.ownerFinished(caller, requestID, std::move(image));
-        else
-            self.sharerFinished(caller, requestID, std::move(image));
-    });
+    entry->second.task->continuations.push_back(
+        [weak = lifetime_.weak(), caller, requestID, owner](IconImageRef image) {
+            auto* service = Lifetime<FaviconService>::get(weak);
+            if (!service) return;
+            FaviconService& self = *service;
+            auto current = self.pending_.find(caller->key);
+            if (current != self.pending_.end() && current->second.id == requestID)
+                current->second.waiters.erase(caller->waiterID);
+            if (owner)
+                self.ownerFinished(caller, requestID, std::move(image));
+            else
+                self.sharerFinished(caller, requestID, std::move(image));
+        });
 }
 
 void FaviconService::ownerFinished(const std::shared_ptr<Caller>& caller, const Uuid& requestID,
@@ -293,10 +292,10 @@ void FaviconService::sharerFinished(const std::shared_ptr<Caller>& caller, const
 
 void FaviconService::cancelCaller(const std::shared_ptr<Caller>& caller) {
     // Apart from the caller's own call, so the tables never change under it.
-    mainQueue_.post([weak = std::weak_ptr(alive_), caller] {
-        auto alive = weak.lock();
-        if (!alive || !*alive || !caller->requestID) return;
-        FaviconService& self = **alive;
+    mainQueue_.post([weak = lifetime_.weak(), caller] {
+        auto* service = Lifetime<FaviconService>::get(weak);
+        if (!service || !caller->requestID) return;
+        FaviconService& self = *service;
         auto entry = self.pending_.find(caller->key);
         if (entry == self.pending_.end() || entry->second.id != *caller->requestID) return;
         entry->second.waiters.erase(caller->waiterID);
@@ -369,20 +368,20 @@ std::function<void()> FaviconService::queuedFetch(const Url& url, AssetTransfer:
         if (done) done(std::move(result));
     };
     MainQueue& queue = mainQueue_;
-    auto granted = [weak = std::weak_ptr(alive_), state, url, finishWith, &queue] {
-        auto alive = weak.lock();
-        if (!alive || !*alive) {
+    auto granted = [weak = lifetime_.weak(), state, url, finishWith, &queue] {
+        auto* service = Lifetime<FaviconService>::get(weak);
+        if (!service) {
             queue.post([finishWith] { finishWith(AssetResult::failure(cancellation())); });
             return;
         }
-        FaviconService& self = **alive;
+        FaviconService& self = *service;
         if (state->cancelled) {
             self.requestQueue_.release();
             queue.post([finishWith] { finishWith(AssetResult::failure(cancellation())); });
             return;
         }
         state->cancelTransfer = self.fetch_(url, [weak, finishWith](AssetResult result) {
-            if (auto alive = weak.lock(); alive && *alive) (*alive)->requestQueue_.release();
+            if (auto* service = Lifetime<FaviconService>::get(weak)) service->requestQueue_.release();
             finishWith(std::move(result));
         });
     };
@@ -390,27 +389,27 @@ std::function<void()> FaviconService::queuedFetch(const Url& url, AssetTransfer:
         queue.post([finishWith] { finishWith(AssetResult::failure(cancellation())); });
     };
     state->waitID = requestQueue_.acquire(granted, cancelled);
-    return [weak = std::weak_ptr(alive_), state] {
+    return [weak = lifetime_.weak(), state] {
         if (state->cancelled || state->finished) return;
         state->cancelled = true;
         if (state->cancelTransfer) {
             state->cancelTransfer();
         } else if (state->waitID) {
-            if (auto alive = weak.lock(); alive && *alive)
-                (*alive)->requestQueue_.cancelWaiter(*state->waitID);
+            if (auto* service = Lifetime<FaviconService>::get(weak))
+                service->requestQueue_.cancelWaiter(*state->waitID);
         }
     };
 }
 
 IconFetch FaviconService::weakQueuedFetch() {
-    return [weak = std::weak_ptr(alive_), &queue = mainQueue_](
+    return [weak = lifetime_.weak(), &queue = mainQueue_](
                const Url& url, AssetTransfer::Completion done) -> std::function<void()> {
-        auto alive = weak.lock();
-        if (!alive || !*alive) {
+        auto* service = Lifetime<FaviconService>::get(weak);
+        if (!service) {
             queue.post([done = std::move(done)] { done(AssetResult::failure(cancellation())); });
             return {};
         }
-        return (*alive)->queuedFetch(url, std::move(done));
+        return service->queuedFetch(url, std::move(done));
     };
 }
 

@@ -12,6 +12,7 @@
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/Date.h"
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 #include "core/sites/FaviconAssets.h"
@@ -114,7 +115,7 @@ private:
     // askers. Held here rather than by its askers' callbacks, so it goes with the service.
     std::set<std::shared_ptr<Task>> running_;
     // Callbacks hold this weakly, so none runs on a destroyed service.
-    std::shared_ptr<FaviconService*> alive_ = std::make_shared<FaviconService*>(this);
+    Lifetime<FaviconService> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -112,7 +112,7 @@ PopularSites::PopularSites(const TopLevelDomains& domains, const Clock& clock, M
 }
 
 PopularSites::~PopularSites() {
-    alive_.reset();
+    lifetime_.end();
     if (download_) download_->cancel();
 }
 
@@ -174,8 +174,8 @@ void PopularSites::refresh(const std::filesystem::path& directory, bool allowNet
     }
     if (!allowNetwork) return finish();
 
-    auto adopt = [weak = std::weak_ptr(alive_), this, file, done](AssetResult result) {
-        if (!weak.lock()) return;
+    auto adopt = [weak = lifetime_.weak(), this, file, done](AssetResult result) {
+        if (!Lifetime<PopularSites>::get(weak)) return;
         download_.reset();
         std::optional<std::vector<PopularSite>> sites;
         if (result.succeeded()) sites = parseList(result.value());

@@ -14,6 +14,7 @@
 #include "core/base/Date.h"
 #include "core/base/JsonFwd.h"
 #include "core/base/JsonValue.h"
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
 #include "core/base/Url.h"
@@ -92,7 +93,7 @@ private:
     MainQueue& mainQueue_;
     Fetch fetch_;
     std::shared_ptr<AssetTransfer> download_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<PopularSites> lifetime_{this};
 };
 
 // The built-in list, in its order.

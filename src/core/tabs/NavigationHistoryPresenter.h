@@ -138,7 +138,6 @@ private:
     QuietTimer scrollEnd_;
     bool closed_ = false;
     NavigationPickerDismissIntent dismissIntent_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace mirl

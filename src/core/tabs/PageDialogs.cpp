@@ -121,7 +121,7 @@ bool isDialogRequestCurrent(const DialogCurrency& facts, bool comparePage) {
 }
 
 SheetQueue::~SheetQueue() {
-    alive_.reset();
+    lifetime_.end();
     cancelAll();
 }
 
@@ -153,8 +153,8 @@ void SheetQueue::next() {
     showing_ = true;
     std::uint64_t turn = ++turn_;
     // `done` ends this turn once; a second call, or a call after a later turn began, does nothing.
-    request.start([this, turn, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired() || turn != turn_ || !showing_) return;
+    request.start([this, turn, alive = lifetime_.weak()] {
+        if (!Lifetime<SheetQueue>::get(alive) || turn != turn_ || !showing_) return;
         showing_ = false;
         next();
     });

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -143,7 +144,7 @@ private:
     std::uint64_t turn_ = 0;
     bool closed_ = false;
     // Sheets may end after the queue is gone.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<SheetQueue> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -202,11 +202,11 @@ void PageSwipe::askPage(BrowserTab& tab, const PageScroll& scroll) {
     WebPage* view = tab.existingWebView().get();
     if (!view) return;
     JsonValue arguments = JsonValue::object({{"x", scroll.x}, {"y", scroll.y}});
-    std::weak_ptr<bool> alive = alive_;
+    auto alive = lifetime_.weak();
     const Uuid token = token_;
     view->callAsyncScript(scrollTestScript, arguments, ScriptWorld::client,
                           [this, alive, token](const ScriptResult& result) {
-                              if (!alive.lock()) return;
+                              if (!Lifetime<PageSwipe>::get(alive)) return;
                               // Only a plain false lets the swipe navigate.
                               if (result.error || !result.value) return;
                               const bool answer = !(result.value->isBool() && !result.value->asBool());
@@ -322,10 +322,10 @@ bool PageSwipe::handleScroll(BrowserTab& tab, const PageScroll& scroll) {
         if (!preview_) return true;
         hintStartedAt_ = clock_->monotonic();
         preview_->showPreview(frame);
-        std::weak_ptr<bool> alive = alive_;
+        auto alive = lifetime_.weak();
         std::weak_ptr<NavigationHistoryPresenter> shown = preview_;
         hintExpansion_ = queue_->postAfter(hintDelay, [this, alive, shown, token = token_] {
-            if (!alive.lock()) return;
+            if (!Lifetime<PageSwipe>::get(alive)) return;
             hintExpansion_.reset();
             auto preview = shown.lock();
             if (!active_ || token != token_ || !preview || preview != preview_ || intent_.cancelled) return;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 #include "core/tabs/NavigationHistoryPresenter.h"
@@ -116,7 +117,7 @@ private:
     PickerFactory makePicker_;
     MainQueue* queue_ = nullptr;
     Clock* clock_ = nullptr;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<PageSwipe> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -34,10 +34,10 @@ bool commandAlone(const ModifierKeys& m) { return m.command && !m.shift && !m.op
 }  // namespace
 
 PageKeyRouting::PageKeyRouting(Window& window, Clock& clock, MainQueue& queue)
-    : window_(window), clock_(clock), queue_(queue), alive_(std::make_shared<PageKeyRouting*>(this)) {}
+    : window_(window), clock_(clock), queue_(queue) {}
 
 PageKeyRouting::~PageKeyRouting() {
-    *alive_ = nullptr;
+    lifetime_.end();
     for (const auto& pending : pendingSiteShortcuts_) queue_.cancel(pending.task);
     if (armedExpiry_) queue_.cancel(*armedExpiry_);
 }
@@ -97,9 +97,9 @@ bool PageKeyRouting::handleSiteShortcut(const PageKey& key) {
         armedSiteShortcut_.reset();
         if (!tab) return false;
         PendingSiteShortcut pending{Uuid::make(), key.key, tab->id, tab->currentNavigation.id, key};
-        pending.task = queue_.postAfter(pendingAnswerWait, [alive = alive_, id = pending.id] {
-            if (*alive) (*alive)->pendingExpired(id);
-        });
+        pending.task = queue_.postAfter(
+            pendingAnswerWait,
+            lifetime_.guard([id = pending.id](PageKeyRouting& self) { self.pendingExpired(id); }));
         pendingSiteShortcuts_.push_back(pending);
         rememberForwarded(key);
         window_.sendToPage(key);
@@ -146,8 +146,8 @@ void PageKeyRouting::handleSiteShortcutReply(const std::string& key, const Uuid&
     ArmedSiteShortcut armed{Uuid::make(), key, tabID, pending.navigationID, clock_.monotonic()};
     armedSiteShortcut_ = armed;
     if (armedExpiry_) queue_.cancel(*armedExpiry_);
-    armedExpiry_ = queue_.postAfter(armingWindow, [alive = alive_, id = armed.id] {
-        auto* self = *alive;
+    armedExpiry_ = queue_.postAfter(armingWindow, [alive = lifetime_.weak(), id = armed.id] {
+        auto* self = Lifetime<PageKeyRouting>::get(alive);
         if (!self) return;
         self->armedExpiry_.reset();
         if (self->armedSiteShortcut_ && self->armedSiteShortcut_->id == id) self->armedSiteShortcut_.reset();

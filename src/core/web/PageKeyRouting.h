@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/base/Clock.h"
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 #include "core/web/WebPage.h"
@@ -108,7 +109,7 @@ private:
     Window& window_;
     Clock& clock_;
     MainQueue& queue_;
-    std::shared_ptr<PageKeyRouting*> alive_;
+    Lifetime<PageKeyRouting> lifetime_{this};
 
     std::vector<PendingSiteShortcut> pendingSiteShortcuts_;
     std::optional<ArmedSiteShortcut> armedSiteShortcut_;

@@ -250,7 +250,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
 BrowserWindowState::~BrowserWindowState() {
     // The engine holds the window's store until it is suspended.
     if (suggestionEngine_) suggestionEngine_->suspend();
-    *alive_ = nullptr;
+    lifetime_.end();
     for (auto& connection : cancellables_) connection.disconnect();
     for (auto& [tabID, connection] : tabObservers) connection.disconnect();
     // Tabs that outlive the window (still listed in a runtime) must not reach back into it.
@@ -352,7 +352,7 @@ void BrowserWindowState::windowWillClose() {
 
 ExtensionWindow& BrowserWindowState::extensionWindow(const Uuid& profileID) {
     auto& adapter = adapters[profileID];
-    if (!adapter) adapter = std::make_unique<ExtensionWindow>(profileID, alive_);
+    if (!adapter) adapter = std::make_unique<ExtensionWindow>(profileID, lifetime_.weak());
     return *adapter;
 }
 
@@ -380,12 +380,12 @@ std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(
     if (runtime) runtime->insertTab(tab->id, tab);
     registerPinShortcut(*tab);
     // Only the selected tab's changes re-render the window.
-    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    auto weak = lifetime_.weak();
     BrowserTab* observed = tab.get();
     tabObservers[tab->id].disconnect();
     tabObservers[tab->id] = tab->objectWillChange.connect([weak, observed] {
-        auto self = weak.lock();
-        if (self && *self && (*self)->selectedTab().get() == observed) (*self)->scheduleChangeNotification();
+        auto* self = Lifetime<BrowserWindowState>::get(weak);
+        if (self && self->selectedTab().get() == observed) self->scheduleChangeNotification();
     });
     std::erase_if(madeTabs_, [](const std::weak_ptr<BrowserTab>& handle) { return handle.expired(); });
     madeTabs_.push_back(tab->weakHandle());
@@ -514,13 +514,13 @@ void BrowserWindowState::updateProfile(const Uuid& profileID, const std::functio
 void BrowserWindowState::scheduleChangeNotification() {
     if (notificationPending_) return;
     notificationPending_ = true;
-    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    auto weak = lifetime_.weak();
     application.environment().mainQueue.post([weak] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        (*self)->notificationPending_ = false;
-        (*self)->updateWindowTitle();
-        (*self)->objectWillChange.emit();
+        auto* self = Lifetime<BrowserWindowState>::get(weak);
+        if (!self) return;
+        self->notificationPending_ = false;
+        self->updateWindowTitle();
+        self->objectWillChange.emit();
     });
 }
 

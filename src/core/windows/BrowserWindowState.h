@@ -12,15 +12,16 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
+#include "core/base/Published.h"
+#include "core/base/Url.h"
+#include "core/base/Uuid.h"
 #include "core/library/BookmarkDraft.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
-#include "core/base/Published.h"
 #include "core/model/SavedWindow.h"
-#include "core/base/Url.h"
-#include "core/base/Uuid.h"
 #include "core/omnibar/OmnibarState.h"
 #include "core/passwords/PasswordFillState.h"
 #include "core/passwords/PasswordOffer.h"
@@ -191,13 +192,13 @@ public:
     TabSwitcher& tabSwitcher();
 
     // A handle that work queued for later checks: it holds null once the window is gone.
-    std::weak_ptr<BrowserWindowState*> aliveHandle() const { return alive_; }
+    std::weak_ptr<BrowserWindowState*> aliveHandle() const { return lifetime_.weak(); }
     // Set by the window owner while a native window shows this state; held weakly.
     NativeWindow* nativeWindow() const { return nativeWindow_; }
     void setNativeWindow(NativeWindow* window);
 
     // Expires (or holds null) once the window is gone, for work that outlives a turn.
-    std::weak_ptr<BrowserWindowState*> weakHandle() const { return alive_; }
+    std::weak_ptr<BrowserWindowState*> weakHandle() const { return lifetime_.weak(); }
 
     // The window state that shows a tab; none once the tab has been detached.
     static BrowserWindowState* owner(const BrowserTab& tab);
@@ -562,7 +563,7 @@ private:
     NativeWindow* nativeWindow_ = nullptr;
     bool notificationPending_ = false;
     std::vector<sigc::connection> cancellables_;
-    std::shared_ptr<BrowserWindowState*> alive_ = std::make_shared<BrowserWindowState*>(this);
+    Lifetime<BrowserWindowState> lifetime_{this};
 };
 
 // The window title for a tab title: the trimmed title and " — mirl", or "mirl" alone.

@@ -153,9 +153,9 @@ void BrowserWindowState::unpinTab(BrowserTab& tab) {
 void BrowserWindowState::schedulePreviewRefresh() const {
     if (previewRefreshPending) return;
     previewRefreshPending = true;
-    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    auto weak = lifetime_.weak();
     application.environment().mainQueue.post([weak] {
-        if (auto self = weak.lock(); self && *self) (*self)->refreshPreviews();
+        if (auto* self = Lifetime<BrowserWindowState>::get(weak)) self->refreshPreviews();
     });
 }
 

@@ -104,18 +104,18 @@ void BrowserWindowState::restoreProfileTabs(const Uuid& profileID,
         return;
     }
     // Extension pages need their extension loaded first.
-    std::weak_ptr<BrowserWindowState*> weak = alive_;
+    auto weak = lifetime_.weak();
     application.environment().mainQueue.post([weak, profileID, saved, configuration] {
-        auto self = weak.lock();
-        if (!self || !*self) return;
-        BrowserWindowState& window = **self;
+        auto* self = Lifetime<BrowserWindowState>::get(weak);
+        if (!self) return;
+        BrowserWindowState& window = *self;
         auto found = window.application.runtimes().find(profileID);
         if (found == window.application.runtimes().end()) return;
         found->second->afterExtensionRestoration([weak, profileID, saved, configuration] {
-            auto alive = weak.lock();
+            auto* self = Lifetime<BrowserWindowState>::get(weak);
             // A profile forgotten in the meantime gets no tabs.
-            if (alive && *alive && (*alive)->restoredProfiles.count(profileID))
-                (*alive)->restoreTab(saved, profileID, configuration);
+            if (self && self->restoredProfiles.count(profileID))
+                self->restoreTab(saved, profileID, configuration);
         });
     });
 }

@@ -89,13 +89,12 @@ void BrowserWindowState::promptForCustomUserAgent() {
     dialog.privateStyle = selectedProfileRecord().privateMode;
 
     // What the sheet answers for: this window, profile, tab and page when it was asked.
-    std::weak_ptr<BrowserWindowState*> window = alive_;
+    auto window = lifetime_.weak();
     std::weak_ptr<BrowserTab> asked = tab->weakHandle();
     Uuid profileID = selectedProfileID.get();
     // The sheet counts while this window still shows that page of that tab in that profile.
     auto current = [this, window, asked, profileID, url] {
-        auto alive = window.lock();
-        if (!alive || !*alive || selectedProfileID.get() != profileID) return false;
+        if (!Lifetime<BrowserWindowState>::get(window) || selectedProfileID.get() != profileID) return false;
         auto tab = asked.lock();
         return tab && selectedTab() == tab && tab->url.get() == url;
     };

@@ -70,7 +70,7 @@ bool OmnibarModelWatch::windowLive() const {
 }
 
 OmnibarModelWatch::~OmnibarModelWatch() {
-    *alive_ = false;
+    lifetime_.end();
     disconnect();
 }
 
@@ -108,8 +108,8 @@ void OmnibarModelWatch::listen() {
 void OmnibarModelWatch::schedule() {
     if (pending_ || !running_ || !windowLive()) return;
     pending_ = true;
-    window_.application.environment().mainQueue.post([this, alive = alive_] {
-        if (!*alive) return;
+    window_.application.environment().mainQueue.post([this, alive = lifetime_.weak()] {
+        if (!Lifetime<OmnibarModelWatch>::get(alive)) return;
         pending_ = false;
         check();
     });

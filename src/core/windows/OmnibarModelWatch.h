@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 #include "core/model/Favorite.h"
 #include "core/web/BrowserSplit.h"
@@ -63,7 +64,7 @@ private:
     bool running_ = false;
     bool pending_ = false;
     std::vector<sigc::connection> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<OmnibarModelWatch> lifetime_{this};
 };
 
 }  // namespace mirl

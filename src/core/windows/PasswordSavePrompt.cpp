@@ -11,7 +11,7 @@ PasswordSavePrompt::PasswordSavePrompt(BrowserWindowState& window, PasswordOffer
     : window_(window), offer_(std::move(offer)), vault_(vault), owner_(owner) {}
 
 PasswordSavePrompt::~PasswordSavePrompt() {
-    *alive_ = false;
+    lifetime_.end();
     // Leaving calls the check off: such a save stores nothing and reports nothing.
     if (auto context = std::move(authentication_)) context->invalidate();
 }
@@ -32,9 +32,10 @@ std::string PasswordSavePrompt::storageSentence() const {
 }
 
 void PasswordSavePrompt::appear() {
-    vault_.contains(offer_.profileID, offer_.origin, offer_.username, [this, alive = alive_](bool found) {
-        if (*alive) replacing = found;
-    });
+    vault_.contains(offer_.profileID, offer_.origin, offer_.username,
+                    [this, alive = lifetime_.weak()](bool found) {
+                        if (Lifetime<PasswordSavePrompt>::get(alive)) replacing = found;
+                    });
 }
 
 void PasswordSavePrompt::dismiss() {
@@ -66,48 +67,54 @@ void PasswordSavePrompt::save() {
     saving = true;
     auto context = std::make_shared<AuthenticationContext>();
     authentication_ = context;
-    owner_.evaluate("save a password in mirl", context, [this, alive = alive_, context](OwnerAuthentication::Result result) {
-        if (!*alive || authentication_ != context) return;
-        if (result.outcome == OwnerAuthentication::Outcome::failed) {
-            fail();
-            return finish();
-        }
-        if (result.outcome != OwnerAuthentication::Outcome::success || !context->isValid() || !stillWanted(true))
-            return finish();
-        PasswordOffer record = offer_;
-        if (!replacing.get()) return store(std::move(record));
-        // An update keeps the stored login's notes and title; only the password is new.
-        vault_.notes(offer_.profileID, offer_.origin, offer_.username,
-                     [this, alive, record](PasswordSaving::Answer<std::string> notes) mutable {
-                         if (!*alive) return;
-                         if (!notes.value) {
-                             fail();
-                             return finish();
-                         }
-                         record.notes = *notes.value;
-                         vault_.entries(offer_.profileID, [this, alive, record](
-                                                              PasswordSaving::Answer<std::vector<PasswordSaving::Entry>> list) mutable {
-                             if (!*alive) return;
-                             // A listing that failed never blanks the stored title: nothing is saved.
-                             if (!list.value) {
-                                 fail();
-                                 return finish();
-                             }
-                             record.title.clear();
-                             for (const auto& entry : *list.value)
-                                 if (entry.origin == record.origin && entry.username == record.username) {
-                                     record.title = entry.title;
-                                     break;
-                                 }
-                             store(std::move(record));
-                         });
-                     });
-    });
+    owner_.evaluate(
+        "save a password in mirl", context,
+        [this, alive = lifetime_.weak(), context](OwnerAuthentication::Result result) {
+            if (!Lifetime<PasswordSavePrompt>::get(alive) || authentication_ != context) return;
+            if (result.outcome == OwnerAuthentication::Outcome::failed) {
+                fail();
+                return finish();
+            }
+            if (result.outcome != OwnerAuthentication::Outcome::success || !context->isValid() ||
+                !stillWanted(true))
+                return finish();
+            PasswordOffer record = offer_;
+            if (!replacing.get()) return store(std::move(record));
+            // An update keeps the stored login's notes and title; only the password is new.
+            vault_.notes(
+                offer_.profileID, offer_.origin, offer_.username,
+                [this, alive, record](PasswordSaving::Answer<std::string> notes) mutable {
+                    if (!Lifetime<PasswordSavePrompt>::get(alive)) return;
+                    if (!notes.value) {
+                        fail();
+                        return finish();
+                    }
+                    record.notes = *notes.value;
+                    vault_.entries(
+                        offer_.profileID,
+                        [this, alive,
+                         record](PasswordSaving::Answer<std::vector<PasswordSaving::Entry>> list) mutable {
+                            if (!Lifetime<PasswordSavePrompt>::get(alive)) return;
+                            // A listing that failed never blanks the stored title: nothing is saved.
+                            if (!list.value) {
+                                fail();
+                                return finish();
+                            }
+                            record.title.clear();
+                            for (const auto& entry : *list.value)
+                                if (entry.origin == record.origin && entry.username == record.username) {
+                                    record.title = entry.title;
+                                    break;
+                                }
+                            store(std::move(record));
+                        });
+                });
+        });
 }
 
 void PasswordSavePrompt::store(PasswordOffer record) {
-    vault_.save(record, replacing.get(), [this, alive = alive_](const std::string& error) {
-        if (!*alive) return;
+    vault_.save(record, replacing.get(), [this, alive = lifetime_.weak()](const std::string& error) {
+        if (!Lifetime<PasswordSavePrompt>::get(alive)) return;
         if (!error.empty()) {
             fail();
             return finish();

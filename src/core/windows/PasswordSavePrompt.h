@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Published.h"
 #include "core/passwords/PasswordOffer.h"
 #include "core/passwords/PasswordSaving.h"
@@ -59,7 +60,7 @@ private:
     OwnerAuthentication& owner_;
     std::shared_ptr<AuthenticationContext> authentication_;
     // Answers that come after the prompt went do nothing.
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<PasswordSavePrompt> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/base/UserDefaults.h"
+#include "platform/AsyncCall.h"
 
 namespace mirl {
 
@@ -47,10 +48,10 @@ DesktopAppearance::DesktopAppearance(MirlAppearance& appearance, UserDefaults& d
         if (key == appearanceChoiceKey) apply();
     });
     apply();
-    bus_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    bus_ = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
     if (!bus_) return;
     subscription_ = g_dbus_connection_signal_subscribe(
-        bus_, portalName, settingsInterface, "SettingChanged", portalPath, appearanceNamespace,
+        bus_.get(), portalName, settingsInterface, "SettingChanged", portalPath, appearanceNamespace,
         G_DBUS_SIGNAL_FLAGS_NONE,
         [](GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*, GVariant* parameters,
            gpointer data) {
@@ -58,36 +59,32 @@ DesktopAppearance::DesktopAppearance(MirlAppearance& appearance, UserDefaults& d
             const gchar* key = nullptr;
             GVariant* value = nullptr;
             g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
-            static_cast<DesktopAppearance*>(data)->settingChanged(key, value);
-            g_variant_unref(value);
+            GLibHandle<GVariant, g_variant_unref> held(value);
+            static_cast<DesktopAppearance*>(data)->settingChanged(key, held.get());
         },
         this, nullptr);
-    cancellable_ = g_cancellable_new();
+    cancellable_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
     for (const char* key : {"color-scheme", "accent-color"}) {
-        struct Request {
-            DesktopAppearance* self;
-            std::string key;
-        };
-        g_dbus_connection_call(
-            bus_, portalName, portalPath, settingsInterface, "Read", g_variant_new("(ss)", appearanceNamespace, key),
-            G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_,
-            [](GObject* source, GAsyncResult* result, gpointer data) {
-                auto* request = static_cast<Request*>(data);
-                GError* error = nullptr;
-                GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-                // No portal, or the program went away first: GTK's own setting holds.
-                if (reply) {
-                    GVariant* value = nullptr;
-                    g_variant_get(reply, "(v)", &value);
-                    request->self->settingChanged(request->key.c_str(), value);
-                    g_variant_unref(value);
-                    g_variant_unref(reply);
-                } else {
-                    g_error_free(error);
-                }
-                delete request;
+        // The destructor cancels the reads: a read that ends after it reaches nobody.
+        startAsyncCall(
+            [&](GAsyncReadyCallback ready, gpointer data) {
+                g_dbus_connection_call(bus_.get(), portalName, portalPath, settingsInterface, "Read",
+                                       g_variant_new("(ss)", appearanceNamespace, key), G_VARIANT_TYPE("(v)"),
+                                       G_DBUS_CALL_FLAGS_NO_AUTO_START, 2000, cancellable_.get(), ready,
+                                       data);
             },
-            new Request{this, key});
+            [this, key = std::string(key)](GObject* source, GAsyncResult* result) {
+                GError* error = nullptr;
+                GLibHandle<GVariant, g_variant_unref> reply(
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+                GErrorHandle failure(error);
+                // No portal, or the program went away first: GTK's own setting holds.
+                if (!reply) return;
+                GVariant* value = nullptr;
+                g_variant_get(reply.get(), "(v)", &value);
+                GLibHandle<GVariant, g_variant_unref> held(value);
+                settingChanged(key.c_str(), held.get());
+            });
     }
 }
 
@@ -95,8 +92,8 @@ void DesktopAppearance::readToolkitTheme() {
     gchar* theme = nullptr;
     if (auto* settings = gtk_settings_get_default())
         g_object_get(settings, "gtk-theme-name", &theme, nullptr);
+    GCharHandle held(theme);
     std::string name = theme ? theme : "";
-    g_free(theme);
     for (auto& c : name) c = static_cast<char>(g_ascii_tolower(c));
     toolkitPrefersDark_ = settingsPreferDark_ || name.find("dark") != std::string::npos;
 }
@@ -108,33 +105,26 @@ DesktopAppearance::~DesktopAppearance() {
         // The toolkit's request goes back to what the desktop had set.
         g_object_set(settings, "gtk-application-prefer-dark-theme", settingsPreferDark_, nullptr);
     }
-    if (cancellable_) {
-        g_cancellable_cancel(cancellable_);
-        g_object_unref(cancellable_);
-    }
-    if (bus_) {
-        if (subscription_) g_dbus_connection_signal_unsubscribe(bus_, subscription_);
-        g_object_unref(bus_);
-    }
+    if (cancellable_) g_cancellable_cancel(cancellable_.get());
+    if (bus_ && subscription_) g_dbus_connection_signal_unsubscribe(bus_.get(), subscription_);
 }
 
 void DesktopAppearance::settingChanged(const char* key, GVariant* value) {
     if (!key || !value) return;
-    GVariant* plain = unwrapped(value);
+    GLibHandle<GVariant, g_variant_unref> plain(unwrapped(value));
     const std::string name = key;
-    if (name == "color-scheme" && g_variant_is_of_type(plain, G_VARIANT_TYPE_UINT32)) {
-        colorScheme_ = g_variant_get_uint32(plain);
+    if (name == "color-scheme" && g_variant_is_of_type(plain.get(), G_VARIANT_TYPE_UINT32)) {
+        colorScheme_ = g_variant_get_uint32(plain.get());
         apply();
     } else if (name == "accent-color") {
         std::optional<RgbaColor> accent;
-        if (g_variant_is_of_type(plain, G_VARIANT_TYPE("(ddd)"))) {
+        if (g_variant_is_of_type(plain.get(), G_VARIANT_TYPE("(ddd)"))) {
             double red = -1, green = -1, blue = -1;
-            g_variant_get(plain, "(ddd)", &red, &green, &blue);
+            g_variant_get(plain.get(), "(ddd)", &red, &green, &blue);
             accent = accentFromDesktop(red, green, blue);
         }
         appearance_.accentDidChange(accent);
     }
-    g_variant_unref(plain);
 }
 
 void DesktopAppearance::apply() {

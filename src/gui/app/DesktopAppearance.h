@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/app/Appearance.h"
+#include "platform/GLibHandle.h"
 
 namespace mirl {
 
@@ -32,9 +33,9 @@ private:
     MirlAppearance& appearance_;
     UserDefaults& defaults_;
     sigc::connection choiceConnection_;
-    GDBusConnection* bus_ = nullptr;
+    GObjectRef<GDBusConnection> bus_;
     guint subscription_ = 0;
-    GCancellable* cancellable_ = nullptr;
+    GObjectRef<GCancellable> cancellable_;
     std::optional<std::uint32_t> colorScheme_;
     // GTK's dark-theme request as the desktop set it (we write our own over it), and whether
     // the theme's name says dark.
