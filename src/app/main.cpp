@@ -34,6 +34,7 @@
 #include "platform/DesktopFiles.h"
 #include "platform/FileUserDefaults.h"
 #include "platform/GioExternalApplications.h"
+#include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SystemClock.h"
@@ -63,9 +64,8 @@ void installLauncherFiles() {
     auto text = mirl::resourceBytes(mirl::desktopFileName);
     auto icon = mirl::resourceBytes("icons/scalable/apps/app.quorvel.mirl.svg");
     if (!text || !icon) return;
-    gchar* program = g_file_read_link("/proc/self/exe", nullptr);
-    const std::string path = program ? program : "mirl";
-    g_free(program);
+    mirl::GCharHandle program(g_file_read_link("/proc/self/exe", nullptr));
+    const std::string path = program ? program.get() : "mirl";
     mirl::installDesktopFile(g_get_user_data_dir(), mirl::desktopFileFor(*text, path));
     mirl::installAppIcon(g_get_user_data_dir(), *icon);
 }

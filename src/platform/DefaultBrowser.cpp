@@ -6,6 +6,7 @@
 #include <sstream>
 
 #include "core/base/AtomicFile.h"
+#include "platform/GLibHandle.h"
 
 namespace mirl {
 
@@ -64,18 +65,15 @@ void installAppIcon(const std::filesystem::path& dataHome, const std::string& sv
 }
 
 void makeDefaultBrowser(const std::string& desktopID) {
-    GDesktopAppInfo* info = g_desktop_app_info_new(desktopID.c_str());
+    auto info = GObjectRef<GDesktopAppInfo>::adopt(g_desktop_app_info_new(desktopID.c_str()));
     if (!info) throw DefaultBrowserError("mirl’s desktop file “" + desktopID + "” is not installed.");
     for (const char* type : {"x-scheme-handler/https", "x-scheme-handler/http"}) {
         GError* error = nullptr;
-        if (!g_app_info_set_as_default_for_type(G_APP_INFO(info), type, &error)) {
-            std::string message = error ? error->message : "the desktop did not say why.";
-            if (error) g_error_free(error);
-            g_object_unref(info);
-            throw DefaultBrowserError(message);
+        if (!g_app_info_set_as_default_for_type(G_APP_INFO(info.get()), type, &error)) {
+            GErrorHandle failure(error);
+            throw DefaultBrowserError(failure ? failure->message : "the desktop did not say why.");
         }
     }
-    g_object_unref(info);
 }
 
 }  // namespace mirl

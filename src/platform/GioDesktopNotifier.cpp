@@ -32,13 +32,12 @@ void GioDesktopNotifier::unwatch() const {
         if (watch.id) g_bus_unwatch_name(watch.id);
         watch = {};
     }
-    if (watchedBus_) g_object_unref(watchedBus_);
-    watchedBus_ = nullptr;
+    watchedBus_.reset();
 }
 
 void GioDesktopNotifier::watch(GDBusConnection* bus) const {
     unwatch();
-    watchedBus_ = G_DBUS_CONNECTION(g_object_ref(bus));
+    watchedBus_ = GObjectRef<GDBusConnection>::retain(bus);
     for (std::size_t i = 0; i < serviceNames.size(); ++i) {
         auto& watch = watches_[i];
         // The watch asks the bus once, without waiting for the answer, and keeps it current from
@@ -76,13 +75,14 @@ bool GioDesktopNotifier::available() const {
     if (!application_ || !g_application_get_is_registered(application_)) return false;
     GDBusConnection* bus = g_application_get_dbus_connection(application_);
     if (!bus) return false;
-    if (bus != watchedBus_) watch(bus);
+    if (bus != watchedBus_.get()) watch(bus);
     return anyOwned();
 }
 
 bool GioDesktopNotifier::deliver(const std::string& identifier, const Content& content) {
     if (!available()) return false;
-    GNotification* notification = g_notification_new(content.title.c_str());
+    auto held = GObjectRef<GNotification>::adopt(g_notification_new(content.title.c_str()));
+    GNotification* notification = held.get();
     // The desktop's notifications have no subtitle: the site leads the body.
     std::string body = content.subtitle;
     if (!content.body.empty()) body += (body.empty() ? "" : "\n") + content.body;
@@ -90,7 +90,6 @@ bool GioDesktopNotifier::deliver(const std::string& identifier, const Content& c
     g_notification_set_default_action_and_target(notification, clickAction_.c_str(), "s", identifier.c_str());
     if (!content.sound) g_notification_set_priority(notification, G_NOTIFICATION_PRIORITY_LOW);
     g_application_send_notification(application_, identifier.c_str(), notification);
-    g_object_unref(notification);
     return true;
 }
 

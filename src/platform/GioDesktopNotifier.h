@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/web/WebNotifications.h"
+#include "platform/GLibHandle.h"
 
 namespace mirl {
 
@@ -43,7 +44,7 @@ private:
     GApplication* application_;
     std::string clickAction_;
     // The bus whose names are watched, one watch per service name.
-    mutable GDBusConnection* watchedBus_ = nullptr;
+    mutable GObjectRef<GDBusConnection> watchedBus_;
     mutable std::array<Watch, 3> watches_;
     std::function<void()> availabilityChanged_;
     gulong registered_ = 0;

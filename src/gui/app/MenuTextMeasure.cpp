@@ -5,17 +5,18 @@
 
 #include <memory>
 
+#include "platform/GLibHandle.h"
+
 namespace mirl {
 
 TextMeasure pangoTextMeasure(const std::string& family) {
-    PangoContext* context = pango_font_map_create_context(pango_cairo_font_map_get_default());
+    auto context = GObjectRef<PangoContext>::adopt(pango_font_map_create_context(pango_cairo_font_map_get_default()));
     PangoFontDescription* font = pango_font_description_new();
     pango_font_description_set_family(font, family.c_str());
     pango_font_description_set_absolute_size(font, 13 * PANGO_SCALE);
-    std::shared_ptr<PangoLayout> layout(pango_layout_new(context), g_object_unref);
+    auto layout = GObjectRef<PangoLayout>::adopt(pango_layout_new(context.get()));
     pango_layout_set_font_description(layout.get(), font);
     pango_font_description_free(font);
-    g_object_unref(context);
     return [layout](const std::string& text) {
         pango_layout_set_text(layout.get(), text.c_str(), static_cast<int>(text.size()));
         PangoRectangle logical;
@@ -29,11 +30,10 @@ std::string menuFontFamily() {
     if (auto* settings = gtk_settings_get_default()) {
         gchar* name = nullptr;
         g_object_get(settings, "gtk-font-name", &name, nullptr);
-        if (name) {
+        if (GCharHandle held{name}) {
             PangoFontDescription* font = pango_font_description_from_string(name);
             if (const char* f = pango_font_description_get_family(font)) family = f;
             pango_font_description_free(font);
-            g_free(name);
         }
     }
     return family;
