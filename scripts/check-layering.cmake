@@ -1,22 +1,103 @@
-# Checks the direction of includes between the layers and the folders of core:
-#   core/base includes no other folder of core; no folder of core includes core/app;
+# Checks the direction of includes between the layers and between the folders of core:
 #   core includes nothing of platform, web, gui or the toolkits (gdk-pixbuf, which decodes images
-#   without a display, is not one of them); platform includes nothing of
-#   web or gui; web includes nothing of gui.
-# Run as: cmake -DSOURCE_DIR=<repository> -P check-layering.cmake
+#   without a display, is not one of them); platform includes nothing of web or gui; web
+#   includes nothing of gui; nothing but app includes app.
+#   A folder of core includes only the folders the table below lets it use, and the table has
+#   no cycle: every folder stands above the folders it uses.
+# Run as: cmake -DSOURCE_DIR=<repository> [-DSTAMP=<file written when all is well>] -P check-layering.cmake
 cmake_minimum_required(VERSION 3.25)
-file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
+
+# The folders of core, from the bottom up, each with the other folders of core it may include.
+# core/base, which every folder may include, includes none of them. A new folder, or a new
+# use of one folder by another, is declared here; the check refuses a table with a cycle.
+set(core_folders
+    base network passwords start sync model ai library search sites web downloads extensions
+    onboarding privacy session ui omnibar profiles tabs sidebar windows monitor app)
+set(uses_base "")
+set(uses_network "")
+set(uses_passwords "")
+set(uses_start "")
+set(uses_sync "")
+set(uses_model start)
+set(uses_ai model)
+set(uses_library model)
+set(uses_search model)
+set(uses_sites model network)
+set(uses_web model)
+set(uses_downloads network sites web)
+set(uses_extensions web)
+set(uses_onboarding sites)
+set(uses_privacy web)
+set(uses_session ai model)
+set(uses_ui model web)
+set(uses_omnibar model network search sites ui web)
+set(uses_profiles extensions model session sites web)
+set(uses_tabs ai downloads model omnibar privacy sites web)
+set(uses_sidebar downloads model omnibar profiles sites tabs web)
+set(uses_windows
+    ai downloads extensions library model network omnibar passwords profiles search sidebar sites tabs ui web)
+set(uses_monitor model sites windows)
+set(uses_app
+    ai downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
+    sidebar sites start sync tabs web windows)
+
+# Includes that still go against the table while the code they need moves; none is to be added.
+set(pending_edges "sidebar>windows" "tabs>windows")
+
 set(problems "")
+
+# The table itself: peel off folders whose uses are all peeled already; what is left is a cycle.
+set(left ${core_folders})
+set(peeled "")
+while(left)
+    set(progress FALSE)
+    foreach(folder IN LISTS left)
+        set(ready TRUE)
+        foreach(used IN LISTS uses_${folder})
+            if(NOT used IN_LIST core_folders)
+                string(APPEND problems "  the table lets core/${folder} use core/${used}, which it does not list\n")
+            elseif(NOT used IN_LIST peeled)
+                set(ready FALSE)
+            endif()
+        endforeach()
+        if(ready)
+            list(APPEND peeled ${folder})
+            list(REMOVE_ITEM left ${folder})
+            set(progress TRUE)
+        endif()
+    endforeach()
+    if(NOT progress)
+        list(JOIN left ", " cycle)
+        string(APPEND problems "  the table has a cycle among core/{${cycle}}\n")
+        break()
+    endif()
+endwhile()
+
+file(GLOB_RECURSE sources RELATIVE ${SOURCE_DIR}/src ${SOURCE_DIR}/src/*.h ${SOURCE_DIR}/src/*.cpp)
 foreach(source IN LISTS sources)
+    set(folder "")
+    if(source MATCHES "^core/([^/]+)/")
+        set(folder ${CMAKE_MATCH_1})
+        if(NOT folder IN_LIST core_folders)
+            string(APPEND problems "  ${source}: core/${folder} is not in the table of check-layering.cmake\n")
+            continue()
+        endif()
+    endif()
     file(STRINGS ${SOURCE_DIR}/src/${source} includes REGEX "^[ \t]*#[ \t]*include[ \t]*[<\"]")
     foreach(line IN LISTS includes)
         string(REGEX REPLACE "^[ \t]*#[ \t]*include[ \t]*[<\"]([^>\"]+)[>\"].*$" "\\1" header "${line}")
         set(refused "")
-        if(source MATCHES "^core/base/" AND header MATCHES "^core/" AND NOT header MATCHES "^core/base/")
-            set(refused "core/base uses no other folder of core")
-        elseif(source MATCHES "^core/" AND NOT source MATCHES "^core/app/" AND header MATCHES "^core/app/")
-            set(refused "only core/app includes core/app")
-        elseif(source MATCHES "^core/" AND header MATCHES "^(platform|web|webprocess|gui|app)/|^(gtk|gtkmm|gdk/|gdkmm|webkit|jsc)")
+        if(folder AND header MATCHES "^core/([^/]+)/")
+            set(used ${CMAKE_MATCH_1})
+            if(NOT used STREQUAL folder AND NOT (used STREQUAL "base" AND NOT folder STREQUAL "base")
+               AND NOT used IN_LIST uses_${folder})
+                if("${folder}>${used}" IN_LIST pending_edges)
+                    list(APPEND pending_seen "${folder}>${used}")
+                    continue()
+                endif()
+                set(refused "core/${folder} does not use core/${used} (see the table in check-layering.cmake)")
+            endif()
+        elseif(folder AND header MATCHES "^(platform|web|webprocess|gui|app)/|^(gtk|gtkmm|gdk/|gdkmm|webkit|jsc)")
             set(refused "core knows nothing of the platform, the web engine or the views")
         elseif(source MATCHES "^platform/" AND header MATCHES "^(web|webprocess|gui|app)/")
             set(refused "platform does not use web or gui")
@@ -30,6 +111,14 @@ foreach(source IN LISTS sources)
         endif()
     endforeach()
 endforeach()
+foreach(edge IN LISTS pending_edges)
+    if(NOT edge IN_LIST pending_seen)
+        message(WARNING "check-layering.cmake: the pending include ${edge} is gone; take it off the list")
+    endif()
+endforeach()
 if(problems)
     message(FATAL_ERROR "Includes against the layering:\n${problems}")
+endif()
+if(STAMP)
+    file(TOUCH ${STAMP})
 endif()

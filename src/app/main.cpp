@@ -19,7 +19,7 @@
 #include "core/base/Desktop.h"
 #include "core/base/Resources.h"
 #include "core/onboarding/LegalAcceptance.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/onboarding/LegalAcceptanceWindow.h"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "core/web/WebNotifications.h"
+#include "core/tabs/WebNotifications.h"
 #include "platform/GLibHandle.h"
 
 namespace mirl {

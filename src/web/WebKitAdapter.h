@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/app/KeyRules.h"
-#include "core/web/UserAgentMode.h"
+#include "core/model/UserAgentMode.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {

@@ -2,7 +2,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "support/FakeWebPage.h"
 #include "support/FakeWebsiteDataStores.h"
 #include "support/ManualBackgroundQueue.h"

@@ -9,7 +9,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationFailure.h"
 #include "platform/GLibMainQueue.h"

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 
 namespace mirl {
 

@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "core/profiles/ProfileDataOwner.h"
+#include "core/base/ProfileDataOwner.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {

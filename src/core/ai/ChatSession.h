@@ -7,7 +7,7 @@
 
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 
 namespace mirl {
 

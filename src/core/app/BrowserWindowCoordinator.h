@@ -14,7 +14,7 @@
 #include "core/base/MainQueue.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
-#include "core/web/UserAgentMode.h"
+#include "core/model/UserAgentMode.h"
 #include "core/windows/ClosedWindows.h"
 #include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowSheetQueue.h"

@@ -11,7 +11,7 @@
 #include "core/model/Favorite.h"
 #include "core/model/Profile.h"
 #include "core/model/Visit.h"
-#include "core/web/UserAgentMode.h"
+#include "core/model/UserAgentMode.h"
 
 namespace mirl {
 

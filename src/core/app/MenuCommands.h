@@ -10,7 +10,7 @@
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/BrowserPreferences.h"
-#include "core/web/UserAgentMode.h"
+#include "core/model/UserAgentMode.h"
 
 namespace mirl {
 

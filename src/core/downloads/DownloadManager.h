@@ -22,7 +22,7 @@
 #include "core/downloads/DownloadItem.h"
 #include "core/downloads/DownloadProgress.h"
 #include "core/downloads/DownloadRequests.h"
-#include "core/profiles/ProfileDataOwner.h"
+#include "core/base/ProfileDataOwner.h"
 
 namespace mirl {
 

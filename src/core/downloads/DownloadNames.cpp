@@ -1,8 +1,8 @@
 #include "core/downloads/DownloadNames.h"
 
+#include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
 #include "core/base/Url.h"
-#include "core/privacy/SiteOriginKey.h"
 
 namespace mirl {
 

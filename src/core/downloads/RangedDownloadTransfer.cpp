@@ -6,7 +6,7 @@
 #include "core/base/Text.h"
 #include "core/base/Url.h"
 #include "core/downloads/DownloadFiles.h"
-#include "core/ui/CurlWorker.h"
+#include "core/network/CurlWorker.h"
 
 namespace mirl {
 

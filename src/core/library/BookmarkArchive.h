@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/base/JsonFwd.h"
-#include "core/library/BookmarkFolder.h"
+#include "core/model/BookmarkFolder.h"
 #include "core/model/Favorite.h"
 #include "core/model/Profile.h"
 

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/base/JsonFwd.h"
-#include "core/monitor/PerformanceIndicatorVisibility.h"
-#include "core/search/ExternalAppLinkPreference.h"
-#include "core/search/SearchEngine.h"
-#include "core/search/SearchRedirect.h"
-#include "core/web/UserAgentMode.h"
+#include "core/model/PerformanceIndicatorVisibility.h"
+#include "core/model/ExternalAppLinkPreference.h"
+#include "core/model/SearchEngine.h"
+#include "core/model/SearchRedirect.h"
+#include "core/model/UserAgentMode.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/extensions/ExtensionColorTheme.h"
+#include "core/model/ExtensionColorTheme.h"
 #include "core/base/JsonFwd.h"
 #include "core/base/Uuid.h"
 

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/JsonFwd.h"
-#include "core/profiles/ProfileColor.h"
+#include "core/model/ProfileColor.h"
 #include "core/start/StartChecklistItem.h"
 #include "core/start/StartWidgetOptions.h"
 #include "core/start/StartWidgetPosition.h"

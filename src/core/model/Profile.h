@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/library/BookmarkFolder.h"
+#include "core/model/BookmarkFolder.h"
 #include "core/model/Favorite.h"
 #include "core/model/InstalledExtension.h"
 #include "core/base/Bytes.h"
@@ -17,7 +17,7 @@
 #include "core/model/TabGroup.h"
 #include "core/base/Uuid.h"
 #include "core/model/Visit.h"
-#include "core/search/ExternalAppLinkPreference.h"
+#include "core/model/ExternalAppLinkPreference.h"
 
 namespace mirl {
 

@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/base/JsonFwd.h"
-#include "core/search/ExternalAppLinkPreference.h"
-#include "core/web/UserAgentMode.h"
+#include "core/model/ExternalAppLinkPreference.h"
+#include "core/model/UserAgentMode.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/monitor/PerformanceIndicatorVisibility.h"
+#include "core/model/PerformanceIndicatorVisibility.h"
 #include "core/sites/MirlIcon.h"
 
 namespace mirl {

@@ -5,7 +5,8 @@
 #include <string_view>
 
 #include "core/base/Url.h"
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
+#include "core/network/WebAddress.h"
 
 namespace mirl {
 
@@ -26,16 +27,6 @@ std::optional<Url> resolveAddressInput(std::string_view text, SearchEngine engin
 std::optional<Url> resolveAddressInput(std::string_view text, const std::optional<Url>& currentURL,
                                        SearchEngine engine, std::optional<std::string_view> customTemplate,
                                        const TopLevelDomains& domains);
-
-// localhost, *.localhost, *.local, ::1, 0.0.0.0 and the private IPv4 ranges 10/8, 127/8,
-// 172.16/12 and 192.168/16, in any letter case, brackets and outer dots ignored.
-bool isLocalNetworkHost(std::optional<std::string_view> host);
-
-// An http(s) URL without user information whose host is local, an IP literal, or a domain name
-// of letters, digits and hyphens (labels of 1 to 63 bytes, at most 253 bytes, two labels or
-// more) ending in a known top-level domain.
-bool isValidWebAddress(const Url& url, const TopLevelDomains& domains);
-bool isValidWebAddress(const std::optional<Url>& url, const TopLevelDomains& domains);
 
 // The bare host that typed text names ("HTTPS://WWW.Example.COM" gives "example.com"), or none
 // when the text is more than a host.
@@ -59,8 +50,5 @@ std::optional<std::string> googleSearchWords(std::string_view query);
 // The same words as the address label shows them: escapes of characters that could reorder, hide
 // or fake what the reader sees stay encoded, as in the rest of the label.
 std::optional<std::string> googleSearchQueryForReading(const std::optional<Url>& url);
-
-// Whether the text holds a byte other than a-z, 0-9 and "-".
-bool containsNonLabelCharacter(std::string_view text);
 
 }  // namespace mirl

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 
 namespace mirl {
 

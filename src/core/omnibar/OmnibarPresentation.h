@@ -6,7 +6,7 @@
 
 #include "core/base/Uuid.h"
 #include "core/omnibar/Suggestion.h"
-#include "core/search/SearchRedirect.h"
+#include "core/model/SearchRedirect.h"
 #include "core/sites/MirlIcon.h"
 #include "core/web/WebPage.h"
 

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "core/omnibar/Suggestion.h"
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 
 namespace mirl {
 

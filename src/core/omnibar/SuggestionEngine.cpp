@@ -8,8 +8,8 @@
 #include "core/omnibar/AddressRules.h"
 #include "core/omnibar/PaletteMatching.h"
 #include "core/omnibar/RemoteSuggestions.h"
-#include "core/search/TopLevelDomains.h"
-#include "core/search/WonderbarCommands.h"
+#include "core/network/TopLevelDomains.h"
+#include "core/omnibar/WonderbarCommands.h"
 
 namespace mirl {
 

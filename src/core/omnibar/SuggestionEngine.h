@@ -28,9 +28,9 @@
 #include "core/omnibar/SuggestionStore.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/search/LocalPageSearch.h"
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 #include "core/search/WonderbarInput.h"
-#include "core/ui/AssetTransfer.h"
+#include "core/network/AssetTransfer.h"
 
 namespace mirl {
 

@@ -9,7 +9,7 @@
 #include "core/model/Profile.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/omnibar/PaletteMatching.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 namespace mirl {
 

@@ -14,13 +14,13 @@
 #include "core/model/BrowserPage.h"
 #include "core/model/Favorite.h"
 #include "core/model/SavedTab.h"
+#include "core/model/SearchEngine.h"
 #include "core/omnibar/HistorySuggestionWork.h"
 #include "core/omnibar/PreparedRecords.h"
 #include "core/omnibar/Suggestion.h"
 #include "core/omnibar/SuggestionRanking.h"
 #include "core/omnibar/SuggestionStore.h"
 #include "core/search/LocalPageSearch.h"
-#include "core/search/SearchEngine.h"
 
 namespace mirl {
 

@@ -15,8 +15,8 @@
 #include "core/base/JsonFwd.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
+#include "core/base/ProfileDataOwner.h"
 #include "core/base/Uuid.h"
-#include "core/profiles/ProfileDataOwner.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "core/base/Uuid.h"
-#include "core/profiles/ProfileDataOwner.h"
+#include "core/base/ProfileDataOwner.h"
 
 namespace mirl {
 

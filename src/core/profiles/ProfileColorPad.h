@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/base/RgbaColor.h"
-#include "core/profiles/ProfileColor.h"
+#include "core/model/ProfileColor.h"
 
 namespace mirl {
 

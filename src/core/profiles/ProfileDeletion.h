@@ -10,7 +10,7 @@
 
 #include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
-#include "core/profiles/ProfileDataOwner.h"
+#include "core/base/ProfileDataOwner.h"
 
 namespace mirl {
 

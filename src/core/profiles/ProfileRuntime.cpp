@@ -2,7 +2,6 @@
 
 #include "core/extensions/ExtensionManager.h"
 #include "core/model/Profile.h"
-#include "core/tabs/BrowserTab.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {

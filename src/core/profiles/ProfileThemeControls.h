@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/RgbaColor.h"
-#include "core/profiles/ProfileColor.h"
+#include "core/model/ProfileColor.h"
 
 namespace mirl {
 

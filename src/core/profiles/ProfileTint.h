@@ -5,8 +5,8 @@
 
 #include "core/base/RgbaColor.h"
 #include "core/base/Uuid.h"
-#include "core/extensions/ExtensionColorTheme.h"
-#include "core/profiles/ProfileColor.h"
+#include "core/model/ExtensionColorTheme.h"
+#include "core/model/ProfileColor.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "core/base/Text.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 
 namespace mirl {
 

@@ -12,7 +12,7 @@
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
-#include "core/search/ExternalAppLinkPreference.h"
+#include "core/model/ExternalAppLinkPreference.h"
 
 namespace mirl {
 

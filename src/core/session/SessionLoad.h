@@ -9,7 +9,7 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/model/SavedWindow.h"
-#include "core/search/SearchRedirect.h"
+#include "core/model/SearchRedirect.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {

@@ -9,7 +9,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 
 namespace mirl {
 

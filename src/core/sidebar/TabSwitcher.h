@@ -10,7 +10,7 @@
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
 #include "core/sidebar/TabRowLook.h"
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {

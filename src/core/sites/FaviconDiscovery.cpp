@@ -2,8 +2,8 @@
 
 #include "core/base/Base64.h"
 #include "core/base/Text.h"
-#include "core/omnibar/AddressRules.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/network/WebAddress.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/sites/IconLinkScan.h"
 #include "core/sites/PublicSuffix.h"
 

@@ -14,7 +14,7 @@
 #include "core/base/Uuid.h"
 #include "core/sites/FaviconAssets.h"
 #include "core/sites/IconImage.h"
-#include "core/ui/AssetTransfer.h"
+#include "core/network/AssetTransfer.h"
 
 namespace mirl {
 

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
 #include "core/base/Text.h"
-#include "core/omnibar/AddressRules.h"
+#include "core/network/WebAddress.h"
 
 namespace mirl {
 

@@ -18,7 +18,7 @@
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
 #include "core/base/Url.h"
-#include "core/ui/AssetTransfer.h"
+#include "core/network/AssetTransfer.h"
 
 namespace mirl {
 

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/base/JsonValue.h"
-#include "core/profiles/ProfileDataOwner.h"
+#include "core/base/ProfileDataOwner.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
 

@@ -9,7 +9,7 @@
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/privacy/ContentRules.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/PageUserScripts.h"

@@ -33,6 +33,7 @@
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/tabs/PermissionDecisions.h"
 #include "core/tabs/ResponsePolicy.h"
+#include "core/downloads/DownloadClickOrigin.h"
 #include "core/tabs/TabHost.h"
 #include "core/web/FindController.h"
 #include "core/web/PointerLockPolicy.h"

@@ -1,7 +1,7 @@
 // The tab's site icon: what it shows while navigations start and commit, the icon links its page
 // declares, and when an answer may still be applied.
 #include "core/base/Resources.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/sites/FaviconDiscovery.h"
 #include "core/tabs/BrowserTab.h"
 

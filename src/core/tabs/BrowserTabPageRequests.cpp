@@ -8,9 +8,9 @@
 
 #include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/web/WebNotifications.h"
+#include "core/tabs/WebNotifications.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <memory>
 
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PointerLockOffer.h"
 

@@ -1,7 +1,7 @@
 // Pages that open windows and close themselves, and the windows the browser refused them.
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/PopupPolicy.h"
 

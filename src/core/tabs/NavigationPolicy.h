@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/tabs/LinkDisposition.h"
+#include "core/web/LinkDisposition.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {

@@ -4,7 +4,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/Url.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 
 namespace mirl {
 

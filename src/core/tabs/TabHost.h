@@ -12,7 +12,7 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/base/Uuid.h"
-#include "core/tabs/LinkDisposition.h"
+#include "core/web/LinkDisposition.h"
 #include "core/web/BrowserSplit.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/PointerLockPolicy.h"

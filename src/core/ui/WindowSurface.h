@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {

@@ -5,7 +5,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/Url.h"
-#include "core/tabs/LinkDisposition.h"
+#include "core/web/LinkDisposition.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/web/UserAgentMode.h"
+#include "core/model/UserAgentMode.h"
 
 // The agent texts a page sees. They live beside the engine adapter's other functions under
 // its name, but need nothing of the engine.

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 
 namespace mirl {
 

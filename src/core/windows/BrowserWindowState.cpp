@@ -13,7 +13,7 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/base/Text.h"
 #include "core/passwords/AuthenticationContext.h"
-#include "core/privacy/SiteSettingsPanelController.h"
+#include "core/sidebar/SiteSettingsPanelController.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/search/WonderbarInput.h"
 #include "core/sidebar/TabPreviewCache.h"

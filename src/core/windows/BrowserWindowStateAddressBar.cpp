@@ -5,9 +5,9 @@
 
 #include "core/ai/ChatSession.h"
 #include "core/base/Text.h"
+#include "core/model/SearchRedirect.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionEngine.h"
-#include "core/search/SearchRedirect.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/ComparableAddress.h"
 #include "core/windows/ApplicationState.h"

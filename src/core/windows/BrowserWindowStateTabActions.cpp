@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "core/base/Text.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/windows/WindowTabLookup.h"
 #include "core/tabs/NavigationPolicy.h"

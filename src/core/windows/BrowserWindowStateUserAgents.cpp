@@ -2,7 +2,7 @@
 // the selected tab's site and applied by reloading the tab.
 #include <memory>
 
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/web/UserAgents.h"

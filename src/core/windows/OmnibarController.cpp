@@ -7,7 +7,7 @@
 #include "core/omnibar/AddressRules.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/profiles/ProfileRuntime.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/search/WonderbarInput.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/ComparableAddress.h"

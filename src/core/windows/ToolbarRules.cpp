@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/extensions/ExtensionColorTheme.h"
+#include "core/model/ExtensionColorTheme.h"
 #include "core/model/Profile.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/tabs/BrowserTab.h"

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/omnibar/Suggestion.h"
-#include "core/search/WonderbarCommands.h"
+#include "core/omnibar/WonderbarCommands.h"
 
 namespace mirl {
 

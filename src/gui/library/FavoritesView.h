@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
-#include "core/library/BookmarkFolder.h"
+#include "core/model/BookmarkFolder.h"
 #include "core/model/Favorite.h"
 
 namespace mirl {

@@ -16,7 +16,7 @@
 #include "core/base/Desktop.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/omnibar/SuggestionEngine.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/search/WonderbarInput.h"
 #include "core/ui/ChromePalette.h"
 #include "core/sites/FaviconProvider.h"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "core/omnibar/OmnibarPresentation.h"
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/web/WebNotifications.h"
+#include "core/tabs/WebNotifications.h"
 #include "platform/GioDesktopNotifier.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitNotifications.h"

@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "core/base/Url.h"
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PageContextMenu.h"
 #include "core/windows/ApplicationState.h"

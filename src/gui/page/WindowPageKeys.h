@@ -9,7 +9,7 @@
 
 #include "core/base/Uuid.h"
 #include "core/tabs/CapturedPageKeyboard.h"
-#include "core/web/PageKeyRouting.h"
+#include "core/tabs/PageKeyRouting.h"
 
 namespace mirl {
 

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/profiles/ProfileColor.h"
+#include "core/model/ProfileColor.h"
 #include "core/sites/IconGlyphs.h"
 #include "core/sites/MirlIcon.h"
 #include "core/ui/ChromePalette.h"

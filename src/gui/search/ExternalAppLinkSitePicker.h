@@ -3,7 +3,7 @@
 #include <functional>
 #include <optional>
 
-#include "core/search/ExternalAppLinkPreference.h"
+#include "core/model/ExternalAppLinkPreference.h"
 #include "gui/ui/SelectedValuePicker.h"
 
 namespace mirl {

@@ -16,7 +16,7 @@
 #include "core/base/Uuid.h"
 #include "core/sidebar/TrayContent.h"
 #include "core/sidebar/TraySettle.h"
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 
 namespace mirl {
 

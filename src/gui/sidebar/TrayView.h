@@ -13,7 +13,7 @@
 
 #include "core/sidebar/TrayContent.h"
 #include "core/sites/FaviconProvider.h"
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 #include "gui/ui/HoverTracking.h"
 
 namespace mirl {

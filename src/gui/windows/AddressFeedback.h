@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 #include "core/windows/AddressNoticeMotion.h"
 
 namespace mirl {

@@ -13,7 +13,7 @@
 
 #include "core/sites/IconImage.h"
 #include "core/sites/MirlIcon.h"
-#include "core/tabs/NavigationBubbleMotion.h"
+#include "core/base/AnimatedValue.h"
 
 namespace mirl {
 

@@ -2,7 +2,7 @@
 
 #include "core/app/CommandLine.h"
 #include "core/model/BrowserPreferences.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 using namespace mirl;
 

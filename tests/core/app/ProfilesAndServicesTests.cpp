@@ -16,7 +16,7 @@
 #include "core/start/StartTimerService.h"
 #include "core/start/WeatherService.h"
 #include "core/sync/ICloudSync.h"
-#include "core/web/WebNotifications.h"
+#include "core/tabs/WebNotifications.h"
 #include "core/web/WebsiteDataStore.h"
 
 using namespace mirl;

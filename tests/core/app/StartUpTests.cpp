@@ -5,7 +5,7 @@
 #include "core/monitor/ResourceMonitor.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/passwords/PasswordVault.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/start/WeatherLocationMonitor.h"
 #include "core/start/WeatherService.h"
 #include "core/sync/ICloudSync.h"

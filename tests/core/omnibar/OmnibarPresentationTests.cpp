@@ -6,8 +6,8 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/omnibar/OmnibarPresentation.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/profiles/ProfileTint.h"
-#include "core/search/TopLevelDomains.h"
 #include "core/ui/ChromePalette.h"
 #include "core/ui/WindowSurface.h"
 

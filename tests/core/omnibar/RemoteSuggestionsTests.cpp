@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/omnibar/RemoteSuggestions.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 namespace mirl {
 namespace {

@@ -8,7 +8,7 @@
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/omnibar/SuggestionStore.h"
 #include "core/omnibar/WonderbarChoices.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"

@@ -8,7 +8,7 @@
 
 #include "SuggestionFixtures.h"
 #include "core/omnibar/SuggestionRanking.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 namespace mirl {
 namespace {

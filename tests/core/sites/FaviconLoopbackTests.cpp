@@ -5,7 +5,7 @@
 #include <thread>
 
 #include "core/base/AtomicFile.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/sites/FaviconService.h"
 #include "core/tabs/BrowserTab.h"
 #include "support/FakeTabHost.h"

@@ -2,7 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/sites/PopularSites.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"

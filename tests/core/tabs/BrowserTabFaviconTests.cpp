@@ -2,7 +2,7 @@
 
 #include <map>
 
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
 #include "support/FakeTabHost.h"
 #include "support/FakeWebPage.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/omnibar/AddressRules.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/NavigationPolicy.h"
 
 using namespace mirl;

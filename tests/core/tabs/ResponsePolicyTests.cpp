@@ -48,12 +48,3 @@ TEST(ResponsePolicyTest, Decisions) {
     };
     for (const auto& c : cases) EXPECT_EQ(responsePolicy(c.response), c.policy) << c.what;
 }
-
-TEST(ResponsePolicyTest, ClickOriginsCountForEightSecondsAndNeverFromTheFuture) {
-    using namespace std::chrono_literals;
-    DownloadClickOrigin origin{10, 20, 100s};
-    EXPECT_TRUE(isRecentClickOrigin(origin, 100s));
-    EXPECT_TRUE(isRecentClickOrigin(origin, 108s));
-    EXPECT_FALSE(isRecentClickOrigin(origin, 108500ms));
-    EXPECT_FALSE(isRecentClickOrigin(origin, 99s));
-}

@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "core/extensions/ExtensionColorTheme.h"
+#include "core/model/ExtensionColorTheme.h"
 #include "core/model/Profile.h"
 #include "core/windows/ToolbarRules.h"
 

@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/web/PageKeyRouting.h"
+#include "core/tabs/PageKeyRouting.h"
 #include "support/TabFixture.h"
 
 using namespace mirl;

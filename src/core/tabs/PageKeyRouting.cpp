@@ -1,4 +1,4 @@
-#include "core/web/PageKeyRouting.h"
+#include "core/tabs/PageKeyRouting.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 #include "UrlText.h"
 
 namespace mirl {

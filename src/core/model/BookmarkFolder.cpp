@@ -1,4 +1,4 @@
-#include "core/library/BookmarkFolder.h"
+#include "core/model/BookmarkFolder.h"
 
 #include "core/base/Json.h"
 

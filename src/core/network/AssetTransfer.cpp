@@ -1,4 +1,4 @@
-#include "core/ui/AssetTransfer.h"
+#include "core/network/AssetTransfer.h"
 
 #include <curl/curl.h>
 
@@ -6,9 +6,9 @@
 #include <cmath>
 
 #include "core/base/Text.h"
-#include "core/ui/CurlWorker.h"
-#include "core/omnibar/AddressRules.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
+#include "core/network/CurlWorker.h"
+#include "core/network/WebAddress.h"
 
 namespace mirl {
 

@@ -1,4 +1,4 @@
-#include "core/extensions/ExtensionColorTheme.h"
+#include "core/model/ExtensionColorTheme.h"
 
 #include "core/base/Json.h"
 #include "core/model/Profile.h"

@@ -1,4 +1,4 @@
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 
 #include "core/base/Text.h"
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/search/SearchRedirect.h"
+#include "core/model/SearchRedirect.h"
 #include "UrlText.h"
 
 namespace mirl {

@@ -3,7 +3,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"

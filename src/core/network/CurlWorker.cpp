@@ -1,4 +1,4 @@
-#include "core/ui/CurlWorker.h"
+#include "core/network/CurlWorker.h"
 
 #include <map>
 #include <mutex>

@@ -1,4 +1,4 @@
-#include "core/privacy/SiteSettingsPanelController.h"
+#include "core/sidebar/SiteSettingsPanelController.h"
 
 #include "core/sidebar/SidebarPresentation.h"
 

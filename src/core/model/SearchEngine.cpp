@@ -1,7 +1,7 @@
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 
 #include "core/base/Json.h"
-#include "core/search/SearchRedirect.h"
+#include "core/model/SearchRedirect.h"
 
 namespace mirl {
 

@@ -1,4 +1,4 @@
-#include "core/monitor/PerformanceIndicatorVisibility.h"
+#include "core/model/PerformanceIndicatorVisibility.h"
 
 #include "core/base/Json.h"
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/Json.h"
-#include "core/web/UserAgentMode.h"
+#include "core/model/UserAgentMode.h"
 
 using namespace mirl;
 

@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "core/web/WebNotifications.h"
+#include "core/tabs/WebNotifications.h"
 #include "support/FakeDialogSheets.h"
 #include "support/TabFixture.h"
 

@@ -1,4 +1,4 @@
-#include "core/search/ExternalAppLinkPreference.h"
+#include "core/model/ExternalAppLinkPreference.h"
 
 #include "core/base/Json.h"
 

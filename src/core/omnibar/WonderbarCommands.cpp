@@ -1,4 +1,4 @@
-#include "core/search/WonderbarCommands.h"
+#include "core/omnibar/WonderbarCommands.h"
 
 #include <algorithm>
 

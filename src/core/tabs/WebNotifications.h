@@ -13,7 +13,7 @@
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
-#include "core/profiles/ProfileDataOwner.h"
+#include "core/base/ProfileDataOwner.h"
 
 namespace mirl {
 

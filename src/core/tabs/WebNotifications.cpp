@@ -1,11 +1,11 @@
-#include "core/web/WebNotifications.h"
+#include "core/tabs/WebNotifications.h"
 
 #include <chrono>
 #include <stdexcept>
 
 #include "core/base/Text.h"
 #include "core/base/Url.h"
-#include "core/privacy/SiteOriginKey.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/PageSheetPresenter.h"
 

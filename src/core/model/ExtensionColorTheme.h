@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/base/JsonFwd.h"
-#include "core/profiles/ProfileColor.h"
+#include "core/model/ProfileColor.h"
 
 namespace mirl {
 

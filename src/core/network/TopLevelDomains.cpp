@@ -1,4 +1,4 @@
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 #include <system_error>
 

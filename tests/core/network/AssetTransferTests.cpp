@@ -5,7 +5,7 @@
 #include <deque>
 #include <future>
 
-#include "core/ui/AssetTransfer.h"
+#include "core/network/AssetTransfer.h"
 #include "support/LoopbackServer.h"
 #include "support/WaitingMainQueue.h"
 

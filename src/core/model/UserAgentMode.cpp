@@ -1,4 +1,4 @@
-#include "core/web/UserAgentMode.h"
+#include "core/model/UserAgentMode.h"
 
 #include "core/base/Json.h"
 

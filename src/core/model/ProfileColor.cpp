@@ -1,4 +1,4 @@
-#include "core/profiles/ProfileColor.h"
+#include "core/model/ProfileColor.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "core/search/SearchRedirect.h"
+#include "core/model/SearchRedirect.h"
 
 #include <stdexcept>
 
 #include "core/base/Json.h"
 #include "core/base/Text.h"
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "core/search/WonderbarCommands.h"
+#include "core/omnibar/WonderbarCommands.h"
 
 namespace mirl {
 namespace {
