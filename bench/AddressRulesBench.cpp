@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/omnibar/AddressRules.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "core/omnibar/HistorySuggestionWork.h"
 #include "core/omnibar/SuggestionEngine.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 namespace {
 

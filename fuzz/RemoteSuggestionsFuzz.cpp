@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/omnibar/RemoteSuggestions.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static mirl::TopLevelDomains domains;

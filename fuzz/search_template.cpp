@@ -3,7 +3,7 @@
 #include <cctype>
 
 #include "FuzzSupport.h"
-#include "core/search/SearchEngine.h"
+#include "core/model/SearchEngine.h"
 
 using namespace mirl;
 

@@ -1,6 +1,6 @@
 // "iana-tlds.json" and the IANA list inside it.
 #include "FuzzSupport.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 using namespace mirl;
 

@@ -1,7 +1,7 @@
 // Text typed into the address bar, and addresses as `Url` reads them.
 #include "FuzzSupport.h"
 #include "core/omnibar/AddressRules.h"
-#include "core/search/TopLevelDomains.h"
+#include "core/network/TopLevelDomains.h"
 
 using namespace mirl;
 
