@@ -11,8 +11,8 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start sync model ai library search sites web downloads extensions
-    onboarding privacy session ui omnibar profiles tabs sidebar windows monitor app)
+    base network passwords start sync model ai search sites web downloads extensions onboarding
+    privacy session ui profiles omnibar library tabs sidebar windows monitor app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
@@ -20,7 +20,6 @@ set(uses_start "")
 set(uses_sync "")
 set(uses_model start)
 set(uses_ai model)
-set(uses_library model)
 set(uses_search model)
 set(uses_sites model network)
 set(uses_web model)
@@ -30,16 +29,17 @@ set(uses_onboarding sites)
 set(uses_privacy web)
 set(uses_session ai model)
 set(uses_ui model web)
-set(uses_omnibar model network search sites ui web)
-set(uses_profiles extensions model session sites web)
+set(uses_profiles extensions model session sites ui web)
+set(uses_omnibar model network profiles search sites ui web)
+set(uses_library model omnibar search sites)
 set(uses_tabs ai downloads model omnibar privacy sites web)
-set(uses_sidebar downloads model omnibar profiles sites tabs web)
+set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
 set(uses_windows
     ai downloads extensions library model network omnibar passwords profiles search sidebar sites tabs ui web)
 set(uses_monitor model sites windows)
 set(uses_app
     ai downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
-    sidebar sites start sync tabs web windows)
+    sidebar sites start sync tabs ui web windows)
 
 # Includes that still go against the table while the code they need moves; none is to be added.
 set(pending_edges "sidebar>windows" "tabs>windows")

@@ -3,10 +3,7 @@
 #include <cmath>
 
 #include "core/model/Profile.h"
-#include "core/sidebar/TabRowLook.h"
 #include "core/ui/ChromePalette.h"
-#include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 
@@ -76,25 +73,6 @@ RgbaColor blendedProfileTint(const Profile& selected, const Profile* target, dou
     const RgbaColor from = windowTint(selected, dark);
     if (!target) return from;
     return blendColor(from, progress, windowTint(*target, dark)).value_or(from);
-}
-
-const Profile* profileSwipeTarget(const BrowserWindowState& window) {
-    return profileSwipeTarget(window.application.profiles.get(), window.selectedProfileID.get(),
-                              window.profileSwipeDistance.get());
-}
-
-double profileSwipeProgress(const BrowserWindowState& window) {
-    return profileSwipeProgress(window.profileSwipeDistance.get(), window.preferences().sidebarWidth);
-}
-
-RgbaColor blendedProfileTint(const BrowserWindowState& window, bool dark) {
-    const Profile* target = profileSwipeTarget(window);
-    return blendedProfileTint(window.selectedProfileRecord(), target, target ? profileSwipeProgress(window) : 0,
-                              dark);
-}
-
-double profileWindowTransparency(const BrowserWindowState& window) {
-    return profileWindowTransparency(window.selectedProfileRecord());
 }
 
 }  // namespace mirl

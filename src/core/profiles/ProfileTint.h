@@ -11,7 +11,6 @@
 namespace mirl {
 
 struct Profile;
-class BrowserWindowState;
 
 // The preset colour of an index: 6 is the accent colour, every other index wraps into the six
 // fixed colours.
@@ -37,12 +36,5 @@ double profileWindowTransparency(const Profile& profile);
 const Profile* profileSwipeTarget(const std::vector<Profile>& profiles, const Uuid& selected, double distance);
 double profileSwipeProgress(double distance, double sidebarWidth);
 RgbaColor blendedProfileTint(const Profile& selected, const Profile* target, double progress, bool dark);
-
-// The same for a window: its selected profile, swipe distance and sidebar width.
-const Profile* profileSwipeTarget(const BrowserWindowState& window);
-double profileSwipeProgress(const BrowserWindowState& window);
-RgbaColor blendedProfileTint(const BrowserWindowState& window, bool dark);
-// The transparency follows the selected profile alone: it is not blended during a swipe.
-double profileWindowTransparency(const BrowserWindowState& window);
 
 }  // namespace mirl

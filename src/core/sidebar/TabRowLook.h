@@ -8,8 +8,9 @@
 
 #include "core/base/Uuid.h"
 #include "core/sites/MirlIcon.h"
-#include "core/web/BrowserSplit.h"
 #include "core/tabs/MediaSources.h"
+#include "core/ui/ChromePalette.h"
+#include "core/web/BrowserSplit.h"
 
 namespace mirl {
 
@@ -89,14 +90,5 @@ SplitTabRowLook splitTabRowLook(const SplitRowHalfState& left, const SplitRowHal
 double sidebarRowFillOpacity(bool hovered, bool pinned);
 // Opacity of a pinned tile's background.
 double pinnedTileFillOpacity(bool selected, bool hovered);
-
-// A colour of the preset palette, sRGB 0…1; `accent` for the system's accent colour.
-struct PaletteColor {
-    double red = 0, green = 0, blue = 0;
-    bool accent = false;
-    bool operator==(const PaletteColor&) const = default;
-};
-// Index 6 is the accent colour; every other index wraps into the six fixed colours.
-PaletteColor tabGroupColor(std::int64_t index);
 
 }  // namespace mirl

@@ -89,4 +89,19 @@ std::string cssColor(const RgbaColor& color) {
     return text;
 }
 
+PaletteColor tabGroupColor(std::int64_t index) {
+    if (index == 6) return {0, 0, 0, true};
+    static const PaletteColor fixed[6] = {
+        {241.0 / 255, 214.0 / 255, 145.0 / 255, false},
+        {0.92, 0.66, 0.2, false},
+        {0.59, 0.69, 0.91, false},
+        {0.87, 0.54, 0.59, false},
+        {0.43, 0.75, 0.62, false},
+        {0.66, 0.58, 0.84, false},
+    };
+    std::int64_t r = index % 6;
+    if (r < 0) r += 6;
+    return fixed[r];
+}
+
 }  // namespace mirl

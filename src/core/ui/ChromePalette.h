@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "core/web/WebPage.h"
@@ -10,6 +11,15 @@ namespace mirl {
 // interface layer sets it (none: the desktop has no accent). Main thread.
 RgbaColor systemAccentColor();
 void setSystemAccentColor(std::optional<RgbaColor> color);
+
+// A colour of the preset palette, sRGB 0…1; `accent` for the system's accent colour.
+struct PaletteColor {
+    double red = 0, green = 0, blue = 0;
+    bool accent = false;
+    bool operator==(const PaletteColor&) const = default;
+};
+// Index 6 is the accent colour; every other index wraps into the six fixed colours.
+PaletteColor tabGroupColor(std::int64_t index);
 
 // An opaque sRGB grey.
 RgbaColor greyColor(double white, double alpha = 1);

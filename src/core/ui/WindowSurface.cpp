@@ -1,4 +1,3 @@
-#include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
 
 #include <algorithm>
@@ -9,8 +8,6 @@
 #include "core/ui/ChromePalette.h"
 
 namespace mirl::WindowSurface {
-
-double transparency(const Profile& profile) { return profileWindowTransparency(profile); }
 
 double surfaceOpacity(double transparency, bool reduceTransparency) {
     if (reduceTransparency || !std::isfinite(transparency) || transparency < 0) return 1;

@@ -9,14 +9,10 @@
 
 namespace mirl {
 
-struct Profile;
-
-// The see-through window: the profile's transparency, the surface painted from it, the slider
+// The see-through window: the surface painted from the profile's transparency, the slider
 // that sets it, and the chrome that follows it.
 namespace WindowSurface {
 
-// The profile's window transparency within 0…1; absent or not finite counts as 0.
-double transparency(const Profile& profile);
 // The opacity of the tint over the blur: 1 (solid) for 0, reduced transparency or a value that
 // is not a finite number above 0; down to 0.28.
 double surfaceOpacity(double transparency, bool reduceTransparency);

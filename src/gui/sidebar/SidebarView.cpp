@@ -22,6 +22,7 @@
 #include "core/ui/WindowSurface.h"
 #include "core/windows/NativeWindow.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowProfileTint.h"
 #include "gui/sidebar/PinnedTabGrid.h"
 #include "gui/sidebar/SidebarControls.h"
 #include "gui/sidebar/SidebarDivider.h"

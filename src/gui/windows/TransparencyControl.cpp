@@ -9,6 +9,7 @@
 #include <cmath>
 
 #include "core/model/Profile.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ui/CursorRegion.h"
@@ -228,7 +229,7 @@ void bindToWindowProfile(TransparencyControl& control, BrowserWindowState& windo
     const Profile& profile = window.selectedProfileRecord();
     // The window's own scheme, as its surface and sidebar draw it.
     control.track().setDark(windowDrawsDark(window));
-    control.setValue(transparency(profile));
+    control.setValue(profileWindowTransparency(profile));
     control.setReduceTransparency(desktopPrefersHighContrast());
     const Uuid profileID = profile.id;
     control.changed.connect([&window, profileID](double value) {

@@ -20,6 +20,7 @@
 #include "core/web/PageGeometry.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowProfileTint.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/PageViewport.h"
 #include "gui/sidebar/HoverCard.h"
@@ -204,7 +205,7 @@ void WindowRootView::update() {
     bool dark = windowDrawsDark(state_);
     bool reduce = reduceTransparency();
     bool reduceMotion = false;
-    double transparency = WindowSurface::transparency(profile);
+    double transparency = profileWindowTransparency(profile);
     double inset = state_.pageInset();
 
     surface_->update(blendedProfileTint(state_, dark), transparency, reduce, profileSwitched);

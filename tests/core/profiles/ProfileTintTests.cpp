@@ -7,6 +7,7 @@
 #include "core/base/Json.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileTint.h"
+#include "core/windows/WindowProfileTint.h"
 #include "support/WindowFixture.h"
 
 namespace mirl {

@@ -75,13 +75,6 @@ TEST(WindowSurface, OpacityAndTranslucency) {
         EXPECT_NEAR(WindowSurface::surfaceOpacity(c.transparency, c.reduce), c.opacity, 1e-12) << c.transparency;
         EXPECT_EQ(WindowSurface::translucent(c.transparency, c.reduce), c.translucent) << c.transparency;
     }
-    Profile profile;
-    EXPECT_EQ(WindowSurface::transparency(profile), 0);
-    profile.personalization = Personalization{};
-    profile.personalization->windowTransparency = 1.7;
-    EXPECT_EQ(WindowSurface::transparency(profile), 1);
-    profile.personalization->windowTransparency = notANumber;
-    EXPECT_EQ(WindowSurface::transparency(profile), 0);
 }
 
 TEST(WindowSurface, SliderValues) {

@@ -9,6 +9,7 @@
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowProfileTint.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/profiles/ProfileColorPadView.h"
 #include "gui/profiles/ProfileEditor.h"

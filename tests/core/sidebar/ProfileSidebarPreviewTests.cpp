@@ -2,7 +2,7 @@
 
 #include "core/model/Profile.h"
 #include "core/model/WindowWorkspace.h"
-#include "core/profiles/ProfileSidebarPreview.h"
+#include "core/sidebar/ProfileSidebarPreview.h"
 #include "support/WindowFixture.h"
 
 namespace mirl {

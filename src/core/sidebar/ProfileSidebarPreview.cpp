@@ -1,4 +1,4 @@
-#include "core/profiles/ProfileSidebarPreview.h"
+#include "core/sidebar/ProfileSidebarPreview.h"
 
 #include <algorithm>
 #include <set>
