@@ -61,12 +61,7 @@ void DownloadRow::update() {
     setAccessibleLabel(*this, item.name);
     name_.set_text(item.name);
     name_.set_tooltip_text(item.name);
-    Pango::AttrList attributes;
-    if (item.fileMissing) {
-        auto strike = Pango::Attribute::create_attr_strikethrough(true);
-        attributes.insert(strike);
-    }
-    name_.set_attributes(attributes);
+    name_.setStruck(item.fileMissing);
 
     // One status element: why it stopped, whether the saved file is there, or how far it got.
     const bool textual = item.error || item.finished;

@@ -6,6 +6,8 @@
 
 #include <memory>
 
+#include "gui/ui/StruckText.h"
+
 namespace mirl {
 
 class BrowserWindowState;
@@ -40,7 +42,8 @@ private:
     DownloadManager& manager_;
     bool detailed_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 5};
-    Gtk::Label name_, status_, size_, time_;
+    StruckLabel name_;
+    Gtk::Label status_, size_, time_;
     Gtk::ProgressBar progress_;
     DownloadControls* controls_ = nullptr;
     std::unique_ptr<DownloadActions> actions_;

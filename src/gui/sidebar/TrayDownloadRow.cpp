@@ -7,6 +7,8 @@
 
 #include <pango/pangocairo.h>
 
+#include <cmath>
+
 #include "core/sidebar/TrayContent.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -15,6 +17,7 @@
 #include "gui/downloads/DownloadControls.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/StruckText.h"
 
 namespace mirl {
 
@@ -22,7 +25,9 @@ namespace mirl {
 // softly before the controls instead of being cut.
 class TrayDownloadRow::FadingText : public Gtk::Widget {
 public:
-    explicit FadingText(double size) : size_(size) { set_hexpand(true); }
+    explicit FadingText(double size) : size_(size) {
+        set_hexpand(true);
+    }
 
     void set(const std::string& text, bool struck) {
         if (text == text_ && struck == struck_) return;
@@ -40,12 +45,6 @@ protected:
         Pango::FontDescription font = get_pango_context()->get_font_description();
         font.set_absolute_size(size_ * PANGO_SCALE);
         layout->set_font_description(font);
-        Pango::AttrList attributes;
-        if (struck_) {
-            auto strike = Pango::Attribute::create_attr_strikethrough(true);
-            attributes.insert(strike);
-        }
-        layout->set_attributes(attributes);
         return layout;
     }
     void measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural, int& minimumBaseline,
@@ -68,8 +67,13 @@ protected:
         cairo_set_source_rgba(c, color.get_red(), color.get_green(), color.get_blue(), color.get_alpha());
         int textWidth = 0, textHeight = 0;
         layout->get_pixel_size(textWidth, textHeight);
-        cairo_move_to(c, 0, (height - textHeight) / 2.0);
+        const double top = (height - textHeight) / 2.0;
+        cairo_move_to(c, 0, top);
         pango_cairo_show_layout(c, layout->gobj());
+        if (const auto line = struck_ ? strikeLine(layout) : std::nullopt) {
+            cairo_rectangle(c, line->get_x(), std::round(top) + line->get_y(), line->get_width(), line->get_height());
+            cairo_fill(c);
+        }
         cairo_pop_group_to_source(c);
         cairo_pattern_t* fade = cairo_pattern_create_linear(0, 0, width, 0);
         cairo_pattern_add_color_stop_rgba(fade, 0, 1, 1, 1, 1);

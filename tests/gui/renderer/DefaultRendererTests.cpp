@@ -3,14 +3,22 @@
 
 #include <string>
 
+#include "core/app/ApplicationDownloads.h"
+#include "core/downloads/DownloadManager.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/library/DownloadRow.h"
+#include "gui/library/DownloadsView.h"
+#include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/IconButton.h"
+#include "gui/windows/WindowRootView.h"
+#include "support/FakeDownloads.h"
+#include "support/WindowPicture.h"
 
 using namespace mirl;
 
@@ -109,3 +117,40 @@ TEST_F(DefaultRendererTest, TheSidebarRowTheAddressAndBackFollowTwoLoadsWithinAS
 }
 
 }  // namespace
+
+// A struck line runs through the text's gaps too: some pixel row is inked along nearly the whole
+// width the text covers, which no row of unstruck words is.
+bool drawsAStrikeLine(Gtk::Label& label) {
+    const auto pixels = test::widgetPixels(GTK_WIDGET(label.gobj()));
+    int left = pixels.width, right = -1;
+    for (int y = 0; y < pixels.height; ++y)
+        for (int x = 0; x < pixels.width; ++x)
+            if (pixels.at(x, y)[3] >= 96) left = std::min(left, x), right = std::max(right, x);
+    if (right <= left) return false;
+    for (int y = 0; y < pixels.height; ++y) {
+        int inked = 0;
+        for (int x = left; x <= right; ++x) inked += pixels.at(x, y)[3] >= 96;
+        if (inked >= (right - left + 1) * 9 / 10) return true;
+    }
+    return false;
+}
+
+// The card of a download whose file went names it struck through: the font's own line for the
+// card's small text is thinner than a pixel, which this renderer left out.
+TEST_F(DefaultRendererTest, ADeletedDownloadsNameIsStruckThrough) {
+    state().openPage(BrowserPage::downloads);
+    auto page = [&] { return window().rootView().pageArea().downloadsPage(); };
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page() != nullptr; }));
+    for (bool missing : {false, true})
+        test::addDownload(app.downloads(), profileID, [&](DownloadItem& d) {
+            d.name = missing ? "deleted notes.txt" : "kept notes.txt";
+            d.finished = true;
+            d.fraction = 1;
+            d.fileMissing = missing;
+            d.statistics = {4'096, 4'096, 3, std::nullopt};
+        });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page()->rows().size() == 2; }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window().gobj()), 3));
+    for (auto* row : page()->rows())
+        EXPECT_EQ(drawsAStrikeLine(row->nameLabel()), row->item().fileMissing) << row->item().name;
+}
