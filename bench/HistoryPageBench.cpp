@@ -12,6 +12,7 @@
 #include "core/base/Clock.h"
 #include "core/base/MainQueue.h"
 #include "core/library/HistoryPresentation.h"
+#include "StepQueues.h"
 
 namespace {
 
@@ -53,29 +54,9 @@ const std::vector<Visit>& history() {
     return visits;
 }
 
-class StepQueue final : public MainQueue {
-public:
-    TaskID post(std::function<void()> task) override {
-        tasks.push_back(std::move(task));
-        return ++last;
-    }
-    TaskID postAfter(std::chrono::nanoseconds, std::function<void()>) override { return ++last; }
-    void cancel(TaskID) override {}
-    std::deque<std::function<void()>> tasks;
-    TaskID last = 0;
-};
-
-class StepBackground final : public BackgroundQueue {
-public:
-    void run(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    std::deque<std::function<void()>> jobs;
-};
-
-class FixedClock final : public mirl::Clock {
-public:
-    Date now() const override { return benchNow; }
-    std::chrono::nanoseconds monotonic() const override { return {}; }
-};
+using bench::FixedClock;
+using bench::StepBackground;
+using bench::StepQueue;
 
 // Runs the jobs and the main-thread tasks they hand back; answers the longest main-thread task.
 Steady::duration settle(StepQueue& main, StepBackground& background) {
@@ -147,9 +128,9 @@ void BM_HistoryPageOpening(benchmark::State& state) {
     profile.history = history();
     profiles.set({profile});
     Published<Uuid> selected{profile.id};
-    StepQueue main;
+    StepQueue main{false};
     StepBackground background;
-    FixedClock clock;
+    FixedClock clock{benchNow};
     double longestSlice = 0, firstScreen = 0;
     for (auto _ : state) {
         auto start = Steady::now();
@@ -172,9 +153,9 @@ void BM_HistoryPageSearch(benchmark::State& state) {
     profile.history = history();
     profiles.set({profile});
     Published<Uuid> selected{profile.id};
-    StepQueue main;
+    StepQueue main{false};
     StepBackground background;
-    FixedClock clock;
+    FixedClock clock{benchNow};
     HistoryPresentation model(profiles, selected,
                               {main, background, clock, std::make_shared<NoWordEmbedding>(), [] { return benchCalendar; }});
     settle(main, background);
@@ -202,9 +183,9 @@ void BM_HistoryPageFollowsANewVisit(benchmark::State& state) {
     profile.history = history();
     profiles.set({profile});
     Published<Uuid> selected{profile.id};
-    StepQueue main;
+    StepQueue main{false};
     StepBackground background;
-    FixedClock clock;
+    FixedClock clock{benchNow};
     HistoryPresentation model(profiles, selected,
                               {main, background, clock, std::make_shared<NoWordEmbedding>(), [] { return benchCalendar; }});
     settle(main, background);

@@ -14,39 +14,16 @@
 #include "core/omnibar/HistorySuggestionWork.h"
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/network/TopLevelDomains.h"
+#include "StepQueues.h"
 
 namespace {
 
 using namespace mirl;
 using Clock = std::chrono::steady_clock;
 
-// Queues that run only when the benchmark says, so main-thread and background work can be
-// timed apart.
-class StepQueue final : public MainQueue {
-public:
-    TaskID post(std::function<void()> task) override {
-        tasks.push_back(std::move(task));
-        return ++last;
-    }
-    TaskID postAfter(std::chrono::nanoseconds, std::function<void()> task) override {
-        return post(std::move(task));
-    }
-    void cancel(TaskID) override {}
-    std::deque<std::function<void()>> tasks;
-    TaskID last = 0;
-};
-
-class StepBackground final : public BackgroundQueue {
-public:
-    void run(std::function<void()> job) override { jobs.push_back(std::move(job)); }
-    std::deque<std::function<void()>> jobs;
-};
-
-class FixedClock final : public mirl::Clock {
-public:
-    Date now() const override { return Date{800'000'000}; }
-    std::chrono::nanoseconds monotonic() const override { return {}; }
-};
+using bench::FixedClock;
+using bench::StepBackground;
+using bench::StepQueue;
 
 class BenchStore final : public SuggestionStore {
 public:
@@ -132,7 +109,7 @@ double cpuMillisecondsSince(const Stopwatch& start) { return ThreadTime::nowMs()
 struct BenchEngine {
     StepQueue mainQueue;
     StepBackground background;
-    FixedClock clock;
+    FixedClock clock{Date{800'000'000}};
     TopLevelDomains domains;
     WonderbarChoices choices{"/nonexistent/WonderbarChoices.json", mainQueue, background, clock};
     SuggestionEngine engine{mainQueue, background, clock,
