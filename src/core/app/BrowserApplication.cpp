@@ -64,6 +64,22 @@ std::optional<std::filesystem::path> weatherCacheURL(const AppPaths& paths) {
     return paths.cacheHome() / "app.quorvel.mirl" / "weather-v1.json";
 }
 
+namespace {
+
+std::unique_ptr<ContentBlocker> makeContentBlocker(const BrowserEnvironment& environment, ContentRuleStore* store) {
+    ContentBlocker::Services services;
+    services.mainQueue = &environment.mainQueue;
+    services.background = &environment.background;
+    services.store = store;
+    services.defaults = &environment.defaults;
+    // Beside defaults.json, so the large list stays out of it.
+    if (!environment.paths.configHome().empty())
+        services.savedListFile = environment.paths.configHome() / "mirl" / ContentBlocker::savedListFileName;
+    return std::make_unique<ContentBlocker>(std::move(services));
+}
+
+}  // namespace
+
 BrowserApplication::Options::Options() = default;
 BrowserApplication::Options::~Options() = default;
 BrowserApplication::Options::Options(Options&&) noexcept = default;
@@ -76,7 +92,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     : environment_(std::move(environment)),
       directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
       terms_(options.terms),
-      blocker_(std::make_unique<ContentBlocker>()),
+      blocker_(options.blocker ? std::move(options.blocker) : makeContentBlocker(environment_, options.contentRuleStore)),
       downloads_(std::make_unique<DownloadManager>(environment_.mainQueue, environment_.clock,
                                                    environment_.background)),
       downloadHost_(std::make_unique<ApplicationDownloads>(*this)),
@@ -142,6 +158,11 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
 
     auto forward = [this] { objectWillChange.emit(); };
     observers_.push_back(blocker_->objectWillChange.connect(forward));
+    // Lists compiled after the application became ready reach the pages already open.
+    observers_.push_back(blocker_->listsPublished.connect([this] {
+        auto open = windows.get();
+        for (const auto& window : open) window->reloadContentRules();
+    }));
     observers_.push_back(downloads_->objectWillChange.connect(forward));
     observers_.push_back(weather_->objectWillChange.connect(forward));
     observers_.push_back(sites_->objectWillChange.connect(forward));

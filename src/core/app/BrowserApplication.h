@@ -27,6 +27,7 @@ class ChatGPTAccount;
 class ChatGPTAccounts;
 class ClaudeAccount;
 class ContentBlocker;
+class ContentRuleStore;
 class ApplicationDownloads;
 class DownloadManager;
 class FaviconService;
@@ -78,6 +79,9 @@ public:
         std::unique_ptr<ClaudeAccount> claudeAccount;
         std::unique_ptr<FaviconService> favicons;
         std::unique_ptr<ChatArchive> chatArchive;
+        std::unique_ptr<ContentBlocker> blocker;
+        // Where the content blocker keeps its compiled rule lists; none: it publishes none.
+        ContentRuleStore* contentRuleStore = nullptr;
     };
 
     explicit BrowserApplication(BrowserEnvironment environment);

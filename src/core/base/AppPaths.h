@@ -18,6 +18,8 @@ public:
     const std::filesystem::path& dataHome() const { return dataHome_; }
     // The user's caches folder itself; nothing is created.
     const std::filesystem::path& cacheHome() const { return cacheHome_; }
+    // The user's settings folder itself; nothing is created.
+    const std::filesystem::path& configHome() const { return configHome_; }
     // "<data>/mirl", created with mode 0700.
     std::filesystem::path dataDirectory() const;
     // The user's caches folder, created when missing.

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cmath>
 
 #include "core/base/Text.h"
@@ -162,6 +163,10 @@ bool configure(Hop& hop) {
     curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, resourceTimeoutMilliseconds);
     curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirl");
+    // Trust certificates from the file named the usual OpenSSL way instead of the system's, like
+    // other programs on OpenSSL (a private certificate authority, or a test's own certificate).
+    if (const char* trusted = std::getenv("SSL_CERT_FILE"); trusted && *trusted)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted);
     curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, hop.detail);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);

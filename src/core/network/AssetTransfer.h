@@ -22,6 +22,7 @@ public:
     enum class Code {
         unsupportedURL,
         badServerResponse,
+        cannotParseResponse,
         cancelled,
         timedOut,
         cannotFindHost,

@@ -1,10 +1,384 @@
 #include "core/privacy/ContentBlocker.h"
 
+#include <algorithm>
+#include <set>
+#include <span>
+#include <stdexcept>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/BackgroundQueue.h"
+#include "core/base/Json.h"
+#include "core/base/MainQueue.h"
+#include "core/base/Resources.h"
+#include "core/base/Text.h"
+#include "core/base/UserDefaults.h"
+#include "core/privacy/ContentRuleStore.h"
+#include "core/privacy/ContentRules.h"
+
 namespace mirl {
 
-void ContentBlocker::start(std::function<void()> done) {
-    started = true;
-    if (done) done();
+namespace {
+
+// How long the download may sit idle.
+constexpr double filterListTimeout = 60;
+
+std::string describe(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+std::exception_ptr badServerResponse() {
+    return std::make_exception_ptr(URLError(URLError::Code::badServerResponse, "bad server response"));
+}
+
+// A refused status or size is the server's fault, whatever the transfer called it.
+std::exception_ptr downloadFailure(const std::exception_ptr& failure) {
+    try {
+        std::rethrow_exception(failure);
+    } catch (const AssetHTTPError&) {
+        return badServerResponse();
+    } catch (const FileReadTooLargeError&) {
+        return badServerResponse();
+    } catch (...) {
+        return failure;
+    }
+}
+
+// Runs `job` off the main thread when there is a queue for it, and `then` with its result on
+// the main thread.
+template <class Job, class Then>
+void runAside(BackgroundQueue* background, MainQueue* mainQueue, Job job, Then then) {
+    if (!background || !mainQueue) {
+        then(job());
+        return;
+    }
+    background->run([job = std::move(job), then = std::move(then), mainQueue]() mutable {
+        auto result = std::make_shared<decltype(job())>(job());
+        mainQueue->post([then = std::move(then), result]() mutable { then(std::move(*result)); });
+    });
+}
+
+}  // namespace
+
+// One run of compileRuleLists: looks every chunk up in order, then compiles the missing ones in
+// order. Kept alive by the completions it waits for.
+struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
+    ContentRuleStore& store;
+    BackgroundQueue* background;
+    MainQueue* mainQueue;
+    std::vector<std::string> domains;
+    std::vector<std::span<const std::string>> chunks;
+    std::vector<std::string> identifiers;
+    std::vector<ContentRuleListRef> lists;
+    std::vector<std::size_t> missing;
+    std::function<void(Compiled, std::exception_ptr)> done;
+    std::function<void(bool)> lookedUp;
+
+    Compilation(ContentRuleStore& store, BackgroundQueue* background, MainQueue* mainQueue)
+        : store(store), background(background), mainQueue(mainQueue) {}
+
+    void begin() {
+        chunks = contentRuleChunks(domains, chunkSize);
+        identifiers.reserve(chunks.size());
+        for (auto chunk : chunks) identifiers.push_back(contentRuleListIdentifier(chunk));
+        lists.resize(chunks.size());
+        lookUp(0);
+    }
+
+    void lookUp(std::size_t index) {
+        if (index == chunks.size()) {
+            if (lookedUp) lookedUp(!missing.empty());
+            return compile(0);
+        }
+        store.lookUp(identifiers[index], [self = shared_from_this(), index](ContentRuleListRef list) {
+            // A failed lookup is a missing list: the chunk is compiled instead.
+            if (list)
+                self->lists[index] = std::move(list);
+            else
+                self->missing.push_back(index);
+            self->lookUp(index + 1);
+        });
+    }
+
+    void compile(std::size_t position) {
+        if (position == missing.size()) return done(Compiled{std::move(lists), std::move(identifiers)}, nullptr);
+        std::size_t index = missing[position];
+        auto chunk = chunks[index];
+        runAside(
+            background, mainQueue,
+            [chunk]() -> std::pair<std::string, std::exception_ptr> {
+                try {
+                    return {makeContentRuleJSON({chunk.begin(), chunk.end()}), nullptr};
+                } catch (...) {
+                    return {{}, std::current_exception()};
+                }
+            },
+            [self = shared_from_this(), position, index](std::pair<std::string, std::exception_ptr> json) {
+                if (json.second) return self->done(Compiled{}, json.second);
+                self->store.compile(self->identifiers[index], std::move(json.first),
+                                    [self, position, index](ContentRuleListRef list, std::exception_ptr failure) {
+                                        if (!failure && !list)
+                                            failure = std::make_exception_ptr(std::runtime_error(
+                                                "The data couldn’t be written because it isn’t in the correct format."));
+                                        if (failure) return self->done(Compiled{}, failure);
+                                        self->lists[index] = std::move(list);
+                                        self->compile(position + 1);
+                                    });
+            });
+    }
+};
+
+ContentBlocker::ContentBlocker() = default;
+
+ContentBlocker::ContentBlocker(Services services) : services_(std::move(services)) {}
+
+ContentBlocker::~ContentBlocker() {
+    if (download_) download_->cancel();
+}
+
+Url ContentBlocker::filterListURL() const {
+    std::string host(defaultFilterHost);
+    if (services_.defaults) {
+        if (auto chosen = services_.defaults->string(std::string(filterHostKey)); chosen && !chosen->empty())
+            host = *chosen;
+    }
+    // A host that doesn't make a plain https address on its own falls back to the usual one.
+    auto url = Url::parse("https://" + host + std::string(filterListPath));
+    if (!url || !url->host() || url->hasUserInfo() || url->path() != filterListPath)
+        url = Url::parse("https://" + std::string(defaultFilterHost) + std::string(filterListPath));
+    return *url;
+}
+
+void ContentBlocker::compileRuleLists(std::vector<std::string> domains,
+                                      std::function<void(std::vector<ContentRuleListRef>, std::exception_ptr)> done,
+                                      std::function<void(bool compiling)> lookedUp) {
+    compileChunks(
+        std::move(domains),
+        [done = std::move(done)](Compiled compiled, std::exception_ptr failure) {
+            done(std::move(compiled.lists), std::move(failure));
+        },
+        std::move(lookedUp));
+}
+
+void ContentBlocker::compileChunks(std::vector<std::string> domains,
+                                   std::function<void(Compiled, std::exception_ptr)> done,
+                                   std::function<void(bool compiling)> lookedUp) {
+    if (domains.empty()) {
+        if (lookedUp) lookedUp(false);
+        return done(Compiled{}, nullptr);
+    }
+    if (!services_.store) {
+        if (lookedUp) lookedUp(false);
+        return done(Compiled{}, std::make_exception_ptr(std::runtime_error("content rule lists aren’t available")));
+    }
+    auto compilation = std::make_shared<Compilation>(*services_.store, services_.background, services_.mainQueue);
+    compilation->domains = std::move(domains);
+    compilation->done = std::move(done);
+    compilation->lookedUp = std::move(lookedUp);
+    compilation->begin();
+}
+
+ContentBlocker::Active ContentBlocker::loadActiveList(const std::function<std::optional<std::string>()>& builtInList,
+                                                      const std::filesystem::path& savedListFile) {
+    Active active;
+    auto text = builtInList ? builtInList() : resourceBytes(builtInListName);
+    if (!text) {
+        active.failure = std::make_exception_ptr(std::runtime_error(
+            "The file “adblock-domains.txt” couldn’t be opened because there is no such file."));
+        return active;
+    }
+    if (!isValidUtf8(*text)) {
+        active.failure = std::make_exception_ptr(std::runtime_error(
+            "The file “adblock-domains.txt” couldn’t be opened using text encoding Unicode (UTF-8)."));
+        return active;
+    }
+    // The shipped list is read first in every case: without it the blocker doesn't start.
+    if (!savedListFile.empty()) {
+        if (auto saved = readSavedBlockerDomains(savedListFile)) {
+            active.domains = std::move(*saved);
+            return active;
+        }
+    }
+    // One domain a line, taken as written; only LF ends a line.
+    std::string_view rest = *text;
+    while (!rest.empty()) {
+        auto end = rest.find('\n');
+        auto line = rest.substr(0, end);
+        if (!line.empty()) active.domains.emplace_back(line);
+        if (end == std::string_view::npos) break;
+        rest.remove_prefix(end + 1);
+    }
+    return active;
+}
+
+void ContentBlocker::start(std::function<void()> ready) {
+    Generation generation = ++lastRequest_;
+    if (!services_.store) {
+        if (ready) ready();
+        return;
+    }
+    // Runs once: when the lookups leave chunks to compile, or after the lists were published.
+    auto readyOnce = std::make_shared<std::function<void()>>(std::move(ready));
+    auto becomeReady = [readyOnce] {
+        if (auto next = std::exchange(*readyOnce, nullptr)) next();
+    };
+    auto fail = [generation, becomeReady](ContentBlocker& self, const std::exception_ptr& failure) {
+        if (generation >= self.lastPublished_) self.error = std::string(startFailure) + describe(failure);
+        becomeReady();
+    };
+    runAside(
+        services_.background, services_.mainQueue,
+        [builtInList = services_.builtInList, file = services_.savedListFile] { return loadActiveList(builtInList, file); },
+        lifetime_.guard([generation, becomeReady, fail](ContentBlocker& self, Active active) {
+            if (active.failure) return fail(self, active.failure);
+            std::size_t count = active.domains.size();
+            self.compileChunks(
+                std::move(active.domains),
+                self.lifetime_.guard([generation, count, becomeReady, fail](ContentBlocker& self, Compiled compiled,
+                                                                            std::exception_ptr failure) {
+                    if (failure) return fail(self, failure);
+                    self.publish(generation, std::move(compiled), count);
+                    becomeReady();
+                }),
+                [becomeReady](bool compiling) {
+                    if (compiling) becomeReady();
+                });
+        }));
+}
+
+void ContentBlocker::update(std::function<void()> done) {
+    if (updating.get()) {
+        if (done) done();
+        return;
+    }
+    updating = true;
+    error = std::nullopt;
+    Generation generation = ++lastRequest_;
+    auto finished = std::make_shared<std::function<void()>>(std::move(done));
+    auto fail = [generation, finished](ContentBlocker& self, std::exception_ptr failure) {
+        self.finishUpdate(generation, std::move(failure));
+        if (*finished) (*finished)();
+    };
+    auto received = lifetime_.guard([generation, finished, fail](ContentBlocker& self, AssetResult result) {
+        self.download_.reset();
+        if (!result.succeeded()) return fail(self, downloadFailure(result.error()));
+        struct Parsed {
+            std::vector<std::string> domains;
+            std::exception_ptr failure;
+        };
+        runAside(
+            self.services_.background, self.services_.mainQueue,
+            [body = result.value()]() {
+                Parsed parsed;
+                if (static_cast<std::int64_t>(body.size()) > largestFilterList || !isValidUtf8(body)) {
+                    parsed.failure = badServerResponse();
+                    return parsed;
+                }
+                parsed.domains = parseFilterListDomains(body);
+                if (parsed.domains.size() <= fewestDomains)
+                    parsed.failure = std::make_exception_ptr(
+                        URLError(URLError::Code::cannotParseResponse, "cannot parse response"));
+                return parsed;
+            },
+            self.lifetime_.guard([generation, finished, fail](ContentBlocker& self, Parsed parsed) {
+                if (parsed.failure) return fail(self, parsed.failure);
+                auto domains = std::make_shared<std::vector<std::string>>(std::move(parsed.domains));
+                self.compileChunks(
+                    *domains, self.lifetime_.guard([generation, finished, fail, domains](
+                                                       ContentBlocker& self, Compiled compiled,
+                                                       std::exception_ptr failure) {
+                        if (failure) return fail(self, failure);
+                        if (self.publish(generation, std::move(compiled), domains->size())) {
+                            self.error = std::nullopt;
+                            self.saveList(*domains);
+                        }
+                        self.updating = false;
+                        if (*finished) (*finished)();
+                    }),
+                    {});
+            }));
+    });
+    Url url = filterListURL();
+    if (services_.fetch) {
+        download_ = services_.fetch(url, std::move(received));
+    } else if (services_.mainQueue) {
+        download_ = data(url, largestFilterList, filterListTimeout, false, *services_.mainQueue, std::move(received));
+    } else {
+        received(AssetResult::failure(
+            std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, "unsupported URL"))));
+    }
+}
+
+void ContentBlocker::finishUpdate(Generation generation, std::exception_ptr failure) {
+    if (generation >= lastPublished_) error = std::string(updateFailure) + describe(failure);
+    updating = false;
+}
+
+bool ContentBlocker::publish(Generation generation, Compiled compiled, std::size_t count) {
+    // A later request published first: this older result would undo it.
+    if (generation < lastPublished_) return false;
+    lastPublished_ = generation;
+    activeIdentifiers_ = std::move(compiled.identifiers);
+    ruleLists = std::move(compiled.lists);
+    domainCount = count;
+    listsPublished.emit();
+    // While a later request still runs, its freshly compiled lists would look unused.
+    if (generation == lastRequest_) collect();
+    return true;
+}
+
+void ContentBlocker::collect() {
+    if (!services_.store) return;
+    // The identifiers of the published lists, as the store knows them.
+    auto active = std::make_shared<std::set<std::string>>(activeIdentifiers_.begin(), activeIdentifiers_.end());
+    services_.store->identifiers([store = services_.store, active](std::vector<std::string> stored) {
+        for (const auto& identifier : stored)
+            if (identifier.starts_with(contentRuleListPrefix) && !active->contains(identifier))
+                store->remove(identifier, [] {});
+    });
+}
+
+void ContentBlocker::saveList(const std::vector<std::string>& domains) {
+    if (services_.savedListFile.empty()) return;
+    try {
+        writeSavedBlockerDomains(services_.savedListFile, domains);
+    } catch (...) {
+        // The lists stay active for this run; the next start falls back to the previous list.
+    }
+}
+
+std::optional<std::vector<std::string>> readSavedBlockerDomains(const std::filesystem::path& file) {
+    std::error_code missing;
+    if (!std::filesystem::exists(file, missing)) return std::nullopt;
+    std::string text;
+    try {
+        text = readFile(file);
+    } catch (...) {
+        return std::nullopt;
+    }
+    std::vector<std::string> domains;
+    try {
+        domains = decodeDocument<std::vector<std::string>>(text);
+    } catch (...) {
+        // Kept for a look, out of the way of the next update's save.
+        try {
+            moveAside(file, "mirl.blocker.domains.v2-unreadable-", ".json");
+        } catch (...) {
+        }
+        return std::nullopt;
+    }
+    if (domains.size() <= ContentBlocker::fewestDomains) return std::nullopt;
+    return domains;
+}
+
+void writeSavedBlockerDomains(const std::filesystem::path& file, const std::vector<std::string>& domains) {
+    makeDirectory(file.parent_path(), 0700);
+    writeFileAtomically(file, encodeDocument(domains), 0600);
 }
 
 }  // namespace mirl

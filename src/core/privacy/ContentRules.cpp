@@ -1,94 +1,13 @@
 #include "core/privacy/ContentRules.h"
 
+#include <openssl/evp.h>
+
 #include <algorithm>
+#include <memory>
 
 #include "core/base/Json.h"
-#include "core/base/Text.h"
 
 namespace mirl {
-
-namespace {
-
-// Splits at every line break: LF, VT, FF, CR, CR LF, U+0085, U+2028 and U+2029.
-std::vector<std::string_view> lines(std::string_view text) {
-    std::vector<std::string_view> out;
-    std::size_t start = 0;
-    std::size_t i = 0;
-    auto finish = [&](std::size_t end, std::size_t next) {
-        if (end > start) out.push_back(text.substr(start, end - start));
-        start = i = next;
-    };
-    while (i < text.size()) {
-        unsigned char c = static_cast<unsigned char>(text[i]);
-        if (c == '\n' || c == '\v' || c == '\f') {
-            finish(i, i + 1);
-        } else if (c == '\r') {
-            finish(i, i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1);
-        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x85) {
-            finish(i, i + 2);
-        } else if (c == 0xE2 && i + 2 < text.size() && static_cast<unsigned char>(text[i + 1]) == 0x80 &&
-                   (static_cast<unsigned char>(text[i + 2]) == 0xA8 ||
-                    static_cast<unsigned char>(text[i + 2]) == 0xA9)) {
-            finish(i, i + 3);
-        } else {
-            ++i;
-        }
-    }
-    finish(text.size(), text.size());
-    return out;
-}
-
-bool isLowerLetter(char c) { return c >= 'a' && c <= 'z'; }
-
-// ^[a-z0-9][a-z0-9.-]*\.[a-z]{2,}$ and no "..".
-bool isPlainDomain(std::string_view domain) {
-    if (domain.empty() || !(isLowerLetter(domain[0]) || (domain[0] >= '0' && domain[0] <= '9'))) return false;
-    for (char c : domain)
-        if (!isLowerLetter(c) && !(c >= '0' && c <= '9') && c != '.' && c != '-') return false;
-    if (domain.find("..") != std::string_view::npos) return false;
-    auto dot = domain.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || domain.size() - dot - 1 < 2) return false;
-    for (char c : domain.substr(dot + 1))
-        if (!isLowerLetter(c)) return false;
-    return true;
-}
-
-}  // namespace
-
-std::vector<std::string> blockedDomains(std::string_view filterList) {
-    std::set<std::string, std::less<>> blocked;
-    std::set<std::string, std::less<>> exceptions;
-    for (auto line : lines(filterList)) {
-        line = trimmedWhitespaceAndNewlines(line);
-        if (line.empty() || line.back() != '^') continue;
-        std::size_t prefix;
-        std::set<std::string, std::less<>>* into;
-        if (line.starts_with("@@||")) {
-            prefix = 4;
-            into = &exceptions;
-        } else if (line.starts_with("||")) {
-            prefix = 2;
-            into = &blocked;
-        } else {
-            continue;
-        }
-        if (line.size() < prefix + 1) continue;
-        auto domain = asciiLowercased(line.substr(prefix, line.size() - prefix - 1));
-        if (isPlainDomain(domain)) into->insert(std::move(domain));
-    }
-    std::vector<std::string> out;
-    for (const auto& domain : blocked)
-        if (isOutsideExceptions(domain, exceptions)) out.push_back(domain);
-    return out;  // the set keeps them in byte order
-}
-
-bool isOutsideExceptions(std::string_view domain, const std::set<std::string, std::less<>>& exceptions) {
-    // The domain itself, then every parent domain after each ".".
-    if (exceptions.contains(domain)) return false;
-    for (auto dot = domain.find('.'); dot != std::string_view::npos; dot = domain.find('.', dot + 1))
-        if (exceptions.contains(domain.substr(dot + 1))) return false;
-    return true;
-}
 
 std::string makeContentRuleJSON(const std::vector<std::string>& domains) {
     static const char* resourceTypes[] = {"image", "style-sheet",  "script", "font",
@@ -118,6 +37,34 @@ std::string makeContentRuleJSON(const std::vector<std::string>& domains) {
     }
     out.endArray();
     return out.take();
+}
+
+std::string contentRuleListIdentifier(std::span<const std::string> domains) {
+    std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)> context(EVP_MD_CTX_new(), EVP_MD_CTX_free);
+    EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr);
+    for (std::size_t i = 0; i < domains.size(); ++i) {
+        if (i > 0) EVP_DigestUpdate(context.get(), "\n", 1);
+        EVP_DigestUpdate(context.get(), domains[i].data(), domains[i].size());
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    EVP_DigestFinal_ex(context.get(), digest, &length);
+    static const char hex[] = "0123456789abcdef";
+    std::string identifier(contentRuleListPrefix);
+    for (unsigned int i = 0; i < 10 && i < length; ++i) {
+        identifier.push_back(hex[digest[i] >> 4]);
+        identifier.push_back(hex[digest[i] & 0xF]);
+    }
+    return identifier;
+}
+
+std::vector<std::span<const std::string>> contentRuleChunks(const std::vector<std::string>& domains,
+                                                            std::size_t chunkSize) {
+    std::vector<std::span<const std::string>> chunks;
+    if (chunkSize == 0) return chunks;
+    for (std::size_t start = 0; start < domains.size(); start += chunkSize)
+        chunks.emplace_back(domains.data() + start, std::min(chunkSize, domains.size() - start));
+    return chunks;
 }
 
 bool blocksContent(bool blockerEnabled, const std::vector<std::string>& allowedSites,

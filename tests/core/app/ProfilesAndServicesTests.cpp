@@ -225,7 +225,7 @@ TEST_F(Model, TheDownloadRetentionFollowsThePreferenceAndOutlivesTheApplication)
 TEST_F(Model, FiveServicesAnnounceTheirChangesThroughTheApplication) {
     int announced = 0;
     app->objectWillChange.connect([&] { ++announced; });
-    app->blocker().started = true;
+    app->blocker().updating = true;
     test::addDownload(app->downloads(), Uuid::make());
     app->weather().loading = true;
     app->sites().entries = std::vector<PopularSite>{};

@@ -24,7 +24,7 @@ TEST(ContentRules, ReadsBlockedDomainsFromAFilterList) {
         {"||-x.com^\n||1.2.3.4^\n||ok-1.example.io^\n||x.c0m^\n||x_y.com^\n||^\n@@||^", {"ok-1.example.io"}},
         {"", {}},
     };
-    for (const auto& c : cases) EXPECT_EQ(blockedDomains(c.list), c.domains) << c.list;
+    for (const auto& c : cases) EXPECT_EQ(parseFilterListDomains(c.list), c.domains) << c.list;
 }
 
 TEST(ContentRules, ExceptionsFreeTheDomainAndItsSubdomainsOnly) {

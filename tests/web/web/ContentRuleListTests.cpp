@@ -50,7 +50,7 @@ TEST(ContentRuleList, WebKitCompilesTheRulesMadeFromAFilterList) {
     test::TempDir folder;
     WebKitUserContentFilterStore* store = webkit_user_content_filter_store_new(folder.path().c_str());
 
-    auto domains = blockedDomains(
+    auto domains = parseFilterListDomains(
         "! list\n||ads.example.com^\n||tracker.example.net^\n@@||ok.example.net^\n"
         "||cdn-1.example.org^\n");
     ASSERT_EQ(domains.size(), 3u);
@@ -62,7 +62,7 @@ TEST(ContentRuleList, WebKitCompilesTheRulesMadeFromAFilterList) {
     // A full chunk of the blocker's list compiles as one rule list.
     std::string list;
     for (int i = 0; i < 35000; ++i) list += "||host" + std::to_string(i) + ".example.com^\n";
-    auto chunk = compile(store, "blocker-1", makeContentRuleJSON(blockedDomains(list)));
+    auto chunk = compile(store, "blocker-1", makeContentRuleJSON(parseFilterListDomains(list)));
     EXPECT_NE(chunk.filter, nullptr) << chunk.error;
     if (chunk.filter) webkit_user_content_filter_unref(chunk.filter);
 
