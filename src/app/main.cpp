@@ -40,6 +40,7 @@
 #include "platform/SystemClock.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "platform/UnityLauncherEntry.h"
+#include "web/WebKitContentRuleStore.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 
@@ -110,8 +111,13 @@ int main(int argc, char* argv[]) {
     // Start-up waits until the shipped terms are accepted.
     mirl::LegalAcceptance terms(mirl::legalAcceptanceOptions(app, paths.dataHome()));
 
+    // Compiled content rule lists are kept across runs; a start with the same list only looks
+    // them up.
+    mirl::WebKitContentRuleStore contentRules(paths.programCacheDirectory() / "ContentRules");
+
     mirl::BrowserApplication::Options options;
     options.terms = &terms;
+    options.contentRuleStore = &contentRules;
     // The launch goes on while a large session is read; its windows wait for it.
     options.readsSessionInBackground = true;
     auto model = std::make_unique<mirl::BrowserApplication>(

@@ -4,11 +4,15 @@
 #include "core/session/PendingProfileDeletions.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/onboarding/LegalAcceptance.h"
+#include "core/privacy/ContentBlocker.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/start/WeatherLocationMonitor.h"
 #include "core/start/WeatherService.h"
 #include "core/sync/ICloudSync.h"
+#include "support/FakeContentRuleStore.h"
+#include "support/FakeWebPage.h"
 
 using namespace mirl;
 using namespace mirl::test::fixtures;
@@ -156,4 +160,48 @@ TEST(StartUp, StartsTheRefreshOfTheKnownTopLevelDomains) {
     launch.env.mainQueue.runUntilIdle();
     EXPECT_TRUE(launch.env.topLevelDomains.refreshing());
     EXPECT_EQ(launch.env.topLevelDomainRequests, std::vector<std::string>{std::string(TopLevelDomains::listAddress)});
+}
+
+// The blocker's lists that have to be compiled come after the start-up, and reach the pages
+// already open when they are published.
+TEST(StartUp, IsReadyOnceTheBlockersListsWereLookedUpAndOpenPagesGetThoseCompiledLater) {
+    Launch launch;
+    test::FakeContentRuleStore store;
+    store.holdsCompiles = true;
+    ContentBlocker::Services services;
+    services.mainQueue = &launch.env.mainQueue;
+    services.background = &launch.env.background;
+    services.store = &store;
+    services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
+    BrowserApplication::Options options;
+    options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+    auto app = launch.start(std::move(options));
+    auto window = app->makeInitialWindows().front();
+    launch.env.settle();
+    ASSERT_TRUE(app->ready.get());
+    ASSERT_EQ(store.held.size(), 1u);
+    auto tab = window->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, true);
+    ASSERT_TRUE(tab && tab->existingWebView());
+    auto& page = static_cast<test::FakeWebPage&>(*tab->existingWebView());
+    EXPECT_TRUE(page.contentRuleLists.empty());
+
+    store.finishHeld(0);
+    launch.env.settle();
+    ASSERT_EQ(app->blocker().ruleLists->size(), 1u);
+    EXPECT_EQ(page.contentRuleLists, app->blocker().ruleLists.get());
+
+    // Found by lookup at the next launch: the lists are there once it is ready.
+    Launch next;
+    ContentBlocker::Services again;
+    again.mainQueue = &next.env.mainQueue;
+    again.background = &next.env.background;
+    again.store = &store;
+    again.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
+    BrowserApplication::Options nextOptions;
+    nextOptions.blocker = std::make_unique<ContentBlocker>(std::move(again));
+    auto later = next.start(std::move(nextOptions));
+    next.env.settle();
+    ASSERT_TRUE(later->ready.get());
+    EXPECT_EQ(later->blocker().ruleLists->size(), 1u);
+    EXPECT_EQ(store.held.size(), 1u);
 }
