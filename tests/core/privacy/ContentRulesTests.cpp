@@ -2,6 +2,9 @@
 
 #include "core/privacy/ContentRules.h"
 #include "core/base/JsonValue.h"
+#include "core/base/Resources.h"
+
+#include <algorithm>
 
 using namespace mirl;
 
@@ -22,6 +25,8 @@ TEST(ContentRules, ReadsBlockedDomainsFromAFilterList) {
         {"||ads.c.com^\r||ads.b.com^\v||ads.b.com^\f||d.com^\u2028||e.com^\u2029||f.com^\u0085||g.com^",
          {"ads.b.com", "ads.c.com", "d.com", "e.com", "f.com", "g.com"}},
         {"||-x.com^\n||1.2.3.4^\n||ok-1.example.io^\n||x.c0m^\n||x_y.com^\n||^\n@@||^", {"ok-1.example.io"}},
+        // Only spaces and tabs are trimmed: a no-break space makes a line of another form.
+        {"\u00a0||nbsp.example.com^\n||ok.example.com^\u00a0\n||kept.example.com^", {"kept.example.com"}},
         {"", {}},
     };
     for (const auto& c : cases) EXPECT_EQ(parseFilterListDomains(c.list), c.domains) << c.list;
@@ -68,4 +73,24 @@ TEST(ContentRules, ThePagesOfAllowedHostsAndOfAProfileWithoutTheBlockerAreLeftAl
     };
     for (const auto& c : cases)
         EXPECT_EQ(blocksContent(c.enabled, allowed, c.host), c.blocks) << c.enabled << " " << c.host.value_or("none");
+}
+
+// The list the build makes from the shipped filter lists: plain domains, sorted, each once, one
+// a line with LF endings, so a start reads it as it is.
+TEST(ContentRules, TheShippedListHoldsPlainSortedDomains) {
+    auto text = resourceBytes("adblock-domains.txt");
+    ASSERT_TRUE(text.has_value());
+    ASSERT_FALSE(text->empty());
+    EXPECT_EQ(text->back(), '\n');
+    EXPECT_EQ(text->find('\r'), std::string::npos);
+    std::vector<std::string> domains;
+    std::string rules;
+    for (std::size_t start = 0; start < text->size();) {
+        auto end = text->find('\n', start);
+        domains.push_back(text->substr(start, end - start));
+        rules += "||" + domains.back() + "^\n";
+        start = end + 1;
+    }
+    EXPECT_EQ(parseFilterListDomains(rules), domains);
+    EXPECT_TRUE(std::binary_search(domains.begin(), domains.end(), "ad.doubleclick.net"));
 }
