@@ -295,4 +295,15 @@ std::string dropCharacters(std::string_view text, std::size_t count) {
     return std::string(text.substr(characterOffset(text, count)));
 }
 
+bool containsControlOrBidiCharacter(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        char32_t scalar = nextScalar(text, i);
+        if ((scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069)) return true;
+        auto category = u_charType(static_cast<UChar32>(scalar));
+        if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR) return true;
+    }
+    return false;
+}
+
 }  // namespace mirl

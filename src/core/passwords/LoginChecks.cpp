@@ -3,8 +3,6 @@
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/Url.h"
-#include "core/omnibar/AddressRules.h"
-#include "core/tabs/PageScriptMessages.h"
 
 namespace mirl {
 
@@ -24,7 +22,9 @@ std::optional<std::string> normalizedLoginOrigin(std::string_view website) {
     std::string host = asciiLowercased(*url->host());
     if (host.empty() || host.back() == '.' || containsWhitespaceOrNewline(host)) return std::nullopt;
     if (url->port() && (*url->port() < 1 || *url->port() > 65535)) return std::nullopt;
-    return secureOrigin(url->withScheme("https"));
+    std::string origin = "https://" + host;
+    if (url->port() && *url->port() != 443) origin += ":" + std::to_string(*url->port());
+    return origin;
 }
 
 bool isValidLoginUsername(std::string_view username) {

@@ -93,17 +93,6 @@ bool isBlockedPopupToken(std::string_view token) {
     return true;
 }
 
-bool containsControlOrBidiCharacter(std::string_view text) {
-    std::size_t i = 0;
-    while (i < text.size()) {
-        char32_t scalar = nextScalar(text, i);
-        if ((scalar >= 0x202A && scalar <= 0x202E) || (scalar >= 0x2066 && scalar <= 0x2069)) return true;
-        auto category = u_charType(static_cast<UChar32>(scalar));
-        if (category == U_CONTROL_CHAR || category == U_FORMAT_CHAR) return true;
-    }
-    return false;
-}
-
 std::optional<std::string> linkPreviewAddress(std::string_view address) {
     if (address.empty() || characterCount(address) > largestLinkAddress) return std::nullopt;
     if (containsControlOrBidiCharacter(address)) return std::nullopt;

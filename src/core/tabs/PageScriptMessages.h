@@ -89,11 +89,6 @@ std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const 
 // formatting characters and for more than 8192 characters.
 std::optional<std::string> linkPreviewAddress(std::string_view address);
 
-// True when the text holds a control character (C0, DEL, C1, and the other characters of the
-// Unicode "Cc" and "Cf" categories that hide or reorder text) or a bidirectional formatting
-// character (U+202A to U+202E, U+2066 to U+2069).
-bool containsControlOrBidiCharacter(std::string_view text);
-
 // 32 lower-case hexadecimal digits grouped 8-4-4-4-12 with hyphens.
 bool isBlockedPopupToken(std::string_view token);
 
