@@ -15,7 +15,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
 #include "core/base/Url.h"
-#include "core/ui/AssetTransfer.h"
+#include "core/network/AssetTransfer.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
