@@ -50,7 +50,8 @@ const Identity& identity() {
         addExtension(id.certificate, NID_subject_alt_name, "IP:127.0.0.1");
         if (!X509_sign(id.certificate, id.key, EVP_sha256())) throw std::runtime_error("couldn’t sign the test certificate");
 
-        char folder[] = "/tmp/mirl-tls-XXXXXX";
+        // Plain storage, which outlives every destructor the exit handler could run after.
+        static char folder[] = "/tmp/mirl-tls-XXXXXX";
         if (!mkdtemp(folder)) throw std::runtime_error("couldn’t make the certificate's folder");
         id.file = std::filesystem::path(folder) / "loopback.pem";
         FILE* out = std::fopen(id.file.c_str(), "w");
@@ -60,7 +61,7 @@ const Identity& identity() {
         // Removed when the process ends; the certificate is used until then.
         std::atexit([] {
             std::error_code ignored;
-            std::filesystem::remove_all(identity().file.parent_path(), ignored);
+            std::filesystem::remove_all(folder, ignored);
         });
         setenv("SSL_CERT_FILE", id.file.c_str(), 1);
         return id;
