@@ -15,6 +15,7 @@
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/profiles/ProfileIcon.h"
+#include "gui/profiles/ProfileReorderRow.h"
 #include "gui/sidebar/DownloadTrayButton.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -81,6 +82,11 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
     append(profileButton_);
     picker_.set_parent(profileButton_);
     picker_.signal_closed().connect([this] { profilePicker_ = false; });
+    reorder_ = std::make_shared<ProfileReorderState>();
+    reorder_->window = window.id;
+    reorder_->changed = [this] {
+        for (auto* row : profileRows_) row->refresh();
+    };
     auto* trailing = Gtk::make_managed<Gtk::Box>();
     trailing->set_hexpand(true);
     trailing->set_size_request(4, -1);
@@ -107,6 +113,8 @@ SidebarControls::SidebarControls(BrowserWindowState& window, UserDefaults* defau
 }
 
 SidebarControls::~SidebarControls() {
+    // A drag may still hold the list's state.
+    reorder_->changed = nullptr;
     extensionsMenu_.unparent();
     picker_.unparent();
 }
@@ -183,6 +191,8 @@ void SidebarControls::buildPicker() {
     auto* stack = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
     stack->set_margin(8);
     auto selected = window_.selectedProfileID.get();
+    profileRows_.clear();
+    auto* application = dynamic_cast<BrowserApplication*>(&window_.application);
     for (const auto& profile : window_.application.profiles.get()) {
         auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         row->append(*Gtk::make_managed<ProfileIcon>(profile, 20));
@@ -197,7 +207,14 @@ void SidebarControls::buildPicker() {
         setAccessibleLabel(*button, profile.name);
         auto id = profile.id;
         button->signal_clicked().connect([this, id] { switchProfile(id); });
-        stack->append(*button);
+        if (!application) {
+            stack->append(*button);
+            continue;
+        }
+        // Profiles are reordered by dragging their rows here.
+        auto* reorderable = Gtk::make_managed<ProfileReorderRow>(profile, *application, reorder_, *button);
+        profileRows_.push_back(reorderable);
+        stack->append(*reorderable);
     }
     stack->append(*Gtk::make_managed<Gtk::Separator>());
     auto* edit = Gtk::make_managed<Gtk::Button>("edit profile…");

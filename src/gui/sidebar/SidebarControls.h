@@ -20,6 +20,8 @@ namespace mirl {
 class BrowserWindowState;
 class DownloadTrayButton;
 class IconButton;
+class ProfileReorderRow;
+struct ProfileReorderState;
 class UserDefaults;
 
 // The sidebar's bottom row: the tray button that opens the tray and shows running downloads, the profile switcher (the
@@ -41,6 +43,9 @@ public:
     void setTrayAction(std::function<void()> action) { trayAction_ = std::move(action); }
     void setTrayExpansion(double expansion);
     IconButton& extensionsButton() { return *extensions_; }
+    // The rows of the profile list while it is open, in the profiles' order.
+    const std::vector<ProfileReorderRow*>& profileRows() const { return profileRows_; }
+    Gtk::Popover& profilePicker() { return picker_; }
 
 private:
     void buildPicker();
@@ -67,6 +72,9 @@ private:
         RgbaColor tint;
         bool operator==(const ShownProfile&) const = default;
     };
+    // The dragged profile and where it would land, shared by the list's rows.
+    std::shared_ptr<ProfileReorderState> reorder_;
+    std::vector<ProfileReorderRow*> profileRows_;
     std::optional<Uuid> shownProfile_;
     std::vector<ShownProfile> shownProfiles_;
 };

@@ -99,12 +99,6 @@ void readDrop(const Glib::RefPtr<Gdk::Drop>& drop, const std::vector<const char*
                         new DropRead{drop, limit, std::move(done)});
 }
 
-void readDroppedPayload(const Glib::RefPtr<Gdk::Drop>& drop, std::string_view format,
-                        std::function<void(std::optional<std::string>)> done) {
-    readDrop(drop, {std::string(format).c_str()}, dragPayloadLimit,
-             [done](std::optional<std::string> bytes, std::string) { done(std::move(bytes)); });
-}
-
 }  // namespace
 
 GdkDrag* beginPressDrag(Gtk::Widget& owner, Gtk::GestureDrag& gesture, double pressX, double pressY,
@@ -352,6 +346,12 @@ void readDroppedAddresses(const Glib::RefPtr<Gdk::Drop>& drop, std::function<voi
                  if (type == "text/x-moz-url") return done(droppedMozURL(*bytes));
                  done(droppedWebURLs(*bytes));
              });
+}
+
+void readDroppedPayload(const Glib::RefPtr<Gdk::Drop>& drop, std::string_view format,
+                        std::function<void(std::optional<std::string>)> done) {
+    readDrop(drop, {std::string(format).c_str()}, dragPayloadLimit,
+             [done](std::optional<std::string> bytes, std::string) { done(std::move(bytes)); });
 }
 
 void readDroppedTab(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done) {

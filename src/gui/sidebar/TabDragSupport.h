@@ -123,6 +123,10 @@ std::shared_ptr<BrowserTab> windowTabNamed(BrowserWindowState& window, const Uui
 Glib::RefPtr<Gdk::ContentFormats> sidebarDropFormats(bool tabsOnly);
 // Reads the addresses of a dropped text in the first of the address formats the drop offers.
 void readDroppedAddresses(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::vector<Url>)> done);
+// Reads what a drag of this program carries in `format` (at most the payload limit and a byte, so
+// an oversize one fails), without blocking: the drag's own process answers the read.
+void readDroppedPayload(const Glib::RefPtr<Gdk::Drop>& drop, std::string_view format,
+                        std::function<void(std::optional<std::string>)> done);
 // Reads a dropped tab payload (at most one byte more than the limit, so an oversize one fails).
 void readDroppedTab(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(std::optional<std::string>)> done);
 // Pins the tab of a drop on a pin zone (the pinned row's or the grid's) where the window's pin
