@@ -1,5 +1,6 @@
 #include "core/sidebar/ProfileSwitchMotion.h"
 
+#include "core/profiles/ProfileTint.h"
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
@@ -48,6 +49,22 @@ double ProfileSwitchMotion::listOffset(double now) const {
         start = motionID_ == window_.profileTransitionID.get() ? offset_.value(now)
                                                                : window_.profileTransitionStart.get();
     return start - swipe + window_.profileResistance.get();
+}
+
+std::vector<ProfileSwitchMotion::PreviewPlacement> ProfileSwitchMotion::previews(double now, double width) const {
+    std::vector<PreviewPlacement> placed;
+    if (reduceMotion) return placed;
+    const double list = listOffset(now);
+    const auto origin = window_.profileTransitionOrigin.get();
+    const Uuid selected = window_.selectedProfileID.get();
+    // The new list came in from the side its start lay on; the one it replaces leaves on the other.
+    if (const double start = window_.profileTransitionStart.get(); origin && *origin != selected && start != 0)
+        placed.push_back({*origin, list + (start > 0 ? -width : width)});
+    const double swipe = window_.profileSwipeDistance.get();
+    if (const Profile* target = profileSwipeTarget(window_.application.profiles.get(), selected, swipe);
+        target && swipe != 0 && target->id != origin)
+        placed.push_back({target->id, list + (swipe > 0 ? width : -width)});
+    return placed;
 }
 
 bool ProfileSwitchMotion::moving(double now) const {

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <optional>
+#include <vector>
 
 #include "core/base/Clock.h"
 #include "core/base/Lifetime.h"
@@ -42,6 +43,18 @@ public:
     // offset, less the swipe, plus the resistance at the ends of the profile list.
     double listOffset(double now) const;
     bool moving(double now) const;
+
+    // A picture of another profile's sidebar beside the live list: the profile, and how far the
+    // picture stands off the list area's place (the list's offset, a sidebar's width to one side).
+    struct PreviewPlacement {
+        Uuid profile;
+        double offset = 0;
+        bool operator==(const PreviewPlacement&) const = default;
+    };
+    // The pictures at `now` for a sidebar `width` wide: during a switch, the profile being left
+    // on the side the new list came from; during a swipe, the profile it moves towards on the
+    // side it comes from, unless that is the one being left. None with reduced motion.
+    std::vector<PreviewPlacement> previews(double now, double width) const;
     // The transition whose slide this sidebar has started.
     const std::optional<Uuid>& motionID() const { return motionID_; }
 

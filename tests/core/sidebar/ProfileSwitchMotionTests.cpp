@@ -89,5 +89,40 @@ TEST_F(ProfileSwitchMotionTest, WithReducedMotionTheListStaysAndOnlyTheResistanc
     EXPECT_DOUBLE_EQ(offset(), 0);
 }
 
+TEST_F(ProfileSwitchMotionTest, PicturesOfTheNeighbourAndOfTheProfileLeftStandBesideTheList) {
+    const double width = 260;
+    using Placed = std::vector<ProfileSwitchMotion::PreviewPlacement>;
+    auto previews = [&] { return motion.previews(now(), width); };
+    EXPECT_EQ(previews(), Placed{});
+    // Half a swipe towards the later profile: it comes in from the right, beside the list.
+    window->profileSwipeDistance = 130;
+    EXPECT_EQ(previews(), (Placed{{second, -130 + width}}));
+    // Towards the earlier side of the first profile there is nothing.
+    window->profileSwipeDistance = -40;
+    EXPECT_EQ(previews(), Placed{});
+    window->profileSwipeDistance = 0;
+    // A switch: the profile left stands where the list stood, a sidebar's width before the new
+    // list, and goes with the slide.
+    window->selectProfile(second, false);
+    const double start = app.preferences().sidebarWidth;
+    EXPECT_EQ(previews(), (Placed{{first, start - width}}));
+    env.mainQueue.runUntilIdle();
+    env.mainQueue.advance(60ms);
+    ASSERT_EQ(previews().size(), 1u);
+    EXPECT_DOUBLE_EQ(previews()[0].offset, offset() - width);
+    // A swipe back towards the profile being left shows it once only.
+    window->profileSwipeDistance = -30;
+    ASSERT_EQ(previews().size(), 1u);
+    EXPECT_EQ(previews()[0].profile, first);
+    env.mainQueue.advance(300ms);
+    EXPECT_EQ(previews(), (Placed{{first, offset() - width}}));
+    window->profileSwipeDistance = 0;
+    EXPECT_EQ(previews(), Placed{});
+    // With reduced motion no picture shows.
+    motion.reduceMotion = true;
+    window->profileSwipeDistance = -130;
+    EXPECT_EQ(previews(), Placed{});
+}
+
 }  // namespace
 }  // namespace mirl::test
