@@ -8,6 +8,7 @@
 #include "core/model/WindowWorkspace.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/SidebarEntries.h"
+#include "core/sites/FaviconProvider.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
@@ -171,6 +172,27 @@ std::string rowTitle(const SavedTab& tab, const BrowserTab* live) {
     else if (tab.customTitle) title = *tab.customTitle;
     else title = tab.title;
     return tabRowShownTitle(title);
+}
+
+Profile windowRecord(const Profile& profile, const WindowWorkspace* workspace) {
+    Profile record = profile;
+    if (workspace) {
+        record.tabs = workspace->tabs;
+        record.selectedTab = workspace->selectedTab;
+    }
+    return record;
+}
+
+RowIcon siteIcon(const Profile& profile, const SavedTab& tab, const BrowserTab* live, const FaviconProvider* icons) {
+    RowIcon icon;
+    icon.glyph = tab.pinned && tab.pinnedIcon ? tab.pinnedIcon : tab.customIcon;
+    icon.page = tab.page;
+    if (live) icon.image = live->favicon.get();
+    if (!icon.image && icons)
+        if (const auto& address = tab.homeAddress())
+            if (auto url = Url::parse(*address))
+                icon.image = icons->cachedIcon(*url, profile.privateMode ? std::optional(profile.id) : std::nullopt);
+    return icon;
 }
 
 }  // namespace mirl::ProfileSidebarPreview

@@ -6,10 +6,13 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
+#include "core/model/BrowserPage.h"
+#include "core/model/Profile.h"
+#include "core/sites/IconImage.h"
 
 namespace mirl {
 
-struct Profile;
+class FaviconProvider;
 struct SavedTab;
 struct TabGroup;
 struct WindowWorkspace;
@@ -68,6 +71,21 @@ double tabListTopInset(bool pinAreaShown, bool hasRowPins);
 // A row's title: the live tab's, else the pin's title, the custom title or the title, without
 // a leading "https://" or "http://" in any letter case.
 std::string rowTitle(const SavedTab& tab, const BrowserTab* live);
+
+// The previewed profile as a window holds it: a profile's open tabs live in the windows'
+// workspaces, so its tabs and selected tab are those of the window's workspace of it, when the
+// window has one.
+Profile windowRecord(const Profile& profile, const WindowWorkspace* workspace);
+
+// A row's or a tile's icon: the glyph the tab was given (a pin's own, else the tab's), the live
+// tab's site icon, else the icon the site icons hold in memory for its address (under the
+// profile's id for a private profile; never fetched), and the page it shows.
+struct RowIcon {
+    std::optional<std::string> glyph;
+    IconImageRef image;
+    BrowserPage page = BrowserPage::web;
+};
+RowIcon siteIcon(const Profile& profile, const SavedTab& tab, const BrowserTab* live, const FaviconProvider* icons);
 
 }  // namespace ProfileSidebarPreview
 

@@ -3,6 +3,7 @@
 #include "core/model/Profile.h"
 #include "core/model/WindowWorkspace.h"
 #include "core/sidebar/ProfileSidebarPreview.h"
+#include "core/sites/FaviconProvider.h"
 #include "support/WindowFixture.h"
 
 namespace mirl {
@@ -155,6 +156,80 @@ TEST_F(SidebarPreviewLiveTest, LiveTabsAndSelection) {
     copy.selectedTab.reset();
     EXPECT_FALSE(Preview::isSelected(copy, runtime, tabs[1]->id));
     EXPECT_EQ(Preview::liveTabs(*window, profile).at(pinID), tabs[1].get());
+}
+
+}  // namespace sidebar_preview_tests
+}  // namespace mirl
+
+namespace mirl {
+namespace sidebar_preview_tests {
+
+// Site icons in memory only, recording each look-up.
+class MemoryIcons : public FaviconProvider {
+public:
+    IconImageRef cachedIcon(const Url& page, const std::optional<Uuid>& profileID) const override {
+        asked.push_back({page.absoluteString(), profileID});
+        return page.absoluteString().find("known") != std::string::npos ? image : nullptr;
+    }
+    IconRequest storedIcon(const Url&, const std::optional<Uuid>&, IconCallback) override {
+        ADD_FAILURE() << "the preview only reads memory";
+        return {};
+    }
+    IconRequest icon(const Url&, const std::optional<Uuid>&, const IconLookup&, IconCallback) override {
+        ADD_FAILURE() << "the preview never fetches";
+        return {};
+    }
+    IconImageRef image = std::make_shared<IconImage>();
+    mutable std::vector<std::pair<std::string, std::optional<Uuid>>> asked;
+};
+
+TEST(SidebarPreviewIconTest, GlyphsLiveIconsAndIconsFromMemory) {
+    MemoryIcons icons;
+    Profile regular, secret;
+    secret.privateMode = true;
+    SavedTab pin = tab("pin", true);
+    pin.pinnedIcon = "⭐";
+    pin.customIcon = "🍀";
+    pin.address = "https://known.example/page";
+    pin.pinnedAddress = "https://known.example/home";
+    SavedTab plain = tab("plain");
+    plain.customIcon = "🍀";
+    plain.address = "https://elsewhere.example/";
+    SavedTab bare = tab("bare");
+    bare.page = BrowserPage::history;
+
+    auto icon = Preview::siteIcon(regular, pin, nullptr, &icons);
+    EXPECT_EQ(icon.glyph, "⭐");
+    EXPECT_EQ(icon.image, icons.image);
+    // The pin's home address, without a profile for a regular profile.
+    ASSERT_EQ(icons.asked.size(), 1u);
+    EXPECT_EQ(icons.asked[0].first, "https://known.example/home");
+    EXPECT_FALSE(icons.asked[0].second);
+    // A private profile looks under its own id.
+    Preview::siteIcon(secret, pin, nullptr, &icons);
+    EXPECT_EQ(icons.asked.back().second, secret.id);
+    icon = Preview::siteIcon(regular, plain, nullptr, &icons);
+    EXPECT_EQ(icon.glyph, "🍀");
+    EXPECT_FALSE(icon.image);
+    // Without an address nothing is looked up: the page's own icon shows.
+    const auto before = icons.asked.size();
+    icon = Preview::siteIcon(regular, bare, nullptr, &icons);
+    EXPECT_EQ(icons.asked.size(), before);
+    EXPECT_FALSE(icon.glyph);
+    EXPECT_FALSE(icon.image);
+    EXPECT_EQ(icon.page, BrowserPage::history);
+}
+
+TEST(SidebarPreviewIconTest, TheWindowsWorkspaceHoldsTheProfilesTabs) {
+    Profile profile;
+    profile.tabs = {tab("version one")};
+    WindowWorkspace workspace;
+    workspace.tabs = {tab("one"), tab("two")};
+    workspace.selectedTab = workspace.tabs[1].id;
+    auto record = Preview::windowRecord(profile, &workspace);
+    EXPECT_EQ(record.tabs, workspace.tabs);
+    EXPECT_EQ(record.selectedTab, workspace.selectedTab);
+    EXPECT_EQ(Preview::windowRecord(profile, nullptr).tabs, profile.tabs);
 }
 
 }  // namespace sidebar_preview_tests
