@@ -24,6 +24,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowProfileTint.h"
 #include "gui/sidebar/PinnedTabGrid.h"
+#include "gui/sidebar/ProfileSidebarPreviewView.h"
 #include "gui/sidebar/SidebarControls.h"
 #include "gui/sidebar/SidebarDivider.h"
 #include "gui/sidebar/SidebarHeader.h"
@@ -72,9 +73,38 @@ public:
     }
     ~ShiftedArea() override {
         if (tick_) remove_tick_callback(tick_);
+        for (auto& preview : previews_) preview.view->unparent();
     }
 
     double shown() const { return shown_; }
+    // Shows these pictures of other profiles' sidebars beside the list, each a width to the side
+    // its placement says; builds or rebuilds them from the records of this moment.
+    void showPreviews(const std::vector<ProfileSwitchMotion::PreviewPlacement>& placed, double list,
+                      BrowserWindowState& window) {
+        std::vector<Beside> kept;
+        for (const auto& placement : placed) {
+            auto found = std::find_if(previews_.begin(), previews_.end(),
+                                      [&](const Beside& b) { return b.view && b.view->profileID() == placement.profile; });
+            Beside beside;
+            if (found != previews_.end()) beside = std::move(*found);
+            else {
+                beside.view = std::make_unique<ProfileSidebarPreviewView>(window, placement.profile);
+                beside.view->set_parent(*this);
+            }
+            beside.side = placement.offset < list ? -1 : 1;
+            beside.view->refresh(get_height());
+            kept.push_back(std::move(beside));
+        }
+        for (auto& gone : previews_)
+            if (gone.view) gone.view->unparent();
+        previews_ = std::move(kept);
+        queue_allocate();
+    }
+    std::vector<ProfileSidebarPreviewView*> previews() const {
+        std::vector<ProfileSidebarPreviewView*> views;
+        for (const auto& preview : previews_) views.push_back(preview.view.get());
+        return views;
+    }
     void follow() {
         double target = target_();
         if (target == shown_ && !sliding_()) return;
@@ -110,14 +140,31 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override {
         graphene_point_t shift = GRAPHENE_POINT_INIT(static_cast<float>(std::round(shown_)), 0);
         gtk_widget_allocate(child_.gobj(), width, height, baseline, gsk_transform_translate(nullptr, &shift));
+        for (const auto& preview : previews_) {
+            int minimum = 0, natural = 0, b = 0;
+            preview.view->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, b, b);
+            graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(std::round(shown_ + preview.side * width)), 0);
+            gtk_widget_allocate(GTK_WIDGET(preview.view->gobj()), width, std::max(height, minimum), -1,
+                                gsk_transform_translate(nullptr, &at));
+        }
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        for (const auto& preview : previews_) snapshot_child(*preview.view, snapshot);
+        snapshot_child(child_, snapshot);
     }
 
 private:
+    struct Beside {
+        std::unique_ptr<ProfileSidebarPreviewView> view;
+        double side = 1;
+    };
+
     std::function<double()> target_;
     std::function<bool()> sliding_;
     double shown_ = 0;
     guint tick_ = 0;
     gint64 last_ = 0;
+    std::vector<Beside> previews_;
 };
 
 // The tray's room at the bottom of the sidebar: as high as the open part of the tray, which
@@ -343,7 +390,18 @@ void SidebarView::update() {
     // A drag of a tab or a group that ended leaves no insertion indicator behind.
     if (!window_.draggedTabID.get() && !window_.draggedFolderID.get() && list_->dropPosition()) list_->dragLeave();
     static_cast<ShiftedArea&>(*listArea_).follow();
+    showPreviews();
     queue_draw();
+}
+
+void SidebarView::showPreviews() {
+    auto& area = static_cast<ShiftedArea&>(*listArea_);
+    const double width = area.get_width() > 0 ? area.get_width() : window_.preferences().sidebarWidth;
+    area.showPreviews(motion_->previews(now(), width), listOffset(), window_);
+}
+
+std::vector<ProfileSidebarPreviewView*> SidebarView::profilePreviews() const {
+    return static_cast<const ShiftedArea&>(*listArea_).previews();
 }
 
 void SidebarView::setTrayProgress(double progress) {
@@ -783,7 +841,6 @@ void SidebarDock::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     }
     // The floating card: the profile's own surface with rounded corners and a soft shadow,
     // its content clipped to the corners.
-    const Profile& profile = window_.selectedProfileRecord();
     const bool dark = windowDrawsDark(window_);
     auto colour = toRGBA(blendedProfileTint(window_, dark), 0.97);
     const float inset = floatingInset;

@@ -24,6 +24,7 @@ class BrowserWindowState;
 class Clock;
 class PinnedTabGrid;
 class ProfileSwitchMotion;
+class ProfileSidebarPreviewView;
 class ScrollPhaseTracker;
 class SidebarGestures;
 class SidebarControls;
@@ -74,6 +75,8 @@ public:
     double listOffset() const;
     double shownListOffset() const;
     ProfileSwitchMotion& profileMotion() { return *motion_; }
+    // The pictures of other profiles' sidebars shown beside the list now.
+    std::vector<ProfileSidebarPreviewView*> profilePreviews() const;
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -85,6 +88,7 @@ protected:
 private:
     void scheduleUpdate();
     void observeSelectedTab();
+    void showPreviews();
     // The swipes and the click that closes the address bar are heard on the sidebar before its
     // rows; Escape on the whole window, while the sidebar is in it.
     void watchWindow();

@@ -12,8 +12,10 @@ void applyColorScheme(Gtk::Window& window, ColorScheme scheme) {
     window.add_css_class(colorSchemeClass(scheme));
 }
 
-bool windowDrawsDark(const BrowserWindowState& window) {
-    return window.selectedProfileRecord().privateMode ||
+bool windowDrawsDark(const BrowserWindowState& window) { return profileDrawsDark(window, window.selectedProfileRecord()); }
+
+bool profileDrawsDark(const BrowserWindowState& window, const Profile& profile) {
+    return profile.privateMode ||
            chosenColorScheme(window.application.environment().defaults, MirlAppearance::shared().systemScheme.get()) ==
                ColorScheme::dark;
 }

@@ -7,6 +7,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+struct Profile;
 class UserDefaults;
 
 // Puts a window on a scheme: the scheme's class ("mirl-dark" or "mirl-light") on, the other off.
@@ -16,6 +17,8 @@ void applyColorScheme(Gtk::Window& window, ColorScheme scheme);
 // over the desktop's scheme. The window's surface and its sidebar both ask here, so the two never
 // disagree.
 bool windowDrawsDark(const BrowserWindowState& window);
+// The same for another profile shown in the window.
+bool profileDrawsDark(const BrowserWindowState& window, const Profile& profile);
 
 // Keeps a window on the scheme of the user's choice, following the desktop's while the choice is
 // "system", for as long as the window lives. Browser windows do this in their content, which

@@ -7,6 +7,7 @@
 
 #include "core/sidebar/ProfileSwitchMotion.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/ProfileSidebarPreviewView.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
@@ -111,6 +112,54 @@ TEST_F(ProfileSlideTest, TheTabListSlidesInWithAProfileSwitchAndTheOutgoingProfi
     ASSERT_TRUE(list.translate_coordinates(sidebar(), 0, 0, rest, y));
     EXPECT_NEAR(midway - rest, expected, 1);
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "profile-switch-rest");
+}
+
+TEST_F(ProfileSlideTest, AHalfSwipeShowsTheNeighboursPinsAndTabsBesideTheList) {
+    app.updateProfile(second, [](Profile& profile) {
+        profile.pinShortcuts = std::vector<SavedTab>{test::savedPage("about:blank", "second pin one"),
+                                                     test::savedPage("about:blank", "second pin two")};
+        for (auto& pin : *profile.pinShortcuts) pin.pinned = true;
+    });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() > 0 && listsTitles({"first one", "first two"}); }, 60));
+    EXPECT_TRUE(sidebar().profilePreviews().empty());
+    const double width = state->preferences().sidebarWidth;
+
+    state->profileSwipeDistance = width / 2;
+    ProfileSidebarPreviewView* preview = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            auto previews = sidebar().profilePreviews();
+            preview = previews.size() == 1 ? previews[0] : nullptr;
+            return preview && preview->get_width() > 0 && std::abs(sidebar().shownListOffset() + width / 2) < 0.5;
+        },
+        60));
+    EXPECT_EQ(preview->profileID(), second);
+    EXPECT_EQ(preview->listTitles(), (std::vector<std::string>{"new tab", "second one", "second two", "second three"}));
+    EXPECT_EQ(preview->pinCount(), 2u);
+    // A picture only: nothing in it takes the pointer, and assistive technologies skip it.
+    EXPECT_FALSE(preview->get_can_target());
+    EXPECT_FALSE(preview->get_focusable());
+    // Beside the live list, the sidebar's width to its right.
+    double x = 0, y = 0;
+    ASSERT_TRUE(preview->translate_coordinates(*preview->get_parent(), 0, 0, x, y));
+    EXPECT_NEAR(x, sidebar().shownListOffset() + preview->get_width(), 1);
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "profile-half-swipe");
+
+    // The swipe let go: the picture goes.
+    state->profileSwipeDistance = 0;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().profilePreviews().empty(); }, 30));
+}
+
+TEST_F(ProfileSlideTest, WithReducedMotionNoPictureShows) {
+    window.reset();
+    desktop.reduceMotion = true;
+    window = std::make_unique<MirlBrowserWindow>(*state);
+    window->present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() > 0 && listsTitles({"first one", "first two"}); }, 60));
+    state->profileSwipeDistance = state->preferences().sidebarWidth / 2;
+    sidebar().update();
+    EXPECT_TRUE(sidebar().profilePreviews().empty());
+    EXPECT_EQ(sidebar().listOffset(), 0);
 }
 
 }  // namespace profile_slide
