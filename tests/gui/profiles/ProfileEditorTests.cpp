@@ -257,6 +257,18 @@ TEST_F(ProfileEditorTest, PreviewsAndPadLookInLightAndDark) {
         editor->cancel();
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->profileEditor().editor(); }, 30));
     }
+    // A private profile's editor under either choice.
+    state->createProfile("hidden", "🕶", true);
+    const Uuid hidden = state->selectedProfileID.get();
+    for (const char* choice : {"light", "dark"}) {
+        defaults.setString(appearanceChoiceKey, choice);
+        auto* editor = openEditor(hidden);
+        ASSERT_TRUE(editor);
+        EXPECT_TRUE(test::waitForFrames(GTK_WIDGET(editor->gobj()), 3));
+        test::saveWidgetPicture(GTK_WIDGET(editor->gobj()), std::string("profile-editor-private-") + choice);
+        editor->cancel();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->profileEditor().editor(); }, 30));
+    }
     defaults.setString(appearanceChoiceKey, "system");
 }
 
