@@ -210,11 +210,22 @@ void ProfileSidebarPreviewView::refresh(double height) {
         if (rows.size() >= limit) break;
         switch (entry.kind) {
             case Preview::Entry::Kind::tab: rows.push_back(shownTab(*entry.tab, entry.groupID.has_value())); break;
-            case Preview::Entry::Kind::group:
-                rows.push_back(Shown{Shown::Kind::group, entry.group->name, false, false, false, entry.group->collapsed,
-                                     entry.group->icon});
+            case Preview::Entry::Kind::group: {
+                Shown header;
+                header.kind = Shown::Kind::group;
+                header.title = entry.group->name;
+                header.collapsed = entry.group->collapsed;
+                header.glyph = entry.group->icon;
+                rows.push_back(header);
                 break;
-            case Preview::Entry::Kind::newTab: rows.push_back(Shown{Shown::Kind::newTab, "new tab"}); break;
+            }
+            case Preview::Entry::Kind::newTab: {
+                Shown newTab;
+                newTab.kind = Shown::Kind::newTab;
+                newTab.title = "new tab";
+                rows.push_back(newTab);
+                break;
+            }
         }
     }
     const bool rowPinsAbove = !Preview::rowPins(profile).empty();
