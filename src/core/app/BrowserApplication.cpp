@@ -7,6 +7,7 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
+#include "core/base/ExceptionText.h"
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/downloads/DownloadManager.h"
@@ -42,17 +43,6 @@ namespace mirl {
 namespace {
 
 const char* const cleanupPendingText = "Profile data cleanup is pending: ";
-
-// What an exception says, for the texts that report it.
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 // The platform's text for a save that has nothing to write.
 FileError nothingToWrite() { return FileError("The file couldn’t be saved.", 0); }
@@ -285,7 +275,7 @@ void BrowserApplication::finishPendingDeletions(std::function<void()> next) {
         // The session must stop naming the profiles before their data goes.
         saveSessionNow();
     } catch (...) {
-        error = cleanupPendingText + describe(std::current_exception());
+        error = cleanupPendingText + exceptionText(std::current_exception());
         return next();
     }
     const auto& pending = pendingProfileDeletions();
@@ -300,7 +290,7 @@ void BrowserApplication::finishPendingDeletion(std::vector<Uuid> ids, std::size_
                                                                              std::exception_ptr failure) {
         if (failure) {
             // The failed id and the rest stay journaled for the next launch.
-            self.error = cleanupPendingText + describe(failure);
+            self.error = cleanupPendingText + exceptionText(failure);
             return next();
         }
         self.finishPendingDeletion(ids, index + 1, next);

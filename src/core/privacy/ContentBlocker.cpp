@@ -1,3 +1,4 @@
+#include "core/base/ExceptionText.h"
 #include "core/privacy/ContentBlocker.h"
 
 #include <algorithm>
@@ -21,16 +22,6 @@ namespace {
 
 // How long the download may sit idle.
 constexpr double filterListTimeout = 60;
-
-std::string describe(const std::exception_ptr& failure) {
-    try {
-        std::rethrow_exception(failure);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 std::exception_ptr badServerResponse() {
     return std::make_exception_ptr(URLError(URLError::Code::badServerResponse, "bad server response"));
@@ -228,7 +219,7 @@ void ContentBlocker::start(std::function<void()> ready) {
         if (auto next = std::exchange(*readyOnce, nullptr)) next();
     };
     auto fail = [generation, becomeReady](ContentBlocker& self, const std::exception_ptr& failure) {
-        if (generation >= self.lastPublished_) self.error = std::string(startFailure) + describe(failure);
+        if (generation >= self.lastPublished_) self.error = std::string(startFailure) + exceptionText(failure);
         becomeReady();
     };
     runAside(
@@ -315,7 +306,7 @@ void ContentBlocker::update(std::function<void()> done) {
 }
 
 void ContentBlocker::finishUpdate(Generation generation, std::exception_ptr failure) {
-    if (generation >= lastPublished_) error = std::string(updateFailure) + describe(failure);
+    if (generation >= lastPublished_) error = std::string(updateFailure) + exceptionText(failure);
     updating = false;
 }
 

@@ -9,6 +9,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
+#include "core/base/ExceptionText.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileIconImport.h"
 #include "core/sync/ICloudSync.h"
@@ -24,16 +25,6 @@
 namespace mirl {
 
 namespace editor_support {
-
-std::string describe(const std::exception_ptr& error) {
-    try {
-        if (error) std::rethrow_exception(error);
-    } catch (const std::exception& failure) {
-        return failure.what();
-    } catch (...) {
-    }
-    return "";
-}
 
 bool profileExists(const ApplicationState& application, const Uuid& id) {
     for (const auto& profile : application.profiles.get())
@@ -354,7 +345,7 @@ void ProfileEditor::deleteProfile() {
             }
             return;
         }
-        const std::string message = describe(error);
+        const std::string message = exceptionText(error, "");
         if (profileExists(*application, id)) {
             if (!editor) return;
             editor->setDeleting(false);
