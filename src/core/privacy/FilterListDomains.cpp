@@ -1,5 +1,7 @@
 #include "core/privacy/FilterListDomains.h"
 
+#include <algorithm>
+
 namespace mirl {
 
 namespace {
@@ -59,13 +61,15 @@ bool isPlainDomain(std::string_view domain) {
 }  // namespace
 
 std::vector<std::string> parseFilterListDomains(std::string_view filterList) {
-    std::set<std::string, std::less<>> blocked;
-    std::set<std::string, std::less<>> exceptions;
+    // Gathered unsorted and sorted once: far cheaper than a tree insert per line on lists of
+    // hundreds of thousands of rules.
+    std::vector<std::string> blocked;
+    std::vector<std::string> exceptions;
     forEachLine(filterList, [&](std::string_view line) {
         line = trimmedSpacesAndTabs(line);
         if (line.empty() || line.back() != '^') return;
         std::size_t prefix;
-        std::set<std::string, std::less<>>* into;
+        std::vector<std::string>* into;
         if (line.starts_with("@@||")) {
             prefix = 4;
             into = &exceptions;
@@ -79,13 +83,27 @@ std::vector<std::string> parseFilterListDomains(std::string_view filterList) {
         std::string domain(line.substr(prefix, line.size() - prefix - 1));
         for (char& c : domain)
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (isPlainDomain(domain)) into->insert(std::move(domain));
+        if (isPlainDomain(domain)) into->push_back(std::move(domain));
     });
-    std::vector<std::string> out;
-    out.reserve(blocked.size());
-    for (const auto& domain : blocked)
-        if (isOutsideExceptions(domain, exceptions)) out.push_back(domain);
-    return out;  // the set keeps them in byte order
+    auto sortUnique = [](std::vector<std::string>& domains) {
+        std::sort(domains.begin(), domains.end());
+        domains.erase(std::unique(domains.begin(), domains.end()), domains.end());
+    };
+    sortUnique(blocked);
+    if (exceptions.empty()) return blocked;
+    sortUnique(exceptions);
+    auto excepted = [&](std::string_view domain) {
+        return std::binary_search(exceptions.begin(), exceptions.end(), domain, std::less<>());
+    };
+    std::erase_if(blocked, [&](const std::string& domain) {
+        // The domain itself, then every parent domain after each ".".
+        std::string_view name = domain;
+        if (excepted(name)) return true;
+        for (auto dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1))
+            if (excepted(name.substr(dot + 1))) return true;
+        return false;
+    });
+    return blocked;  // in byte order
 }
 
 bool isOutsideExceptions(std::string_view domain, const std::set<std::string, std::less<>>& exceptions) {
