@@ -72,26 +72,8 @@ const Identity& identity() {
 }  // namespace
 
 HttpsLoopbackServer::HttpsLoopbackServer()
-    : owned(std::make_unique<httplib::SSLServer>(identity().certificate, identity().key)), server(*owned) {}
+    : LoopbackServer(std::make_unique<httplib::SSLServer>(identity().certificate, identity().key), "https") {}
 
 const std::filesystem::path& HttpsLoopbackServer::certificateFile() { return identity().file; }
-
-void HttpsLoopbackServer::start() {
-    if (!server.is_valid()) throw std::runtime_error("the TLS server couldn’t be set up");
-    server.set_keep_alive_max_count(1);
-    port_ = server.bind_to_any_port("127.0.0.1");
-    if (port_ <= 0) throw std::runtime_error("couldn’t bind a loopback port");
-    thread_ = std::thread([this] { server.listen_after_bind(); });
-    while (!server.is_running()) std::this_thread::yield();
-}
-
-HttpsLoopbackServer::~HttpsLoopbackServer() {
-    server.stop();
-    if (thread_.joinable()) thread_.join();
-}
-
-std::string HttpsLoopbackServer::url(const std::string& path) const { return "https://" + host() + path; }
-
-std::string HttpsLoopbackServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
 
 }  // namespace mirl::test

@@ -4,7 +4,13 @@
 
 namespace mirl::test {
 
+LoopbackServer::LoopbackServer() : LoopbackServer(std::make_unique<httplib::Server>(), "http") {}
+
+LoopbackServer::LoopbackServer(std::unique_ptr<httplib::Server> server, std::string scheme)
+    : owned_(std::move(server)), server(*owned_), scheme_(std::move(scheme)) {}
+
 void LoopbackServer::start() {
+    if (!server.is_valid()) throw std::runtime_error("the loopback server couldn’t be set up");
     // One request per connection: a kept-alive connection would hold stop() for seconds.
     server.set_keep_alive_max_count(1);
     port_ = server.bind_to_any_port("127.0.0.1");
@@ -21,8 +27,8 @@ LoopbackServer::~LoopbackServer() {
     if (thread_.joinable()) thread_.join();
 }
 
-std::string LoopbackServer::url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-}
+std::string LoopbackServer::url(const std::string& path) const { return scheme_ + "://" + host() + path; }
+
+std::string LoopbackServer::host() const { return "127.0.0.1:" + std::to_string(port_); }
 
 }  // namespace mirl::test
