@@ -58,6 +58,15 @@ bool isPlainDomain(std::string_view domain) {
     return true;
 }
 
+// Whether `excepted` holds the domain itself or one of its parent domains.
+template <class Excepted>
+bool isExcepted(std::string_view domain, const Excepted& excepted) {
+    if (excepted(domain)) return true;
+    for (auto dot = domain.find('.'); dot != std::string_view::npos; dot = domain.find('.', dot + 1))
+        if (excepted(domain.substr(dot + 1))) return true;
+    return false;
+}
+
 }  // namespace
 
 std::vector<std::string> parseFilterListDomains(std::string_view filterList) {
@@ -95,24 +104,13 @@ std::vector<std::string> parseFilterListDomains(std::string_view filterList) {
     auto excepted = [&](std::string_view domain) {
         return std::binary_search(exceptions.begin(), exceptions.end(), domain, std::less<>());
     };
-    std::erase_if(blocked, [&](const std::string& domain) {
-        // The domain itself, then every parent domain after each ".".
-        std::string_view name = domain;
-        if (excepted(name)) return true;
-        for (auto dot = name.find('.'); dot != std::string_view::npos; dot = name.find('.', dot + 1))
-            if (excepted(name.substr(dot + 1))) return true;
-        return false;
-    });
+    std::erase_if(blocked, [&](const std::string& domain) { return isExcepted(domain, excepted); });
     return blocked;  // in byte order
 }
 
 bool isOutsideExceptions(std::string_view domain, const std::set<std::string, std::less<>>& exceptions) {
     if (exceptions.empty()) return true;
-    // The domain itself, then every parent domain after each ".".
-    if (exceptions.contains(domain)) return false;
-    for (auto dot = domain.find('.'); dot != std::string_view::npos; dot = domain.find('.', dot + 1))
-        if (exceptions.contains(domain.substr(dot + 1))) return false;
-    return true;
+    return !isExcepted(domain, [&](std::string_view name) { return exceptions.contains(name); });
 }
 
 }  // namespace mirl
