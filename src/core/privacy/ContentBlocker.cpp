@@ -75,10 +75,22 @@ struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
 
     void begin() {
         chunks = contentRuleChunks(domains, chunkSize);
-        identifiers.reserve(chunks.size());
-        for (auto chunk : chunks) identifiers.push_back(contentRuleListIdentifier(chunk));
         lists.resize(chunks.size());
-        lookUp(0);
+        // Hashing a large list is no work for the main thread. The job holds views only: the
+        // completion keeps the domains alive, and the compilation is never freed off the main
+        // thread.
+        runAside(
+            background, mainQueue,
+            [chunks = chunks] {
+                std::vector<std::string> named;
+                named.reserve(chunks.size());
+                for (auto chunk : chunks) named.push_back(contentRuleListIdentifier(chunk));
+                return named;
+            },
+            [self = shared_from_this()](std::vector<std::string> named) {
+                self->identifiers = std::move(named);
+                self->lookUp(0);
+            });
     }
 
     void lookUp(std::size_t index) {
@@ -97,7 +109,8 @@ struct ContentBlocker::Compilation : std::enable_shared_from_this<Compilation> {
     }
 
     void compile(std::size_t position) {
-        if (position == missing.size()) return done(Compiled{std::move(lists), std::move(identifiers)}, nullptr);
+        if (position == missing.size())
+            return done(Compiled{std::move(lists), std::move(identifiers), std::move(domains)}, nullptr);
         std::size_t index = missing[position];
         auto chunk = chunks[index];
         runAside(
@@ -227,12 +240,12 @@ void ContentBlocker::start(std::function<void()> ready) {
         [builtInList = services_.builtInList, file = services_.savedListFile] { return loadActiveList(builtInList, file); },
         lifetime_.guard([generation, becomeReady, fail](ContentBlocker& self, Active active) {
             if (active.failure) return fail(self, active.failure);
-            std::size_t count = active.domains.size();
             self.compileChunks(
                 std::move(active.domains),
-                self.lifetime_.guard([generation, count, becomeReady, fail](ContentBlocker& self, Compiled compiled,
-                                                                            std::exception_ptr failure) {
+                self.lifetime_.guard([generation, becomeReady, fail](ContentBlocker& self, Compiled compiled,
+                                                                     std::exception_ptr failure) {
                     if (failure) return fail(self, failure);
+                    std::size_t count = compiled.domains.size();
                     self.publish(generation, std::move(compiled), count);
                     becomeReady();
                 }),
@@ -278,18 +291,21 @@ void ContentBlocker::update(std::function<void()> done) {
             },
             self.lifetime_.guard([generation, finished, fail](ContentBlocker& self, Parsed parsed) {
                 if (parsed.failure) return fail(self, parsed.failure);
-                auto domains = std::make_shared<std::vector<std::string>>(std::move(parsed.domains));
                 self.compileChunks(
-                    *domains, self.lifetime_.guard([generation, finished, fail, domains](
-                                                       ContentBlocker& self, Compiled compiled,
-                                                       std::exception_ptr failure) {
+                    std::move(parsed.domains),
+                    self.lifetime_.guard([generation, finished, fail](ContentBlocker& self, Compiled compiled,
+                                                                      std::exception_ptr failure) {
                         if (failure) return fail(self, failure);
-                        if (self.publish(generation, std::move(compiled), domains->size())) {
-                            self.error = std::nullopt;
-                            self.saveList(*domains);
-                        }
-                        self.updating = false;
-                        if (*finished) (*finished)();
+                        auto end = self.lifetime_.guard([finished](ContentBlocker& self) {
+                            self.updating = false;
+                            if (*finished) (*finished)();
+                        });
+                        auto domains = std::move(compiled.domains);
+                        if (!self.publish(generation, std::move(compiled), domains.size())) return end();
+                        self.error = std::nullopt;
+                        // Still updating while the list is written, so a second update's save
+                        // can't overtake it.
+                        self.saveList(std::move(domains), std::move(end));
                     }),
                     {});
             }));
@@ -334,13 +350,20 @@ void ContentBlocker::collect() {
     });
 }
 
-void ContentBlocker::saveList(const std::vector<std::string>& domains) {
-    if (services_.savedListFile.empty()) return;
-    try {
-        writeSavedBlockerDomains(services_.savedListFile, domains);
-    } catch (...) {
-        // The lists stay active for this run; the next start falls back to the previous list.
-    }
+void ContentBlocker::saveList(std::vector<std::string> domains, std::function<void()> saved) {
+    if (services_.savedListFile.empty()) return saved();
+    // Encoding and flushing megabytes of JSON stays off the main thread.
+    runAside(
+        services_.background, services_.mainQueue,
+        [file = services_.savedListFile, domains = std::move(domains)] {
+            try {
+                writeSavedBlockerDomains(file, domains);
+            } catch (...) {
+                // The lists stay active for this run; the next start falls back to the previous list.
+            }
+            return true;
+        },
+        [saved = std::move(saved)](bool) { saved(); });
 }
 
 std::optional<std::vector<std::string>> readSavedBlockerDomains(const std::filesystem::path& file) {

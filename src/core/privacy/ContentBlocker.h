@@ -109,6 +109,8 @@ private:
     struct Compiled {
         std::vector<ContentRuleListRef> lists;
         std::vector<std::string> identifiers;
+        // The domains compiled, handed back for counting and saving.
+        std::vector<std::string> domains;
     };
     struct Active {
         std::vector<std::string> domains;
@@ -126,7 +128,9 @@ private:
     bool publish(Generation generation, Compiled compiled, std::size_t count);
     // Removes the blocker's stored lists that are not in use.
     void collect();
-    void saveList(const std::vector<std::string>& domains);
+    // Writes the list off the main thread; `saved` runs on it afterwards, whether or not the
+    // write worked.
+    void saveList(std::vector<std::string> domains, std::function<void()> saved);
 
     Services services_;
     Generation lastRequest_ = 0;

@@ -274,6 +274,34 @@ TEST_F(Blocker, UpdatesFromTheFilterListAndSavesIt) {
     EXPECT_EQ(blocker->filterListURL().absoluteString(), "https://adguardteam.github.io/AdGuardSDNSFilter/Filters/filter.txt");
 }
 
+TEST_F(Blocker, AnUpdateRunsUntilItsListIsWritten) {
+    auto blocker = make();
+    ASSERT_TRUE(start(*blocker));
+    bool done = false;
+    blocker->update([&] { done = true; });
+    downloads.at(0).second(AssetResult::success(filterList(hosts(1001, ".new.test"))));
+    // Step until the new lists are out; the list's write is then the one job left.
+    while (blocker->domainCount.get() != 1001u) {
+        queue.runUntilIdle();
+        if (blocker->domainCount.get() == 1001u) break;
+        ASSERT_TRUE(background.runNext());
+    }
+    EXPECT_TRUE(blocker->updating.get());
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(std::filesystem::exists(savedFile()));
+    // A second update meanwhile starts nothing, so its save can't overtake this one.
+    bool second = false;
+    blocker->update([&] { second = true; });
+    EXPECT_TRUE(second);
+    EXPECT_EQ(downloads.size(), 1u);
+
+    ASSERT_EQ(background.runAll(), 1u);
+    queue.runUntilIdle();
+    EXPECT_TRUE(done);
+    EXPECT_FALSE(blocker->updating.get());
+    EXPECT_EQ(readSavedBlockerDomains(savedFile()), sorted(hosts(1001, ".new.test")));
+}
+
 TEST_F(Blocker, AFailedUpdateLeavesThePreviousListActive) {
     std::string tooLarge(ContentBlocker::largestFilterList + 1, '!');
     const std::string prefix = "Couldn’t update filters. The previous list is still active. ";
