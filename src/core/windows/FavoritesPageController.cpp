@@ -16,13 +16,8 @@ FavoritesPageController::~FavoritesPageController() {
     for (auto& connection : connections_) connection.disconnect();
 }
 
-const Profile& FavoritesPageController::selectedRecord() const {
-    const auto* stored = window_.application.profile(window_.selectedProfileID.get());
-    return stored ? *stored : window_.application.profiles->front();
-}
-
 void FavoritesPageController::keepFolderValid() {
-    if (folderID_ && !hasBookmarkFolder(selectedRecord(), *folderID_)) showFolder(std::nullopt);
+    if (folderID_ && !hasBookmarkFolder(window_.selectedProfileRecord(), *folderID_)) showFolder(std::nullopt);
 }
 
 void FavoritesPageController::showFolder(const std::optional<Uuid>& folderID) {
@@ -33,18 +28,18 @@ void FavoritesPageController::showFolder(const std::optional<Uuid>& folderID) {
 
 std::vector<Favorite> FavoritesPageController::visibleFavorites() const {
     std::vector<Favorite> shown;
-    for (const auto& favorite : selectedRecord().favorites)
+    for (const auto& favorite : window_.selectedProfileRecord().favorites)
         if (favorite.folderID == folderID_) shown.push_back(favorite);
     return shown;
 }
 
 std::string FavoritesPageController::countText() const { return bookmarkCountText(visibleFavorites().size()); }
 
-bool FavoritesPageController::showsFileRow() const { return !selectedRecord().privateMode; }
+bool FavoritesPageController::showsFileRow() const { return !window_.selectedProfileRecord().privateMode; }
 
 FavoritesPageController::FolderLabel FavoritesPageController::folderLabel() const {
     if (!folderID_) return {"favorites", MirlIcon::favorite};
-    auto name = bookmarkFolderName(selectedRecord(), *folderID_);
+    auto name = bookmarkFolderName(window_.selectedProfileRecord(), *folderID_);
     return {name.value_or("favorites"), MirlIcon::folder};
 }
 
@@ -65,7 +60,7 @@ void FavoritesPageController::moveBookmark(const Uuid& bookmarkID, const std::op
 }
 
 void FavoritesPageController::requestDeletion(const Favorite& bookmark) {
-    pending_ = PendingDeletion{bookmark, window_.selectedProfileID.get(), selectedRecord().name};
+    pending_ = PendingDeletion{bookmark, window_.selectedProfileID.get(), window_.selectedProfileRecord().name};
     changed.emit();
 }
 

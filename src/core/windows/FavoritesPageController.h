@@ -15,7 +15,6 @@
 namespace mirl {
 
 class BrowserWindowState;
-struct Profile;
 
 // What the bookmarks page does: which folder it shows (kept valid when the window's profile or
 // its folders change), its bookmarks there, the deletion waiting for its confirmation, and the
@@ -69,7 +68,6 @@ public:
     void exportBookmarks(const std::filesystem::path& file);
 
 private:
-    const Profile& selectedRecord() const;
     void keepFolderValid();
 
     BrowserWindowState& window_;

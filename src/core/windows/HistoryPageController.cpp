@@ -70,8 +70,7 @@ void HistoryPageController::deleteSelection() {
 void HistoryPageController::requestDeletion(const std::set<Uuid>& visitIDs) {
     Uuid profileID = window_.selectedProfileID.get();
     if (visitIDs.empty() || window_.library.isProfileBusy(profileID)) return;
-    const Profile* profile = window_.application.profile(profileID);
-    pending_ = PendingDeletion{visitIDs, profileID, profile ? profile->name : window_.application.profiles->front().name};
+    pending_ = PendingDeletion{visitIDs, profileID, window_.profileRecord(profileID).name};
     changed.emit();
 }
 

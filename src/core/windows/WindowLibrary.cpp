@@ -15,13 +15,8 @@ constexpr std::chrono::seconds bookmarkNoticeTime{2};
 
 }  // namespace
 
-const Profile& WindowLibrary::selectedRecord() const {
-    const auto* stored = window_.application.profile(window_.selectedProfileID.get());
-    return stored ? *stored : window_.application.profiles->front();
-}
-
 void WindowLibrary::bookmarkCurrentPage(BrowserTab* tab, const std::optional<Uuid>& folderID) {
-    const Profile& profile = selectedRecord();
+    const Profile& profile = window_.selectedProfileRecord();
     if (folderID && !hasBookmarkFolder(profile, *folderID)) return;
     if (!tab) {
         window_.bookmarkDraft = emptyBookmarkDraft(profile.id, folderID);
@@ -36,7 +31,7 @@ bool WindowLibrary::saveBookmark(const std::string& title, const std::string& ad
                                  const std::optional<Uuid>& folderID, const Uuid& profileID,
                                  const std::optional<std::string>& splitAddress, double splitFraction) {
     if (profileID != window_.selectedProfileID.get() || !window_.application.profile(profileID)) return false;
-    auto bookmark = bookmarkToSave(selectedRecord(), {title, address, folderID, splitAddress, splitFraction});
+    auto bookmark = bookmarkToSave(window_.selectedProfileRecord(), {title, address, folderID, splitAddress, splitFraction});
     if (!bookmark) return false;
     window_.updateProfile(profileID, [&](Profile& profile) { updateOrAppendBookmark(profile, *bookmark); });
     window_.scheduleSave();
@@ -46,7 +41,7 @@ bool WindowLibrary::saveBookmark(const std::string& title, const std::string& ad
 }
 
 void WindowLibrary::moveBookmark(const Uuid& bookmarkID, const std::optional<Uuid>& folderID) {
-    if (folderID && !hasBookmarkFolder(selectedRecord(), *folderID)) return;
+    if (folderID && !hasBookmarkFolder(window_.selectedProfileRecord(), *folderID)) return;
     window_.updateProfile(window_.selectedProfileID.get(),
                           [&](Profile& profile) { mirl::moveBookmark(profile, bookmarkID, folderID); });
     window_.scheduleSave();
@@ -84,7 +79,7 @@ bool WindowLibrary::isProfileBusy(const Uuid& profileID) const {
 
 void WindowLibrary::exportBookmarks(const std::filesystem::path& file) {
     try {
-        writeFileAtomically(file, encodeBookmarkArchive(BookmarkArchive::of(selectedRecord())), 0600);
+        writeFileAtomically(file, encodeBookmarkArchive(BookmarkArchive::of(window_.selectedProfileRecord())), 0600);
     } catch (const std::exception& failure) {
         window_.error = std::string(failure.what());
     }

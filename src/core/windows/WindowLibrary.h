@@ -11,7 +11,6 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
-struct Profile;
 
 // The bookmarks and the history of one window: drafting and saving bookmarks, their folders,
 // deleting visits, and the export file. Every change goes through the window's profile update
@@ -49,8 +48,6 @@ public:
     void exportBookmarks(const std::filesystem::path& file);
 
 private:
-    const Profile& selectedRecord() const;
-
     BrowserWindowState& window_;
 };
 
