@@ -68,8 +68,7 @@ void FavoritesPageController::deleteConfirmedBookmark() {
     if (!pending_) return;
     auto pending = std::move(*pending_);
     pending_.reset();
-    if (!window_.library.isProfileBusy(pending.profileID))
-        window_.updateProfile(pending.profileID, [&](Profile& profile) { mirl::removeFavorite(profile, pending.bookmark.id); });
+    window_.library.removeFavorite(pending.bookmark.id, pending.profileID);
     changed.emit();
 }
 

@@ -59,8 +59,9 @@ void WindowLibrary::deleteBookmarkFolder(const Uuid& folderID) {
     window_.scheduleSave();
 }
 
-void WindowLibrary::removeFavorite(const Uuid& bookmarkID) {
-    Uuid profileID = window_.selectedProfileID.get();
+void WindowLibrary::removeFavorite(const Uuid& bookmarkID) { removeFavorite(bookmarkID, window_.selectedProfileID.get()); }
+
+void WindowLibrary::removeFavorite(const Uuid& bookmarkID, const Uuid& profileID) {
     if (isProfileBusy(profileID)) return;
     window_.updateProfile(profileID, [&](Profile& profile) { mirl::removeFavorite(profile, bookmarkID); });
     window_.scheduleSave();

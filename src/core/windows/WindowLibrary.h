@@ -36,9 +36,10 @@ public:
     void saveBookmarkFolder(const std::optional<Uuid>& folderID, const std::string& name);
     // Deletes a folder of the selected profile; its bookmarks go to the top level.
     void deleteBookmarkFolder(const Uuid& folderID);
-    // Removes a bookmark of the selected profile at once, unless a data operation runs on it
-    // (whose write of the favourites would bring it back or undo it).
+    // Removes a bookmark of the selected profile (or of `profileID`) at once, unless a data
+    // operation runs on it (whose write of the favourites would bring it back or undo it).
     void removeFavorite(const Uuid& bookmarkID);
+    void removeFavorite(const Uuid& bookmarkID, const Uuid& profileID);
     // Removes the visits from the profile's history, keeping the others in order.
     void deleteVisits(const std::set<Uuid>& visitIDs, const Uuid& profileID);
     // Whether an import or a clearing runs on the profile: destructive library actions wait.

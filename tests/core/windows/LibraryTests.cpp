@@ -440,8 +440,12 @@ TEST_F(BookmarksPage, DeletingAfterTheConfirmation) {
     EXPECT_FALSE(page->pendingDeletion());
     app.busyProfileIDs = std::set<Uuid>{};
     page->requestDeletion(bookmark);
+    app.saveSessionNow();
+    ASSERT_FALSE(app.savePending());
     page->deleteConfirmedBookmark();
     EXPECT_EQ(shownTitles(), (std::vector<std::string>{"top 0", "top 2"}));
+    // The deletion is saved like any other bookmark change.
+    EXPECT_TRUE(app.savePending());
     // The trash button removes at once.
     page->removeFavorite(page->visibleFavorites()[0].id);
     EXPECT_EQ(shownTitles(), (std::vector<std::string>{"top 2"}));
