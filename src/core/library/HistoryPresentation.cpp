@@ -137,6 +137,13 @@ HistoryRun runOf(const std::vector<RowPtr>& rows) {
     return run;
 }
 
+// The row made earlier for this very visit, if any.
+RowPtr reusedRow(const std::unordered_map<Uuid, RowPtr>* rows, const Visit& visit) {
+    if (!rows) return nullptr;
+    auto old = rows->find(visit.id);
+    return old != rows->end() && old->second->visit == visit ? old->second : nullptr;
+}
+
 std::vector<Uuid> visitIDsOf(const std::vector<RowPtr>& rows) {
     std::vector<Uuid> ids;
     ids.reserve(rows.size());
@@ -187,7 +194,7 @@ struct HistoryPresentation::Build {
     std::uint64_t searchRevision = 0;
     // A preparation: its result, the rows that may be taken over, the rows made.
     std::shared_ptr<HistoryPrepared> prepared;
-    std::unordered_map<Uuid, RowPtr> reuse;
+    std::shared_ptr<const std::unordered_map<Uuid, RowPtr>> reuse;
     std::vector<RowPtr> rows;
     std::unordered_map<Uuid, RowPtr> byID;
     // A search: the matching rows of the history.
@@ -220,11 +227,8 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
         }
         while (budget > 0 && build.nextRow < prepared.visits.size()) {
             const auto& visit = prepared.visits[build.nextRow];
-            RowPtr row;
-            if (auto old = build.reuse.find(visit.id); old != build.reuse.end() && old->second->visit == visit)
-                row = old->second;
-            else
-                row = std::make_shared<Row>(visit, prepared.days[build.nextRow]);
+            RowPtr row = reusedRow(build.reuse.get(), visit);
+            if (!row) row = std::make_shared<Row>(visit, prepared.days[build.nextRow]);
             build.byID[visit.id] = row;
             build.rows.push_back(std::move(row));
             ++build.nextRow;
@@ -262,11 +266,9 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
     }
     auto& prepared = *finished->prepared;
     rows_ = std::move(finished->rows);
-    rowsByID_ = std::move(finished->byID);
+    rowsByID_ = std::make_shared<const std::unordered_map<Uuid, RowPtr>>(std::move(finished->byID));
     dayTitles_ = prepared.dayTitles;
-    unfilteredOrdered_ = std::move(prepared.ordered);
-    unfilteredSections_ = std::move(finished->sections);
-    unfilteredListItems_ = std::move(finished->items);
+    setUnfiltered(std::move(finished->sections), std::move(finished->items), std::move(prepared.ordered));
     auto source = std::make_shared<HistorySearchSource>();
     source->visits = std::move(prepared.visits);
     source->days = std::move(prepared.days);
@@ -351,12 +353,37 @@ void HistoryPresentation::clearLists() { showLists({}, {}, {}); }
 
 void HistoryPresentation::showLists(std::vector<Section> newSections, std::vector<ListItem> items,
                                     std::vector<Uuid> newOrdered) {
-    sections = std::move(newSections);
-    visible_.reset();
-    ordered = std::move(newOrdered);
     auto change = listChange(listItems.get(), items);
-    listItems = std::move(items);
+    // Swapped in, so the lists shown until now come back here: the whole history's are kept.
+    sections.modify([&](auto& shown) { std::swap(shown, newSections); });
+    visible_.reset();
+    ordered.modify([&](auto& shown) { std::swap(shown, newOrdered); });
+    listItems.modify([&](auto& shown) { std::swap(shown, items); });
+    if (unfilteredShown_) {
+        unfilteredSections_ = std::move(newSections);
+        unfilteredListItems_ = std::move(items);
+        unfilteredOrdered_ = std::move(newOrdered);
+        unfilteredShown_ = false;
+    }
     if (change) listItemsChanged.emit(*change);
+}
+
+void HistoryPresentation::showUnfiltered() {
+    if (unfilteredShown_) return;
+    showLists(std::move(unfilteredSections_), std::move(unfilteredListItems_), std::move(unfilteredOrdered_));
+    unfilteredSections_.clear();
+    unfilteredListItems_.clear();
+    unfilteredOrdered_.clear();
+    unfilteredShown_ = true;
+}
+
+void HistoryPresentation::setUnfiltered(std::vector<Section> newSections, std::vector<ListItem> items,
+                                        std::vector<Uuid> newOrdered) {
+    unfilteredSections_ = std::move(newSections);
+    unfilteredListItems_ = std::move(items);
+    unfilteredOrdered_ = std::move(newOrdered);
+    // What is shown now is an older history's.
+    unfilteredShown_ = false;
 }
 
 bool HistoryPresentation::isVisible(const Uuid& visitID) const {
@@ -367,14 +394,14 @@ bool HistoryPresentation::isVisible(const Uuid& visitID) const {
 void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visits, const std::optional<Uuid>& profileID,
                                  bool reuseRows) {
     bool sameProfile = profileID == profileID_;
-    std::unordered_map<Uuid, RowPtr> reuse;
+    std::shared_ptr<const std::unordered_map<Uuid, RowPtr>> reuse;
     if (reuseRows && sameProfile) reuse = rowsByID_;
     cancelTasks();
     ++searchRevision_;
     ++sourceRevision_;
     sourceVisits_ = visits;
     if (!sameProfile) {
-        rowsByID_.clear();
+        rowsByID_.reset();
         clearLists();
     }
     profileID_ = profileID;
@@ -390,21 +417,20 @@ void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visit
         std::vector<RowPtr> rows;
         rows.reserve(sorted.size());
         for (const auto& visit : sorted) {
-            if (auto old = reuse.find(visit.id); old != reuse.end() && old->second->visit == visit)
-                rows.push_back(old->second);
-            else
-                rows.push_back(std::make_shared<Row>(visit, finder.day(visit.date)));
+            RowPtr row = reusedRow(reuse.get(), visit);
+            rows.push_back(row ? std::move(row) : std::make_shared<Row>(visit, finder.day(visit.date)));
         }
         rows_ = std::move(rows);
         dayTitles_.clear();
         Date now = services_.clock.now();
         for (const auto& row : rows_)
             if (!dayTitles_.count(row->day)) dayTitles_[row->day] = historyDayTitle(days, row->day, now);
-        unfilteredSections_ = makeSections(rows_);
-        unfilteredListItems_ = makeListItems(unfilteredSections_);
-        unfilteredOrdered_ = visitIDsOf(rows_);
-        rowsByID_.clear();
-        for (const auto& row : rows_) rowsByID_[row->visit.id] = row;
+        auto newSections = makeSections(rows_);
+        auto items = makeListItems(newSections);
+        setUnfiltered(std::move(newSections), std::move(items), visitIDsOf(rows_));
+        auto byID = std::make_shared<std::unordered_map<Uuid, RowPtr>>();
+        for (const auto& row : rows_) (*byID)[row->visit.id] = row;
+        rowsByID_ = std::move(byID);
         auto source = std::make_shared<HistorySearchSource>();
         source->visits = std::move(sorted);
         for (const auto& row : rows_) source->days.push_back(row->day);
@@ -420,21 +446,20 @@ void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visit
     auto cancelled = std::make_shared<CancellationToken>();
     preparationCancel_ = cancelled;
     std::weak_ptr<HistoryPresentation*> alive = alive_;
-    auto reused = std::make_shared<std::unordered_map<Uuid, RowPtr>>(std::move(reuse));
     std::uint64_t revision = sourceRevision_;
     MainQueue& mainQueue = services_.mainQueue;
     preparationWorker_.prepare(
         visits, calendar, services_.clock.now(), cancelled,
-        [alive, cancelled, reused, revision, &mainQueue](std::optional<HistoryPrepared> prepared) {
+        [alive, cancelled, reuse, revision, &mainQueue](std::optional<HistoryPrepared> prepared) {
             if (!prepared) return;
             auto result = std::make_shared<HistoryPrepared>(std::move(*prepared));
-            mainQueue.post([alive, cancelled, reused, revision, result] {
+            mainQueue.post([alive, cancelled, reuse, revision, result] {
                 auto self = alive.lock();
                 if (!self || cancelled->isCancelled() || (*self)->sourceRevision_ != revision) return;
                 auto build = std::make_unique<Build>();
                 build->sourceRevision = revision;
                 build->prepared = result;
-                build->reuse = std::move(*reused);
+                build->reuse = reuse;
                 (*self)->startBuild(std::move(build));
             });
         });
@@ -465,7 +490,7 @@ void HistoryPresentation::applyQuery() {
     }
     if (query_.empty()) {
         isSearching.setIfChanged(false);
-        showLists(unfilteredSections_, unfilteredListItems_, unfilteredOrdered_);
+        showUnfiltered();
         return;
     }
     if (rows_.size() <= synchronousLimit) {
@@ -500,7 +525,7 @@ void HistoryPresentation::applyQuery() {
                 auto& model = **self;
                 if (model.sourceRevision_ != sourceRevision || model.searchRevision_ != searchRevision) return;
                 if (shared->matches.size() == model.rows_.size()) {
-                    model.showLists(model.unfilteredSections_, model.unfilteredListItems_, model.unfilteredOrdered_);
+                    model.showUnfiltered();
                     model.isSearching.setIfChanged(false);
                     return;
                 }

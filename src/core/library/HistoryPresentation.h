@@ -176,6 +176,9 @@ private:
     void applyQuery();
     void applySearchResults(const std::vector<RowPtr>& rows);
     void showLists(std::vector<Section> sections, std::vector<ListItem> items, std::vector<Uuid> ordered);
+    void showUnfiltered();
+    // Sets the whole history's new lists; they show at the next `showUnfiltered`.
+    void setUnfiltered(std::vector<Section> sections, std::vector<ListItem> items, std::vector<Uuid> ordered);
     void clearLists();
     void startBuild(std::unique_ptr<Build> build);
     void continueBuild(std::uint64_t sourceRevision, std::uint64_t searchRevision);
@@ -190,11 +193,16 @@ private:
     std::optional<Uuid> profileID_;
     mutable std::optional<std::unordered_set<Uuid>> visible_;
     std::vector<RowPtr> rows_;
-    std::unordered_map<Uuid, RowPtr> rowsByID_;
+    // Shared with a preparation that may take rows over, so a change copies no map.
+    std::shared_ptr<const std::unordered_map<Uuid, RowPtr>> rowsByID_;
     std::map<Date, std::string> dayTitles_;
+    // The whole history's lists. While they are the ones shown they live in the published
+    // values, and these are empty: 100,000 visits make lists too long to copy in a main-thread
+    // slice, so they move between the two places instead.
     std::vector<Section> unfilteredSections_;
     std::vector<ListItem> unfilteredListItems_;
     std::vector<Uuid> unfilteredOrdered_;
+    bool unfilteredShown_ = false;
     std::shared_ptr<const std::vector<Visit>> sourceVisits_;
     // The visits of `rows_` in history order with their days, as the search worker reads them.
     std::shared_ptr<const HistorySearchSource> searchSource_;
