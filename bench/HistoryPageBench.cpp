@@ -95,7 +95,29 @@ std::vector<Visit> sortedHistory() {
     return visits;
 }
 
+// A visit added to a history already searched: the texts of the other visits are kept.
 void BM_HistoryFirstSearchAfterAChange(benchmark::State& state) {
+    auto visits = sortedHistory();
+    CancellationToken running;
+    std::uint64_t revision = 1;
+    HistorySearchCache cache;
+    cache.search(visits, revision, "warm", running);
+    for (auto _ : state) {
+        state.PauseTiming();
+        Visit visit;
+        visit.title = "Recipes for a new day " + std::to_string(revision);
+        visit.address = "https://new.example/" + std::to_string(revision);
+        visit.date = benchNow;
+        visits.insert(visits.begin(), visit);
+        state.ResumeTiming();
+        cache.invalidate(++revision, false);
+        benchmark::DoNotOptimize(cache.search(visits, revision, "recipes", running));
+    }
+}
+BENCHMARK(BM_HistoryFirstSearchAfterAChange)->Unit(benchmark::kMillisecond);
+
+// Another profile's history, or one whose rows are not reused: every text is made again.
+void BM_HistoryFirstSearchAfterAReset(benchmark::State& state) {
     const auto visits = sortedHistory();
     CancellationToken running;
     std::uint64_t revision = 0;
@@ -105,7 +127,7 @@ void BM_HistoryFirstSearchAfterAChange(benchmark::State& state) {
         benchmark::DoNotOptimize(cache.search(visits, revision, "recipes", running));
     }
 }
-BENCHMARK(BM_HistoryFirstSearchAfterAChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HistoryFirstSearchAfterAReset)->Unit(benchmark::kMillisecond);
 
 void BM_HistorySearchKeystroke(benchmark::State& state) {
     const auto visits = sortedHistory();

@@ -88,7 +88,7 @@ bool HistorySearchCache::rebuild(const std::vector<Visit>& visits, std::uint64_t
                                  const CancellationToken& cancelled) {
     std::unordered_map<Uuid, std::size_t> byID;
     byID.reserve(texts_.size());
-    for (std::size_t i = 0; i < texts_.size(); ++i) byID[texts_[i].visit.id] = i;
+    for (std::size_t i = 0; i < texts_.size(); ++i) byID[texts_[i].visitID] = i;
     std::vector<CachedText> texts;
     texts.reserve(visits.size());
     std::unordered_map<Uuid, LocalPageSearch::Document> documents;
@@ -99,14 +99,15 @@ bool HistorySearchCache::rebuild(const std::vector<Visit>& visits, std::uint64_t
         auto old = byID.find(visit.id);
         if (old != byID.end()) {
             const auto& cached = texts_[old->second];
-            if (cached.visit.title == visit.title && cached.visit.address == visit.address) {
-                texts.push_back({visit, cached.text});
+            if (cached.source->title == visit.title && cached.source->address == visit.address) {
+                texts.push_back(cached);
                 if (auto document = semanticDocuments_.find(visit.id); document != semanticDocuments_.end())
                     documents.insert(*document);
                 continue;
             }
         }
-        texts.push_back({visit, HistorySearchText::make(visit)});
+        texts.push_back(
+            {visit.id, std::make_shared<const TextSource>(TextSource{visit.title, visit.address, HistorySearchText::make(visit)})});
         ++made;
     }
     texts_ = std::move(texts);
@@ -126,13 +127,14 @@ std::optional<std::vector<std::size_t>> HistorySearchCache::search(const std::ve
     std::vector<std::size_t> matches;
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         if (i % historyCancellationInterval == 0 && cancelled.isCancelled()) return std::nullopt;
-        auto match = matchHistoryText(texts_[i].text, prepared, lowerQuery);
+        const auto& cached = texts_[i];
+        auto match = matchHistoryText(cached.source->text, prepared, lowerQuery);
         if (match == HistoryTextMatch::expanded) {
-            const auto& visit = i < visits.size() ? visits[i] : texts_[i].visit;
-            auto document = semanticDocuments_.find(texts_[i].visit.id);
+            auto document = semanticDocuments_.find(cached.visitID);
             if (document == semanticDocuments_.end())
                 document = semanticDocuments_
-                               .emplace(texts_[i].visit.id, LocalPageSearch::Document(visit.title, visit.address))
+                               .emplace(cached.visitID,
+                                        LocalPageSearch::Document(cached.source->title, cached.source->address))
                                .first;
             if (!prepared.score(document->second)) match = HistoryTextMatch::none;
         }

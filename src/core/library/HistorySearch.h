@@ -65,9 +65,15 @@ public:
     std::size_t semanticDocumentCount() const { return semanticDocuments_.size(); }
 
 private:
-    struct CachedText {
-        Visit visit;
+    // Shared between rebuilds: a visit whose title and address stay keeps its text without a copy.
+    struct TextSource {
+        std::string title;
+        std::string address;
         HistorySearchText text;
+    };
+    struct CachedText {
+        Uuid visitID;
+        std::shared_ptr<const TextSource> source;
     };
     bool rebuild(const std::vector<Visit>& visits, std::uint64_t revision, const CancellationToken& cancelled);
     std::shared_ptr<const WordEmbedding> embedding();
