@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/app/BrowserApplication.h"
+#include "core/library/HistoryCalendar.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/CommandLine.h"
 #include "core/downloads/DownloadManager.h"
@@ -101,6 +102,7 @@ int main(int argc, char* argv[]) {
     mirl::GLibMainQueue mainQueue;
     mirl::SystemClock clock;
     mirl::ThreadBackgroundQueue background;
+    background.run([] { mirl::loadCalendarData(mirl::HistoryCalendar::current()); });
     mirl::SecretKeychain keychain;
     mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
     if (defaults.loadError()) mirl::printError(std::cerr, *defaults.loadError());

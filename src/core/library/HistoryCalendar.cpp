@@ -170,4 +170,13 @@ std::string historyDayTitle(CalendarDays& days, Date day, Date now) {
     return prefix + days.dayTitleBody(day);
 }
 
+void loadCalendarData(const HistoryCalendar& calendar) {
+    CalendarDays days(calendar);
+    const Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    historyDayTitle(days, now, now);
+    days.shortTime(now);
+    days.weekdayMonthDay(now);
+    days.monthDay(now);
+}
+
 }  // namespace mirl

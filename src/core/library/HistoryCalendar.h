@@ -75,4 +75,8 @@ private:
 // or the one before, then the lower-cased dayTitleBody().
 std::string historyDayTitle(CalendarDays& days, Date day, Date now);
 
+// Loads the locale's calendar and date-pattern data, which the process keeps: the first load
+// takes a few hundred milliseconds, which the first history page or menu would otherwise wait for.
+void loadCalendarData(const HistoryCalendar& calendar);
+
 }  // namespace mirl

@@ -204,9 +204,24 @@ struct HistoryPresentation::Build {
     std::size_t nextSection = 0;
     std::vector<Section> sections;
     std::vector<ListItem> items;
+    // A preparation that started with nothing listed shows its first sections as they are made,
+    // up to a screen's worth (the visits stay insensitive until the end); how many are published.
+    bool showsAsItGoes = false;
+    std::size_t publishedSections = 0;
+    std::size_t publishedItems = 0;
 };
 
 void HistoryPresentation::startBuild(std::unique_ptr<Build> build) {
+    // Room for every section and item at once: growing lists of 100,000 items would move them
+    // over and over, in slices longer than they may be.
+    const auto& plans = build->forSearch ? build->plan : build->prepared->sections;
+    std::size_t items = 0;
+    for (const auto& plan : plans) {
+        items += 1 + plan.sessions.size();
+        for (const auto& session : plan.sessions) items += session.summaries.size();
+    }
+    build->sections.reserve(plans.size());
+    build->items.reserve(items);
     build_ = std::move(build);
     continueBuild(build_->sourceRevision, build_->searchRevision);
 }
@@ -219,33 +234,35 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
     }
     auto& build = *build_;
     std::size_t budget = rowSlice;
-    if (!build.forSearch) {
-        const auto& prepared = *build.prepared;
-        if (build.rows.empty()) {
-            build.rows.reserve(prepared.visits.size());
-            build.byID.reserve(prepared.visits.size());
-        }
-        while (budget > 0 && build.nextRow < prepared.visits.size()) {
-            const auto& visit = prepared.visits[build.nextRow];
-            RowPtr row = reusedRow(build.reuse.get(), visit);
-            if (!row) row = std::make_shared<Row>(visit, prepared.days[build.nextRow]);
-            build.byID[visit.id] = row;
-            build.rows.push_back(std::move(row));
-            ++build.nextRow;
-            --budget;
-        }
-    }
     const auto& plans = build.forSearch ? build.plan : build.prepared->sections;
-    if (budget > 0 && build.nextSection < plans.size()) {
-        auto rowAt = [&](std::size_t i) { return build.forSearch ? rows_[build.matches[i]] : build.rows[i]; };
-        while (budget > 0 && build.nextSection < plans.size()) {
+    auto rowAt = [&](std::size_t i) { return build.forSearch ? rows_[build.matches[i]] : build.rows[i]; };
+    const std::size_t rowCount = build.forSearch ? 0 : build.prepared->visits.size();
+    if (!build.forSearch && build.rows.empty()) {
+        build.rows.reserve(rowCount);
+        build.byID.reserve(rowCount);
+    }
+    // Rows in history order, each section as soon as its rows are made, so the first screen's
+    // sections are ready after the first slice.
+    while (budget > 0) {
+        if (build.nextSection < plans.size() && (build.forSearch || plans[build.nextSection].end <= build.nextRow)) {
             const auto& plan = plans[build.nextSection++];
             materializeSection(plan, rowAt, build.sections, build.items);
             std::size_t size = plan.end - plan.begin;
             budget = size >= budget ? 0 : budget - size;
+            continue;
         }
+        if (build.nextRow >= rowCount) break;
+        const auto& prepared = *build.prepared;
+        const auto& visit = prepared.visits[build.nextRow];
+        RowPtr row = reusedRow(build.reuse.get(), visit);
+        if (!row) row = std::make_shared<Row>(visit, prepared.days[build.nextRow]);
+        build.byID[visit.id] = row;
+        build.rows.push_back(std::move(row));
+        ++build.nextRow;
+        --budget;
     }
-    bool rowsDone = build.forSearch || build.nextRow == build.prepared->visits.size();
+    if (build.showsAsItGoes) publishMadeSections(build);
+    bool rowsDone = build.forSearch || build.nextRow == rowCount;
     if (!rowsDone || build.nextSection < plans.size()) {
         // Other main-thread work runs before the next slice.
         std::weak_ptr<HistoryPresentation*> alive = alive_;
@@ -265,15 +282,21 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
         return;
     }
     auto& prepared = *finished->prepared;
-    rows_ = std::move(finished->rows);
-    rowsByID_ = std::make_shared<const std::unordered_map<Uuid, RowPtr>>(std::move(finished->byID));
+    // The history they replace goes to a worker to be freed, in one piece.
+    auto oldRows = std::exchange(rows_, std::move(finished->rows));
+    auto oldRowsByID = std::exchange(
+        rowsByID_, std::make_shared<const std::unordered_map<Uuid, RowPtr>>(std::move(finished->byID)));
     dayTitles_ = prepared.dayTitles;
+    auto oldUnfiltered = std::make_tuple(std::move(unfilteredSections_), std::move(unfilteredListItems_),
+                                         std::move(unfilteredOrdered_));
     setUnfiltered(std::move(finished->sections), std::move(finished->items), std::move(prepared.ordered));
     auto source = std::make_shared<HistorySearchSource>();
     source->visits = std::move(prepared.visits);
     source->days = std::move(prepared.days);
     source->dayTitles = std::move(prepared.dayTitles);
-    searchSource_ = std::move(source);
+    auto oldSource = std::exchange(searchSource_, std::move(source));
+    releaseLater(std::move(oldRows), std::move(oldRowsByID), std::move(oldUnfiltered), std::move(oldSource),
+                 std::move(finished));
     isPreparing.setIfChanged(false);
     applyQuery();
 }
@@ -364,8 +387,39 @@ void HistoryPresentation::showLists(std::vector<Section> newSections, std::vecto
         unfilteredListItems_ = std::move(items);
         unfilteredOrdered_ = std::move(newOrdered);
         unfilteredShown_ = false;
+    } else if (items.size() > rowSlice) {
+        releaseLater(std::move(newSections), std::move(items));
     }
     if (change) listItemsChanged.emit(*change);
+}
+
+void HistoryPresentation::publishMadeSections(Build& build) {
+    // Only while what is shown is what this build published, and nothing is searched.
+    if (!query_.empty() || listItems->size() != build.publishedItems || sections->size() != build.publishedSections) {
+        build.showsAsItGoes = false;
+        return;
+    }
+    if (build.publishedSections == build.sections.size()) return;
+    // The rest shows with the whole list, which saves copying every item twice.
+    if (build.publishedItems >= firstScreenItems) {
+        build.showsAsItGoes = false;
+        return;
+    }
+    const ListChange change{build.publishedItems, 0, build.items.size() - build.publishedItems};
+    sections.modify([&](auto& shown) {
+        shown.insert(shown.end(), build.sections.begin() + build.publishedSections, build.sections.end());
+    });
+    ordered.modify([&](auto& shown) {
+        for (auto section = build.sections.begin() + build.publishedSections; section != build.sections.end(); ++section)
+            for (const auto& row : section->rows) shown.push_back(row->visit.id);
+    });
+    visible_.reset();
+    listItems.modify([&](auto& shown) {
+        shown.insert(shown.end(), build.items.begin() + build.publishedItems, build.items.end());
+    });
+    build.publishedSections = build.sections.size();
+    build.publishedItems = build.items.size();
+    listItemsChanged.emit(change);
 }
 
 void HistoryPresentation::showUnfiltered() {
@@ -460,6 +514,7 @@ void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visit
                 build->sourceRevision = revision;
                 build->prepared = result;
                 build->reuse = reuse;
+                build->showsAsItGoes = (*self)->query_.empty() && (*self)->listItems->empty();
                 (*self)->startBuild(std::move(build));
             });
         });

@@ -12,6 +12,7 @@
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <tuple>
 #include <vector>
 
 #include "core/base/CancellationToken.h"
@@ -44,6 +45,8 @@ class HistoryPresentation {
 public:
     static constexpr std::size_t synchronousLimit = 512;
     static constexpr std::size_t rowSlice = 1024;
+    // What a first screen lists at most: a long history shows that much as soon as it is made.
+    static constexpr std::size_t firstScreenItems = 200;
 
     // One visit on the page, reused while its visit stays the same. Its address, host, title
     // and search document are made when first read.
@@ -177,6 +180,14 @@ private:
     void applySearchResults(const std::vector<RowPtr>& rows);
     void showLists(std::vector<Section> sections, std::vector<ListItem> items, std::vector<Uuid> ordered);
     void showUnfiltered();
+    void publishMadeSections(Build& build);
+    // Frees the values on a worker: a long history's lists and rows take longer to free than a
+    // main-thread slice may last. Nothing else touches them once they go.
+    template <class... Values>
+    void releaseLater(Values&&... values) {
+        auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::forward<Values>(values)...);
+        services_.background.run([held = std::move(held)]() mutable { held.reset(); });
+    }
     // Sets the whole history's new lists; they show at the next `showUnfiltered`.
     void setUnfiltered(std::vector<Section> sections, std::vector<ListItem> items, std::vector<Uuid> ordered);
     void clearLists();
