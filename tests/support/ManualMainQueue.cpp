@@ -23,21 +23,23 @@ void ManualMainQueue::cancel(TaskID id) {
     keys_.erase(it);
 }
 
+bool ManualMainQueue::runOne() {
+    std::function<void()> task;
+    {
+        std::lock_guard guard(mutex_);
+        auto it = tasks_.begin();
+        if (it == tasks_.end() || std::get<0>(it->first) > clock_.monotonic()) return false;
+        task = std::move(it->second);
+        keys_.erase(std::get<1>(it->first));
+        tasks_.erase(it);
+    }
+    task();
+    return true;
+}
+
 std::size_t ManualMainQueue::runUntilIdle() {
     std::size_t ran = 0;
-    for (;;) {
-        std::function<void()> task;
-        {
-            std::lock_guard guard(mutex_);
-            auto it = tasks_.begin();
-            if (it == tasks_.end() || std::get<0>(it->first) > clock_.monotonic()) break;
-            task = std::move(it->second);
-            keys_.erase(std::get<1>(it->first));
-            tasks_.erase(it);
-        }
-        task();
-        ++ran;
-    }
+    while (runOne()) ++ran;
     return ran;
 }
 

@@ -18,6 +18,8 @@ public:
     TaskID postAfter(std::chrono::nanoseconds delay, std::function<void()> task) override;
     void cancel(TaskID task) override;
 
+    // Runs the first task that is due now; false when none is.
+    bool runOne();
     // Runs every task that is due now, including those that the tasks post; returns how many ran.
     std::size_t runUntilIdle();
     // Moves the clock forward, running each task at its due time in order.

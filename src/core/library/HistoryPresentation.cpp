@@ -320,6 +320,7 @@ HistoryPresentation::HistoryPresentation(Published<std::vector<Profile>>& profil
 HistoryPresentation::~HistoryPresentation() {
     for (auto& connection : connections_) connection.disconnect();
     cancelTasks();
+    if (snapshotTask_) services_.mainQueue.cancel(*snapshotTask_);
     if (midnightTask_) services_.mainQueue.cancel(*midnightTask_);
 }
 
@@ -338,17 +339,83 @@ void HistoryPresentation::cancelTasks() {
     build_.reset();
 }
 
+const std::vector<Visit>& HistoryPresentation::selectedHistory() const {
+    static const std::vector<Visit> none;
+    for (const auto& profile : profiles_.get())
+        if (profile.id == selectedProfileID_.get()) return profile.history;
+    return none;
+}
+
 void HistoryPresentation::sourceChanged() {
     Uuid selected = selectedProfileID_.get();
-    static const std::vector<Visit> none;
-    const std::vector<Visit>* history = &none;
-    for (const auto& profile : profiles_.get())
-        if (profile.id == selected) {
-            history = &profile.history;
-            break;
+    const auto& history = selectedHistory();
+    if (snapshotTask_) services_.mainQueue.cancel(*snapshotTask_);
+    snapshotTask_.reset();
+    snapshot_.reset();
+    const bool sameProfile = sourceVisits_ && profileID_ == selected;
+    if (history.size() <= synchronousLimit) {
+        if (sameProfile && *sourceVisits_ == history) return;
+        update(std::make_shared<const std::vector<Visit>>(history), selected, true);
+        return;
+    }
+    // Every change of the profiles starts the comparison again, so between two slices the
+    // history stays as it was.
+    snapshot_.emplace();
+    snapshot_->profileID = selected;
+    snapshot_->differs = !sameProfile || sourceVisits_->size() != history.size();
+    if (!sameProfile) {
+        // Another profile's history never shows the old one's visits.
+        cancelTasks();
+        ++searchRevision_;
+        ++sourceRevision_;
+        rowsByID_.reset();
+        clearLists();
+        sourceVisits_.reset();
+    }
+    if (snapshot_->differs) {
+        snapshot_->visits.reserve(history.size());
+        isPreparing.setIfChanged(true);
+        isSearching.setIfChanged(false);
+    }
+    continueSnapshot();
+}
+
+void HistoryPresentation::continueSnapshot() {
+    snapshotTask_.reset();
+    if (!snapshot_) return;
+    auto& snapshot = *snapshot_;
+    const auto& history = selectedHistory();
+    const std::size_t end = std::min(history.size(), snapshot.next + snapshotSlice);
+    if (!snapshot.differs) {
+        const auto& shown = *sourceVisits_;
+        auto mismatch = std::mismatch(history.begin() + static_cast<std::ptrdiff_t>(snapshot.next),
+                                      history.begin() + static_cast<std::ptrdiff_t>(end),
+                                      shown.begin() + static_cast<std::ptrdiff_t>(snapshot.next));
+        if (mismatch.first != history.begin() + static_cast<std::ptrdiff_t>(end)) {
+            snapshot.differs = true;
+            snapshot.next = 0;
+            snapshot.visits.reserve(history.size());
+            isPreparing.setIfChanged(true);
+            isSearching.setIfChanged(false);
+        } else {
+            snapshot.next = end;
         }
-    if (sourceVisits_ && profileID_ == selected && *sourceVisits_ == *history) return;
-    update(std::make_shared<const std::vector<Visit>>(*history), selected, true);
+    } else {
+        snapshot.visits.insert(snapshot.visits.end(), history.begin() + static_cast<std::ptrdiff_t>(snapshot.next),
+                               history.begin() + static_cast<std::ptrdiff_t>(end));
+        snapshot.next = end;
+    }
+    if (snapshot.next < history.size()) {
+        std::weak_ptr<HistoryPresentation*> alive = alive_;
+        snapshotTask_ = services_.mainQueue.post([alive] {
+            if (auto self = alive.lock()) (*self)->continueSnapshot();
+        });
+        return;
+    }
+    auto finished = std::move(snapshot);
+    snapshot_.reset();
+    if (!finished.differs) return;
+    update(std::make_shared<const std::vector<Visit>>(std::move(finished.visits)), finished.profileID, true);
 }
 
 void HistoryPresentation::refreshForCalendarChange() {

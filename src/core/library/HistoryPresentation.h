@@ -45,6 +45,8 @@ class HistoryPresentation {
 public:
     static constexpr std::size_t synchronousLimit = 512;
     static constexpr std::size_t rowSlice = 1024;
+    // How many visits a main-thread slice compares or copies.
+    static constexpr std::size_t snapshotSlice = 2048;
     // What a first screen lists at most: a long history shows that much as soon as it is made.
     static constexpr std::size_t firstScreenItems = 200;
 
@@ -174,6 +176,8 @@ private:
     struct Build;
 
     void sourceChanged();
+    const std::vector<Visit>& selectedHistory() const;
+    void continueSnapshot();
     void update(std::shared_ptr<const std::vector<Visit>> visits, const std::optional<Uuid>& profileID,
                 bool reuseRows);
     void applyQuery();
@@ -225,6 +229,16 @@ private:
     std::shared_ptr<CancellationToken> searchCancel_;
     std::unique_ptr<Build> build_;
     std::optional<MainQueue::TaskID> buildTask_;
+    // A long history is compared with the one shown, and copied when it differs, a slice at a
+    // time: both take longer than a main-thread slice may last.
+    struct Snapshot {
+        Uuid profileID;
+        std::size_t next = 0;
+        bool differs = false;
+        std::vector<Visit> visits;
+    };
+    std::optional<Snapshot> snapshot_;
+    std::optional<MainQueue::TaskID> snapshotTask_;
     std::optional<MainQueue::TaskID> midnightTask_;
     std::unique_ptr<LocalPageSearch::Query> lastQuery_;
     std::shared_ptr<const WordEmbedding> embedding_;

@@ -60,6 +60,15 @@ protected:
         }
     }
 
+    // Runs the work one main-thread task at a time until something is listed.
+    bool runUntilListed(const HistoryPresentation& model) {
+        while (model.listItems->empty()) {
+            background.runAll();
+            if (!mainQueue.runOne() && background.pendingCount() == 0) return false;
+        }
+        return true;
+    }
+
     static std::vector<std::string> ids(const std::vector<HistoryPresentation::ListItem>& items) {
         std::vector<std::string> out;
         for (const auto& item : items) out.push_back(item.id());
@@ -121,6 +130,76 @@ TEST_F(HistoryPresentationTest, PreparesLongHistoriesInTheBackgroundInSlices) {
     settle();
     EXPECT_FALSE(model->isPreparing.get());
     EXPECT_EQ(model->ordered->size(), 513u);
+}
+
+TEST_F(HistoryPresentationTest, ALongHistoryShowsItsFirstScreenBeforeTheRest) {
+    setHistory(0, visits(5000));
+    auto model = makeModel();
+    std::vector<std::string> mirror;
+    model->listItemsChanged.connect([&](HistoryPresentation::ListChange change) {
+        auto now = ids(model->listItems.get());
+        mirror.erase(mirror.begin() + static_cast<std::ptrdiff_t>(change.position),
+                     mirror.begin() + static_cast<std::ptrdiff_t>(change.position + change.removed));
+        mirror.insert(mirror.begin() + static_cast<std::ptrdiff_t>(change.position),
+                      now.begin() + static_cast<std::ptrdiff_t>(change.position),
+                      now.begin() + static_cast<std::ptrdiff_t>(change.position + change.added));
+    });
+    // The first slice lists the first sections, while the rest is still being made.
+    ASSERT_TRUE(runUntilListed(*model));
+    EXPECT_TRUE(model->isPreparing.get());
+    const auto first = ids(model->listItems.get());
+    EXPECT_FALSE(first.empty());
+    EXPECT_LT(first.size(), 5000u);
+    EXPECT_EQ(model->ordered->size(), static_cast<std::size_t>(visitItems(*model)));
+    expectVisibleIsOrdered(*model);
+    settle();
+    EXPECT_FALSE(model->isPreparing.get());
+    const auto whole = ids(model->listItems.get());
+    EXPECT_EQ(model->ordered->size(), 5000u);
+    ASSERT_GE(whole.size(), first.size());
+    EXPECT_TRUE(std::equal(first.begin(), first.end(), whole.begin()));
+    // The announced ranges add up to the list as it stands.
+    EXPECT_EQ(mirror, whole);
+}
+
+TEST_F(HistoryPresentationTest, TypingWhileALongHistoryAppearsShowsOnlyTheSearch) {
+    auto history = visits(4000, "alpha");
+    auto more = visits(30, "beta");
+    history.insert(history.end(), more.begin(), more.end());
+    setHistory(0, history);
+    auto model = makeModel();
+    ASSERT_TRUE(runUntilListed(*model));
+    ASSERT_TRUE(model->isPreparing.get());
+    model->setQuery("beta");
+    EXPECT_TRUE(model->listItems->empty());
+    settle();
+    EXPECT_EQ(model->ordered->size(), 30u);
+    model->setQuery("");
+    EXPECT_EQ(model->ordered->size(), 4030u);
+}
+
+TEST_F(HistoryPresentationTest, ALongHistoryIsComparedAndCopiedOverSeveralSlices) {
+    auto history = visits(6000);
+    setHistory(0, history);
+    auto model = makeModel();
+    settle();
+    std::vector<bool> preparing;
+    model->isPreparing.changed().connect([&] { preparing.push_back(model->isPreparing.get()); });
+
+    // A change elsewhere in the profile leaves the history as it is: nothing is prepared again.
+    profiles.modify([](auto& list) { list[0].name = "renamed"; });
+    EXPECT_GE(settle(), 2u);
+    EXPECT_TRUE(preparing.empty());
+
+    // A visit retitled deep in the history, the length unchanged, is found and shown.
+    history[5000].title = "retitled";
+    setHistory(0, history);
+    EXPECT_FALSE(model->isPreparing.get());
+    settle();
+    EXPECT_EQ(preparing, (std::vector<bool>{true, false}));
+    const auto& rows = model->sections->back().rows;
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row->title() == "retitled"; }));
+    EXPECT_EQ(model->ordered->size(), 6000u);
 }
 
 TEST_F(HistoryPresentationTest, ReusesRowsOfUnchangedVisits) {
