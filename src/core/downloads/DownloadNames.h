@@ -8,7 +8,7 @@ namespace mirl {
 
 // The file name a server proposes, fit to show and to propose in the save dialog: only its
 // last path component, without control characters and the marks that reorder text (which can
-// make "harmless‮fdp.exe" read as something else); an empty, "." or ".." name becomes
+// make "harmless" U+202E "fdp.exe" read as something else); an empty, "." or ".." name becomes
 // "download".
 std::string downloadFileName(std::string_view suggested);
 
