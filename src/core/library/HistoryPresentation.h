@@ -41,6 +41,14 @@ sigc::signal<void()>& historyCalendarChanged();
 // once; longer ones by a preparation worker and a search worker of the model's own, whose
 // results are applied only while the two revisions they were started with are current, and
 // whose rows are put in place in slices so the main thread never stalls. Main thread only.
+// Where the comparison of a long history with the one shown stands, and its copy once they differ.
+struct HistorySnapshot {
+    Uuid profileID;
+    std::size_t next = 0;
+    bool differs = false;
+    std::vector<Visit> visits;
+};
+
 class HistoryPresentation {
 public:
     static constexpr std::size_t synchronousLimit = 512;
@@ -231,13 +239,7 @@ private:
     std::optional<MainQueue::TaskID> buildTask_;
     // A long history is compared with the one shown, and copied when it differs, a slice at a
     // time: both take longer than a main-thread slice may last.
-    struct Snapshot {
-        Uuid profileID;
-        std::size_t next = 0;
-        bool differs = false;
-        std::vector<Visit> visits;
-    };
-    std::optional<Snapshot> snapshot_;
+    std::optional<HistorySnapshot> snapshot_;
     std::optional<MainQueue::TaskID> snapshotTask_;
     std::optional<MainQueue::TaskID> midnightTask_;
     std::unique_ptr<LocalPageSearch::Query> lastQuery_;
