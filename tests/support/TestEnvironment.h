@@ -8,6 +8,7 @@
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
 #include "support/MemoryKeychain.h"
+#include "support/MemoryLoginKeyring.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
 
@@ -21,6 +22,7 @@ struct TestEnvironment {
     ManualMainQueue mainQueue{clock};
     ManualBackgroundQueue background;
     MemoryKeychain keychain;
+    MemoryLoginKeyring logins;
     MemoryUserDefaults defaults;
     FakeWebsiteDataStores dataStores;
     FakePageFactory pages;
@@ -32,7 +34,7 @@ struct TestEnvironment {
     }};
 
     BrowserEnvironment environment() {
-        return BrowserEnvironment{mainQueue, clock,           background, keychain,
+        return BrowserEnvironment{mainQueue, clock,           background, keychain, logins,
                                   defaults,  dataStores,      pages,      topLevelDomains,
                                   desktop,   AppPaths(home / "data", home / "cache", home / "config")};
     }

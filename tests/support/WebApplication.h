@@ -17,6 +17,7 @@
 #include "support/MainLoop.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/MemoryKeychain.h"
+#include "support/MemoryLoginKeyring.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
 #include "web/WebKitDataStore.h"
@@ -33,7 +34,7 @@ namespace mirl::test {
 template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue>
 struct WebApplication {
     WebApplication()
-        : app(BrowserEnvironment{queue, clock, background, keychain, defaults, stores, pages, domains, desktop,
+        : app(BrowserEnvironment{queue, clock, background, keychain, logins, defaults, stores, pages, domains, desktop,
                                  AppPaths(folder / "data", folder / "cache", folder / "config")}) {
         app.onboardingVisible = false;
         profileID = app.profiles.get()[0].id;
@@ -44,6 +45,7 @@ struct WebApplication {
     ClockType clock;
     Background background;
     MemoryKeychain keychain;
+    MemoryLoginKeyring logins;
     MemoryUserDefaults defaults;
     WebKitDataStores stores{folder / "data" / "mirl", folder / "cache"};
     WebKitPageFactory pages;

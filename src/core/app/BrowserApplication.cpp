@@ -96,7 +96,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       sites_(std::make_unique<PopularSites>(environment_.topLevelDomains, environment_.clock,
                                             environment_.mainQueue)),
       tabPreviews_(std::make_unique<TabPreviewCache>()),
-      passwords_(std::make_unique<PasswordVault>(environment_.keychain, environment_.background,
+      passwords_(std::make_unique<PasswordVault>(environment_.logins, environment_.background,
                                                  environment_.mainQueue)),
       wonderbarChoices_(std::make_unique<WonderbarChoices>(directory_ / WonderbarChoices::fileName,
                                                          environment_.mainQueue, environment_.background,

@@ -28,6 +28,7 @@ struct ExternalAppLinkAlert;
 class FaviconProvider;
 class PageSheetPresenter;
 class Keychain;
+class LoginKeyring;
 class MainQueue;
 class ProfileRuntime;
 class TabPreviewCache;
@@ -46,6 +47,8 @@ struct BrowserEnvironment {
     Clock& clock;
     BackgroundQueue& background;
     Keychain& keychain;
+    // The saved logins of every profile.
+    LoginKeyring& logins;
     UserDefaults& defaults;
     WebsiteDataStores& dataStores;
     // Makes the pages of the tabs.

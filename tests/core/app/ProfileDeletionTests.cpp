@@ -95,9 +95,9 @@ TEST(ProfileDeletionRules, OnlyARegularProfileBesideAnotherRegularOneCanBeDelete
 }
 
 TEST_F(Deletion, RemovesTheProfileAndEverythingItLeftBehind) {
-    env.keychain.items[{PasswordVault::service(uuid(2)), "a"}] = "1";
-    env.keychain.items[{PasswordVault::service(uuid(2)), "b"}] = "2";
-    env.keychain.items[{PasswordVault::service(uuid(1)), "a"}] = "kept";
+    env.logins.stored.push_back({PasswordVault::service(uuid(2)), "a", std::nullopt, "", "1"});
+    env.logins.stored.push_back({PasswordVault::service(uuid(2)), "b", std::nullopt, "", "2"});
+    env.logins.stored.push_back({PasswordVault::service(uuid(1)), "a", std::nullopt, "", "kept"});
     makeDirectory(env.dataDirectory() / "Extensions" / id(2) / "abc", 0700);
     app->runtime(uuid(2));
     SavedWindow both;
@@ -123,7 +123,8 @@ TEST_F(Deletion, RemovesTheProfileAndEverythingItLeftBehind) {
     EXPECT_EQ(journal(), "[]");
     EXPECT_EQ(permissionsOf(env.dataDirectory() / "pending-profile-deletions.json"),
               std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
-    EXPECT_EQ(env.keychain.items.size(), 1u);
+    ASSERT_EQ(env.logins.stored.size(), 1u);
+    EXPECT_EQ(env.logins.stored[0].data, "kept");
     EXPECT_FALSE(std::filesystem::exists(env.dataDirectory() / "Extensions" / id(2)));
     EXPECT_EQ(env.dataStores.removed, std::vector<Uuid>{uuid(2)});
     EXPECT_EQ(archive->attempts, 1);

@@ -76,8 +76,8 @@ TEST(StartUp, ADeletionLeftUnfinishedIsFinishedAfterTheSessionStopsNamingTheProf
     launch.writeJournal("[\"" + id(2) + "\"]");
     launch.writeSession(snapshot(2, profile(id(1), "home") + "," + profile(id(2), "gone"), id(1)));
     makeDirectory(launch.env.dataDirectory() / "Extensions" / id(2), 0700);
-    launch.env.keychain.items[{PasswordVault::service(uuid(2)), "someone"}] = "secret";
-    launch.env.keychain.items[{PasswordVault::service(uuid(1)), "someone"}] = "kept";
+    launch.env.logins.stored.push_back({PasswordVault::service(uuid(2)), "someone", std::nullopt, "", "secret"});
+    launch.env.logins.stored.push_back({PasswordVault::service(uuid(1)), "someone", std::nullopt, "", "kept"});
 
     auto app = launch.start();
     EXPECT_EQ(app->profiles->size(), 1u);
@@ -86,7 +86,8 @@ TEST(StartUp, ADeletionLeftUnfinishedIsFinishedAfterTheSessionStopsNamingTheProf
     EXPECT_EQ(launch.sessionText().find(id(2)), std::string::npos);
     EXPECT_TRUE(app->pendingProfileDeletions().empty());
     EXPECT_EQ(readFile(launch.env.dataDirectory() / "pending-profile-deletions.json"), "[]");
-    EXPECT_EQ(launch.env.keychain.items.size(), 1u);
+    ASSERT_EQ(launch.env.logins.stored.size(), 1u);
+    EXPECT_EQ(launch.env.logins.stored[0].data, "kept");
     EXPECT_FALSE(std::filesystem::exists(launch.env.dataDirectory() / "Extensions" / id(2)));
     EXPECT_EQ(launch.env.dataStores.removed, std::vector<Uuid>{uuid(2)});
     EXPECT_EQ(launch.env.dataStores.dataRemoved, std::vector<Uuid>{uuid(2)});

@@ -6,7 +6,7 @@
 #include "core/passwords/LoginChecks.h"
 
 namespace mirl {
-namespace {
+namespace login_check_tests {
 
 TEST(LoginChecks, WebsitesBecomeTheOneOriginTheyAreStoredUnder) {
     struct Case {
@@ -118,5 +118,5 @@ TEST(LoginChecks, TheAccountJoinsOriginAndUsernameWithALineFeed) {
     EXPECT_EQ(loginAccount("https://example.com", "alice"), "https://example.com\nalice");
 }
 
-}  // namespace
+}  // namespace login_check_tests
 }  // namespace mirl

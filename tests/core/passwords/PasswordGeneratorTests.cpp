@@ -9,7 +9,7 @@
 #include "core/passwords/PasswordGenerator.h"
 
 namespace mirl {
-namespace {
+namespace generator_tests {
 
 // Hands out the given bytes, then fails.
 class ScriptedSource : public RandomSource {
@@ -111,5 +111,5 @@ TEST(PasswordGenerator, TheClassesComeFirstAndTheShuffleMovesThem) {
     EXPECT_TRUE(source.bytes.empty());
 }
 
-}  // namespace
+}  // namespace generator_tests
 }  // namespace mirl

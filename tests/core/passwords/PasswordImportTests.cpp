@@ -10,7 +10,7 @@
 #include "support/TempDir.h"
 
 namespace mirl {
-namespace {
+namespace import_tests {
 
 using Kind = PasswordImportError::Kind;
 using Rows = std::vector<std::vector<std::string>>;
@@ -272,5 +272,5 @@ TEST(PasswordImport, EntriesAreSortedByOriginThenUsernameInCodePointOrder) {
                                              "https://b.example\nzed"}));
 }
 
-}  // namespace
+}  // namespace import_tests
 }  // namespace mirl

@@ -4,6 +4,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/passwords/PasswordVault.h"
 #include "platform/SecretKeychain.h"
+#include "platform/SecretLoginKeyring.h"
 #include "support/TestEnvironment.h"
 
 using namespace mirl;
@@ -12,16 +13,25 @@ using namespace mirl;
 TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOthers) {
     test::TestEnvironment env;
     SecretKeychain keychain;
+    SecretLoginKeyring logins;
     BrowserApplication app(
-        BrowserEnvironment{env.mainQueue, env.clock, env.background, keychain, env.defaults, env.dataStores,
+        BrowserEnvironment{env.mainQueue, env.clock, env.background, keychain, logins, env.defaults, env.dataStores,
                            env.pages, env.topLevelDomains, env.desktop,
                            AppPaths(env.home / "data", env.home / "cache", env.home / "config")});
     env.settle();
     auto gone = app.profiles.get()[0].id;
     auto kept = app.profiles.get()[1].id;
-    keychain.save(PasswordVault::service(gone), "alice@example.com", "one");
-    keychain.save(PasswordVault::service(gone), "bob@example.com", "two");
-    keychain.save(PasswordVault::service(kept), "alice@example.com", "stays");
+    auto save = [&](const Uuid& profile, const std::string& username, const std::string& password) {
+        PasswordOffer login;
+        login.profileID = profile;
+        login.origin = "https://example.com";
+        login.username = username;
+        login.password = password;
+        PasswordVault::write(logins, login, false);
+    };
+    save(gone, "alice@example.com", "one");
+    save(gone, "bob@example.com", "two");
+    save(kept, "alice@example.com", "stays");
 
     std::optional<std::string> failure;
     bool finished = false;
@@ -37,8 +47,8 @@ TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOther
     env.settle();
     ASSERT_TRUE(finished);
     EXPECT_FALSE(failure) << *failure;
-    EXPECT_TRUE(keychain.accounts(PasswordVault::service(gone)).empty());
-    EXPECT_EQ(keychain.read(PasswordVault::service(kept), "alice@example.com"), "stays");
+    EXPECT_TRUE(logins.items(PasswordVault::service(gone)).empty());
+    EXPECT_EQ(PasswordVault::readSecret(logins, kept, "https://example.com", "alice@example.com").password, "stays");
     EXPECT_EQ(readFile(env.dataDirectory() / "pending-profile-deletions.json"), "[]");
-    keychain.removeAll(PasswordVault::service(kept));
+    logins.removeAll(PasswordVault::service(kept));
 }
