@@ -47,7 +47,20 @@ constexpr const char* unavailable =
 
 }  // namespace
 
-void PolkitOwnerAuthentication::evaluate(const std::string& reason, std::shared_ptr<AuthenticationContext> context,
+const char* PolkitOwnerAuthentication::actionID(Purpose purpose) {
+    switch (purpose) {
+        case Purpose::savePassword:
+            return "app.quorvel.mirl.save-password";
+        case Purpose::fillPassword:
+            return "app.quorvel.mirl.fill-password";
+        case Purpose::unlockPasswords:
+            return "app.quorvel.mirl.unlock-passwords";
+    }
+    return "app.quorvel.mirl.save-password";
+}
+
+void PolkitOwnerAuthentication::evaluate(Purpose purpose, const std::string& reason,
+                                         std::shared_ptr<AuthenticationContext> context,
                                          std::function<void(Result)> done) {
     auto check = std::make_shared<Check>();
     check->done = std::move(done);
@@ -77,7 +90,7 @@ void PolkitOwnerAuthentication::evaluate(const std::string& reason, std::shared_
     g_variant_builder_init(&details, G_VARIANT_TYPE("a{ss}"));
     g_variant_builder_add(&details, "{ss}", "polkit.message", reason.c_str());
     // 1: the agent may ask the user.
-    GVariant* parameters = g_variant_new("((sa{sv})sa{ss}us)", "unix-process", &subject, actionID, &details, 1u,
+    GVariant* parameters = g_variant_new("((sa{sv})sa{ss}us)", "unix-process", &subject, actionID(purpose), &details, 1u,
                                          check->cancellationID.c_str());
     startAsyncCall(
         [&](GAsyncReadyCallback ready, gpointer data) {

@@ -12,9 +12,10 @@ namespace mirl {
 // comes with the program). Where no authority or agent answers, the check fails and says why.
 class PolkitOwnerAuthentication : public OwnerAuthentication {
 public:
-    static constexpr const char* actionID = "app.quorvel.mirl.save-password";
+    // The polkit action of each purpose, declared in the program's policy file.
+    static const char* actionID(Purpose purpose);
 
-    void evaluate(const std::string& reason, std::shared_ptr<AuthenticationContext> context,
+    void evaluate(Purpose purpose, const std::string& reason, std::shared_ptr<AuthenticationContext> context,
                   std::function<void(Result)> done) override;
 };
 

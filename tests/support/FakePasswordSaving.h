@@ -52,11 +52,13 @@ public:
 class HeldOwnerCheck : public OwnerAuthentication {
 public:
     std::vector<std::string> reasons;
+    std::vector<Purpose> purposes;
     std::shared_ptr<AuthenticationContext> context;
     std::function<void(Result)> pending;
 
-    void evaluate(const std::string& reason, std::shared_ptr<AuthenticationContext> check,
+    void evaluate(Purpose purpose, const std::string& reason, std::shared_ptr<AuthenticationContext> check,
                   std::function<void(Result)> done) override {
+        purposes.push_back(purpose);
         reasons.push_back(reason);
         context = check;
         pending = std::move(done);

@@ -106,7 +106,7 @@ void PasswordManager::unlock(std::function<void(bool)> done) {
     auto context = std::make_shared<AuthenticationContext>();
     context_ = context;
     services_.owner.evaluate(
-        "unlock your mirl passwords", context,
+        OwnerAuthentication::Purpose::unlockPasswords, "unlock your mirl passwords", context,
         lifetime_.guard([token, done](PasswordManager& self, OwnerAuthentication::Result result) {
             if (self.generation_ != token || self.privateMode_) return done(false);
             self.context_.reset();

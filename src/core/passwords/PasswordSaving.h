@@ -56,11 +56,13 @@ public:
         Outcome outcome = Outcome::failed;
         std::string message;
     };
+    // What the check allows; each has its own action, so the system asks with its own words.
+    enum class Purpose { savePassword, fillPassword, unlockPasswords };
 
     virtual ~OwnerAuthentication() = default;
     // Asks with `reason`; invalidating `context` calls the check off. Answers once, on the main
     // thread, also when called off.
-    virtual void evaluate(const std::string& reason, std::shared_ptr<AuthenticationContext> context,
+    virtual void evaluate(Purpose purpose, const std::string& reason, std::shared_ptr<AuthenticationContext> context,
                           std::function<void(Result)> done) = 0;
 };
 

@@ -68,7 +68,7 @@ void PasswordSavePrompt::save() {
     auto context = std::make_shared<AuthenticationContext>();
     authentication_ = context;
     owner_.evaluate(
-        "save a password in mirl", context,
+        OwnerAuthentication::Purpose::savePassword, "save a password in mirl", context,
         [this, alive = lifetime_.weak(), context](OwnerAuthentication::Result result) {
             if (!Lifetime<PasswordSavePrompt>::get(alive) || authentication_ != context) return;
             if (result.outcome == OwnerAuthentication::Outcome::failed) {

@@ -135,6 +135,7 @@ TEST_F(PasswordManagerTest, UnlockingAsksOnceAndAnswersByTheOwnersCheck) {
         // A second request while the first waits starts no second check.
         manager->unlock([&](bool unlocked) { results.push_back(unlocked); });
         EXPECT_EQ(owner.reasons, std::vector<std::string>{"unlock your mirl passwords"});
+        EXPECT_EQ(owner.purposes.back(), OwnerAuthentication::Purpose::unlockPasswords);
         owner.answer(c.outcome);
         settle();
         EXPECT_EQ(results, (std::vector<bool>{false, c.unlocked}));

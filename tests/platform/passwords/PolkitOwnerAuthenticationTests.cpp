@@ -2,7 +2,10 @@
 
 #include <glib.h>
 
+#include <fstream>
+#include <iterator>
 #include <optional>
+#include <string>
 
 #include "core/passwords/AuthenticationContext.h"
 #include "platform/PolkitOwnerAuthentication.h"
@@ -22,7 +25,7 @@ namespace {
 TEST(PolkitOwnerAuthentication, WithoutAnAgentToAskTheCheckFailsAndSaysWhy) {
     PolkitOwnerAuthentication owner;
     std::optional<OwnerAuthentication::Result> result;
-    owner.evaluate("save a password in mirl", std::make_shared<AuthenticationContext>(),
+    owner.evaluate(OwnerAuthentication::Purpose::savePassword, "save a password in mirl", std::make_shared<AuthenticationContext>(),
                    [&](OwnerAuthentication::Result answer) { result = answer; });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return result.has_value(); }, 60));
     // No test session runs an authentication agent: nobody can have said yes.
@@ -36,7 +39,7 @@ TEST(PolkitOwnerAuthentication, ACheckCalledOffAnswersCancelledOnce) {
     int answers = 0;
     std::optional<OwnerAuthentication::Result> result;
     context->invalidate();
-    owner.evaluate("save a password in mirl", context, [&](OwnerAuthentication::Result answer) {
+    owner.evaluate(OwnerAuthentication::Purpose::savePassword, "save a password in mirl", context, [&](OwnerAuthentication::Result answer) {
         ++answers;
         result = answer;
     });
@@ -45,7 +48,7 @@ TEST(PolkitOwnerAuthentication, ACheckCalledOffAnswersCancelledOnce) {
 
     auto running = std::make_shared<AuthenticationContext>();
     std::optional<OwnerAuthentication::Result> second;
-    owner.evaluate("save a password in mirl", running, [&](OwnerAuthentication::Result answer) {
+    owner.evaluate(OwnerAuthentication::Purpose::savePassword, "save a password in mirl", running, [&](OwnerAuthentication::Result answer) {
         ++answers;
         second = answer;
     });
@@ -55,6 +58,26 @@ TEST(PolkitOwnerAuthentication, ACheckCalledOffAnswersCancelledOnce) {
         EXPECT_EQ(second->outcome, OwnerAuthentication::Outcome::cancelled);
     }
     EXPECT_EQ(answers, 2);
+}
+
+TEST(PolkitOwnerAuthentication, EachPurposeAsksForItsOwnActionAndNeverKeepsTheApproval) {
+    std::ifstream file(std::string(MIRL_TESTS_DIR) + "/../resources/polkit/app.quorvel.mirl.policy");
+    std::string policy((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(policy.empty());
+    // The approval's lifetime is the program's own: polkit must ask every time.
+    EXPECT_EQ(policy.find("_keep"), std::string::npos);
+    const struct {
+        OwnerAuthentication::Purpose purpose;
+        const char* action;
+    } cases[] = {
+        {OwnerAuthentication::Purpose::savePassword, "app.quorvel.mirl.save-password"},
+        {OwnerAuthentication::Purpose::fillPassword, "app.quorvel.mirl.fill-password"},
+        {OwnerAuthentication::Purpose::unlockPasswords, "app.quorvel.mirl.unlock-passwords"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(PolkitOwnerAuthentication::actionID(c.purpose), c.action);
+        EXPECT_NE(policy.find(std::string("<action id=\"") + c.action + "\">"), std::string::npos) << c.action;
+    }
 }
 
 }  // namespace
