@@ -1,6 +1,7 @@
 #include "core/sidebar/ProfileSwitchMotion.h"
 
 #include "core/profiles/ProfileTint.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
