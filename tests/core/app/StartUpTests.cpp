@@ -99,19 +99,19 @@ TEST(StartUp, ACleanupThatFailsIsReportedAndTriedAgainAtTheNextLaunch) {
     Launch launch;
     launch.writeJournal("[\"" + id(2) + "\"]");
     launch.writeSession(snapshot(2, profile(id(1), "home"), id(1)));
-    launch.env.keychain.failing = true;
+    launch.env.logins.failing = true;
     auto app = launch.start();
     launch.env.settle();
     ASSERT_TRUE(app->error.get());
     EXPECT_EQ(*app->error.get(),
-              "Profile data cleanup is pending: the keychain couldn’t remove items: test failure");
+              "Profile data cleanup is pending: the login keyring couldn’t answer: test failure");
     EXPECT_TRUE(app->ready.get());
     EXPECT_TRUE(app->resourceMonitor());
     EXPECT_EQ(readPendingProfileDeletions(launch.env.dataDirectory() / "pending-profile-deletions.json"),
               std::set<Uuid>{uuid(2)});
 
     app.reset();
-    launch.env.keychain.failing = false;
+    launch.env.logins.failing = false;
     auto next = launch.start();
     launch.env.settle();
     EXPECT_FALSE(next->error.get());
