@@ -37,6 +37,7 @@
 #include "platform/GioExternalApplications.h"
 #include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
+#include "platform/PolkitOwnerAuthentication.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SecretLoginKeyring.h"
 #include "platform/SystemClock.h"
@@ -106,6 +107,7 @@ int main(int argc, char* argv[]) {
     background.run([] { mirl::loadCalendarData(mirl::HistoryCalendar::current()); });
     mirl::SecretKeychain keychain;
     mirl::SecretLoginKeyring logins;
+    mirl::PolkitOwnerAuthentication owner;
     mirl::FileUserDefaults defaults(paths.configDirectory() / "defaults.json");
     if (defaults.loadError()) mirl::printError(std::cerr, *defaults.loadError());
     mirl::WebKitDataStores dataStores(paths.dataDirectory(), paths.cachesDirectory());
@@ -125,7 +127,7 @@ int main(int argc, char* argv[]) {
     // The launch goes on while a large session is read; its windows wait for it.
     options.readsSessionInBackground = true;
     auto model = std::make_unique<mirl::BrowserApplication>(
-        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, logins, defaults, dataStores, pages,
+        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, logins, owner, defaults, dataStores, pages,
                                  topLevelDomains, desktop, paths},
         std::move(options));
     auto coordinator = std::make_unique<mirl::GtkWindowCoordinator>(app, *model);

@@ -4,6 +4,7 @@
 #include "core/base/Desktop.h"
 #include "core/network/TopLevelDomains.h"
 #include "support/FakeWebPage.h"
+#include "support/FakePasswordSaving.h"
 #include "support/FakeWebsiteDataStores.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
@@ -23,6 +24,8 @@ struct TestEnvironment {
     ManualBackgroundQueue background;
     MemoryKeychain keychain;
     MemoryLoginKeyring logins;
+    // Answered by the test.
+    HeldOwnerCheck owner;
     MemoryUserDefaults defaults;
     FakeWebsiteDataStores dataStores;
     FakePageFactory pages;
@@ -34,9 +37,9 @@ struct TestEnvironment {
     }};
 
     BrowserEnvironment environment() {
-        return BrowserEnvironment{mainQueue, clock,           background, keychain, logins,
-                                  defaults,  dataStores,      pages,      topLevelDomains,
-                                  desktop,   AppPaths(home / "data", home / "cache", home / "config")};
+        return BrowserEnvironment{mainQueue,  clock,           background, keychain,
+                                  logins,     owner,           defaults,   dataStores,
+                                  pages,      topLevelDomains, desktop,    AppPaths(home / "data", home / "cache", home / "config")};
     }
     std::filesystem::path dataDirectory() const { return home / "data" / "mirl"; }
 

@@ -17,6 +17,7 @@
 #include "support/MainLoop.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/MemoryKeychain.h"
+#include "support/FakePasswordSaving.h"
 #include "support/MemoryLoginKeyring.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
@@ -34,7 +35,7 @@ namespace mirl::test {
 template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue>
 struct WebApplication {
     WebApplication()
-        : app(BrowserEnvironment{queue, clock, background, keychain, logins, defaults, stores, pages, domains, desktop,
+        : app(BrowserEnvironment{queue, clock, background, keychain, logins, owner, defaults, stores, pages, domains, desktop,
                                  AppPaths(folder / "data", folder / "cache", folder / "config")}) {
         app.onboardingVisible = false;
         profileID = app.profiles.get()[0].id;
@@ -46,6 +47,7 @@ struct WebApplication {
     Background background;
     MemoryKeychain keychain;
     MemoryLoginKeyring logins;
+    HeldOwnerCheck owner;
     MemoryUserDefaults defaults;
     WebKitDataStores stores{folder / "data" / "mirl", folder / "cache"};
     WebKitPageFactory pages;

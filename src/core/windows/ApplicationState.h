@@ -30,6 +30,8 @@ class PageSheetPresenter;
 class Keychain;
 class LoginKeyring;
 class MainQueue;
+class OwnerAuthentication;
+class PasswordVault;
 class ProfileRuntime;
 class TabPreviewCache;
 class TopLevelDomains;
@@ -49,6 +51,9 @@ struct BrowserEnvironment {
     Keychain& keychain;
     // The saved logins of every profile.
     LoginKeyring& logins;
+    // Asks whether the person at the computer is its owner, before saved passwords are shown,
+    // saved or filled.
+    OwnerAuthentication& owner;
     UserDefaults& defaults;
     WebsiteDataStores& dataStores;
     // Makes the pages of the tabs.
@@ -129,6 +134,8 @@ public:
     virtual const std::vector<PopularSite>& popularSites() const = 0;
     // Pages' notifications on the desktop; none where there is no such service.
     virtual WebNotifications* webNotifications() { return nullptr; }
+    // The saved logins of the profiles; none in a model without them.
+    virtual PasswordVault* passwordVault() { return nullptr; }
     // The content blocker's compiled rule lists; none where there is no blocker.
     virtual std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const { return {}; }
 };

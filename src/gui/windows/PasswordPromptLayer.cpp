@@ -8,24 +8,6 @@
 
 namespace mirl {
 
-namespace {
-
-std::optional<PasswordPromptLayer::Services>& installedServices() {
-    static std::optional<PasswordPromptLayer::Services> services;
-    return services;
-}
-
-}  // namespace
-
-void PasswordPromptLayer::setServices(std::optional<Services> services) {
-    if (services && (!services->vault || !services->owner)) services.reset();
-    installedServices() = services;
-}
-
-std::optional<PasswordPromptLayer::Services> PasswordPromptLayer::services() {
-    return installedServices();
-}
-
 PasswordPromptLayer::PasswordPromptLayer(BrowserWindowState& state, PasswordSaving& vault,
                                          OwnerAuthentication& owner)
     : state_(state), vault_(vault), owner_(owner) {

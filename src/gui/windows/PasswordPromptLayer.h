@@ -23,14 +23,6 @@ public:
 
     PasswordPromptCard* card() const { return card_.get(); }
 
-    // The saved logins and the owner's check that windows made from now on use; without them
-    // (until the application has them) windows show no prompt.
-    struct Services {
-        PasswordSaving* vault = nullptr;
-        OwnerAuthentication* owner = nullptr;
-    };
-    static void setServices(std::optional<Services> services);
-    static std::optional<Services> services();
     // Follows the window's pending offer.
     void update();
 

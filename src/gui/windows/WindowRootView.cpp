@@ -18,6 +18,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
+#include "core/passwords/PasswordVault.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowProfileTint.h"
@@ -54,8 +55,9 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     surface_->set_parent(*this);
     viewport_->set_parent(*this);
     toast_->set_parent(*this);
-    if (auto services = PasswordPromptLayer::services()) {
-        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state, *services->vault, *services->owner);
+    // The save prompt stores through the application's vault, after the owner's check.
+    if (auto* vault = state.application.passwordVault()) {
+        passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state, *vault, state.application.environment().owner);
         passwordPrompt_->set_parent(*this);
     }
     hoverStrip_.set_size_request(8, -1);

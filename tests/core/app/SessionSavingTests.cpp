@@ -158,7 +158,7 @@ TEST(SavingOnThreads, SavesReachTheFileInTheOrderTheyWereAskedFor) {
     test::ThreadPoolQueue pool;
     auto& env = launch.env;
     auto app = std::make_unique<BrowserApplication>(
-        BrowserEnvironment{env.mainQueue, env.clock, pool, env.keychain, env.logins, env.defaults, env.dataStores,
+        BrowserEnvironment{env.mainQueue, env.clock, pool, env.keychain, env.logins, env.owner, env.defaults, env.dataStores,
                            env.pages, env.topLevelDomains, env.desktop, env.environment().paths},
         BrowserApplication::Options{});
     std::mutex lock;

@@ -15,7 +15,7 @@ TEST(ProfileDeletionKeychain, DeletingAProfileRemovesItsSavedPasswordsAndNoOther
     SecretKeychain keychain;
     SecretLoginKeyring logins;
     BrowserApplication app(
-        BrowserEnvironment{env.mainQueue, env.clock, env.background, keychain, logins, env.defaults, env.dataStores,
+        BrowserEnvironment{env.mainQueue, env.clock, env.background, keychain, logins, env.owner, env.defaults, env.dataStores,
                            env.pages, env.topLevelDomains, env.desktop,
                            AppPaths(env.home / "data", env.home / "cache", env.home / "config")});
     env.settle();

@@ -42,7 +42,7 @@ protected:
         app.saveAllNow();
         background.runAll();
         auto again = std::make_unique<BrowserApplication>(
-            BrowserEnvironment{queue, clock, background, keychain, logins, defaults, stores, pages, domains, desktop,
+            BrowserEnvironment{queue, clock, background, keychain, logins, owner, defaults, stores, pages, domains, desktop,
                                AppPaths(folder / "data", folder / "cache", folder / "config")});
         again->onboardingVisible = false;
         return again;
