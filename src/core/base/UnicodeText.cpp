@@ -190,6 +190,12 @@ std::string lowercased(std::string_view text) {
     return utf8(value);
 }
 
+std::string uppercased(std::string_view text) {
+    icu::UnicodeString value = unicode(text);
+    value.toUpper(icu::Locale::getRoot());
+    return utf8(value);
+}
+
 std::string composed(std::string_view text) {
     if (isAscii(text)) return std::string(text);
     if (std::string out; isValidUtf8(text) && normalizedUtf8(nfc(), text, out)) return out;

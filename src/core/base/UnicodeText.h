@@ -12,6 +12,8 @@ namespace mirl {
 
 // The standard, locale-independent lower-case mapping ("İ" becomes "i̇", "ΣΑΣ" "σας").
 std::string lowercased(std::string_view text);
+// The full, locale-independent upper-case mapping ("ß" becomes "SS").
+std::string uppercased(std::string_view text);
 // Canonical composition (NFC).
 std::string composed(std::string_view text);
 // Case- and diacritic-insensitive folding: canonical decomposition, combining marks removed,

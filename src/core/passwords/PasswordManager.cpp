@@ -330,6 +330,20 @@ void PasswordManager::remove(const PasswordEntry& entry) {
                            }));
 }
 
+void PasswordManager::select(const PasswordEntry& entry) {
+    hideRevealed();
+    selectedID = entry.account;
+}
+
+void PasswordManager::chooseCSV() {
+    if (!usable() || busy.get() || !services_.chooseCSVFile) return;
+    const Uuid token = generation_;
+    services_.chooseCSVFile(lifetime_.guard([token](PasswordManager& self, const std::filesystem::path& path) {
+        if (self.generation_ != token || !self.unlocked.get()) return;
+        self.reviewCSV(path);
+    }));
+}
+
 void PasswordManager::reviewCSV(const std::filesystem::path& path) {
     if (!usable() || busy.get()) return;
     const Uuid token = generation_;

@@ -65,6 +65,9 @@ public:
         ConcealedCopy* clipboard = nullptr;
         // Whether a mirl window is active; none counts as always.
         std::function<bool()> applicationIsActive;
+        // Asks the user for a CSV file and hands on the chosen one (never for a cancelled
+        // choice); none: nothing can be chosen.
+        std::function<void(std::function<void(const std::filesystem::path&)>)> chooseCSVFile;
     };
 
     static constexpr std::chrono::seconds sessionLifetime{300};
@@ -111,6 +114,8 @@ public:
     // Rows of `review` whose account is saved already.
     int existingImportCount() const;
 
+    // Selects the entry's login, hiding a shown password (also the entry's own).
+    void select(const PasswordEntry& entry);
     void toggleReveal(const PasswordEntry& entry);
     void copyPassword(const PasswordEntry& entry);
     // Opens a draft of the entry, or of a new login.
@@ -118,6 +123,9 @@ public:
     void save();
     void remove(const PasswordEntry& entry);
 
+    // Asks for a CSV file to review, while unlocked and not busy; a choice that comes after a
+    // lock is dropped.
+    void chooseCSV();
     // Reads and reviews the file on a worker; the outcome arrives in `review` or `error`.
     void reviewCSV(const std::filesystem::path& path);
     // Saves every reviewed login, over saved ones when `replacing`; the outcome arrives in

@@ -8,6 +8,7 @@
 #include "core/ui/AboutVersion.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/AppIcon.h"
+#include "gui/passwords/PasswordSettingsView.h"
 #include "gui/search/ExternalAppLinksSection.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/KitStyles.h"
@@ -132,6 +133,11 @@ SettingsWindow::SettingsWindow() {
         [this](guint key, guint, Gdk::ModifierType state) {
             const auto held = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
                                        Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::SUPER_MASK);
+            // Ctrl+9 reaches the passwords section.
+            if ((key == GDK_KEY_9 || key == GDK_KEY_KP_9) && held == Gdk::ModifierType::CONTROL_MASK && state_) {
+                showSection(*state_, "passwords");
+                return true;
+            }
             if (key != GDK_KEY_Escape || held != Gdk::ModifierType{}) return false;
             close();
             return true;
@@ -142,15 +148,40 @@ SettingsWindow::SettingsWindow() {
 
 SettingsWindow::~SettingsWindow() {
     if (appLinks_) column_.remove(*appLinks_);
+    if (passwords_) {
+        passwordsScroller_.unset_child();
+        column_.remove(passwordsScroller_);
+    }
 }
 
 void SettingsWindow::showSection(BrowserWindowState& state, const std::string& section) {
+    state_ = &state;
     section_ = section;
     detail_.set_text(section + " · " + state.selectedProfileRecord().name);
     setHelpText(detail_, "settings section " + section);
     if (appLinks_) {
         column_.remove(*appLinks_);
         appLinks_.reset();
+    }
+    if (passwords_) {
+        passwordsScroller_.unset_child();
+        column_.remove(passwordsScroller_);
+        passwords_.reset();
+    }
+    if (section == "passwords") {
+        if (auto services = PasswordSettingsView::servicesOf(state)) {
+            passwords_ = std::make_unique<PasswordSettingsView>(state, std::move(*services));
+            passwords_->set_margin_start(48);
+            passwords_->set_margin_end(48);
+            passwords_->set_margin_bottom(16);
+            // The pane is taller than the window's room under the heading: it scrolls.
+            passwordsScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+            passwordsScroller_.set_propagate_natural_height(true);
+            passwordsScroller_.set_max_content_height(settingsHeight - 110);
+            passwordsScroller_.set_margin_top(16);
+            passwordsScroller_.set_child(*passwords_);
+            column_.append(passwordsScroller_);
+        }
     }
     if (section == "websites") {
         appLinks_ = std::make_unique<ExternalAppLinksSection>(state);

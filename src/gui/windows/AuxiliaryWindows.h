@@ -5,6 +5,7 @@
 #include <gtkmm/headerbar.h>
 #include <gtkmm/image.h>
 #include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
 #include <gtkmm/window.h>
 
 #include <functional>
@@ -17,6 +18,7 @@ namespace mirl {
 
 class BrowserWindowState;
 class ExternalAppLinksSection;
+class PasswordSettingsView;
 
 // Gives a widget its help text: the accessible label that tests and assistive tools find it
 // by, also shown as its tooltip.
@@ -50,7 +52,8 @@ private:
 
 // The settings window: one fixed size, showing the settings of one browser window at a
 // section. It names the section it was opened at; of the panes, the websites section shows
-// the applications that links open.
+// the applications that links open and the passwords section (also reached by Ctrl+9) the saved
+// passwords.
 class SettingsWindow final : public Gtk::Window {
 public:
     SettingsWindow();
@@ -61,6 +64,8 @@ public:
     const std::string& section() const { return section_; }
     // The applications' section while the websites section shows; none otherwise.
     ExternalAppLinksSection* appLinks() { return appLinks_.get(); }
+    // The passwords pane while the passwords section shows; none otherwise.
+    PasswordSettingsView* passwords() { return passwords_.get(); }
 
 private:
     std::string section_;
@@ -68,6 +73,9 @@ private:
     Gtk::Label heading_;
     Gtk::Label detail_;
     std::unique_ptr<ExternalAppLinksSection> appLinks_;
+    std::unique_ptr<PasswordSettingsView> passwords_;
+    Gtk::ScrolledWindow passwordsScroller_;
+    BrowserWindowState* state_ = nullptr;
 };
 
 }  // namespace mirl

@@ -500,6 +500,52 @@ TEST_F(PasswordImportFlowTest, AReviewedExportImportsSkippingOrReplacingSavedAcc
     }
 }
 
+TEST_F(PasswordImportFlowTest, AChosenFileIsReviewedOnlyWhileTheSameUnlockLasts) {
+    std::function<void(const std::filesystem::path&)> pending;
+    int asked = 0;
+    auto services = PasswordManager::Services{vault, owner, mainQueue, background, &copies, [this] { return active; }};
+    services.chooseCSVFile = [&](std::function<void(const std::filesystem::path&)> chosen) {
+        ++asked;
+        pending = std::move(chosen);
+    };
+    manager = std::make_unique<PasswordManager>(std::move(services), profile, false);
+    // Locked: nothing is asked.
+    manager->chooseCSV();
+    EXPECT_EQ(asked, 0);
+    unlock();
+    manager->chooseCSV();
+    ASSERT_EQ(asked, 1);
+    pending(write(fiveAccounts()));
+    settle();
+    ASSERT_TRUE(manager->review.get());
+    EXPECT_EQ(manager->review.get()->entries.size(), 5u);
+
+    // A choice that comes back after a lock reviews nothing, also once unlocked again.
+    manager->review = std::nullopt;
+    manager->chooseCSV();
+    ASSERT_EQ(asked, 2);
+    manager->lock();
+    unlock();
+    pending(write(fiveAccounts()));
+    settle();
+    EXPECT_FALSE(manager->review.get());
+    EXPECT_FALSE(manager->busy.get());
+}
+
+TEST_F(PasswordManagerTest, SelectingALoginHidesAShownPasswordAndItsTimer) {
+    store(login("https://example.com", "alice", "first"));
+    unlock();
+    auto alice = entry("https://example.com\nalice");
+    manager->select(alice);
+    EXPECT_EQ(manager->selectedID.get(), alice.account);
+    manager->toggleReveal(alice);
+    settle();
+    ASSERT_EQ(manager->revealed.get(), "first");
+    manager->select(alice);
+    EXPECT_FALSE(manager->revealed.get());
+    EXPECT_EQ(mainQueue.pendingCount(), 1u) << "only the session's end waits";
+}
+
 TEST_F(PasswordImportFlowTest, FailedWritesAreCountedAndTheWalkGoesOn) {
     unlock();
     manager->reviewCSV(write(fiveAccounts()));

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "core/passwords/PasswordManager.h"
+#include "core/passwords/PasswordPresentation.h"
+
+namespace mirl::test {
+namespace {
+
+TEST(PasswordPresentation, TheSiteMarkShowsTheFirstCharacterUpperCased) {
+    struct Case {
+        const char* title;
+        const char* letter;
+    };
+    const Case cases[] = {
+        {"", ""},
+        {"example.com", "E"},
+        {"Ärzte", "Ä"},
+        {"ßtraße", "SS"},
+        // One user-perceived character, not its first code point or byte.
+        {"e\u0301cole", "E\u0301"},
+        {"👩‍💻 work", "👩‍💻"},
+        {"1password", "1"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(passwordSiteMarkLetter(c.title), c.letter) << c.title;
+}
+
+TEST(PasswordPresentation, ThePanelShowsTheNoticeOrTheListByTheManagersState) {
+    struct Case {
+        bool unlocked, privateMode, hasEntries;
+        PasswordPanelMode mode;
+    };
+    const Case cases[] = {
+        {false, true, false, PasswordPanelMode::privateNotice},
+        {false, false, false, PasswordPanelMode::locked},
+        {false, false, true, PasswordPanelMode::locked},
+        {true, false, false, PasswordPanelMode::empty},
+        {true, false, true, PasswordPanelMode::list},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(passwordPanelMode(c.unlocked, c.privateMode, c.hasEntries), c.mode)
+            << c.unlocked << c.privateMode << c.hasEntries;
+}
+
+TEST(PasswordPresentation, TheDetailShowsTheSelectedLoginOnlyWhileTheSearchListsIt) {
+    PasswordEntry a{"https://a.example\nann", "https://a.example", "ann", ""};
+    PasswordEntry b{"https://b.example\nbob", "https://b.example", "bob", "B"};
+    EXPECT_EQ(detailedPasswordEntry(a, {a, b}), a);
+    EXPECT_EQ(detailedPasswordEntry(a, {b}), std::nullopt);
+    EXPECT_EQ(detailedPasswordEntry(std::nullopt, {a, b}), std::nullopt);
+    // Listed under another title: the account decides.
+    PasswordEntry renamed = a;
+    renamed.title = "renamed";
+    EXPECT_EQ(detailedPasswordEntry(a, {renamed}), a);
+}
+
+TEST(PasswordPresentation, TheEditorSavesOnlyAValidDraftWhileUnlocked) {
+    PasswordDraft draft;
+    draft.website = "https://example.com";
+    draft.username = "ann";
+    draft.password = "secret";
+    EXPECT_EQ(passwordEditorTitle(draft), "add a password");
+    EXPECT_EQ(passwordEditorTitle(std::nullopt), "add a password");
+    PasswordDraft editing = draft;
+    editing.original = PasswordEntry{"https://example.com\nann", "https://example.com", "ann", ""};
+    EXPECT_EQ(passwordEditorTitle(editing), "edit password");
+
+    EXPECT_TRUE(canSavePasswordDraft(draft, true));
+    EXPECT_FALSE(canSavePasswordDraft(draft, false));
+    EXPECT_FALSE(canSavePasswordDraft(std::nullopt, true));
+
+    struct Case {
+        const char* what;
+        std::string PasswordDraft::*field;
+        std::string value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"http website", &PasswordDraft::website, "http://example.com", false},
+        {"no host", &PasswordDraft::website, "https://", false},
+        {"empty username", &PasswordDraft::username, "", false},
+        {"257-character username", &PasswordDraft::username, std::string(257, 'u'), false},
+        {"256-character username", &PasswordDraft::username, std::string(256, 'u'), true},
+        {"username with a tab", &PasswordDraft::username, "a\tb", false},
+        {"empty password", &PasswordDraft::password, "", false},
+        {"4097-byte password", &PasswordDraft::password, std::string(4097, 'p'), false},
+        {"4096-byte password", &PasswordDraft::password, std::string(4096, 'p'), true},
+        {"password with NUL", &PasswordDraft::password, std::string("a\0b", 3), false},
+        {"16385-byte notes", &PasswordDraft::notes, std::string(16385, 'n'), false},
+        {"16384-byte notes", &PasswordDraft::notes, std::string(16384, 'n'), true},
+        {"empty title", &PasswordDraft::title, "", true},
+    };
+    for (const auto& c : cases) {
+        PasswordDraft changed = draft;
+        changed.*c.field = c.value;
+        EXPECT_EQ(canSavePasswordDraft(changed, true), c.accepted) << c.what;
+    }
+}
+
+TEST(PasswordPresentation, TheImportCountsWhatItWouldWrite) {
+    struct Case {
+        int count, matching;
+        bool replacing;
+        int toImport;
+    };
+    const Case cases[] = {
+        {0, 0, false, 0}, {5, 0, false, 5}, {5, 2, false, 3}, {5, 2, true, 5}, {3, 3, false, 0}, {3, 3, true, 3},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(passwordsToImport(c.count, c.matching, c.replacing), c.toImport)
+            << c.count << " " << c.matching << " " << c.replacing;
+
+    EXPECT_FALSE(canImportPasswords(0, true, false));
+    EXPECT_TRUE(canImportPasswords(1, true, false));
+    EXPECT_FALSE(canImportPasswords(1, false, false));
+    EXPECT_FALSE(canImportPasswords(1, true, true));
+
+    EXPECT_EQ(importButtonTitle(0), "import 0 accounts");
+    EXPECT_EQ(replaceMatchingTitle(2), "replace 2 matching saved accounts");
+    EXPECT_EQ(replaceConfirmationMessage(2),
+              "This replaces 2 existing accounts’ passwords, titles and notes. It cannot be undone. Uncheck "
+              "replace to keep those accounts.");
+}
+
+TEST(PasswordPresentation, TheSummaryNamesOnlyCountsAboveZeroAndAlwaysThePasskeys) {
+    PasswordImportReview none;
+    EXPECT_EQ(importSummaryLines(none), std::vector<std::string>{"passkeys aren’t included in password exports."});
+    PasswordImportReview all;
+    all.skipped = 1;
+    all.duplicates = 2;
+    all.unsupportedCodes = 3;
+    all.conflicting = 4;
+    EXPECT_EQ(importSummaryLines(all), (std::vector<std::string>{
+                                           "1 invalid, insecure or conflicting accounts excluded",
+                                           "2 duplicate rows removed",
+                                           "3 verification codes excluded",
+                                           // The conflict sentence carries no number.
+                                           "conflicting copies of an account are excluded; resolve them in the "
+                                           "source CSV.",
+                                           "passkeys aren’t included in password exports.",
+                                       }));
+}
+
+TEST(PasswordPresentation, AReviewedRowWithoutTitleStandsForItsHostAndPort) {
+    ImportedPassword entry{"https://example.com:8443", "ann", "pw", "", ""};
+    EXPECT_EQ(importedPasswordMarkTitle(entry), "example.com:8443");
+    entry.title = "Bank";
+    EXPECT_EQ(importedPasswordMarkTitle(entry), "Bank");
+    EXPECT_EQ(deletePasswordMessage(PasswordEntry{"x", "https://example.com", "ann", ""}), "ann\nhttps://example.com");
+}
+
+}  // namespace
+}  // namespace mirl::test
