@@ -180,7 +180,12 @@ NavigationResponse navigationResponse(WebKitResponsePolicyDecision* decision) {
 }
 
 const char* worldName(ScriptWorld world) {
-    return world == ScriptWorld::client ? webprocess::scriptWorldName : nullptr;
+    switch (world) {
+        case ScriptWorld::client: return webprocess::scriptWorldName;
+        case ScriptWorld::credentials: return webprocess::credentialsWorldName;
+        case ScriptWorld::page: break;
+    }
+    return nullptr;
 }
 
 GVariant* variantOf(const JsonValue& value) {
@@ -591,9 +596,9 @@ void WebKitPage::addUserScript(const UserScript& script) {
                     ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
                     : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
     GLibHandle<WebKitUserScript, webkit_user_script_unref> made(
-        script.world == ScriptWorld::client
-            ? webkit_user_script_new_for_world(script.source.c_str(), frames, time,
-                                               webprocess::scriptWorldName, nullptr, nullptr)
+        worldName(script.world)
+            ? webkit_user_script_new_for_world(script.source.c_str(), frames, time, worldName(script.world), nullptr,
+                                               nullptr)
             : webkit_user_script_new(script.source.c_str(), frames, time, nullptr, nullptr));
     webkit_user_content_manager_add_script(webkit_web_view_get_user_content_manager(view()), made.get());
 }
@@ -983,8 +988,8 @@ void WebKitPage::onSettingsChanged(GObject*, GParamSpec*, gpointer data) {
 
 gboolean WebKitPage::onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
     const char* name = webkit_user_message_get_name(message);
-    if (g_strcmp0(name, webprocess::scriptMessage) != 0 && g_strcmp0(name, webprocess::formSubmission) != 0 &&
-        g_strcmp0(name, webprocess::frameCall) != 0)
+    if (g_strcmp0(name, webprocess::scriptMessage) != 0 && g_strcmp0(name, webprocess::credentialsMessage) != 0 &&
+        g_strcmp0(name, webprocess::formSubmission) != 0 && g_strcmp0(name, webprocess::frameCall) != 0)
         return FALSE;
     static_cast<WebKitPage*>(data)->receiveMessage(message);
     return TRUE;
@@ -994,7 +999,8 @@ void WebKitPage::receiveMessage(WebKitUserMessage* message) {
     const char* name = webkit_user_message_get_name(message);
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (!parameters) return;
-    if (g_strcmp0(name, webprocess::scriptMessage) == 0 &&
+    const bool credentials = g_strcmp0(name, webprocess::credentialsMessage) == 0;
+    if ((credentials || g_strcmp0(name, webprocess::scriptMessage) == 0) &&
         g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::scriptMessageType))) {
         const char* handlerName = nullptr;
         const char* body = nullptr;
@@ -1008,7 +1014,8 @@ void WebKitPage::receiveMessage(WebKitUserMessage* message) {
         if (!json) return;
         // A copy: the handler may take itself away.
         ScriptMessageHandler handler = it->second;
-        handler(ScriptMessage{handlerName, std::move(*json), FrameInfo{frameID, mainFrame != FALSE, origin}});
+        handler(ScriptMessage{handlerName, std::move(*json), FrameInfo{frameID, mainFrame != FALSE, origin},
+                              credentials ? ScriptWorld::credentials : ScriptWorld::client});
     } else if (g_strcmp0(name, webprocess::formSubmission) == 0 &&
                g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::formSubmissionType))) {
         guint64 frameID = 0, targetID = 0;

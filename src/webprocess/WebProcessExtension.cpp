@@ -18,6 +18,7 @@ namespace {
 // Both live as long as the process.
 WebKitWebProcessExtension* processExtension = nullptr;
 WebKitScriptWorld* browserWorld = nullptr;
+WebKitScriptWorld* credentialsWorld = nullptr;
 // The browser's wrapper of the page's window and dialog functions (a function expression), as the
 // browser hands it over at start; empty when it didn't.
 std::string frameCallsScript;
@@ -83,11 +84,12 @@ void send(WebKitWebPage* page, const char* name, GVariant* parameters) {
                                          nullptr);
 }
 
-// Who calls `mirl.postMessage` in one frame's world.
+// Who calls `mirl.postMessage` in one frame's world, and which of the browser's worlds that is.
 struct Sender {
     guint64 pageID;
     guint64 frameID;
     bool mainFrame;
+    bool credentials = false;
 };
 
 void postMessage(GPtrArray* arguments, Sender* sender) {
@@ -98,6 +100,8 @@ void postMessage(GPtrArray* arguments, Sender* sender) {
     if (!page) return;
     JSCContext* context = jsc_value_get_context(name);
     GCharHandle nameText(jsc_value_to_string(name));
+    // The password scripts' world posts password messages only.
+    if (sender->credentials && g_strcmp0(nameText.get(), credentialsMessageName) != 0) return;
     std::string body = "null";
     if (arguments->len > 1) {
         GCharHandle json(jsc_value_to_json(static_cast<JSCValue*>(g_ptr_array_index(arguments, 1)), 0));
@@ -106,19 +110,19 @@ void postMessage(GPtrArray* arguments, Sender* sender) {
         if (json) body = json.get();
     }
     if (body.size() > maximumMessageBytes) return;
-    send(page, scriptMessage,
+    send(page, sender->credentials ? credentialsMessage : scriptMessage,
          g_variant_new(scriptMessageType, nameText.get(), body.c_str(), sender->frameID, sender->mainFrame,
                        originOf(context).c_str()));
 }
 
 // A new document's window in the browser's world: the browser's scripts get their way to
 // send messages, bound to this frame.
-void windowObjectCleared(WebKitScriptWorld*, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
     guint64 pageID = webkit_web_page_get_id(page);
     remember(frame, pageID);
-    auto context =
-        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
-    auto* sender = new Sender{pageID, webkit_frame_get_id(frame), webkit_frame_is_main_frame(frame) != FALSE};
+    auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    auto* sender = new Sender{pageID, webkit_frame_get_id(frame), webkit_frame_is_main_frame(frame) != FALSE,
+                              world == credentialsWorld};
     auto post = GObjectRef<JSCValue>::adopt(jsc_value_new_function_variadic(
         context.get(), "postMessage", G_CALLBACK(postMessage), sender,
         [](gpointer data) { delete static_cast<Sender*>(data); }, G_TYPE_NONE));
@@ -291,6 +295,8 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);
     g_signal_connect(extension, "user-message-received", G_CALLBACK(processMessageReceived), nullptr);
     g_signal_connect(browserWorld, "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);
+    credentialsWorld = webkit_script_world_new_with_name(credentialsWorldName);
+    g_signal_connect(credentialsWorld, "window-object-cleared", G_CALLBACK(windowObjectCleared), nullptr);
     g_signal_connect(webkit_script_world_get_default(), "window-object-cleared",
                      G_CALLBACK(pageWindowObjectCleared), nullptr);
 }

@@ -13,11 +13,19 @@ inline constexpr const char* scriptWorldName = "mirl";
 // `mirl.postMessage(name, body)`, `body` being anything JSON can hold.
 inline constexpr const char* scriptObjectName = "mirl";
 
+// The script world of the password scripts, apart from the page's and the browser's other
+// scripts: its messages are the only password messages the browser hears.
+inline constexpr const char* credentialsWorldName = "mirl credentials";
+// The one message name posted from that world.
+inline constexpr const char* credentialsMessageName = "mirlPassword";
+
 // From a page to the browser: a message of the browser's scripts with the frame it came from,
 // as the extension knows it (never what the page says about itself).
 // (s name, s body as JSON, t frame id, b main frame, s origin)
 inline constexpr const char* scriptMessage = "mirl.script-message";
 inline constexpr const char* scriptMessageType = "(sstbs)";
+// The same from the password scripts' world.
+inline constexpr const char* credentialsMessage = "mirl.credentials-message";
 
 // From a page to the browser: a frame submits a form, before the submission leaves the page.
 // (t frame id, b main frame, s origin, t target frame id, b target is the main frame)

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/base/Uuid.h"
+#include "core/passwords/PasswordPageMessages.h"
 
 namespace mirl {
 
@@ -31,6 +32,11 @@ struct PasswordFillOffer {
     std::vector<std::string> usernames;
     // The page's field the offer belongs to, as the page script names it.
     std::optional<std::string> targetID;
+    // Where the field was when the offer was made.
+    std::optional<PasswordFieldAnchor> anchor;
+    // The focused field's kind when the system's password picker may be offered for it; never
+    // here, where there is no such picker.
+    std::optional<std::string> systemField;
 
     bool operator==(const PasswordFillOffer&) const = default;
 };

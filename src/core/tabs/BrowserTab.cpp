@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "core/omnibar/AddressRules.h"
+#include "core/passwords/CredentialScripts.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/privacy/ContentRules.h"
@@ -129,7 +130,18 @@ WebPage* BrowserTab::webView() {
     return existingWebView_.get();
 }
 
-void BrowserTab::installUserScripts(WebPage& page) { addPageUserScripts(page); }
+void BrowserTab::installUserScripts(WebPage& page) {
+    addPageUserScripts(page);
+    // The password script comes last, in its own world and the top document only.
+    if (!store_) return;
+    const BrowserPreferences& preferences = store_->preferences();
+    if (!pagesGetCredentialsScript(store_->profile(profileID).privateMode, preferences.savePasswords,
+                                   preferences.effectiveAutofillPasswords()))
+        return;
+    if (auto source = credentialsUserScript())
+        page.addUserScript(
+            UserScript{std::move(*source), ScriptWorld::credentials, ScriptInjectionTime::documentEnd, true});
+}
 
 void BrowserTab::applyContentRules() {
     if (!store_ || !existingWebView_ || isDisposed) return;

@@ -29,6 +29,7 @@
 #include "core/tabs/PageCommands.h"
 #include "core/tabs/PageDialogs.h"
 #include "core/tabs/PageRequestDelegate.h"
+#include "core/passwords/PasswordSuggestionState.h"
 #include "core/tabs/PageScriptMessages.h"
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/tabs/PermissionDecisions.h"
@@ -343,13 +344,18 @@ public:
     sigc::signal<void(const JsonValue&, const ScriptMessageSender&)> passwordMessage;
 
     // ---- bookkeeping ----
-    // A login the user approved for filling, waiting to be used.
+    // The last login filled: for 300 seconds the same login fills again without the owner's
+    // check. It never holds the password.
     struct ApprovedPasswordFill {
+        std::string origin;
         std::string username;
-        std::string password;
         Date date;
     };
     std::optional<ApprovedPasswordFill> approvedPasswordFill;
+    // The navigation and target of the last password step filled by itself.
+    std::optional<std::string> automaticPasswordTarget;
+    // Where the page's offered login field is and what is typed in it.
+    PasswordSuggestionState passwordSuggestions;
     // The configuration every page of the tab is made with, for an extension's own page; none
     // gives the profile's usual page.
     std::shared_ptr<const WebPageConfiguration> pageConfiguration;

@@ -56,7 +56,10 @@ void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& bod
                 [&](const MediaReport& report) {
                     mediaSources.apply(report.frame, report.sources, sender.frameID);
                 },
-                [&](const PasswordMessage& message) { passwordMessage.emit(message.body, sender); },
+                [&](const PasswordMessage& message) {
+                    passwordMessage.emit(message.body, sender);
+                    if (store_) store_->passwordMessage(*this, message.body, sender);
+                },
             },
             action);
     }

@@ -118,7 +118,9 @@ std::optional<std::string> linkPreviewAddress(std::string_view address) {
 std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const JsonValue& body,
                                                    const ScriptMessageSender& sender) {
     const HandlerRule* rule = ruleFor(name);
-    if (!rule || !sender.browserWorld) return {};
+    if (!rule) return {};
+    // Password messages come from their own world alone, and nothing else comes from there.
+    if (name == scriptMessageName::password ? !sender.credentialsWorld : !sender.browserWorld) return {};
     if (rule->mainFrameOnly && !sender.mainFrame) return {};
     if (!body.isObject()) return {};
     if (bodyBytes(body, rule->largestBytes) > rule->largestBytes) return {};

@@ -34,6 +34,8 @@ struct ScriptMessageSender {
     bool mainFrame = false;
     // The frame document's origin ("https://example.com:8443"; "null" when opaque).
     std::string origin;
+    // Posted in the password scripts' world, the only one whose password messages count.
+    bool credentialsWorld = false;
 };
 
 // The largest body a message may carry, counted over its texts and keys; the icon report with

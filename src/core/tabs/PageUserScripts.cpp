@@ -59,7 +59,9 @@ void addPageScriptMessageHandlers(
     auto shared = std::make_shared<decltype(deliver)>(std::move(deliver));
     for (auto name : pageScriptMessageNames())
         page.addScriptMessageHandler(std::string(name), [shared](const ScriptMessage& message) {
-            ScriptMessageSender sender{true, message.frame.frameID, message.frame.mainFrame, message.frame.origin};
+            ScriptMessageSender sender{message.world == ScriptWorld::client, message.frame.frameID,
+                                       message.frame.mainFrame, message.frame.origin,
+                                       message.world == ScriptWorld::credentials};
             (*shared)(message.name, message.body, sender);
         });
 }

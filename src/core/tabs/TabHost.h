@@ -16,6 +16,7 @@
 #include "core/web/BrowserSplit.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/PointerLockPolicy.h"
+#include "core/tabs/PageScriptMessages.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -65,6 +66,8 @@ public:
     // The page's own title came after its visit was recorded without it: the visit takes the
     // tab's title.
     virtual void retitleVisit(BrowserTab& tab, const Uuid& visitID) = 0;
+    // A message of the tab's password script, for the window to check and act on.
+    virtual void passwordMessage(BrowserTab&, const JsonValue&, const ScriptMessageSender&) {}
     // Cancels the window's password fill, and dismisses its picker, when the tab is the
     // selected one or the fill is offered in it.
     virtual void cancelPasswordFill(const BrowserTab& tab) = 0;

@@ -138,8 +138,9 @@ public:
 };
 
 // Scripts the browser runs either see the page's own globals (`page`) or run apart from
-// them, sharing only the document (`client`).
-enum class ScriptWorld { page, client };
+// them, sharing only the document (`client`); the password scripts have a world of their own
+// (`credentials`), the only one whose password messages are heard.
+enum class ScriptWorld { page, client, credentials };
 
 // A script's answer: its value as JSON, or the engine's error text.
 struct ScriptResult {
@@ -156,6 +157,8 @@ struct ScriptMessage {
     JsonValue body;
     // The frame the message came from.
     FrameInfo frame;
+    // The browser's world it was posted in.
+    ScriptWorld world = ScriptWorld::client;
 };
 using ScriptMessageHandler = std::function<void(const ScriptMessage&)>;
 

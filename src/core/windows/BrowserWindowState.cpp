@@ -63,6 +63,9 @@ public:
     void updateSavedTab(BrowserTab& tab) override { window.updateSavedTab(tab); }
     std::optional<Uuid> recordVisit(BrowserTab& tab) override { return window.recordVisit(tab); }
     void retitleVisit(BrowserTab& tab, const Uuid& visitID) override { window.retitleVisit(tab, visitID); }
+    void passwordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender) override {
+        window.handlePasswordMessage(tab, body, sender);
+    }
     void cancelPasswordFill(const BrowserTab& tab) override {
         const auto& offer = window.passwordFillOffer.get();
         if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id)) window.cancelPasswordFill(true);

@@ -282,6 +282,15 @@ public:
     std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>> beginPasswordAuthentication();
     void cancelPasswordFill(bool dismissPicker);
     void clearPointerLockOffer();
+    // A message of a tab's password script: a submitted login becomes a save offer, a focused
+    // login field a fill offer, and the offered field's moves and dismissal follow it.
+    void handlePasswordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender);
+    // Fills the saved login into the page's login form bound to `targetID`, after the owner's
+    // check (none for the same login within 300 seconds); nothing unless the tab still shows
+    // the origin in the same navigation, selected in this window while it is key.
+    void fillSavedPassword(BrowserTab& tab, const std::string& username, const std::string& origin,
+                           const Uuid& navigationID, const std::optional<std::string>& targetID);
+    bool isPasswordContextCurrent(const BrowserTab& tab, const std::string& origin, const Uuid& navigationID) const;
 
     // ---- selection and opening ----
 

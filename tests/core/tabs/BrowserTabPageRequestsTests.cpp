@@ -148,7 +148,11 @@ TEST_F(BrowserTabPageRequestsTest, MessagesFromAReleasedPageOrABuiltInPageChange
 TEST_F(BrowserTabPageRequestsTest, ANewPageGetsTheBrowsersScriptsAndItsMessagesReachTheTab) {
     auto tab = openTab("https://a.test/");
     auto& made = page(*tab);
-    EXPECT_EQ(made.userScripts.size(), pageUserScripts().size());
+    // The password script comes last, in its own world and the top document only.
+    ASSERT_EQ(made.userScripts.size(), pageUserScripts().size() + 1);
+    EXPECT_EQ(made.userScripts.back().world, ScriptWorld::credentials);
+    EXPECT_TRUE(made.userScripts.back().mainFrameOnly);
+    EXPECT_EQ(made.userScripts.back().injectionTime, ScriptInjectionTime::documentEnd);
     for (auto name : pageScriptMessageNames()) EXPECT_TRUE(made.messageHandlers.count(std::string(name))) << name;
 
     // Through the page's own handler, with the frame the web process reported.

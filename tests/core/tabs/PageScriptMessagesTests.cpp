@@ -17,6 +17,7 @@ std::vector<ScriptMessageAction> read(std::string_view name, const Json& body, c
 ScriptMessageSender mainFrame() { return {true, 1, true, "https://a.test"}; }
 ScriptMessageSender subFrame() { return {true, 2, false, "https://b.test"}; }
 ScriptMessageSender pageWorld() { return {false, 1, true, "https://a.test"}; }
+ScriptMessageSender credentials(bool mainFrame = true) { return {false, 1, mainFrame, "https://a.test", true}; }
 
 const std::string token = "0123abcd-4567-89ef-0123-456789abcdef";
 
@@ -48,6 +49,12 @@ TEST(PageScriptMessagesTest, SenderShapeAndSizeChecks) {
          subFrame(),
          false},
         {"a login from a sub-frame", "mirlPassword", {{"password", "x"}}, subFrame(), false},
+        {"a login from the password world", "mirlPassword", {{"password", "x"}}, credentials(), true},
+        {"a login from the password world's sub-frame", "mirlPassword", {{"password", "x"}}, credentials(false),
+         false},
+        {"a login from the browser's other world", "mirlPassword", {{"password", "x"}}, mainFrame(), false},
+        {"a login from the page's world", "mirlPassword", {{"password", "x"}}, pageWorld(), false},
+        {"an edit from the password world", "mirlPageRevision", {{"edited", true}}, credentials(), false},
         {"a store message from a sub-frame",
          "mirlStore",
          {{"action", "state"}, {"id", ""}},

@@ -135,7 +135,7 @@ TEST_F(WindowState, FocusMovingElsewhereCancelsAPasswordFill) {
 
 TEST_F(WindowState, LosingTheApplicationFocusSparesARunningAuthentication) {
     auto tab = showPages(1)[0];
-    tab->approvedPasswordFill = BrowserTab::ApprovedPasswordFill{"me", "secret", env.clock.now()};
+    tab->approvedPasswordFill = BrowserTab::ApprovedPasswordFill{"https://example.com", "me", env.clock.now()};
     auto begun = window->beginPasswordAuthentication();
     env.desktop.applicationDidResignActive.emit();
     EXPECT_TRUE(begun->second->isValid());

@@ -3,6 +3,7 @@
 #include <jsc/jsc.h>
 
 #include "core/base/Resources.h"
+#include "core/passwords/CredentialScripts.h"
 #include "core/tabs/PageUserScripts.h"
 #include "platform/GLibHandle.h"
 
@@ -45,5 +46,24 @@ TEST(PageScripts, InstalledUserScriptsAreValidJavaScript) {
         GObjectRef<JSCException> error = GObjectRef<JSCException>::adopt(exception);
         EXPECT_EQ(result, JSC_CHECK_SYNTAX_RESULT_SUCCESS)
             << script.resources.front() << ": " << (error ? jsc_exception_get_message(error.get()) : "");
+    }
+}
+
+// The password scripts as composed: the page's user script, and the fill as the body of the
+// asynchronous function called with its named arguments.
+TEST(PageScripts, ThePasswordScriptsAreValidJavaScript) {
+    auto context = GObjectRef<JSCContext>::adopt(jsc_context_new());
+    auto script = credentialsUserScript();
+    auto fill = credentialsFillScript();
+    ASSERT_TRUE(script && fill);
+    const std::string fillFunction =
+        "(async function (origin, username, password, allowPasswordOnly, targetID) {\n" + *fill + "\n})";
+    for (const auto& [name, text] : {std::pair{"credentials", *script}, std::pair{"fill", fillFunction}}) {
+        JSCException* exception = nullptr;
+        auto result = jsc_context_check_syntax(context.get(), text.c_str(), -1, JSC_CHECK_SYNTAX_MODE_SCRIPT, name, 1,
+                                               &exception);
+        GObjectRef<JSCException> error = GObjectRef<JSCException>::adopt(exception);
+        EXPECT_EQ(result, JSC_CHECK_SYNTAX_RESULT_SUCCESS)
+            << name << ": " << (error ? jsc_exception_get_message(error.get()) : "");
     }
 }

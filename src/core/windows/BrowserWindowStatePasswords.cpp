@@ -1,0 +1,280 @@
+// The window's side of the page's password script: which messages it hears, the save offer of
+// a submitted login, the fill offer of a focused login field, and the owner-checked fill.
+#include <algorithm>
+#include <chrono>
+
+#include "core/base/Desktop.h"
+#include "core/base/MainQueue.h"
+#include "core/passwords/AuthenticationContext.h"
+#include "core/passwords/CredentialScripts.h"
+#include "core/passwords/LoginChecks.h"
+#include "core/passwords/PasswordPageMessages.h"
+#include "core/passwords/PasswordVault.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/NativeWindow.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr double rememberedSeconds = 300;
+constexpr const char* fillFailed = "couldn’t fill this password. try again.";
+constexpr const char* formChanged = "the login form changed. focus it again to fill.";
+// After the owner's check the window has this long to be key again, looked at every 20 ms.
+constexpr std::chrono::milliseconds focusPoll{20};
+constexpr int focusPolls = 50;
+
+double age(const Date& date, const Date& now) { return now.secondsSinceReferenceDate - date.secondsSinceReferenceDate; }
+
+std::optional<std::string> pendingUsername(const BrowserTab& tab, const std::string& origin, const Date& now) {
+    const auto& pending = tab.pendingLoginUsername;
+    if (!pending || pending->origin != origin || age(pending->date, now) >= rememberedSeconds) return std::nullopt;
+    return pending->username;
+}
+
+bool isFillApproved(const BrowserTab& tab, const std::string& origin, const std::string& username, const Date& now) {
+    const auto& approved = tab.approvedPasswordFill;
+    return approved && approved->origin == origin && approved->username == username &&
+           age(approved->date, now) < rememberedSeconds;
+}
+
+// The follow-up message is for the window's current offer: same tab, navigation, origin and
+// target.
+bool matchesOffer(const std::optional<PasswordFillOffer>& offer, const BrowserTab& tab, const std::string& origin,
+                  const JsonValue& body) {
+    if (!offer || offer->tabID != tab.id || offer->navigationID != tab.currentNavigation.id ||
+        offer->origin != origin)
+        return false;
+    const std::string* target = stringMember(body, "targetID");
+    return target ? offer->targetID == *target : !offer->targetID;
+}
+
+}  // namespace
+
+bool BrowserWindowState::isPasswordContextCurrent(const BrowserTab& tab, const std::string& origin,
+                                                  const Uuid& navigationID) const {
+    const auto& page = tab.existingWebView();
+    if (!page || tab.isDisposed.get() || tab.page.get() != BrowserPage::web) return false;
+    if (profileRecord(tab.profileID).privateMode || selectedProfileID.get() != tab.profileID) return false;
+    if (selectedTab().get() != &tab || tab.currentNavigation.id != navigationID) return false;
+    return page->hasOnlySecureContent() && normalizedLoginOrigin(page->address()) == origin;
+}
+
+void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue& body,
+                                               const ScriptMessageSender& sender) {
+    const auto& page = tab.existingWebView();
+    if (!page) return;
+    PasswordMessageContext context;
+    context.mainFrame = sender.mainFrame;
+    context.hasWindow = contains(tab);
+    context.onlySecureContent = page->hasOnlySecureContent();
+    context.privateProfile = profileRecord(tab.profileID).privateMode;
+    context.windowShowsProfile = selectedProfileID.get() == tab.profileID;
+    context.selectedTab = selectedTab().get() == &tab;
+    context.pageAddress = page->address();
+    context.frameOrigin = sender.origin;
+    auto accepted = acceptedPasswordMessageOrigin(body, context);
+    if (!accepted) return;
+    const std::string origin = *accepted;
+    const Date now = application.environment().clock.now();
+    PasswordVault* vault = application.passwordVault();
+    const BrowserPreferences& preferences = application.preferences();
+
+    switch (passwordMessageKind(body)) {
+        case PasswordMessageKind::rememberUsername:
+            if (auto username = rememberedUsername(body)) tab.pendingLoginUsername = {origin, *username, now};
+            return;
+        case PasswordMessageKind::loginAttempt: {
+            std::optional<bool> siteChoice;
+            if (const auto& sites = profileRecord(tab.profileID).siteSettings)
+                if (auto site = sites->find(origin); site != sites->end()) siteChoice = site->second.savePasswords;
+            auto login = capturedLogin(body, preferences.savePasswords, siteChoice, pendingUsername(tab, origin, now));
+            if (!login || !vault) return;
+            const Uuid profileID = tab.profileID;
+            // A login the vault holds with the same password is saved already.
+            vault->secret(profileID, origin, login->username,
+                          lifetime_.guard([profileID, origin, login = *login](BrowserWindowState& self,
+                                                                               VaultAnswer<PasswordSecret> saved) {
+                              if (saved.value && saved.value->password == login.password) return;
+                              PasswordOffer offer;
+                              offer.profileID = profileID;
+                              offer.origin = origin;
+                              offer.username = login.username;
+                              offer.password = login.password;
+                              self.passwordOffer = offer;
+                          }));
+            return;
+        }
+        case PasswordMessageKind::offerFill: {
+            auto request = fillOfferRequest(body, preferences.effectiveAutofillPasswords());
+            const Uuid navigation = tab.currentNavigation.id;
+            if (!request || !vault || !isPasswordContextCurrent(tab, origin, navigation) || passwordAuthentication)
+                return;
+            vault->usernames(
+                origin, tab.profileID,
+                lifetime_.guard([handle = tab.weakHandle(), request = *request, origin, navigation](
+                                    BrowserWindowState& self, std::vector<std::string> usernames) {
+                    auto tab = handle.lock();
+                    if (!tab || !self.isPasswordContextCurrent(*tab, origin, navigation) || self.passwordAuthentication)
+                        return;
+                    const Date now = self.application.environment().clock.now();
+                    auto pending = pendingUsername(*tab, origin, now);
+                    const bool pendingSaved =
+                        pending && std::find(usernames.begin(), usernames.end(), *pending) != usernames.end();
+                    if (request.passwordOnly && pendingSaved) {
+                        usernames = {*pending};
+                        // The password step of a login just filled fills by itself, once a target.
+                        if (isFillApproved(*tab, origin, *pending, now)) {
+                            std::string key = navigation.toString() + request.targetID;
+                            if (tab->automaticPasswordTarget != key) {
+                                tab->automaticPasswordTarget = key;
+                                self.fillSavedPassword(*tab, *pending, origin, navigation, request.targetID);
+                                return;
+                            }
+                        }
+                    }
+                    // No system password picker here: an offer always has usernames.
+                    if (usernames.empty()) return;
+                    tab->passwordSuggestions.anchor = request.anchor;
+                    tab->passwordSuggestions.query = request.query;
+                    tab->passwordSuggestions.selection = -1;
+                    PasswordFillOffer offer;
+                    offer.tabID = tab->id;
+                    offer.navigationID = navigation;
+                    offer.origin = origin;
+                    offer.usernames = std::move(usernames);
+                    offer.targetID = request.targetID;
+                    offer.anchor = request.anchor;
+                    self.passwordFillOffer = offer;
+                }));
+            return;
+        }
+        case PasswordMessageKind::positionFill: {
+            if (!matchesOffer(passwordFillOffer.get(), tab, origin, body)) return;
+            auto& suggestions = tab.passwordSuggestions;
+            auto anchor = PasswordFieldAnchor::fromMessage(body.find("anchor"));
+            if (anchor != suggestions.anchor.get()) suggestions.anchor = anchor;
+            const std::string* query = stringMember(body, "query");
+            std::string text = query ? *query : std::string();
+            if (text != suggestions.query.get()) {
+                suggestions.query = text;
+                suggestions.selection = -1;
+            }
+            return;
+        }
+        case PasswordMessageKind::dismissFill:
+            if (matchesOffer(passwordFillOffer.get(), tab, origin, body)) passwordFillOffer = std::nullopt;
+            return;
+        case PasswordMessageKind::keyFill:
+            // The suggestion card's keys: Escape closes the offer.
+            if (matchesOffer(passwordFillOffer.get(), tab, origin, body)) {
+                const std::string* key = stringMember(body, "key");
+                if (key && *key == "Escape") passwordFillOffer = std::nullopt;
+            }
+            return;
+    }
+}
+
+void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& username, const std::string& origin,
+                                           const Uuid& navigationID, const std::optional<std::string>& targetID) {
+    const auto& environment = application.environment();
+    PasswordVault* vault = application.passwordVault();
+    if (!vault || !environment.desktop.applicationActive || !targetID || !isPasswordTargetID(*targetID)) return;
+    if (!isPasswordContextCurrent(tab, origin, navigationID)) return;
+    if (!nativeWindow() || !nativeWindow()->isKeyWindow()) return;
+    auto begun = beginPasswordAuthentication();
+    if (!begun) return;
+    const Uuid generation = begun->first;
+    const std::shared_ptr<AuthenticationContext> context = begun->second;
+    const std::string target = *targetID;
+    auto handle = tab.weakHandle();
+    // Current: the same fill, and the tab still shows the origin in the same navigation.
+    auto current = [handle, origin, navigationID, generation](BrowserWindowState& self) {
+        auto tab = handle.lock();
+        return tab && self.passwordFillGeneration == generation &&
+               self.isPasswordContextCurrent(*tab, origin, navigationID);
+    };
+    auto endAuthentication = [context](BrowserWindowState& self) {
+        context->invalidate();
+        if (self.passwordAuthentication == context) self.passwordAuthentication.reset();
+    };
+    auto fail = [current](BrowserWindowState& self) {
+        if (current(self)) self.error = std::string(fillFailed);
+    };
+    auto fill = [this, vault, handle, username, origin, target, current, fail]() {
+        if (!current(*this) || !application.environment().desktop.applicationActive || !nativeWindow() ||
+            !nativeWindow()->isKeyWindow())
+            return;
+        auto tab = handle.lock();
+        vault->secret(
+            tab->profileID, origin, username,
+            lifetime_.guard([handle, username, origin, target, current, fail](BrowserWindowState& self,
+                                                                              VaultAnswer<PasswordSecret> secret) {
+                if (!secret.value) return fail(self);
+                auto script = credentialsFillScript();
+                auto tab = handle.lock();
+                if (!script || !current(self) || !tab) return;
+                JsonValue arguments = JsonValue::object({{"origin", origin},
+                                                         {"username", username},
+                                                         {"password", secret.value->password},
+                                                         {"allowPasswordOnly", true},
+                                                         {"targetID", target}});
+                // The secret lives only in this call's arguments.
+                tab->existingWebView()->callAsyncScript(
+                    *script, arguments, ScriptWorld::credentials,
+                    self.lifetime_.guard([handle, username, origin, current, fail](BrowserWindowState& self,
+                                                                                   const ScriptResult& result) {
+                        if (!current(self)) return;
+                        if (result.error) return fail(self);
+                        auto tab = handle.lock();
+                        if (!result.value || !result.value->isBool() || !result.value->asBool()) {
+                            self.error = std::string(formChanged);
+                            return;
+                        }
+                        const Date now = self.application.environment().clock.now();
+                        tab->pendingLoginUsername = {origin, username, now};
+                        tab->approvedPasswordFill = {origin, username, now};
+                    }));
+            }));
+    };
+
+    if (isFillApproved(tab, origin, username, environment.clock.now())) {
+        endAuthentication(*this);
+        return fill();
+    }
+    environment.owner.evaluate(
+        OwnerAuthentication::Purpose::fillPassword, "fill your saved password", context,
+        lifetime_.guard([context, generation, current, endAuthentication, fail, fill](
+                            BrowserWindowState& self, OwnerAuthentication::Result result) {
+            const bool ours = self.passwordFillGeneration == generation && self.passwordAuthentication == context;
+            if (result.outcome != OwnerAuthentication::Outcome::success || !ours) {
+                endAuthentication(self);
+                if (result.outcome == OwnerAuthentication::Outcome::failed && ours) fail(self);
+                return;
+            }
+            // The owner's dialog had the focus: the window has a moment to be key again.
+            auto wait = std::make_shared<std::function<void(int)>>();
+            *wait = [weak = self.lifetime_.weak(), wait, context, generation, endAuthentication,
+                     fill](int polls) {
+                BrowserWindowState* window = Lifetime<BrowserWindowState>::get(weak);
+                if (!window) return;
+                const bool ours =
+                    window->passwordFillGeneration == generation && window->passwordAuthentication == context;
+                const bool key = window->application.environment().desktop.applicationActive &&
+                                 window->nativeWindow() && window->nativeWindow()->isKeyWindow();
+                if (ours && !key && polls < focusPolls) {
+                    window->application.environment().mainQueue.postAfter(focusPoll, [wait, polls] { (*wait)(polls + 1); });
+                    return;
+                }
+                endAuthentication(*window);
+                if (ours && key) fill();
+                // The chain ends here; nothing else holds the step.
+                window->application.environment().mainQueue.post([wait] { *wait = nullptr; });
+            };
+            (*wait)(0);
+        }));
+}
+
+}  // namespace mirl
