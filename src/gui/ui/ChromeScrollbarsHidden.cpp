@@ -45,10 +45,12 @@ void ChromeScrollbarsHidden::update() {
 void ChromeScrollbarsHidden::on_map() {
     Gtk::Widget::on_map();
     if (auto* found = scroller()) {
-        auto relayout = [this] { queue_resize(); };
-        watching_.push_back(found->property_hscrollbar_policy().signal_changed().connect(relayout));
-        watching_.push_back(found->property_vscrollbar_policy().signal_changed().connect(relayout));
-        watching_.push_back(found->property_overlay_scrolling().signal_changed().connect(relayout));
+        // Undone as it is made: a resize queued from here, or a setting changed during the window's
+        // own layout, could be dropped when that layout ends, leaving the bar shown.
+        auto undo = [this] { update(); };
+        watching_.push_back(found->property_hscrollbar_policy().signal_changed().connect(undo));
+        watching_.push_back(found->property_vscrollbar_policy().signal_changed().connect(undo));
+        watching_.push_back(found->property_overlay_scrolling().signal_changed().connect(undo));
     }
     update();
 }

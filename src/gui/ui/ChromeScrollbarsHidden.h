@@ -10,8 +10,8 @@ namespace mirl {
 // Placed behind the content of a scrolled window (as the content's first child, given the
 // content's whole area), it keeps that window's scrollbars off: scrolling stays, the bars never
 // show. It looks again whenever it is mapped, laid out or updated, and a change of the window's
-// bar settings lays it out again, so bars turned back on go at the next layout. It draws nothing and never
-// takes the pointer, so clicks on its area reach the content.
+// bar settings is undone as soon as it is made. It draws nothing and never takes the pointer, so
+// clicks on its area reach the content.
 class ChromeScrollbarsHidden : public Gtk::Widget {
 public:
     ChromeScrollbarsHidden();
