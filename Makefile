@@ -15,6 +15,8 @@ endif
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 JOBS ?= $(shell nproc)
+# More ctest options, e.g. CTEST_ARGS="--repeat until-pass:2".
+CTEST_ARGS ?=
 
 .PHONY: run test bench build configure clean fuzz
 
@@ -22,7 +24,7 @@ run: build
 	./$(BUILD)/mirl
 
 test: build
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	cd $(BUILD) && ctest --output-on-failure -j $(JOBS) $(CTEST_ARGS)
 
 bench: configure
 	cmake -S . -B $(BUILD) -DMIRL_BENCH=ON >/dev/null

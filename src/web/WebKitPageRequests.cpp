@@ -184,7 +184,7 @@ bool WebKitPageRequests::askedByMainFrame(std::string_view kind) const {
     return frame && frame->mainFrame;
 }
 
-gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView* view, WebKitPermissionRequest* request,
+gboolean WebKitPageRequests::onPermissionRequest(WebKitWebView*, WebKitPermissionRequest* request,
                                                  gpointer data) {
     auto* self = static_cast<WebKitPageRequests*>(data);
     std::optional<MediaCaptureKind> media;

@@ -162,7 +162,10 @@ void noteFrameCall(const char* kind, gboolean starting, CallingFrame* calling) {
 char* storedNotificationPermission(CallingFrame* calling) {
     if (!calling->mainFrame) return g_strdup("");
     WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, calling->pageID);
+    // The engine names no other way to a page's main frame in the web process.
+    G_GNUC_BEGIN_IGNORE_DEPRECATIONS
     WebKitFrame* frame = page ? webkit_web_page_get_main_frame(page) : nullptr;
+    G_GNUC_END_IGNORE_DEPRECATIONS
     if (!frame || webkit_frame_get_id(frame) != calling->frameID) return g_strdup("");
     auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
     std::string origin = originOf(context.get());

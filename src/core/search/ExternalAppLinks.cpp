@@ -30,10 +30,6 @@ std::string linkScheme(std::string_view link) {
     return asciiLowercased(link.substr(0, colon));
 }
 
-bool isUnset(const std::optional<ExternalAppLinkPolicy>& policy) {
-    return !policy || *policy == ExternalAppLinkPolicy::inherit;
-}
-
 }  // namespace
 
 std::optional<ExternalAppLinkPreference> externalAppLinkPreference(const std::string& appKey, const Profile& profile,
@@ -71,10 +67,11 @@ ExternalAppLinkPolicy effectiveExternalAppLinkPolicy(const std::optional<std::st
         else if (auto chosen = externalAppLinkPreference(*appKey, profile, preferences))
             app = chosen->policy;
     }
-    if (isUnset(site)) site.reset();
-    if (isUnset(app)) app.reset();
+    // An unset choice is one that inherits, which matches none of the policies below.
+    const auto siteChoice = site.value_or(ExternalAppLinkPolicy::inherit);
+    const auto appChoice = app.value_or(ExternalAppLinkPolicy::inherit);
     for (auto policy : {ExternalAppLinkPolicy::block, ExternalAppLinkPolicy::ask, ExternalAppLinkPolicy::allow})
-        if (site == policy || app == policy) return policy;
+        if (siteChoice == policy || appChoice == policy) return policy;
     return ExternalAppLinkPolicy::ask;
 }
 

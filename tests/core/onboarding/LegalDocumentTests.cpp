@@ -185,7 +185,9 @@ TEST(LegalAgreementRecord, DatesTheClockCannotHoldAreRefused) {
     for (const auto& c : cases) {
         auto date = parseInternetDate(c.text);
         EXPECT_EQ(date.has_value(), c.reads) << c.text;
-        if (date && std::string_view(c.text).ends_with('Z')) EXPECT_EQ(formatInternetDate(*date), c.text);
+        if (date && std::string_view(c.text).ends_with('Z')) {
+            EXPECT_EQ(formatInternetDate(*date), c.text);
+        }
     }
 
     // In the record, such a date is damage like any other.

@@ -109,7 +109,9 @@ TEST(ContentRuleChunks, CutTheListInOrderAndNameEachChunkByItsDomains) {
         std::vector<std::size_t> sizes;
         for (auto chunk : chunks) sizes.push_back(chunk.size());
         EXPECT_EQ(sizes, c.sizes) << c.domains;
-        if (!chunks.empty()) EXPECT_EQ(chunks.back().back(), domains.back());
+        if (!chunks.empty()) {
+            EXPECT_EQ(chunks.back().back(), domains.back());
+        }
     }
 
     // The first 20 hex digits of the SHA-256 of the domains joined with LF, none after the last.

@@ -127,7 +127,9 @@ TEST(DropCandidate, NoIndicatorWhereTheDropLeavesTheTabInItsPlace) {
         auto shown = tabDragIndicator(c.drop, layout, uuid(c.tab), c.pinned,
                                       c.group ? std::optional<Uuid>(uuid(*c.group)) : std::nullopt);
         EXPECT_EQ(shown.has_value(), c.shown) << c.name;
-        if (shown) EXPECT_EQ(shown, c.drop.candidate) << c.name;
+        if (shown) {
+            EXPECT_EQ(shown, c.drop.candidate) << c.name;
+        }
     }
     // From the pointer: just above tab 5 while tab 4 is dragged shows nothing; below the list it
     // shows after the last tab.

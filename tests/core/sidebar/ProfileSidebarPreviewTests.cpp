@@ -115,7 +115,9 @@ TEST(SidebarPreviewEntriesTest, PinAreaAndTitles) {
                           {7, true, 212, 3},  {1, true, 32, 1},  {5, false, 70, 3}};
     for (const auto& c : cases) {
         EXPECT_EQ(Preview::pinAreaHeight(c.count, c.row), c.height) << c.count << c.row;
-        if (!c.row && c.count) EXPECT_EQ(Preview::pinColumns(c.count), c.columns) << c.count;
+        if (!c.row && c.count) {
+            EXPECT_EQ(Preview::pinColumns(c.count), c.columns) << c.count;
+        }
     }
     EXPECT_EQ(Preview::tabListTopInset(false, true), 10);
     EXPECT_EQ(Preview::tabListTopInset(false, false), 0);

@@ -71,7 +71,9 @@ TEST_F(TabGroupTest, EditsLandWhereTheGroupLives) {
 
     window->renameGroup(pinned.id, "shared");
     for (const auto& g : other->currentGroups()) {
-        if (g.id == pinned.id) EXPECT_EQ(g.name, "shared");
+        if (g.id == pinned.id) {
+            EXPECT_EQ(g.name, "shared");
+        }
     }
     window->renameGroup(local, "");
     EXPECT_EQ(group(local).name, "untitled group");

@@ -91,7 +91,9 @@ TEST(PageDialogsTest, APagesMainFrameIsItsAddressesOrigin) {
     for (const auto& c : cases) {
         auto frame = pageMainFrame(c.address);
         EXPECT_EQ(frame ? std::optional<std::string>(frame->origin) : std::nullopt, c.origin) << c.address;
-        if (frame) EXPECT_TRUE(frame->mainFrame) << c.address;
+        if (frame) {
+            EXPECT_TRUE(frame->mainFrame) << c.address;
+        }
     }
     // The question then names the site, its default port left out.
     auto dialog = makeLeavePageDialog(LeaveReason::navigate, pageMainFrame("https://example.com:443/"), false);

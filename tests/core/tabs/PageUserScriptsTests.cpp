@@ -12,7 +12,9 @@ TEST(PageUserScriptsTest, EveryScriptIsBuiltInAndOnlyPageFacingOnesRunInThePages
         ASSERT_TRUE(source) << script.resources.front();
         bool postsMessages = source->find("mirl?.postMessage") != std::string::npos;
         // The page's world can't reach the browser, so nothing there may try.
-        if (script.world == ScriptWorld::page) EXPECT_FALSE(postsMessages) << script.resources.front();
+        if (script.world == ScriptWorld::page) {
+            EXPECT_FALSE(postsMessages) << script.resources.front();
+        }
     }
     // The icon reporter joins the shared declared-icon query between its head and tail.
     auto reporter = std::find_if(scripts.begin(), scripts.end(),

@@ -158,10 +158,12 @@ TEST(AddressNoticeMotion, AChangedNumberRollsOnlyThePlacesWhoseDigitsDiffer) {
             EXPECT_EQ(places[i].coming, coming) << c.leaving << " → " << c.coming << " place " << i;
             EXPECT_EQ(places[i].rolls(), rolls) << c.leaving << " → " << c.coming << " place " << i;
             // The offsets find the characters in their texts.
-            if (!leaving.empty())
+            if (!leaving.empty()) {
                 EXPECT_EQ(std::string(c.leaving).substr(places[i].leavingOffset, leaving.size()), leaving);
-            if (!coming.empty())
+            }
+            if (!coming.empty()) {
                 EXPECT_EQ(std::string(c.coming).substr(places[i].comingOffset, coming.size()), coming);
+            }
         }
     }
 }

@@ -110,7 +110,9 @@ TEST_F(PasswordSavePromptTest, FailuresKeepTheOfferAndSayTryAgainButCancellingSa
         EXPECT_EQ(window->error.get(), c.reported ? std::optional<std::string>(PasswordSavePrompt::failureText)
                                                   : std::nullopt)
             << c.name;
-        if (const auto* login = stored()) EXPECT_EQ(login->password, "old") << c.name;
+        if (const auto* login = stored()) {
+            EXPECT_EQ(login->password, "old") << c.name;
+        }
     }
 }
 

@@ -215,7 +215,9 @@ protected:
         auto moved = startTabDrag(from);
         ASSERT_NE(activeTabDrag(), nullptr);
         pointer.glide(moved, to());
-        if (over) EXPECT_TRUE(stirUntil(to, over));
+        if (over) {
+            EXPECT_TRUE(stirUntil(to, over));
+        }
         endTabDrag();
     }
     // Presses on `from` and drags past the threshold; answers where the pointer stands then.
@@ -1033,7 +1035,9 @@ TEST_F(SidebarViewTest, ATitleKeepsClearOfTheRowsTrailingItemsByTheirReserve) {
         if (overlaps) return;
         for (Gtk::Widget* item : {static_cast<Gtk::Widget*>(&content.closeButton()), static_cast<Gtk::Widget*>(&content.unpinButton()),
                                   static_cast<Gtk::Widget*>(&content.mediaButton()), &content.loadingMark(), &content.sleepMark()})
-            if (item->is_drawable()) EXPECT_GE(spanAcross(*item, content).first, frame.second - 0.5) << name;
+            if (item->is_drawable()) {
+                EXPECT_GE(spanAcross(*item, content).first, frame.second - 0.5) << name;
+            }
     };
     for (const auto& c : cases) {
         auto* row = list().rowOf(b->id);
@@ -1791,7 +1795,9 @@ TEST_F(SidebarViewTest, ARevealedSidebarThatIsPresentedDocksAfterAMomentOrAtOnce
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.shown() && !dock.moving(); }, 60));
         state->hoveredSidebar = true;
         ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && sidebar().floating(); }, 60));
-        if (reduced) EXPECT_FALSE(dock.moving());
+        if (reduced) {
+            EXPECT_FALSE(dock.moving());
+        }
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.moving(); }, 60));
 
         state->sidebarPresented = true;

@@ -395,7 +395,9 @@ TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarO
     EXPECT_EQ(orderable(), expected);
     // The drag is no click: the group stays open.
     for (const auto& group : state->currentGroups()) {
-        if (group.id == first) EXPECT_FALSE(group.collapsed);
+        if (group.id == first) {
+            EXPECT_FALSE(group.collapsed);
+        }
     }
     EXPECT_FALSE(list().dropPosition());
 }
@@ -1359,7 +1361,9 @@ TEST_F(TabGroupViewsTest, TheTrayPickerSlidesAndFadesUnlessMotionIsReduced) {
         auto arrived = [&] { return tray->pageOpacity() == 1 && std::abs(tray->indicatorX() - target) < 0.01; };
         // Reduced, the new section stands at once; else the page starts hidden and fades in.
         EXPECT_EQ(arrived(), reduced);
-        if (!reduced) EXPECT_LT(tray->pageOpacity(), 1);
+        if (!reduced) {
+            EXPECT_LT(tray->pageOpacity(), 1);
+        }
         EXPECT_TRUE(test::runMainLoopUntil(arrived, 10));
     }
     settings->property_gtk_enable_animations() = animations;
@@ -1632,7 +1636,8 @@ TEST_F(TabGroupViewsTest, TheTabIconPickerStoresTheChosenGlyphAndAlwaysCloses) {
     // Where the icon and the title lie in the row: the picker opening beside them moves neither.
     auto placeOf = [&](const Gtk::Widget& widget) {
         graphene_point_t origin{}, inRow{};
-        gtk_widget_compute_point(const_cast<GtkWidget*>(widget.gobj()), GTK_WIDGET(row->gobj()), &origin, &inRow);
+        EXPECT_TRUE(
+            gtk_widget_compute_point(const_cast<GtkWidget*>(widget.gobj()), GTK_WIDGET(row->gobj()), &origin, &inRow));
         return std::tuple{inRow.x, widget.get_width()};
     };
     const auto iconPlace = placeOf(icon), titlePlace = placeOf(row->titleLabel());

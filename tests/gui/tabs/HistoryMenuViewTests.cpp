@@ -109,7 +109,9 @@ protected:
 
     HistoryMenuPopover* open(Gtk::Button& button, bool backward) {
         auto* menu = showHistoryMenu(button, *window, backward);
-        if (menu) EXPECT_TRUE(runMainLoopUntil([menu] { return menu->get_mapped() && menu->get_width() > 0; }, 30));
+        if (menu) {
+            EXPECT_TRUE(runMainLoopUntil([menu] { return menu->get_mapped() && menu->get_width() > 0; }, 30));
+        }
         return menu;
     }
     std::vector<std::string> titles(const HistoryMenuPopover& menu) {

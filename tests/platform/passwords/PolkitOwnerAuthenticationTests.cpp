@@ -30,7 +30,9 @@ TEST(PolkitOwnerAuthentication, WithoutAnAgentToAskTheCheckFailsAndSaysWhy) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return result.has_value(); }, 60));
     // No test session runs an authentication agent: nobody can have said yes.
     EXPECT_NE(result->outcome, OwnerAuthentication::Outcome::success);
-    if (result->outcome == OwnerAuthentication::Outcome::failed) EXPECT_FALSE(result->message.empty());
+    if (result->outcome == OwnerAuthentication::Outcome::failed) {
+        EXPECT_FALSE(result->message.empty());
+    }
 }
 
 TEST(PolkitOwnerAuthentication, ACheckCalledOffAnswersCancelledOnce) {

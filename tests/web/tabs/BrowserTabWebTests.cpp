@@ -570,7 +570,9 @@ TEST_F(BrowserTabWebTest, AttachmentsAndTypesNobodyShowsBecomeDownloadsWithTheir
         EXPECT_EQ(request.ownerWindowID, host.windowID());
         EXPECT_EQ(request.sourceWebView.lock().get(), page);
         EXPECT_EQ(request.clickOrigin.has_value(), c.clickOrigin);
-        if (c.clickOrigin) EXPECT_EQ(request.clickOrigin->screenX, 12);
+        if (c.clickOrigin) {
+            EXPECT_EQ(request.clickOrigin->screenX, 12);
+        }
         EXPECT_EQ(tab->documentMIMEType, c.mimeType);
         // The page stays as it was, and the tab keeps the press for the next download.
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading; }));
