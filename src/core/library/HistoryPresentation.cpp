@@ -518,6 +518,9 @@ void HistoryPresentation::setUnfiltered(std::vector<Section> newSections, std::v
 }
 
 bool HistoryPresentation::isVisible(const Uuid& visitID) const {
+    // The whole history lists every row: its map answers without a set of 100,000 ids made
+    // in the slice of a click.
+    if (unfilteredShown_) return rowsByID_ && rowsByID_->count(visitID) > 0;
     if (!visible_) visible_.emplace(ordered.get().begin(), ordered.get().end());
     return visible_->count(visitID) > 0;
 }
