@@ -48,4 +48,18 @@ private:
     Date now_;
 };
 
+// A clock whose date stands still while its monotonic time runs as the machine's does, for
+// work that measures its own slices.
+class RunningClock final : public mirl::Clock {
+public:
+    explicit RunningClock(Date now) : now_(now) {}
+    Date now() const override { return now_; }
+    std::chrono::nanoseconds monotonic() const override {
+        return std::chrono::steady_clock::now().time_since_epoch();
+    }
+
+private:
+    Date now_;
+};
+
 }  // namespace mirl::bench

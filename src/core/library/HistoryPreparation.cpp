@@ -67,12 +67,12 @@ std::optional<HistoryPrepared> prepareHistory(std::vector<Visit> visits, const H
 
 HistoryPreparationWorker::HistoryPreparationWorker(BackgroundQueue& background) : queue_(background) {}
 
-void HistoryPreparationWorker::prepare(std::shared_ptr<const std::vector<Visit>> visits, HistoryCalendar calendar,
+void HistoryPreparationWorker::prepare(std::shared_ptr<const PackedVisits> visits, HistoryCalendar calendar,
                                        Date now, std::shared_ptr<const CancellationToken> cancelled, Done done) {
     queue_.run([visits = std::move(visits), calendar = std::move(calendar), now, cancelled = std::move(cancelled),
                 done = std::move(done)] {
         if (cancelled->isCancelled()) return done(std::nullopt);
-        done(prepareHistory(*visits, calendar, now, *cancelled));
+        done(prepareHistory(visits->unpacked(), calendar, now, *cancelled));
     });
 }
 

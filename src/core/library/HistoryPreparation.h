@@ -14,6 +14,7 @@
 #include "core/base/Uuid.h"
 #include "core/library/HistoryCalendar.h"
 #include "core/library/HistorySections.h"
+#include "core/library/PackedVisits.h"
 #include "core/model/Visit.h"
 
 namespace mirl {
@@ -70,9 +71,9 @@ public:
 
     explicit HistoryPreparationWorker(BackgroundQueue& background);
 
-    // Runs prepareHistory() on a copy of the visits made on the worker's queue, and gives the
-    // result to `done` there.
-    void prepare(std::shared_ptr<const std::vector<Visit>> visits, HistoryCalendar calendar, Date now,
+    // Runs prepareHistory() on the visits unpacked on the worker's queue, and gives the result
+    // to `done` there.
+    void prepare(std::shared_ptr<const PackedVisits> visits, HistoryCalendar calendar, Date now,
                  std::shared_ptr<const CancellationToken> cancelled, Done done);
 
 private:

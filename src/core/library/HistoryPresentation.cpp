@@ -5,6 +5,7 @@
 #include <charconv>
 
 #include "core/base/Clock.h"
+#include "core/base/SliceBudget.h"
 #include "core/library/BookmarkEdits.h"
 #include "core/omnibar/AddressRules.h"
 
@@ -233,7 +234,7 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
         return;
     }
     auto& build = *build_;
-    std::size_t budget = rowSlice;
+    SliceBudget budget(services_.clock, sliceAllowance, rowSlice);
     const auto& plans = build.forSearch ? build.plan : build.prepared->sections;
     auto rowAt = [&](std::size_t i) { return build.forSearch ? rows_[build.matches[i]] : build.rows[i]; };
     const std::size_t rowCount = build.forSearch ? 0 : build.prepared->visits.size();
@@ -243,12 +244,11 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
     }
     // Rows in history order, each section as soon as its rows are made, so the first screen's
     // sections are ready after the first slice.
-    while (budget > 0) {
+    while (!budget.spent()) {
         if (build.nextSection < plans.size() && (build.forSearch || plans[build.nextSection].end <= build.nextRow)) {
             const auto& plan = plans[build.nextSection++];
             materializeSection(plan, rowAt, build.sections, build.items);
-            std::size_t size = plan.end - plan.begin;
-            budget = size >= budget ? 0 : budget - size;
+            budget.spend(plan.end - plan.begin);
             continue;
         }
         if (build.nextRow >= rowCount) break;
@@ -259,7 +259,7 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
         build.byID[visit.id] = row;
         build.rows.push_back(std::move(row));
         ++build.nextRow;
-        --budget;
+        budget.spend();
     }
     if (build.showsAsItGoes) publishMadeSections(build);
     bool rowsDone = build.forSearch || build.nextRow == rowCount;
@@ -351,11 +351,12 @@ void HistoryPresentation::sourceChanged() {
     const auto& history = selectedHistory();
     if (snapshotTask_) services_.mainQueue.cancel(*snapshotTask_);
     snapshotTask_.reset();
+    if (snapshot_) releaseIfLong(snapshot_->visits.size(), std::move(snapshot_->visits));
     snapshot_.reset();
     const bool sameProfile = sourceVisits_ && profileID_ == selected;
     if (history.size() <= synchronousLimit) {
         if (sameProfile && *sourceVisits_ == history) return;
-        update(std::make_shared<const std::vector<Visit>>(history), selected, true);
+        update(std::make_shared<const PackedVisits>(history), selected, true);
         return;
     }
     // Every change of the profiles starts the comparison again, so between two slices the
@@ -368,12 +369,11 @@ void HistoryPresentation::sourceChanged() {
         cancelTasks();
         ++searchRevision_;
         ++sourceRevision_;
-        rowsByID_.reset();
+        releaseIfLong(rows_.size(), std::exchange(rowsByID_, nullptr), std::exchange(sourceVisits_, nullptr));
         clearLists();
-        sourceVisits_.reset();
     }
     if (snapshot_->differs) {
-        snapshot_->visits.reserve(history.size());
+        reserveSnapshot(history.size());
         isPreparing.setIfChanged(true);
         isSearching.setIfChanged(false);
     }
@@ -385,24 +385,26 @@ void HistoryPresentation::continueSnapshot() {
     if (!snapshot_) return;
     auto& snapshot = *snapshot_;
     const auto& history = selectedHistory();
-    const std::size_t end = std::min(history.size(), snapshot.next + snapshotSlice);
-    if (!snapshot.differs) {
-        const auto& shown = *sourceVisits_;
-        auto mismatch = std::mismatch(history.begin() + static_cast<std::ptrdiff_t>(snapshot.next),
-                                      history.begin() + static_cast<std::ptrdiff_t>(end),
-                                      shown.begin() + static_cast<std::ptrdiff_t>(snapshot.next));
-        if (mismatch.first != history.begin() + static_cast<std::ptrdiff_t>(end)) {
+    // A few visits at a time, until the slice's count or time is used up.
+    constexpr std::size_t step = 64;
+    SliceBudget budget(services_.clock, sliceAllowance, snapshotSlice, step);
+    auto at = [&](std::size_t i) { return history.begin() + static_cast<std::ptrdiff_t>(i); };
+    while (snapshot.next < history.size() && !budget.spent()) {
+        const std::size_t begin = snapshot.next, end = std::min(history.size(), begin + step);
+        budget.spend(end - begin);
+        if (snapshot.differs) {
+            std::for_each(at(begin), at(end), [&](const Visit& visit) { snapshot.visits.append(visit); });
+        } else if (!std::all_of(at(begin), at(end), [&, i = begin](const Visit& visit) mutable {
+                       return sourceVisits_->matches(i++, visit);
+                   })) {
+            // Changed: the whole history is copied from its start.
             snapshot.differs = true;
-            snapshot.next = 0;
-            snapshot.visits.reserve(history.size());
+            reserveSnapshot(history.size());
             isPreparing.setIfChanged(true);
             isSearching.setIfChanged(false);
-        } else {
-            snapshot.next = end;
+            snapshot.next = 0;
+            continue;
         }
-    } else {
-        snapshot.visits.insert(snapshot.visits.end(), history.begin() + static_cast<std::ptrdiff_t>(snapshot.next),
-                               history.begin() + static_cast<std::ptrdiff_t>(end));
         snapshot.next = end;
     }
     if (snapshot.next < history.size()) {
@@ -415,7 +417,15 @@ void HistoryPresentation::continueSnapshot() {
     auto finished = std::move(snapshot);
     snapshot_.reset();
     if (!finished.differs) return;
-    update(std::make_shared<const std::vector<Visit>>(std::move(finished.visits)), finished.profileID, true);
+    update(std::make_shared<const PackedVisits>(std::move(finished.visits)), finished.profileID, true);
+}
+
+void HistoryPresentation::reserveSnapshot(std::size_t visits) {
+    // The titles and addresses take about as much room per visit as those of the history shown.
+    std::size_t perVisit = sourceVisits_ && !sourceVisits_->empty()
+                               ? sourceVisits_->characters() / sourceVisits_->size() + 8
+                               : 96;
+    snapshot_->visits.reserve(visits, visits * perVisit);
 }
 
 void HistoryPresentation::refreshForCalendarChange() {
@@ -508,11 +518,14 @@ void HistoryPresentation::setUnfiltered(std::vector<Section> newSections, std::v
 }
 
 bool HistoryPresentation::isVisible(const Uuid& visitID) const {
+    // The whole history lists every row: its map answers without a set of 100,000 ids made
+    // in the slice of a click.
+    if (unfilteredShown_) return rowsByID_ && rowsByID_->count(visitID) > 0;
     if (!visible_) visible_.emplace(ordered.get().begin(), ordered.get().end());
     return visible_->count(visitID) > 0;
 }
 
-void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visits, const std::optional<Uuid>& profileID,
+void HistoryPresentation::update(std::shared_ptr<const PackedVisits> visits, const std::optional<Uuid>& profileID,
                                  bool reuseRows) {
     bool sameProfile = profileID == profileID_;
     std::shared_ptr<const std::unordered_map<Uuid, RowPtr>> reuse;
@@ -520,9 +533,11 @@ void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visit
     cancelTasks();
     ++searchRevision_;
     ++sourceRevision_;
-    sourceVisits_ = visits;
+    // The history shown until now may be long, and freeing it is long work too.
+    const std::size_t shownLength = rows_.size();
+    releaseIfLong(sourceVisits_ ? sourceVisits_->size() : 0, std::exchange(sourceVisits_, visits));
     if (!sameProfile) {
-        rowsByID_.reset();
+        releaseIfLong(shownLength, std::exchange(rowsByID_, nullptr));
         clearLists();
     }
     profileID_ = profileID;
@@ -531,7 +546,7 @@ void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visit
 
     if (visits->size() <= synchronousLimit) {
         isPreparing.setIfChanged(false);
-        std::vector<Visit> sorted = *visits;
+        std::vector<Visit> sorted = visits->unpacked();
         sortIntoHistoryOrder(sorted);
         auto& days = calendarDays(calendar);
         HistoryDayFinder finder(days);
@@ -541,22 +556,23 @@ void HistoryPresentation::update(std::shared_ptr<const std::vector<Visit>> visit
             RowPtr row = reusedRow(reuse.get(), visit);
             rows.push_back(row ? std::move(row) : std::make_shared<Row>(visit, finder.day(visit.date)));
         }
-        rows_ = std::move(rows);
+        releaseIfLong(shownLength, std::exchange(rows_, std::move(rows)));
         dayTitles_.clear();
         Date now = services_.clock.now();
         for (const auto& row : rows_)
             if (!dayTitles_.count(row->day)) dayTitles_[row->day] = historyDayTitle(days, row->day, now);
         auto newSections = makeSections(rows_);
         auto items = makeListItems(newSections);
+        releaseIfLong(shownLength, std::move(unfilteredSections_), std::move(unfilteredListItems_));
         setUnfiltered(std::move(newSections), std::move(items), visitIDsOf(rows_));
         auto byID = std::make_shared<std::unordered_map<Uuid, RowPtr>>();
         for (const auto& row : rows_) (*byID)[row->visit.id] = row;
-        rowsByID_ = std::move(byID);
+        releaseIfLong(shownLength, std::exchange(rowsByID_, std::move(byID)));
         auto source = std::make_shared<HistorySearchSource>();
         source->visits = std::move(sorted);
         for (const auto& row : rows_) source->days.push_back(row->day);
         source->dayTitles = dayTitles_;
-        searchSource_ = std::move(source);
+        releaseIfLong(shownLength, std::exchange(searchSource_, std::move(source)));
         applyQuery();
         return;
     }

@@ -3,6 +3,7 @@
 #include <sigc++/connection.h>
 #include <sigc++/signal.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -23,6 +24,7 @@
 #include "core/library/HistoryCalendar.h"
 #include "core/library/HistoryPreparation.h"
 #include "core/library/HistorySearch.h"
+#include "core/library/PackedVisits.h"
 #include "core/model/Profile.h"
 #include "core/search/LocalPageSearch.h"
 
@@ -46,15 +48,19 @@ struct HistorySnapshot {
     Uuid profileID;
     std::size_t next = 0;
     bool differs = false;
-    std::vector<Visit> visits;
+    PackedVisits visits;
 };
 
 class HistoryPresentation {
 public:
     static constexpr std::size_t synchronousLimit = 512;
+    // The most rows a main-thread slice makes.
     static constexpr std::size_t rowSlice = 1024;
-    // How many visits a main-thread slice compares or copies.
+    // The most visits a main-thread slice compares or copies.
     static constexpr std::size_t snapshotSlice = 2048;
+    // How long a main-thread slice of a long history's work may last on the clock: on a slow or
+    // busy machine a slice stops before its count, so the page keeps answering.
+    static constexpr std::chrono::milliseconds sliceAllowance{4};
     // What a first screen lists at most: a long history shows that much as soon as it is made.
     static constexpr std::size_t firstScreenItems = 200;
 
@@ -186,7 +192,8 @@ private:
     void sourceChanged();
     const std::vector<Visit>& selectedHistory() const;
     void continueSnapshot();
-    void update(std::shared_ptr<const std::vector<Visit>> visits, const std::optional<Uuid>& profileID,
+    void reserveSnapshot(std::size_t visits);
+    void update(std::shared_ptr<const PackedVisits> visits, const std::optional<Uuid>& profileID,
                 bool reuseRows);
     void applyQuery();
     void applySearchResults(const std::vector<RowPtr>& rows);
@@ -199,6 +206,11 @@ private:
     void releaseLater(Values&&... values) {
         auto held = std::make_shared<std::tuple<std::decay_t<Values>...>>(std::forward<Values>(values)...);
         services_.background.run([held = std::move(held)]() mutable { held.reset(); });
+    }
+    // The same for the values of a history of `length` visits; a short one's go at once.
+    template <class... Values>
+    void releaseIfLong(std::size_t length, Values&&... values) {
+        if (length > rowSlice) releaseLater(std::forward<Values>(values)...);
     }
     // Sets the whole history's new lists; they show at the next `showUnfiltered`.
     void setUnfiltered(std::vector<Section> sections, std::vector<ListItem> items, std::vector<Uuid> ordered);
@@ -226,7 +238,7 @@ private:
     std::vector<ListItem> unfilteredListItems_;
     std::vector<Uuid> unfilteredOrdered_;
     bool unfilteredShown_ = false;
-    std::shared_ptr<const std::vector<Visit>> sourceVisits_;
+    std::shared_ptr<const PackedVisits> sourceVisits_;
     // The visits of `rows_` in history order with their days, as the search worker reads them.
     std::shared_ptr<const HistorySearchSource> searchSource_;
     std::uint64_t sourceRevision_ = 0;

@@ -91,9 +91,9 @@ public:
         host_.set_xalign(1);
         host_.set_ellipsize(Pango::EllipsizeMode::END);
         host_.set_single_line_mode(true);
-        host_.set_max_width_chars(1);
-        host_.set_size_request(-1, -1);
-        content_.append(host_);
+        // As wide as the host, up to its column's width, at the trailing end.
+        hostColumn_.set_hexpand(false);
+        content_.append(hostColumn_);
         visit_.append(content_);
         column_.append(visit_);
 
@@ -230,6 +230,7 @@ private:
     Gtk::Label title_;
     Gtk::Label count_;
     Gtk::Label host_;
+    WidthClamp hostColumn_{host_, hostWidth, 0};
     bool updating_ = false;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     std::unique_ptr<Gtk::PopoverMenu> menu_;

@@ -136,7 +136,7 @@ TEST(HistoryPreparation, ACancelledPreparationGivesNoResult) {
     auto token = std::make_shared<CancellationToken>();
     int calls = 0;
     bool gotResult = true;
-    auto visits = std::make_shared<const std::vector<Visit>>(std::vector<Visit>{visitAt(utc(2024, 5, 1))});
+    auto visits = std::make_shared<const PackedVisits>(std::vector<Visit>{visitAt(utc(2024, 5, 1))});
     worker.prepare(visits, newYork, utc(2024, 5, 1), token, [&](std::optional<HistoryPrepared> r) {
         ++calls;
         gotResult = r.has_value();

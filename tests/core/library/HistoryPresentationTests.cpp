@@ -16,6 +16,18 @@ namespace {
 
 using Kind = HistoryPresentation::ListItem::Kind;
 
+// A clock on a slow machine: each reading finds a millisecond gone.
+class SlowMachineClock final : public Clock {
+public:
+    explicit SlowMachineClock(Date now) : now_(now) {}
+    Date now() const override { return now_; }
+    std::chrono::nanoseconds monotonic() const override { return elapsed_ += std::chrono::milliseconds(1); }
+
+private:
+    Date now_;
+    mutable std::chrono::nanoseconds elapsed_{0};
+};
+
 class HistoryPresentationTest : public ::testing::Test {
 protected:
     HistoryPresentationTest() : clock(utc(2024, 3, 11, 14)), mainQueue(clock) {
@@ -26,10 +38,11 @@ protected:
         selected.set(first.id);
     }
 
-    std::unique_ptr<HistoryPresentation> makeModel() {
+    std::unique_ptr<HistoryPresentation> makeModel(Clock* modelClock = nullptr) {
         auto model = std::make_unique<HistoryPresentation>(
             profiles, selected,
-            HistoryPresentation::Services{mainQueue, background, clock, std::make_shared<NoWordEmbedding>(),
+            HistoryPresentation::Services{mainQueue, background, modelClock ? *modelClock : clock,
+                                          std::make_shared<NoWordEmbedding>(),
                                           [] { return HistoryCalendar{"America/New_York", "en_US"}; }});
         model->listItemsChanged.connect([this](HistoryPresentation::ListChange change) { changes.push_back(change); });
         return model;
@@ -200,6 +213,29 @@ TEST_F(HistoryPresentationTest, ALongHistoryIsComparedAndCopiedOverSeveralSlices
     const auto& rows = model->sections->back().rows;
     EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row->title() == "retitled"; }));
     EXPECT_EQ(model->ordered->size(), 6000u);
+}
+
+TEST_F(HistoryPresentationTest, SlicesEndEarlierWhenTheMachineIsSlow) {
+    auto history = visits(6000);
+    setHistory(0, history);
+    auto still = makeModel();
+    const std::size_t stillSlices = settle();
+    SlowMachineClock slowClock(clock.now());
+    auto slow = makeModel(&slowClock);
+    const std::size_t slowSlices = settle();
+    // The slices stop at their time, well before their count, and make the same list.
+    EXPECT_GT(slowSlices, 3 * stillSlices);
+    EXPECT_EQ(ids(slow->listItems.get()), ids(still->listItems.get()));
+    EXPECT_EQ(slow->ordered.get(), still->ordered.get());
+
+    // So does the comparison with a changed history, and its copy.
+    history[5000].title = "retitled";
+    setHistory(0, history);
+    settle();
+    EXPECT_EQ(ids(slow->listItems.get()), ids(still->listItems.get()));
+    const auto& rows = slow->sections->back().rows;
+    EXPECT_TRUE(
+        std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row->title() == "retitled"; }));
 }
 
 TEST_F(HistoryPresentationTest, ReusesRowsOfUnchangedVisits) {

@@ -5,6 +5,7 @@
 #include <gtkmm/application.h>
 #include <webkit/webkit.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 #include <string>
@@ -19,6 +20,7 @@
 #include "core/downloads/DownloadManager.h"
 #include "support/FakeDownloads.h"
 #include "core/model/Favorite.h"
+#include "core/model/Visit.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationShell.h"
@@ -290,6 +292,43 @@ TEST_F(ShellTest, TheKeptSpellingChoiceHoldsFromTheLaunch) {
     EXPECT_EQ(g_variant_get_boolean(state) != FALSE, !engine);
     g_variant_unref(state);
     gtkApp->activate_action("spellChecking");
+}
+
+TEST_F(ShellTest, TheHistoryMenuGroupsTheVisits) {
+    shell->didFinishLaunching();
+    ASSERT_FALSE(app->windows->empty());
+    Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    std::vector<Visit> history;
+    // Twelve pages of the last seconds: the ten newest are the recent pages, the other two
+    // today's earlier run; an older visit of a recent page three days ago, and one a month ago.
+    for (int n = 0; n < 12; ++n)
+        history.push_back(*makeVisit("page " + std::to_string(n),
+                                     "https://site" + std::to_string(n) + ".example/",
+                                     now.addingSeconds(-n)));
+    history.push_back(*makeVisit("page 0 before", "https://site0.example/", now.addingSeconds(-3 * 86400)));
+    history.push_back(*makeVisit("a month ago", "https://old.example/", now.addingSeconds(-30 * 86400)));
+    window().updateProfile(window().selectedProfileID.get(), [&](Profile& p) { p.history = history; });
+    settleMenus();
+
+    std::vector<std::string> recent, grouped;
+    for (const auto& item : test::menuModelItems(G_MENU_MODEL(gtkApp->get_menubar()->gobj()))) {
+        if (item.path.rfind("History/", 0) != 0 || item.action != "app.openFavorite") continue;
+        (item.depth == 1 ? recent : grouped).push_back(item.path);
+    }
+    ASSERT_EQ(recent.size(), 10u);
+    EXPECT_EQ(recent.front(), "History/page 0");
+    EXPECT_EQ(recent.back(), "History/page 9");
+    auto groupedUnder = [&](const std::string& menu, const std::string& page) {
+        return std::any_of(grouped.begin(), grouped.end(), [&](const std::string& path) {
+            return path.rfind("History/" + menu + "/", 0) == 0 && path.size() > page.size() &&
+                   path.compare(path.size() - page.size() - 1, std::string::npos, "/" + page) == 0;
+        });
+    };
+    EXPECT_TRUE(groupedUnder("Previous Sessions", "page 10"));
+    EXPECT_TRUE(groupedUnder("Previous Sessions", "page 11"));
+    EXPECT_TRUE(groupedUnder("Previous Days", "page 0 before"));
+    EXPECT_TRUE(groupedUnder("Previous Weeks", "a month ago"));
+    EXPECT_EQ(grouped.size(), 4u);
 }
 
 TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {

@@ -151,7 +151,8 @@ TEST_F(LibraryPagesTest, ASplitBookmarkEditsFourFields) {
     EXPECT_EQ(editor()->fieldCount(), 4);
     ASSERT_TRUE(editor()->rightAddressField());
     EXPECT_EQ(std::string(editor()->rightAddressField()->get_text()), server.url("/two"));
-    screenshotIfAsked("split-bookmark-editor");
+    waitForFrames(GTK_WIDGET(editor()->gobj()), 5);
+    saveWidgetPicture(GTK_WIDGET(editor()->gobj()), "split-bookmark-editor");
     editor()->rightAddressField()->set_text("");
     editor()->save();
     EXPECT_EQ(std::string(editor()->errorLabel().get_text()),
@@ -296,6 +297,43 @@ TEST_F(LibraryPagesTest, TheHistoryPageSelectsAndDeletesVisits) {
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), server.url("/one?again"));
 }
 
+TEST_F(LibraryPagesTest, AHundredThousandVisitsOpenAndSearch) {
+    Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    std::vector<Visit> visits;
+    visits.reserve(100'000);
+    for (int n = 0; n < 100'000; ++n) {
+        Visit visit;
+        visit.title = "page " + std::to_string(n % 997) + " of site " + std::to_string(n % 311);
+        visit.address = "https://site" + std::to_string(n % 311) + ".example/" + std::to_string(n);
+        visit.date = now.addingSeconds(-37.0 * n);
+        visits.push_back(std::move(visit));
+    }
+    visits[54'321].title = "the one needle";
+    const Uuid needle = visits[54'321].id;
+    state().updateProfile(profileID, [&](Profile& p) { p.history = std::move(visits); });
+    auto* page = openLibraryPage<HistoryView>(BrowserPage::history);
+    ASSERT_TRUE(page);
+    // The page's workers run on the test's background queue.
+    auto settled = [&](const std::function<bool()>& done) {
+        return runMainLoopUntil([&] {
+            background.runAll();
+            return done();
+        });
+    };
+    // The newest visits show, and the page settles with every visit listed.
+    ASSERT_TRUE(settled([&] { return page->visitRow(profile().history.front().id) != nullptr; }))
+        << page->presentation().listItems->size() << " listed, preparing "
+        << page->presentation().isPreparing.get() << ", " << page->boundRows().size() << " rows bound";
+    ASSERT_TRUE(settled([&] { return !page->presentation().isBusy(); }));
+    EXPECT_EQ(page->presentation().ordered->size(), 100'000u);
+
+    page->searchField().set_text("needle");
+    ASSERT_TRUE(settled([&] { return !page->presentation().isBusy() && page->visitRow(needle); }));
+    EXPECT_EQ(page->presentation().ordered.get(), std::vector<Uuid>{needle});
+    page->searchField().set_text("");
+    EXPECT_EQ(page->presentation().ordered->size(), 100'000u);
+}
+
 TEST_F(LibraryPagesTest, AnAboutPageLinkOpensATabInTheSameWindow) {
     auto* page = openLibraryPage<AboutPage>(BrowserPage::about);
     ASSERT_TRUE(page);
@@ -365,7 +403,9 @@ TEST_F(LibraryPagesTest, ScreenshotScene) {
         state().showSplit(*left, *right);
         state().saveSplitAsBookmark();
         ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
-        screenshotIfAsked("split-bookmark-editor" + suffix);
+        // The editor is a window of its own, drawn apart from the screen.
+        waitForFrames(GTK_WIDGET(editor()->gobj()), 5);
+        saveWidgetPicture(GTK_WIDGET(editor()->gobj()), "split-bookmark-editor" + suffix);
         editor()->cancel();
         ASSERT_TRUE(runMainLoopUntil([&] { return !editor(); }));
         state().endSplit();
