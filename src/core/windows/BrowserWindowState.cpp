@@ -85,7 +85,7 @@ public:
         context.windowKeyVisibleWithoutSheet = native->isKeyWindow() && !native->hasAttachedSheet();
         context.omnibarVisible = window.omnibarVisible.get();
         context.findVisible = window.findVisible.get();
-        context.siteSettingsVisible = window.siteSettingsVisible.get();
+        context.siteSettingsVisible = window.sitePanelController.visible.get();
         context.profileSelected = window.selectedProfileID.get() == tab.profileID;
         context.tabSelected = window.selectedTab().get() == &tab;
         return context;

@@ -67,7 +67,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     if (previous && previous->id != tab.id)
         if (auto* previews = application.previewCache()) previews->capture(*previous);
 
-    auto& recent = recentTabIDs[tab.profileID];
+    auto& recent = tabStrip.recentTabIDs[tab.profileID];
     std::erase(recent, tab.id);
     recent.push_back(tab.id);
     updateProfile(tab.profileID, [&](Profile& p) { p.selectedTab = tab.id; });
@@ -243,7 +243,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
 
     ProfileRuntime* runtime = application.runtime(profileID);
     if (!runtime) return;
-    auto& recent = recentTabIDs[profileID];
+    auto& recent = tabStrip.recentTabIDs[profileID];
     std::erase(recent, tabID);
     std::optional<Uuid> recentSuccessor;
     for (auto it = recent.rbegin(); it != recent.rend(); ++it) {

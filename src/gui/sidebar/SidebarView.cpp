@@ -289,7 +289,7 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     setTrayProgress(0);
     gestures_->tray.section = [this] { return traySection_; };
     gestures_->tray.setSection = [this](TraySection section, bool) { showTraySection(section); };
-    shownTrayToggle_ = window_.trayToggleID.get();
+    shownTrayToggle_ = window_.sidebar.trayToggleID.get();
     shownProfile_ = window_.selectedProfileID.get();
     shownTransition_ = window_.profileTransitionID.get();
     motion_->restart();
@@ -371,8 +371,8 @@ void SidebarView::update() {
         shownTransition_ = window_.profileTransitionID.get();
         motion_->restart();
     }
-    if (shownTrayToggle_ != window_.trayToggleID.get()) {
-        shownTrayToggle_ = window_.trayToggleID.get();
+    if (shownTrayToggle_ != window_.sidebar.trayToggleID.get()) {
+        shownTrayToggle_ = window_.sidebar.trayToggleID.get();
         toggleTray();
     }
     const bool dark = windowDrawsDark(window_);
@@ -810,7 +810,8 @@ void SidebarDock::checkHover(double x, double, bool inside) {
     }
     if (!hoverHasPointer_) return;
     // The site settings opened from the sidebar keep it out.
-    if (window_.siteSettingsVisible.get() && window_.siteSettingsTrigger == SiteSettingsSource::sidebar) return;
+    const auto& panel = window_.sitePanelController;
+    if (panel.visible.get() && panel.trigger == SiteSettingsSource::sidebar) return;
     hoverHasPointer_ = false;
     window_.hoveredSidebar = false;
 }

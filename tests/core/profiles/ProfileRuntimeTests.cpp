@@ -75,7 +75,7 @@ TEST_F(ForgettingProfiles, TheWindowMovesToTheFirstOtherRegularProfile) {
     for (const auto& [tabID, tab] : runtime(first).tabs()) EXPECT_NE(tab->windowID, window->id);
     EXPECT_EQ(runtime(first).tabsRevision(), revision + 3);
     EXPECT_FALSE(window->workspaces.count(first) || window->restoredProfiles.count(first) ||
-                 window->closedTabs.count(first) || window->recentTabIDs.count(first) ||
+                 window->closedTabs.count(first) || window->tabStrip.recentTabIDs.count(first) ||
                  window->adapters.count(first));
 }
 

@@ -57,11 +57,11 @@ TEST_F(Closing, TheNextSelectionFollowsTheRecentTabsThenThePosition) {
     window->closeTab(*tabs[1]);
     EXPECT_EQ(window->selectedTab(), tabs[3]);
     // No recent tab left: the tab that followed (none: the last, so the new last).
-    window->recentTabIDs[first].clear();
+    window->tabStrip.recentTabIDs[first].clear();
     window->closeTab(*tabs[3]);
     EXPECT_EQ(window->selectedTab(), tabs[4]);
     EXPECT_EQ(ids(window->tabs()), (std::vector<Uuid>{tabs[0]->id, tabs[4]->id}));
-    window->recentTabIDs[first].clear();
+    window->tabStrip.recentTabIDs[first].clear();
     window->closeTab(*tabs[4]);
     EXPECT_EQ(window->selectedTab(), tabs[0]);
 }

@@ -1575,11 +1575,11 @@ TEST_F(SidebarViewTest, TheAddressFieldsMenuCopiesWithANoticeAndOnlyOpensTheSite
     ASSERT_TRUE(state->feedback.notice.get().has_value());
     EXPECT_EQ(state->feedback.notice.get()->text, "address copied");
 
-    state->siteSettingsVisible = false;
+    state->sitePanelController.visible = false;
     for (int press = 0; press < 2; ++press) {
         ASSERT_TRUE(header.activate_action("address.site-settings"));
-        EXPECT_TRUE(state->siteSettingsVisible.get());
-        EXPECT_EQ(state->siteSettingsTrigger, SiteSettingsSource::sidebar);
+        EXPECT_TRUE(state->sitePanelController.visible.get());
+        EXPECT_EQ(state->sitePanelController.trigger, SiteSettingsSource::sidebar);
     }
 }
 
