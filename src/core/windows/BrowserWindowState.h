@@ -137,7 +137,6 @@ public:
     Published<bool>& omnibarVisible = omnibar.visible;
     Published<std::optional<Uuid>> draggedTabID{objectWillChange, std::nullopt};
     Published<std::optional<PinDropPreview>> pinDropPreview{objectWillChange, std::nullopt};
-    Published<bool>& hoveredSidebar = sidebar.hoveredSidebar;
     Published<int> profileDirection{objectWillChange, 0};
     Published<double> profileResistance{objectWillChange, 0};
     Published<double> profileSwipeDistance{objectWillChange, 0};
@@ -154,7 +153,6 @@ public:
     Published<bool> fullscreenControlsVisible{objectWillChange, false};
     Published<bool> isFullscreen{objectWillChange, false};
     Published<bool>& sidebarVisible = sidebar.sidebarVisible;
-    Published<bool>& sidebarPresented = sidebar.sidebarPresented;
     Published<bool> findVisible{objectWillChange, false};
     Published<Uuid> findFocusID{objectWillChange, Uuid::make()};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
@@ -166,7 +164,6 @@ public:
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
-    std::map<Uuid, std::vector<ClosedTab>>& closedTabs = tabStrip.closedTabs;
     std::map<Uuid, sigc::connection> tabObservers;
     Published<std::optional<Uuid>> draggedGroupTargetID{objectWillChange, std::nullopt};
 

@@ -256,7 +256,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
     ClosedTab closed{tab.savedTab(), nullptr};
     if (auto view = tab.existingWebView()) closed.interactionState = view->sessionState();
     if (!closed.interactionState) closed.interactionState = tab.currentNavigation.sleepState;
-    recordClosedTab(closedTabs[profileID], std::move(closed));
+    recordClosedTab(tabStrip.closedTabs[profileID], std::move(closed));
     runtime->extensions().controller().didCloseTab(tab, false);
     disposeTab(tab, *runtime);
 
@@ -282,14 +282,14 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
 }
 
 void BrowserWindowState::reopenLastClosedTab() {
-    auto found = closedTabs.find(selectedProfileID.get());
-    if (found == closedTabs.end() || found->second.empty()) return;
+    auto found = tabStrip.closedTabs.find(selectedProfileID.get());
+    if (found == tabStrip.closedTabs.end() || found->second.empty()) return;
     reopenClosedTab(found->second.back().saved.id);
 }
 
 bool BrowserWindowState::reopenClosedTab(const Uuid& tabID) {
-    auto found = closedTabs.find(selectedProfileID.get());
-    if (found == closedTabs.end()) return false;
+    auto found = tabStrip.closedTabs.find(selectedProfileID.get());
+    if (found == tabStrip.closedTabs.end()) return false;
     auto& list = found->second;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (it->saved.id != tabID) continue;

@@ -12,7 +12,7 @@ using WindowState = test::WindowTest;
 
 TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
     window->sidebarVisible = false;
-    EXPECT_FALSE(window->sidebarPresented.get());
+    EXPECT_FALSE(window->sidebar.sidebarPresented.get());
     auto now = [&] { return std::chrono::duration<double>(env.clock.monotonic()).count(); };
 
     env.clock.advance(200ms);
@@ -26,9 +26,9 @@ TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
         {{8, 100}, false}, {{-1, 100}, false}, {{0, 700}, false}, {{0, -1}, false}, {{7.9, 699}, true}, {{0, 0}, true},
     };
     for (const auto& c : cases) {
-        window->hoveredSidebar = false;
+        window->sidebar.hoveredSidebar = false;
         EXPECT_EQ(window->revealSidebarOnHover(c.point, now()), c.reveals) << c.point.x << "," << c.point.y;
-        EXPECT_EQ(window->hoveredSidebar.get(), c.reveals);
+        EXPECT_EQ(window->sidebar.hoveredSidebar.get(), c.reveals);
     }
 
     // Without a native window nothing is revealed; a shown sidebar has nothing to reveal.
@@ -36,17 +36,17 @@ TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
     EXPECT_FALSE(window->revealSidebarOnHover({0, 100}, now()));
     window->setNativeWindow(&native);
     window->sidebarVisible = true;
-    EXPECT_FALSE(window->hoveredSidebar.get());
+    EXPECT_FALSE(window->sidebar.hoveredSidebar.get());
     EXPECT_FALSE(window->revealSidebarOnHover({0, 100}, now()));
 }
 
 TEST_F(WindowState, StoringTheSameSidebarSettingChangesNothing) {
     window->sidebarVisible = false;
-    window->hoveredSidebar = true;
+    window->sidebar.hoveredSidebar = true;
     double readyAt = window->sidebar.sidebarRevealReadyAt;
     env.clock.advance(5s);
     window->sidebarVisible = false;
-    EXPECT_TRUE(window->hoveredSidebar.get());
+    EXPECT_TRUE(window->sidebar.hoveredSidebar.get());
     EXPECT_EQ(window->sidebar.sidebarRevealReadyAt, readyAt);
 }
 
@@ -90,7 +90,7 @@ TEST_F(WindowState, TrayAndExtensionStripShowTheSidebar) {
     auto toggle = window->sidebar.trayToggleID.get();
     window->showTray();
     EXPECT_TRUE(window->sidebarVisible.get());
-    EXPECT_TRUE(window->sidebarPresented.get());
+    EXPECT_TRUE(window->sidebar.sidebarPresented.get());
     EXPECT_NE(window->sidebar.trayToggleID.get(), toggle);
 }
 
