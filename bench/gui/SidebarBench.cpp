@@ -18,12 +18,12 @@ namespace {
 
 using namespace mirl;
 
-// A window of 1,000 tabs on screen with its sidebar.
+// A window of `count` tabs on screen with its sidebar.
 struct SidebarScene : test::WebApplication<> {
-    SidebarScene() {
+    explicit SidebarScene(int count) {
         state = app.openWindow(profileID, std::nullopt, false);
         std::vector<SavedTab> saved;
-        for (int i = 0; i < 1000; ++i) {
+        for (int i = 0; i < count; ++i) {
             SavedTab tab;
             tab.title = "page " + std::to_string(i);
             tab.address = "http://127.0.0.1:9/" + std::to_string(i);
@@ -62,7 +62,12 @@ struct SidebarScene : test::WebApplication<> {
 };
 
 SidebarScene& scene() {
-    static auto* made = new SidebarScene();
+    static auto* made = new SidebarScene(1000);
+    return *made;
+}
+
+SidebarScene& scene200() {
+    static auto* made = new SidebarScene(200);
     return *made;
 }
 
@@ -90,5 +95,31 @@ void BM_ScrollSidebarListOf1000Tabs(benchmark::State& benchState) {
     }
 }
 BENCHMARK(BM_ScrollSidebarListOf1000Tabs)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+
+// One update of the sidebar of 200 tabs as the window announces a change: a tab's title
+// changes, its row follows and the list reads the window again. With `structural` the change
+// also clears the window's cached layout, as opening, closing or moving a tab does. One frame
+// is 16 ms.
+void BM_UpdateSidebarOf200Tabs(benchmark::State& benchState) {
+    auto& s = scene200();
+    const bool structural = benchState.range(0) != 0;
+    auto tabs = s.state->tabs();
+    std::size_t next = 0;
+    int round = 0;
+    for (auto _ : benchState) {
+        auto& tab = *tabs[next];
+        next = (next + 1) % tabs.size();
+        tab.title = "page " + std::to_string(next) + " (" + std::to_string(++round) + ")";
+        if (structural) s.state->sidebarEntryCache.reset();
+        s.state->objectWillChange.emit();
+        SidebarScene::drain();
+    }
+}
+BENCHMARK(BM_UpdateSidebarOf200Tabs)
+    ->ArgName("structural")
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 
 }  // namespace

@@ -85,7 +85,7 @@ public:
         context.windowKeyVisibleWithoutSheet = native->isKeyWindow() && !native->hasAttachedSheet();
         context.omnibarVisible = window.omnibarVisible.get();
         context.findVisible = window.findVisible.get();
-        context.siteSettingsVisible = window.siteSettingsVisible.get();
+        context.siteSettingsVisible = window.sitePanelController.visible.get();
         context.profileSelected = window.selectedProfileID.get() == tab.profileID;
         context.tabSelected = window.selectedTab().get() == &tab;
         return context;
@@ -229,7 +229,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     selectedProfileID = profileID ? *profileID : savedWindow ? savedWindow->selectedProfile : all.front().id;
     if (!application.profile(selectedProfileID.get())) selectedProfileID = all.front().id;
     sidebarVisible = savedWindow ? savedWindow->sidebarVisible : true;
-    sidebarPresented = sidebarVisible.get();
+    sidebar.sidebarPresented = sidebarVisible.get();
 
     auto& desktop = application.environment().desktop;
     cancellables_.insert(cancellables_.end(), {
@@ -320,7 +320,7 @@ void BrowserWindowState::windowWillClose() {
     restoredInteractionStates.clear();
     // A closed window's closed tabs can never be reopened; dropping them keeps a private
     // profile's pages from outliving the window.
-    closedTabs.clear();
+    tabStrip.closedTabs.clear();
     sidebarEntryCache.reset();
     cancelPasswordFill(true);
     passwordOffer = std::nullopt;
@@ -568,8 +568,8 @@ std::optional<SavedWindow> BrowserWindowState::savedWindow() const {
 std::vector<BrowserWindowState::RecentlyClosedTab> BrowserWindowState::recentlyClosedTabs() const {
     std::vector<RecentlyClosedTab> out;
     if (profileRecord(selectedProfileID.get()).privateMode) return out;
-    auto found = closedTabs.find(selectedProfileID.get());
-    if (found == closedTabs.end()) return out;
+    auto found = tabStrip.closedTabs.find(selectedProfileID.get());
+    if (found == tabStrip.closedTabs.end()) return out;
     for (auto it = found->second.rbegin(); it != found->second.rend(); ++it)
         out.push_back({it->saved.id, it->saved});
     return out;

@@ -134,15 +134,9 @@ public:
     std::optional<MainQueue::TaskID> sideChatOpeningTask;
     Published<double> sideChatWidth{objectWillChange, 380};
     Published<Uuid> sideChatFocusID{objectWillChange, Uuid::make()};
-    Published<Uuid>& omnibarFocusID = omnibar.focusID;
     Published<bool>& omnibarVisible = omnibar.visible;
-    Published<bool>& omnibarCreatesTab = omnibar.createsTab;
-    WonderbarEditingState& omnibarEditing = omnibar.editing;
-    bool& omnibarBufferedInput = omnibar.bufferedInput;
-    std::optional<Url>& omnibarOriginalURL = omnibar.originalURL;
     Published<std::optional<Uuid>> draggedTabID{objectWillChange, std::nullopt};
     Published<std::optional<PinDropPreview>> pinDropPreview{objectWillChange, std::nullopt};
-    Published<bool>& hoveredSidebar = sidebar.hoveredSidebar;
     Published<int> profileDirection{objectWillChange, 0};
     Published<double> profileResistance{objectWillChange, 0};
     Published<double> profileSwipeDistance{objectWillChange, 0};
@@ -152,19 +146,13 @@ public:
     Published<bool> profileTransitionBounces{objectWillChange, false};
     Published<Uuid> profileTransitionID{objectWillChange, Uuid::make()};
     Published<double> traySwipeDistance{objectWillChange, 0};
-    Published<Uuid>& trayToggleID = sidebar.trayToggleID;
-    Published<bool>& extensionsVisible = sidebar.extensionsVisible;
     Published<std::optional<std::string>> translationText{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> sourceText{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingProfileID{objectWillChange, std::nullopt};
-    Published<bool>& siteSettingsVisible = sitePanelController.visible;
-    std::optional<SiteSettingsSource>& siteSettingsTrigger = sitePanelController.trigger;
     Published<double> chromeControlsCenterY{objectWillChange, 16};
     Published<bool> fullscreenControlsVisible{objectWillChange, false};
     Published<bool> isFullscreen{objectWillChange, false};
     Published<bool>& sidebarVisible = sidebar.sidebarVisible;
-    Published<bool>& sidebarPresented = sidebar.sidebarPresented;
-    double& sidebarRevealReadyAt = sidebar.sidebarRevealReadyAt;
     Published<bool> findVisible{objectWillChange, false};
     Published<Uuid> findFocusID{objectWillChange, Uuid::make()};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
@@ -176,8 +164,6 @@ public:
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
-    std::map<Uuid, std::vector<Uuid>>& recentTabIDs = tabStrip.recentTabIDs;
-    std::map<Uuid, std::vector<ClosedTab>>& closedTabs = tabStrip.closedTabs;
     std::map<Uuid, sigc::connection> tabObservers;
     Published<std::optional<Uuid>> draggedGroupTargetID{objectWillChange, std::nullopt};
 

@@ -36,7 +36,7 @@ std::optional<Url> BrowserWindowState::searchURL(std::string_view query) const {
 
 void BrowserWindowState::openAddress(const std::string& text, bool newTab) {
     const bool barOpen = omnibarVisible.get();
-    auto address = url(text, barOpen ? omnibarOriginalURL : std::nullopt);
+    auto address = url(text, barOpen ? omnibar.originalURL : std::nullopt);
     if (!address) return;
 
     // Typing a pin's address opens it beside the page instead of replacing the page.
@@ -49,10 +49,10 @@ void BrowserWindowState::openAddress(const std::string& text, bool newTab) {
     omnibarVisible = false;
 
     if (auto page = browserPageFromInternalURL(*address)) {
-        showPage(*page, newTab || omnibarCreatesTab.get());
+        showPage(*page, newTab || omnibar.createsTab.get());
         return;
     }
-    if (!newTab && !omnibarCreatesTab.get() && !pinMatched)
+    if (!newTab && !omnibar.createsTab.get() && !pinMatched)
         if (auto selected = selectedTab()) {
             selected->load(*address, false);
             return;
@@ -123,7 +123,7 @@ void BrowserWindowState::openAlternateSearch(const std::string& query) {
         }
         std::string question(trimmedWhitespaceAndNewlines(query));
         if (question.empty()) return;
-        bool newTab = omnibarCreatesTab.get();
+        bool newTab = omnibar.createsTab.get();
         if (!newTab) {
             auto selected = selectedTab();
             if (!selected)
@@ -132,7 +132,7 @@ void BrowserWindowState::openAlternateSearch(const std::string& query) {
                 newTab = !selected->isSettledOnURL();
         }
         omnibarVisible = false;
-        omnibarCreatesTab = false;
+        omnibar.createsTab = false;
         showPage(BrowserPage::ask, newTab);
         std::optional<AIProvider> override;
         if (provider == Provider::chatgpt) override = AIProvider::chatgpt;

@@ -77,7 +77,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     omnibarVisible = false;
     passwordOffer = std::nullopt;
     passwordFillOffer = std::nullopt;
-    siteSettingsVisible = false;
+    sitePanelController.visible = false;
     findVisible = false;
     translationText = std::nullopt;
     restoreProfileTabs(target);

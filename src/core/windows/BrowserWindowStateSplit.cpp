@@ -85,7 +85,8 @@ void BrowserWindowState::showSplit(BrowserTab& leftTab, BrowserTab& rightTab) {
     if (auto* window = nativeWindow()) {
         auto minimum = window->minimumSize().value_or(NativeWindow::Size{});
         if (!splitOriginalMinimum) splitOriginalMinimum = minimum;
-        double width = SplitLayout::minimumWidth(minimum.width, sidebarPresented.get(), preferences().sidebarWidth);
+        double width = SplitLayout::minimumWidth(minimum.width, sidebar.sidebarPresented.get(),
+                                                 preferences().sidebarWidth);
         window->setMinimumSize(NativeWindow::Size{width, minimum.height});
         if (auto frame = window->frameWidth(); frame && width > *frame) window->setFrameWidth(width);
     }

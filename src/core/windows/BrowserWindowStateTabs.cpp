@@ -67,7 +67,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     if (previous && previous->id != tab.id)
         if (auto* previews = application.previewCache()) previews->capture(*previous);
 
-    auto& recent = recentTabIDs[tab.profileID];
+    auto& recent = tabStrip.recentTabIDs[tab.profileID];
     std::erase(recent, tab.id);
     recent.push_back(tab.id);
     updateProfile(tab.profileID, [&](Profile& p) { p.selectedTab = tab.id; });
@@ -243,7 +243,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
 
     ProfileRuntime* runtime = application.runtime(profileID);
     if (!runtime) return;
-    auto& recent = recentTabIDs[profileID];
+    auto& recent = tabStrip.recentTabIDs[profileID];
     std::erase(recent, tabID);
     std::optional<Uuid> recentSuccessor;
     for (auto it = recent.rbegin(); it != recent.rend(); ++it) {
@@ -256,7 +256,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
     ClosedTab closed{tab.savedTab(), nullptr};
     if (auto view = tab.existingWebView()) closed.interactionState = view->sessionState();
     if (!closed.interactionState) closed.interactionState = tab.currentNavigation.sleepState;
-    recordClosedTab(closedTabs[profileID], std::move(closed));
+    recordClosedTab(tabStrip.closedTabs[profileID], std::move(closed));
     runtime->extensions().controller().didCloseTab(tab, false);
     disposeTab(tab, *runtime);
 
@@ -282,14 +282,14 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
 }
 
 void BrowserWindowState::reopenLastClosedTab() {
-    auto found = closedTabs.find(selectedProfileID.get());
-    if (found == closedTabs.end() || found->second.empty()) return;
+    auto found = tabStrip.closedTabs.find(selectedProfileID.get());
+    if (found == tabStrip.closedTabs.end() || found->second.empty()) return;
     reopenClosedTab(found->second.back().saved.id);
 }
 
 bool BrowserWindowState::reopenClosedTab(const Uuid& tabID) {
-    auto found = closedTabs.find(selectedProfileID.get());
-    if (found == closedTabs.end()) return false;
+    auto found = tabStrip.closedTabs.find(selectedProfileID.get());
+    if (found == tabStrip.closedTabs.end()) return false;
     auto& list = found->second;
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         if (it->saved.id != tabID) continue;

@@ -20,7 +20,7 @@ namespace mirl {
 
 namespace {
 
-const std::string& currentText(const BrowserWindowState& window) { return window.omnibarEditing.query.get(); }
+const std::string& currentText(const BrowserWindowState& window) { return window.omnibar.editing.query.get(); }
 
 bool isPlaceKind(SuggestionKind kind) {
     return kind != SuggestionKind::search && kind != SuggestionKind::page && kind != SuggestionKind::command;
@@ -38,12 +38,12 @@ OmnibarController::OmnibarController(BrowserWindowState& window, CopyText copyTe
     : window_(window), copyText_(std::move(copyText)) {}
 
 OmnibarController::Capture OmnibarController::capture() const {
-    return {window_.omnibarFocusID.get(), window_.selectedProfileID.get()};
+    return {window_.omnibar.focusID.get(), window_.selectedProfileID.get()};
 }
 
 bool OmnibarController::isActive(const Capture& capture) const {
     if (!window_.omnibarVisible.get()) return false;
-    if (window_.omnibarFocusID.get() != capture.focusID) return false;
+    if (window_.omnibar.focusID.get() != capture.focusID) return false;
     if (window_.selectedProfileID.get() != capture.profileID) return false;
     const auto& windows = window_.application.windows.get();
     return std::any_of(windows.begin(), windows.end(),
@@ -206,7 +206,7 @@ void OmnibarController::cancel(const Capture& capture) {
 void openOmnibarURL(BrowserWindowState& window, const Url& url, bool background) {
     auto selected = window.selectedTab();
     if (!background && selected && selected->isSettledOnURL()) {
-        window.omnibarCreatesTab = false;
+        window.omnibar.createsTab = false;
         selected->load(url, false);
     } else {
         window.openTab(url, std::nullopt, false, nullptr, !background);

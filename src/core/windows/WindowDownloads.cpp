@@ -38,11 +38,13 @@ void WindowDownloads::enqueueSheet(std::function<void(std::function<void()> done
         cancel();
 }
 
-bool WindowDownloads::sidebarPresented() const { return window_.sidebarPresented.get(); }
+bool WindowDownloads::sidebarPresented() const { return window_.sidebar.sidebarPresented.get(); }
 
-bool WindowDownloads::hoveredSidebar() const { return window_.hoveredSidebar.get(); }
+bool WindowDownloads::hoveredSidebar() const { return window_.sidebar.hoveredSidebar.get(); }
 
-void WindowDownloads::setHoveredSidebar(bool hovered) { window_.hoveredSidebar.setIfChanged(hovered); }
+void WindowDownloads::setHoveredSidebar(bool hovered) {
+    window_.sidebar.hoveredSidebar.setIfChanged(hovered);
+}
 
 bool WindowDownloads::keepsSidebar() const {
     return window_.sidebarVisible.get() || (pointerOverSidebar && pointerOverSidebar());

@@ -69,9 +69,9 @@ public:
         return WebKitAdapter::routeInspectorKeyEquivalent(event, state_, &window_);
     }
     void closeOmnibar() override { state_.omnibarVisible = false; }
-    bool omnibarBufferedInput() const override { return state_.omnibarBufferedInput; }
-    void setOmnibarBufferedInput(bool buffered) override { state_.omnibarBufferedInput = buffered; }
-    std::string omnibarQuery() const override { return state_.omnibarEditing.query.get(); }
+    bool omnibarBufferedInput() const override { return state_.omnibar.bufferedInput; }
+    void setOmnibarBufferedInput(bool buffered) override { state_.omnibar.bufferedInput = buffered; }
+    std::string omnibarQuery() const override { return state_.omnibar.editing.query.get(); }
     void setOmnibarQuery(const std::string& query) override { state_.setOmnibarQuery(query); }
 
     const std::function<bool()>* pageKeys = nullptr;

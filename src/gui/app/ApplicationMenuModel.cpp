@@ -250,7 +250,7 @@ void ApplicationMenuModel::toggleExtensions() {
 void ApplicationMenuModel::toggleTray() {
     if (auto* window = activeWindow()) {
         window->sidebarVisible = true;
-        window->trayToggleID = Uuid::make();
+        window->sidebar.trayToggleID = Uuid::make();
     }
 }
 

@@ -242,12 +242,12 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
             },
     });
 
-    connections_.push_back(window_.omnibarEditing.query.changed().connect([this] {
+    connections_.push_back(window_.omnibar.editing.query.changed().connect([this] {
         pointerMovedSinceTyping_ = false;
         typedWithPointerAt_ = pointerAt_;
         hoveredID_.reset();
-        field_.setText(window_.omnibarEditing.query.get());
-        if (visible_) engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
+        field_.setText(window_.omnibar.editing.query.get());
+        if (visible_) engine_.update(window_.omnibar.editing.query.get(), window_.suggestionStore());
         scheduleRefresh();
     }));
     connections_.push_back(engine_.objectWillChange.connect([this] { scheduleRefresh(); }));
@@ -256,15 +256,15 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     modelWatch_ = std::make_unique<OmnibarModelWatch>(
         window_,
         [this] {
-            auto input = parseWonderbarInput(window_.omnibarEditing.query.get());
+            auto input = parseWonderbarInput(window_.omnibar.editing.query.get());
             return input && input->kind == WonderbarInput::Kind::command;
         },
         [this] {
             if (visible_ && window_.omnibarVisible.get())
-                engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
+                engine_.update(window_.omnibar.editing.query.get(), window_.suggestionStore());
         });
     connections_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
-    connections_.push_back(window_.omnibarFocusID.changed().connect([this] {
+    connections_.push_back(window_.omnibar.focusID.changed().connect([this] {
         if (visible_ && window_.omnibarVisible.get()) appear();
     }));
 }
@@ -282,7 +282,7 @@ void OmnibarPanel::setSizes(double width, double suggestionHeight) {
     scheduleRefresh();
 }
 
-bool OmnibarPanel::paletteText() const { return parseWonderbarInput(window_.omnibarEditing.query.get()).has_value(); }
+bool OmnibarPanel::paletteText() const { return parseWonderbarInput(window_.omnibar.editing.query.get()).has_value(); }
 
 double OmnibarPanel::now() const {
     return std::chrono::duration<double>(window_.application.environment().clock.monotonic()).count();
@@ -333,14 +333,14 @@ void OmnibarPanel::appear() {
     hoveredID_.reset();
     engine_.selectedID.setIfChanged(std::nullopt);
     engine_.keyboardSelection.setIfChanged(false);
-    const std::string& query = window_.omnibarEditing.query.get();
+    const std::string& query = window_.omnibar.editing.query.get();
     field_.setText(query);
-    field_.focus(!window_.omnibarBufferedInput && !paletteText());
+    field_.focus(!window_.omnibar.bufferedInput && !paletteText());
     modelWatch_->start();
     auto capture = controller_->capture();
     beforeNextFrame([this, alive = alive_, capture] {
         if (!*alive || !windowLive() || !controller_->isActive(capture)) return;
-        engine_.update(window_.omnibarEditing.query.get(), window_.suggestionStore());
+        engine_.update(window_.omnibar.editing.query.get(), window_.suggestionStore());
     });
     scheduleRefresh();
 }
@@ -385,7 +385,7 @@ std::string OmnibarPanel::hintFor(const Suggestion& row) const {
 }
 
 void OmnibarPanel::refresh() {
-    const std::string& query = window_.omnibarEditing.query.get();
+    const std::string& query = window_.omnibar.editing.query.get();
     const Uuid profile = window_.selectedProfileID.get();
     const bool current = engine_.isCurrent(query, profile);
     std::vector<Suggestion> rows;
@@ -427,7 +427,7 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
     std::string signature = status.value_or("") + "|" + (paletteText() ? "p" : "") +
                             std::to_string(heldModifiers_.shift) + std::to_string(heldModifiers_.control) +
                             std::to_string(heldModifiers_.option) + std::to_string(heldModifiers_.command) +
-                            std::to_string(heldModifiers_.other) + "|" + window_.omnibarEditing.query.get() + "|" +
+                            std::to_string(heldModifiers_.other) + "|" + window_.omnibar.editing.query.get() + "|" +
                             window_.selectedProfileID.get().toString();
     if (rows == shownRows_ && signature == rowsSignature_ && !rowViews_.empty() == !rows.empty()) return;
     rowsSignature_ = signature;
@@ -436,7 +436,7 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
     ownedRows_.clear();
     shownRows_ = rows;
     shownStatus_ = status;
-    shownQuery_ = window_.omnibarEditing.query.get();
+    shownQuery_ = window_.omnibar.editing.query.get();
     if (status) {
         auto* label = Gtk::make_managed<Gtk::Label>(*status);
         label->add_css_class("omnibar-status");
@@ -580,7 +580,7 @@ void OmnibarPanel::applyColors(const OmnibarCardColors& colors) {
 }
 
 void OmnibarPanel::updateHeaderIcon() {
-    const std::string& query = window_.omnibarEditing.query.get();
+    const std::string& query = window_.omnibar.editing.query.get();
     const Uuid profile = window_.selectedProfileID.get();
     const bool current = engine_.isCurrent(query, profile);
     auto selected = engine_.submission(query, profile);

@@ -90,7 +90,7 @@ void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double to
     }
     if (divider_) divider_->update(*split_, get_width());
 
-    bool sidebar = state_.sidebarPresented.get();
+    bool sidebar = state_.sidebar.sidebarPresented.get();
     for (const auto& t : wanted) {
         auto& p = *panes_[t->id];
         // The pane is named after its tab, whose title changes with the page.

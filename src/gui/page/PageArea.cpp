@@ -179,8 +179,8 @@ void PageArea::update(const Environment& environment) {
             column_.remove(placeholder_);
             column_.append(*downloadsPage_);
         }
-        column_.set_margin_top(static_cast<int>(PageGeometry::pageTopPadding(
-            state_.sidebarPresented.get(), find, false, topBar)));
+        column_.set_margin_top(static_cast<int>(
+            PageGeometry::pageTopPadding(state_.sidebar.sidebarPresented.get(), find, false, topBar)));
     }
 
     // The find bar sits under the top bar, over the page; switching tabs gives a new bar.

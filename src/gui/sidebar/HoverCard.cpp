@@ -351,13 +351,13 @@ HoverCardPresenter::HoverCardPresenter(BrowserWindowState& window) : window_(win
     // A card follows its row as it moves; once the sidebar slides out its rows leave the screen,
     // where the toolkit can place no popup, so the card (even a fading one) goes before they do.
     auto hiding = [this] {
-        if (window_.sidebarPresented.get() || window_.hoveredSidebar.get()) return;
+        if (window_.sidebar.sidebarPresented.get() || window_.sidebar.hoveredSidebar.get()) return;
         window_.tabHover.dismiss();
         close();
         finishFade();
     };
-    sidebarPresented_ = window_.sidebarPresented.changed().connect(hiding);
-    sidebarHovered_ = window_.hoveredSidebar.changed().connect(hiding);
+    sidebarPresented_ = window_.sidebar.sidebarPresented.changed().connect(hiding);
+    sidebarHovered_ = window_.sidebar.hoveredSidebar.changed().connect(hiding);
 }
 
 HoverCardPresenter::~HoverCardPresenter() {

@@ -124,7 +124,7 @@ DownloadTrayButton& SidebarControls::trayButton() { return *tray_; }
 void SidebarControls::setTrayExpansion(double expansion) { tray_->setExpansion(expansion); }
 
 void SidebarControls::showExtensionsState() {
-    const bool shown = window_.extensionsVisible.get();
+    const bool shown = window_.sidebar.extensionsVisible.get();
     if (shownExtensions_ == shown) return;
     shownExtensions_ = shown;
     // The button lights up while the strip is out.

@@ -204,8 +204,8 @@ SidebarHeader::~SidebarHeader() {
 }
 
 void SidebarHeader::openSiteSettings(bool toggle) {
-    window_.siteSettingsTrigger = SiteSettingsSource::sidebar;
-    window_.siteSettingsVisible = toggle ? !window_.siteSettingsVisible.get() : true;
+    window_.sitePanelController.trigger = SiteSettingsSource::sidebar;
+    window_.sitePanelController.visible = toggle ? !window_.sitePanelController.visible.get() : true;
 }
 
 void SidebarHeader::replaceSecurityButton(MirlIcon icon) {

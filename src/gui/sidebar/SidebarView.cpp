@@ -289,7 +289,7 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     setTrayProgress(0);
     gestures_->tray.section = [this] { return traySection_; };
     gestures_->tray.setSection = [this](TraySection section, bool) { showTraySection(section); };
-    shownTrayToggle_ = window_.trayToggleID.get();
+    shownTrayToggle_ = window_.sidebar.trayToggleID.get();
     shownProfile_ = window_.selectedProfileID.get();
     shownTransition_ = window_.profileTransitionID.get();
     motion_->restart();
@@ -371,8 +371,8 @@ void SidebarView::update() {
         shownTransition_ = window_.profileTransitionID.get();
         motion_->restart();
     }
-    if (shownTrayToggle_ != window_.trayToggleID.get()) {
-        shownTrayToggle_ = window_.trayToggleID.get();
+    if (shownTrayToggle_ != window_.sidebar.trayToggleID.get()) {
+        shownTrayToggle_ = window_.sidebar.trayToggleID.get();
         toggleTray();
     }
     const bool dark = windowDrawsDark(window_);
@@ -665,8 +665,8 @@ SidebarDock::~SidebarDock() {
 }
 
 void SidebarDock::update() {
-    bool presented = window_.sidebarPresented.get();
-    bool hovered = window_.hoveredSidebar.get();
+    bool presented = window_.sidebar.sidebarPresented.get();
+    bool hovered = window_.sidebar.hoveredSidebar.get();
     bool shown = presented || hovered;
     const bool reduceMotion = window_.application.environment().desktop.reduceMotion;
     updateFloating(!presented && hovered, shown, reduceMotion);
@@ -802,7 +802,9 @@ std::optional<std::pair<double, double>> SidebarDock::pointerPlace() {
 }
 
 void SidebarDock::checkHover(double x, double, bool inside) {
-    if (!shown_ || !view_->floating() || window_.sidebarPresented.get() || !window_.hoveredSidebar.get()) return;
+    if (!shown_ || !view_->floating() || window_.sidebar.sidebarPresented.get() ||
+        !window_.sidebar.hoveredSidebar.get())
+        return;
     double width = window_.preferences().sidebarWidth;
     if (inside && x >= 0 && x <= width) {
         hoverHasPointer_ = true;
@@ -810,9 +812,10 @@ void SidebarDock::checkHover(double x, double, bool inside) {
     }
     if (!hoverHasPointer_) return;
     // The site settings opened from the sidebar keep it out.
-    if (window_.siteSettingsVisible.get() && window_.siteSettingsTrigger == SiteSettingsSource::sidebar) return;
+    const auto& panel = window_.sitePanelController;
+    if (panel.visible.get() && panel.trigger == SiteSettingsSource::sidebar) return;
     hoverHasPointer_ = false;
-    window_.hoveredSidebar = false;
+    window_.sidebar.hoveredSidebar = false;
 }
 
 Gtk::SizeRequestMode SidebarDock::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }

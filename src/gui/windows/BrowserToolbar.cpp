@@ -74,8 +74,8 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
 
     // The address field: the site button and the address, which give way to notices.
     security_ = std::make_unique<AddressSecurityButton>(securityIcon_, [this] {
-        state_.siteSettingsTrigger = SiteSettingsSource::toolbar;
-        state_.siteSettingsVisible = !state_.siteSettingsVisible.get();
+        state_.sitePanelController.trigger = SiteSettingsSource::toolbar;
+        state_.sitePanelController.visible = !state_.sitePanelController.visible.get();
     }, defaults);
     addressContent_.append(*security_);
     addressLabel_.add_css_class("mirl-address-label");
@@ -199,8 +199,8 @@ void BrowserToolbar::update(bool systemDark, bool reduceTransparency) {
     if (icon != securityIcon_) {
         securityIcon_ = icon;
         auto replacement = std::make_unique<AddressSecurityButton>(icon, [this] {
-            state_.siteSettingsTrigger = SiteSettingsSource::toolbar;
-            state_.siteSettingsVisible = !state_.siteSettingsVisible.get();
+            state_.sitePanelController.trigger = SiteSettingsSource::toolbar;
+            state_.sitePanelController.visible = !state_.sitePanelController.visible.get();
         }, defaults_);
         addressContent_.insert_child_after(*replacement, *security_);
         addressContent_.remove(*security_);

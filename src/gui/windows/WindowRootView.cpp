@@ -220,15 +220,15 @@ void WindowRootView::update() {
     auto prefs = state_.preferences();
     viewport_->setContentID(PageGeometry::contentID(state_.selectedProfileID.get(),
                                                     tab ? std::optional<Uuid>(tab->id) : std::nullopt));
-    viewport_->configure(state_.pageLeadingInset(), inset,
-                         PageGeometry::cornerRadius(inset, state_.isFullscreen.get()), 0,
-                         state_.sidebarPresented.get(), reduceMotion, prefs.effectiveResizeTransition(), reduce);
+    viewport_->configure(
+        state_.pageLeadingInset(), inset, PageGeometry::cornerRadius(inset, state_.isFullscreen.get()), 0,
+        state_.sidebar.sidebarPresented.get(), reduceMotion, prefs.effectiveResizeTransition(), reduce);
 
     PageArea::Environment environment{static_cast<double>(width_), static_cast<double>(height_), 0, dark, reduce};
     pageArea_->update(environment);
     observeSelectedPage();
 
-    bool sidebarOut = state_.sidebarPresented.get() || state_.hoveredSidebar.get();
+    bool sidebarOut = state_.sidebar.sidebarPresented.get() || state_.sidebar.hoveredSidebar.get();
     BrowserNotificationToast::Inputs toast;
     toast.sidebarVisible = sidebarOut;
     toast.topBarVisible = state_.topBarHeight() > 0;

@@ -62,7 +62,7 @@ TEST_F(ForgettingProfiles, TheWindowMovesToTheFirstOtherRegularProfile) {
     app.profiles.modify([&](auto& all) { all.insert(all.begin(), secret), all.push_back(third); });
     showPages(3);
     auto revision = runtime(first).tabsRevision();
-    window->closedTabs[first].push_back({savedPage("https://closed.example/"), nullptr});
+    window->tabStrip.closedTabs[first].push_back({savedPage("https://closed.example/"), nullptr});
     PasswordOffer offer;
     offer.profileID = first;
     window->passwordOffer = offer;
@@ -75,7 +75,7 @@ TEST_F(ForgettingProfiles, TheWindowMovesToTheFirstOtherRegularProfile) {
     for (const auto& [tabID, tab] : runtime(first).tabs()) EXPECT_NE(tab->windowID, window->id);
     EXPECT_EQ(runtime(first).tabsRevision(), revision + 3);
     EXPECT_FALSE(window->workspaces.count(first) || window->restoredProfiles.count(first) ||
-                 window->closedTabs.count(first) || window->recentTabIDs.count(first) ||
+                 window->tabStrip.closedTabs.count(first) || window->tabStrip.recentTabIDs.count(first) ||
                  window->adapters.count(first));
 }
 

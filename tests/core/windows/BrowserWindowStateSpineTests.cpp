@@ -37,7 +37,7 @@ TEST(BrowserWindowStateSpine, ChoosesTheProfileAndFallsBackToTheFirst) {
     EXPECT_EQ(restored.id, saved.id);
     EXPECT_EQ(restored.selectedProfileID.get(), second);
     EXPECT_FALSE(restored.sidebarVisible.get());
-    EXPECT_FALSE(restored.sidebarPresented.get());
+    EXPECT_FALSE(restored.sidebar.sidebarPresented.get());
 
     saved.selectedProfile = Uuid::make();  // a deleted profile
     BrowserWindowState fallback(app, saved, std::nullopt);

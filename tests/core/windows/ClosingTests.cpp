@@ -57,11 +57,11 @@ TEST_F(Closing, TheNextSelectionFollowsTheRecentTabsThenThePosition) {
     window->closeTab(*tabs[1]);
     EXPECT_EQ(window->selectedTab(), tabs[3]);
     // No recent tab left: the tab that followed (none: the last, so the new last).
-    window->recentTabIDs[first].clear();
+    window->tabStrip.recentTabIDs[first].clear();
     window->closeTab(*tabs[3]);
     EXPECT_EQ(window->selectedTab(), tabs[4]);
     EXPECT_EQ(ids(window->tabs()), (std::vector<Uuid>{tabs[0]->id, tabs[4]->id}));
-    window->recentTabIDs[first].clear();
+    window->tabStrip.recentTabIDs[first].clear();
     window->closeTab(*tabs[4]);
     EXPECT_EQ(window->selectedTab(), tabs[0]);
 }
@@ -101,7 +101,7 @@ TEST_F(Closing, TabsOfOtherWindowsAndDisposedTabsAreLeftAlone) {
     auto revision = runtime(first).tabsRevision();
     window->closeTab(*tabs[1]);
     EXPECT_EQ(runtime(first).tabsRevision(), revision);
-    EXPECT_TRUE(window->closedTabs[first].empty());
+    EXPECT_TRUE(window->tabStrip.closedTabs[first].empty());
 }
 
 TEST_F(Closing, TheLastBlankTabClosesTheWindow) {
@@ -110,7 +110,7 @@ TEST_F(Closing, TheLastBlankTabClosesTheWindow) {
     window->closeTab(*blank);
     EXPECT_EQ(native.closes, 1);
     EXPECT_FALSE(blank->isDisposed.get());  // the window's teardown takes it
-    EXPECT_TRUE(window->closedTabs[first].empty());
+    EXPECT_TRUE(window->tabStrip.closedTabs[first].empty());
     EXPECT_EQ(window->tabs().size(), 1u);
 }
 
@@ -118,8 +118,8 @@ TEST_F(Closing, TheLastPageIsKeptAndAStartPageTakesItsPlace) {
     auto page = showPages(1)[0];
     window->closeTab(*page);
     EXPECT_EQ(native.closes, 0);
-    ASSERT_EQ(window->closedTabs[first].size(), 1u);
-    EXPECT_EQ(window->closedTabs[first][0].saved.id, page->id);
+    ASSERT_EQ(window->tabStrip.closedTabs[first].size(), 1u);
+    EXPECT_EQ(window->tabStrip.closedTabs[first][0].saved.id, page->id);
     auto tabs = window->tabs();
     ASSERT_EQ(tabs.size(), 1u);
     EXPECT_TRUE(tabs[0]->isSettledOnURL());
@@ -130,13 +130,13 @@ TEST_F(Closing, TwentyClosedTabsPerProfile) {
     auto tabs = showPages(23);
     window->restoreProfileTabs(second);
     auto otherProfile = window->workspaces[second].tabs;
-    window->closedTabs[second].push_back({savedPage("https://kept.example/"), nullptr});
+    window->tabStrip.closedTabs[second].push_back({savedPage("https://kept.example/"), nullptr});
     for (int i = 0; i < 21; ++i) window->closeTab(*tabs[static_cast<std::size_t>(i)]);
-    const auto& closed = window->closedTabs[first];
+    const auto& closed = window->tabStrip.closedTabs[first];
     ASSERT_EQ(closed.size(), 20u);
     EXPECT_EQ(closed.front().saved.id, tabs[1]->id);
     EXPECT_EQ(closed.back().saved.id, tabs[20]->id);
-    EXPECT_EQ(window->closedTabs[second].size(), 1u);
+    EXPECT_EQ(window->tabStrip.closedTabs[second].size(), 1u);
 }
 
 TEST_F(Closing, ReopenedTabsAreNewTabsAtTheEndAndSelected) {
@@ -181,7 +181,7 @@ TEST_F(Closing, AReopenedTabDropsAPinOrGroupThatIsGone) {
     grouped.id = Uuid::make();
     grouped.groupID = Uuid::make();
     for (const auto& saved : {pinnedCopy, goneCopy, grouped})
-        window->closedTabs[first].push_back({saved, nullptr});
+        window->tabStrip.closedTabs[first].push_back({saved, nullptr});
 
     for (const auto& saved : {grouped, goneCopy, pinnedCopy}) {
         ASSERT_TRUE(window->reopenClosedTab(saved.id));
@@ -240,7 +240,7 @@ TEST_F(OpenerReturn, AnOpenerThatMovedOnComesBackInsideTheTab) {
     child->pendingOpenerReturn = child->openerTrail;
     window->closeTab(*child);
     EXPECT_FALSE(child->isDisposed.get());
-    EXPECT_TRUE(window->closedTabs[first].empty());
+    EXPECT_TRUE(window->tabStrip.closedTabs[first].empty());
     EXPECT_FALSE(child->pendingOpenerReturn);
     // The child's page now holds the opener's history and goes to its page.
     ASSERT_FALSE(pageOf(*child).wentTo.empty());
@@ -274,14 +274,14 @@ TEST_F(Closing, APrivateProfilesClosedTabsGoWithTheProfileOrTheWindow) {
         auto tab = window->openTab(Url::parse("https://hidden.example/"), secret.id, false, nullptr, false);
         window->openTab(Url::parse("https://other.example/"), secret.id, false, nullptr, false);
         window->closeTab(*tab);
-        ASSERT_EQ(window->closedTabs[secret.id].size(), 1u);
+        ASSERT_EQ(window->tabStrip.closedTabs[secret.id].size(), 1u);
         if (i == 0) {
             app.removePrivateProfile(secret.id);
-            EXPECT_FALSE(window->closedTabs.count(secret.id));
+            EXPECT_FALSE(window->tabStrip.closedTabs.count(secret.id));
             app.profiles.modify([&](auto& all) { all.push_back(secret); });
         } else {
             window->windowWillClose();
-            EXPECT_TRUE(window->closedTabs.empty());
+            EXPECT_TRUE(window->tabStrip.closedTabs.empty());
         }
     }
 }

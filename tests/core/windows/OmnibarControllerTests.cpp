@@ -115,7 +115,7 @@ TEST_F(Omnibar, StaleCallbacksDoNothing) {
     EXPECT_TRUE(window->omnibarVisible.get());
     controller.cancel(controller.capture());
     EXPECT_FALSE(window->omnibarVisible.get());
-    EXPECT_EQ(window->omnibarEditing.query.get(), "exa");  // Escape keeps the text
+    EXPECT_EQ(window->omnibar.editing.query.get(), "exa");  // Escape keeps the text
 }
 
 TEST_F(Omnibar, MovingWrapsAndTabCompletes) {
@@ -126,7 +126,7 @@ TEST_F(Omnibar, MovingWrapsAndTabCompletes) {
     controller.moveSelection(1, capture);
     EXPECT_EQ(window->suggestionEngine().selectedIndex(), 0u);
     controller.complete(capture);
-    EXPECT_EQ(window->omnibarEditing.query.get(), "example.org/a");
+    EXPECT_EQ(window->omnibar.editing.query.get(), "example.org/a");
 }
 
 TEST_F(Omnibar, TabOnAScopeRowNarrowsThePalette) {
@@ -134,7 +134,7 @@ TEST_F(Omnibar, TabOnAScopeRowNarrowsThePalette) {
     scope.command = WonderbarCommand::scope(WonderbarScope::bookmarks);
     type("@b", {scope});
     controller.complete(controller.capture());
-    EXPECT_EQ(window->omnibarEditing.query.get(), "@bookmarks ");
+    EXPECT_EQ(window->omnibar.editing.query.get(), "@bookmarks ");
 }
 
 TEST_F(Omnibar, PaletteTextWithoutARowDoesNothingAndACommandRuns) {
@@ -149,7 +149,7 @@ TEST_F(Omnibar, PaletteTextWithoutARowDoesNothingAndACommandRuns) {
     controller.commit({}, std::nullopt, controller.capture());
     EXPECT_EQ(window->tabs().size(), 2u);
     EXPECT_TRUE(window->omnibarVisible.get());  // the new tab opens the bar again
-    EXPECT_EQ(window->omnibarEditing.query.get(), "");
+    EXPECT_EQ(window->omnibar.editing.query.get(), "");
 }
 
 TEST_F(Omnibar, ThePaletteCopiesTheAddressAndSwitchesProfile) {
@@ -190,7 +190,7 @@ TEST_F(Omnibar, AClosedTabRowReopensIt) {
     controller.submit(std::nullopt, controller.capture());
     EXPECT_EQ(window->tabs().size(), 2u);
     EXPECT_FALSE(window->omnibarVisible.get());
-    EXPECT_EQ(window->omnibarEditing.query.get(), "");
+    EXPECT_EQ(window->omnibar.editing.query.get(), "");
 }
 
 TEST_F(Omnibar, APinnedShortcutOpensOnlyWhenItsPageMatches) {

@@ -107,7 +107,7 @@ TEST_F(OmnibarModelWatchTest, TheOpenPaletteListsATabClosedMeanwhile) {
     palette = true;
     window->showOmnibar(false, ">reopen");
     OmnibarModelWatch following{*window, [] { return true; },
-                                [&] { engine.update(window->omnibarEditing.query.get(), window->suggestionStore()); }};
+                                [&] { engine.update(window->omnibar.editing.query.get(), window->suggestionStore()); }};
     following.start();
     engine.update(">reopen", window->suggestionStore());
     env.settle();

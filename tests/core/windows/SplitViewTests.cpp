@@ -67,14 +67,14 @@ TEST_F(SplitViewTest, TheWindowWidensAndEndingRestoresOnlyTheMinimum) {
     window->sidebarVisible = true;
     setPreferences([](BrowserPreferences& p) { p.sidebarWidth = 240; });
     window->showSplit(*tabs[0], *tabs[1]);
-    EXPECT_EQ(native.minimum.width, window->sidebarPresented.get() ? 740 : 500);
+    EXPECT_EQ(native.minimum.width, window->sidebar.sidebarPresented.get() ? 740 : 500);
     EXPECT_EQ(native.width, native.minimum.width);
     // A second split keeps the first saved minimum.
     window->showSplit(*tabs[2], *tabs[3]);
     window->endSplit();
     EXPECT_FALSE(window->browserSplit.get());
     EXPECT_EQ(native.minimum.width, 400);
-    EXPECT_EQ(native.width, window->sidebarPresented.get() ? 740 : 500);
+    EXPECT_EQ(native.width, window->sidebar.sidebarPresented.get() ? 740 : 500);
 }
 
 TEST_F(SplitViewTest, APinnedTabJoinsASplitPoppedOutAndItsPinStays) {

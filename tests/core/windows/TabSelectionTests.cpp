@@ -137,7 +137,7 @@ TEST_F(TabSelection, SelectingKeepsOneRecentEntryPerTabAndTellsTheExtensions) {
     window->selectTab(*tabs[1]);
     window->selectTab(*tabs[1]);
     // Restoring only activated the first tab; selections are what the list records.
-    EXPECT_EQ(window->recentTabIDs[first], (std::vector<Uuid>{tabs[2]->id, tabs[1]->id}));
+    EXPECT_EQ(window->tabStrip.recentTabIDs[first], (std::vector<Uuid>{tabs[2]->id, tabs[1]->id}));
     EXPECT_EQ(window->selectedTab(), tabs[1]);
     ASSERT_FALSE(events.empty());
     const auto& last = events.back();

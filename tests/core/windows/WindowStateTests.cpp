@@ -12,7 +12,7 @@ using WindowState = test::WindowTest;
 
 TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
     window->sidebarVisible = false;
-    EXPECT_FALSE(window->sidebarPresented.get());
+    EXPECT_FALSE(window->sidebar.sidebarPresented.get());
     auto now = [&] { return std::chrono::duration<double>(env.clock.monotonic()).count(); };
 
     env.clock.advance(200ms);
@@ -26,9 +26,9 @@ TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
         {{8, 100}, false}, {{-1, 100}, false}, {{0, 700}, false}, {{0, -1}, false}, {{7.9, 699}, true}, {{0, 0}, true},
     };
     for (const auto& c : cases) {
-        window->hoveredSidebar = false;
+        window->sidebar.hoveredSidebar = false;
         EXPECT_EQ(window->revealSidebarOnHover(c.point, now()), c.reveals) << c.point.x << "," << c.point.y;
-        EXPECT_EQ(window->hoveredSidebar.get(), c.reveals);
+        EXPECT_EQ(window->sidebar.hoveredSidebar.get(), c.reveals);
     }
 
     // Without a native window nothing is revealed; a shown sidebar has nothing to reveal.
@@ -36,18 +36,18 @@ TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
     EXPECT_FALSE(window->revealSidebarOnHover({0, 100}, now()));
     window->setNativeWindow(&native);
     window->sidebarVisible = true;
-    EXPECT_FALSE(window->hoveredSidebar.get());
+    EXPECT_FALSE(window->sidebar.hoveredSidebar.get());
     EXPECT_FALSE(window->revealSidebarOnHover({0, 100}, now()));
 }
 
 TEST_F(WindowState, StoringTheSameSidebarSettingChangesNothing) {
     window->sidebarVisible = false;
-    window->hoveredSidebar = true;
-    double readyAt = window->sidebarRevealReadyAt;
+    window->sidebar.hoveredSidebar = true;
+    double readyAt = window->sidebar.sidebarRevealReadyAt;
     env.clock.advance(5s);
     window->sidebarVisible = false;
-    EXPECT_TRUE(window->hoveredSidebar.get());
-    EXPECT_EQ(window->sidebarRevealReadyAt, readyAt);
+    EXPECT_TRUE(window->sidebar.hoveredSidebar.get());
+    EXPECT_EQ(window->sidebar.sidebarRevealReadyAt, readyAt);
 }
 
 TEST_F(WindowState, PageGeometryFollowsTheChromePreferences) {
@@ -81,17 +81,17 @@ TEST_F(WindowState, TrayAndExtensionStripShowTheSidebar) {
     window->sidebarVisible = false;
     window->toggleExtensions();
     EXPECT_TRUE(window->sidebarVisible.get());
-    EXPECT_TRUE(window->extensionsVisible.get());
+    EXPECT_TRUE(window->sidebar.extensionsVisible.get());
     window->toggleExtensions();
     EXPECT_TRUE(window->sidebarVisible.get());
-    EXPECT_FALSE(window->extensionsVisible.get());
+    EXPECT_FALSE(window->sidebar.extensionsVisible.get());
 
     window->sidebarVisible = false;
-    auto toggle = window->trayToggleID.get();
+    auto toggle = window->sidebar.trayToggleID.get();
     window->showTray();
     EXPECT_TRUE(window->sidebarVisible.get());
-    EXPECT_TRUE(window->sidebarPresented.get());
-    EXPECT_NE(window->trayToggleID.get(), toggle);
+    EXPECT_TRUE(window->sidebar.sidebarPresented.get());
+    EXPECT_NE(window->sidebar.trayToggleID.get(), toggle);
 }
 
 TEST_F(WindowState, OnePasswordAuthenticationAtATime) {
@@ -167,10 +167,10 @@ TEST_F(WindowState, OpeningTheAddressBarStartsFromTheSelectedPage) {
         auto tab = window->openTab(Url::parse(c.address), first, false, nullptr, true);
         window->showOmnibar(true, c.text);
         EXPECT_TRUE(window->omnibarVisible.get());
-        EXPECT_TRUE(window->omnibarCreatesTab.get());
-        EXPECT_EQ(window->omnibarEditing.query.get(), c.query) << c.address;
-        EXPECT_EQ(window->omnibarBufferedInput, c.buffered) << c.address;
-        EXPECT_EQ(window->omnibarOriginalURL.has_value(), !c.text) << c.address;
+        EXPECT_TRUE(window->omnibar.createsTab.get());
+        EXPECT_EQ(window->omnibar.editing.query.get(), c.query) << c.address;
+        EXPECT_EQ(window->omnibar.bufferedInput, c.buffered) << c.address;
+        EXPECT_EQ(window->omnibar.originalURL.has_value(), !c.text) << c.address;
         window->dismissOmnibar();
     }
 }
@@ -328,7 +328,7 @@ TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
     showPages(1);
     window->omnibarVisible = true;
     window->findVisible = true;
-    window->siteSettingsVisible = true;
+    window->sitePanelController.visible = true;
     window->passwordOffer = PasswordOffer{};
     window->bookmarkDraft = BookmarkDraft{};
     std::optional<bool> answer;
@@ -338,7 +338,7 @@ TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
 
     window->selectProfile(second, true);
     EXPECT_EQ(window->selectedProfileID.get(), second);
-    EXPECT_FALSE(window->omnibarVisible.get() || window->findVisible.get() || window->siteSettingsVisible.get());
+    EXPECT_FALSE(window->omnibarVisible.get() || window->findVisible.get() || window->sitePanelController.visible.get());
     EXPECT_FALSE(window->passwordOffer.get() || window->bookmarkDraft.get());
     EXPECT_EQ(answer, false);
     EXPECT_EQ(window->profileDirection.get(), 1);

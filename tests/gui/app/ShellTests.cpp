@@ -491,17 +491,17 @@ TEST_F(ShellTest, TheKeyMonitorTypesIntoTheAddressBarAndAltShowsTheMenuBar) {
     EXPECT_FALSE(press(widget, GDK_KEY_a));
     release(widget, GDK_KEY_a);
     field.entry().set_text("typed");
-    EXPECT_EQ(state.omnibarEditing.query.get(), "typed");
+    EXPECT_EQ(state.omnibar.editing.query.get(), "typed");
 
     // Until the field has the focus back, the monitor types into the bar, and the field shows it.
     gtk_root_set_focus(GTK_ROOT(widget), nullptr);
     ASSERT_FALSE(field.isFocused());
-    state.omnibarBufferedInput = false;
+    state.omnibar.bufferedInput = false;
     EXPECT_TRUE(press(widget, GDK_KEY_a));
     release(widget, GDK_KEY_a);
     EXPECT_TRUE(press(widget, GDK_KEY_b));
     release(widget, GDK_KEY_b);
-    EXPECT_EQ(state.omnibarEditing.query.get(), "ab");
+    EXPECT_EQ(state.omnibar.editing.query.get(), "ab");
     EXPECT_EQ(field.text(), "ab");
     EXPECT_TRUE(press(widget, GDK_KEY_Escape));
     EXPECT_FALSE(state.omnibarVisible.get());

@@ -145,7 +145,7 @@ TEST_F(OmnibarPanelTest, AVisitedPagesTitleCompletesInlineAndReturnOpensIt) {
     window->showOmnibar(false);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay->get_visible() && panel().field().entry().has_focus(); }, 30));
     type(panel().field(), "tart");
-    EXPECT_EQ(window->omnibarEditing.query.get(), "tart");
+    EXPECT_EQ(window->omnibar.editing.query.get(), "tart");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !panel().field().shownSuggestion().empty(); }, 60));
     EXPECT_FALSE(panel().rowViews().empty());
     screenshot("omnibar-completion");
@@ -205,7 +205,7 @@ TEST_F(OmnibarPanelTest, ThePaletteListsCommandsAndRunsThem) {
     ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return));
     EXPECT_EQ(window->tabs().size(), before + 1);
     EXPECT_FALSE(window->omnibarVisible.get());
-    EXPECT_EQ(window->omnibarEditing.query.get(), "");
+    EXPECT_EQ(window->omnibar.editing.query.get(), "");
 }
 
 TEST_F(OmnibarPanelTest, TheOpenPaletteFollowsATabClosedWithoutAKeystroke) {
@@ -223,7 +223,7 @@ TEST_F(OmnibarPanelTest, TheOpenPaletteFollowsATabClosedWithoutAKeystroke) {
     ASSERT_FALSE(offersReopen());
     window->closeTab(*closing);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return offersReopen() && !panel().rowViews().empty(); }, 30));
-    EXPECT_EQ(window->omnibarEditing.query.get(), ">reopen");
+    EXPECT_EQ(window->omnibar.editing.query.get(), ">reopen");
 }
 
 TEST_F(OmnibarPanelTest, EscapeClosesTheBarAndKeepsTheText) {
@@ -233,11 +233,11 @@ TEST_F(OmnibarPanelTest, EscapeClosesTheBarAndKeepsTheText) {
     type(panel().field(), "@hi");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !panel().rowViews().empty(); }, 30));
     ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Tab));
-    EXPECT_EQ(window->omnibarEditing.query.get(), "@history ");
+    EXPECT_EQ(window->omnibar.editing.query.get(), "@history ");
     EXPECT_EQ(panel().field().text(), "@history ");
     ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Escape));
     EXPECT_FALSE(window->omnibarVisible.get());
-    EXPECT_EQ(window->omnibarEditing.query.get(), "@history ");
+    EXPECT_EQ(window->omnibar.editing.query.get(), "@history ");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !overlay->get_visible(); }, 10));
 }
 

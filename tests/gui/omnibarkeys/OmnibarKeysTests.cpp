@@ -57,7 +57,7 @@ TEST_F(OmnibarKeysTest, CtrlLOpensTheBarOnTheSelectedAddressAndReturnLoadsWhatWa
     test::XPointer::typeKey(XK_l, true);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return barOpenWithFocus(); }));
     EXPECT_EQ(field().text(), address);
-    EXPECT_EQ(state().omnibarEditing.query.get(), address);
+    EXPECT_EQ(state().omnibar.editing.query.get(), address);
     // The whole address is selected, so typing replaces it.
     EXPECT_EQ(selection(), std::make_pair(0, static_cast<int>(address.size())));
     screenshotIfAsked("omnibar-ctrl-l");
@@ -65,7 +65,7 @@ TEST_F(OmnibarKeysTest, CtrlLOpensTheBarOnTheSelectedAddressAndReturnLoadsWhatWa
     const std::string typed = server.url("/two");
     test::XPointer::typeText(typed);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return field().text() == typed; })) << field().text();
-    EXPECT_EQ(state().omnibarEditing.query.get(), typed);
+    EXPECT_EQ(state().omnibar.editing.query.get(), typed);
     test::XPointer::typeKey(XK_Return);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibarVisible.get(); }));
     ASSERT_TRUE(test::waitForPage(*tab, "two"));
@@ -80,7 +80,7 @@ TEST_F(OmnibarKeysTest, EscapeClosesTheBarAndGivesTheKeysBackToThePage) {
     test::XPointer::typeKey(XK_l, true);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return barOpenWithFocus(); }));
     test::XPointer::typeText("tw");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().omnibarEditing.query.get() == "tw"; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().omnibar.editing.query.get() == "tw"; }));
 
     test::XPointer::typeKey(XK_Escape);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibarVisible.get(); }));

@@ -21,7 +21,7 @@ TEST_F(SplitWindowTest, ASplitWidensANarrowWindowAndItsEndKeepsTheWidth) {
     app.setPreferences(preferences);
     auto left = openPage("/one", "one");
     auto right = openPage("/two", "two");
-    ASSERT_TRUE(state().sidebarPresented.get());
+    ASSERT_TRUE(state().sidebar.sidebarPresented.get());
     auto before = window().minimumSize();
     ASSERT_TRUE(before);
     const double needed = SplitLayout::minimumWindowWidth + 460;

@@ -1579,11 +1579,11 @@ TEST_F(SidebarViewTest, TheAddressFieldsMenuCopiesWithANoticeAndOnlyOpensTheSite
     ASSERT_TRUE(state->feedback.notice.get().has_value());
     EXPECT_EQ(state->feedback.notice.get()->text, "address copied");
 
-    state->siteSettingsVisible = false;
+    state->sitePanelController.visible = false;
     for (int press = 0; press < 2; ++press) {
         ASSERT_TRUE(header.activate_action("address.site-settings"));
-        EXPECT_TRUE(state->siteSettingsVisible.get());
-        EXPECT_EQ(state->siteSettingsTrigger, SiteSettingsSource::sidebar);
+        EXPECT_TRUE(state->sitePanelController.visible.get());
+        EXPECT_EQ(state->sitePanelController.trigger, SiteSettingsSource::sidebar);
     }
 }
 
@@ -1764,8 +1764,8 @@ TEST_F(SidebarViewTest, AFloatingSidebarIsACardInsetOverThePage) {
     // Docked, the sidebar fills the dock.
     EXPECT_EQ(sidebar().get_width(), dock.get_width());
 
-    state->sidebarPresented = false;
-    state->hoveredSidebar = true;
+    state->sidebar.sidebarPresented = false;
+    state->sidebar.hoveredSidebar = true;
     const int inset = SidebarDock::floatingInset;
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] {
@@ -1790,18 +1790,18 @@ TEST_F(SidebarViewTest, ARevealedSidebarThatIsPresentedDocksAfterAMomentOrAtOnce
     for (bool reduced : {false, true}) {
         SCOPED_TRACE(reduced ? "reduced motion" : "motion");
         desktop.reduceMotion = reduced;
-        state->sidebarPresented = false;
-        state->hoveredSidebar = false;
+        state->sidebar.sidebarPresented = false;
+        state->sidebar.hoveredSidebar = false;
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.shown() && !dock.moving(); }, 60));
-        state->hoveredSidebar = true;
+        state->sidebar.hoveredSidebar = true;
         ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && sidebar().floating(); }, 60));
         if (reduced) {
             EXPECT_FALSE(dock.moving());
         }
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.moving(); }, 60));
 
-        state->sidebarPresented = true;
-        state->hoveredSidebar = false;
+        state->sidebar.sidebarPresented = true;
+        state->sidebar.hoveredSidebar = false;
         if (reduced) {
             ASSERT_TRUE(test::runMainLoopUntil([&] { return !sidebar().floating(); }, 60));
             EXPECT_FALSE(dock.docking());
@@ -1840,8 +1840,8 @@ TEST_F(SidebarViewTest, TheNavigationButtonsStandLevelWithTheWindowControlsAndRi
     const double controls = state->chromeControlsCenterY.get();
     EXPECT_TRUE(stand(controls)) << middleOf(header.backButton());
 
-    state->sidebarPresented = false;
-    state->hoveredSidebar = true;
+    state->sidebar.sidebarPresented = false;
+    state->sidebar.hoveredSidebar = true;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().floating(); }, 30));
     EXPECT_TRUE(stand(controls - 3)) << middleOf(header.backButton());
     test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
@@ -1879,8 +1879,8 @@ TEST_F(SidebarViewTest, TheWindowsOwnButtonsStandInTheHeaderAndGoWithTheSidebar)
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "window-buttons-docked");
 
     // Floating: the card is inset, the buttons are not.
-    state->sidebarPresented = false;
-    state->hoveredSidebar = true;
+    state->sidebar.sidebarPresented = false;
+    state->sidebar.hoveredSidebar = true;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().floating() && !dock.moving(); }, 60));
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         auto floating = placeInWindow();
@@ -1888,7 +1888,7 @@ TEST_F(SidebarViewTest, TheWindowsOwnButtonsStandInTheHeaderAndGoWithTheSidebar)
     }, 30)) << placeInWindow().first << "," << placeInWindow().second;
 
     // Hidden with the sidebar: nothing of them is drawn over the page.
-    state->hoveredSidebar = false;
+    state->sidebar.hoveredSidebar = false;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.shown() && !dock.moving(); }, 60));
     EXPECT_FALSE(controls.is_drawable());
     EXPECT_FALSE(window->rootView().controls().get_visible());
@@ -1899,20 +1899,20 @@ TEST_F(SidebarViewTest, TheWindowsOwnButtonsStandInTheHeaderAndGoWithTheSidebar)
 TEST_F(SidebarViewTest, ASlidesEndTakesInWhereThePointerRests) {
     auto& dock = dockOf(*window);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() > 0; }, 60));
-    state->sidebarPresented = false;
-    state->hoveredSidebar = false;
+    state->sidebar.sidebarPresented = false;
+    state->sidebar.hoveredSidebar = false;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !dock.shown() && !dock.moving(); }, 60));
     // The pointer rests over the page where the sidebar will come.
     pointer.move(pointer.at(dock, 60, dock.get_height() / 2.0));
     Pointer::settle();
-    state->hoveredSidebar = true;
+    state->sidebar.hoveredSidebar = true;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.moving(); }, 30));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 30));
     Pointer::settle();
-    EXPECT_TRUE(state->hoveredSidebar.get());
+    EXPECT_TRUE(state->sidebar.hoveredSidebar.get());
     // Straight out to the page: the sidebar goes.
     pointer.move(pointer.at(*window, window->get_width() - 100, window->get_height() / 2.0));
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return !state->hoveredSidebar.get(); }, 10));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !state->sidebar.hoveredSidebar.get(); }, 10));
 }
 
 // A tab's card goes, fading one included, the moment the sidebar starts to slide out: its row
@@ -1924,12 +1924,12 @@ TEST_F(SidebarViewTest, ACardGoesAtOnceWhenTheSidebarSlidesOut) {
     auto& dock = dockOf(*window);
     auto& cards = window->rootView().hoverCards();
     state->omnibarVisible = false;
-    state->sidebarPresented = false;
-    state->hoveredSidebar = true;
+    state->sidebar.sidebarPresented = false;
+    state->sidebar.hoveredSidebar = true;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 30));
     for (bool fading : {false, true}) {
         SCOPED_TRACE(fading ? "a fading card" : "a card");
-        state->hoveredSidebar = true;
+        state->sidebar.hoveredSidebar = true;
         ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 30));
         auto* row = list().rowOf(tab->id);
         ASSERT_NE(row, nullptr);
@@ -1940,7 +1940,7 @@ TEST_F(SidebarViewTest, ACardGoesAtOnceWhenTheSidebarSlidesOut) {
             row->hoverAnchor().pointerLeft();
             ASSERT_TRUE(test::runMainLoopUntil([&] { return cards.fadingPopover() != nullptr; }, 10));
         }
-        state->hoveredSidebar = false;
+        state->sidebar.hoveredSidebar = false;
         EXPECT_EQ(cards.popover(), nullptr);
         EXPECT_EQ(cards.fadingPopover(), nullptr);
         EXPECT_FALSE(state->tabHover.shown.get());

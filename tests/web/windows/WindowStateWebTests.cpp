@@ -21,8 +21,8 @@ TEST_F(WindowStateWebTest, AReopenedTabComesBackWithItsHistory) {
     EXPECT_EQ(window->workspaces[profileID].tabs.front().address, server.url("/two"));
 
     window->closeTab(*tab);
-    ASSERT_EQ(window->closedTabs[profileID].size(), 1u);
-    EXPECT_TRUE(window->closedTabs[profileID][0].interactionState);
+    ASSERT_EQ(window->tabStrip.closedTabs[profileID].size(), 1u);
+    EXPECT_TRUE(window->tabStrip.closedTabs[profileID][0].interactionState);
 
     window->reopenLastClosedTab();
     auto reopened = window->selectedTab();
