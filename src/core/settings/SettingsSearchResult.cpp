@@ -172,6 +172,24 @@ bool settingsResultRanks(const SettingsSearchResult& first, const SettingsSearch
     return first.title < second.title;
 }
 
+namespace {
+
+// The lower-cased, stemmed words an entry is searched by.
+std::vector<std::string> haystackWords(const std::string& text) {
+    auto words = splitIntoWords(lowercased(text));
+    for (auto& word : words) word = stemmed(std::move(word));
+    return words;
+}
+
+bool holdsAll(const std::vector<std::string>& haystack, const std::vector<std::string>& words) {
+    return std::all_of(words.begin(), words.end(), [&](const std::string& word) {
+        return std::any_of(haystack.begin(), haystack.end(),
+                           [&](const std::string& text) { return text.find(word) != std::string::npos; });
+    });
+}
+
+}  // namespace
+
 std::vector<SettingsSearchResult> matchSettings(std::string_view query,
                                                 const std::vector<std::string>& websites,
                                                 bool hasInternalBattery,
@@ -181,25 +199,36 @@ std::vector<SettingsSearchResult> matchSettings(std::string_view query,
     std::vector<std::string> stemmedWords;
     for (const auto& word : words) stemmedWords.push_back(stemmed(word));
 
-    std::vector<SettingsSearchResult> candidates = settingsSearchIndex();
-    for (const auto& key : websites) candidates.push_back(savedWebsiteResult(key));
-
+    // The index's words are the same at every keystroke.
+    static const std::vector<std::vector<std::string>> indexWords = [] {
+        std::vector<std::vector<std::string>> all;
+        for (const auto& entry : settingsSearchIndex())
+            all.push_back(haystackWords(entry.title + " " + entry.section + " " + entry.keywords));
+        return all;
+    }();
     std::string appText;
     for (const auto& name : appNames) appText += " " + name;
 
     std::vector<SettingsSearchResult> matches;
-    for (auto& candidate : candidates) {
-        if (!hasInternalBattery && candidate.id == "power-saver") continue;
-        const std::string extra = candidate.id == "external-app-links" ? appText : std::string();
-        auto haystack = splitIntoWords(
-            lowercased(candidate.title + " " + candidate.section + " " + candidate.keywords + extra));
-        if (haystack.empty()) continue;
-        for (auto& word : haystack) word = stemmed(std::move(word));
-        const bool all = std::all_of(stemmedWords.begin(), stemmedWords.end(), [&](const std::string& word) {
-            return std::any_of(haystack.begin(), haystack.end(),
-                               [&](const std::string& text) { return text.find(word) != std::string::npos; });
-        });
-        if (all) matches.push_back(std::move(candidate));
+    const auto& index = settingsSearchIndex();
+    for (std::size_t i = 0; i < index.size(); ++i) {
+        const auto& entry = index[i];
+        if (!hasInternalBattery && entry.id == "power-saver") continue;
+        const bool found =
+            entry.id == "external-app-links"
+                ? holdsAll(haystackWords(entry.title + " " + entry.section + " " + entry.keywords + appText),
+                           stemmedWords)
+                : !indexWords[i].empty() && holdsAll(indexWords[i], stemmedWords);
+        if (found) matches.push_back(entry);
+    }
+    // A website's title is its key without the scheme, so the key's words hold the title's; the
+    // rest of its text is the same for every website.
+    static const std::vector<std::string> websiteWords =
+        haystackWords("websites saved website site permissions");
+    for (const auto& key : websites) {
+        auto haystack = haystackWords(key);
+        haystack.insert(haystack.end(), websiteWords.begin(), websiteWords.end());
+        if (holdsAll(haystack, stemmedWords)) matches.push_back(savedWebsiteResult(key));
     }
     std::stable_sort(matches.begin(), matches.end(),
                      [&](const auto& a, const auto& b) { return settingsResultRanks(a, b, words); });
