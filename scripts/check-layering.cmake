@@ -12,7 +12,7 @@ cmake_minimum_required(VERSION 3.25)
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
     base network passwords start sync model ai search sites web downloads extensions onboarding
-    privacy session ui profiles omnibar library tabs sidebar windows monitor app)
+    privacy session ui profiles omnibar library tabs sidebar windows monitor settings app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
@@ -37,9 +37,10 @@ set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
 set(uses_windows
     ai downloads extensions library model network omnibar passwords profiles search sidebar sites tabs ui web)
 set(uses_monitor model sites windows)
+set(uses_settings model monitor privacy search sites windows)
 set(uses_app
     ai downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
-    sidebar sites start sync tabs ui web windows)
+    settings sidebar sites start sync tabs ui web windows)
 
 # Includes that still go against the table while the code they need moves; none is to be added.
 set(pending_edges "sidebar>windows" "tabs>windows")

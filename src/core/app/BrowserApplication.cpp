@@ -349,6 +349,11 @@ ResourceMonitor& BrowserApplication::makeResourceMonitor() {
     return *resourceMonitor_;
 }
 
+void BrowserApplication::deleteBrowsingTime() {
+    makeResourceMonitor().records = std::vector<BrowsingTimeRecord>{};
+    if (auto write = browsingTimeWrite()) write();
+}
+
 WeatherLocationMonitor& BrowserApplication::weatherLocation() {
     if (!weatherLocation_) weatherLocation_ = std::make_unique<WeatherLocationMonitor>(weather());
     return *weatherLocation_;

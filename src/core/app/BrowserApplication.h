@@ -135,6 +135,9 @@ public:
     // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
     ResourceMonitor* resourceMonitor() { return resourceMonitor_.get(); }
     ResourceMonitor& makeResourceMonitor();
+    // Forgets the browsing time of every profile, in the monitor and in "browsing-time.json"
+    // (left as an empty list, readable by the owner alone). Whether it is recorded stays as chosen.
+    void deleteBrowsingTime();
 
     // Made on first use and kept for the run.
     WeatherLocationMonitor& weatherLocation();

@@ -1,15 +1,11 @@
 #include "gui/windows/AuxiliaryWindows.h"
 
 #include <gtk/gtk.h>
-#include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/separator.h>
 
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
-#include "core/windows/BrowserWindowState.h"
 #include "gui/app/AppIcon.h"
-#include "gui/passwords/PasswordSettingsView.h"
-#include "gui/search/ExternalAppLinksSection.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/KitStyles.h"
 
@@ -24,8 +20,6 @@ namespace {
 
 constexpr int aboutWidth = 360;
 constexpr int aboutHeight = 430;
-constexpr int settingsWidth = 820;
-constexpr int settingsHeight = 680;
 
 void styleSecondary(Gtk::Label& label) { label.add_css_class("dim-label"); }
 
@@ -96,8 +90,8 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     addLink(links_, "source", sourceRepositoryURL(), "source on GitHub");
     credits_.append(links_);
 
-    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&logo_, &wordMark_, &tagline_, &version_, &updates_,
-                                                                    &spacer_, &credits_})
+    for (Gtk::Widget* widget : std::initializer_list<Gtk::Widget*>{&logo_, &wordMark_, &tagline_, &version_,
+                                                                   &updates_, &spacer_, &credits_})
         column_.append(*widget);
     set_child(column_);
 }
@@ -112,84 +106,6 @@ Gtk::Button& AboutWindow::addLink(Gtk::Box& row, const std::string& label, const
     });
     row.append(*button);
     return *button;
-}
-
-SettingsWindow::SettingsWindow() {
-    set_title("settings");
-    set_resizable(false);
-    set_hide_on_close(true);
-    set_default_size(settingsWidth, settingsHeight);
-    column_.set_size_request(settingsWidth, settingsHeight);
-    column_.set_valign(Gtk::Align::CENTER);
-    heading_.set_markup("<span size=\"x-large\" weight=\"bold\">settings</span>");
-    styleSecondary(detail_);
-    column_.append(heading_);
-    column_.append(detail_);
-    set_child(column_);
-    // Escape closes the window, once what has the focus (a menu, a field's own use of the key)
-    // has passed it on.
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType state) {
-            const auto held = state & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK |
-                                       Gdk::ModifierType::SHIFT_MASK | Gdk::ModifierType::SUPER_MASK);
-            // Ctrl+9 reaches the passwords section.
-            if ((key == GDK_KEY_9 || key == GDK_KEY_KP_9) && held == Gdk::ModifierType::CONTROL_MASK && state_) {
-                showSection(*state_, "passwords");
-                return true;
-            }
-            if (key != GDK_KEY_Escape || held != Gdk::ModifierType{}) return false;
-            close();
-            return true;
-        },
-        false);
-    add_controller(keys);
-}
-
-SettingsWindow::~SettingsWindow() {
-    if (appLinks_) column_.remove(*appLinks_);
-    if (passwords_) {
-        passwordsScroller_.unset_child();
-        column_.remove(passwordsScroller_);
-    }
-}
-
-void SettingsWindow::showSection(BrowserWindowState& state, const std::string& section) {
-    state_ = &state;
-    section_ = section;
-    detail_.set_text(section + " · " + state.selectedProfileRecord().name);
-    setHelpText(detail_, "settings section " + section);
-    if (appLinks_) {
-        column_.remove(*appLinks_);
-        appLinks_.reset();
-    }
-    if (passwords_) {
-        passwordsScroller_.unset_child();
-        column_.remove(passwordsScroller_);
-        passwords_.reset();
-    }
-    if (section == "passwords") {
-        if (auto services = PasswordSettingsView::servicesOf(state)) {
-            passwords_ = std::make_unique<PasswordSettingsView>(state, std::move(*services));
-            passwords_->set_margin_start(48);
-            passwords_->set_margin_end(48);
-            passwords_->set_margin_bottom(16);
-            // The pane is taller than the window's room under the heading: it scrolls.
-            passwordsScroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-            passwordsScroller_.set_propagate_natural_height(true);
-            passwordsScroller_.set_max_content_height(settingsHeight - 110);
-            passwordsScroller_.set_margin_top(16);
-            passwordsScroller_.set_child(*passwords_);
-            column_.append(passwordsScroller_);
-        }
-    }
-    if (section == "websites") {
-        appLinks_ = std::make_unique<ExternalAppLinksSection>(state);
-        appLinks_->set_margin_top(24);
-        appLinks_->set_margin_start(48);
-        appLinks_->set_margin_end(48);
-        column_.append(*appLinks_);
-    }
 }
 
 }  // namespace mirl

@@ -12,6 +12,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/ui/ViewUpdate.h"
+#include "gui/settings/MirlSettingsWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
@@ -181,7 +182,7 @@ void GtkWindowCoordinator::showAboutWindow() {
 
 void GtkWindowCoordinator::showSettingsWindow(BrowserWindowState& state, const std::string& section, bool rebuild) {
     if (!settings_) {
-        settings_ = std::make_unique<SettingsWindow>();
+        settings_ = std::make_unique<MirlSettingsWindow>();
         gtkApplication_->add_window(*settings_);
         watchAuxiliaryWindow(*settings_);
         rebuild = true;

@@ -17,7 +17,7 @@ namespace mirl {
 class AboutWindow;
 class BrowserApplication;
 class MirlBrowserWindow;
-class SettingsWindow;
+class MirlSettingsWindow;
 
 // The window coordinator on GTK: one MirlBrowserWindow per window state of the application,
 // plus the About and settings windows. Closing the last browser window quits, and the session
@@ -33,7 +33,7 @@ public:
     void presentInitialWindows() { restoreWindows(); }
     MirlBrowserWindow* windowFor(const BrowserWindowState& state) const;
     AboutWindow* aboutWindow() const { return about_.get(); }
-    SettingsWindow* settingsWindow() const { return settings_.get(); }
+    MirlSettingsWindow* settingsWindow() const { return settings_.get(); }
 
     // ---- WindowHost ----
     void makeWindow(BrowserWindowState& state) override;
@@ -68,7 +68,7 @@ private:
     ChromeSettings::Scope chromeSettings_;
     std::map<Uuid, std::unique_ptr<MirlBrowserWindow>> windows_;
     std::unique_ptr<AboutWindow> about_;
-    std::unique_ptr<SettingsWindow> settings_;
+    std::unique_ptr<MirlSettingsWindow> settings_;
     std::vector<std::string> installedActions_;
     Gtk::Window* lastKeyWindow_ = nullptr;
     Gtk::Window* aboutReturnWindow_ = nullptr;

@@ -1,4 +1,5 @@
 #include "gui/page/ShellPageFixture.h"
+#include "gui/settings/MirlSettingsWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
 
 #include <glibmm/main.h>

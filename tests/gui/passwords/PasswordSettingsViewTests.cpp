@@ -17,6 +17,7 @@
 #include "gui/passwords/PasswordImportView.h"
 #include "gui/passwords/PasswordSettingsView.h"
 #include "gui/passwords/PasswordVaultPanel.h"
+#include "gui/settings/MirlSettingsWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "platform/PolkitOwnerAuthentication.h"
 #include "support/FakePasswordSaving.h"
@@ -401,7 +402,7 @@ protected:
 };
 
 TEST_F(SettingsPasswordsSection, ShowsTheLockedPaneAndStaysLockedWithoutAnAgent) {
-    SettingsWindow settings;
+    MirlSettingsWindow settings;
     settings.showSection(*window, "general");
     EXPECT_FALSE(settings.passwords());
     settings.showSection(*window, "passwords");

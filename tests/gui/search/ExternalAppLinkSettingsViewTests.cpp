@@ -8,6 +8,7 @@
 #include "gui/search/ExternalAppLinkSettingsRow.h"
 #include "gui/search/ExternalAppLinkSitePicker.h"
 #include "gui/search/ExternalAppLinksSection.h"
+#include "gui/settings/MirlSettingsWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "support/MainLoop.h"
 #include "support/WindowFixture.h"
@@ -158,7 +159,7 @@ TEST_F(ExternalAppLinkSettingsView, ASitesPickerOffersItsOwnLabelsAndWritesItsBi
 }
 
 TEST_F(ExternalAppLinkSettingsView, TheWebsitesSectionOfTheSettingsShowsTheApps) {
-    SettingsWindow settings;
+    MirlSettingsWindow settings;
     settings.showSection(*window, "general");
     EXPECT_FALSE(settings.appLinks());
     settings.showSection(*window, "websites");

@@ -13,6 +13,7 @@
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
 #include "gui/onboarding/LegalAcceptanceWindow.h"
+#include "gui/settings/MirlSettingsWindow.h"
 #include "gui/windows/AuxiliaryWindows.h"
 #include "core/model/Profile.h"
 #include "core/windows/BrowserWindowState.h"
@@ -141,7 +142,7 @@ TEST_F(AuxiliaryWindowTest, ReturnOnTheTermsWindowAgreesWhereverTheFocusIsAndOnl
 
 TEST_F(AuxiliaryWindowTest, EscapeClosesTheSettingsWindow) {
     using Keys = test::XPointer;
-    SettingsWindow settings;
+    MirlSettingsWindow settings;
     settings.present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return settings.is_active(); }, 30));
     // A modified Escape is not the window's.

@@ -1,0 +1,93 @@
+#include "core/settings/SettingsRoot.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
+#include "gui/settings/SettingsPane.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr std::size_t profileLimit = 8;
+
+// The profiles every window shares: edit one, open it in a new window, add one.
+class ProfilesPane : public SettingsPane {
+public:
+    ProfilesPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+        auto& profiles = group("profiles");
+        list_.set_orientation(Gtk::Orientation::VERTICAL);
+        list_.set_spacing(8);
+        profiles.add(list_);
+        auto* add = Gtk::make_managed<SettingsButtonRow>("add profile…", [this] { addProfile(); });
+        profiles.add(*add, "profiles");
+        // The import sheet isn't in this version.
+        auto* import = Gtk::make_managed<SettingsButtonRow>("import browsing data…", [] {});
+        import->setDisabled(true);
+        profiles.add(*import, "import-data");
+        profiles.addCaption(
+            "windows of the same profile share website data and favorites, with independent tabs.");
+        onRefresh([this, add] {
+            add->setDisabled(this->window().application.profiles->size() >= profileLimit);
+            showRows();
+        });
+    }
+
+private:
+    void showRows() {
+        const auto& all = window().application.profiles.get();
+        std::vector<std::pair<Uuid, std::string>> shown;
+        for (const auto& profile : all)
+            shown.emplace_back(profile.id, profile.name + (profile.privateMode ? "*" : ""));
+        if (shown == shownRows_) return;
+        shownRows_ = shown;
+        while (auto* child = list_.get_first_child()) list_.remove(*child);
+        for (const auto& profile : all) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+            auto* emoji = Gtk::make_managed<Gtk::Label>(profile.emoji);
+            emoji->add_css_class("mirl-profile-emoji");
+            auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+            auto* name = Gtk::make_managed<Gtk::Label>(profile.name);
+            name->set_xalign(0);
+            auto* detail = Gtk::make_managed<Gtk::Label>(
+                profile.privateMode ? "temporary"
+                                    : "cookies, favorites, extensions and passwords are isolated");
+            settingsCaption(*detail);
+            text->append(*name);
+            text->append(*detail);
+            text->set_hexpand(true);
+            auto* edit = Gtk::make_managed<Gtk::Button>("edit");
+            setHelpText(*edit, "edit " + profile.name);
+            edit->signal_clicked().connect([this, id = profile.id] { openProfileEditor(id); });
+            auto* open = Gtk::make_managed<Gtk::Button>("new window");
+            setHelpText(*open, "new window for " + profile.name);
+            open->signal_clicked().connect([this, id = profile.id] {
+                if (auto* coordinator = window().application.coordinator)
+                    coordinator->newWindow(id, std::nullopt, false);
+            });
+            for (auto* widget : std::initializer_list<Gtk::Widget*>{emoji, text, edit, open})
+                row->append(*widget);
+            row->set_name("profile-" + profile.id.toString());
+            list_.append(*row);
+        }
+    }
+
+    void addProfile() {
+        std::vector<Uuid> before;
+        for (const auto& profile : window().application.profiles.get()) before.push_back(profile.id);
+        window().createProfile("untitled", "🌱", false);
+        // Only a profile that was made gets its editor: a refused one opens none.
+        for (const auto& profile : window().application.profiles.get())
+            if (std::find(before.begin(), before.end(), profile.id) == before.end())
+                openProfileEditor(profile.id);
+    }
+
+    Gtk::Box list_;
+    std::vector<std::pair<Uuid, std::string>> shownRows_;
+};
+
+}  // namespace
+
+std::unique_ptr<Gtk::Widget> makeProfilesPane(BrowserWindowState& window, SettingsRoot& root) {
+    return std::make_unique<ProfilesPane>(window, root);
+}
+
+}  // namespace mirl

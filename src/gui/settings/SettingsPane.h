@@ -1,0 +1,82 @@
+#pragma once
+
+#include <gtkmm/box.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/model/BrowserPreferences.h"
+#include "core/windows/ApplicationState.h"
+#include "gui/settings/SettingsControls.h"
+#include "gui/ui/SelectedValuePicker.h"
+#include "gui/ui/ViewUpdate.h"
+#include "gui/windows/AuxiliaryWindows.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class ProfileEditor;
+class SettingsRoot;
+
+// One section's form: its groups of rows over the window's preferences and current profile.
+// It keeps no copy of a setting: after every change of the application or the window each row
+// reads its value anew.
+class SettingsPane : public Gtk::Box {
+public:
+    SettingsPane(BrowserWindowState& window, SettingsRoot& root);
+    ~SettingsPane() override;
+
+    using Read = std::function<bool(const BrowserPreferences&)>;
+    using Write = std::function<void(BrowserPreferences&, bool)>;
+    using Picker = SelectedValuePicker<std::string>;
+    struct Choice {
+        std::string value;
+        std::string title;
+    };
+
+protected:
+    BrowserWindowState& window() { return window_; }
+    SettingsRoot& root() { return root_; }
+    SettingsGroup& group(const std::string& header);
+    // A switch over one preference: shows `read`, stores through `write` and schedules a save.
+    SettingsSwitchRow& addSwitch(SettingsGroup& group, const std::string& label, const std::string& anchor,
+                                 Read read, Write write);
+    // A menu over one preference, by the value's text.
+    Picker& addPicker(SettingsGroup& group, const std::string& label, const std::string& anchor,
+                      std::vector<Choice> choices, std::function<std::string(const BrowserPreferences&)> read,
+                      std::function<void(BrowserPreferences&, const std::string&)> write,
+                      std::function<std::string(const BrowserPreferences&)> shownTitle = {});
+    // Shows the editor of a profile over the settings, one at a time.
+    void openProfileEditor(const Uuid& profileID);
+    // Runs at every refresh, after the rows above have read their values.
+    void onRefresh(std::function<void()> refresh);
+    void refresh();
+
+private:
+    BrowserWindowState& window_;
+    SettingsRoot& root_;
+    std::vector<std::function<void()>> refreshers_;
+    std::unique_ptr<ProfileEditor> editor_;
+    ViewUpdate update_{[this] { refresh(); }};
+    std::vector<sigc::connection> connections_;
+};
+
+// The pane of a section; an unknown key gives the advanced pane.
+std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, BrowserWindowState& window,
+                                              SettingsRoot& root);
+
+std::unique_ptr<Gtk::Widget> makeGeneralPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeAppearancePane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeSidebarPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeSearchPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeProfilesPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeWebsitesPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makePrivacyPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeExtensionsPane(BrowserWindowState& window, SettingsRoot& root);
+std::unique_ptr<Gtk::Widget> makeAdvancedPane(BrowserWindowState& window, SettingsRoot& root);
+// A section whose subsystem this version lacks: its caption says so.
+std::unique_ptr<Gtk::Widget> makeUnavailablePane(BrowserWindowState& window, SettingsRoot& root);
+
+}  // namespace mirl

@@ -1,0 +1,267 @@
+#include <gdk/gdkkeysyms.h>
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include "core/app/Appearance.h"
+#include "core/settings/SettingsRoot.h"
+#include "gui/settings/MirlSettingsWindow.h"
+#include "gui/settings/SettingsControls.h"
+#include "gui/settings/SettingsView.h"
+#include "gui/windows/WindowColorScheme.h"
+#include "support/MainLoop.h"
+#include "support/WindowFixture.h"
+#include "support/WindowPicture.h"
+#include "support/xinput/XPointer.h"
+
+namespace mirl::test {
+namespace {
+
+using Keys = XPointer;
+
+class SettingsWindowTest : public WindowTest {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+    ~SettingsWindowTest() override { settings.set_visible(false); }
+
+    // Opens the window at the section and waits until it has the keyboard.
+    void open(const std::string& section) {
+        settings.showSection(*window, section);
+        settings.present();
+        ASSERT_TRUE(runMainLoopUntil([&] { return settings.is_active() && view().get_mapped(); }, 30));
+    }
+    SettingsView& view() { return *settings.view(); }
+    const SettingsRootState& state() { return view().root().state(); }
+    bool shows(const std::string& section) {
+        return runMainLoopUntil([&] { return settings.section() == section && view().pane(); }, 10);
+    }
+    // The widget that has the keyboard focus, or one of its ancestors, is `widget`.
+    bool focusWithin(Gtk::Widget& widget) {
+        for (auto* focus = settings.get_focus(); focus; focus = focus->get_parent())
+            if (focus == &widget) return true;
+        return false;
+    }
+    std::vector<std::string> resultTitles() {
+        std::vector<std::string> titles;
+        for (auto* row = view().results().get_first_child(); row; row = row->get_next_sibling())
+            if (auto* button = dynamic_cast<Gtk::Button*>(row)) titles.push_back(button->get_tooltip_text());
+        return titles;
+    }
+    // The anchored row lies wholly in the visible part of the page, about its middle.
+    bool centred(const std::string& anchor) {
+        auto* row = view().findAnchor(anchor);
+        if (!row || view().scrollPending()) return false;
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(row->gobj(), view().scroller().get_child()->gobj(), &bounds))
+            return false;
+        auto adjustment = view().scroller().get_vadjustment();
+        const double top = adjustment->get_value(), bottom = top + adjustment->get_page_size();
+        return bounds.origin.y >= top && bounds.origin.y + bounds.size.height <= bottom;
+    }
+
+    MirlSettingsWindow settings;
+};
+
+TEST_F(SettingsWindowTest, OpensAtTheRequestedSectionOrGeneralWithTheSearchFocused) {
+    open("nowhere");
+    EXPECT_EQ(settings.section(), "general");
+    EXPECT_TRUE(runMainLoopUntil([&] { return view().get_width() == 820; }, 10)) << view().get_width();
+    EXPECT_FALSE(settings.get_resizable());
+    EXPECT_TRUE(focusWithin(view().sidebar().searchField()));
+    EXPECT_EQ(view().headingTitle().get_text(), "general");
+    EXPECT_TRUE(view().badge().get_visible());
+    settings.showSection(*window, "sync");
+    EXPECT_EQ(settings.section(), "sync");
+    EXPECT_TRUE(view().sidebar().sectionRow("sync").has_css_class("selected"));
+    EXPECT_FALSE(view().badge().get_visible() && settings.section() == "privacy");
+}
+
+TEST_F(SettingsWindowTest, CtrlDigitsAndTheListKeysMoveThroughTheSections) {
+    open("general");
+    struct Step {
+        unsigned key;
+        bool control;
+        const char* section;
+    };
+    const Step steps[] = {
+        {GDK_KEY_3, true, "sidebar"},        {GDK_KEY_9, true, "passwords"},   {GDK_KEY_0, true, "passwords"},
+        {GDK_KEY_Down, false, "extensions"}, {GDK_KEY_End, false, "sync"},     {GDK_KEY_Down, false, "sync"},
+        {GDK_KEY_Up, false, "advanced"},     {GDK_KEY_Home, false, "general"}, {GDK_KEY_Up, false, "general"},
+        {GDK_KEY_1, true, "general"},
+    };
+    for (const auto& step : steps) {
+        Keys::typeKey(step.key, step.control);
+        Keys::settle();
+        EXPECT_TRUE(shows(step.section)) << gdk_keyval_name(step.key) << " → " << settings.section();
+        EXPECT_TRUE(view().sidebar().sectionRow(step.section).has_css_class("selected"));
+    }
+    // After a Ctrl+digit the section list has the keyboard.
+    EXPECT_TRUE(focusWithin(view().sidebar().sectionList()));
+    EXPECT_EQ(view().sidebar().sectionRow("passwords").get_tooltip_text(), "passwords (Ctrl+9)");
+}
+
+TEST_F(SettingsWindowTest, CtrlFFocusesTheWebsiteFilterOnWebsitesAndTheSearchElsewhere) {
+    open("websites");
+    Keys::typeKey(GDK_KEY_7, true);
+    ASSERT_TRUE(shows("websites"));
+    Keys::typeKey(GDK_KEY_f, true);
+    auto* filter = view().findAnchor("website-search");
+    ASSERT_TRUE(filter);
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusWithin(*filter); }, 10));
+    EXPECT_TRUE(state().websiteSearchFocused);
+    Keys::typeKey(GDK_KEY_2, true);
+    ASSERT_TRUE(shows("appearance"));
+    Keys::typeKey(GDK_KEY_f, true);
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusWithin(view().sidebar().searchField()); }, 10));
+}
+
+TEST_F(SettingsWindowTest, TypingCookiesListsItAndReturnOpensPrivacyAtItsRow) {
+    open("general");
+    Keys::typeText("cookies");
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().query == "cookies"; }, 10));
+    EXPECT_EQ(resultTitles().front(), "allow and manage cookies");
+    EXPECT_EQ(view().headingTitle().get_text(), "search results");
+    EXPECT_FALSE(view().badge().get_visible());
+    waitForFrames(GTK_WIDGET(settings.gobj()), 3);
+    saveWindowPicture(GTK_WIDGET(settings.gobj()), "settings-results");
+    Keys::typeKey(GDK_KEY_Return);
+    ASSERT_TRUE(shows("privacy"));
+    EXPECT_EQ(state().selectedSetting, std::optional<std::string>("cookies"));
+    EXPECT_EQ(view().sidebar().searchField().get_text(), "");
+    EXPECT_TRUE(runMainLoopUntil([&] { return centred("cookies"); }, 10));
+    EXPECT_TRUE(runMainLoopUntil([&] { return focusWithin(view().sidebar().sectionList()); }, 10));
+}
+
+TEST_F(SettingsWindowTest, AResultFarDownItsPaneIsScrolledToTheMiddle) {
+    open("general");
+    view().root().setQuery("identity");
+    ASSERT_FALSE(resultTitles().empty());
+    EXPECT_TRUE(view().root().submitSearch());
+    ASSERT_TRUE(shows("advanced"));
+    EXPECT_TRUE(runMainLoopUntil([&] { return centred("identity"); }, 10));
+    EXPECT_GT(view().scroller().get_vadjustment()->get_value(), 0);
+}
+
+TEST_F(SettingsWindowTest, AWebsiteResultShowsItsRowExpanded) {
+    app.updateProfile(first, [](Profile& profile) {
+        profile.siteSettings.emplace();
+        (*profile.siteSettings)["https://alpha.example"].zoom = 1.5;
+        (*profile.siteSettings)["https://beta.example"] = {};
+    });
+    open("general");
+    Keys::typeText("alpha");
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().query == "alpha"; }, 10));
+    EXPECT_EQ(resultTitles().front(), "alpha.example");
+    Keys::typeKey(GDK_KEY_Return);
+    ASSERT_TRUE(shows("websites"));
+    auto* row = view().findAnchor("https://alpha.example");
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(runMainLoopUntil([&] { return centred("https://alpha.example"); }, 10));
+    // Its decisions show; the other website's row stays closed.
+    auto* beta = view().findAnchor("https://beta.example");
+    ASSERT_TRUE(beta);
+    auto controlsShown = [](Gtk::Widget* website) {
+        return website->get_last_child() && website->get_last_child()->get_visible();
+    };
+    EXPECT_TRUE(controlsShown(row));
+    EXPECT_FALSE(controlsShown(beta));
+    waitForFrames(GTK_WIDGET(settings.gobj()), 3);
+    saveWindowPicture(GTK_WIDGET(settings.gobj()), "settings-website-expanded");
+}
+
+TEST_F(SettingsWindowTest, EscapeEmptiesTheSearchFirstThenClosesTheWindow) {
+    open("general");
+    Keys::typeText("tabs");
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().query == "tabs"; }, 10));
+    Keys::typeKey(GDK_KEY_Escape);
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().query.empty(); }, 10));
+    EXPECT_TRUE(settings.get_visible());
+    EXPECT_TRUE(focusWithin(view().sidebar().searchField()));
+    Keys::typeKey(GDK_KEY_Escape);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !settings.get_visible(); }, 10));
+}
+
+TEST_F(SettingsWindowTest, TheProfileSwitcherSwitchesTheBrowserWindow) {
+    open("websites");
+    auto& switcher = view().sidebar().profileSwitcher();
+    ASSERT_EQ(switcher.items().size(), app.profiles->size());
+    EXPECT_EQ(switcher.selected(), std::optional<std::size_t>(0));
+    gtk_widget_activate_action(GTK_WIDGET(switcher.button().gobj()), "popup.choose", "i", 1);
+    EXPECT_EQ(window->selectedProfileID.get(), second);
+    EXPECT_TRUE(runMainLoopUntil([&] { return switcher.selected() == std::optional<std::size_t>(1); }, 10));
+}
+
+TEST_F(SettingsWindowTest, ASwitchStoresItsPreferenceAndSchedulesTheSave) {
+    open("general");
+    auto* row = dynamic_cast<SettingsSwitchRow*>(view().findAnchor("quit-warning"));
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->control().get_active());
+    row->control().set_active(true);
+    EXPECT_EQ(app.preferences().warnBeforeQuitting, std::optional<bool>(true));
+    EXPECT_TRUE(app.savePending());
+    // A change from elsewhere shows in the row.
+    setPreferences([](BrowserPreferences& p) { p.warnBeforeQuitting = false; });
+    EXPECT_TRUE(runMainLoopUntil([&] { return !row->control().get_active(); }, 10));
+}
+
+TEST_F(SettingsWindowTest, TheSchemeFollowsTheAppearanceChoice) {
+    followChosenColorScheme(settings, env.defaults);
+    open("appearance");
+    env.defaults.setString(appearanceChoiceKey, "dark");
+    EXPECT_TRUE(settings.has_css_class("mirl-dark"));
+    env.defaults.setString(appearanceChoiceKey, "light");
+    EXPECT_TRUE(settings.has_css_class("mirl-light"));
+    EXPECT_FALSE(settings.has_css_class("mirl-dark"));
+}
+
+TEST_F(SettingsWindowTest, TheHeadingMovesIntoTheTitlebarOnceScrolledPast) {
+    open("general");
+    auto adjustment = view().scroller().get_vadjustment();
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() + 200; }, 10));
+    EXPECT_FALSE(settings.titlebarHeading().get_reveal_child());
+    adjustment->set_value(200);
+    EXPECT_TRUE(runMainLoopUntil([&] { return settings.titlebarHeading().get_reveal_child(); }, 10));
+    EXPECT_EQ(settings.titlebarTitle().get_text(), "general");
+    waitForFrames(GTK_WIDGET(settings.gobj()), 3);
+    saveWindowPicture(GTK_WIDGET(settings.gobj()), "settings-titlebar-heading");
+    adjustment->set_value(0);
+    EXPECT_TRUE(runMainLoopUntil([&] { return !settings.titlebarHeading().get_reveal_child(); }, 10));
+}
+
+TEST_F(SettingsWindowTest, EverySectionShowsAPaneWithItsSearchAnchors) {
+    open("general");
+    for (const auto& entry : settingsSearchIndex()) {
+        view().root().openResult(entry);
+        ASSERT_TRUE(shows(entry.section)) << entry.id;
+        // The passwords pane needs the keyring's vault; the sync and intelligence panes wait for
+        // their subsystems.
+        if (entry.section == "passwords" && !settings.passwords()) continue;
+        if (entry.section == "sync" || entry.section == "intelligence") continue;
+        if (entry.id == "power-saver") continue;
+        EXPECT_TRUE(view().findAnchor(entry.id)) << entry.id << " in " << entry.section;
+    }
+}
+
+// No pane's rows push the fixed window wider, in either scheme (pictures of each for looking).
+TEST_F(SettingsWindowTest, EachPaneFitsTheFixedWindowLightAndDark) {
+    auto* gtkSettings = gtk_settings_get_default();
+    for (const bool dark : {false, true}) {
+        g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", dark, nullptr);
+        for (const char* section : {"general", "appearance", "websites", "privacy", "advanced", "profiles"}) {
+            open(section);
+            waitForFrames(GTK_WIDGET(settings.gobj()), 3);
+            EXPECT_EQ(view().get_width(), 820) << section;
+            EXPECT_EQ(view().sidebar().get_width(), 208) << section;
+            saveWindowPicture(GTK_WIDGET(settings.gobj()),
+                              std::string("settings-") + section + (dark ? "-dark" : "-light"));
+        }
+    }
+    g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
+}
+
+}  // namespace
+}  // namespace mirl::test
