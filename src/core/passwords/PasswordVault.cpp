@@ -15,7 +15,7 @@ namespace mirl {
 
 namespace {
 
-using Kind = PasswordVaultError::Kind;
+using VaultFault = PasswordVaultError::Kind;
 
 // Runs one blocking operation, its failures turned into the vault's own error.
 template <class T, class F>
@@ -25,9 +25,9 @@ VaultAnswer<T> attempt(F operation) {
     } catch (const PasswordVaultError& error) {
         return {std::nullopt, error};
     } catch (const LoginKeyringError& error) {
-        return {std::nullopt, PasswordVaultError(Kind::keyring, error.what())};
+        return {std::nullopt, PasswordVaultError(VaultFault::keyring, error.what())};
     } catch (const std::exception& error) {
-        return {std::nullopt, PasswordVaultError(Kind::keyring, error.what())};
+        return {std::nullopt, PasswordVaultError(VaultFault::keyring, error.what())};
     }
 }
 
@@ -71,7 +71,9 @@ void check(const PasswordOffer& login) {
         fault = "the password is empty, too long or holds a NUL character";
     else if (!areStorableNotes(login.notes))
         fault = "the notes are longer than 16384 bytes";
-    if (fault) throw PasswordVaultError(Kind::invalidValue, std::string("this login can’t be saved: ") + fault);
+    if (fault)
+        throw PasswordVaultError(VaultFault::invalidValue,
+                                 std::string("this login can’t be saved: ") + fault);
 }
 
 std::string encodeSecret(const PasswordOffer& login) {
@@ -96,11 +98,11 @@ PasswordSecret decodeSecret(const LoginKeyring::Secret& secret) {
         } catch (const std::exception&) {
         }
         // The parser's message could quote the secret: say only what kind of fault it was.
-        throw PasswordVaultError(Kind::corruptItem, "the saved password’s data can’t be read");
+        throw PasswordVaultError(VaultFault::corruptItem, "the saved password’s data can’t be read");
     }
     // An item of the older form holds the bare password.
     if (!isValidUtf8(secret.data))
-        throw PasswordVaultError(Kind::corruptItem, "the saved password isn’t UTF-8 text");
+        throw PasswordVaultError(VaultFault::corruptItem, "the saved password isn’t UTF-8 text");
     return {secret.data, {}};
 }
 
@@ -135,7 +137,7 @@ std::vector<PasswordEntry> PasswordVault::readEntries(LoginKeyring& keyring, con
 PasswordSecret PasswordVault::readSecret(LoginKeyring& keyring, const Uuid& profileID, const std::string& origin,
                                          const std::string& username) {
     auto secret = keyring.find(service(profileID), loginAccount(origin, username));
-    if (!secret) throw PasswordVaultError(Kind::notFound, "the saved password wasn’t found");
+    if (!secret) throw PasswordVaultError(VaultFault::notFound, "the saved password wasn’t found");
     return decodeSecret(*secret);
 }
 
@@ -150,7 +152,7 @@ void PasswordVault::write(LoginKeyring& keyring, const PasswordOffer& login, boo
     if (replacing) {
         if (keyring.replace(itemService, account, marker, label, data)) return;
     } else if (keyring.contains(itemService, account)) {
-        throw PasswordVaultError(Kind::duplicateItem, "this account is already saved");
+        throw PasswordVaultError(VaultFault::duplicateItem, "this account is already saved");
     }
     keyring.add(itemService, account, marker, label, data);
 }
