@@ -132,6 +132,7 @@ TEST_F(ProfileReorderTest, DraggingCBeforeBWithThePointerMovesItAndTheSessionKee
     ASSERT_TRUE(over) << "B never showed the line";
     EXPECT_FALSE(row(a).highlight());
     EXPECT_FALSE(row(c).highlight());
+    EXPECT_TRUE(test::waitForFrames(GTK_WIDGET(controls->profilePicker().gobj()), 3));
     test::saveWidgetPicture(GTK_WIDGET(controls->profilePicker().gobj()), "profile-list-mid-drag");
     // The same moment in the dark appearance.
     DesktopAppearance look(MirlAppearance::shared(), defaults);
