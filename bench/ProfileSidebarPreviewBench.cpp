@@ -15,7 +15,8 @@ using namespace mirl;
 namespace Preview = ProfileSidebarPreview;
 
 // A window whose second profile holds 1,000 tabs in 50 groups of 20, in an order that names
-// every group, and has been shown in the window, so its tabs are live there.
+// every group, and has been shown in the window, so its tabs are live there. It has a long
+// history too, which the preview must not copy.
 struct FiftyGroups {
     FiftyGroups() : app(env.environment()) {
         app.onboardingVisible = false;
@@ -41,6 +42,14 @@ struct FiftyGroups {
         }
         workspace.selectedTab = workspace.tabs[500].id;
         window->workspaces[second] = workspace;
+        app.updateProfile(second, [](Profile& profile) {
+            for (int i = 0; i < 100'000; ++i) {
+                Visit visit;
+                visit.title = "visit " + std::to_string(i);
+                visit.address = "https://example.org/" + std::to_string(i);
+                profile.history.push_back(std::move(visit));
+            }
+        });
         window->selectProfile(second, false);
         window->selectProfile(first, false);
     }
@@ -61,12 +70,12 @@ void BM_SwipePreviewFrameFiftyGroups(benchmark::State& state) {
     const ProfileRuntime* runtime = setup.app.runtime(setup.second);
     std::size_t entries = 0, live = 0;
     for (auto _ : state) {
-        const Profile profile = Preview::windowRecord(stored, workspace);
-        const auto shown = Preview::entries(profile, workspace);
-        const auto tabs = Preview::liveTabs(*setup.window, profile);
+        const auto record = Preview::windowRecord(stored, workspace);
+        const auto shown = Preview::entries(record, workspace);
+        const auto tabs = Preview::liveTabs(*setup.window, stored);
         std::size_t selected = 0;
         for (const auto& entry : shown)
-            if (entry.tab && Preview::isSelected(profile, runtime, entry.tab->id)) ++selected;
+            if (entry.tab && Preview::isSelected(record, runtime, entry.tab->id)) ++selected;
         benchmark::DoNotOptimize(selected);
         entries = shown.size();
         live = tabs.size();

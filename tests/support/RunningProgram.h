@@ -172,7 +172,9 @@ public:
             std::vector<int> numbers;
             for (GDBusNodeInfo** node = info->nodes; node && *node; ++node) numbers.push_back(std::atoi((*node)->path));
             std::sort(numbers.begin(), numbers.end());
-            for (int n : numbers) paths.push_back(std::string(path) + "/window/" + std::to_string(n));
+            std::string prefix = path;
+            prefix += "/window/";
+            for (int n : numbers) paths.push_back(prefix + std::to_string(n));
             g_dbus_node_info_unref(info);
         }
         g_variant_unref(reply);

@@ -8,4 +8,10 @@ struct RgbaColor {
     bool operator==(const RgbaColor&) const = default;
 };
 
+// The sRGB transfer function and its inverse, for every colour rule that works in light.
+double linearFromSRGB(double component);
+double sRGBFromLinear(double component);
+// The relative luminance of the colour's red, green and blue (its opacity left out).
+double relativeLuminance(const RgbaColor& color);
+
 }  // namespace mirl

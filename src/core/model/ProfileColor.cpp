@@ -85,23 +85,18 @@ double clampedTintStrength(double strength) {
     return std::clamp(strength, 0.0, 0.16);
 }
 
-double linearFromSRGB(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-double sRGBFromLinear(double l) { return l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055; }
-
 RgbaColor ProfileColor::windowTint(const RgbaColor& tint, bool dark, double strength) {
     const RgbaColor c = fromColor(tint).rgbComponents();
     const double mix = std::pow(clampedTintStrength(strength) / 0.16, 2.8) * 0.92;
     const double base = dark ? 0.15 : 0.88;
     double r = base + (c.red - base) * mix, g = base + (c.green - base) * mix, b = base + (c.blue - base) * mix;
     if (dark) {
-        double lr = linearFromSRGB(r), lg = linearFromSRGB(g), lb = linearFromSRGB(b);
-        const double luminance = 0.2126 * lr + 0.7152 * lg + 0.0722 * lb;
+        const double luminance = relativeLuminance({r, g, b, 1});
         if (luminance > 0.065) {
             const double scale = 0.065 / luminance;
-            r = sRGBFromLinear(lr * scale);
-            g = sRGBFromLinear(lg * scale);
-            b = sRGBFromLinear(lb * scale);
+            r = sRGBFromLinear(linearFromSRGB(r) * scale);
+            g = sRGBFromLinear(linearFromSRGB(g) * scale);
+            b = sRGBFromLinear(linearFromSRGB(b) * scale);
         }
     }
     return {r, g, b, 1};

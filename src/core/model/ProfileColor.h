@@ -37,10 +37,6 @@ struct ProfileColor {
 // A tint strength as the colour rules read it: not finite is 0.06; limited to 0…0.16.
 double clampedTintStrength(double strength);
 
-// The sRGB transfer function and its inverse.
-double linearFromSRGB(double component);
-double sRGBFromLinear(double component);
-
 // Numbers that are not finite are written as the default colour's (components left out), so
 // one bad colour cannot stop the session from being saved.
 void toJson(JsonWriter& out, const ProfileColor& value);

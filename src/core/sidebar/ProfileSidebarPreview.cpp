@@ -27,25 +27,30 @@ Uuid Entry::id() const {
     return newTabEntryID();
 }
 
-std::vector<const SavedTab*> pinnedTabs(const Profile& profile) {
+WindowRecord::WindowRecord(const Profile& profile, const WindowWorkspace* workspace)
+    : profile(profile),
+      tabs(workspace ? workspace->tabs : profile.tabs),
+      selectedTab(workspace ? workspace->selectedTab : profile.selectedTab) {}
+
+std::vector<const SavedTab*> pinnedTabs(const WindowRecord& record) {
     std::vector<const SavedTab*> pins;
-    if (profile.pinShortcuts) {
-        for (const auto& pin : *profile.pinShortcuts) pins.push_back(&pin);
+    if (record.profile.pinShortcuts) {
+        for (const auto& pin : *record.profile.pinShortcuts) pins.push_back(&pin);
         return pins;
     }
-    for (const auto& tab : profile.tabs)
+    for (const auto& tab : record.tabs)
         if (tab.pinned) pins.push_back(&tab);
     return pins;
 }
 
-std::vector<const SavedTab*> rowPins(const Profile& profile) {
-    auto pins = pinnedTabs(profile);
+std::vector<const SavedTab*> rowPins(const WindowRecord& record) {
+    auto pins = pinnedTabs(record);
     std::erase_if(pins, [](const SavedTab* pin) { return !pin->isPinnedRow(); });
     return pins;
 }
 
-std::vector<const SavedTab*> gridPins(const Profile& profile) {
-    auto pins = pinnedTabs(profile);
+std::vector<const SavedTab*> gridPins(const WindowRecord& record) {
+    auto pins = pinnedTabs(record);
     std::erase_if(pins, [](const SavedTab* pin) { return pin->isPinnedRow(); });
     return pins;
 }
@@ -63,11 +68,11 @@ std::vector<Entry> groupEntries(const TabGroup& group, const std::map<Uuid, std:
     return result;
 }
 
-std::vector<Entry> entries(const Profile& profile, const WindowWorkspace* workspace) {
+std::vector<Entry> entries(const WindowRecord& record, const WindowWorkspace* workspace) {
     std::vector<const TabGroup*> groups;
     std::set<Uuid> pinnedGroupIDs;
-    if (profile.pinnedGroups)
-        for (const auto& group : *profile.pinnedGroups) {
+    if (record.profile.pinnedGroups)
+        for (const auto& group : *record.profile.pinnedGroups) {
             groups.push_back(&group);
             pinnedGroupIDs.insert(group.id);
         }
@@ -79,7 +84,7 @@ std::vector<Entry> entries(const Profile& profile, const WindowWorkspace* worksp
 
     std::map<Uuid, std::vector<const SavedTab*>> members;
     std::vector<const SavedTab*> loose;
-    for (const auto& tab : profile.tabs) {
+    for (const auto& tab : record.tabs) {
         if (tab.groupID) members[*tab.groupID].push_back(&tab);
         if (!tab.pinned && (!tab.groupID || !groupIDs.contains(*tab.groupID))) loose.push_back(&tab);
     }
@@ -111,7 +116,8 @@ std::vector<Entry> entries(const Profile& profile, const WindowWorkspace* worksp
     auto append = [&result](std::vector<Entry> more) {
         result.insert(result.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
-    for (const auto* pin : rowPins(profile)) result.push_back(Entry{Entry::Kind::tab, pin, nullptr, pin->groupID});
+    for (const auto* pin : rowPins(record))
+        result.push_back(Entry{Entry::Kind::tab, pin, nullptr, pin->groupID});
     for (const auto* group : carrying) append(groupEntries(*group, members));
     result.push_back(Entry{});
     for (const auto& id : order) {
@@ -142,11 +148,11 @@ std::map<Uuid, BrowserTab*> liveTabs(const BrowserWindowState& window, const Pro
     return tabs;
 }
 
-bool isSelected(const Profile& profile, const ProfileRuntime* runtime, const Uuid& id) {
-    if (!profile.selectedTab) return false;
-    if (id == *profile.selectedTab) return true;
+bool isSelected(const WindowRecord& record, const ProfileRuntime* runtime, const Uuid& id) {
+    if (!record.selectedTab) return false;
+    if (id == *record.selectedTab) return true;
     if (!runtime) return false;
-    auto found = runtime->tabs().find(*profile.selectedTab);
+    auto found = runtime->tabs().find(*record.selectedTab);
     if (found == runtime->tabs().end() || !found->second) return false;
     const BrowserTab& live = *found->second;
     return live.pinnedShortcutID == id || live.groupMemberID == id;
@@ -172,15 +178,6 @@ std::string rowTitle(const SavedTab& tab, const BrowserTab* live) {
     else if (tab.customTitle) title = *tab.customTitle;
     else title = tab.title;
     return tabRowShownTitle(title);
-}
-
-Profile windowRecord(const Profile& profile, const WindowWorkspace* workspace) {
-    Profile record = profile;
-    if (workspace) {
-        record.tabs = workspace->tabs;
-        record.selectedTab = workspace->selectedTab;
-    }
-    return record;
 }
 
 RowIcon siteIcon(const Profile& profile, const SavedTab& tab, const BrowserTab* live, const FaviconProvider* icons) {

@@ -26,6 +26,24 @@ class ProfileRuntime;
 // must outlive them.
 namespace ProfileSidebarPreview {
 
+// The previewed profile as a window holds it: a profile's open tabs live in the windows'
+// workspaces, so its tabs and selected tab are those of the window's workspace of it, when the
+// window has one. It borrows them: a swipe reads it on every frame, and a copy of the profile
+// would copy its history, bookmarks and every tab with it. A profile stands for itself, and must
+// outlive what is made from it.
+struct WindowRecord {
+    WindowRecord(const Profile& profile)
+        : profile(profile), tabs(profile.tabs), selectedTab(profile.selectedTab) {}
+    WindowRecord(const Profile& profile, const WindowWorkspace* workspace);
+    // Its pins, pinned groups, id and private mode.
+    const Profile& profile;
+    const std::vector<SavedTab>& tabs;
+    const std::optional<Uuid>& selectedTab;
+};
+inline WindowRecord windowRecord(const Profile& profile, const WindowWorkspace* workspace) {
+    return {profile, workspace};
+}
+
 // One row of the preview's tab list: a tab (or a pin shown as a row), a group's header, or the
 // new-tab row.
 struct Entry {
@@ -42,14 +60,14 @@ struct Entry {
 const Uuid& newTabEntryID();
 
 // The profile's pins: its pin shortcuts when it has them (even none), else its pinned tabs.
-std::vector<const SavedTab*> pinnedTabs(const Profile& profile);
+std::vector<const SavedTab*> pinnedTabs(const WindowRecord& record);
 // Pins of the pinned row ("row" presentation) and of the grid.
-std::vector<const SavedTab*> rowPins(const Profile& profile);
-std::vector<const SavedTab*> gridPins(const Profile& profile);
+std::vector<const SavedTab*> rowPins(const WindowRecord& record);
+std::vector<const SavedTab*> gridPins(const WindowRecord& record);
 
 // The row pins, the groups that carry their own members, the new-tab row, then the window's
 // placed groups and loose tabs in its sidebar order (what it does not order comes after).
-std::vector<Entry> entries(const Profile& profile, const WindowWorkspace* workspace);
+std::vector<Entry> entries(const WindowRecord& record, const WindowWorkspace* workspace);
 // A group's header, and its members unless it is collapsed.
 std::vector<Entry> groupEntries(const TabGroup& group, const std::map<Uuid, std::vector<const SavedTab*>>& members);
 
@@ -59,7 +77,7 @@ std::vector<Entry> groupEntries(const TabGroup& group, const std::map<Uuid, std:
 std::map<Uuid, BrowserTab*> liveTabs(const BrowserWindowState& window, const Profile& profile);
 // Whether a saved tab shows as selected: the profile's selected tab, or the pin or member that
 // the selected live tab stands for.
-bool isSelected(const Profile& profile, const ProfileRuntime* runtime, const Uuid& id);
+bool isSelected(const WindowRecord& record, const ProfileRuntime* runtime, const Uuid& id);
 
 // The pin area's height for a number of grid pins: rows of 32 with 4 between them (at most 6),
 // or a grid of tiles 32 high with 6 between rows (at most 15 pins); 0 without pins.
@@ -71,11 +89,6 @@ double tabListTopInset(bool pinAreaShown, bool hasRowPins);
 // A row's title: the live tab's, else the pin's title, the custom title or the title, without
 // a leading "https://" or "http://" in any letter case.
 std::string rowTitle(const SavedTab& tab, const BrowserTab* live);
-
-// The previewed profile as a window holds it: a profile's open tabs live in the windows'
-// workspaces, so its tabs and selected tab are those of the window's workspace of it, when the
-// window has one.
-Profile windowRecord(const Profile& profile, const WindowWorkspace* workspace);
 
 // A row's or a tile's icon: the glyph the tab was given (a pin's own, else the tab's), the live
 // tab's site icon, else the icon the site icons hold in memory for its address (under the

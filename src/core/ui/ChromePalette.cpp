@@ -12,12 +12,6 @@ bool finite(const RgbaColor& c) {
     return std::isfinite(c.red) && std::isfinite(c.green) && std::isfinite(c.blue) && std::isfinite(c.alpha);
 }
 
-double linear(double c) { return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4); }
-
-}  // namespace
-
-namespace {
-
 std::optional<RgbaColor>& desktopAccent() {
     static std::optional<RgbaColor> accent;
     return accent;
@@ -52,9 +46,7 @@ std::optional<RgbaColor> ChromePalette::usableSample(const std::optional<RgbaCol
 
 std::optional<bool> ChromePalette::isDark(const std::optional<RgbaColor>& color) {
     if (!color || !finite(*color) || color->alpha < 0.85) return std::nullopt;
-    double luminance =
-        0.2126 * linear(color->red) + 0.7152 * linear(color->green) + 0.0722 * linear(color->blue);
-    return luminance < 0.179;
+    return relativeLuminance(*color) < 0.179;
 }
 
 RgbaColor ChromePalette::surfaceColor() const {

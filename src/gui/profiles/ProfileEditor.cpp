@@ -5,9 +5,8 @@
 #include <gtkmm/filefilter.h>
 #include <gtkmm/separator.h>
 
-#include <thread>
-
 #include "core/app/BrowserApplication.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/Desktop.h"
 #include "core/base/ExceptionText.h"
 #include "core/model/Profile.h"
@@ -268,7 +267,7 @@ void ProfileEditor::importIcon(const std::filesystem::path& path) {
     iconError_.set_visible(false);
     auto& queue = window_.application.environment().mainQueue;
     std::weak_ptr<ProfileEditor*> alive = alive_;
-    std::thread([path, &queue, alive] {
+    window_.application.environment().background.run([path, &queue, alive] {
         std::optional<Bytes> png;
         try {
             png = ProfileIconImport::importCustomIcon(path);
@@ -287,7 +286,7 @@ void ProfileEditor::importIcon(const std::filesystem::path& path) {
             editor.values_.customIconPNG = *png;
             editor.showIcon();
         });
-    }).detach();
+    });
 }
 
 void ProfileEditor::removeImage() {

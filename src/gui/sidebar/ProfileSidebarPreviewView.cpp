@@ -178,7 +178,8 @@ void ProfileSidebarPreviewView::refresh(double height) {
     const WindowWorkspace* workspace = nullptr;
     if (auto found = window_.workspaces.find(profileID_); found != window_.workspaces.end()) workspace = &found->second;
     // Every refresh reads the records of this moment: the entries, the live tabs, the selection.
-    const Profile profile = Preview::windowRecord(*stored, workspace);
+    const Profile& profile = *stored;
+    const auto record = Preview::windowRecord(profile, workspace);
     const auto live = Preview::liveTabs(window_, profile);
     const ProfileRuntime* runtime = nullptr;
     if (auto* application = dynamic_cast<BrowserApplication*>(&window_.application))
@@ -191,12 +192,19 @@ void ProfileSidebarPreviewView::refresh(double height) {
     auto shownTab = [&](const SavedTab& tab, bool member) {
         const auto* liveTab = liveOf(tab);
         auto icon = Preview::siteIcon(profile, tab, liveTab, icons);
-        return Shown{Shown::Kind::tab, Preview::rowTitle(tab, liveTab), Preview::isSelected(profile, runtime, tab.id),
-                     tab.pinned, member, false, icon.glyph, icon.image, icon.page};
+        return Shown{Shown::Kind::tab,
+                     Preview::rowTitle(tab, liveTab),
+                     Preview::isSelected(record, runtime, tab.id),
+                     tab.pinned,
+                     member,
+                     false,
+                     icon.glyph,
+                     icon.image,
+                     icon.page};
     };
 
     const bool listLayout = window_.preferences().usesPinnedList();
-    const auto gridPins = Preview::gridPins(profile);
+    const auto gridPins = Preview::gridPins(record);
     std::vector<Shown> pins;
     // The pin area shows as many as its fixed height holds.
     const std::size_t pinsShown = std::min<std::size_t>(gridPins.size(), listLayout ? 6 : 15);
@@ -206,7 +214,7 @@ void ProfileSidebarPreviewView::refresh(double height) {
     const double pinArea = Preview::pinAreaHeight(static_cast<int>(gridPins.size()), listLayout);
     const auto limit = static_cast<std::size_t>(std::max(0.0, height - pinArea) / (rowHeight + rowSpacing)) + 1;
     std::vector<Shown> rows;
-    for (const auto& entry : Preview::entries(profile, workspace)) {
+    for (const auto& entry : Preview::entries(record, workspace)) {
         if (rows.size() >= limit) break;
         switch (entry.kind) {
             case Preview::Entry::Kind::tab: rows.push_back(shownTab(*entry.tab, entry.groupID.has_value())); break;
@@ -228,7 +236,7 @@ void ProfileSidebarPreviewView::refresh(double height) {
             }
         }
     }
-    const bool rowPinsAbove = !Preview::rowPins(profile).empty();
+    const bool rowPinsAbove = !Preview::rowPins(record).empty();
     const bool dark = profileDrawsDark(window_, profile);
     if (built_ && pins == shownPins_ && rows == shownRows_ && listLayout == listLayout_ &&
         rowPinsAbove == rowPinsAbove_ && dark_ == dark)

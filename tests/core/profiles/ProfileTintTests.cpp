@@ -107,8 +107,7 @@ TEST(ProfileColorTest, WindowTint) {
 TEST(ProfileColorTest, DarkSurfacesNeverPassTheLuminanceCap) {
     for (double hue = 0; hue < 1; hue += 1.0 / 24) {
         auto surface = ProfileColor::windowTint(ProfileColor{hue, 1}.rgbComponents(), true, 0.16);
-        double luminance = 0.2126 * linearFromSRGB(surface.red) + 0.7152 * linearFromSRGB(surface.green) +
-                           0.0722 * linearFromSRGB(surface.blue);
+        const double luminance = relativeLuminance(surface);
         EXPECT_LE(luminance, 0.065 + 1e-9) << hue;
     }
     // A surface that a colour which cannot be read would give is the default colour's.

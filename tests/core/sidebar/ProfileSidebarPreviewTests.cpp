@@ -228,10 +228,16 @@ TEST(SidebarPreviewIconTest, TheWindowsWorkspaceHoldsTheProfilesTabs) {
     WindowWorkspace workspace;
     workspace.tabs = {tab("one"), tab("two")};
     workspace.selectedTab = workspace.tabs[1].id;
+    // Borrowed, not copied: a swipe reads it on every frame.
     auto record = Preview::windowRecord(profile, &workspace);
-    EXPECT_EQ(record.tabs, workspace.tabs);
-    EXPECT_EQ(record.selectedTab, workspace.selectedTab);
-    EXPECT_EQ(Preview::windowRecord(profile, nullptr).tabs, profile.tabs);
+    EXPECT_EQ(&record.tabs, &workspace.tabs);
+    EXPECT_EQ(&record.selectedTab, &workspace.selectedTab);
+    EXPECT_EQ(&record.profile, &profile);
+    EXPECT_EQ(&Preview::windowRecord(profile, nullptr).tabs, &profile.tabs);
+    // The workspace's tabs are the ones listed, its selected tab the one selected.
+    EXPECT_EQ(shown(Preview::entries(record, &workspace)), (Lines{"new tab", "one", "two"}));
+    EXPECT_TRUE(Preview::isSelected(record, nullptr, workspace.tabs[1].id));
+    EXPECT_FALSE(Preview::isSelected(Preview::windowRecord(profile, nullptr), nullptr, workspace.tabs[1].id));
 }
 
 }  // namespace sidebar_preview_tests

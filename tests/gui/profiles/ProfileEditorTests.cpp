@@ -1,7 +1,10 @@
+#include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <array>
+#include <cmath>
 #include <filesystem>
 
 #include "../../core/sites/SiteFixtures.h"
@@ -10,6 +13,7 @@
 #include "core/profiles/ProfileTint.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowProfileTint.h"
+#include "gui/app/DesktopAppearance.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/profiles/ProfileColorPadView.h"
 #include "gui/profiles/ProfileEditor.h"
@@ -20,12 +24,13 @@
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/TransparencyControl.h"
-#include "gui/windows/WindowRootView.h"
 #include "gui/windows/WindowChrome.h"
+#include "gui/windows/WindowRootView.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
 #include "support/WindowFixture.h"
 #include "support/WindowPicture.h"
+#include "support/xinput/XPointer.h"
 
 using namespace mirl;
 
@@ -108,6 +113,94 @@ TEST_F(ProfileEditorTest, EditProfileOpensTheEditorAndReturnSavesWhatThePadChose
     EXPECT_TRUE(test::runMainLoopUntil([&] { return surface->shown().color == after; }, 30));
 }
 
+Gtk::Button* buttonLabelled(Gtk::Widget& root, const std::string& label) {
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && button->get_label().raw() == label)
+        return button;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = buttonLabelled(*child, label)) return found;
+    return nullptr;
+}
+
+// Everything through the real pointer and keyboard: the switcher's "edit profile…", a drag on
+// the pad, then Return. The saved colour tints the surface behind the sidebar and the page.
+TEST_F(ProfileEditorTest, APadColourPickedWithThePointerAndSavedWithReturnRetintsTheWindowAndSidebar) {
+    using Pointer = test::XPointer;
+    auto* controls = findWidget<SidebarControls>(*window);
+    ASSERT_TRUE(controls);
+    auto* surface = findWidget<ProfileWindowSurface>(*window);
+    ASSERT_TRUE(surface);
+    const auto before = blendedProfileTint(*state, false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return surface->shown().color == before; }, 30));
+
+    controls->toggleProfilePicker();
+    Gtk::Button* edit = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            edit = buttonLabelled(controls->profilePicker(), "edit profile…");
+            return edit && edit->get_mapped() && edit->get_width() > 0;
+        },
+        30));
+    Pointer::move(Pointer::centreOf(*edit));
+    Pointer::settle();
+    Pointer::click();
+    ProfileEditor* editor = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return (editor = window->profileEditor().editor()) && editor->get_mapped() && editor->is_active();
+        },
+        60))
+        << "the switcher's edit profile… showed no editor with the keyboard";
+    EXPECT_EQ(state->editingProfileID.get(), std::optional<Uuid>(profileID));
+
+    auto& pad = editor->themeControls().pad();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pad.get_width() > 0 && pad.get_mapped(); }, 30));
+    // A drag to the pad's upper right: a hue near 1 at full intensity.
+    const auto from = Pointer::at(pad, pad.get_width() / 2.0, pad.get_height() / 2.0);
+    const auto to = Pointer::at(pad, pad.get_width() - 30, 30);
+    Pointer::move(from);
+    Pointer::settle();
+    Pointer::button(true);
+    Pointer::glide(from, to, 6);
+    Pointer::button(false);
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return editor->values().theme.customTint && editor->values().theme.strength > 0.14; }, 30))
+        << "the drag chose no colour";
+    const auto chosen = editor->values().theme;
+    EXPECT_EQ(chosen.customTint->richness, 1);
+    EXPECT_GT(chosen.customTint->hue, 0.85);
+
+    Pointer::typeKey(GDK_KEY_Return);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->profileEditor().editor(); }, 30))
+        << "Return did not save";
+    EXPECT_FALSE(state->editingProfileID.get());
+    const Profile& profile = stored(profileID);
+    ASSERT_TRUE(profile.personalization);
+    EXPECT_EQ(profile.personalization->customTint, chosen.customTint);
+    EXPECT_DOUBLE_EQ(profile.personalization->tintStrength, chosen.strength);
+
+    // The surface under the sidebar and the page takes the profile's new window tint.
+    const auto after = blendedProfileTint(*state, false);
+    EXPECT_NE(before, after);
+    const auto expected =
+        ProfileColor::windowTint(chosen.customTint->rgbComponents(), false, chosen.strength);
+    EXPECT_NEAR(after.red, expected.red, 1e-9);
+    EXPECT_NEAR(after.green, expected.green, 1e-9);
+    EXPECT_NEAR(after.blue, expected.blue, 1e-9);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return surface->shown().color == after; }, 30));
+    EXPECT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+    const auto pixels = test::widgetPixels(GTK_WIDGET(window->gobj()));
+    ASSERT_GT(pixels.width, 0);
+    auto near = [](const std::array<int, 4>& pixel, const RgbaColor& colour) {
+        return std::abs(pixel[0] - colour.red * 255) <= 3 && std::abs(pixel[1] - colour.green * 255) <= 3 &&
+               std::abs(pixel[2] - colour.blue * 255) <= 3;
+    };
+    // An empty stretch of the sidebar, below its rows.
+    const auto sidebar = pixels.at(30, pixels.height * 3 / 5);
+    EXPECT_TRUE(near(sidebar, after)) << sidebar[0] << " " << sidebar[1] << " " << sidebar[2];
+    EXPECT_FALSE(near(sidebar, before));
+    test::saveWidgetPicture(GTK_WIDGET(window->gobj()), "profile-editor-saved-window");
+}
+
 TEST_F(ProfileEditorTest, EscapeCancelsAndCancelKeepsTheStoredImage) {
     app.updateProfile(profileID, [](Profile& profile) { profile.customIconPNG = Bytes{test::fixture("blue.png")}; });
     auto* editor = openEditor(profileID);
@@ -137,6 +230,10 @@ TEST_F(ProfileEditorTest, AnImportedPNGBecomesTheIconTheSwitcherShows) {
     ASSERT_TRUE(editor);
     editor->importIcon(file);
     EXPECT_TRUE(editor->importing());
+    // The file is read and decoded on the application's background queue, not on the main thread.
+    EXPECT_EQ(background.pendingCount(), 1u);
+    EXPECT_TRUE(editor->importing());
+    background.runAll();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !editor->importing(); }, 60));
     EXPECT_FALSE(editor->iconError().get_visible());
     ASSERT_TRUE(editor->values().customIconPNG);
@@ -148,6 +245,7 @@ TEST_F(ProfileEditorTest, AnImportedPNGBecomesTheIconTheSwitcherShows) {
     const auto junk = files / "junk.png";
     std::filesystem::copy_file(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/make-fixtures.py"), junk);
     editor->importIcon(junk);
+    background.runAll();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !editor->importing(); }, 60));
     EXPECT_TRUE(editor->iconError().get_visible());
     EXPECT_EQ(editor->iconError().get_text(),
@@ -243,6 +341,8 @@ TEST_F(ProfileEditorTest, AnEditorWhoseProfileGoesCloses) {
 }
 
 TEST_F(ProfileEditorTest, PreviewsAndPadLookInLightAndDark) {
+    // The toolkit's own widgets take the chosen scheme as in the program.
+    DesktopAppearance look(MirlAppearance::shared(), defaults);
     for (const char* choice : {"light", "dark"}) {
         defaults.setString(appearanceChoiceKey, choice);
         auto* editor = openEditor(profileID);
@@ -254,6 +354,14 @@ TEST_F(ProfileEditorTest, PreviewsAndPadLookInLightAndDark) {
         EXPECT_EQ(dark->statusText(), "dark");
         EXPECT_TRUE(test::waitForFrames(GTK_WIDGET(editor->gobj()), 3));
         test::saveWidgetPicture(GTK_WIDGET(editor->gobj()), std::string("profile-editor-") + choice);
+        // The pad while it is dragged: the dots grow around the knob.
+        auto& pad = editor->themeControls().pad();
+        pad.pointer(true, pad.get_width() * 0.3, pad.get_height() * 0.4);
+        pad.pointer(true, pad.get_width() * 0.35, pad.get_height() * 0.45);
+        EXPECT_TRUE(test::waitForFrames(GTK_WIDGET(editor->gobj()), 3));
+        test::saveWidgetPicture(GTK_WIDGET(editor->gobj()),
+                                std::string("profile-editor-pad-dragging-") + choice);
+        pad.pointer(false, pad.get_width() * 0.35, pad.get_height() * 0.45);
         editor->cancel();
         ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->profileEditor().editor(); }, 30));
     }

@@ -5,13 +5,17 @@
 #include <fstream>
 #include <sstream>
 
+#include "core/app/Appearance.h"
+#include "core/base/AtomicFile.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/Profile.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/app/DesktopAppearance.h"
 #include "gui/profiles/ProfileReorderRow.h"
 #include "gui/sidebar/SidebarControls.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "support/MainLoop.h"
+#include "support/RunningProgram.h"
 #include "support/WebApplication.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
@@ -128,7 +132,15 @@ TEST_F(ProfileReorderTest, DraggingCBeforeBWithThePointerMovesItAndTheSessionKee
     ASSERT_TRUE(over) << "B never showed the line";
     EXPECT_FALSE(row(a).highlight());
     EXPECT_FALSE(row(c).highlight());
+    EXPECT_TRUE(test::waitForFrames(GTK_WIDGET(controls->profilePicker().gobj()), 3));
     test::saveWidgetPicture(GTK_WIDGET(controls->profilePicker().gobj()), "profile-list-mid-drag");
+    // The same moment in the dark appearance.
+    DesktopAppearance look(MirlAppearance::shared(), defaults);
+    defaults.setString(appearanceChoiceKey, "dark");
+    EXPECT_TRUE(test::waitForFrames(GTK_WIDGET(controls->profilePicker().gobj()), 3));
+    test::saveWidgetPicture(GTK_WIDGET(controls->profilePicker().gobj()), "profile-list-mid-drag-dark");
+    defaults.setString(appearanceChoiceKey, "system");
+    EXPECT_EQ(row(b).highlight(), before);
     pointer.button(false);
     ASSERT_TRUE(test::runMainLoopUntil([] { return activeProfileDrag() == nullptr; }, 30)) << "the drag never ended";
     ASSERT_TRUE(test::runMainLoopUntil([&] { return order() == std::vector<Uuid>{a, c, b}; }, 30));
@@ -146,6 +158,35 @@ TEST_F(ProfileReorderTest, DraggingCBeforeBWithThePointerMovesItAndTheSessionKee
     std::vector<Uuid> saved;
     for (const auto& profile : decodeSnapshot(bytes.str()).profiles) saved.push_back(profile.id);
     EXPECT_EQ(saved, (std::vector<Uuid>{a, c, b}));
+
+    // The next launch of the program reads that session and keeps the order: a new window
+    // makes it write the session again, its profiles in the order it holds them.
+    test::TempDir home;
+    test::acceptShippedTerms(home / "data");
+    const auto folder = home / "data" / "mirl";
+    makeDirectory(home / "data");
+    makeDirectory(folder);
+    writeFileAtomically(folder / "session.json", bytes.str());
+    test::FolderWatch watch(folder);
+    test::Program mirl(home, {});
+    test::ProgramBus bus;
+    ASSERT_TRUE(test::ProgramBus::waitFor([&] { return !bus.windowPaths().empty() || !mirl.running(); }, 120))
+        << "the program showed no window";
+    const auto windowsBefore =
+        decodeSnapshot(bytes.str()).windows.value_or(std::vector<SavedWindow>{}).size();
+    ASSERT_TRUE(bus.activate("newWindow"));
+    std::optional<BrowserSnapshot> relaunched;
+    ASSERT_TRUE(test::ProgramBus::waitFor(
+        [&] {
+            relaunched = test::readSession(folder / "session.json");
+            return relaunched && relaunched->windows && relaunched->windows->size() > windowsBefore;
+        },
+        120))
+        << "the program did not save its second window";
+    saved.clear();
+    for (const auto& profile : relaunched->profiles) saved.push_back(profile.id);
+    EXPECT_EQ(saved, (std::vector<Uuid>{a, c, b}));
+    ASSERT_TRUE(mirl.quit()) << "mirl did not quit cleanly on SIGTERM";
 }
 
 TEST_F(ProfileReorderTest, MoveUpAndDownFromTheMenuStopAtTheEnds) {

@@ -5,8 +5,10 @@
 #include <chrono>
 #include <cmath>
 
+#include "core/app/Appearance.h"
 #include "core/sidebar/ProfileSwitchMotion.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/app/DesktopAppearance.h"
 #include "gui/sidebar/ProfileSidebarPreviewView.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/TabListView.h"
@@ -144,6 +146,18 @@ TEST_F(ProfileSlideTest, AHalfSwipeShowsTheNeighboursPinsAndTabsBesideTheList) {
     ASSERT_TRUE(preview->translate_coordinates(*preview->get_parent(), 0, 0, x, y));
     EXPECT_NEAR(x, sidebar().shownListOffset() + preview->get_width(), 1);
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "profile-half-swipe");
+    // The same in the dark appearance: the picture takes the sidebar's dark look too.
+    DesktopAppearance look(MirlAppearance::shared(), defaults);
+    defaults.setString(appearanceChoiceKey, "dark");
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            auto previews = sidebar().profilePreviews();
+            return previews.size() == 1 && previews[0]->has_css_class("dark");
+        },
+        30));
+    EXPECT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "profile-half-swipe-dark");
+    defaults.setString(appearanceChoiceKey, "system");
 
     // The swipe let go: the picture goes.
     state->profileSwipeDistance = 0;

@@ -87,6 +87,35 @@ void XPointer::typeText(const std::string& text) {
     XFlush(display());
 }
 
+std::optional<XPointer::Point> XPointer::shownWindow(const std::string& title) {
+    Display* x = display();
+    const Atom name = XInternAtom(x, "_NET_WM_NAME", False), utf8 = XInternAtom(x, "UTF8_STRING", False);
+    Window root = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int count = 0;
+    if (!XQueryTree(x, DefaultRootWindow(x), &root, &parent, &children, &count)) return std::nullopt;
+    std::optional<Point> found;
+    // The last in the stacking order is the one on top.
+    for (unsigned int i = count; i-- > 0 && !found;) {
+        XWindowAttributes attributes;
+        if (!XGetWindowAttributes(x, children[i], &attributes) || attributes.map_state != IsViewable)
+            continue;
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* value = nullptr;
+        if (XGetWindowProperty(x, children[i], name, 0, 1024, False, utf8, &type, &format, &items, &after,
+                               &value) == Success &&
+            value) {
+            if (type == utf8 && std::string(reinterpret_cast<char*>(value), items) == title)
+                found = Point{attributes.x + attributes.width / 2, attributes.y + attributes.height / 2};
+            XFree(value);
+        }
+    }
+    if (children) XFree(children);
+    return found;
+}
+
 void XPointer::place(Gtk::Window& window, int x, int y) {
     XMoveWindow(display(), gdk_x11_surface_get_xid(window.get_surface()->gobj()), x, y);
     XFlush(display());

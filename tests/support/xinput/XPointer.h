@@ -3,6 +3,7 @@
 #include <gtkmm/widget.h>
 #include <gtkmm/window.h>
 
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -32,6 +33,9 @@ public:
     static void typeKey(unsigned long keysym, bool withControl = false);
     // Types printable ASCII text key by key, holding Shift for the characters that need it.
     static void typeText(const std::string& text);
+    // The screen centre of a shown top-level window of any process with that title, which
+    // the keyboard then reaches; none while no such window is shown.
+    static std::optional<Point> shownWindow(const std::string& title);
     // Places a top-level window at (x, y) of the screen.
     static void place(Gtk::Window& window, int x, int y);
     // From now on, X errors are ignored rather than fatal.
