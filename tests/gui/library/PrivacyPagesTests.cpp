@@ -106,7 +106,7 @@ TEST_F(PrivacyPagesTest, TheClearingSheetAsksThenClearsAndCloses) {
     EXPECT_TRUE(form.cookiesCaption().get_visible());
     EXPECT_EQ(std::string(form.scopeCaption().get_text()),
               "scope: " + app.profile(profileID)->name + ". downloaded files and favorites are retained.");
-    screenshotIfAsked("clearing-form");
+    captureScreen(*sheet, "clearing-form");
 
     // With nothing chosen the form cannot ask.
     form.historyBox().set_active(false);
@@ -123,7 +123,7 @@ TEST_F(PrivacyPagesTest, TheClearingSheetAsksThenClearsAndCloses) {
               "last hour. all cookies in this profile will be removed, which can sign you out. This cannot "
               "be undone. "
               "Downloaded files stay on disk.");
-    screenshotIfAsked("clearing-confirmation");
+    captureScreen(*alert, "clearing-confirmation");
     // A change after asking does not reach the run.
     form.historyBox().set_active(false);
     alert->respond(1000);
