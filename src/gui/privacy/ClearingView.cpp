@@ -6,6 +6,7 @@
 
 #include "core/base/Clock.h"
 #include "core/privacy/BrowsingDataClearing.h"
+#include "core/windows/DataClearing.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DestructiveAlert.h"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/privacy/CookieList.h"
-#include "core/privacy/CookieManagerModel.h"
+#include "core/windows/CookieManagerModel.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {
