@@ -26,7 +26,7 @@ set(uses_web model)
 set(uses_downloads network sites web)
 set(uses_extensions web)
 set(uses_onboarding sites)
-set(uses_privacy network web)
+set(uses_privacy model network web)
 set(uses_session ai model)
 set(uses_ui model web)
 set(uses_profiles extensions model session sites ui web)
@@ -35,7 +35,8 @@ set(uses_library model omnibar search sites)
 set(uses_tabs ai downloads model omnibar passwords privacy sites web)
 set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
 set(uses_windows
-    ai downloads extensions library model network omnibar passwords profiles search sidebar sites tabs ui web)
+    ai downloads extensions library model network omnibar passwords privacy profiles search sidebar sites tabs ui
+    web)
 set(uses_monitor model sites windows)
 set(uses_settings model monitor privacy search sites windows)
 set(uses_app

@@ -1,5 +1,6 @@
 #include "web/WebKitDataStore.h"
 
+#include <algorithm>
 #include <system_error>
 
 #include "core/base/AtomicFile.h"
@@ -19,6 +20,120 @@ void WebKitDataStore::setBlocksCookies(bool blocks) {
         webkit_network_session_get_cookie_manager(session()),
         blocks ? WEBKIT_COOKIE_POLICY_ACCEPT_NEVER : WEBKIT_COOKIE_POLICY_ACCEPT_NO_THIRD_PARTY);
     blocksCookies_ = blocks;
+}
+
+namespace {
+
+constexpr auto cacheTypes =
+    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_MEMORY_CACHE | WEBKIT_WEBSITE_DATA_DISK_CACHE);
+constexpr auto storageTypes =
+    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~cacheTypes & ~WEBKIT_WEBSITE_DATA_COOKIES);
+
+WebsiteCookie websiteCookie(SoupCookie* cookie) {
+    auto text = [](const char* value) { return std::string(value ? value : ""); };
+    WebsiteCookie made{text(soup_cookie_get_domain(cookie)),
+                       text(soup_cookie_get_path(cookie)),
+                       text(soup_cookie_get_name(cookie)),
+                       text(soup_cookie_get_value(cookie)),
+                       soup_cookie_get_secure(cookie) != FALSE,
+                       soup_cookie_get_http_only(cookie) != FALSE,
+                       std::nullopt};
+    if (GDateTime* expires = soup_cookie_get_expires(cookie))
+        made.expires = Date::fromUnixSeconds(static_cast<double>(g_date_time_to_unix(expires)) +
+                                             static_cast<double>(g_date_time_get_microsecond(expires)) / 1e6);
+    return made;
+}
+
+// A record stands for a whole registrable domain: removing its cookies would take the siblings'
+// too, so a site's records are fetched and removed without them (its cookies go one by one).
+constexpr auto siteTypes =
+    static_cast<WebKitWebsiteDataTypes>(WEBKIT_WEBSITE_DATA_ALL & ~WEBKIT_WEBSITE_DATA_COOKIES);
+
+void freeWebsiteData(GList* list) {
+    g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
+}
+
+}  // namespace
+
+void WebKitDataStore::fetchCookies(std::function<void(std::vector<WebsiteCookie>)> done) {
+    WebKitCookieManager* manager = webkit_network_session_get_cookie_manager(session());
+    startAsyncCall(
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_cookie_manager_get_all_cookies(manager, nullptr, ready, data);
+        },
+        [session = session_, done = std::move(done)](GObject* source, GAsyncResult* result) {
+            // A failed read lists nothing: the port reports no errors.
+            GList* cookies =
+                webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            std::vector<WebsiteCookie> listed;
+            for (GList* item = cookies; item; item = item->next)
+                listed.push_back(websiteCookie(static_cast<SoupCookie*>(item->data)));
+            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            done(std::move(listed));
+        });
+}
+
+void WebKitDataStore::deleteCookie(const WebsiteCookie& cookie, std::function<void()> done) {
+    WebKitCookieManager* manager = webkit_network_session_get_cookie_manager(session());
+    // The jar finds the cookie by its domain, then its name, value and path; the age is unused.
+    GLibHandle<SoupCookie, soup_cookie_free> target(soup_cookie_new(
+        cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(), cookie.path.c_str(), -1));
+    startAsyncCall(
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_cookie_manager_delete_cookie(manager, target.get(), nullptr, ready, data);
+        },
+        [session = session_, done = std::move(done)](GObject* source, GAsyncResult* result) {
+            webkit_cookie_manager_delete_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            done();
+        });
+}
+
+void WebKitDataStore::removeData(WebsiteDataKind kind, std::optional<std::chrono::microseconds> within,
+                                 std::function<void()> done) {
+    WebKitWebsiteDataManager* manager = webkit_network_session_get_website_data_manager(session());
+    auto types = kind == WebsiteDataKind::caches ? cacheTypes : storageTypes;
+    // A time span of 0 takes everything.
+    GTimeSpan span = within ? std::max<GTimeSpan>(within->count(), 1) : 0;
+    startAsyncCall(
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_website_data_manager_clear(manager, types, span, nullptr, ready, data);
+        },
+        [session = session_, done = std::move(done)](GObject* source, GAsyncResult* result) {
+            webkit_website_data_manager_clear_finish(WEBKIT_WEBSITE_DATA_MANAGER(source), result, nullptr);
+            done();
+        });
+}
+
+void WebKitDataStore::removeSiteData(std::function<bool(const std::string& recordName)> matches,
+                                     std::function<void()> done) {
+    WebKitWebsiteDataManager* manager = webkit_network_session_get_website_data_manager(session());
+    startAsyncCall(
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_website_data_manager_fetch(manager, siteTypes, nullptr, ready, data);
+        },
+        [session = session_, matches = std::move(matches), done = std::move(done)](
+            GObject* source, GAsyncResult* result) mutable {
+            auto* fetching = WEBKIT_WEBSITE_DATA_MANAGER(source);
+            GList* records = webkit_website_data_manager_fetch_finish(fetching, result, nullptr);
+            GList* chosen = nullptr;
+            for (GList* item = records; item; item = item->next) {
+                auto* record = static_cast<WebKitWebsiteData*>(item->data);
+                const char* name = webkit_website_data_get_name(record);
+                if (name && matches(name)) chosen = g_list_prepend(chosen, webkit_website_data_ref(record));
+            }
+            freeWebsiteData(records);
+            if (!chosen) return done();
+            startAsyncCall(
+                [&](GAsyncReadyCallback ready, gpointer data) {
+                    webkit_website_data_manager_remove(fetching, siteTypes, chosen, nullptr, ready, data);
+                },
+                [session, chosen, done = std::move(done)](GObject* removing, GAsyncResult* removed) {
+                    webkit_website_data_manager_remove_finish(WEBKIT_WEBSITE_DATA_MANAGER(removing), removed,
+                                                              nullptr);
+                    freeWebsiteData(chosen);
+                    done();
+                });
+        });
 }
 
 WebKitDataStores::WebKitDataStores(std::filesystem::path dataDirectory, std::filesystem::path cachesDirectory)

@@ -26,6 +26,12 @@ public:
     std::optional<Uuid> identifier() const override { return identifier_; }
     void setBlocksCookies(bool blocks) override;
     bool blocksCookies() const override { return blocksCookies_; }
+    void fetchCookies(std::function<void(std::vector<WebsiteCookie>)> done) override;
+    void deleteCookie(const WebsiteCookie& cookie, std::function<void()> done) override;
+    void removeData(WebsiteDataKind kind, std::optional<std::chrono::microseconds> within,
+                    std::function<void()> done) override;
+    void removeSiteData(std::function<bool(const std::string& recordName)> matches,
+                        std::function<void()> done) override;
 
     WebKitNetworkSession* session() const { return session_.get(); }
 

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/web/WebsiteDataStore.h"
@@ -16,7 +18,63 @@ public:
     void setBlocksCookies(bool blocks) override { blocks_ = blocks; }
     bool blocksCookies() const override { return blocks_; }
 
+    void fetchCookies(std::function<void(std::vector<WebsiteCookie>)> done) override {
+        finish([this, done = std::move(done)] { done(cookies); });
+    }
+    void deleteCookie(const WebsiteCookie& cookie, std::function<void()> done) override {
+        finish([this, cookie, done = std::move(done)] {
+            std::erase(cookies, cookie);
+            deletedCookies.push_back(cookie);
+            done();
+        });
+    }
+    void removeData(WebsiteDataKind kind, std::optional<std::chrono::microseconds> within,
+                    std::function<void()> done) override {
+        finish([this, kind, within, done = std::move(done)] {
+            removals.push_back({kind, within});
+            done();
+        });
+    }
+    void removeSiteData(std::function<bool(const std::string&)> matches,
+                        std::function<void()> done) override {
+        finish([this, matches = std::move(matches), done = std::move(done)] {
+            std::vector<std::string> kept;
+            for (const auto& name : dataRecords) (matches(name) ? removedRecords : kept).push_back(name);
+            dataRecords = std::move(kept);
+            done();
+        });
+    }
+
+    // Runs the oldest held completion; false when none waits.
+    bool releaseOne() {
+        if (held.empty()) return false;
+        auto next = std::move(held.front());
+        held.erase(held.begin());
+        next();
+        return true;
+    }
+    void releaseAll() {
+        while (releaseOne()) {
+        }
+    }
+
+    std::vector<WebsiteCookie> cookies;
+    std::vector<WebsiteCookie> deletedCookies;
+    std::vector<std::pair<WebsiteDataKind, std::optional<std::chrono::microseconds>>> removals;
+    std::vector<std::string> dataRecords;
+    std::vector<std::string> removedRecords;
+    // While set, completions wait in `held` until released, as the engine's arrive later.
+    bool holding = false;
+    std::vector<std::function<void()>> held;
+
 private:
+    void finish(std::function<void()> work) {
+        if (holding)
+            held.push_back(std::move(work));
+        else
+            work();
+    }
+
     std::optional<Uuid> identifier_;
     bool blocks_ = false;
 };

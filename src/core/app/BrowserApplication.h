@@ -213,7 +213,7 @@ public:
     void saveSessionThenSync();
     // Writes browsing time, the session and the download records at once, reporting failures;
     // for work that needs the data on disk.
-    void saveAllNow();
+    void saveAllNow() override;
     // The same save with the encoding and writing off the main thread, after the saves asked
     // for before it; a failure is reported when the write ends. For closing a window, and for
     // quitting, which then waits with waitForSaves.

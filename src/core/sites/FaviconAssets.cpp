@@ -89,6 +89,18 @@ struct FaviconAssets::State {
         });
     }
 
+    void removeWrittenSince(Date since) const {
+        std::error_code error;
+        for (std::filesystem::directory_iterator it(directory, error), end; !error && it != end;
+             it.increment(error)) {
+            const auto& path = it->path();
+            if (path.filename().string().starts_with(".")) continue;
+            auto modified = factsOf(path).modified;
+            std::error_code ignored;
+            if (modified && *modified >= since) std::filesystem::remove(path, ignored);
+        }
+    }
+
     void prune() {
         pruneScheduled = false;
         struct Entry {
@@ -153,6 +165,15 @@ void FaviconAssets::write(std::string bytes, const std::filesystem::path& file, 
 
 void FaviconAssets::prune() {
     worker_.run([state = state_] { state->prune(); });
+}
+
+void FaviconAssets::removeWrittenSince(Date since, std::function<void()> done) {
+    worker_.run([state = state_, since, done = std::move(done)]() mutable {
+        state->removeWrittenSince(since);
+        state->mainQueue.post([state, done = std::move(done)] {
+            if (state->alive && done) done();
+        });
+    });
 }
 
 std::string sha256Hex(std::string_view bytes) {

@@ -54,6 +54,9 @@ public:
     // Keeps the 512 newest files, and of those only as many, newest first, as stay within
     // 32,000,000 bytes in all.
     void prune();
+    // Deletes the files modified at or after `since`, as clearing recent history does; `done`
+    // runs when they are gone.
+    void removeWrittenSince(Date since, std::function<void()> done);
 
 private:
     struct State;

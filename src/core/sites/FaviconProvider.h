@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/Date.h"
 #include "core/base/Url.h"
 #include "core/base/Uuid.h"
 #include "core/sites/IconImage.h"
@@ -57,6 +58,13 @@ public:
     // From every source, one request per site shared by all who ask.
     virtual IconRequest icon(const Url& page, const std::optional<Uuid>& profileID, const IconLookup& lookup,
                              IconCallback done) = 0;
+    // Forgets the icons of a private profile (`profileID`), or for regular profiles (none) the
+    // icons in memory and the files written at or after `since`; `done` runs when that is over.
+    virtual void clearIcons(const std::optional<Uuid>& profileID, Date since, std::function<void()> done) {
+        (void)profileID;
+        (void)since;
+        if (done) done();
+    }
 };
 
 }  // namespace mirl

@@ -351,6 +351,21 @@ void FaviconService::forgetPrivateProfile(const Uuid& profileID) {
     std::erase_if(order_, owned);
 }
 
+void FaviconService::clearIcons(const std::optional<Uuid>& profileID, Date since,
+                                std::function<void()> done) {
+    if (profileID) {
+        forgetPrivateProfile(*profileID);
+        if (done) done();
+        return;
+    }
+    auto regular = [](const std::string& key) { return key.starts_with("normal"); };
+    std::erase_if(memory_, [&](const auto& entry) { return regular(entry.first); });
+    std::erase_if(failures_, [&](const auto& entry) { return regular(entry.first); });
+    std::erase_if(recentDeclaredAttempts_, [&](const auto& entry) { return regular(entry.first); });
+    std::erase_if(order_, regular);
+    assets_.removeWrittenSince(since, std::move(done));
+}
+
 std::function<void()> FaviconService::queuedFetch(const Url& url, AssetTransfer::Completion done) {
     struct State {
         bool cancelled = false;

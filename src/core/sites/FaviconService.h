@@ -62,6 +62,9 @@ public:
 
     // Drops everything held for a private profile; its requests still running end with nothing.
     void forgetPrivateProfile(const Uuid& profileID);
+    // Regular profiles share the icons in memory, so they all go; the other profiles' pages
+    // fetch theirs again.
+    void clearIcons(const std::optional<Uuid>& profileID, Date since, std::function<void()> done) override;
 
     // A download that first waits for one of the three slots; the returned function cancels the
     // wait or the download, which then ends with a cancellation error.

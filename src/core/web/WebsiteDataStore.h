@@ -1,13 +1,35 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/base/Date.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
+
+// A cookie as the store reports it: a domain cookie keeps its leading dot. The value only names
+// the cookie again when it is deleted (the engine matches it); nothing shows it.
+struct WebsiteCookie {
+    std::string domain;
+    std::string path;
+    std::string name;
+    std::string value;
+    bool secure = false;
+    bool httpOnly = false;
+    // None for a session cookie.
+    std::optional<Date> expires;
+
+    bool operator==(const WebsiteCookie&) const = default;
+};
+
+// What a removal by date takes: every kind of website storage except cookies and caches, or the
+// memory and disk caches.
+enum class WebsiteDataKind { storage, caches };
 
 // A profile's website data (cookies, caches, local storage). Every page of the profile uses
 // its store; a private profile's store keeps nothing beyond the run.
@@ -21,6 +43,18 @@ public:
     // True refuses every cookie. The policy is in force when the call returns.
     virtual void setBlocksCookies(bool blocks) = 0;
     virtual bool blocksCookies() const = 0;
+
+    // Every cookie of the store, in the store's order. The store reports no errors.
+    virtual void fetchCookies(std::function<void(std::vector<WebsiteCookie>)> done) = 0;
+    // Deletes the cookie of the same domain, path, name and value; `done` runs when it is gone.
+    virtual void deleteCookie(const WebsiteCookie& cookie, std::function<void()> done) = 0;
+    // Removes the data of `kind` changed within the last `within` (all of it without).
+    virtual void removeData(WebsiteDataKind kind, std::optional<std::chrono::microseconds> within,
+                            std::function<void()> done) = 0;
+    // Removes every kind of data but cookies of the sites whose record name (a registrable
+    // domain or a host) `matches` accepts; cookies go one by one.
+    virtual void removeSiteData(std::function<bool(const std::string& recordName)> matches,
+                                std::function<void()> done) = 0;
 };
 
 // The web engine's stores: one persistent store per identifier (the same identifier always

@@ -117,6 +117,8 @@ public:
     virtual void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) = 0;
     // Coalesces changes, then writes the session off the main thread.
     virtual void scheduleSave() = 0;
+    // Writes the session and the download records at once; a model without files schedules.
+    virtual void saveAllNow() { scheduleSave(); }
     // The site icons that tabs show; none where there is no icon service.
     virtual FaviconProvider* siteIcons() { return nullptr; }
     // A download of the profile is transferring.

@@ -10,6 +10,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/AppIcon.h"
 #include "gui/library/LibraryHeader.h"
+#include "gui/privacy/CookieManagerView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/WidthClamp.h"
 
@@ -175,14 +176,15 @@ AboutPage::~AboutPage() = default;
 
 void AboutPage::openLink(const Url& url) { state_.openTab(url, std::nullopt, false, nullptr, true); }
 
-CookiePage::CookiePage(BrowserWindowState&, UserDefaults* defaults) : Gtk::Box(Gtk::Orientation::VERTICAL) {
+CookiePage::CookiePage(BrowserWindowState& state, UserDefaults* defaults)
+    : Gtk::Box(Gtk::Orientation::VERTICAL) {
     installLibraryStyles();
     add_css_class("mirl-library-page");
     set_name("cookies-page");
     header_ = std::make_unique<LibraryHeader>(libraryPageTitle(BrowserPage::cookies), MirlIcon::cookie, defaults);
     append(*header_);
-    manager_.set_vexpand(true);
-    append(manager_);
+    manager_ = std::make_unique<CookieManagerView>(state, defaults);
+    append(*manager_);
 }
 
 CookiePage::~CookiePage() = default;

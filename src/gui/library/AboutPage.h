@@ -16,6 +16,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class CookieManagerView;
 class LibraryHeader;
 class UserDefaults;
 
@@ -75,10 +76,11 @@ public:
     CookiePage(BrowserWindowState& state, UserDefaults* defaults = nullptr);
     ~CookiePage() override;
 
+    CookieManagerView& manager() { return *manager_; }
+
 private:
     std::unique_ptr<LibraryHeader> header_;
-    // The cookie manager comes with the privacy views; until then the page shows its header.
-    Gtk::Box manager_;
+    std::unique_ptr<CookieManagerView> manager_;
 };
 
 }  // namespace mirl

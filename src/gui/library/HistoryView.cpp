@@ -2,6 +2,7 @@
 
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <glibmm/main.h>
 #include <gtkmm/checkbutton.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/gestureclick.h>
@@ -18,6 +19,7 @@
 #include "gui/library/LibraryHeader.h"
 #include "gui/library/LibraryLayout.h"
 #include "gui/page/SearchableMenu.h"
+#include "gui/privacy/ClearingView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/sites/WebsiteIcon.h"
 #include "gui/ui/HeldModifiers.h"
@@ -280,8 +282,7 @@ HistoryView::HistoryView(BrowserWindowState& state, UserDefaults* defaults,
     clear_.set_label("clear data…");
     clear_.add_css_class("mirl-small-button");
     setAccessibleLabel(clear_, "clear data…");
-    // Clearing browsing data comes with the privacy views.
-    clear_.set_sensitive(false);
+    clear_.signal_clicked().connect([this] { presentClearing(); });
     searchRow_.append(clear_);
     delete_.add_css_class("mirl-small-button");
     delete_.signal_clicked().connect([this] { controller_->deleteSelection(); });
@@ -439,6 +440,27 @@ void HistoryView::confirmDeletion() {
             controller_->cancelDeletion();
     };
     presentDestructiveAlert(*coordinator, state_, std::move(texts), answered);
+}
+
+void HistoryView::presentClearing() {
+    auto* coordinator = state_.application.coordinator;
+    if (!coordinator || clearingSheet_) return;
+    auto alive = alive_;
+    coordinator->enqueueSheet(
+        state_,
+        [this, alive](std::function<void()> done) {
+            if (!*alive || clearingSheet_) return done();
+            auto* sheet = new ClearingSheet(state_, dynamic_cast<Gtk::Window*>(get_root()));
+            clearingSheet_ = sheet;
+            sheet->signal_hide().connect([this, alive, sheet, done] {
+                if (*alive && clearingSheet_ == sheet) clearingSheet_ = nullptr;
+                done();
+                // The sheet may be inside its own handler: it goes in a later turn.
+                Glib::signal_idle().connect_once([sheet] { delete sheet; });
+            });
+            sheet->present();
+        },
+        [] {});
 }
 
 }  // namespace mirl

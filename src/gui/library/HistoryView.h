@@ -19,6 +19,7 @@ namespace mirl {
 class WidthClamp;
 
 class BrowserWindowState;
+class ClearingSheet;
 class HistoryPageController;
 class IndexListModel;
 class LibraryDeleteKey;
@@ -45,6 +46,9 @@ public:
     Gtk::ScrolledWindow& scroller() { return scroller_; }
     Gtk::Button& deleteButton() { return delete_; }
     Gtk::Button& selectAllButton() { return selectAll_; }
+    Gtk::Button& clearButton() { return clear_; }
+    // The clearing sheet on screen, if any.
+    ClearingSheet* clearingSheet() const { return clearingSheet_; }
     // The rows bound now, for tests that find one by its visit.
     const std::set<Row*>& boundRows() const { return rows_; }
     LibraryDeleteKey& deleteKey() { return *deleteKey_; }
@@ -53,6 +57,8 @@ public:
 
     // Asks to confirm the pending deletion in an alert of the window's sheet queue.
     void confirmDeletion();
+    // Shows the form that clears the profile's browsing data in a sheet of the window's queue.
+    void presentClearing();
 
 private:
     friend class Row;
@@ -83,6 +89,7 @@ private:
     std::unique_ptr<LibraryDeleteKey> deleteKey_;
     std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
     bool confirming_ = false;
+    ClearingSheet* clearingSheet_ = nullptr;
     std::vector<sigc::connection> connections_;
 };
 

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
+#include <set>
+
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/TempDir.h"
+#include "support/WebKitCookies.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 
@@ -147,4 +151,31 @@ TEST_F(WebKitDataStoreTest, ClearingAndRemovingAStore) {
     removal.reset();
     stores.removeStore(never, [&](std::optional<std::string> failure) { removal = failure; });
     EXPECT_TRUE(removal && !*removal);
+}
+
+TEST_F(WebKitDataStoreTest, CookiesAreListedWithTheirFactsAndDeletedOneByOne) {
+    WebKitDataStores stores(folder / "data", folder / "caches");
+    auto store = stores.persistentStore(Uuid::make());
+    visit(store);
+    test::addCookie(*store, "shared", ".example.test");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return test::allCookies(*store).size() == 2u; }, 60));
+    auto cookies = test::allCookies(*store);
+    auto visit =
+        std::find_if(cookies.begin(), cookies.end(), [](const auto& c) { return c.name == "visit"; });
+    ASSERT_NE(visit, cookies.end());
+    EXPECT_EQ(visit->domain, "127.0.0.1");  // host-only: no dot
+    EXPECT_EQ(visit->path, "/");
+    ASSERT_TRUE(visit->expires);
+    const double inAnHour =
+        Date::fromSystemTime(std::chrono::system_clock::now()).addingSeconds(3600).unixSeconds();
+    EXPECT_NEAR(visit->expires->unixSeconds(), inAnHour, 120);
+    auto shared =
+        std::find_if(cookies.begin(), cookies.end(), [](const auto& c) { return c.name == "shared"; });
+    ASSERT_NE(shared, cookies.end());
+    EXPECT_EQ(shared->domain, ".example.test");
+
+    bool deleted = false;
+    store->deleteCookie(*shared, [&] { deleted = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return deleted; }));
+    EXPECT_EQ(test::cookieNames(test::allCookies(*store)), std::set<std::string>{"visit"});
 }
