@@ -112,6 +112,8 @@ void PasswordSuggestionCard::show(const PasswordFillOffer& offer, const std::vec
             badge->add_css_class("mirl-password-suggestion-badge");
             badge->set_size_request(28, 28);
             badge->set_valign(Gtk::Align::CENTER);
+            // The icon centred in its square, which keeps its 28 points.
+            badge->set_hexpand(false);
             auto& person = icon(MirlIcon::profile, 14);
             person.set_hexpand(true);
             person.set_halign(Gtk::Align::CENTER);
