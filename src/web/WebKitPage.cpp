@@ -188,8 +188,10 @@ const char* worldName(ScriptWorld world) {
     return nullptr;
 }
 
+// The engine takes numbers, strings and dictionaries only: a boolean travels as 1 or 0 and the
+// call turns it back (see callAsyncScript).
 GVariant* variantOf(const JsonValue& value) {
-    if (value.isBool()) return g_variant_new_boolean(value.asBool());
+    if (value.isBool()) return g_variant_new_double(value.asBool() ? 1 : 0);
     if (value.isNumber()) return g_variant_new_double(value.asDouble());
     if (value.isString()) return g_variant_new_string(value.asString().c_str());
     std::string text = "null";
@@ -321,6 +323,7 @@ void WebKitPage::connect() {
     g_signal_connect(view(), "decide-policy", G_CALLBACK(&WebKitPage::onDecidePolicy), this);
     g_signal_connect(view(), "load-changed", G_CALLBACK(&WebKitPage::onLoadChanged), this);
     g_signal_connect(view(), "load-failed", G_CALLBACK(&WebKitPage::onLoadFailed), this);
+    g_signal_connect(view(), "load-failed-with-tls-errors", G_CALLBACK(&WebKitPage::onLoadFailedWithTlsErrors), this);
     g_signal_connect(view(), "web-process-terminated", G_CALLBACK(&WebKitPage::onWebProcessTerminated), this);
     g_signal_connect(view(), "insecure-content-detected", G_CALLBACK(&WebKitPage::onInsecureContent), this);
     g_signal_connect(view(), "enter-fullscreen", G_CALLBACK(&WebKitPage::onFullscreen), this);
@@ -523,8 +526,10 @@ bool WebKitPage::hasOnlySecureContent() const {
     GTlsCertificate* certificate = nullptr;
     GTlsCertificateFlags errors = GTlsCertificateFlags(0);
     if (!webkit_web_view_get_tls_info(view(), &certificate, &errors)) return false;
-    return certificate && errors == 0;
+    return certificate && trustsCertificate(certificate, errors);
 }
+
+bool WebKitPage::trustsCertificate(GTlsCertificate*, GTlsCertificateFlags errors) const { return errors == 0; }
 
 std::optional<RgbaColor> WebKitPage::themeColor() const {
     GdkRGBA rgba;
@@ -555,15 +560,19 @@ void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& argum
                                  ScriptCallback done) {
     GVariantBuilder builder;
     g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
+    std::string function;
     if (arguments.isObject())
-        for (const auto& [name, value] : arguments.asObject())
+        for (const auto& [name, value] : arguments.asObject()) {
             g_variant_builder_add(&builder, "{sv}", name.c_str(), variantOf(value));
+            if (value.isBool()) function += name + " = " + name + " === 1;\n";
+        }
+    function += body;
     // The engine only reads the arguments; it never takes their floating reference.
     GLibHandle<GVariant, g_variant_unref> argumentsVariant(g_variant_ref_sink(g_variant_builder_end(&builder)));
     startAsyncCall(
         lifetime_,
         [&](GAsyncReadyCallback ready, gpointer data) {
-            webkit_web_view_call_async_javascript_function(view(), body.c_str(), -1, argumentsVariant.get(),
+            webkit_web_view_call_async_javascript_function(view(), function.c_str(), -1, argumentsVariant.get(),
                                                            worldName(world), nullptr, cancellable_.get(),
                                                            ready, data);
         },
@@ -922,6 +931,18 @@ gboolean WebKitPage::onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, G
         self->askingAgain_.reset();
     self->navigationFailed_.emit(self->current_, navigationError(error));
     // The browser shows its own message in place of the page.
+    return TRUE;
+}
+
+// The engine refuses a page whose certificate it doesn't trust without a load failure of its
+// own: it only ends the load, which would read as a page that loaded.
+gboolean WebKitPage::onLoadFailedWithTlsErrors(WebKitWebView*, gchar*, GTlsCertificate*, GTlsCertificateFlags,
+                                               gpointer data) {
+    auto* self = static_cast<WebKitPage*>(data);
+    self->failed_ = true;
+    NavigationError error;
+    error.message = untrustedCertificateMessage;
+    self->navigationFailed_.emit(self->current_, error);
     return TRUE;
 }
 

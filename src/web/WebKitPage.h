@@ -42,7 +42,8 @@ private:
 // (`is_main_frame_main_resource`), or at its commit when it has none: that is when the
 // delegate decides the main frame's navigation and its document's preferences. The browser's
 // web-process extension reports the frame of every script message and form submission.
-class WebKitPage final : public WebPage {
+// Tests derive from it only to stand in the engine's trust of a loopback certificate.
+class WebKitPage : public WebPage {
 public:
     // A page with WebKit's default network session.
     WebKitPage();
@@ -128,6 +129,11 @@ public:
     MirlWebView* mirlView() const { return view_.get(); }
     GtkWidget* widget() const { return GTK_WIDGET(view_.get()); }
 
+protected:
+    // Whether the main page's certificate, with the faults the engine found in it, makes its
+    // content secure: only when it has no fault.
+    virtual bool trustsCertificate(GTlsCertificate* certificate, GTlsCertificateFlags errors) const;
+
 private:
     // A frame navigation the delegate allowed, kept until the main frame shows whether it was
     // the main frame's.
@@ -174,6 +180,8 @@ private:
                                    gpointer self);
     static void onLoadChanged(WebKitWebView*, WebKitLoadEvent event, gpointer self);
     static gboolean onLoadFailed(WebKitWebView*, WebKitLoadEvent, gchar* uri, GError* error, gpointer self);
+    static gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
+                                              gpointer self);
     static void onNotify(GObject*, GParamSpec* property, gpointer self);
     static void onSettingsChanged(GObject*, GParamSpec*, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);

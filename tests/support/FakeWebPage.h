@@ -117,7 +117,7 @@ public:
     std::string address() const override { return currentAddress; }
     double progress() const override { return pageProgress; }
     bool isLoading() const override { return pageLoading; }
-    bool hasOnlySecureContent() const override { return false; }
+    bool hasOnlySecureContent() const override { return onlySecureContent; }
     bool isInElementFullscreen() const override { return fullscreen; }
     void takeSnapshot(double width, double height, int snapshotWidth,
                       std::function<void(std::shared_ptr<const PageSnapshot>)> done) override {
@@ -152,8 +152,8 @@ public:
     void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld w,
                          ScriptCallback done) override {
         asyncScripts.push_back({body, arguments});
+        asyncAnswers.push_back(std::move(done));
         (void)w;
-        (void)done;
     }
     std::optional<std::string> customUserAgent() const override { return agent; }
     void setCustomUserAgent(const std::optional<std::string>& a) override {
@@ -228,6 +228,8 @@ public:
     BackForwardList list;
     std::string pageTitle;
     std::string currentAddress;
+    // The password script is heard only on pages with nothing but secure content.
+    bool onlySecureContent = false;
     double pageProgress = 0;
     bool pageLoading = false;
     // The view on screen, as the preview cache and sleeping read it.
@@ -258,6 +260,8 @@ public:
     // Page scripts run in the document the last main-frame navigation brought.
     bool javaScript = true;
     std::vector<std::pair<std::string, JsonValue>> asyncScripts;
+    // The answer of each of them, in the same order; the test calls it.
+    std::vector<ScriptCallback> asyncAnswers;
     std::optional<std::string> agent;
     int agentWrites = 0;
     double zoom = 1;

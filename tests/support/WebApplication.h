@@ -31,8 +31,10 @@ namespace mirl::test {
 // onboarding, with its first profile at hand. Background jobs run only when asked, unless the
 // caller picks a queue with threads; the clock is the system's unless the caller picks another
 // (a ManualClock for animations that a test steps through), and the main queue GLib's unless the
-// caller picks one whose timers it drives.
-template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue>
+// caller picks one whose timers it drives, and the pages WebKit's own unless the caller picks a
+// factory of its own.
+template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue,
+          class Pages = WebKitPageFactory>
 struct WebApplication {
     WebApplication()
         : app(BrowserEnvironment{queue, clock, background, keychain, logins, owner, defaults, stores, pages, domains, desktop,
@@ -50,7 +52,7 @@ struct WebApplication {
     HeldOwnerCheck owner;
     MemoryUserDefaults defaults;
     WebKitDataStores stores{folder / "data" / "mirl", folder / "cache"};
-    WebKitPageFactory pages;
+    Pages pages;
     TopLevelDomains domains{[](const Url&, AssetTransfer::Completion) {}};
     Desktop desktop;
     BrowserApplication app;
@@ -58,8 +60,9 @@ struct WebApplication {
 };
 
 // A test of such an application; the display is opened once per suite.
-template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue>
-class WebApplicationTest : public ::testing::Test, protected WebApplication<Background, ClockType, Queue> {
+template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue,
+          class Pages = WebKitPageFactory>
+class WebApplicationTest : public ::testing::Test, protected WebApplication<Background, ClockType, Queue, Pages> {
 protected:
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 };

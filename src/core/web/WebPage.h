@@ -105,6 +105,9 @@ struct NavigationError {
     std::string message;
 };
 
+// The failure of a page whose certificate the engine doesn't trust.
+inline constexpr const char* untrustedCertificateMessage = "The certificate for this server is invalid.";
+
 // One entry of a page's back/forward list. The same entry is the same object for as long
 // as it stays in the list, so entries are compared by identity, never by address.
 class HistoryItem {

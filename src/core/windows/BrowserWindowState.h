@@ -277,6 +277,11 @@ public:
     void fillSavedPassword(BrowserTab& tab, const std::string& username, const std::string& origin,
                            const Uuid& navigationID, const std::optional<std::string>& targetID);
     bool isPasswordContextCurrent(const BrowserTab& tab, const std::string& origin, const Uuid& navigationID) const;
+    // A username row of the suggestion card showing `offer` was clicked: the fill starts while
+    // the offer is still the window's, for its tab selected here.
+    void fillFromSuggestionCard(const PasswordFillOffer& offer, const std::string& username);
+    // The card's site header was closed.
+    void dismissSuggestionCard() { passwordFillOffer = std::nullopt; }
 
     // ---- selection and opening ----
 

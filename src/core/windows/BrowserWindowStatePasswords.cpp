@@ -9,6 +9,7 @@
 #include "core/passwords/CredentialScripts.h"
 #include "core/passwords/LoginChecks.h"
 #include "core/passwords/PasswordPageMessages.h"
+#include "core/passwords/PasswordSuggestionCard.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
@@ -167,14 +168,44 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
         case PasswordMessageKind::dismissFill:
             if (matchesOffer(passwordFillOffer.get(), tab, origin, body)) passwordFillOffer = std::nullopt;
             return;
-        case PasswordMessageKind::keyFill:
-            // The suggestion card's keys: Escape closes the offer.
-            if (matchesOffer(passwordFillOffer.get(), tab, origin, body)) {
-                const std::string* key = stringMember(body, "key");
-                if (key && *key == "Escape") passwordFillOffer = std::nullopt;
+        case PasswordMessageKind::keyFill: {
+            // The suggestion card's keys, forwarded by the page while the card shows.
+            const auto& current = passwordFillOffer.get();
+            const std::string* key = stringMember(body, "key");
+            if (!matchesOffer(current, tab, origin, body) || !key) return;
+            const PasswordFillOffer offer = *current;
+            auto& suggestions = tab.passwordSuggestions;
+            const auto users = matchingUsernames(offer.usernames, suggestions.query.get());
+            const auto answer = suggestionKey(*key, users, offer.systemField.has_value(), suggestions.selection.get());
+            if (answer.selection != suggestions.selection.get()) suggestions.selection = answer.selection;
+            switch (answer.action) {
+                case SuggestionKeyAnswer::Action::dismiss:
+                    passwordFillOffer = std::nullopt;
+                    break;
+                case SuggestionKeyAnswer::Action::fill:
+                    fillSavedPassword(tab, *answer.username, origin, tab.currentNavigation.id, offer.targetID);
+                    break;
+                // No system password picker here: its row never shows.
+                case SuggestionKeyAnswer::Action::openPicker:
+                case SuggestionKeyAnswer::Action::none:
+                    break;
             }
+            const bool selected = suggestions.selection.get() >= 0 && passwordFillOffer.get().has_value();
+            const std::string* target = stringMember(body, "targetID");
+            page->callAsyncScript(suggestionSelectionHook,
+                                  JsonValue::object({{"targetID", target ? *target : std::string()},
+                                                     {"selected", selected}}),
+                                  ScriptWorld::credentials, nullptr);
             return;
+        }
     }
+}
+
+void BrowserWindowState::fillFromSuggestionCard(const PasswordFillOffer& offer, const std::string& username) {
+    auto tab = selectedTab();
+    const auto& current = passwordFillOffer.get();
+    if (!tab || tab->id != offer.tabID || !current || current->id != offer.id) return;
+    fillSavedPassword(*tab, username, offer.origin, offer.navigationID, offer.targetID);
 }
 
 void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& username, const std::string& origin,

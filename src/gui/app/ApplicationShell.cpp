@@ -20,6 +20,8 @@
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/WindowColorScheme.h"
+#include "gui/app/ApplicationActivityFeed.h"
+#include "platform/DesktopSessionWatch.h"
 #include "platform/TimeZoneWatch.h"
 
 namespace mirl {
@@ -73,6 +75,10 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
         std::make_unique<DesktopAppearance>(appearance(), application_.environment().defaults);
     notifications_ = std::make_unique<DesktopNotifications>(gtkApplication_, application_);
     timeZone_ = std::make_unique<TimeZoneWatch>([] { historyCalendarChanged().emit(); });
+    // The saved passwords lock, and a pending fill ends, when the user leaves.
+    session_ = std::make_unique<DesktopSessionWatch>(application_.environment().desktop);
+    activity_ = std::make_unique<ApplicationActivityFeed>(gtkApplication_, application_.environment().desktop,
+                                                          application_.environment().mainQueue);
     followDesktopMotion();
     if (auto settings = Gtk::Settings::get_default())
         settings->property_gtk_enable_animations().signal_changed().connect(

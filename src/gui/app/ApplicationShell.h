@@ -18,6 +18,8 @@
 namespace mirl {
 
 class TimeZoneWatch;
+class DesktopSessionWatch;
+class ApplicationActivityFeed;
 
 class DesktopNotifications;
 class BrowserApplication;
@@ -90,6 +92,8 @@ private:
     std::unique_ptr<DesktopNotifications> notifications_;
     // A new system time zone cuts the history pages' days again.
     std::unique_ptr<TimeZoneWatch> timeZone_;
+    std::unique_ptr<DesktopSessionWatch> session_;
+    std::unique_ptr<ApplicationActivityFeed> activity_;
     LaunchSequence launch_;
     std::vector<Url> readyQueue_;
     bool keyMonitorInstalled_ = false;

@@ -14,6 +14,7 @@
 #include "gui/page/BrowserWebSurface.h"
 #include "gui/page/PageFindBar.h"
 #include "gui/page/PointerLockPrompt.h"
+#include "gui/passwords/PasswordSuggestionCard.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
@@ -89,9 +90,12 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
 
     pointerLockPrompt_ = std::make_unique<PointerLockPrompt>(state);
     add_overlay(*pointerLockPrompt_);
+
+    passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(state, *this);
 }
 
 PageArea::~PageArea() {
+    passwordSuggestions_.reset();
     // The pages leave their parent before they go, so their own children are taken down with them.
     if (downloadsPage_) column_.remove(*downloadsPage_);
     if (libraryPage_) column_.remove(*libraryPage_);
@@ -158,6 +162,7 @@ void PageArea::update(const Environment& environment) {
         identity_ = identity;
         surface_->update(tab, PageGeometry::surfaceTopInset(find, topBar),
                          tintColor(state_.selectedProfileRecord()));
+        passwordSuggestions_->setTopInset(PageGeometry::surfaceTopInset(find, topBar));
         column_.set_margin_top(0);
     } else {
         if (surface_) {

@@ -17,6 +17,7 @@ class BrowserWebSurface;
 class BrowserWindowState;
 class PageFindBar;
 class PointerLockPrompt;
+class PasswordSuggestionOverlay;
 class ColorFill;
 class DownloadsView;
 class UserDefaults;
@@ -43,6 +44,8 @@ public:
     PageFindBar* findBar() const { return findBar_.get(); }
     // The question of a page that asks to lock the pointer.
     PointerLockPrompt& pointerLockPrompt() { return *pointerLockPrompt_; }
+    // The saved logins offered for the page's focused login field.
+    PasswordSuggestionOverlay& passwordSuggestions() { return *passwordSuggestions_; }
     bool showsToolbar() const;
     bool showsErrorPage() const;
     // The identity of the surface: "split:…" or "tab:…"; empty when no web page shows.
@@ -74,6 +77,7 @@ private:
     std::unique_ptr<BrowserToolbar> toolbar_;
     std::unique_ptr<PageFindBar> findBar_;
     std::unique_ptr<PointerLockPrompt> pointerLockPrompt_;
+    std::unique_ptr<PasswordSuggestionOverlay> passwordSuggestions_;
     std::unique_ptr<ColorFill> loadingBar_;
     Gtk::Box errorPage_;
     Gtk::Label errorText_;

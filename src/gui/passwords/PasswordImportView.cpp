@@ -21,6 +21,8 @@ Gtk::Label& secondary(Gtk::Label& label) {
     label.add_css_class("dim-label");
     label.set_xalign(0);
     label.set_wrap(true);
+    // Wrapped to the sheet's width, instead of widening the sheet to the whole line.
+    label.set_max_width_chars(1);
     return label;
 }
 

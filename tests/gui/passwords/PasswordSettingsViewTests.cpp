@@ -285,6 +285,8 @@ TEST_F(PasswordPane, ImportsAReviewedCSVAndAsksBeforeReplacing) {
     EXPECT_EQ(sheet->importButton().get_label().raw(), importButtonTitle(count - matching));
     waitForFrames(GTK_WIDGET(sheet->gobj()), 3);
     saveWidgetPicture(GTK_WIDGET(sheet->gobj()), "passwords-import-review");
+    // Its long lines wrap inside the sheet's 490 points.
+    EXPECT_EQ(sheet->get_width(), 490);
 
     ASSERT_EQ(matching, 1);
     {

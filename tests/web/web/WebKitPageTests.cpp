@@ -343,6 +343,15 @@ TEST_F(WebKitPageTest, RunsScriptsAndSendsItsCustomUserAgent) {
     ASSERT_TRUE(result->value);
     EXPECT_EQ(*result->value, 42);
 
+    // True and false arrive as the script's own booleans.
+    result.reset();
+    page.callAsyncScript("return [typeof yes, yes, no, name].join(' ');",
+                         JsonValue::object({{"yes", true}, {"no", false}, {"name", "ada"}}), ScriptWorld::credentials,
+                         [&](const ScriptResult& r) { result = r; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return result.has_value(); }));
+    ASSERT_TRUE(result->value) << result->error.value_or("");
+    EXPECT_EQ(*result->value, "boolean true false ada");
+
     result.reset();
     page.evaluateScript("throw new Error('nope')", ScriptWorld::page,
                         [&](const ScriptResult& r) { result = r; });

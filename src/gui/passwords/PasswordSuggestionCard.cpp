@@ -1,0 +1,307 @@
+#include "gui/passwords/PasswordSuggestionCard.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/adjustment.h>
+#include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/window.h>
+
+#include <algorithm>
+
+#include "core/passwords/CredentialScripts.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "web/WebKitPage.h"
+
+namespace mirl {
+
+namespace {
+
+Gtk::Widget& icon(MirlIcon which, double size) {
+    auto* made = Gtk::make_managed<TarnveldIcon>(which, size);
+    made->set_valign(Gtk::Align::CENTER);
+    return *made;
+}
+
+Gtk::Label& middleTruncated(Gtk::Label& label) {
+    label.set_xalign(0);
+    label.set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+    label.set_single_line_mode(true);
+    label.set_max_width_chars(1);
+    label.set_hexpand(true);
+    return label;
+}
+
+}  // namespace
+
+PasswordSuggestionCard::PasswordSuggestionCard(BrowserWindowState& state)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), state_(state) {
+    installStyleSheet("css/passwords.css");
+    set_name("mirl-password-suggestions");
+    add_css_class("mirl-password-suggestions");
+    // The overlay gives the card its whole frame.
+    set_halign(Gtk::Align::FILL);
+    set_valign(Gtk::Align::FILL);
+    set_overflow(Gtk::Overflow::HIDDEN);
+
+    auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    header->add_css_class("mirl-password-suggestions-header");
+    header->set_size_request(-1, static_cast<int>(suggestionHeaderHeight));
+    auto& key = icon(MirlIcon::key, 13);
+    key.add_css_class("mirl-password-suggestions-secondary");
+    header->append(key);
+    site_.add_css_class("mirl-password-suggestions-site");
+    header->append(middleTruncated(site_));
+    dismiss_.set_child(icon(MirlIcon::close, 11));
+    dismiss_.set_has_frame(false);
+    dismiss_.set_focusable(false);
+    dismiss_.set_focus_on_click(false);
+    dismiss_.set_size_request(20, 20);
+    dismiss_.set_valign(Gtk::Align::CENTER);
+    dismiss_.add_css_class("mirl-password-suggestions-close");
+    setAccessibleLabel(dismiss_, "dismiss saved logins");
+    dismiss_.set_tooltip_text("dismiss saved logins");
+    dismiss_.signal_clicked().connect([this] { state_.dismissSuggestionCard(); });
+    header->append(dismiss_);
+    append(*header);
+
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.set_overlay_scrolling(true);
+    scroller_.set_vexpand(true);
+    scroller_.add_css_class("mirl-password-suggestions-list");
+    rows_.set_margin_start(4);
+    rows_.set_margin_end(4);
+    scroller_.set_child(rows_);
+    append(scroller_);
+
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    footer->add_css_class("mirl-password-suggestions-footer");
+    footer->set_size_request(-1, static_cast<int>(suggestionFooterHeight));
+    footer->append(icon(MirlIcon::lock, 10));
+    auto* hint = Gtk::make_managed<Gtk::Label>("unlock to fill");
+    hint->set_xalign(0);
+    footer->append(*hint);
+    append(*footer);
+}
+
+void PasswordSuggestionCard::show(const PasswordFillOffer& offer, const std::vector<std::string>& usernames,
+                                  int selection, bool above) {
+    set_css_classes({"mirl-password-suggestions", above ? "above" : "below"});
+    const bool sameRows = offer_ && offer_->id == offer.id && usernames_ == usernames;
+    offer_ = offer;
+    selection_ = selection;
+    setAccessibleLabel(*this, "saved logins for " + offer.origin);
+    site_.set_text(suggestionSiteName(offer.origin));
+    if (!sameRows) {
+        usernames_ = usernames;
+        hovered_.reset();
+        while (auto* child = rows_.get_first_child()) rows_.remove(*child);
+        rowButtons_.clear();
+        rowArrows_.clear();
+        for (const auto& username : usernames_) {
+            auto* row = Gtk::make_managed<Gtk::Button>();
+            row->set_has_frame(false);
+            row->set_focusable(false);
+            row->set_focus_on_click(false);
+            row->add_css_class("mirl-password-suggestion");
+            row->set_size_request(-1, static_cast<int>(suggestionRowHeight));
+            setAccessibleLabel(*row, "fill login for " + username);
+            row->set_tooltip_text("fill login for " + username);
+            auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 9);
+            auto* badge = Gtk::make_managed<Gtk::Box>();
+            badge->add_css_class("mirl-password-suggestion-badge");
+            badge->set_size_request(28, 28);
+            badge->set_valign(Gtk::Align::CENTER);
+            // The icon centred in its square, which keeps its 28 points.
+            badge->set_hexpand(false);
+            auto& person = icon(MirlIcon::profile, 14);
+            person.set_hexpand(true);
+            person.set_halign(Gtk::Align::CENTER);
+            person.add_css_class("mirl-password-suggestions-secondary");
+            badge->append(person);
+            content->append(*badge);
+            auto* name = Gtk::make_managed<Gtk::Label>(username);
+            name->add_css_class("mirl-password-suggestion-name");
+            content->append(middleTruncated(*name));
+            auto& arrow = icon(MirlIcon::forward, 11);
+            arrow.add_css_class("mirl-password-suggestions-secondary");
+            content->append(arrow);
+            row->set_child(*content);
+            row->signal_clicked().connect([this, username] {
+                if (offer_) state_.fillFromSuggestionCard(*offer_, username);
+            });
+            auto motion = Gtk::EventControllerMotion::create();
+            motion->signal_enter().connect([this, username](double, double) {
+                hovered_ = username;
+                highlight();
+            });
+            motion->signal_leave().connect([this, username] {
+                if (hovered_ == username) hovered_.reset();
+                highlight();
+            });
+            row->add_controller(motion);
+            rows_.append(*row);
+            rowButtons_.push_back(row);
+            rowArrows_.push_back(&arrow);
+        }
+    }
+    highlight();
+}
+
+void PasswordSuggestionCard::highlight() {
+    for (std::size_t i = 0; i < rowButtons_.size(); ++i) {
+        const bool lit = static_cast<int>(i) == selection_ || hovered_ == usernames_[i];
+        if (lit)
+            rowButtons_[i]->add_css_class("highlighted");
+        else
+            rowButtons_[i]->remove_css_class("highlighted");
+        rowArrows_[i]->set_opacity(lit ? 1 : 0.35);
+        gtk_accessible_update_state(GTK_ACCESSIBLE(rowButtons_[i]->gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
+                                    static_cast<int>(i) == selection_ ? TRUE : FALSE, -1);
+    }
+    // The keyboard's row is kept in view, in the middle of the list.
+    if (selection_ >= 0 && selection_ < static_cast<int>(rowButtons_.size())) {
+        auto adjustment = scroller_.get_vadjustment();
+        const double middle = (selection_ + 0.5) * suggestionRowHeight - adjustment->get_page_size() / 2;
+        adjustment->set_value(std::clamp(
+            middle, adjustment->get_lower(),
+            std::max(adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size())));
+    }
+}
+
+PasswordSuggestionOverlay::PasswordSuggestionOverlay(BrowserWindowState& state, Gtk::Overlay& area)
+    : state_(state), area_(area), card_(state) {
+    card_.set_visible(false);
+    area_.add_overlay(card_);
+    connections_.push_back(area_.signal_get_child_position().connect(
+        [this](Gtk::Widget* child, Gdk::Rectangle& rect) {
+            if (child != &card_) return false;
+            // The page's geometry is settled for this allocation: a card that no longer fits
+            // goes, one that fits takes its new place.
+            auto placement = place();
+            if (!placement || !placement_ || placement->above != placement_->above) {
+                scheduleRender();
+                placement = placement_;
+            }
+            if (!placement) return false;
+            const auto& frame = placement->frame;
+            rect = Gdk::Rectangle(static_cast<int>(frame.x), static_cast<int>(frame.y),
+                                  static_cast<int>(frame.width), static_cast<int>(frame.height));
+            return true;
+        },
+        false));
+    for (auto* published : {&state_.passwordFillOffer.changed(), &state_.passwordOffer.changed(),
+                            &state_.omnibarVisible.changed(), &state_.findVisible.changed()})
+        connections_.push_back(published->connect([this] { follow(); }));
+    follow();
+}
+
+PasswordSuggestionOverlay::~PasswordSuggestionOverlay() {
+    pending_.disconnect();
+    tabConnection_.disconnect();
+    for (auto& connection : connections_) connection.disconnect();
+    if (offer_ && offer_->targetID)
+        hook(suggestionActionHook, *offer_->targetID, nullptr, false, "deactivate");
+    if (card_.get_parent()) area_.remove_overlay(card_);
+}
+
+void PasswordSuggestionOverlay::setTopInset(double inset) {
+    if (inset == topInset_) return;
+    topInset_ = inset;
+    render();
+}
+
+void PasswordSuggestionOverlay::hook(const char* script, const std::string& targetID, const char* name,
+                                     bool value, const char* action) {
+    auto tab = state_.selectedTab();
+    if (!tab || !offer_ || tab->id != offer_->tabID || !tab->existingWebView()) return;
+    auto arguments = JsonValue::object({{"targetID", targetID}});
+    if (name) arguments = JsonValue::object({{"targetID", targetID}, {name, value}});
+    if (action) arguments = JsonValue::object({{"targetID", targetID}, {"action", std::string(action)}});
+    tab->existingWebView()->callAsyncScript(script, arguments, ScriptWorld::credentials, nullptr);
+}
+
+// The offer the card serves: the window's, for its selected tab, while no save prompt, command
+// bar or find bar shows.
+void PasswordSuggestionOverlay::follow() {
+    std::optional<PasswordFillOffer> offer = state_.passwordFillOffer.get();
+    auto tab = state_.selectedTab();
+    if (offer && (!tab || tab->id != offer->tabID || state_.passwordOffer.get() ||
+                  state_.omnibarVisible.get() || state_.findVisible.get()))
+        offer.reset();
+    const bool same = offer_ && offer ? offer_->id == offer->id : !offer_ && !offer;
+    if (!same) {
+        if (offer_ && offer_->targetID) {
+            setVisibility(false);
+            hook(suggestionActionHook, *offer_->targetID, nullptr, false, "deactivate");
+        }
+        offer_ = offer;
+        tabConnection_.disconnect();
+        if (offer_ && tab) {
+            tabConnection_ = tab->passwordSuggestions.objectWillChange.connect([this] { scheduleRender(); });
+            if (offer_->targetID) hook(suggestionActionHook, *offer_->targetID, nullptr, false, "activate");
+        }
+    }
+    render();
+}
+
+void PasswordSuggestionOverlay::scheduleRender() {
+    if (pending_.connected()) return;
+    // Above redraw: the card moves in the frame that shows the page's change.
+    pending_ = Glib::signal_idle().connect(
+        [this] {
+            render();
+            return false;
+        },
+        Glib::PRIORITY_HIGH_IDLE);
+}
+
+std::optional<PasswordSuggestionPlacement> PasswordSuggestionOverlay::place() const {
+    auto tab = state_.selectedTab();
+    if (!offer_ || !tab || tab->id != offer_->tabID) return std::nullopt;
+    const auto& anchor = tab->passwordSuggestions.anchor.get();
+    auto* page = dynamic_cast<WebKitPage*>(tab->existingWebView().get());
+    if (!anchor || !page || !page->widget() || !gtk_widget_get_mapped(page->widget())) return std::nullopt;
+    if (!state_.isPasswordContextCurrent(*tab, offer_->origin, offer_->navigationID) ||
+        page->isInElementFullscreen())
+        return std::nullopt;
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(page->widget(), GTK_WIDGET(area_.gobj()), &bounds)) return std::nullopt;
+    const SuggestionRect view{bounds.origin.x, bounds.origin.y, bounds.size.width, bounds.size.height};
+    const SuggestionRect own{0, 0, static_cast<double>(area_.get_width()),
+                             static_cast<double>(area_.get_height())};
+    const auto users = matchingUsernames(offer_->usernames, tab->passwordSuggestions.query.get());
+    const int rows = static_cast<int>(users.size()) + (offer_->systemField ? 1 : 0);
+    return PasswordSuggestionPlacement::make(rows, suggestionFieldRect(*anchor, view),
+                                             suggestionVisibleArea(own, view, topInset_));
+}
+
+void PasswordSuggestionOverlay::setVisibility(bool visible) {
+    if (visible) {
+        if (offer_ && offer_->targetID && keyboardTarget_ != offer_->targetID) {
+            keyboardTarget_ = offer_->targetID;
+            hook(suggestionVisibilityHook, *keyboardTarget_, "visible", true);
+        }
+    } else if (keyboardTarget_) {
+        hook(suggestionVisibilityHook, *keyboardTarget_, "visible", false);
+        keyboardTarget_.reset();
+    }
+}
+
+void PasswordSuggestionOverlay::render() {
+    pending_.disconnect();
+    placement_ = place();
+    auto tab = state_.selectedTab();
+    if (!placement_ || !tab) {
+        setVisibility(false);
+        card_.set_visible(false);
+        return;
+    }
+    const auto users = matchingUsernames(offer_->usernames, tab->passwordSuggestions.query.get());
+    card_.show(*offer_, users, tab->passwordSuggestions.selection.get(), placement_->above);
+    card_.set_visible(true);
+    setVisibility(true);
+    area_.queue_allocate();
+}
+
+}  // namespace mirl

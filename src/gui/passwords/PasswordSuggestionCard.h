@@ -1,0 +1,89 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/overlay.h>
+#include <gtkmm/scrolledwindow.h>
+#include <sigc++/connection.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/passwords/PasswordOffer.h"
+#include "core/passwords/PasswordSuggestionCard.h"
+
+namespace mirl {
+
+class BrowserTab;
+class BrowserWindowState;
+
+// The card of saved usernames under a focused login field: the site with a close button, a row
+// per matching username that fills the form after the owner's check, and the hint that filling
+// asks for the user's password.
+class PasswordSuggestionCard : public Gtk::Box {
+public:
+    explicit PasswordSuggestionCard(BrowserWindowState& state);
+
+    // Shows these rows of the offer, with the keyboard's row; the card sits above its field or below.
+    void show(const PasswordFillOffer& offer, const std::vector<std::string>& usernames, int selection,
+              bool above);
+
+    const PasswordFillOffer* offer() const { return offer_ ? &*offer_ : nullptr; }
+    const std::vector<std::string>& usernames() const { return usernames_; }
+
+private:
+    void highlight();
+
+    BrowserWindowState& state_;
+    std::optional<PasswordFillOffer> offer_;
+    std::vector<std::string> usernames_;
+    int selection_ = -1;
+    std::optional<std::string> hovered_;
+    Gtk::Label site_;
+    Gtk::Button dismiss_;
+    Gtk::ScrolledWindow scroller_;
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};
+    std::vector<Gtk::Button*> rowButtons_;
+    std::vector<Gtk::Widget*> rowArrows_;
+};
+
+// Lays the suggestion card over the page area of a window, right under (or over) the offered
+// field of the selected tab, while the window offers a fill for it and nothing else covers it.
+// Only the card takes input: the rest of the page area stays the page's.
+class PasswordSuggestionOverlay {
+public:
+    PasswordSuggestionOverlay(BrowserWindowState& state, Gtk::Overlay& area);
+    ~PasswordSuggestionOverlay();
+    PasswordSuggestionOverlay(const PasswordSuggestionOverlay&) = delete;
+    PasswordSuggestionOverlay& operator=(const PasswordSuggestionOverlay&) = delete;
+
+    // The web view's top part under the window's chrome, in points.
+    void setTopInset(double inset);
+    PasswordSuggestionCard& card() { return card_; }
+    bool showing() const { return card_.get_visible(); }
+    const std::optional<PasswordSuggestionPlacement>& placement() const { return placement_; }
+
+private:
+    void follow();
+    void render();
+    void scheduleRender();
+    std::optional<PasswordSuggestionPlacement> place() const;
+    void hook(const char* script, const std::string& targetID, const char* name, bool value,
+              const char* action = nullptr);
+    void setVisibility(bool visible);
+
+    BrowserWindowState& state_;
+    Gtk::Overlay& area_;
+    PasswordSuggestionCard card_;
+    std::optional<PasswordFillOffer> offer_;
+    std::optional<PasswordSuggestionPlacement> placement_;
+    std::optional<std::string> keyboardTarget_;
+    double topInset_ = 0;
+    std::vector<sigc::connection> connections_;
+    sigc::connection tabConnection_;
+    sigc::connection pending_;
+};
+
+}  // namespace mirl
