@@ -28,6 +28,7 @@
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/MenuTextMeasure.h"
+#include "gui/app/WindowRenderer.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
 #include "gui/omnibar/ExternalAppLinkDialog.h"
 #include "gui/windows/GtkWindowCoordinator.h"
@@ -94,6 +95,10 @@ int main(int argc, char* argv[]) {
 
     // Arguments reach the running instance as typed, with the folder they were typed in.
     auto app = Gtk::Application::create("app.quorvel.mirl", Gio::Application::Flags::HANDLES_COMMAND_LINE | Gio::Application::Flags::HANDLES_OPEN);
+    // Once the display is open, before any window: the renderer the windows draw with.
+    app->signal_startup().connect([] {
+        if (auto* display = gdk_display_get_default()) mirl::chooseWindowRenderer(display);
+    });
 
     // The platform services of the model, alive for the whole run.
     auto paths = mirl::AppPaths::fromEnvironment();
