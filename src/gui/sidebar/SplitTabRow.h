@@ -42,6 +42,8 @@ public:
     IconButton& closeButton(SplitRowHalf half) { return part(half).content.closeButton(); }
     TabDragArea& dragArea(SplitRowHalf half) { return part(half).content.dragArea(); }
     TabRowPressPose drawnPressPose(SplitRowHalf half) const { return part(half).content.press().pose(); }
+    // Whether the pointer lies over the half, as the hover tracker last said.
+    bool halfHovered(SplitRowHalf half) const { return part(half).hovered; }
     // The opacity the half is drawn at: half clear while its tab is dragged.
     double halfOpacity(SplitRowHalf half) const { return part(half).dragged ? 0.5 : 1; }
 

@@ -2,6 +2,8 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -63,7 +65,12 @@ protected:
                                   {"/linked", "<html><head><title>linked</title></head><body style='margin:0'>"
                                               "<a href='/one' style='display:block;height:3000px'>one</a></body></html>"},
                                   {"/needles", "<html><head><title>needles</title></head><body><p>needle one</p>"
-                                               "<p>a Needle two</p><p>needle three</p></body></html>"}}) {
+                                               "<p>a Needle two</p><p>needle three</p></body></html>"},
+                                  {"/marks", "<html><head><title>marks</title><style>body{margin:0;background:#fff}"
+                                             "div{position:absolute;left:20px;font:40px/50px sans-serif;color:#000}"
+                                             "</style></head><body><div style='top:20px'>needle</div>"
+                                             "<div style='top:120px'>needle</div><div style='top:220px'>needle</div>"
+                                             "</body></html>"}}) {
             server.server.Get(path, [body](const httplib::Request&, httplib::Response& res) {
                 res.set_content(body, "text/html");
             });
@@ -569,6 +576,59 @@ TEST_F(WindowContentTest, TheFindBarCountsAndStepsThroughMatches) {
     EXPECT_EQ(root->pageArea().findBar(), nullptr);
     EXPECT_EQ(tab->finder.query.get(), "haystack");
     EXPECT_EQ(tab->finder.count.get(), std::nullopt);
+}
+
+// The current match must stand out and every other match be marked: the engine's own colour for
+// the current match is a pale grey once the page has lost the keyboard to the find field.
+TEST_F(WindowContentTest, FindInPageShowsTheCurrentMatchStronglyAndMarksTheOthers) {
+    auto tab = open("/marks");
+    ASSERT_TRUE(loaded(*tab, "marks"));
+    state->findVisible = true;
+    state->findFocusID = Uuid::make();
+    ASSERT_TRUE(settle());
+    auto* bar = root->pageArea().findBar();
+    ASSERT_TRUE(bar);
+    bar->field().entry().set_text("needle");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(bar->status().get_text()) == "1 of 3"; }));
+    GtkWidget* view = widgetOf(*tab);
+
+    // Pixels of each word's line box: how many are the strong yellow, how many any other
+    // colour than the page's black on white.
+    struct Ink {
+        int strong = 0;
+        int coloured = 0;
+    };
+    auto inks = [&](const test::WidgetPixels& pixels) {
+        std::array<Ink, 3> found;
+        for (int word = 0; word < 3; ++word)
+            for (int y = 22 + 100 * word; y < 68 + 100 * word && y < pixels.height; ++y)
+                for (int x = 20; x < 170 && x < pixels.width; ++x) {
+                    auto [r, g, b, a] = pixels.at(x, y);
+                    if (r > 230 && g > 180 && g < 225 && b < 90) ++found[word].strong;
+                    if (std::max({r, g, b}) - std::min({r, g, b}) > 40) ++found[word].coloured;
+                }
+        return found;
+    };
+    std::array<Ink, 3> seen;
+    const bool marked = test::runMainLoopUntil([&] {
+        test::waitForFrames(view, 2);
+        seen = inks(test::widgetPixels(view));
+        return seen[0].strong > 200 && seen[1].coloured > 200 && seen[2].coloured > 200;
+    }, 30);
+    test::saveWidgetPicture(view, "find-marks");
+    ASSERT_TRUE(marked) << seen[0].strong << " " << seen[1].coloured << " " << seen[2].coloured;
+    // Only the current match has the strong colour.
+    EXPECT_LT(seen[1].strong, seen[0].strong / 4);
+    EXPECT_LT(seen[2].strong, seen[0].strong / 4);
+
+    // The next step moves the strong colour to the second word; the first stays marked.
+    ASSERT_TRUE(pressKey(bar->field().entry(), GDK_KEY_Return));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(bar->status().get_text()) == "2 of 3"; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        test::waitForFrames(view, 2);
+        seen = inks(test::widgetPixels(view));
+        return seen[1].strong > 200 && seen[0].strong < seen[1].strong / 4 && seen[0].coloured > 200;
+    }, 30)) << seen[0].strong << " " << seen[0].coloured << " " << seen[1].strong;
 }
 
 namespace {

@@ -977,6 +977,9 @@ TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
                 << pair->look().right.fill << " " << pair->look().right.closes;
         EXPECT_TRUE(pair->look().selected);
         EXPECT_EQ(list().splitRowOf(a->id), pair) << "selecting a half keeps the pair's row";
+        // The pointer never left: the half stays hovered without a further motion.
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return pair->halfHovered(half); }, 10))
+            << (half == SplitRowHalf::left ? "left" : "right") << " half lost its hover after the click";
     }
     ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 2, 10));
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-split-row");
