@@ -12,7 +12,7 @@
 #include "core/base/Text.h"
 #include "core/base/Url.h"
 #include "core/base/UserDefaults.h"
-#include "core/extensions/FileError.h"
+#include "core/extensions/FileAccessError.h"
 
 namespace mirl::CRXVerifier {
 
@@ -292,15 +292,15 @@ Verified verify(std::string_view package, const std::optional<std::string>& expe
 std::string readPackage(const std::filesystem::path& path) {
     std::error_code error;
     auto status = std::filesystem::status(path, error);
-    if (error && status.type() != std::filesystem::file_type::not_found) throw FileError(path, error);
+    if (error && status.type() != std::filesystem::file_type::not_found) throw FileAccessError(path, error);
     if (!std::filesystem::exists(status))
-        throw FileError(path, std::make_error_code(std::errc::no_such_file_or_directory));
+        throw FileAccessError(path, std::make_error_code(std::errc::no_such_file_or_directory));
     if (!std::filesystem::is_regular_file(status)) throw PackageError("Choose a CRX3 extension file.");
     auto size = std::filesystem::file_size(path, error);
-    if (error) throw FileError(path, error);
+    if (error) throw FileAccessError(path, error);
     if (size > maximumPackageSize) throw PackageError(sizeLimitText);
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw FileError(path, std::make_error_code(std::errc::permission_denied));
+    if (!file) throw FileAccessError(path, std::make_error_code(std::errc::permission_denied));
     std::string bytes;
     std::array<char, 1 << 16> chunk;
     while (file.read(chunk.data(), chunk.size()) || file.gcount() > 0) {

@@ -76,7 +76,7 @@ constexpr std::size_t extractionBufferSize = 16'384;
 
 // Unpacks a verified package's archive into `destination`, which must not exist yet. The whole
 // archive is checked before anything is written; a failure while writing removes the folder.
-// Throws PackageError, FileError or ZipArchiveError.
+// Throws PackageError, FileAccessError or ZipArchiveError.
 void extract(std::string_view zip, const std::filesystem::path& destination);
 
 // The archive reader's refusal of a malformed archive, in its own words.

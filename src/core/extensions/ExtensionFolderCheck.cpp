@@ -1,7 +1,7 @@
 #include "core/extensions/ExtensionFolderCheck.h"
 
 #include "core/base/Text.h"
-#include "core/extensions/FileError.h"
+#include "core/extensions/FileAccessError.h"
 #include "core/extensions/PackageError.h"
 
 namespace mirl {
@@ -13,7 +13,7 @@ namespace {
 fs::file_status statusOf(const fs::path& path) {
     std::error_code error;
     auto status = fs::symlink_status(path, error);
-    if (error && status.type() != fs::file_type::not_found) throw FileError(path, error);
+    if (error && status.type() != fs::file_type::not_found) throw FileAccessError(path, error);
     return status;
 }
 
@@ -22,7 +22,7 @@ fs::file_status statusOf(const fs::path& path) {
 void validateExtensionFolder(const fs::path& folder) {
     auto status = statusOf(folder);
     if (status.type() == fs::file_type::not_found)
-        throw FileError(folder, std::make_error_code(std::errc::no_such_file_or_directory));
+        throw FileAccessError(folder, std::make_error_code(std::errc::no_such_file_or_directory));
     if (!fs::is_directory(status))
         throw PackageError("Choose an unpacked extension folder or a CRX3 package.");
     auto extension = asciiLowercased(folder.extension().string());
@@ -40,15 +40,15 @@ void validateExtensionFolder(const fs::path& folder) {
 
     // The walk never follows a link: it stops at the first one.
     fs::recursive_directory_iterator walk(folder, fs::directory_options::none, error);
-    if (error) throw FileError(folder, error);
+    if (error) throw FileAccessError(folder, error);
     std::size_t count = 0;
     std::uintmax_t total = 0;
     for (auto end = fs::recursive_directory_iterator(); walk != end; walk.increment(error)) {
-        if (error) throw FileError(walk->path(), error);
+        if (error) throw FileAccessError(walk->path(), error);
         auto itemStatus = walk->symlink_status(error);
-        if (error) throw FileError(walk->path(), error);
+        if (error) throw FileAccessError(walk->path(), error);
         if (fs::is_symlink(itemStatus))
-            throw FileError(walk->path(), std::make_error_code(std::errc::permission_denied));
+            throw FileAccessError(walk->path(), std::make_error_code(std::errc::permission_denied));
         if (++count > maximumExtensionItems) throw PackageError("Too many extension files.");
         if (fs::is_directory(itemStatus)) continue;
         // A special file has no size a copy could rely on.
@@ -58,7 +58,7 @@ void validateExtensionFolder(const fs::path& folder) {
             throw PackageError("This extension exceeds mirl's 1 GB extracted size limit.");
         total += size;
     }
-    if (error) throw FileError(folder, error);
+    if (error) throw FileAccessError(folder, error);
 }
 
 }  // namespace mirl

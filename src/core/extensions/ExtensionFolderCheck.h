@@ -11,7 +11,7 @@ constexpr std::uintmax_t maximumExtensionSize = 1'000'000'000;
 constexpr std::uintmax_t maximumManifestSize = 1'000'000;
 
 // Accepts only a plain folder with a small "manifest.json", no links, no special files and
-// within the item and size limits; throws PackageError or FileError with the reason.
+// within the item and size limits; throws PackageError or FileAccessError with the reason.
 void validateExtensionFolder(const std::filesystem::path& folder);
 
 }  // namespace mirl

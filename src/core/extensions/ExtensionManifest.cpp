@@ -8,7 +8,7 @@
 
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionFolderCheck.h"
-#include "core/extensions/FileError.h"
+#include "core/extensions/FileAccessError.h"
 
 namespace mirl {
 
@@ -23,14 +23,14 @@ std::string readSmallFile(const fs::path& path, std::uintmax_t limit) {
     if (!file) {
         std::error_code error;
         bool exists = fs::exists(fs::symlink_status(path, error));
-        throw FileError(path, std::make_error_code(exists ? std::errc::permission_denied
-                                                          : std::errc::no_such_file_or_directory));
+        throw FileAccessError(path, std::make_error_code(exists ? std::errc::permission_denied
+                                                                : std::errc::no_such_file_or_directory));
     }
     std::string text;
     char chunk[16384];
     while (file.read(chunk, sizeof chunk) || file.gcount() > 0) {
         text.append(chunk, static_cast<std::size_t>(file.gcount()));
-        if (text.size() > limit) throw FileError(path, std::make_error_code(std::errc::file_too_large));
+        if (text.size() > limit) throw FileAccessError(path, std::make_error_code(std::errc::file_too_large));
     }
     return text;
 }

@@ -11,7 +11,7 @@
 
 #include "core/base/UnicodeText.h"
 #include "core/extensions/CRXVerifier.h"
-#include "core/extensions/FileError.h"
+#include "core/extensions/FileAccessError.h"
 
 namespace mirl::CRXVerifier {
 
@@ -157,9 +157,9 @@ std::vector<Entry> checkedEntries(zip_t* archive, std::string_view zip) {
 // Opens (making it when missing) the folder `name` inside `parent`, never through a link.
 Descriptor openFolder(int parent, const std::string& name, const std::filesystem::path& shownPath) {
     if (::mkdirat(parent, name.c_str(), 0700) != 0 && errno != EEXIST)
-        throw FileError(shownPath, std::error_code(errno, std::generic_category()));
+        throw FileAccessError(shownPath, std::error_code(errno, std::generic_category()));
     Descriptor folder(::openat(parent, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-    if (folder.get() < 0) throw FileError(shownPath, std::error_code(errno, std::generic_category()));
+    if (folder.get() < 0) throw FileAccessError(shownPath, std::error_code(errno, std::generic_category()));
     return folder;
 }
 
@@ -168,7 +168,7 @@ void writeAll(int fd, const char* data, std::size_t size, const std::filesystem:
         ssize_t written = ::write(fd, data, size);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0)
-            throw FileError(shownPath, std::error_code(errno ? errno : EIO, std::generic_category()));
+            throw FileAccessError(shownPath, std::error_code(errno ? errno : EIO, std::generic_category()));
         data += written;
         size -= static_cast<std::size_t>(written);
     }
@@ -241,10 +241,11 @@ void extract(std::string_view zip, const std::filesystem::path& destination) {
 
     std::filesystem::create_directories(destination.parent_path());
     if (::mkdir(destination.c_str(), 0700) != 0)
-        throw FileError(destination, std::error_code(errno, std::generic_category()));
+        throw FileAccessError(destination, std::error_code(errno, std::generic_category()));
     try {
         Descriptor root(::open(destination.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-        if (root.get() < 0) throw FileError(destination, std::error_code(errno, std::generic_category()));
+        if (root.get() < 0)
+            throw FileAccessError(destination, std::error_code(errno, std::generic_category()));
         ::fchmod(root.get(), 0700);
         auto base = destination.lexically_normal().string();
         if (!base.ends_with('/')) base += '/';

@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "ExtensionTestFiles.h"
 #include "core/extensions/ExtensionFolderCheck.h"
 #include "core/extensions/PackageError.h"
 #include "support/TempDir.h"
@@ -22,33 +23,28 @@ std::string checkFailure(const fs::path& folder) {
     return "(no error)";
 }
 
-void write(const fs::path& path, std::string_view text = "{}") {
-    fs::create_directories(path.parent_path());
-    std::ofstream(path, std::ios::binary) << text;
-}
-
 TEST(ExtensionFolderCheck, RefusesWhatIsNoPlainExtensionFolder) {
     TempDir root;
-    write(root / "ok/manifest.json");
-    write(root / "ok/js/a.js", "a");
-    write(root / "Tool.APP/manifest.json");
-    write(root / "x.safariextz/manifest.json");
-    write(root / "file.crx");
+    writeTestFile(root / "ok/manifest.json");
+    writeTestFile(root / "ok/js/a.js", "a");
+    writeTestFile(root / "Tool.APP/manifest.json");
+    writeTestFile(root / "x.safariextz/manifest.json");
+    writeTestFile(root / "file.crx");
     fs::create_directory(root / "empty");
     fs::create_directory_symlink(root / "ok", root / "linked");
-    write(root / "manifest-link/real.json");
+    writeTestFile(root / "manifest-link/real.json");
     fs::create_symlink(root / "manifest-link/real.json", root / "manifest-link/manifest.json");
     fs::create_directories(root / "manifest-folder/manifest.json");
-    write(root / "big/manifest.json", std::string(1'000'001, ' '));
-    write(root / "limit/manifest.json", std::string(1'000'000, ' '));
-    write(root / "inner-link/manifest.json");
+    writeTestFile(root / "big/manifest.json", std::string(1'000'001, ' '));
+    writeTestFile(root / "limit/manifest.json", std::string(1'000'000, ' '));
+    writeTestFile(root / "inner-link/manifest.json");
     fs::create_symlink("/etc/passwd", root / "inner-link/passwd");
     fs::create_directories(root / "deep-link/a/b");
-    write(root / "deep-link/manifest.json");
+    writeTestFile(root / "deep-link/manifest.json");
     fs::create_symlink("/etc", root / "deep-link/a/b/etc");
-    write(root / "fifo/manifest.json");
+    writeTestFile(root / "fifo/manifest.json");
     ::mkfifo((root / "fifo/pipe").c_str(), 0600);
-    write(root / "huge/manifest.json");
+    writeTestFile(root / "huge/manifest.json");
     std::ofstream(root / "huge/blob");
     fs::resize_file(root / "huge/blob", 1'000'000'001);
 
@@ -81,7 +77,7 @@ TEST(ExtensionFolderCheck, RefusesWhatIsNoPlainExtensionFolder) {
 TEST(ExtensionFolderCheck, CountsFoldersAndFilesUpToTwentyThousand) {
     TempDir root;
     auto folder = root / "many";
-    write(folder / "manifest.json");
+    writeTestFile(folder / "manifest.json");
     fs::create_directory(folder / "sub");
     for (int i = 0; i < 19'998; ++i) std::ofstream(folder / "sub" / std::to_string(i));
     EXPECT_EQ(checkFailure(folder), "(no error)");

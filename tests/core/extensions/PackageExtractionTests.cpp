@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "ExtensionTestFiles.h"
 #include "core/extensions/CRXVerifier.h"
 #include "support/TempDir.h"
 #include "support/ZipWriter.h"
@@ -26,13 +27,6 @@ std::string extractFailure(const std::string& zip, const fs::path& destination) 
     return "(no error)";
 }
 
-std::string contents(const fs::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    std::stringstream text;
-    text << file.rdbuf();
-    return text.str();
-}
-
 std::vector<std::string> treeOf(const fs::path& folder) {
     std::vector<std::string> names;
     for (const auto& item : fs::recursive_directory_iterator(folder))
@@ -52,8 +46,8 @@ TEST(PackageExtraction, UnpacksFilesAndFoldersPrivately) {
         destination);
     EXPECT_EQ(treeOf(destination), (std::vector<std::string>{"a", "a/c.js", "empty.txt", "images", "js",
                                                              "js/deep", "js/deep/b.js", "manifest.json"}));
-    EXPECT_EQ(contents(destination / "js/deep/b.js"), big);
-    EXPECT_EQ(contents(destination / "a/c.js"), "c");
+    EXPECT_EQ(fileContents(destination / "js/deep/b.js"), big);
+    EXPECT_EQ(fileContents(destination / "a/c.js"), "c");
     for (auto [path, mode] : {std::pair{destination, 0700},
                               {destination / "js/deep", 0700},
                               {destination / "images", 0700},
@@ -148,7 +142,7 @@ TEST(PackageExtraction, KeepsAnExistingDestinationAndPassesOnReaderErrors) {
     std::ofstream(staging / "out/keep") << "kept";
     std::string zip = zipArchive({manifest});
     EXPECT_EQ(extractFailure(zip, staging / "out"), "Invalid extraction destination or package size.");
-    EXPECT_EQ(contents(staging / "out/keep"), "kept");
+    EXPECT_EQ(fileContents(staging / "out/keep"), "kept");
     fs::create_symlink(staging / "elsewhere", staging / "dangling");
     EXPECT_EQ(extractFailure(zip, staging / "dangling"), "Invalid extraction destination or package size.");
 

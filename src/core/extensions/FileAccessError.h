@@ -9,9 +9,9 @@ namespace mirl {
 
 // A file-system refusal in the words the user knows from the file manager's own messages:
 // "The file “x” couldn’t be opened because there is no such file."
-class FileError : public std::runtime_error {
+class FileAccessError : public std::runtime_error {
 public:
-    FileError(const std::filesystem::path& path, std::error_code code)
+    FileAccessError(const std::filesystem::path& path, std::error_code code)
         : std::runtime_error(text(path, code)), code(code) {}
     const std::error_code code;
 

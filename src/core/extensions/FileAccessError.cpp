@@ -1,8 +1,8 @@
-#include "core/extensions/FileError.h"
+#include "core/extensions/FileAccessError.h"
 
 namespace mirl {
 
-std::string FileError::text(const std::filesystem::path& path, std::error_code code) {
+std::string FileAccessError::text(const std::filesystem::path& path, std::error_code code) {
     std::string name = "The file “" + path.filename().string() + "” ";
     if (code == std::errc::no_such_file_or_directory)
         return name + "couldn’t be opened because there is no such file.";
