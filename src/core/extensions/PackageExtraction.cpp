@@ -5,6 +5,7 @@
 #include <zlib.h>
 
 #include <cerrno>
+#include <utility>
 #include <cstring>
 #include <set>
 #include <vector>

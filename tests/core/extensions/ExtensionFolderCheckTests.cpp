@@ -11,7 +11,7 @@
 namespace mirl {
 namespace {
 
-using test::TempDir;
+using namespace test;
 namespace fs = std::filesystem;
 
 std::string checkFailure(const fs::path& folder) {
