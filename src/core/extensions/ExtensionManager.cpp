@@ -326,6 +326,79 @@ void ExtensionManager::finishInstallation(InstalledExtension record, std::except
     done(nullptr);
 }
 
+std::exception_ptr ExtensionManager::unloadContext(const Uuid& recordID) {
+    if (!contexts->count(recordID)) return nullptr;
+    if (auto failure = services_.runtime->unload(recordID)) return failure;
+    auto remaining = contexts.get();
+    remaining.erase(recordID);
+    contexts.set(std::move(remaining));
+    return nullptr;
+}
+
+void ExtensionManager::markLoadFailed(const Uuid& recordID, const std::string& text) {
+    services_.updateProfile([&](Profile& profile) {
+        ExtensionRecordEdit::setEnabled(profile, recordID, false, ExtensionStatus::loadFailedDisabled);
+        ExtensionRecordEdit::addLine(profile, recordID, text);
+    });
+    if (services_.showError) services_.showError(text, "");
+}
+
+void ExtensionManager::setEnabled(const InstalledExtension& record, bool enabled) {
+    if (disposed_ || !services_.profile || !services_.profile()) return;
+    Uuid revision = Uuid::make();
+    loadRevisions[record.id] = revision;
+    auto current = [this, id = record.id, revision] {
+        auto found = loadRevisions.find(id);
+        return found != loadRevisions.end() && found->second == revision;
+    };
+    if (enabled) {
+        load(record, lifetime_.guard([record, current](ExtensionManager& self, std::exception_ptr failure) {
+            if (!current()) return;
+            if (failure) {
+                if (!isCancellation(failure)) self.markLoadFailed(record.id, exceptionText(failure));
+                return;
+            }
+            self.services_.updateProfile([&](Profile& profile) {
+                for (const auto& stored : profile.extensions) {
+                    if (stored.id != record.id) continue;
+                    auto edited = stored;
+                    edited.enabled = true;
+                    ExtensionRecordEdit::setEnabled(profile, record.id, true, loadedStatus(edited));
+                    break;
+                }
+            });
+        }));
+        return;
+    }
+    if (auto failure = unloadContext(record.id)) {
+        if (current()) markLoadFailed(record.id, exceptionText(failure));
+        return;
+    }
+    services_.updateProfile([&](Profile& profile) {
+        ExtensionRecordEdit::setEnabled(profile, record.id, false, ExtensionStatus::disabled);
+    });
+}
+
+void ExtensionManager::remove(const InstalledExtension& record) {
+    if (disposed_ || !services_.profile || !services_.profile() || !services_.trash) return;
+    loadRevisions[record.id] = Uuid::make();
+    std::string failureText;
+    if (auto failure = unloadContext(record.id)) {
+        failureText = exceptionText(failure);
+    } else {
+        try {
+            services_.trash->trash(services_.storage.recordFolder(profileID, record.id));
+        } catch (const std::exception& error) {
+            failureText = error.what();
+        }
+    }
+    if (!failureText.empty()) {
+        if (services_.showError) services_.showError(failureText, "");
+        return;
+    }
+    services_.updateProfile([&](Profile& profile) { ExtensionRecordEdit::remove(profile, record.id); });
+}
+
 void ExtensionManager::dispose() {
     if (disposed_) return;
     disposed_ = true;

@@ -22,6 +22,7 @@ namespace mirl {
 class BrowserTab;
 class BrowserWindowState;
 class ExtensionRuntime;
+class Trash;
 struct InstallConfirmation;
 struct Profile;
 
@@ -29,6 +30,7 @@ struct Profile;
 struct ExtensionManagerServices {
     ExtensionStorage storage;
     ExtensionRuntime* runtime = nullptr;
+    Trash* trash = nullptr;
     // The profile record as it stands; none once the profile is gone.
     std::function<std::optional<Profile>()> profile;
     // Changes the profile record and schedules the session save.
@@ -163,6 +165,12 @@ public:
     // manager was disposed or the load was overtaken.
     void load(const InstalledExtension& record, std::function<void(std::exception_ptr)> done);
 
+    // Turns an extension on (loading it) or off (unloading it); the latest call for a record
+    // wins. Failures show in the profile's window.
+    void setEnabled(const InstalledExtension& record, bool enabled);
+    // Unloads the extension and moves its folder to the Trash; the record stays when either fails.
+    void remove(const InstalledExtension& record);
+
     // The name the engine knows an extension by: its store identifier, else its record id.
     static std::string extensionKey(const InstalledExtension& record);
     // Closes everything the manager opened; later calls do nothing.
@@ -182,6 +190,9 @@ private:
     void finishInstallation(InstalledExtension record, std::exception_ptr loadFailure,
                             std::function<void(std::exception_ptr)> done);
     void prepareRuntimeFolder(const InstalledExtension& record);
+    // Ends the record's context; the engine's refusal, if any.
+    std::exception_ptr unloadContext(const Uuid& recordID);
+    void markLoadFailed(const Uuid& recordID, const std::string& text);
     void restoreNext(std::vector<InstalledExtension> records, std::size_t next, std::function<void()> done);
 
     std::shared_ptr<WebsiteDataStore> dataStore_;

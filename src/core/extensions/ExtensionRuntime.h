@@ -34,7 +34,16 @@ public:
     // Loads the folder under `key` and grants what the record's user accepted.
     virtual void load(const InstalledExtension& record, const std::filesystem::path& folder,
                       const std::string& key, std::function<void(std::exception_ptr)> done) = 0;
-    virtual void unload(const Uuid& recordID) = 0;
+    // The engine's refusal, if it refuses.
+    virtual std::exception_ptr unload(const Uuid& recordID) = 0;
+};
+
+// Moves files to the user's Trash instead of deleting them.
+class Trash {
+public:
+    virtual ~Trash() = default;
+    // Throws with the file system's text when the item can't be moved.
+    virtual void trash(const std::filesystem::path& item) = 0;
 };
 
 // Stops an operation of a manager that was disposed, or a load that was overtaken.

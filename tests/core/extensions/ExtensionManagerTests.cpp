@@ -41,7 +41,12 @@ public:
               std::function<void(std::exception_ptr)> done) override {
         loads.push_back({record, folder, key, std::move(done)});
     }
-    void unload(const Uuid& recordID) override { unloaded.push_back(recordID); }
+    std::exception_ptr unload(const Uuid& recordID) override {
+        unloaded.push_back(recordID);
+        return refuseUnload
+                   ? std::make_exception_ptr(std::runtime_error("The extension could not be unloaded."))
+                   : nullptr;
+    }
 
     // Answers the oldest waiting load.
     void answer(std::exception_ptr failure = nullptr) {
@@ -53,6 +58,22 @@ public:
 
     std::vector<PendingLoad> loads;
     std::vector<Uuid> unloaded;
+    bool refuseUnload = false;
+};
+
+// Moves items into a folder of its own, as the desktop's Trash would.
+class FolderTrash final : public Trash {
+public:
+    explicit FolderTrash(fs::path folder) : folder_(std::move(folder)) {}
+    void trash(const fs::path& item) override {
+        if (!fs::exists(item))
+            throw std::runtime_error("The file “" + item.filename().string() + "” doesn’t exist.");
+        fs::create_directories(folder_);
+        fs::rename(item, folder_ / item.filename());
+    }
+
+private:
+    fs::path folder_;
 };
 
 struct ManagerFixture : ::testing::Test {
@@ -61,6 +82,10 @@ struct ManagerFixture : ::testing::Test {
         ExtensionManagerServices services;
         services.storage = {data.path()};
         services.runtime = &runtime;
+        services.trash = &trash;
+        services.showError = [this](const std::optional<std::string>& error, const std::string&) {
+            if (error) shownErrors.push_back(*error);
+        };
         services.profile = [this]() -> std::optional<Profile> {
             if (profileGone) return std::nullopt;
             return profile;
@@ -106,6 +131,8 @@ struct ManagerFixture : ::testing::Test {
     TempDir data, source;
     Profile profile;
     FakeExtensionRuntime runtime;
+    FolderTrash trash{data / "Trash"};
+    std::vector<std::string> shownErrors;
     ExtensionManager manager{profile.id, nullptr};
     std::vector<InstallConfirmation> questions;
     std::vector<std::function<void(bool)>> answers;
@@ -293,6 +320,62 @@ TEST_F(ManagerFixture, AnOvertakenLoadChangesNothing) {
     EXPECT_EQ(outcome, "The operation was cancelled.");
     EXPECT_TRUE(manager.contexts->empty());
     EXPECT_EQ(runtime.unloaded, std::vector<Uuid>{record.id});
+}
+
+TEST_F(ManagerFixture, TheLatestOfOverlappingSwitchesWins) {
+    ASSERT_EQ(install(extensionFolder(reader)), "installed");
+    auto record = profile.extensions[0];
+    manager.setEnabled(record, false);
+    EXPECT_EQ(profile.extensions[0].status, "installed · disabled");
+    EXPECT_TRUE(manager.contexts->empty());
+
+    // On, then off before the load answers: the load's completion changes nothing.
+    manager.setEnabled(record, true);
+    ASSERT_EQ(runtime.loads.size(), 1u);
+    manager.setEnabled(record, false);
+    runtime.answer();
+    EXPECT_FALSE(profile.extensions[0].enabled);
+    EXPECT_EQ(profile.extensions[0].status, "installed · disabled");
+    EXPECT_TRUE(manager.contexts->empty());
+
+    manager.setEnabled(record, true);
+    runtime.answer(std::make_exception_ptr(std::runtime_error("WebKit refused it.")));
+    EXPECT_EQ(profile.extensions[0].status, "installed · load failed · disabled");
+    EXPECT_EQ(profile.extensions[0].diagnostics->back(), "WebKit refused it.");
+    EXPECT_EQ(shownErrors, std::vector<std::string>{"WebKit refused it."});
+
+    manager.setEnabled(record, true);
+    runtime.answer();
+    EXPECT_TRUE(profile.extensions[0].enabled);
+    EXPECT_EQ(profile.extensions[0].status, "installed · compatibility unverified");
+    runtime.refuseUnload = true;
+    manager.setEnabled(record, false);
+    EXPECT_EQ(profile.extensions[0].status, "installed · load failed · disabled");
+    EXPECT_EQ(manager.contexts->size(), 1u);
+}
+
+TEST_F(ManagerFixture, RemovingMovesTheFolderToTheTrash) {
+    ASSERT_EQ(install(extensionFolder(reader)), "installed");
+    auto record = profile.extensions[0];
+    // A removal while a load is pending: the load's completion changes nothing.
+    manager.setEnabled(record, false);
+    manager.setEnabled(record, true);
+    ASSERT_EQ(runtime.loads.size(), 1u);
+    manager.remove(record);
+    EXPECT_TRUE(profile.extensions.empty());
+    EXPECT_TRUE(fs::exists(data / "Trash" / record.id.toString() / "original/manifest.json"));
+    EXPECT_FALSE(fs::exists(profileFolder() / record.id.toString()));
+    runtime.answer();
+    EXPECT_TRUE(profile.extensions.empty());
+
+    ASSERT_EQ(install(extensionFolder(reader)), "installed");
+    auto second = profile.extensions[0];
+    fs::remove_all(profileFolder() / second.id.toString());
+    runtime.refuseUnload = false;
+    manager.setEnabled(second, false);
+    manager.remove(second);
+    EXPECT_EQ(profile.extensions.size(), 1u) << "a missing folder keeps the record";
+    EXPECT_EQ(shownErrors.back(), "The file “" + second.id.toString() + "” doesn’t exist.");
 }
 
 }  // namespace
