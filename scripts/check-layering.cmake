@@ -11,8 +11,8 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start sync model ai search sites web downloads extensions onboarding
-    privacy session ui profiles omnibar library tabs sidebar windows monitor settings app)
+    base network passwords start sync model ai search sites web downloads onboarding
+    privacy session ui extensions profiles omnibar library tabs sidebar windows monitor settings app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
@@ -24,7 +24,7 @@ set(uses_search model)
 set(uses_sites model network)
 set(uses_web model)
 set(uses_downloads network sites web)
-set(uses_extensions web)
+set(uses_extensions model ui web)
 set(uses_onboarding sites)
 set(uses_privacy model network web)
 set(uses_session ai model)

@@ -3,20 +3,45 @@
 #include <sigc++/signal.h>
 
 #include <cstddef>
+#include <exception>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
+#include "core/extensions/ExtensionStorage.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class ExtensionRuntime;
+class Trash;
+struct InstallConfirmation;
+struct Profile;
+
+// What the extension manager works with beside its profile's engine.
+struct ExtensionManagerServices {
+    ExtensionStorage storage;
+    ExtensionRuntime* runtime = nullptr;
+    Trash* trash = nullptr;
+    // The profile record as it stands; none once the profile is gone.
+    std::function<std::optional<Profile>()> profile;
+    // Changes the profile record and schedules the session save.
+    std::function<void(const std::function<void(Profile&)>&)> updateProfile;
+    // Asks the user in a window of the profile and answers whether "install" was chosen; false
+    // when no window can ask.
+    std::function<bool(const InstallConfirmation&, std::function<void(bool)>)> confirm;
+    // Shows an extension failure in the profile's window, or clears the one that starts with
+    // the given text; may be empty.
+    std::function<void(const std::optional<std::string>& error, const std::string& clearingPrefix)> showError;
+};
 
 // A window as the extensions of one profile see it.
 class ExtensionWindow {
@@ -107,30 +132,74 @@ private:
     }
 };
 
-// The web extensions of one profile. Deliberately minimal until the extension subsystem lands:
-// it knows its profile and store, reports to its controller, keeps the loaded extensions'
-// contexts and can be disposed; it has no extensions to load yet.
+// The web extensions of one profile: it installs them, loads the enabled ones through the
+// engine's runtime, keeps their contexts and reports to its controller. Main thread.
 class ExtensionManager {
 public:
     ExtensionManager(const Uuid& profileID, std::shared_ptr<WebsiteDataStore> dataStore)
         : profileID(profileID), dataStore_(std::move(dataStore)) {}
+    ~ExtensionManager();
+
+    // Until attached, installs fail and restoring loads nothing.
+    void attach(ExtensionManagerServices services);
 
     const Uuid profileID;
     WebExtensionController& controller() { return controller_; }
     // The loaded extensions, by extension id.
     Published<std::map<Uuid, WebExtensionContext>> contexts;
 
-    // Loads the profile's installed extensions; `done` runs when they are loaded. Does
-    // nothing once disposed.
+    // True while an installation the user started runs.
+    Published<bool> installing{false};
+
+    // Loads the profile's enabled extensions one after another, rebuilding a runtime copy that
+    // lost its manifest; `done` runs when they are loaded. Does nothing once disposed.
     void restoreExtensions(std::function<void()> done);
+
+    // Installs an unpacked extension folder (for a package: the staging folder and its bytes),
+    // after the user's confirmation when `confirm` is set. `done` gets no error when the
+    // extension joined the profile, working or not, and when the user cancelled.
+    void installFolder(const std::filesystem::path& folder, std::optional<std::string> package,
+                       std::optional<std::string> storeID, bool confirm,
+                       std::function<void(std::exception_ptr)> done);
+    // Loads one record into the engine (a theme is never loaded); CancellationError when the
+    // manager was disposed or the load was overtaken.
+    void load(const InstalledExtension& record, std::function<void(std::exception_ptr)> done);
+
+    // Turns an extension on (loading it) or off (unloading it); the latest call for a record
+    // wins. Failures show in the profile's window.
+    void setEnabled(const InstalledExtension& record, bool enabled);
+    // Unloads the extension and moves its folder to the Trash; the record stays when either fails.
+    void remove(const InstalledExtension& record);
+
+    // The name the engine knows an extension by: its store identifier, else its record id.
+    static std::string extensionKey(const InstalledExtension& record);
     // Closes everything the manager opened; later calls do nothing.
     void dispose();
     bool isDisposed() const { return disposed_; }
 
+    // Per record, the revision of its current load; turning an extension on, off or removing it
+    // replaces it, so an older load's completion changes nothing.
+    std::map<Uuid, Uuid> loadRevisions;
+
 private:
+    void installRead(const std::filesystem::path& folder, std::optional<std::string> package,
+                     std::optional<std::string> storeID, bool confirm, InstalledExtension record,
+                     std::function<void(std::exception_ptr)> done);
+    void installCopies(const std::filesystem::path& folder, std::optional<std::string> package,
+                       InstalledExtension record, std::function<void(std::exception_ptr)> done);
+    void finishInstallation(InstalledExtension record, std::exception_ptr loadFailure,
+                            std::function<void(std::exception_ptr)> done);
+    void prepareRuntimeFolder(const InstalledExtension& record);
+    // Ends the record's context; the engine's refusal, if any.
+    std::exception_ptr unloadContext(const Uuid& recordID);
+    void markLoadFailed(const Uuid& recordID, const std::string& text);
+    void restoreNext(std::vector<InstalledExtension> records, std::size_t next, std::function<void()> done);
+
     std::shared_ptr<WebsiteDataStore> dataStore_;
     WebExtensionController controller_;
+    ExtensionManagerServices services_;
     bool disposed_ = false;
+    Lifetime<ExtensionManager> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -1,0 +1,48 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/JsonValue.h"
+
+namespace mirl {
+
+// What an extension folder's "manifest.json" (versions 2 and 3) asks for, with "__MSG_…__"
+// texts taken from its "_locales".
+struct ExtensionManifest {
+    // The whole document; an empty object when its top level is no object.
+    JsonValue manifest = JsonValue::object();
+    int manifestVersion = 0;
+    // The localized "name"; none when absent or not text.
+    std::optional<std::string> displayName;
+    std::optional<std::string> version;
+    // API permission names, without website patterns.
+    std::vector<std::string> requestedPermissions;
+    // Website match patterns: version 2's from "permissions", version 3's "host_permissions",
+    // and the content scripts' "matches".
+    std::vector<std::string> requestedPermissionMatchPatterns;
+    // What the reader could not use, one line each.
+    std::vector<std::string> errors;
+};
+
+// Reads the folder's manifest and its messages for the first of `locales` ("de_AT", "de")
+// that the extension has, else its "default_locale". Throws when the manifest can't be read
+// or isn't JSON.
+ExtensionManifest readExtensionManifest(const std::filesystem::path& folder,
+                                        const std::vector<std::string>& locales = {});
+
+// The same over texts already read: the manifest and a message file's text per locale name.
+ExtensionManifest parseExtensionManifest(std::string_view manifestText,
+                                         const std::vector<std::pair<std::string, std::string>>& messageFiles,
+                                         const std::vector<std::string>& locales = {});
+
+// Whether a permission entry names websites rather than an API.
+bool isHostPermission(std::string_view permission);
+
+// The user's languages as extension locale names, most preferred first ("de_AT", "de").
+std::vector<std::string> preferredExtensionLocales();
+
+}  // namespace mirl

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/JsonValue.h"
+#include "core/base/Uuid.h"
+#include "core/model/InstalledExtension.h"
+
+namespace mirl {
+
+// What the engine makes of an extension folder.
+struct ExtensionReading {
+    std::optional<std::string> displayName;
+    JsonValue manifest = JsonValue::object();
+    std::vector<std::string> requestedPermissions;
+    std::vector<std::string> requestedPermissionMatchPatterns;
+    // The engine's complaints about the extension, in its own words.
+    std::vector<std::string> errors;
+};
+
+// The web engine's extension runtime of one profile, as the extension manager uses it. Every
+// answer comes later on the main thread; an empty exception pointer means success.
+class ExtensionRuntime {
+public:
+    virtual ~ExtensionRuntime() = default;
+
+    virtual void read(const std::filesystem::path& folder,
+                      std::function<void(std::optional<ExtensionReading>, std::exception_ptr)> done) = 0;
+    // Loads the folder under `key` and grants what the record's user accepted.
+    virtual void load(const InstalledExtension& record, const std::filesystem::path& folder,
+                      const std::string& key, std::function<void(std::exception_ptr)> done) = 0;
+    // The engine's refusal, if it refuses.
+    virtual std::exception_ptr unload(const Uuid& recordID) = 0;
+};
+
+// Moves files to the user's Trash instead of deleting them.
+class Trash {
+public:
+    virtual ~Trash() = default;
+    // Throws with the file system's text when the item can't be moved.
+    virtual void trash(const std::filesystem::path& item) = 0;
+};
+
+// Stops an operation of a manager that was disposed, or a load that was overtaken.
+class CancellationError : public std::runtime_error {
+public:
+    CancellationError() : std::runtime_error("The operation was cancelled.") {}
+};
+
+}  // namespace mirl

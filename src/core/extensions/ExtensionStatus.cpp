@@ -1,0 +1,163 @@
+#include "core/extensions/ExtensionStatus.h"
+
+#include <algorithm>
+
+#include "core/base/Text.h"
+#include "core/model/Profile.h"
+
+namespace mirl {
+
+namespace {
+
+InstalledExtension* recordWithID(Profile& profile, const Uuid& id) {
+    for (auto& record : profile.extensions)
+        if (record.id == id) return &record;
+    return nullptr;
+}
+
+bool holds(const std::vector<std::string>& lines, std::string_view line) {
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+}  // namespace
+
+bool isRuntimeErrorLine(std::string_view line) {
+    return line.starts_with("WebKit error: ") || line.starts_with("Background error: ");
+}
+
+std::string loadedStatus(const InstalledExtension& record) {
+    if (record.isTheme.value_or(false)) return ExtensionStatus::colorTheme;
+    if (record.diagnostics && std::any_of(record.diagnostics->begin(), record.diagnostics->end(),
+                                          [](const std::string& line) { return isRuntimeErrorLine(line); }))
+        return ExtensionStatus::runtimeErrors;
+    if (record.storeID == shazamStoreID) return ExtensionStatus::songRecognitionUnavailable;
+    if (record.storeID == tampermonkeyStoreID) return ExtensionStatus::compatibilityAdapter;
+    return ExtensionStatus::compatibilityUnverified;
+}
+
+std::string webKitErrorLine(std::string_view description, std::string_view domain, long code) {
+    return "WebKit error: " + prefixCharacters(description, 512) + " [" + std::string(domain) + ":" +
+           std::to_string(code) + "]";
+}
+
+std::string backgroundErrorLine(std::string_view message) {
+    return "Background error: " + prefixCharacters(message, 512);
+}
+
+std::optional<std::vector<std::string>> mergedContextErrors(const std::vector<std::string>& diagnostics,
+                                                            const std::vector<std::string>& errors,
+                                                            ExtensionErrorDiagnostics& seen) {
+    std::vector<std::string> fresh;
+    for (const auto& line : errors) {
+        if (seen.observed.size() < ExtensionErrorDiagnostics::limit && seen.observed.insert(line).second)
+            fresh.push_back(line);
+    }
+    if (fresh.empty()) return std::nullopt;
+    std::vector<std::string> webKitLines, result;
+    for (const auto& line : diagnostics) {
+        if (!line.starts_with("WebKit error: "))
+            result.push_back(line);
+        else if (!holds(fresh, line))
+            webKitLines.push_back(line);
+    }
+    webKitLines.insert(webKitLines.end(), fresh.begin(), fresh.end());
+    auto kept = webKitLines.size() > 5 ? webKitLines.end() - 5 : webKitLines.begin();
+    result.insert(result.end(), kept, webKitLines.end());
+    if (result == diagnostics) return std::nullopt;
+    return result;
+}
+
+bool acceptsBackgroundError(const std::vector<std::string>& diagnostics, std::string_view message) {
+    if (trimmedWhitespaceAndNewlines(message).empty()) return false;
+    if (holds(diagnostics, backgroundErrorLine(message))) return false;
+    auto reports = std::count_if(diagnostics.begin(), diagnostics.end(), [](const std::string& line) {
+        return line.starts_with("Background error: ");
+    });
+    return reports < 5;
+}
+
+namespace ExtensionRecordEdit {
+
+void addInstalledRecord(Profile& profile, const InstalledExtension& record) {
+    profile.extensions.push_back(record);
+    if (record.enabled && record.colorTheme) profile.activeThemeID = record.id;
+}
+
+void markAsTheme(Profile& profile, const Uuid& id, const ExtensionColorTheme& theme) {
+    auto* record = recordWithID(profile, id);
+    if (!record) return;
+    record->colorTheme = theme;
+    record->isTheme = true;
+    if (!profile.activeThemeID) profile.activeThemeID = id;
+}
+
+void addNewLines(Profile& profile, const Uuid& id, const std::vector<std::string>& lines) {
+    auto* record = recordWithID(profile, id);
+    if (!record) return;
+    auto& diagnostics = record->diagnostics.emplace(record->diagnostics.value_or(std::vector<std::string>{}));
+    for (const auto& line : lines)
+        if (!holds(diagnostics, line)) diagnostics.push_back(line);
+}
+
+void addLineIfAbsent(Profile& profile, const Uuid& id, const std::string& line) {
+    addNewLines(profile, id, {line});
+}
+
+void addLine(Profile& profile, const Uuid& id, const std::string& line) {
+    if (auto* record = recordWithID(profile, id)) {
+        if (!record->diagnostics) record->diagnostics.emplace();
+        record->diagnostics->push_back(line);
+    }
+}
+
+void setRuntimeDiagnostics(Profile& profile, const Uuid& id, std::vector<std::string> diagnostics) {
+    auto* record = recordWithID(profile, id);
+    if (!record) return;
+    record->diagnostics = std::move(diagnostics);
+    if (record->enabled) record->status = ExtensionStatus::runtimeErrors;
+}
+
+void addBackgroundError(Profile& profile, const Uuid& id, const std::string& line) {
+    auto* record = recordWithID(profile, id);
+    if (!record) return;
+    addLine(profile, id, line);
+    record->status = ExtensionStatus::runtimeErrors;
+}
+
+void setColorTheme(Profile& profile, const Uuid& id, std::optional<ExtensionColorTheme> theme) {
+    auto* record = recordWithID(profile, id);
+    if (!record) return;
+    record->colorTheme = std::move(theme);
+    if (record->colorTheme)
+        profile.activeThemeID = id;
+    else if (profile.activeThemeID == id)
+        profile.activeThemeID.reset();
+}
+
+void setEnabled(Profile& profile, const Uuid& id, bool enabled, const std::string& status) {
+    auto* record = recordWithID(profile, id);
+    if (!record) return;
+    record->enabled = enabled;
+    record->status = status;
+    if (enabled && record->colorTheme)
+        profile.activeThemeID = id;
+    else if (!enabled && profile.activeThemeID == id)
+        profile.activeThemeID.reset();
+}
+
+void remove(Profile& profile, const Uuid& id) {
+    std::erase_if(profile.extensions, [&](const InstalledExtension& record) { return record.id == id; });
+    if (profile.activeThemeID == id) profile.activeThemeID.reset();
+}
+
+}  // namespace ExtensionRecordEdit
+
+void removeHarmlessShazamNotes(std::vector<std::string>& diagnostics) {
+    std::erase_if(diagnostics, [](const std::string& line) {
+        auto has = [&](const char* part) { return line.find(part) != std::string::npos; };
+        return (has("Unable to find") && has("devtools.html")) ||
+               (has("createMediaStreamSource") && has("must be an instance of MediaStream"));
+    });
+}
+
+}  // namespace mirl

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/base/Uuid.h"
+#include "core/model/InstalledExtension.h"
+
+namespace mirl {
+
+struct Profile;
+
+namespace ExtensionStatus {
+inline constexpr const char* compatibilityPending = "installed · compatibility pending";
+inline constexpr const char* incompatibleDisabled = "installed · incompatible · disabled";
+inline constexpr const char* colorTheme = "installed · color theme";
+inline constexpr const char* runtimeErrors = "installed · runtime errors · see diagnostics";
+inline constexpr const char* songRecognitionUnavailable = "installed · song recognition unavailable";
+inline constexpr const char* compatibilityAdapter = "installed · compatibility adapter";
+inline constexpr const char* compatibilityUnverified = "installed · compatibility unverified";
+inline constexpr const char* disabled = "installed · disabled";
+inline constexpr const char* loadFailedDisabled = "installed · load failed · disabled";
+inline constexpr const char* loadFailedRetryOnRestart = "installed · load failed · retry on restart";
+}  // namespace ExtensionStatus
+
+inline constexpr const char* shazamStoreID = "mmioliijnhnoblpgimnlajmefafdfilb";
+inline constexpr const char* tampermonkeyStoreID = "dhdgffkkebhmkfjojejmpbldmpobfkfo";
+inline constexpr const char* themeDiagnostic =
+    "Solid interface colors are supported. Theme images and image tints are not applied; websites keep their "
+    "own "
+    "colors.";
+
+// A "WebKit error: " or "Background error: " line.
+bool isRuntimeErrorLine(std::string_view line);
+// The status of an enabled, loaded extension.
+std::string loadedStatus(const InstalledExtension& record);
+
+std::string webKitErrorLine(std::string_view description, std::string_view domain, long code);
+std::string backgroundErrorLine(std::string_view message);
+
+// The WebKit error lines already reported for one loaded extension (at most 128).
+struct ExtensionErrorDiagnostics {
+    std::set<std::string> observed;
+    static constexpr std::size_t limit = 128;
+};
+
+// The diagnostics after a context reported `errors` (as WebKit error lines): none when nothing
+// new was reported or nothing changes. The newest five WebKit lines follow every other line.
+std::optional<std::vector<std::string>> mergedContextErrors(const std::vector<std::string>& diagnostics,
+                                                            const std::vector<std::string>& errors,
+                                                            ExtensionErrorDiagnostics& seen);
+
+// Whether a background error report becomes a line.
+bool acceptsBackgroundError(const std::vector<std::string>& diagnostics, std::string_view message);
+
+// The record edits, applied to the profile; an id that is not found changes nothing.
+namespace ExtensionRecordEdit {
+void addInstalledRecord(Profile& profile, const InstalledExtension& record);
+void markAsTheme(Profile& profile, const Uuid& id, const ExtensionColorTheme& theme);
+void addNewLines(Profile& profile, const Uuid& id, const std::vector<std::string>& lines);
+void addLineIfAbsent(Profile& profile, const Uuid& id, const std::string& line);
+void addLine(Profile& profile, const Uuid& id, const std::string& line);
+void setRuntimeDiagnostics(Profile& profile, const Uuid& id, std::vector<std::string> diagnostics);
+void addBackgroundError(Profile& profile, const Uuid& id, const std::string& line);
+void setColorTheme(Profile& profile, const Uuid& id, std::optional<ExtensionColorTheme> theme);
+// Turning an extension on or off, and its status afterwards.
+void setEnabled(Profile& profile, const Uuid& id, bool enabled, const std::string& status);
+void remove(Profile& profile, const Uuid& id);
+}  // namespace ExtensionRecordEdit
+
+// Drops the two kinds of notes the Shazam extension always gets and that mean nothing here.
+void removeHarmlessShazamNotes(std::vector<std::string>& diagnostics);
+
+}  // namespace mirl

@@ -1,0 +1,382 @@
+#include <gtest/gtest.h>
+
+#include "ExtensionTestFiles.h"
+#include "core/base/Text.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionManifest.h"
+#include "core/extensions/ExtensionRuntime.h"
+#include "core/extensions/ExtensionStatus.h"
+#include "core/extensions/InstallConfirmation.h"
+#include "core/extensions/PackageError.h"
+#include "core/model/Profile.h"
+#include "support/TempDir.h"
+
+namespace mirl {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+// The engine's runtime as the tests drive it: reads answer from the folder's manifest at once,
+// loads wait until the test answers them.
+class FakeExtensionRuntime final : public ExtensionRuntime {
+public:
+    struct PendingLoad {
+        InstalledExtension record;
+        fs::path folder;
+        std::string key;
+        std::function<void(std::exception_ptr)> done;
+    };
+
+    void read(const fs::path& folder,
+              std::function<void(std::optional<ExtensionReading>, std::exception_ptr)> done) override {
+        auto manifest = readExtensionManifest(folder);
+        ExtensionReading reading;
+        reading.displayName = manifest.displayName;
+        reading.manifest = manifest.manifest;
+        reading.requestedPermissionMatchPatterns = manifest.requestedPermissionMatchPatterns;
+        done(reading, nullptr);
+    }
+    void load(const InstalledExtension& record, const fs::path& folder, const std::string& key,
+              std::function<void(std::exception_ptr)> done) override {
+        loads.push_back({record, folder, key, std::move(done)});
+    }
+    std::exception_ptr unload(const Uuid& recordID) override {
+        unloaded.push_back(recordID);
+        return refuseUnload
+                   ? std::make_exception_ptr(std::runtime_error("The extension could not be unloaded."))
+                   : nullptr;
+    }
+
+    // Answers the oldest waiting load.
+    void answer(std::exception_ptr failure = nullptr) {
+        ASSERT_FALSE(loads.empty());
+        auto load = std::move(loads.front());
+        loads.erase(loads.begin());
+        load.done(failure);
+    }
+
+    std::vector<PendingLoad> loads;
+    std::vector<Uuid> unloaded;
+    bool refuseUnload = false;
+};
+
+// Moves items into a folder of its own, as the desktop's Trash would.
+class FolderTrash final : public Trash {
+public:
+    explicit FolderTrash(fs::path folder) : folder_(std::move(folder)) {}
+    void trash(const fs::path& item) override {
+        if (!fs::exists(item))
+            throw std::runtime_error("The file “" + item.filename().string() + "” doesn’t exist.");
+        fs::create_directories(folder_);
+        fs::rename(item, folder_ / item.filename());
+    }
+
+private:
+    fs::path folder_;
+};
+
+struct ManagerFixture : ::testing::Test {
+    ManagerFixture() {
+        profile.name = "Work";
+        ExtensionManagerServices services;
+        services.storage = {data.path()};
+        services.runtime = &runtime;
+        services.trash = &trash;
+        services.showError = [this](const std::optional<std::string>& error, const std::string&) {
+            if (error) shownErrors.push_back(*error);
+        };
+        services.profile = [this]() -> std::optional<Profile> {
+            if (profileGone) return std::nullopt;
+            return profile;
+        };
+        services.updateProfile = [this](const std::function<void(Profile&)>& change) {
+            change(profile);
+            ++saves;
+        };
+        services.confirm = [this](const InstallConfirmation& question, std::function<void(bool)> answer) {
+            if (!windowOpen) return false;
+            questions.push_back(question);
+            answers.push_back(std::move(answer));
+            return true;
+        };
+        manager.attach(std::move(services));
+    }
+
+    fs::path extensionFolder(const std::string& manifest) {
+        auto folder = source / ("extension-" + std::to_string(++folders));
+        writeTestFile(folder / "manifest.json", manifest);
+        writeTestFile(folder / "background.js", "chrome.runtime.id;");
+        return folder;
+    }
+
+    // Installs and answers the confirmation with `accept`; the install's outcome.
+    std::optional<std::string> install(const fs::path& folder, bool accept = true,
+                                       std::optional<std::string> storeID = std::nullopt) {
+        std::optional<std::string> outcome;
+        manager.installFolder(folder, std::nullopt, storeID, true, [&](std::exception_ptr failure) {
+            outcome = failure ? failureText([&] { std::rethrow_exception(failure); }) : "installed";
+        });
+        if (!answers.empty()) {
+            auto answer = std::move(answers.back());
+            answers.clear();
+            answer(accept);
+        }
+        if (!runtime.loads.empty()) runtime.answer();
+        return outcome;
+    }
+
+    fs::path profileFolder() const { return data / "Extensions" / profile.id.toString(); }
+
+    TempDir data, source;
+    Profile profile;
+    FakeExtensionRuntime runtime;
+    FolderTrash trash{data / "Trash"};
+    std::vector<std::string> shownErrors;
+    ExtensionManager manager{profile.id, nullptr};
+    std::vector<InstallConfirmation> questions;
+    std::vector<std::function<void(bool)>> answers;
+    bool windowOpen = true;
+    bool profileGone = false;
+    int saves = 0;
+    int folders = 0;
+};
+
+const char* const reader =
+    R"({"manifest_version": 3, "name": "Reader", "version": "1.0", "permissions": ["tabs"],
+    "host_permissions": ["https://*.example.com/*"], "background": {"service_worker": "background.js"}})";
+
+TEST_F(ManagerFixture, InstallsAFolderAfterTheConfirmation) {
+    EXPECT_EQ(install(extensionFolder(reader)), "installed");
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].message, "install Reader in Work?");
+    EXPECT_TRUE(
+        questions[0].detail.starts_with("requested permissions: read open tab titles and "
+                                        "addresses\n\nwebsite access:\nread and change data on "
+                                        "*.example.com\n\n"));
+    ASSERT_EQ(profile.extensions.size(), 1u);
+    const auto& record = profile.extensions[0];
+    EXPECT_TRUE(record.enabled);
+    EXPECT_EQ(record.status, "installed · compatibility unverified");
+    EXPECT_EQ(record.permissions, std::vector<std::string>{"tabs"});
+    EXPECT_EQ(record.hosts, std::vector<std::string>{"https://*.example.com/*"});
+    auto runtimeFolder = profileFolder() / record.id.toString() / "runtime";
+    auto manifest = parseJson(fileContents(runtimeFolder / "manifest.json"));
+    EXPECT_EQ(manifest["background"]["service_worker"].asString(), "_mirl_background.js");
+    EXPECT_EQ(manifest["permissions"][1].asString(), "nativeMessaging");
+    EXPECT_TRUE(fs::exists(profileFolder() / record.id.toString() / "original/manifest.json"));
+    EXPECT_EQ(manager.contexts->at(record.id).baseURL,
+              "webkit-extension://" + asciiLowercased(record.id.toString()) + "/");
+}
+
+TEST_F(ManagerFixture, CancelWritesNothing) {
+    EXPECT_EQ(install(extensionFolder(reader), false), "installed");
+    EXPECT_TRUE(profile.extensions.empty());
+    EXPECT_FALSE(fs::exists(profileFolder()));
+    EXPECT_TRUE(runtime.loads.empty());
+
+    windowOpen = false;
+    EXPECT_EQ(install(extensionFolder(reader)), "No browser window is available for installation.");
+    profile.privateMode = true;
+    EXPECT_EQ(install(extensionFolder(reader)), "Extensions cannot be installed in a private profile.");
+    EXPECT_FALSE(fs::exists(profileFolder()));
+}
+
+TEST_F(ManagerFixture, RefusesASecondCopyOfAStoreExtensionAfterTheConfirmation) {
+    std::string id(32, 'c');
+    EXPECT_EQ(install(extensionFolder(reader), true, id), "installed");
+    EXPECT_EQ(install(extensionFolder(reader), true, id),
+              "This extension is already installed in this profile.");
+    EXPECT_EQ(questions.size(), 2u);
+    EXPECT_EQ(profile.extensions.size(), 1u);
+    EXPECT_EQ(manager.contexts->begin()->second.baseURL, "webkit-extension://" + id + "/");
+    EXPECT_EQ(install(extensionFolder(reader)), "installed")
+        << "a folder without an identifier is never a duplicate";
+}
+
+TEST_F(ManagerFixture, AThemeInstallsAndBecomesActive) {
+    auto theme = extensionFolder(R"({"manifest_version": 3, "name": "Ocean", "version": "2",
+        "theme": {"colors": {"frame": [10, 40, 90]}, "images": {"theme_frame": "f.png"}}})");
+    EXPECT_EQ(install(theme), "installed");
+    ASSERT_EQ(profile.extensions.size(), 1u);
+    const auto& record = profile.extensions[0];
+    EXPECT_TRUE(questions[0].detail.starts_with("applies this theme's solid colors"));
+    EXPECT_EQ(record.status, "installed · color theme");
+    EXPECT_EQ(record.diagnostics, std::vector<std::string>{themeDiagnostic});
+    EXPECT_TRUE(record.hosts.empty());
+    EXPECT_EQ(profile.activeThemeID, record.id);
+    EXPECT_TRUE(manager.contexts->empty());
+    EXPECT_TRUE(runtime.loads.empty());
+
+    EXPECT_EQ(install(extensionFolder(
+                  R"({"name": "Bad", "version": "1", "theme": {"colors": {"ntp_text": "#fff"}}})")),
+              "This theme has no supported interface colors. mirl supports solid theme colors; theme images "
+              "and image "
+              "tints are not supported.");
+}
+
+TEST_F(ManagerFixture, ListsAnExtensionTheRewritingRefusesAsDisabled) {
+    auto folder = extensionFolder(R"({"manifest_version": 3, "name": "Odd", "version": "1",
+        "background": {"service_worker": "../outside.js"}})");
+    EXPECT_EQ(install(folder), "installed");
+    ASSERT_EQ(profile.extensions.size(), 1u);
+    EXPECT_FALSE(profile.extensions[0].enabled);
+    EXPECT_EQ(profile.extensions[0].status, "installed · incompatible · disabled");
+    EXPECT_EQ(profile.extensions[0].diagnostics->back(), "Unsafe service worker path.");
+    EXPECT_TRUE(runtime.loads.empty());
+}
+
+TEST_F(ManagerFixture, AFailedFirstLoadKeepsTheRecordDisabled) {
+    manager.installFolder(extensionFolder(reader), std::nullopt, std::nullopt, false,
+                          [](std::exception_ptr) {});
+    runtime.answer(std::make_exception_ptr(std::runtime_error("The manifest is not valid.")));
+    ASSERT_EQ(profile.extensions.size(), 1u);
+    EXPECT_FALSE(profile.extensions[0].enabled);
+    EXPECT_EQ(profile.extensions[0].status, "installed · incompatible · disabled");
+    EXPECT_EQ(profile.extensions[0].diagnostics->back(), "The manifest is not valid.");
+}
+
+TEST_F(ManagerFixture, AFolderThatGainsALinkWhileTheUserDecidesIsNotCopied) {
+    auto folder = extensionFolder(reader);
+    std::optional<std::string> outcome;
+    manager.installFolder(folder, std::nullopt, std::nullopt, true, [&](std::exception_ptr failure) {
+        outcome = failureText([&] { std::rethrow_exception(failure); });
+    });
+    fs::create_symlink("/etc/shadow", folder / "shadow");
+    answers.back()(true);
+    EXPECT_EQ(outcome, "The file “shadow” couldn’t be opened because you don’t have permission to view it.");
+    EXPECT_TRUE(profile.extensions.empty());
+    EXPECT_TRUE(!fs::exists(profileFolder()) || fs::is_empty(profileFolder()));
+}
+
+TEST_F(ManagerFixture, ADisposedManagerStopsAnInstallWaitingForTheUser) {
+    std::optional<std::string> outcome;
+    manager.installFolder(
+        extensionFolder(reader), std::nullopt, std::nullopt, true,
+        [&](std::exception_ptr failure) { outcome = failureText([&] { std::rethrow_exception(failure); }); });
+    manager.dispose();
+    answers.back()(true);
+    EXPECT_EQ(outcome, "The operation was cancelled.");
+    EXPECT_TRUE(profile.extensions.empty());
+    EXPECT_FALSE(fs::exists(profileFolder()));
+}
+
+TEST_F(ManagerFixture, RestoresRecordsFromTheirOriginalFolders) {
+    // Records as a session file holds them, with only "original" on disk.
+    auto place = [&](const std::string& name, const std::string& manifest) {
+        InstalledExtension record;
+        record.name = name;
+        record.status = "installed · compatibility unverified";
+        writeTestFile(profileFolder() / record.id.toString() / "original/manifest.json", manifest);
+        writeTestFile(profileFolder() / record.id.toString() / "original/page.html", "<!doctype html><p>x");
+        profile.extensions.push_back(record);
+        return record.id;
+    };
+    auto plain = place("Plain", R"({"manifest_version": 3, "name": "Plain", "version": "1"})");
+    auto theme = place("Sky", R"({"name": "Sky", "version": "1", "theme": {"colors": {"toolbar": "#8cf"}}})");
+    auto linked = place("Linked", R"({"manifest_version": 3, "name": "Linked", "version": "1"})");
+    fs::create_symlink("/etc/hosts", profileFolder() / linked.toString() / "original/hosts");
+    InstalledExtension off;
+    off.enabled = false;
+    off.status = "installed · disabled";
+    profile.extensions.push_back(off);
+
+    bool restored = false;
+    manager.restoreExtensions([&] { restored = true; });
+    ASSERT_EQ(runtime.loads.size(), 1u);
+    EXPECT_EQ(runtime.loads[0].record.id, plain);
+    EXPECT_EQ(runtime.loads[0].folder, profileFolder() / plain.toString() / "runtime");
+    runtime.answer();
+    EXPECT_TRUE(restored);
+
+    auto runtimeFolder = profileFolder() / plain.toString() / "runtime";
+    EXPECT_EQ(fileContents(runtimeFolder / "page.html"),
+              "<!doctype html><script src=\"_mirl_bridge.js\"></script><p>x");
+    EXPECT_TRUE(fileContents(runtimeFolder / "manifest.json").find("\"nativeMessaging\"") !=
+                std::string::npos);
+    EXPECT_EQ(profile.extensions[0].status, "installed · compatibility unverified");
+    EXPECT_TRUE(manager.contexts->count(plain));
+
+    EXPECT_EQ(profile.activeThemeID, theme);
+    EXPECT_TRUE(profile.extensions[1].isTheme.value_or(false));
+    EXPECT_EQ(profile.extensions[2].status, "installed · load failed · retry on restart");
+    EXPECT_EQ(profile.extensions[2].diagnostics->back(),
+              "The file “hosts” couldn’t be opened because you don’t have permission to view it.");
+    EXPECT_FALSE(fs::exists(profileFolder() / linked.toString() / "runtime"));
+    EXPECT_EQ(profile.extensions[3].status, "installed · disabled");
+}
+
+TEST_F(ManagerFixture, AnOvertakenLoadChangesNothing) {
+    InstalledExtension record;
+    record.name = "Late";
+    writeTestFile(profileFolder() / record.id.toString() / "runtime/manifest.json",
+                  R"({"manifest_version": 3, "name": "Late", "version": "1"})");
+    std::optional<std::string> outcome;
+    manager.load(record, [&](std::exception_ptr failure) {
+        outcome = failure ? failureText([&] { std::rethrow_exception(failure); }) : "loaded";
+    });
+    manager.loadRevisions[record.id] = Uuid::make();  // turned off meanwhile
+    runtime.answer();
+    EXPECT_EQ(outcome, "The operation was cancelled.");
+    EXPECT_TRUE(manager.contexts->empty());
+    EXPECT_EQ(runtime.unloaded, std::vector<Uuid>{record.id});
+}
+
+TEST_F(ManagerFixture, TheLatestOfOverlappingSwitchesWins) {
+    ASSERT_EQ(install(extensionFolder(reader)), "installed");
+    auto record = profile.extensions[0];
+    manager.setEnabled(record, false);
+    EXPECT_EQ(profile.extensions[0].status, "installed · disabled");
+    EXPECT_TRUE(manager.contexts->empty());
+
+    // On, then off before the load answers: the load's completion changes nothing.
+    manager.setEnabled(record, true);
+    ASSERT_EQ(runtime.loads.size(), 1u);
+    manager.setEnabled(record, false);
+    runtime.answer();
+    EXPECT_FALSE(profile.extensions[0].enabled);
+    EXPECT_EQ(profile.extensions[0].status, "installed · disabled");
+    EXPECT_TRUE(manager.contexts->empty());
+
+    manager.setEnabled(record, true);
+    runtime.answer(std::make_exception_ptr(std::runtime_error("WebKit refused it.")));
+    EXPECT_EQ(profile.extensions[0].status, "installed · load failed · disabled");
+    EXPECT_EQ(profile.extensions[0].diagnostics->back(), "WebKit refused it.");
+    EXPECT_EQ(shownErrors, std::vector<std::string>{"WebKit refused it."});
+
+    manager.setEnabled(record, true);
+    runtime.answer();
+    EXPECT_TRUE(profile.extensions[0].enabled);
+    EXPECT_EQ(profile.extensions[0].status, "installed · compatibility unverified");
+    runtime.refuseUnload = true;
+    manager.setEnabled(record, false);
+    EXPECT_EQ(profile.extensions[0].status, "installed · load failed · disabled");
+    EXPECT_EQ(manager.contexts->size(), 1u);
+}
+
+TEST_F(ManagerFixture, RemovingMovesTheFolderToTheTrash) {
+    ASSERT_EQ(install(extensionFolder(reader)), "installed");
+    auto record = profile.extensions[0];
+    // A removal while a load is pending: the load's completion changes nothing.
+    manager.setEnabled(record, false);
+    manager.setEnabled(record, true);
+    ASSERT_EQ(runtime.loads.size(), 1u);
+    manager.remove(record);
+    EXPECT_TRUE(profile.extensions.empty());
+    EXPECT_TRUE(fs::exists(data / "Trash" / record.id.toString() / "original/manifest.json"));
+    EXPECT_FALSE(fs::exists(profileFolder() / record.id.toString()));
+    runtime.answer();
+    EXPECT_TRUE(profile.extensions.empty());
+
+    ASSERT_EQ(install(extensionFolder(reader)), "installed");
+    auto second = profile.extensions[0];
+    fs::remove_all(profileFolder() / second.id.toString());
+    runtime.refuseUnload = false;
+    manager.setEnabled(second, false);
+    manager.remove(second);
+    EXPECT_EQ(profile.extensions.size(), 1u) << "a missing folder keeps the record";
+    EXPECT_EQ(shownErrors.back(), "The file “" + second.id.toString() + "” doesn’t exist.");
+}
+
+}  // namespace
+}  // namespace mirl

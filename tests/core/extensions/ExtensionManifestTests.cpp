@@ -1,0 +1,90 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+
+#include "core/extensions/ExtensionManifest.h"
+#include "support/TempDir.h"
+
+namespace mirl {
+namespace {
+
+using test::TempDir;
+namespace fs = std::filesystem;
+
+TEST(ExtensionManifest, ReadsVersionThreePermissionsAndPatterns) {
+    auto manifest = parseExtensionManifest(R"({
+        "manifest_version": 3, "name": "Reader", "version": "1.2",
+        "permissions": ["tabs", "storage", "tabs", "<all_urls>", "https://a.example/*"],
+        "host_permissions": ["*://b.example/*"],
+        "content_scripts": [{"matches": ["https://c.example/*", "*://b.example/*"], "js": ["c.js"]}, {"js": ["d.js"]}]
+    })",
+                                           {});
+    EXPECT_EQ(manifest.manifestVersion, 3);
+    EXPECT_EQ(manifest.displayName, "Reader");
+    EXPECT_EQ(manifest.version, "1.2");
+    EXPECT_EQ(manifest.requestedPermissions, (std::vector<std::string>{"storage", "tabs"}));
+    EXPECT_EQ(manifest.requestedPermissionMatchPatterns,
+              (std::vector<std::string>{"*://b.example/*", "<all_urls>", "https://a.example/*",
+                                        "https://c.example/*"}));
+    EXPECT_TRUE(manifest.errors.empty());
+}
+
+TEST(ExtensionManifest, TakesNamesFromTheFirstLocaleItHas) {
+    const std::vector<std::pair<std::string, std::string>> messages = {
+        {"en", R"({"appName": {"message": "Dark Reader"}, "Short": {"message": "DR"}})"},
+        {"de", R"({"APPNAME": {"message": "Dunkler Leser"}})"},
+        {"fr", "not json"},
+    };
+    const char* manifest = R"json({"manifest_version": 2, "name": "__MSG_appName__ (__MSG_short__)",
+                                   "version": "4", "default_locale": "en"})json";
+    struct Case {
+        std::vector<std::string> locales;
+        std::string name;
+    };
+    const Case cases[] = {
+        {{}, "Dark Reader (DR)"},
+        {{"de_AT", "de"}, "Dunkler Leser ()"},
+        {{"it", "es"}, "Dark Reader (DR)"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(parseExtensionManifest(manifest, messages, c.locales).displayName, c.name) << c.name;
+    }
+    auto unreadable = parseExtensionManifest(manifest, messages, {"fr"});
+    EXPECT_EQ(unreadable.displayName, "Dark Reader (DR)");
+    ASSERT_EQ(unreadable.errors.size(), 1u);
+    EXPECT_EQ(parseExtensionManifest(R"({"name": "__MSG_x__", "manifest_version": 3})", {}).displayName, "");
+}
+
+TEST(ExtensionManifest, KeepsOddDocumentsReadable) {
+    EXPECT_EQ(parseExtensionManifest("[1, 2]", {}).manifest, JsonValue::object());
+    EXPECT_FALSE(
+        parseExtensionManifest(R"({"name": 5, "version": 1, "manifest_version": 3})", {}).displayName);
+    EXPECT_FALSE(parseExtensionManifest(R"({"name": 5, "version": 1, "manifest_version": 3})", {}).version);
+    EXPECT_EQ(
+        parseExtensionManifest(R"({"permissions": "tabs", "manifest_version": 3})", {}).requestedPermissions,
+        std::vector<std::string>{});
+    EXPECT_EQ(parseExtensionManifest(R"({"manifest_version": 1})", {}).errors,
+              std::vector<std::string>{"Only manifest versions 2 and 3 are supported."});
+    try {
+        parseExtensionManifest("{", {});
+        ADD_FAILURE() << "read broken JSON";
+    } catch (const std::runtime_error& error) {
+        EXPECT_STREQ(error.what(), "The data couldn’t be read because it isn’t in the correct format.");
+    }
+}
+
+TEST(ExtensionManifest, ReadsAFolderWithItsLocales) {
+    TempDir folder;
+    std::ofstream(folder / "manifest.json")
+        << R"({"manifest_version": 3, "name": "__MSG_n__", "version": "1", "default_locale": "en"})";
+    fs::create_directories(folder / "_locales/en");
+    fs::create_directories(folder / "_locales/pt_BR");
+    std::ofstream(folder / "_locales/en/messages.json") << R"({"n": {"message": "English"}})";
+    std::ofstream(folder / "_locales/pt_BR/messages.json") << R"({"n": {"message": "Português"}})";
+    EXPECT_EQ(readExtensionManifest(folder.path(), {"pt_BR"}).displayName, "Português");
+    EXPECT_EQ(readExtensionManifest(folder.path(), {"ja"}).displayName, "English");
+    EXPECT_THROW(readExtensionManifest(folder / "missing"), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace mirl

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "core/extensions/ExtensionStatus.h"
+#include "core/extensions/InstallConfirmation.h"
+#include "core/model/Profile.h"
+
+namespace mirl {
+namespace {
+
+using Lines = std::vector<std::string>;
+
+TEST(ExtensionStatus, LoadedStatusFirstMatchWins) {
+    struct Case {
+        const char* name;
+        bool theme;
+        Lines diagnostics;
+        std::optional<std::string> storeID;
+        const char* status;
+    };
+    const Case cases[] = {
+        {"theme", true, {"WebKit error: x [d:1]"}, {}, "installed · color theme"},
+        {"WebKit error",
+         false,
+         {"note", "WebKit error: x [d:1]"},
+         shazamStoreID,
+         "installed · runtime errors · see diagnostics"},
+        {"background error",
+         false,
+         {"Background error: boom"},
+         {},
+         "installed · runtime errors · see diagnostics"},
+        {"earlier runtime",
+         false,
+         {"Previous runtime · WebKit error: x [d:1]"},
+         {},
+         "installed · compatibility unverified"},
+        {"Shazam", false, {}, shazamStoreID, "installed · song recognition unavailable"},
+        {"Tampermonkey", false, {}, tampermonkeyStoreID, "installed · compatibility adapter"},
+        {"other", false, {}, std::string(32, 'a'), "installed · compatibility unverified"},
+    };
+    for (const auto& c : cases) {
+        InstalledExtension record;
+        record.isTheme = c.theme;
+        record.diagnostics = c.diagnostics;
+        record.storeID = c.storeID;
+        EXPECT_EQ(loadedStatus(record), c.status) << c.name;
+    }
+}
+
+TEST(ExtensionStatus, KeepsTheNewestFiveWebKitErrorsAfterOtherLines) {
+    ExtensionErrorDiagnostics seen;
+    Lines diagnostics = {"WebKit error: a", "note"};
+    auto merged = mergedContextErrors(diagnostics, {"WebKit error: b", "WebKit error: a"}, seen);
+    ASSERT_TRUE(merged);
+    EXPECT_EQ(*merged, (Lines{"note", "WebKit error: b", "WebKit error: a"}));
+    EXPECT_FALSE(mergedContextErrors(*merged, {"WebKit error: b"}, seen)) << "already reported";
+    merged = mergedContextErrors(
+        *merged, {"WebKit error: c", "WebKit error: d", "WebKit error: e", "WebKit error: f"}, seen);
+    EXPECT_EQ(*merged, (Lines{"note", "WebKit error: a", "WebKit error: c", "WebKit error: d",
+                              "WebKit error: e", "WebKit error: f"}));
+
+    ExtensionErrorDiagnostics full;
+    Lines many;
+    for (int i = 0; i < 128; ++i) many.push_back("WebKit error: " + std::to_string(i));
+    mergedContextErrors({}, many, full);
+    EXPECT_FALSE(mergedContextErrors({}, {"WebKit error: the 129th"}, full));
+
+    EXPECT_EQ(webKitErrorLine(std::string(600, 'x'), "WKWebExtensionErrorDomain", 3),
+              "WebKit error: " + std::string(512, 'x') + " [WKWebExtensionErrorDomain:3]");
+}
+
+TEST(ExtensionStatus, TakesAtMostFiveBackgroundErrors) {
+    EXPECT_FALSE(acceptsBackgroundError({}, " \n"));
+    EXPECT_TRUE(acceptsBackgroundError({}, "boom"));
+    EXPECT_FALSE(acceptsBackgroundError({"Background error: boom"}, "boom"));
+    Lines five(5, "Background error: old");
+    EXPECT_FALSE(acceptsBackgroundError(five, "new"));
+    EXPECT_EQ(backgroundErrorLine(" x "), "Background error:  x ");
+}
+
+TEST(ExtensionStatus, RecordEditsKeepTheActiveTheme) {
+    Profile profile;
+    ExtensionColorTheme red{{{"frame", ProfileColor{0, 0.5, 1.0, 0.0, 0.0}}}};
+    InstalledExtension first, second;
+    first.colorTheme = red;
+    ExtensionRecordEdit::addInstalledRecord(profile, first);
+    EXPECT_EQ(profile.activeThemeID, first.id);
+    second.colorTheme = red;
+    ExtensionRecordEdit::addInstalledRecord(profile, second);
+    EXPECT_EQ(profile.activeThemeID, second.id) << "a newly installed theme replaces the active one";
+    ExtensionRecordEdit::markAsTheme(profile, first.id, red);
+    EXPECT_EQ(profile.activeThemeID, second.id) << "a refreshed record never replaces it";
+
+    ExtensionRecordEdit::setEnabled(profile, second.id, false, "installed · disabled");
+    EXPECT_FALSE(profile.activeThemeID);
+    ExtensionRecordEdit::setEnabled(profile, first.id, true, "installed · color theme");
+    EXPECT_EQ(profile.activeThemeID, first.id);
+    ExtensionRecordEdit::setEnabled(profile, second.id, true, "installed · color theme");
+    EXPECT_EQ(profile.activeThemeID, second.id);
+
+    ExtensionRecordEdit::setColorTheme(profile, first.id, std::nullopt);
+    EXPECT_EQ(profile.activeThemeID, second.id) << "another extension's theme stays";
+    ExtensionRecordEdit::remove(profile, second.id);
+    EXPECT_FALSE(profile.activeThemeID);
+    EXPECT_EQ(profile.extensions.size(), 1u);
+
+    ExtensionRecordEdit::addNewLines(profile, first.id, {"a", "b", "a"});
+    ExtensionRecordEdit::addLineIfAbsent(profile, first.id, "b");
+    ExtensionRecordEdit::addLine(profile, first.id, "b");
+    EXPECT_EQ(profile.extensions[0].diagnostics, (Lines{"a", "b", "b"}));
+    profile.extensions[0].enabled = false;
+    profile.extensions[0].status = "installed · disabled";
+    ExtensionRecordEdit::setRuntimeDiagnostics(profile, first.id, {"WebKit error: x"});
+    EXPECT_EQ(profile.extensions[0].status, "installed · disabled") << "a disabled record keeps its status";
+    ExtensionRecordEdit::addBackgroundError(profile, first.id, "Background error: y");
+    EXPECT_EQ(profile.extensions[0].status, "installed · runtime errors · see diagnostics");
+    ExtensionRecordEdit::addLine(profile, Uuid::make(), "nobody");
+}
+
+TEST(ExtensionStatus, DropsOnlyTheHarmlessShazamNotes) {
+    Lines notes = {"Unable to find devtools.html", "Unable to find popup.html",
+                   "createMediaStreamSource: argument must be an instance of MediaStream",
+                   "createMediaStreamSource"};
+    removeHarmlessShazamNotes(notes);
+    EXPECT_EQ(notes, (Lines{"Unable to find popup.html", "createMediaStreamSource"}));
+}
+
+TEST(InstallConfirmation, ListsPermissionsAndWebsites) {
+    auto confirmation =
+        installConfirmation("Reader", "Work", {"storage", "tabs"},
+                            {"<all_urls>", "https://*.example.com/*", "*://a.test/x/*"}, false);
+    EXPECT_EQ(confirmation.message, "install Reader in Work?");
+    EXPECT_EQ(
+        confirmation.detail,
+        "requested permissions: save extension settings and data\nread open tab titles and addresses\n\n"
+        "website access:\nread and change data on all websites\nread and change data on *.example.com\n"
+        "read and change data on a.test/x\n\n"
+        "Compatibility is checked after installation. Extensions cannot launch other apps.");
+    EXPECT_EQ(confirmation.buttons, (Lines{"install", "cancel"}));
+    EXPECT_EQ(installConfirmation("Bare", "Home", {}, {}, false).detail,
+              "requested permissions: none\n\nwebsite access:\nnone\n\n"
+              "Compatibility is checked after installation. Extensions cannot launch other apps.");
+    EXPECT_EQ(
+        installConfirmation("Ocean", "Home", {}, {}, true).detail,
+        "applies this theme's solid colors to mirl in this profile. theme images and image tints are not "
+        "supported. website colors are controlled by each website or its extensions.");
+    EXPECT_EQ(hostAccessLine("*://*/*"), "read and change data on all websites");
+    EXPECT_EQ(hostAccessLine("http://x.test/*"), "read and change data on x.test");
+}
+
+}  // namespace
+}  // namespace mirl

@@ -1,0 +1,108 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "ExtensionTestFiles.h"
+#include "core/extensions/ExtensionManifest.h"
+#include "core/extensions/ExtensionStorage.h"
+#include "core/extensions/PackageError.h"
+#include "support/TempDir.h"
+
+namespace mirl {
+namespace {
+
+using namespace test;
+namespace fs = std::filesystem;
+
+unsigned modeOf(const fs::path& path) {
+    struct stat info;
+    EXPECT_EQ(::lstat(path.c_str(), &info), 0) << path;
+    return info.st_mode & 0777;
+}
+
+TEST(ExtensionStorage, StoresPrivateCopiesAndThePackage) {
+    TempDir root;
+    auto folder = root / "chosen";
+    writeTestFile(folder / "manifest.json", R"({"name": "x"})");
+    writeTestFile(folder / "js/.hidden/a.js", "a");
+    fs::permissions(folder / "js/.hidden/a.js", fs::perms::all);
+    ExtensionStorage storage{root / "data"};
+    Uuid profile = Uuid::make(), record = Uuid::make();
+    auto recordFolder = storage.recordFolder(profile, record);
+    EXPECT_EQ(recordFolder, root / "data/Extensions" / profile.toString() / record.toString());
+    storeExtensionCopies(recordFolder, folder, std::string("Cr24 package"));
+    for (const char* copy : {"original", "runtime"}) {
+        EXPECT_EQ(fileContents(recordFolder / copy / "js/.hidden/a.js"), "a");
+        EXPECT_EQ(modeOf(recordFolder / copy), 0700u);
+        EXPECT_EQ(modeOf(recordFolder / copy / "js/.hidden"), 0700u);
+        EXPECT_EQ(modeOf(recordFolder / copy / "js/.hidden/a.js"), 0600u);
+    }
+    EXPECT_EQ(modeOf(recordFolder), 0700u);
+    EXPECT_EQ(fileContents(recordFolder / "original.crx"), "Cr24 package");
+    EXPECT_EQ(modeOf(recordFolder / "original.crx"), 0600u);
+    EXPECT_FALSE(fs::exists(storage.recordFolder(profile, Uuid::make()) / "original.crx"));
+}
+
+TEST(ExtensionStorage, StopsWhenTheCheckedTreeHasChanged) {
+    struct Case {
+        const char* name;
+        std::function<void(const fs::path&)> change;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"a link", [](const fs::path& folder) { fs::create_symlink("/etc/passwd", folder / "js/passwd"); },
+         "The file “passwd” couldn’t be opened because you don’t have permission to view it."},
+        {"a special file", [](const fs::path& folder) { ::mkfifo((folder / "pipe").c_str(), 0600); },
+         "This extension exceeds mirl's 1 GB extracted size limit."},
+        {"too many files",
+         [](const fs::path& folder) {
+             for (int i = 0; i < 20'001; ++i) std::ofstream(folder / "js" / std::to_string(i));
+         },
+         "Too many extension files."},
+    };
+    for (const auto& c : cases) {
+        TempDir root;
+        auto folder = root / "chosen";
+        writeTestFile(folder / "manifest.json");
+        writeTestFile(folder / "js/a.js", "a");
+        c.change(folder);
+        auto recordFolder = root / "Extensions/P/R";
+        EXPECT_EQ(failureText([&] { storeExtensionCopies(recordFolder, folder, std::nullopt); }), c.text)
+            << c.name;
+        EXPECT_FALSE(fs::exists(recordFolder)) << c.name;
+        EXPECT_TRUE(fs::is_empty(root / "Extensions/P")) << c.name;
+    }
+    TempDir root;
+    writeTestFile(root / "chosen/manifest.json");
+    fs::create_directory_symlink(root / "chosen", root / "linked");
+    EXPECT_EQ(failureText([&] { copyExtensionFolder(root / "linked", root / "copy"); }),
+              "The file “linked” couldn’t be opened because you don’t have permission to view it.");
+    EXPECT_FALSE(fs::exists(root / "copy"));
+}
+
+TEST(ExtensionStorage, MakesTheNewRecordFromTheManifest) {
+    auto manifest = parseExtensionManifest(R"({"manifest_version": 3, "name": "Reader", "version": "2.0",
+        "permissions": ["tabs", "storage", "https://a.test/*"], "host_permissions": ["<all_urls>"]})",
+                                           {});
+    auto record = newInstalledRecord(manifest, std::string(32, 'b'), false);
+    EXPECT_EQ(record.name, "Reader");
+    EXPECT_FALSE(record.enabled);
+    EXPECT_EQ(record.permissions, (std::vector<std::string>{"storage", "tabs"}));
+    EXPECT_EQ(record.hosts, (std::vector<std::string>{"<all_urls>", "https://a.test/*"}));
+    EXPECT_EQ(record.version, "2.0");
+    EXPECT_EQ(record.storeID, std::string(32, 'b'));
+    EXPECT_EQ(record.diagnostics, std::vector<std::string>{});
+    EXPECT_EQ(record.status, "installed · compatibility pending");
+    EXPECT_TRUE(newInstalledRecord(manifest, std::nullopt, true).hosts.empty());
+
+    EXPECT_EQ(newInstalledRecord(parseExtensionManifest(R"({"version": "1"})", {}), {}, false).name,
+              "extension");
+    for (const char* bad : {R"({"name": "", "version": "1"})", R"({"name": "x"})",
+                            R"({"name": "x", "version": 1})", R"({"name": "x", "version": ""})"}) {
+        EXPECT_EQ(failureText([&] { newInstalledRecord(parseExtensionManifest(bad, {}), {}, false); }),
+                  "The extension manifest needs a name and version.")
+            << bad;
+    }
+}
+
+}  // namespace
+}  // namespace mirl
