@@ -1,5 +1,6 @@
 #include "core/tabs/BrowserTab.h"
 
+#include "core/ai/ChatOwnerSettings.h"
 #include "core/tabs/PageUserScripts.h"
 
 #include <algorithm>
@@ -487,7 +488,13 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
 // ---- AI ----
 
 ChatSession& BrowserTab::chatGPTSearch() {
-    if (!chatGPTSearch_) chatGPTSearch_ = std::make_unique<ChatSession>();
+    if (!chatGPTSearch_) {
+        // The choices are read fresh through the tab, none once it has gone.
+        chatGPTSearch_ = std::make_unique<ChatSession>(pageChatSettings([weak = weakHandle()]() -> const BrowserPreferences* {
+            auto tab = weak.lock();
+            return tab && tab->store_ && !tab->isDisposed ? &tab->store_->preferences() : nullptr;
+        }));
+    }
     return *chatGPTSearch_;
 }
 

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <functional>
+
+#include "core/ai/ChatSession.h"
+#include "core/model/BrowserPreferences.h"
+
+namespace mirl {
+
+// Where an owner's choices come from: the preferences as they are now, none once the owner has
+// gone (then nothing is chosen and AI is off).
+using PreferencesSource = std::function<const BrowserPreferences*()>;
+
+// The AI search page reads the quick-search choices; the side chat its own, and is enabled only
+// while `sideChatUsable` (its tab is there and, when a password guards it, unlocked).
+ChatSessionSettings pageChatSettings(PreferencesSource preferences);
+ChatSessionSettings sideChatSettings(PreferencesSource preferences, std::function<bool()> sideChatUsable);
+
+}  // namespace mirl
