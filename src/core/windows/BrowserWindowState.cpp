@@ -17,7 +17,7 @@
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/search/WonderbarInput.h"
 #include "core/sidebar/TabPreviewCache.h"
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "core/windows/WindowSuggestionStore.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PointerLockOffer.h"

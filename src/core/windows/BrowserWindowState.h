@@ -30,7 +30,7 @@
 #include "core/sidebar/SidebarEntries.h"
 #include "core/sidebar/SidebarOrder.h"
 #include "core/sidebar/SidebarPresentation.h"
-#include "core/sidebar/TabHoverController.h"
+#include "core/windows/TabHoverController.h"
 #include "core/web/LinkDisposition.h"
 #include "core/tabs/TabHost.h"
 #include "core/tabs/TabStrip.h"

@@ -12,7 +12,7 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/omnibar/OmnibarOverlay.h"

@@ -12,6 +12,7 @@
 #include "core/model/TabGroup.h"
 #include "core/model/WindowWorkspace.h"
 #include "core/sidebar/ProfileSidebarPreview.h"
+#include "core/windows/SidebarPreviewTabs.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarStyles.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 
 #include "core/sidebar/PinnedTabLayout.h"
-#include "core/sidebar/TabListDrops.h"
+#include "core/windows/TabListDrops.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"

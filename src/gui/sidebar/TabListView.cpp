@@ -12,7 +12,7 @@
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/PinnedTabLayout.h"
-#include "core/sidebar/TabListDrops.h"
+#include "core/windows/TabListDrops.h"
 #include "core/sites/MirlIcon.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"

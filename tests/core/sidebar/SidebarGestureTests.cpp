@@ -3,7 +3,7 @@
 #include <chrono>
 #include <limits>
 
-#include "core/sidebar/SidebarGestures.h"
+#include "core/windows/SidebarGestures.h"
 #include "core/sidebar/TraySettle.h"
 #include "support/WindowFixture.h"
 

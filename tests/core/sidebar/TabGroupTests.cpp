@@ -4,7 +4,7 @@
 
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabDrag.h"
-#include "core/sidebar/GroupNameEdit.h"
+#include "core/windows/GroupNameEdit.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

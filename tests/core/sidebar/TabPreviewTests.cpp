@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/sidebar/HoverCardText.h"
-#include "core/sidebar/TabHoverController.h"
+#include "core/windows/TabHoverController.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TrayContent.h"
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

@@ -16,7 +16,7 @@
 #include "core/sidebar/TabDrag.h"
 #include "core/tabs/MediaSources.h"
 #include "core/sidebar/TabPreviewCache.h"
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"

@@ -1,4 +1,4 @@
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/sidebar/TabHoverController.h"
+#include "core/windows/TabHoverController.h"
 
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"

@@ -1,4 +1,4 @@
-#include "core/sidebar/SidebarGestures.h"
+#include "core/windows/SidebarGestures.h"
 
 #include <algorithm>
 #include <chrono>
