@@ -605,8 +605,8 @@ void HistoryPresentation::update(std::shared_ptr<const PackedVisits> visits, con
 
 void HistoryPresentation::setQuery(std::string query) {
     if (query == query_) return;
-    objectWillChange.emit();
     query_ = std::move(query);
+    objectWillChange.emit();
     queryChanged.emit();
     applyQuery();
 }

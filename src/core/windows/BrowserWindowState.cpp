@@ -629,8 +629,8 @@ void BrowserWindowState::setSideChatVisible(bool visible) {
     auto tab = selectedTab();
     if (!tab || tab->sideChatVisible.get() == visible) return;
     // The window's layout depends on the selected tab's side chat.
-    objectWillChange.emit();
     tab->sideChatVisible = visible;
+    objectWillChange.emit();
 }
 
 // ---- password fill and pointer lock ----
@@ -683,11 +683,11 @@ void BrowserWindowState::cancelSideChatOpening() {
 void BrowserWindowState::closeSideChat() {
     auto tab = selectedTab();
     cancelSideChatOpening();
-    objectWillChange.emit();
     if (tab) {
         if (auto* chat = tab->existingSideChat()) chat->saveChat();
         tab->sideChatVisible = false;
     }
+    objectWillChange.emit();
     if (selectedTab() == tab) focusPage();
 }
 

@@ -111,9 +111,9 @@ void BrowserWindowState::updateGroup(const Uuid& groupID, std::optional<Uuid> pr
         TabGroup changed = group;
         change(changed);
         if (changed == group) return;
-        objectWillChange.emit();
         group = std::move(changed);
         sidebarEntryCache.reset();
+        objectWillChange.emit();
         scheduleSave();
         return;
     }

@@ -96,7 +96,7 @@ AboutBrowserContents::AboutBrowserContents(BrowserWindowState& state, std::funct
 
     rebuildTiles();
     preferences_ = state_.application.objectWillChange.connect([this] {
-        // Announced before the change: the preferences are read once it has landed.
+        // One rebuild for a burst of changes.
         if (refreshPending_) return;
         refreshPending_ = true;
         Glib::signal_idle().connect_once(
