@@ -100,8 +100,8 @@ AboutBrowserContents::AboutBrowserContents(BrowserWindowState& state, std::funct
         if (refreshPending_) return;
         refreshPending_ = true;
         Glib::signal_idle().connect_once(
-            [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.expired()) return;
+            [this, alive = lifetime_.weak()] {
+                if (!Lifetime<AboutBrowserContents>::get(alive)) return;
                 refreshPending_ = false;
                 rebuildTiles();
             },

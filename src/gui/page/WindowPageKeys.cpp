@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
@@ -169,9 +170,8 @@ bool WindowPageKeys::activateAccelerator(const std::string& accelerator) {
 
 bool WindowPageKeys::offerToMenus(const PageKey&) {
     auto mods = static_cast<GdkModifierType>(state_ & gtk_accelerator_get_default_mod_mask());
-    char* name = gtk_accelerator_name(gdk_keyval_to_lower(keyval_), mods);
-    std::string accelerator = name ? name : "";
-    g_free(name);
+    GCharHandle name(gtk_accelerator_name(gdk_keyval_to_lower(keyval_), mods));
+    std::string accelerator = name ? name.get() : "";
     return !accelerator.empty() && activateAccelerator(accelerator);
 }
 
