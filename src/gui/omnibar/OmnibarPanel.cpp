@@ -170,7 +170,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     close_.set_tooltip_text("close wonderbar");
     gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "close wonderbar",
                                    -1);
-    close_.signal_clicked().connect([this] { window_.omnibarVisible = false; });
+    close_.signal_clicked().connect([this] { window_.omnibar.visible = false; });
     closeTracking_ = std::make_unique<HoverTracking>(close_, [this](bool hovered) {
         closeHover_.animate(hovered ? 1 : 0, OmnibarMotion::closeHoverCurve(reduceMotion()), now());
         animate();
@@ -260,12 +260,12 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
             return input && input->kind == WonderbarInput::Kind::command;
         },
         [this] {
-            if (visible_ && window_.omnibarVisible.get())
+            if (visible_ && window_.omnibar.visible.get())
                 engine_.update(window_.omnibar.editing.query.get(), window_.suggestionStore());
         });
     connections_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
     connections_.push_back(window_.omnibar.focusID.changed().connect([this] {
-        if (visible_ && window_.omnibarVisible.get()) appear();
+        if (visible_ && window_.omnibar.visible.get()) appear();
     }));
 }
 

@@ -109,7 +109,7 @@ void LinkPreviewToast::refresh() {
         return;
     }
     const bool shows = tab && !tab->isDisposed.get() &&
-                       linkPreviewShows(preferenceOn, window_.omnibarVisible.get(),
+                       linkPreviewShows(preferenceOn, window_.omnibar.visible.get(),
                                         tab->inElementFullscreen.get(), tab->hoveredLink.get().has_value());
     if (shows && !showing_) {
         // A new preview starts at the leading side; the next layout looks where the pointer is.

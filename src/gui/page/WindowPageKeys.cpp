@@ -126,9 +126,9 @@ bool WindowPageKeys::route(GtkEventControllerKey* controller, bool down, guint k
 bool WindowPageKeys::onboardingVisible() const { return window_.state().application.onboardingVisible.get(); }
 bool WindowPageKeys::hasAttachedSheet() const { return window_.hasAttachedSheet(); }
 bool WindowPageKeys::isKeyWindow() const { return window_.is_active(); }
-bool WindowPageKeys::omnibarVisible() const { return window_.state().omnibarVisible.get(); }
+bool WindowPageKeys::omnibarVisible() const { return window_.state().omnibar.visible.get(); }
 bool WindowPageKeys::findVisible() const { return window_.state().findVisible.get(); }
-bool WindowPageKeys::sidebarVisible() const { return window_.state().sidebarVisible.get(); }
+bool WindowPageKeys::sidebarVisible() const { return window_.state().sidebar.sidebarVisible.get(); }
 std::shared_ptr<BrowserTab> WindowPageKeys::selectedTab() const { return window_.state().selectedTab(); }
 
 bool WindowPageKeys::pageHasFocus() const {

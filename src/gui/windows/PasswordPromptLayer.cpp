@@ -25,7 +25,7 @@ PasswordPromptLayer::~PasswordPromptLayer() {
 }
 
 void PasswordPromptLayer::update() {
-    const auto& offer = state_.passwordOffer.get();
+    const auto& offer = state_.passwords.passwordOffer.get();
     const std::optional<Uuid> id = offer ? std::optional(offer->id) : std::nullopt;
     if (id == shownOffer_) return;
     shownOffer_ = id;

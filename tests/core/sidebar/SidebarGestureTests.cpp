@@ -279,11 +279,11 @@ TEST_F(SidebarGestureTest, EscapeEndsATabDragAndAClickInsideClosesTheAddressBar)
     EXPECT_FALSE(window->draggedTabID.get());
     EXPECT_FALSE(window->pinDropPreview.get());
 
-    window->omnibarVisible = true;
+    window->omnibar.visible = true;
     gestures.pressed(false);
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
     gestures.pressed(true);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
 }
 
 TEST_F(SidebarGestureTest, LeftOverSwipeValuesAreClearedOnTheNextTurnAfterAMove) {

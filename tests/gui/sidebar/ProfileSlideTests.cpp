@@ -48,7 +48,7 @@ protected:
              {std::pair{profileID, std::vector<std::string>{"first one", "first two"}},
               std::pair{second, std::vector<std::string>{"second one", "second two", "second three"}}}) {
             for (const auto& title : titles)
-                state->workspaces[profile].tabs.push_back(test::savedPage("about:blank", title));
+                state->tabStrip.workspaces[profile].tabs.push_back(test::savedPage("about:blank", title));
         }
         state->restoreProfileTabs(profileID);
         window = std::make_unique<MirlBrowserWindow>(*state);
