@@ -22,7 +22,8 @@ bool namesTimezone(GVariant* parameters) {
     GVariant* zone = changed ? g_variant_lookup_value(changed, "Timezone", nullptr) : nullptr;
     bool named = zone != nullptr;
     if (zone) g_variant_unref(zone);
-    for (const char** name = invalidated.get(); !named && name && *name; ++name) named = std::strcmp(*name, "Timezone") == 0;
+    for (const char** name = invalidated.get(); !named && name && *name; ++name)
+        named = std::strcmp(*name, "Timezone") == 0;
     if (changed) g_variant_unref(changed);
     return named;
 }
@@ -32,9 +33,9 @@ bool namesTimezone(GVariant* parameters) {
 TimeZoneWatch::TimeZoneWatch(std::function<void()> changed, GBusType bus) : changed_(std::move(changed)) {
     bus_ = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(bus, nullptr, nullptr));
     if (!bus_) return;
-    subscription_ = g_dbus_connection_signal_subscribe(bus_.get(), serviceName, "org.freedesktop.DBus.Properties",
-                                                       "PropertiesChanged", objectPath, serviceName,
-                                                       G_DBUS_SIGNAL_FLAGS_NONE, propertiesChanged, this, nullptr);
+    subscription_ = g_dbus_connection_signal_subscribe(
+        bus_.get(), serviceName, "org.freedesktop.DBus.Properties", "PropertiesChanged", objectPath,
+        serviceName, G_DBUS_SIGNAL_FLAGS_NONE, propertiesChanged, this, nullptr);
 }
 
 TimeZoneWatch::~TimeZoneWatch() {

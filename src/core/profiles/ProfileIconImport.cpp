@@ -60,8 +60,9 @@ Bytes readFile(const std::filesystem::path& path) {
 Bytes storedPNG(std::string_view bytes) {
     auto image = decodeFavicon(bytes);
     if (!image || image->width <= 0 || image->height <= 0) fail(Kind::corruptFile, "not a usable image");
-    auto pixbuf = GObjectRef<GdkPixbuf>::adopt(gdk_pixbuf_new_from_data(
-        image->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, image->width, image->height, image->width * 4, nullptr, nullptr));
+    auto pixbuf = GObjectRef<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_data(image->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, image->width, image->height,
+                                 image->width * 4, nullptr, nullptr));
     if (!pixbuf) fail(Kind::corruptFile, "no picture could be made");
     gchar* saving = nullptr;
     gsize size = 0;

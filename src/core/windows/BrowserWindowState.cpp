@@ -56,7 +56,8 @@ public:
             return true;
         if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id) return true;
         if (window.passwords.passwordOffer.get()) return true;
-        if (const auto& fill = window.passwords.passwordFillOffer.get(); fill && fill->tabID == tab.id) return true;
+        if (const auto& fill = window.passwords.passwordFillOffer.get(); fill && fill->tabID == tab.id)
+            return true;
         if (window.nativeWindow() && window.nativeWindow()->hasAttachedSheet()) return true;
         return window.application.hasRunningDownload(tab.profileID);
     }

@@ -252,7 +252,8 @@ void BrowserWindowState::dropFolder(const Uuid& groupID, const TabDropPosition& 
     order.erase(from);
     auto to = std::find(order.begin(), order.end(), position.target);
     order.insert(to + (position.after ? 1 : 0), groupID);
-    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get()); workspace != tabStrip.workspaces.end()) {
+    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+        workspace != tabStrip.workspaces.end()) {
         workspace->second.sidebarOrder = std::move(order);
         sidebarEntryCache.reset();
     }
@@ -336,7 +337,8 @@ void BrowserWindowState::toggleGroupPinned(const Uuid& groupID) {
         group.savedTabs.reset();
         tabStrip.workspaces[profileID];
         for (auto* window : allWindows(*this)) {
-            if (auto workspace = window->tabStrip.workspaces.find(profileID); workspace != window->tabStrip.workspaces.end()) {
+            if (auto workspace = window->tabStrip.workspaces.find(profileID);
+                workspace != window->tabStrip.workspaces.end()) {
                 auto& list = workspace->second.groups;
                 if (!list) list.emplace();
                 if (!findGroup(*list, groupID)) list->push_back(group);

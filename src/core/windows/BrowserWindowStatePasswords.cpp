@@ -111,14 +111,16 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
         case PasswordMessageKind::offerFill: {
             auto request = fillOfferRequest(body, preferences.effectiveAutofillPasswords());
             const Uuid navigation = tab.currentNavigation.id;
-            if (!request || !vault || !isPasswordContextCurrent(tab, origin, navigation) || passwords.passwordAuthentication)
+            if (!request || !vault || !isPasswordContextCurrent(tab, origin, navigation) ||
+                passwords.passwordAuthentication)
                 return;
             vault->usernames(
                 origin, tab.profileID,
                 lifetime_.guard([handle = tab.weakHandle(), request = *request, origin, navigation](
                                     BrowserWindowState& self, std::vector<std::string> usernames) {
                     auto tab = handle.lock();
-                    if (!tab || !self.isPasswordContextCurrent(*tab, origin, navigation) || self.passwords.passwordAuthentication)
+                    if (!tab || !self.isPasswordContextCurrent(*tab, origin, navigation) ||
+                        self.passwords.passwordAuthentication)
                         return;
                     const Date now = self.application.environment().clock.now();
                     auto pending = pendingUsername(*tab, origin, now);
@@ -166,7 +168,8 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
             return;
         }
         case PasswordMessageKind::dismissFill:
-            if (matchesOffer(passwords.passwordFillOffer.get(), tab, origin, body)) passwords.passwordFillOffer = std::nullopt;
+            if (matchesOffer(passwords.passwordFillOffer.get(), tab, origin, body))
+                passwords.passwordFillOffer = std::nullopt;
             return;
         case PasswordMessageKind::keyFill: {
             // The suggestion card's keys, forwarded by the page while the card shows.
@@ -190,7 +193,8 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                 case SuggestionKeyAnswer::Action::none:
                     break;
             }
-            const bool selected = suggestions.selection.get() >= 0 && passwords.passwordFillOffer.get().has_value();
+            const bool selected =
+                suggestions.selection.get() >= 0 && passwords.passwordFillOffer.get().has_value();
             const std::string* target = stringMember(body, "targetID");
             page->callAsyncScript(suggestionSelectionHook,
                                   JsonValue::object({{"targetID", target ? *target : std::string()},
@@ -279,7 +283,8 @@ void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& u
         OwnerAuthentication::Purpose::fillPassword, "fill your saved password", context,
         lifetime_.guard([context, generation, current, endAuthentication, fail, fill](
                             BrowserWindowState& self, OwnerAuthentication::Result result) {
-            const bool ours = self.passwords.passwordFillGeneration == generation && self.passwords.passwordAuthentication == context;
+            const bool ours = self.passwords.passwordFillGeneration == generation &&
+                              self.passwords.passwordAuthentication == context;
             if (result.outcome != OwnerAuthentication::Outcome::success || !ours) {
                 endAuthentication(self);
                 if (result.outcome == OwnerAuthentication::Outcome::failed && ours) fail(self);
@@ -291,8 +296,8 @@ void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& u
                      fill](int polls) {
                 BrowserWindowState* window = Lifetime<BrowserWindowState>::get(weak);
                 if (!window) return;
-                const bool ours =
-                    window->passwords.passwordFillGeneration == generation && window->passwords.passwordAuthentication == context;
+                const bool ours = window->passwords.passwordFillGeneration == generation &&
+                                  window->passwords.passwordAuthentication == context;
                 const bool key = window->application.environment().desktop.applicationActive &&
                                  window->nativeWindow() && window->nativeWindow()->isKeyWindow();
                 if (ours && !key && polls < focusPolls) {

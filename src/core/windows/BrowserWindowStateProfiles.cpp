@@ -139,7 +139,8 @@ void BrowserWindowState::forgetProfile(const Uuid& profileID) {
             it = previews->erase(it);
         }
     cancelPasswordFill(true);
-    if (passwords.passwordOffer.get() && passwords.passwordOffer.get()->profileID == profileID) passwords.passwordOffer = std::nullopt;
+    if (passwords.passwordOffer.get() && passwords.passwordOffer.get()->profileID == profileID)
+        passwords.passwordOffer = std::nullopt;
     if (auto found = application.runtimes().find(profileID); found != application.runtimes().end()) {
         ProfileRuntime& runtime = *found->second;
         std::vector<std::shared_ptr<BrowserTab>> mine;

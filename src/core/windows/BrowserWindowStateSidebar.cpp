@@ -50,7 +50,8 @@ SidebarLayout BrowserWindowState::sidebarLayout() const {
     sources.tabs.reserve(live.size());
     for (const auto& tab : live) sources.tabs.push_back(tab->savedTab());
     sources.groups = currentGroups();
-    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get()); workspace != tabStrip.workspaces.end())
+    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+        workspace != tabStrip.workspaces.end())
         sources.order = workspace->second.sidebarOrder;
     if (const auto& split = browserSplit.get()) sources.hiddenTab = split->right;
     for (const auto& pin : rowPinnedTabs()) sources.rowPins.push_back(pin->id);

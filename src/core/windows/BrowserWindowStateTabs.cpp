@@ -231,7 +231,8 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
             dismissOmnibar();
     }
     if (auto offer = pointerLockOffer.get(); offer && offer->tabID == tabID) clearPointerLockOffer();
-    if (wasSelected || (passwords.passwordFillOffer.get() && passwords.passwordFillOffer.get()->tabID == tabID))
+    if (wasSelected ||
+        (passwords.passwordFillOffer.get() && passwords.passwordFillOffer.get()->tabID == tabID))
         cancelPasswordFill(true);
 
     // The last, untouched blank tab closes the window instead; the window's teardown takes it.
@@ -458,7 +459,8 @@ void BrowserWindowState::selectAdjacentTab(int offset) {
     if (open.empty()) return;
     const auto count = static_cast<long>(open.size());
     long current = 0;
-    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get()); workspace != tabStrip.workspaces.end())
+    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+        workspace != tabStrip.workspaces.end())
         for (long i = 0; i < count; ++i)
             if (open[static_cast<std::size_t>(i)]->id == workspace->second.selectedTab) current = i;
     long next = ((offset + current + count) % count + count) % count;

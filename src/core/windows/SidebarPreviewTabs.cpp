@@ -22,7 +22,8 @@ std::map<Uuid, BrowserTab*> liveTabs(const BrowserWindowState& window, const Pro
             if (tab->groupMemberID) tabs.emplace(*tab->groupMemberID, tab.get());
         }
     using Previews = std::map<Uuid, std::shared_ptr<BrowserTab>>;
-    for (const Previews* previews : {&window.pinPreviews, static_cast<const Previews*>(&window.groupPreviews)})
+    for (const Previews* previews :
+         {&window.pinPreviews, static_cast<const Previews*>(&window.groupPreviews)})
         for (const auto& [key, tab] : *previews)
             if (tab && tab->profileID == profile.id) tabs.emplace(key, tab.get());
     return tabs;

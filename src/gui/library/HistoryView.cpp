@@ -49,7 +49,10 @@ HistoryPresentation::Services servicesOf(BrowserWindowState& state) {
 class HistoryView::Row : public Gtk::Box {
 public:
     explicit Row(HistoryView& view)
-        : Gtk::Box(Gtk::Orientation::VERTICAL), view_(view), viewAlive_(view.lifetime_.weak()), clamp_(column_, libraryColumnWidth, libraryColumnPadding) {
+        : Gtk::Box(Gtk::Orientation::VERTICAL),
+          view_(view),
+          viewAlive_(view.lifetime_.weak()),
+          clamp_(column_, libraryColumnWidth, libraryColumnPadding) {
         append(clamp_);
         heading_.set_xalign(0);
         heading_.set_ellipsize(Pango::EllipsizeMode::END);

@@ -457,8 +457,8 @@ Glib::RefPtr<Gdk::Texture> PageViewport::renderContent(int width, int height, co
     if (!content_ || !renderer || width <= 0 || height <= 0) return {};
     GtkSnapshot* snapshot = gtk_snapshot_new();
     // What GTK last drew of the area: everything but the web views, which may show an older frame.
-    snapshotPaintable(GObjectRef<GdkPaintable>::adopt(gtk_widget_paintable_new(content_->gobj())).get(), snapshot,
-                      width, height);
+    snapshotPaintable(GObjectRef<GdkPaintable>::adopt(gtk_widget_paintable_new(content_->gobj())).get(),
+                      snapshot, width, height);
     if (pieces)
         for (const auto& piece : *pieces) appendTexture(snapshot, piece.texture->gobj(), piece.rect);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
@@ -515,12 +515,18 @@ void PageViewport::captureSnapshot(bool forTransition) {
                 GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
                 if (error) g_error_free(error);
                 auto picture = texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
-                if (!Lifetime<PageViewport>::get(call->alive) || call->self->snapshotGeneration_ != call->generation) return;
+                if (!Lifetime<PageViewport>::get(call->alive) ||
+                    call->self->snapshotGeneration_ != call->generation)
+                    return;
                 auto* self = call->self;
-                auto deliver = [self, call = std::shared_ptr<Call>(std::move(call))](Glib::RefPtr<Gdk::Texture> texture) {
-                    if (!Lifetime<PageViewport>::get(call->alive) || self->snapshotGeneration_ != call->generation) return;
+                auto deliver = [self, call = std::shared_ptr<Call>(std::move(call))](
+                                   Glib::RefPtr<Gdk::Texture> texture) {
+                    if (!Lifetime<PageViewport>::get(call->alive) ||
+                        self->snapshotGeneration_ != call->generation)
+                        return;
                     if (texture) call->batch->pieces.push_back(Piece{texture, call->rect});
-                    if (--call->batch->remaining == 0) self->composeSnapshot(call->forTransition, *call->batch);
+                    if (--call->batch->remaining == 0)
+                        self->composeSnapshot(call->forTransition, *call->batch);
                 };
                 if (!picture || PagePictures::composedWidth(picture->get_width()) == picture->get_width())
                     return deliver(picture);

@@ -120,7 +120,8 @@ void readMenu(GMenuModel* model, const MenuActionEnabled& actionEnabled, std::ve
         }
         SourceItem source;
         MenuSearchItem item;
-        auto attributes = GObjectRef<GMenuAttributeIter>::adopt(g_menu_model_iterate_item_attributes(model, i));
+        auto attributes =
+            GObjectRef<GMenuAttributeIter>::adopt(g_menu_model_iterate_item_attributes(model, i));
         const char* name = nullptr;
         GVariant* value = nullptr;
         std::string label;

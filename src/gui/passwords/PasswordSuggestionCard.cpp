@@ -190,8 +190,9 @@ PasswordSuggestionOverlay::PasswordSuggestionOverlay(BrowserWindowState& state, 
             return true;
         },
         false));
-    for (auto* published : {&state_.passwords.passwordFillOffer.changed(), &state_.passwords.passwordOffer.changed(),
-                            &state_.omnibar.visible.changed(), &state_.findVisible.changed()})
+    for (auto* published :
+         {&state_.passwords.passwordFillOffer.changed(), &state_.passwords.passwordOffer.changed(),
+          &state_.omnibar.visible.changed(), &state_.findVisible.changed()})
         connections_.push_back(published->connect([this] { follow(); }));
     follow();
 }

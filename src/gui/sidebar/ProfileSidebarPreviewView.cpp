@@ -177,7 +177,8 @@ void ProfileSidebarPreviewView::refresh(double height) {
     const Profile* stored = window_.application.profile(profileID_);
     if (!stored) return;
     const WindowWorkspace* workspace = nullptr;
-    if (auto found = window_.tabStrip.workspaces.find(profileID_); found != window_.tabStrip.workspaces.end()) workspace = &found->second;
+    if (auto found = window_.tabStrip.workspaces.find(profileID_); found != window_.tabStrip.workspaces.end())
+        workspace = &found->second;
     // Every refresh reads the records of this moment: the entries, the live tabs, the selection.
     const Profile& profile = *stored;
     const auto record = Preview::windowRecord(profile, workspace);

@@ -181,8 +181,8 @@ public:
     void letGo(const Uuid& id, Gtk::Widget& row) {
         pictures_.erase(id);
         if (motionKind() != TabListMotion::Style::Kind::fade || row.get_width() <= 0 || row.get_height() <= 0) return;
-        GdkPaintable* still =
-            gdk_paintable_get_current_image(GObjectRef<GdkPaintable>::adopt(gtk_widget_paintable_new(row.gobj())).get());
+        GdkPaintable* still = gdk_paintable_get_current_image(
+            GObjectRef<GdkPaintable>::adopt(gtk_widget_paintable_new(row.gobj())).get());
         if (!still) return;
         auto frame = row.get_allocation();
         pictures_[id] = {Glib::wrap(still), frame.get_x(), frame.get_width(), frame.get_height()};

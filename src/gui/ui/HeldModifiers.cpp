@@ -69,7 +69,8 @@ void HeldModifiers::watchToplevels() {
     GListModel* toplevels = gtk_window_get_toplevels();
     auto watchAll = +[](GListModel* list, guint position, guint, guint added, gpointer) {
         for (guint i = position; i < position + added; ++i) {
-            auto window = GObjectRef<GtkWindow>::adopt(static_cast<GtkWindow*>(g_list_model_get_item(list, i)));
+            auto window =
+                GObjectRef<GtkWindow>::adopt(static_cast<GtkWindow*>(g_list_model_get_item(list, i)));
             watch(window.get());
         }
     };

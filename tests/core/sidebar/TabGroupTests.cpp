@@ -384,9 +384,10 @@ TEST_F(TabGroupTest, PinningAGroupMakesItsMembersSavedEntries) {
     EXPECT_EQ(pinned.savedTabs->at(0).id, tabs[0]->groupMemberID);
     EXPECT_EQ(pinned.savedTabs->at(0).pinnedAddress, "https://example.com/0");
     EXPECT_EQ(pinnedGroupIDs().back(), g);
-    EXPECT_FALSE(window->tabStrip.workspaces[first].groups && std::any_of(window->tabStrip.workspaces[first].groups->begin(),
-                                                                 window->tabStrip.workspaces[first].groups->end(),
-                                                                 [&](const TabGroup& x) { return x.id == g; }));
+    EXPECT_FALSE(window->tabStrip.workspaces[first].groups &&
+                 std::any_of(window->tabStrip.workspaces[first].groups->begin(),
+                             window->tabStrip.workspaces[first].groups->end(),
+                             [&](const TabGroup& x) { return x.id == g; }));
     auto other = app.openWindow(first, std::nullopt, false);
     other->tabStrip.workspaces[first];
     EXPECT_EQ(other->groupPages(pinned).size(), 2u);

@@ -186,7 +186,8 @@ TEST_F(TabRecords, PinnedAndUnpinnedTabsNeverSwapPlaces) {
 TEST_F(TabRecords, DroppingBeforeATopLevelTabRewritesListAndSidebarOrder) {
     auto tabs = showPages(3);
     auto& events = extensionEvents(first);
-    window->tabStrip.workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[2]->id};
+    window->tabStrip.workspaces[first].sidebarOrder =
+        std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[2]->id};
     window->moveTab(tabs[2]->id, tabs[0]->id, false);
     std::vector<Uuid> expected{tabs[2]->id, tabs[0]->id, tabs[1]->id};
     EXPECT_EQ(workspaceIDs(first), expected);

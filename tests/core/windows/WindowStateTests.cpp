@@ -199,8 +199,8 @@ TEST_F(WindowState, ContainsOnlyItsOwnRegisteredLiveTabs) {
     EXPECT_FALSE(window->contains(*other->tabs()[0]));
 
     // A second object under a registered id is not the registered tab.
-    auto impostor = BrowserTab::make(window->tabStrip.workspaces[first].tabs[0], first, *tabs[1]->store(), env.clock,
-                                     env.mainQueue);
+    auto impostor = BrowserTab::make(window->tabStrip.workspaces[first].tabs[0], first, *tabs[1]->store(),
+                                     env.clock, env.mainQueue);
     EXPECT_FALSE(window->contains(*impostor));
 
     tabs[1]->dispose();
@@ -338,7 +338,8 @@ TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
 
     window->selectProfile(second, true);
     EXPECT_EQ(window->selectedProfileID.get(), second);
-    EXPECT_FALSE(window->omnibar.visible.get() || window->findVisible.get() || window->sitePanelController.visible.get());
+    EXPECT_FALSE(window->omnibar.visible.get() || window->findVisible.get() ||
+                 window->sitePanelController.visible.get());
     EXPECT_FALSE(window->passwords.passwordOffer.get() || window->bookmarkDraft.get());
     EXPECT_EQ(answer, false);
     EXPECT_EQ(window->profileDirection.get(), 1);

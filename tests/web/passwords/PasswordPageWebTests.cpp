@@ -78,10 +78,12 @@ protected:
         native.key = true;
         window->setNativeWindow(&native);
         window->passwords.passwordOffer.changed().connect([this] {
-            if (window->passwords.passwordOffer.get()) offers.push_back(*window->passwords.passwordOffer.get());
+            if (window->passwords.passwordOffer.get())
+                offers.push_back(*window->passwords.passwordOffer.get());
         });
         window->passwords.passwordFillOffer.changed().connect([this] {
-            if (window->passwords.passwordFillOffer.get()) fillOffers.push_back(*window->passwords.passwordFillOffer.get());
+            if (window->passwords.passwordFillOffer.get())
+                fillOffers.push_back(*window->passwords.passwordFillOffer.get());
         });
     }
 
@@ -305,7 +307,8 @@ TEST_F(PasswordPageWebTest, AnApprovedOwnerCheckFillsTheSavedLogin) {
     auto tab = open("/forged", "login");
     ASSERT_TRUE(tab);
     run(*tab, "document.forms[0].user.focus(), true");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->passwords.passwordFillOffer.get().has_value(); }));
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return window->passwords.passwordFillOffer.get().has_value(); }));
     const PasswordFillOffer offer = *window->passwords.passwordFillOffer.get();
     EXPECT_EQ(offer.origin, origin);
     EXPECT_EQ(offer.usernames, (std::vector<std::string>{"ada", "bob"}));
@@ -332,7 +335,8 @@ TEST_F(PasswordPageWebTest, ADeclinedOwnerCheckFillsNothing) {
     auto tab = open("/login", "login");
     ASSERT_TRUE(tab);
     run(*tab, "document.forms[0].user.focus(), true");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->passwords.passwordFillOffer.get().has_value(); }));
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return window->passwords.passwordFillOffer.get().has_value(); }));
     const PasswordFillOffer offer = *window->passwords.passwordFillOffer.get();
     window->fillSavedPassword(*tab, "ada", origin, offer.navigationID, offer.targetID);
     ASSERT_TRUE(owner.pending);
