@@ -6,6 +6,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/model/WindowWorkspace.h"
 #include "core/sidebar/ProfileSidebarPreview.h"
+#include "core/windows/SidebarPreviewTabs.h"
 #include "core/windows/BrowserWindowState.h"
 #include "support/TestEnvironment.h"
 
@@ -41,7 +42,7 @@ struct FiftyGroups {
             workspace.tabs.push_back(tab);
         }
         workspace.selectedTab = workspace.tabs[500].id;
-        window->workspaces[second] = workspace;
+        window->tabStrip.workspaces[second] = workspace;
         app.updateProfile(second, [](Profile& profile) {
             for (int i = 0; i < 100'000; ++i) {
                 Visit visit;
@@ -66,7 +67,7 @@ struct FiftyGroups {
 void BM_SwipePreviewFrameFiftyGroups(benchmark::State& state) {
     FiftyGroups setup;
     const Profile& stored = *setup.app.profile(setup.second);
-    const WindowWorkspace* workspace = &setup.window->workspaces.at(setup.second);
+    const WindowWorkspace* workspace = &setup.window->tabStrip.workspaces.at(setup.second);
     const ProfileRuntime* runtime = setup.app.runtime(setup.second);
     std::size_t entries = 0, live = 0;
     for (auto _ : state) {

@@ -43,9 +43,6 @@ set(uses_app
     ai downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
     settings sidebar sites start sync tabs ui web windows)
 
-# Includes that still go against the table while the code they need moves; none is to be added.
-set(pending_edges "sidebar>windows" "tabs>windows")
-
 set(problems "")
 
 # The table itself: peel off folders whose uses are all peeled already; what is left is a cycle.
@@ -93,10 +90,6 @@ foreach(source IN LISTS sources)
             set(used ${CMAKE_MATCH_1})
             if(NOT used STREQUAL folder AND NOT (used STREQUAL "base" AND NOT folder STREQUAL "base")
                AND NOT used IN_LIST uses_${folder})
-                if("${folder}>${used}" IN_LIST pending_edges)
-                    list(APPEND pending_seen "${folder}>${used}")
-                    continue()
-                endif()
                 set(refused "core/${folder} does not use core/${used} (see the table in check-layering.cmake)")
             endif()
         elseif(folder AND header MATCHES "^(platform|web|webprocess|gui|app)/|^(gtk|gtkmm|gdk/|gdkmm|webkit|jsc)")
@@ -112,11 +105,6 @@ foreach(source IN LISTS sources)
             string(APPEND problems "  ${source} includes ${header}: ${refused}\n")
         endif()
     endforeach()
-endforeach()
-foreach(edge IN LISTS pending_edges)
-    if(NOT edge IN_LIST pending_seen)
-        message(WARNING "check-layering.cmake: the pending include ${edge} is gone; take it off the list")
-    endif()
 endforeach()
 if(problems)
     message(FATAL_ERROR "Includes against the layering:\n${problems}")

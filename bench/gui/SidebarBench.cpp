@@ -29,8 +29,8 @@ struct SidebarScene : test::WebApplication<> {
             tab.address = "http://127.0.0.1:9/" + std::to_string(i);
             saved.push_back(tab);
         }
-        state->workspaces[profileID].tabs = saved;
-        state->workspaces[profileID].selectedTab = saved.front().id;
+        state->tabStrip.workspaces[profileID].tabs = saved;
+        state->tabStrip.workspaces[profileID].selectedTab = saved.front().id;
         state->restoreProfileTabs(profileID);
         root = std::make_unique<WindowRootView>(*state);
         dock = std::make_unique<SidebarDock>(*state);

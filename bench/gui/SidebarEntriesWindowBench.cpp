@@ -18,7 +18,7 @@ struct GroupedWindow {
         app.onboardingVisible = false;
         auto profileID = app.profiles.get()[0].id;
         window = app.openWindow(profileID, std::nullopt, false);
-        auto& workspace = window->workspaces[profileID];
+        auto& workspace = window->tabStrip.workspaces[profileID];
         std::vector<TabGroup> local, pinned;
         for (int g = 0; g < 50; ++g) {
             TabGroup group;

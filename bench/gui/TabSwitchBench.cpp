@@ -35,8 +35,8 @@ struct Scene : test::WebApplication<> {
             tab.address = server.url("/page?n=" + std::to_string(i));
             saved.push_back(tab);
         }
-        state->workspaces[profileID].tabs = saved;
-        state->workspaces[profileID].selectedTab = saved.front().id;
+        state->tabStrip.workspaces[profileID].tabs = saved;
+        state->tabStrip.workspaces[profileID].selectedTab = saved.front().id;
         state->restoreProfileTabs(profileID);
         root = std::make_unique<WindowRootView>(*state);
         window = std::make_unique<Gtk::Window>();

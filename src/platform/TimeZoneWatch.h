@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "core/base/GLibHandle.h"
+
 namespace mirl {
 
 // Follows the system's time zone through systemd-timedated ("org.freedesktop.timedate1" on the
@@ -22,7 +24,7 @@ private:
                                   gpointer data);
 
     std::function<void()> changed_;
-    GDBusConnection* bus_ = nullptr;
+    GObjectRef<GDBusConnection> bus_;
     guint subscription_ = 0;
 };
 

@@ -108,7 +108,7 @@ bool routeInspectorKeyEquivalent(const KeyEvent& event, BrowserWindowState& stat
         }
     }
     if (!isInspectorSidebarKey(event, context)) return false;
-    state.sidebarVisible = !state.sidebarVisible.get();
+    state.sidebar.sidebarVisible = !state.sidebar.sidebarVisible.get();
     return true;
 }
 

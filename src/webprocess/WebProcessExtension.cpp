@@ -286,11 +286,10 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
     processExtension = extension;
     auto* data = const_cast<GVariant*>(userData);
     if (data && g_variant_is_of_type(data, G_VARIANT_TYPE(initializationType))) {
-        const char* script = nullptr;
+        char* script = nullptr;
         GVariantIter* entries = nullptr;
         g_variant_get(data, initializationType, &script, &entries);
-        frameCallsScript = script;
-        g_free(const_cast<char*>(script));
+        frameCallsScript = mirl::GCharHandle(script).get();
         engineNotificationPermissions = notificationTable(entries);
         storedNotificationPermissions = engineNotificationPermissions;
     }

@@ -51,8 +51,8 @@ protected:
 
     // Gives the window's first profile these saved tabs (the first selected) and makes them live.
     std::vector<std::shared_ptr<BrowserTab>> showTabs(const std::vector<SavedTab>& saved) {
-        window->workspaces[first].tabs = saved;
-        if (!saved.empty()) window->workspaces[first].selectedTab = saved.front().id;
+        window->tabStrip.workspaces[first].tabs = saved;
+        if (!saved.empty()) window->tabStrip.workspaces[first].selectedTab = saved.front().id;
         window->restoreProfileTabs(first);
         return window->tabs();
     }
@@ -67,7 +67,7 @@ protected:
     ProfileRuntime& runtime(const Uuid& profileID) { return *app.runtime(profileID); }
     std::vector<Uuid> workspaceIDs(const Uuid& profileID) {
         std::vector<Uuid> ids;
-        for (const auto& tab : window->workspaces[profileID].tabs) ids.push_back(tab.id);
+        for (const auto& tab : window->tabStrip.workspaces[profileID].tabs) ids.push_back(tab.id);
         return ids;
     }
     std::vector<Uuid> ids(const std::vector<std::shared_ptr<BrowserTab>>& tabs) {

@@ -311,7 +311,8 @@ BrowserWindowCoordinator::CloseDecision BrowserWindowCoordinator::windowShouldCl
     if (terminating || !isOpen(&state)) return CloseDecision::close;
     const auto& busy = application_.busyProfileIDs.get();
     bool busyHere = busy.count(state.selectedProfileID.get()) > 0;
-    for (const auto& [profileID, workspace] : state.workspaces) busyHere = busyHere || busy.count(profileID) > 0;
+    for (const auto& [profileID, workspace] : state.tabStrip.workspaces)
+        busyHere = busyHere || busy.count(profileID) > 0;
     if (busyHere) {
         state.error = std::string(busyWindowCloseMessage);
         return CloseDecision::refuse;
@@ -401,13 +402,14 @@ void BrowserWindowCoordinator::windowWillClose(BrowserWindowState& closing) {
         else
             host_.closeSettingsWindow();
     }
-    for (const auto& entry : state->workspaces) {
+    for (const auto& entry : state->tabStrip.workspaces) {
         // Not a structured binding: clang 14 (the fuzz build) can't capture one.
         const Uuid& profileID = entry.first;
         const Profile* profile = application_.profile(profileID);
         if (!profile || !profile->privateMode) continue;
         const auto& all = application_.windows.get();
-        bool shown = std::any_of(all.begin(), all.end(), [&](const auto& w) { return w->workspaces.count(profileID); });
+        bool shown = std::any_of(all.begin(), all.end(),
+                                 [&](const auto& w) { return w->tabStrip.workspaces.count(profileID); });
         if (shown) continue;
         application_.removePrivateProfile(profileID);
         closedWindows_.forget(profileID);

@@ -6,6 +6,8 @@
 #include <array>
 #include <string_view>
 
+#include "core/base/GLibHandle.h"
+
 namespace mirl {
 
 namespace {
@@ -76,10 +78,7 @@ MenuTitleStyle menuTitleStyle(bool capitalizeMenus) {
 }
 
 std::string lowercased(const std::string& text) {
-    gchar* lower = g_utf8_strdown(text.c_str(), static_cast<gssize>(text.size()));
-    std::string out = lower;
-    g_free(lower);
-    return out;
+    return GCharHandle(g_utf8_strdown(text.c_str(), static_cast<gssize>(text.size()))).get();
 }
 
 std::string titleCasedMenuTitle(const std::string& title) {

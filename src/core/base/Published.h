@@ -8,8 +8,8 @@ namespace mirl {
 
 // A published property: a value that views read and observe. Every assignment announces
 // itself, like a property whose setter always notifies; `setIfChanged` skips equal values.
-// A property that belongs to an observable object also fires the owner's objectWillChange
-// just before the new value is stored.
+// A property that belongs to an observable object also fires the owner's objectWillChange,
+// once the new value is stored, so that whoever hears either signal reads the new value.
 template <class T>
 class Published {
 public:
@@ -26,8 +26,8 @@ public:
     const T* operator->() const { return &value_; }
 
     void set(T value) {
-        if (objectWillChange_) objectWillChange_->emit();
         value_ = std::move(value);
+        if (objectWillChange_) objectWillChange_->emit();
         changed_.emit();
     }
 
@@ -46,8 +46,8 @@ public:
     // Changes the value in place, then announces it once.
     template <class F>
     void modify(F&& change) {
-        if (objectWillChange_) objectWillChange_->emit();
         std::forward<F>(change)(value_);
+        if (objectWillChange_) objectWillChange_->emit();
         changed_.emit();
     }
 

@@ -48,7 +48,7 @@ DownloadFeedback::DownloadFeedback(MainQueue& queue, DownloadFeedbackWindow& win
     : queue_(queue), window_(window) {}
 
 DownloadFeedback::~DownloadFeedback() {
-    *alive_ = false;
+    lifetime_.end();
     for (auto& [id, task] : launches_) queue_.cancel(task);
     if (revealTask_) queue_.cancel(*revealTask_);
 }
@@ -73,12 +73,12 @@ void DownloadFeedback::launch(const std::optional<DownloadClickOrigin>& origin, 
     }
     if (temporarilyRevealed_) {
         if (revealTask_) queue_.cancel(*revealTask_);
-        revealTask_ = queue_.postAfter(revealLength, [this, alive = std::weak_ptr<bool>(alive_)] {
-            if (auto still = alive.lock(); still && *still) endReveal();
+        revealTask_ = queue_.postAfter(revealLength, [this, alive = lifetime_.weak()] {
+            if (Lifetime<DownloadFeedback>::get(alive)) endReveal();
         });
     }
-    auto fly = [this, flightID, origin, name, alive = std::weak_ptr<bool>(alive_)] {
-        if (auto still = alive.lock(); still && *still) startFlight(flightID, origin, name);
+    auto fly = [this, flightID, origin, name, alive = lifetime_.weak()] {
+        if (Lifetime<DownloadFeedback>::get(alive)) startFlight(flightID, origin, name);
     };
     // A sidebar that slides out first is in place before the target is measured.
     launches_[flightID] = revealedHere ? queue_.postAfter(revealSettle, fly) : queue_.post(fly);
@@ -102,8 +102,8 @@ void DownloadFeedback::startFlight(const Uuid& flightID, std::optional<DownloadC
         return;
     }
     surface_->fly(DownloadFlight{std::move(name), origin->screenX, origin->screenY, profileID},
-                  [this, flightID, alive = std::weak_ptr<bool>(alive_)] {
-                      if (auto still = alive.lock(); still && *still) land(flightID);
+                  [this, flightID, alive = lifetime_.weak()] {
+                      if (Lifetime<DownloadFeedback>::get(alive)) land(flightID);
                   });
 }
 

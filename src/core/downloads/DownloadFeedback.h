@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 #include "core/downloads/DownloadClickOrigin.h"
@@ -97,7 +98,7 @@ private:
     std::map<Uuid, MainQueue::TaskID> launches_;
     std::optional<MainQueue::TaskID> revealTask_;
     bool temporarilyRevealed_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<DownloadFeedback> lifetime_{this};
 };
 
 // The flight's path: a quadratic curve from the click (held 18 points inside the overlay) up to

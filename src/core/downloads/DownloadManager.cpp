@@ -69,8 +69,8 @@ std::size_t DownloadManager::waitingRequests(const Uuid& windowID) const {
 }
 
 void DownloadManager::insert(std::shared_ptr<DownloadItem> item) {
-    objectWillChange.emit();
     items_.insert(items_.begin(), std::move(item));
+    objectWillChange.emit();
     itemsChanged.emit({0, 0, 1});
 }
 
@@ -80,16 +80,16 @@ void DownloadManager::eraseItems(const std::function<bool(const DownloadItem&)>&
             ++i;
             continue;
         }
-        objectWillChange.emit();
         auto gone = items_[i];  // released after the views let go of it
         items_.erase(items_.begin() + static_cast<std::ptrdiff_t>(i));
+        objectWillChange.emit();
         itemsChanged.emit({i, 1, 0});
     }
 }
 
 void DownloadManager::publish(DownloadItem& item) {
-    objectWillChange.emit();
     item.publish();
+    objectWillChange.emit();
 }
 
 std::shared_ptr<DownloadItem> DownloadManager::holderOf(const DownloadTransfer* transfer) const {
@@ -120,9 +120,9 @@ void DownloadManager::setup(const std::filesystem::path& directory) {
                   << "\n";
     std::vector<std::shared_ptr<DownloadItem>> loaded;
     for (const auto& record : load.records) loaded.push_back(DownloadItem::fromRecord(record, *transferFolder_));
-    objectWillChange.emit();
     std::size_t removed = items_.size();
     items_ = std::move(loaded);
+    objectWillChange.emit();
     itemsChanged.emit({0, removed, items_.size()});
     for (const auto& item : items_) refreshAvailability(*item);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Json.h"
 
 namespace mirl {
@@ -55,10 +56,7 @@ void fromJson(const JsonIn& in, DownloadStatistics& out) {
 }
 
 std::string byteCountText(std::int64_t bytes) {
-    char* text = g_format_size(static_cast<guint64>(std::max<std::int64_t>(bytes, 0)));
-    std::string out = text;
-    g_free(text);
-    return out;
+    return GCharHandle(g_format_size(static_cast<guint64>(std::max<std::int64_t>(bytes, 0)))).get();
 }
 
 std::string durationText(double seconds) {

@@ -265,7 +265,7 @@ void HistoryPresentation::continueBuild(std::uint64_t sourceRevision, std::uint6
     bool rowsDone = build.forSearch || build.nextRow == rowCount;
     if (!rowsDone || build.nextSection < plans.size()) {
         // Other main-thread work runs before the next slice.
-        std::weak_ptr<HistoryPresentation*> alive = alive_;
+        std::weak_ptr<HistoryPresentation*> alive = lifetime_.weak();
         buildTask_ = services_.mainQueue.post([alive, sourceRevision, searchRevision] {
             if (auto self = alive.lock()) (*self)->continueBuild(sourceRevision, searchRevision);
         });
@@ -408,7 +408,7 @@ void HistoryPresentation::continueSnapshot() {
         snapshot.next = end;
     }
     if (snapshot.next < history.size()) {
-        std::weak_ptr<HistoryPresentation*> alive = alive_;
+        std::weak_ptr<HistoryPresentation*> alive = lifetime_.weak();
         snapshotTask_ = services_.mainQueue.post([alive] {
             if (auto self = alive.lock()) (*self)->continueSnapshot();
         });
@@ -437,7 +437,7 @@ void HistoryPresentation::scheduleMidnight() {
     Date now = services_.clock.now();
     auto today = calendarDays(services_.calendar()).dayInterval(now);
     double seconds = today ? today->end.secondsSince(now) : 3600;
-    std::weak_ptr<HistoryPresentation*> alive = alive_;
+    std::weak_ptr<HistoryPresentation*> alive = lifetime_.weak();
     midnightTask_ = services_.mainQueue.postAfter(
         std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::duration<double>(std::max(seconds, 1.0))),
         [alive] {
@@ -582,7 +582,7 @@ void HistoryPresentation::update(std::shared_ptr<const PackedVisits> visits, con
     if (!query_.empty()) clearLists();
     auto cancelled = std::make_shared<CancellationToken>();
     preparationCancel_ = cancelled;
-    std::weak_ptr<HistoryPresentation*> alive = alive_;
+    std::weak_ptr<HistoryPresentation*> alive = lifetime_.weak();
     std::uint64_t revision = sourceRevision_;
     MainQueue& mainQueue = services_.mainQueue;
     preparationWorker_.prepare(
@@ -605,8 +605,8 @@ void HistoryPresentation::update(std::shared_ptr<const PackedVisits> visits, con
 
 void HistoryPresentation::setQuery(std::string query) {
     if (query == query_) return;
-    objectWillChange.emit();
     query_ = std::move(query);
+    objectWillChange.emit();
     queryChanged.emit();
     applyQuery();
 }
@@ -649,7 +649,7 @@ void HistoryPresentation::applyQuery() {
     isSearching.setIfChanged(true);
     auto cancelled = std::make_shared<CancellationToken>();
     searchCancel_ = cancelled;
-    std::weak_ptr<HistoryPresentation*> alive = alive_;
+    std::weak_ptr<HistoryPresentation*> alive = lifetime_.weak();
     std::uint64_t sourceRevision = sourceRevision_, searchRevision = searchRevision_;
     MainQueue& mainQueue = services_.mainQueue;
     searchWorker_.search(

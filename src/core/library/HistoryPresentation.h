@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "core/base/CancellationToken.h"
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
 #include "core/base/Url.h"
@@ -259,7 +260,7 @@ private:
     bool embeddingLoaded_ = false;
     std::unique_ptr<CalendarDays> days_;
     std::vector<sigc::connection> connections_;
-    std::shared_ptr<HistoryPresentation*> alive_ = std::make_shared<HistoryPresentation*>(this);
+    Lifetime<HistoryPresentation> lifetime_{this};
 };
 
 }  // namespace mirl

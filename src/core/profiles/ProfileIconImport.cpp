@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
 #include "core/sites/FaviconDecoding.h"
 
@@ -59,17 +60,17 @@ Bytes readFile(const std::filesystem::path& path) {
 Bytes storedPNG(std::string_view bytes) {
     auto image = decodeFavicon(bytes);
     if (!image || image->width <= 0 || image->height <= 0) fail(Kind::corruptFile, "not a usable image");
-    GdkPixbuf* pixbuf = gdk_pixbuf_new_from_data(image->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, image->width,
-                                                 image->height, image->width * 4, nullptr, nullptr);
+    auto pixbuf = GObjectRef<GdkPixbuf>::adopt(
+        gdk_pixbuf_new_from_data(image->rgba.data(), GDK_COLORSPACE_RGB, TRUE, 8, image->width, image->height,
+                                 image->width * 4, nullptr, nullptr));
     if (!pixbuf) fail(Kind::corruptFile, "no picture could be made");
-    gchar* buffer = nullptr;
+    gchar* saving = nullptr;
     gsize size = 0;
-    const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, "png", nullptr, nullptr);
-    g_object_unref(pixbuf);
+    const gboolean saved = gdk_pixbuf_save_to_buffer(pixbuf.get(), &saving, &size, "png", nullptr, nullptr);
+    GCharHandle buffer(saving);
     if (!saved || !buffer) fail(Kind::corruptFile, "no PNG could be made");
     Bytes png;
-    png.value.assign(buffer, size);
-    g_free(buffer);
+    png.value.assign(buffer.get(), size);
     return png;
 }
 

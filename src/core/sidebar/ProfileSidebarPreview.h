@@ -17,7 +17,6 @@ struct SavedTab;
 struct TabGroup;
 struct WindowWorkspace;
 class BrowserTab;
-class BrowserWindowState;
 class ProfileRuntime;
 
 // The picture of another profile's sidebar shown during a swipe or a switch between profiles:
@@ -71,10 +70,6 @@ std::vector<Entry> entries(const WindowRecord& record, const WindowWorkspace* wo
 // A group's header, and its members unless it is collapsed.
 std::vector<Entry> groupEntries(const TabGroup& group, const std::map<Uuid, std::vector<const SavedTab*>>& members);
 
-// The live tabs the preview borrows titles and icons from, by saved-tab id: the profile's tabs
-// of this window under their ids, pin ids and member ids, then the window's pin and member
-// previews of the profile; the first tab given a key keeps it.
-std::map<Uuid, BrowserTab*> liveTabs(const BrowserWindowState& window, const Profile& profile);
 // Whether a saved tab shows as selected: the profile's selected tab, or the pin or member that
 // the selected live tab stands for.
 bool isSelected(const WindowRecord& record, const ProfileRuntime* runtime, const Uuid& id);

@@ -11,6 +11,7 @@
 #include <memory>
 #include <string>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
 #include "core/sites/IconFrames.h"
 
@@ -19,19 +20,7 @@ namespace mirl {
 namespace {
 
 template <class T>
-struct GObjectUnref {
-    void operator()(T* object) const {
-        if (object) g_object_unref(object);
-    }
-};
-template <class T>
-using GObjectPtr = std::unique_ptr<T, GObjectUnref<T>>;
-
-struct ErrorFree {
-    void operator()(GError* error) const {
-        if (error) g_error_free(error);
-    }
-};
+using GObjectPtr = GLibHandle<T, g_object_unref>;
 
 struct CairoSurfaceFree {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
@@ -113,7 +102,7 @@ std::optional<IconImage> decodeRaster(std::string_view bytes, ImageFormat format
     if (!name) return std::nullopt;
     GError* rawError = nullptr;
     GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type(name, &rawError));
-    std::unique_ptr<GError, ErrorFree> error(rawError);
+    GErrorHandle error(rawError);
     if (!loader) return std::nullopt;
     LoadProgress progress;
     g_signal_connect(loader.get(), "size-prepared", G_CALLBACK(onSizePrepared), &progress);
@@ -245,7 +234,7 @@ std::optional<IconImage> renderSVG(std::string_view bytes) {
     // From memory and without a base file: references to other documents can't resolve.
     GObjectPtr<RsvgHandle> handle(
         rsvg_handle_new_from_data(reinterpret_cast<const guint8*>(bytes.data()), bytes.size(), &rawError));
-    std::unique_ptr<GError, ErrorFree> error(rawError);
+    GErrorHandle error(rawError);
     if (!handle) return std::nullopt;
     double width = 0;
     double height = 0;
@@ -271,7 +260,7 @@ std::optional<IconImage> renderSVG(std::string_view bytes) {
                            height * scale};
     GError* renderError = nullptr;
     bool rendered = rsvg_handle_render_document(handle.get(), cairo.get(), &viewport, &renderError);
-    std::unique_ptr<GError, ErrorFree> renderFailure(renderError);
+    GErrorHandle renderFailure(renderError);
     if (!rendered) return std::nullopt;
     cairo.reset();
     return imageOfSurface(surface.get());

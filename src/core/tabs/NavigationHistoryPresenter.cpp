@@ -6,7 +6,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/tabs/TabHost.h"
 
 namespace mirl {
 
@@ -86,18 +86,20 @@ void NavigationHistoryPresenter::wire() {
         auto live = tab.lock();
         if (self && (!live || live->isDisposed.get())) self->close(false);
     }));
-    if (auto* window = BrowserWindowState::owner(*tab)) {
-        auto windowAlive = window->weakHandle();
-        observations_.push_back(window->objectWillChange.connect([this, weak, windowAlive] {
-            // The announcement comes before the change: look on the next turn.
-            queue_.post([weak, windowAlive] {
+    auto* window = tab->store();
+    if (auto* willChange = window ? window->windowWillChange() : nullptr) {
+        observations_.push_back(willChange->connect([this, weak] {
+            // Look on the next turn, once the window's whole change has landed.
+            queue_.post([weak] {
                 auto self = weak.lock();
-                auto handle = windowAlive.lock();
-                if (!self || !handle || !*handle) return;
-                auto selected = (*handle)->selectedTab();
+                if (!self) return;
+                // A window that has gone detached its tabs first.
                 auto tab = self->tab_.lock();
-                if (!selected && !tab) return;
-                if (selected != tab) self->close(false);
+                if (!tab) {
+                    self->close(false);
+                } else if (auto* window = tab->store(); window && !window->isSelectedTab(*tab)) {
+                    self->close(false);
+                }
             });
         }));
     }

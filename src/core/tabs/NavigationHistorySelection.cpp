@@ -6,7 +6,7 @@
 #include "core/base/Desktop.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/tabs/TabHost.h"
 
 namespace mirl {
 
@@ -29,8 +29,7 @@ NavigationHistorySelection::NavigationHistorySelection(std::unique_ptr<Navigatio
 void NavigationHistorySelection::feedback(HapticPattern pattern) {
     if (auto tab = tab_.lock()) {
         // Only an explicit "off" silences it; with the tab or its window gone nobody asks.
-        if (auto* window = BrowserWindowState::owner(*tab);
-            window && !window->preferences().effectiveHaptics())
+        if (auto* window = tab->store(); window && !window->preferences().effectiveHaptics())
             return;
     }
     if (desktop_ && !desktop_->applicationActive) return;

@@ -5,8 +5,8 @@
 
 #include "core/base/Clock.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabHost.h"
 #include "core/web/WebPage.h"
-#include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 
@@ -149,8 +149,8 @@ bool PageSwipe::canGo(BrowserTab& tab, bool backward) { return !destinations(tab
 bool PageSwipe::openPicker(BrowserTab& tab) {
     if (!preview_ || !preview_->hasBubble()) return false;
     const auto anchor = preview_->surface()->bubbleFrame();
-    auto* window = BrowserWindowState::owner(tab);
-    if (destinations(tab, backward_).empty() || !window || window->selectedTab().get() != &tab) {
+    auto* window = tab.store();
+    if (destinations(tab, backward_).empty() || !window || !window->isSelectedTab(tab)) {
         historyPicker_.reset();
         return false;
     }

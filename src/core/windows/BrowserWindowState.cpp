@@ -17,7 +17,7 @@
 #include "core/omnibar/SuggestionEngine.h"
 #include "core/search/WonderbarInput.h"
 #include "core/sidebar/TabPreviewCache.h"
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "core/windows/WindowSuggestionStore.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PointerLockOffer.h"
@@ -55,8 +55,9 @@ public:
         if (auto split = window.activeSplit(); split && (split->left == tab.id || split->right == tab.id))
             return true;
         if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id) return true;
-        if (window.passwordOffer.get()) return true;
-        if (const auto& fill = window.passwordFillOffer.get(); fill && fill->tabID == tab.id) return true;
+        if (window.passwords.passwordOffer.get()) return true;
+        if (const auto& fill = window.passwords.passwordFillOffer.get(); fill && fill->tabID == tab.id)
+            return true;
         if (window.nativeWindow() && window.nativeWindow()->hasAttachedSheet()) return true;
         return window.application.hasRunningDownload(tab.profileID);
     }
@@ -67,7 +68,7 @@ public:
         window.handlePasswordMessage(tab, body, sender);
     }
     void cancelPasswordFill(const BrowserTab& tab) override {
-        const auto& offer = window.passwordFillOffer.get();
+        const auto& offer = window.passwords.passwordFillOffer.get();
         if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id)) window.cancelPasswordFill(true);
     }
     void endPointerLockOffer(const BrowserTab& tab) override {
@@ -83,7 +84,7 @@ public:
         context.viewInOwnWindow = context.viewInWindow && !native->showsPage(view);
         context.applicationActive = window.application.environment().desktop.applicationActive;
         context.windowKeyVisibleWithoutSheet = native->isKeyWindow() && !native->hasAttachedSheet();
-        context.omnibarVisible = window.omnibarVisible.get();
+        context.omnibarVisible = window.omnibar.visible.get();
         context.findVisible = window.findVisible.get();
         context.siteSettingsVisible = window.sitePanelController.visible.get();
         context.profileSelected = window.selectedProfileID.get() == tab.profileID;
@@ -209,16 +210,16 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         cancellables_.push_back(area->connect([this] { objectWillChange.emit(); }));
 
     if (savedWindow) {
-        workspaces = savedWindow->workspaces;
+        tabStrip.workspaces = savedWindow->workspaces;
         savedFrame = savedWindow->frame;
     }
 
     selectedProfileID.changed().connect([this] { selectedProfileDidChange(); });
     // The change handling of the sidebar setting needs the value it replaced.
     auto shownSidebar = std::make_shared<bool>(true);
-    sidebarVisible.changed().connect([this, shownSidebar] {
+    sidebar.sidebarVisible.changed().connect([this, shownSidebar] {
         bool previous = *shownSidebar;
-        *shownSidebar = sidebarVisible.get();
+        *shownSidebar = sidebar.sidebarVisible.get();
         sidebarVisibilityDidChange(previous);
     });
     draggedTabID.changed().connect([this] {
@@ -228,15 +229,15 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     const auto& all = application.profiles.get();
     selectedProfileID = profileID ? *profileID : savedWindow ? savedWindow->selectedProfile : all.front().id;
     if (!application.profile(selectedProfileID.get())) selectedProfileID = all.front().id;
-    sidebarVisible = savedWindow ? savedWindow->sidebarVisible : true;
-    sidebar.sidebarPresented = sidebarVisible.get();
+    sidebar.sidebarVisible = savedWindow ? savedWindow->sidebarVisible : true;
+    sidebar.sidebarPresented = sidebar.sidebarVisible.get();
 
     auto& desktop = application.environment().desktop;
     cancellables_.insert(cancellables_.end(), {
         application.objectWillChange.connect([this] { scheduleChangeNotification(); }),
         desktop.applicationDidResignActive.connect([this] {
             // The device-owner prompt itself takes the focus; that must not end its own fill.
-            if (passwordAuthentication) return;
+            if (passwords.passwordAuthentication) return;
             if (auto tab = selectedTab()) tab->approvedPasswordFill.reset();
             cancelPasswordFill(false);
         }),
@@ -323,7 +324,7 @@ void BrowserWindowState::windowWillClose() {
     tabStrip.closedTabs.clear();
     sidebarEntryCache.reset();
     cancelPasswordFill(true);
-    passwordOffer = std::nullopt;
+    passwords.passwordOffer = std::nullopt;
     for (auto& [key, tab] : pinPreviews) tab->dispose();
     pinPreviews.clear();
     tabHover.dismiss();
@@ -332,7 +333,7 @@ void BrowserWindowState::windowWillClose() {
     feedback.dismiss();
     downloads->feedback().tearDown();
     clearPointerLockOffer();
-    for (const auto& [profileID, workspace] : workspaces) {
+    for (const auto& [profileID, workspace] : tabStrip.workspaces) {
         // A profile without a runtime has no live tabs anywhere.
         auto found = application.runtimes().find(profileID);
         if (found == application.runtimes().end()) continue;
@@ -413,13 +414,13 @@ void BrowserWindowState::restoreTab(const std::vector<SavedTab>& saved, const Uu
         tab->currentNavigation.sleepState = std::move(state);
         tab->sleeping = true;
     }
-    const auto& workspace = workspaces[profileID];
+    const auto& workspace = tabStrip.workspaces[profileID];
     bool selectionKnown = workspace.selectedTab && workspaceHolds(profileID, *workspace.selectedTab);
     if (!selectionKnown)
         updateProfile(profileID, [](Profile& p) {
             p.selectedTab = p.tabs.empty() ? std::nullopt : std::optional<Uuid>(p.tabs.front().id);
         });
-    if (workspaces[profileID].tabs.empty())
+    if (tabStrip.workspaces[profileID].tabs.empty())
         openTab(std::nullopt, profileID, false, std::move(configuration),
                 profileID == selectedProfileID.get());
     if (auto selected = selectedTab()) selected->activate();
@@ -473,13 +474,13 @@ const Profile& BrowserWindowState::profileRecord(const Uuid& profileID) const {
 
 const std::vector<SavedTab>& BrowserWindowState::savedTabs(const Uuid& profileID) const {
     static const std::vector<SavedTab> none;
-    auto it = workspaces.find(profileID);
-    return it == workspaces.end() ? none : it->second.tabs;
+    auto it = tabStrip.workspaces.find(profileID);
+    return it == tabStrip.workspaces.end() ? none : it->second.tabs;
 }
 
 std::optional<Uuid> BrowserWindowState::savedSelection(const Uuid& profileID) const {
-    auto it = workspaces.find(profileID);
-    return it == workspaces.end() ? std::nullopt : it->second.selectedTab;
+    auto it = tabStrip.workspaces.find(profileID);
+    return it == tabStrip.workspaces.end() ? std::nullopt : it->second.selectedTab;
 }
 
 const std::vector<SavedTab>& BrowserWindowState::pinShortcuts(const Uuid& profileID) const {
@@ -498,7 +499,7 @@ void BrowserWindowState::updateProfile(const Uuid& profileID, const std::functio
     // goes back to the workspace and the rest stays in the application's record, uncopied.
     std::vector<SavedTab> tabs;
     std::optional<Uuid> selectedTab;
-    if (auto it = workspaces.find(profileID); it != workspaces.end()) {
+    if (auto it = tabStrip.workspaces.find(profileID); it != tabStrip.workspaces.end()) {
         tabs = it->second.tabs;
         selectedTab = it->second.selectedTab;
     }
@@ -530,8 +531,8 @@ void BrowserWindowState::scheduleChangeNotification() {
 void BrowserWindowState::updateWindowTitle() {
     if (!nativeWindow_) return;
     std::string tabTitle;
-    if (auto it = workspaces.find(selectedProfileID.get());
-        it != workspaces.end() && it->second.selectedTab) {
+    if (auto it = tabStrip.workspaces.find(selectedProfileID.get());
+        it != tabStrip.workspaces.end() && it->second.selectedTab) {
         const Uuid& selected = *it->second.selectedTab;
         if (auto live = liveTab(selectedProfileID.get(), selected)) {
             tabTitle = live->displayTitle();
@@ -558,10 +559,10 @@ std::optional<SavedWindow> BrowserWindowState::savedWindow() const {
     SavedWindow saved;
     saved.id = id;
     saved.selectedProfile = isKept(selectedProfileID.get()) ? selectedProfileID.get() : kept.front();
-    for (const auto& [profileID, workspace] : workspaces)
+    for (const auto& [profileID, workspace] : tabStrip.workspaces)
         if (isKept(profileID)) saved.workspaces.emplace(profileID, workspace);
     saved.frame = nativeWindow_ ? std::optional<std::string>(nativeWindow_->frameText()) : savedFrame;
-    saved.sidebarVisible = sidebarVisible.get();
+    saved.sidebarVisible = sidebar.sidebarVisible.get();
     return saved;
 }
 
@@ -577,7 +578,7 @@ std::vector<BrowserWindowState::RecentlyClosedTab> BrowserWindowState::recentlyC
 
 std::map<Uuid, std::vector<SavedTab>> BrowserWindowState::otherProfileTabs() const {
     std::map<Uuid, std::vector<SavedTab>> out;
-    for (const auto& [profileID, workspace] : workspaces) {
+    for (const auto& [profileID, workspace] : tabStrip.workspaces) {
         if (profileID == selectedProfileID.get()) continue;
         std::vector<SavedTab> holding;
         for (const auto& saved : workspace.tabs) {
@@ -629,8 +630,8 @@ void BrowserWindowState::setSideChatVisible(bool visible) {
     auto tab = selectedTab();
     if (!tab || tab->sideChatVisible.get() == visible) return;
     // The window's layout depends on the selected tab's side chat.
-    objectWillChange.emit();
     tab->sideChatVisible = visible;
+    objectWillChange.emit();
 }
 
 // ---- password fill and pointer lock ----
@@ -683,11 +684,11 @@ void BrowserWindowState::cancelSideChatOpening() {
 void BrowserWindowState::closeSideChat() {
     auto tab = selectedTab();
     cancelSideChatOpening();
-    objectWillChange.emit();
     if (tab) {
         if (auto* chat = tab->existingSideChat()) chat->saveChat();
         tab->sideChatVisible = false;
     }
+    objectWillChange.emit();
     if (selectedTab() == tab) focusPage();
 }
 

@@ -30,7 +30,7 @@
 #include "core/sidebar/SidebarEntries.h"
 #include "core/sidebar/SidebarOrder.h"
 #include "core/sidebar/SidebarPresentation.h"
-#include "core/sidebar/TabHoverController.h"
+#include "core/windows/TabHoverController.h"
 #include "core/web/LinkDisposition.h"
 #include "core/tabs/TabHost.h"
 #include "core/tabs/TabStrip.h"
@@ -122,7 +122,6 @@ public:
     Published<std::optional<Uuid>> editingGroupID{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> draggedFolderID{objectWillChange, std::nullopt};
     ApplicationState& application;
-    std::map<Uuid, WindowWorkspace>& workspaces = tabStrip.workspaces;
     // Page histories waiting for their tabs: filled when a closed window is reopened, taken
     // when the profile's tabs are made.
     std::map<Uuid, std::shared_ptr<SessionState>> restoredInteractionStates;
@@ -134,7 +133,6 @@ public:
     std::optional<MainQueue::TaskID> sideChatOpeningTask;
     Published<double> sideChatWidth{objectWillChange, 380};
     Published<Uuid> sideChatFocusID{objectWillChange, Uuid::make()};
-    Published<bool>& omnibarVisible = omnibar.visible;
     Published<std::optional<Uuid>> draggedTabID{objectWillChange, std::nullopt};
     Published<std::optional<PinDropPreview>> pinDropPreview{objectWillChange, std::nullopt};
     Published<int> profileDirection{objectWillChange, 0};
@@ -152,15 +150,10 @@ public:
     Published<double> chromeControlsCenterY{objectWillChange, 16};
     Published<bool> fullscreenControlsVisible{objectWillChange, false};
     Published<bool> isFullscreen{objectWillChange, false};
-    Published<bool>& sidebarVisible = sidebar.sidebarVisible;
     Published<bool> findVisible{objectWillChange, false};
     Published<Uuid> findFocusID{objectWillChange, Uuid::make()};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
     Published<std::shared_ptr<PointerLockOffer>> pointerLockOffer{objectWillChange, nullptr};
-    Published<std::optional<PasswordOffer>>& passwordOffer = passwords.passwordOffer;
-    Published<std::optional<PasswordFillOffer>>& passwordFillOffer = passwords.passwordFillOffer;
-    Uuid& passwordFillGeneration = passwords.passwordFillGeneration;
-    std::shared_ptr<AuthenticationContext>& passwordAuthentication = passwords.passwordAuthentication;
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
@@ -281,7 +274,7 @@ public:
     // the offer is still the window's, for its tab selected here.
     void fillFromSuggestionCard(const PasswordFillOffer& offer, const std::string& username);
     // The card's site header was closed.
-    void dismissSuggestionCard() { passwordFillOffer = std::nullopt; }
+    void dismissSuggestionCard() { passwords.passwordFillOffer = std::nullopt; }
 
     // ---- selection and opening ----
 

@@ -35,7 +35,7 @@ std::optional<Url> BrowserWindowState::searchURL(std::string_view query) const {
 }
 
 void BrowserWindowState::openAddress(const std::string& text, bool newTab) {
-    const bool barOpen = omnibarVisible.get();
+    const bool barOpen = omnibar.visible.get();
     auto address = url(text, barOpen ? omnibar.originalURL : std::nullopt);
     if (!address) return;
 
@@ -46,7 +46,7 @@ void BrowserWindowState::openAddress(const std::string& text, bool newTab) {
             pinMatched = std::any_of(pins->begin(), pins->end(), [&](const SavedTab& pin) {
                 return isOnPinnedPage(pin.homeAddress(), *address);
             });
-    omnibarVisible = false;
+    omnibar.visible = false;
 
     if (auto page = browserPageFromInternalURL(*address)) {
         showPage(*page, newTab || omnibar.createsTab.get());
@@ -131,7 +131,7 @@ void BrowserWindowState::openAlternateSearch(const std::string& query) {
             else if (selected->page.get() != BrowserPage::ask)
                 newTab = !selected->isSettledOnURL();
         }
-        omnibarVisible = false;
+        omnibar.visible = false;
         omnibar.createsTab = false;
         showPage(BrowserPage::ask, newTab);
         std::optional<AIProvider> override;
@@ -152,7 +152,7 @@ void BrowserWindowState::openAlternateSearch(const std::string& query) {
 }
 
 void BrowserWindowState::focusPage() {
-    if (application.onboardingVisible.get() || omnibarVisible.get() || findVisible.get()) return;
+    if (application.onboardingVisible.get() || omnibar.visible.get() || findVisible.get()) return;
     auto tab = selectedTab();
     if (!tab || tab->page.get() != BrowserPage::web || !tab->url.get()) return;
     const auto& view = tab->existingWebView();

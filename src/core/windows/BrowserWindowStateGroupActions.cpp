@@ -148,7 +148,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::ownTab(BrowserTab& tab) {
 void BrowserWindowState::groupSelectedTabs(BrowserTab* tab) {
     // Without a workspace there is nowhere to keep a group: leave the tabs, their pins and the
     // selection as they are.
-    if (workspaces.find(selectedProfileID.get()) == workspaces.end()) return;
+    if (tabStrip.workspaces.find(selectedProfileID.get()) == tabStrip.workspaces.end()) return;
     auto chosen = selectedSidebarTabs(tab);
     if (chosen.empty()) return;
     Uuid group = createGroup();
@@ -252,7 +252,8 @@ void BrowserWindowState::dropFolder(const Uuid& groupID, const TabDropPosition& 
     order.erase(from);
     auto to = std::find(order.begin(), order.end(), position.target);
     order.insert(to + (position.after ? 1 : 0), groupID);
-    if (auto workspace = workspaces.find(selectedProfileID.get()); workspace != workspaces.end()) {
+    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+        workspace != tabStrip.workspaces.end()) {
         workspace->second.sidebarOrder = std::move(order);
         sidebarEntryCache.reset();
     }
@@ -334,9 +335,10 @@ void BrowserWindowState::toggleGroupPinned(const Uuid& groupID) {
                 std::erase_if(*p.pinnedGroups, [&](const TabGroup& g) { return g.id == groupID; });
         });
         group.savedTabs.reset();
-        workspaces[profileID];
+        tabStrip.workspaces[profileID];
         for (auto* window : allWindows(*this)) {
-            if (auto workspace = window->workspaces.find(profileID); workspace != window->workspaces.end()) {
+            if (auto workspace = window->tabStrip.workspaces.find(profileID);
+                workspace != window->tabStrip.workspaces.end()) {
                 auto& list = workspace->second.groups;
                 if (!list) list.emplace();
                 if (!findGroup(*list, groupID)) list->push_back(group);
@@ -376,8 +378,8 @@ void BrowserWindowState::toggleGroupPinned(const Uuid& groupID) {
             members.push_back(tab);
         }
         group.savedTabs = std::move(entries);
-        if (auto workspace = workspaces.find(profileID);
-            workspace != workspaces.end() && workspace->second.groups)
+        if (auto workspace = tabStrip.workspaces.find(profileID);
+            workspace != tabStrip.workspaces.end() && workspace->second.groups)
             std::erase_if(*workspace->second.groups, [&](const TabGroup& g) { return g.id == groupID; });
         application.updateProfile(profileID, [&](Profile& p) {
             if (!p.pinnedGroups) p.pinnedGroups.emplace();
@@ -400,8 +402,8 @@ void BrowserWindowState::ungroup(const Uuid& groupID) {
         tab->groupMemberID.reset();
         updateSavedTab(*tab);
     }
-    auto workspace = workspaces.find(selectedProfileID.get());
-    if (workspace == workspaces.end()) return;
+    auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+    if (workspace == tabStrip.workspaces.end()) return;
     if (workspace->second.groups)
         std::erase_if(*workspace->second.groups, [&](const TabGroup& g) { return g.id == groupID; });
     if (workspace->second.sidebarOrder) std::erase(*workspace->second.sidebarOrder, groupID);

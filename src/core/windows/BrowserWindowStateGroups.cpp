@@ -58,8 +58,8 @@ std::vector<TabGroup> BrowserWindowState::currentGroups() const {
         profileRecord(selectedProfileID.get()).pinnedGroups.value_or(std::vector<TabGroup>{});
     std::set<Uuid> pinned;
     for (const auto& group : out) pinned.insert(group.id);
-    if (auto workspace = workspaces.find(selectedProfileID.get());
-        workspace != workspaces.end() && workspace->second.groups)
+    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+        workspace != tabStrip.workspaces.end() && workspace->second.groups)
         for (const auto& group : *workspace->second.groups)
             if (!pinned.count(group.id)) out.push_back(group);
     return out;
@@ -67,8 +67,8 @@ std::vector<TabGroup> BrowserWindowState::currentGroups() const {
 
 Uuid BrowserWindowState::createGroup(BrowserTab* tab) {
     TabGroup group;
-    auto workspace = workspaces.find(selectedProfileID.get());
-    if (workspace == workspaces.end()) return group.id;
+    auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+    if (workspace == tabStrip.workspaces.end()) return group.id;
     std::optional<Uuid> hidden;
     if (browserSplit.get()) hidden = browserSplit.get()->right;
     auto orderable =
@@ -104,16 +104,16 @@ void BrowserWindowState::updateGroup(const Uuid& groupID, std::optional<Uuid> pr
         scheduleSave();
         return;
     }
-    auto workspace = workspaces.find(target);
-    if (workspace == workspaces.end() || !workspace->second.groups) return;
+    auto workspace = tabStrip.workspaces.find(target);
+    if (workspace == tabStrip.workspaces.end() || !workspace->second.groups) return;
     for (auto& group : *workspace->second.groups) {
         if (group.id != groupID) continue;
         TabGroup changed = group;
         change(changed);
         if (changed == group) return;
-        objectWillChange.emit();
         group = std::move(changed);
         sidebarEntryCache.reset();
+        objectWillChange.emit();
         scheduleSave();
         return;
     }

@@ -104,21 +104,23 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                               offer.origin = origin;
                               offer.username = login.username;
                               offer.password = login.password;
-                              self.passwordOffer = offer;
+                              self.passwords.passwordOffer = offer;
                           }));
             return;
         }
         case PasswordMessageKind::offerFill: {
             auto request = fillOfferRequest(body, preferences.effectiveAutofillPasswords());
             const Uuid navigation = tab.currentNavigation.id;
-            if (!request || !vault || !isPasswordContextCurrent(tab, origin, navigation) || passwordAuthentication)
+            if (!request || !vault || !isPasswordContextCurrent(tab, origin, navigation) ||
+                passwords.passwordAuthentication)
                 return;
             vault->usernames(
                 origin, tab.profileID,
                 lifetime_.guard([handle = tab.weakHandle(), request = *request, origin, navigation](
                                     BrowserWindowState& self, std::vector<std::string> usernames) {
                     auto tab = handle.lock();
-                    if (!tab || !self.isPasswordContextCurrent(*tab, origin, navigation) || self.passwordAuthentication)
+                    if (!tab || !self.isPasswordContextCurrent(*tab, origin, navigation) ||
+                        self.passwords.passwordAuthentication)
                         return;
                     const Date now = self.application.environment().clock.now();
                     auto pending = pendingUsername(*tab, origin, now);
@@ -148,12 +150,12 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                     offer.usernames = std::move(usernames);
                     offer.targetID = request.targetID;
                     offer.anchor = request.anchor;
-                    self.passwordFillOffer = offer;
+                    self.passwords.passwordFillOffer = offer;
                 }));
             return;
         }
         case PasswordMessageKind::positionFill: {
-            if (!matchesOffer(passwordFillOffer.get(), tab, origin, body)) return;
+            if (!matchesOffer(passwords.passwordFillOffer.get(), tab, origin, body)) return;
             auto& suggestions = tab.passwordSuggestions;
             auto anchor = PasswordFieldAnchor::fromMessage(body.find("anchor"));
             if (anchor != suggestions.anchor.get()) suggestions.anchor = anchor;
@@ -166,11 +168,12 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
             return;
         }
         case PasswordMessageKind::dismissFill:
-            if (matchesOffer(passwordFillOffer.get(), tab, origin, body)) passwordFillOffer = std::nullopt;
+            if (matchesOffer(passwords.passwordFillOffer.get(), tab, origin, body))
+                passwords.passwordFillOffer = std::nullopt;
             return;
         case PasswordMessageKind::keyFill: {
             // The suggestion card's keys, forwarded by the page while the card shows.
-            const auto& current = passwordFillOffer.get();
+            const auto& current = passwords.passwordFillOffer.get();
             const std::string* key = stringMember(body, "key");
             if (!matchesOffer(current, tab, origin, body) || !key) return;
             const PasswordFillOffer offer = *current;
@@ -180,7 +183,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
             if (answer.selection != suggestions.selection.get()) suggestions.selection = answer.selection;
             switch (answer.action) {
                 case SuggestionKeyAnswer::Action::dismiss:
-                    passwordFillOffer = std::nullopt;
+                    passwords.passwordFillOffer = std::nullopt;
                     break;
                 case SuggestionKeyAnswer::Action::fill:
                     fillSavedPassword(tab, *answer.username, origin, tab.currentNavigation.id, offer.targetID);
@@ -190,7 +193,8 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                 case SuggestionKeyAnswer::Action::none:
                     break;
             }
-            const bool selected = suggestions.selection.get() >= 0 && passwordFillOffer.get().has_value();
+            const bool selected =
+                suggestions.selection.get() >= 0 && passwords.passwordFillOffer.get().has_value();
             const std::string* target = stringMember(body, "targetID");
             page->callAsyncScript(suggestionSelectionHook,
                                   JsonValue::object({{"targetID", target ? *target : std::string()},
@@ -203,7 +207,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
 
 void BrowserWindowState::fillFromSuggestionCard(const PasswordFillOffer& offer, const std::string& username) {
     auto tab = selectedTab();
-    const auto& current = passwordFillOffer.get();
+    const auto& current = passwords.passwordFillOffer.get();
     if (!tab || tab->id != offer.tabID || !current || current->id != offer.id) return;
     fillSavedPassword(*tab, username, offer.origin, offer.navigationID, offer.targetID);
 }
@@ -224,12 +228,12 @@ void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& u
     // Current: the same fill, and the tab still shows the origin in the same navigation.
     auto current = [handle, origin, navigationID, generation](BrowserWindowState& self) {
         auto tab = handle.lock();
-        return tab && self.passwordFillGeneration == generation &&
+        return tab && self.passwords.passwordFillGeneration == generation &&
                self.isPasswordContextCurrent(*tab, origin, navigationID);
     };
     auto endAuthentication = [context](BrowserWindowState& self) {
         context->invalidate();
-        if (self.passwordAuthentication == context) self.passwordAuthentication.reset();
+        if (self.passwords.passwordAuthentication == context) self.passwords.passwordAuthentication.reset();
     };
     auto fail = [current](BrowserWindowState& self) {
         if (current(self)) self.error = std::string(fillFailed);
@@ -279,7 +283,8 @@ void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& u
         OwnerAuthentication::Purpose::fillPassword, "fill your saved password", context,
         lifetime_.guard([context, generation, current, endAuthentication, fail, fill](
                             BrowserWindowState& self, OwnerAuthentication::Result result) {
-            const bool ours = self.passwordFillGeneration == generation && self.passwordAuthentication == context;
+            const bool ours = self.passwords.passwordFillGeneration == generation &&
+                              self.passwords.passwordAuthentication == context;
             if (result.outcome != OwnerAuthentication::Outcome::success || !ours) {
                 endAuthentication(self);
                 if (result.outcome == OwnerAuthentication::Outcome::failed && ours) fail(self);
@@ -291,8 +296,8 @@ void BrowserWindowState::fillSavedPassword(BrowserTab& tab, const std::string& u
                      fill](int polls) {
                 BrowserWindowState* window = Lifetime<BrowserWindowState>::get(weak);
                 if (!window) return;
-                const bool ours =
-                    window->passwordFillGeneration == generation && window->passwordAuthentication == context;
+                const bool ours = window->passwords.passwordFillGeneration == generation &&
+                                  window->passwords.passwordAuthentication == context;
                 const bool key = window->application.environment().desktop.applicationActive &&
                                  window->nativeWindow() && window->nativeWindow()->isKeyWindow();
                 if (ours && !key && polls < focusPolls) {

@@ -102,8 +102,8 @@ void BrowserWindowState::syncPinShortcut(BrowserTab& tab) {
             other->pinnedIcon = updated.pinnedIcon;
             other->pinPresentation = updated.pinPresentation;
             other->pinnedAddress = updated.pinnedAddress;
-            if (auto workspace = window->workspaces.find(tab.profileID);
-                workspace != window->workspaces.end())
+            if (auto workspace = window->tabStrip.workspaces.find(tab.profileID);
+                workspace != window->tabStrip.workspaces.end())
                 for (auto& record : workspace->second.tabs)
                     if (record.id == other->id) record = other->savedTab();
         }

@@ -74,9 +74,9 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     sidebarSelectionAnchor.reset();
     editingGroupID = std::nullopt;
     selectedProfileID = target;
-    omnibarVisible = false;
-    passwordOffer = std::nullopt;
-    passwordFillOffer = std::nullopt;
+    omnibar.visible = false;
+    passwords.passwordOffer = std::nullopt;
+    passwords.passwordFillOffer = std::nullopt;
     sitePanelController.visible = false;
     findVisible = false;
     translationText = std::nullopt;
@@ -139,7 +139,8 @@ void BrowserWindowState::forgetProfile(const Uuid& profileID) {
             it = previews->erase(it);
         }
     cancelPasswordFill(true);
-    if (passwordOffer.get() && passwordOffer.get()->profileID == profileID) passwordOffer = std::nullopt;
+    if (passwords.passwordOffer.get() && passwords.passwordOffer.get()->profileID == profileID)
+        passwords.passwordOffer = std::nullopt;
     if (auto found = application.runtimes().find(profileID); found != application.runtimes().end()) {
         ProfileRuntime& runtime = *found->second;
         std::vector<std::shared_ptr<BrowserTab>> mine;

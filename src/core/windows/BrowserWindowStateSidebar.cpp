@@ -24,7 +24,7 @@ SidebarEntryCache::Key BrowserWindowState::sidebarEntryKey() const {
     const Uuid profileID = selectedProfileID.get();
     const Profile& stored = profileRecord(profileID);
     key.profileID = profileID;
-    if (auto workspace = workspaces.find(profileID); workspace != workspaces.end()) {
+    if (auto workspace = tabStrip.workspaces.find(profileID); workspace != tabStrip.workspaces.end()) {
         key.tabs = workspace->second.tabs;
         key.localGroups = workspace->second.groups;
         key.order = workspace->second.sidebarOrder;
@@ -50,7 +50,8 @@ SidebarLayout BrowserWindowState::sidebarLayout() const {
     sources.tabs.reserve(live.size());
     for (const auto& tab : live) sources.tabs.push_back(tab->savedTab());
     sources.groups = currentGroups();
-    if (auto workspace = workspaces.find(selectedProfileID.get()); workspace != workspaces.end())
+    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+        workspace != tabStrip.workspaces.end())
         sources.order = workspace->second.sidebarOrder;
     if (const auto& split = browserSplit.get()) sources.hiddenTab = split->right;
     for (const auto& pin : rowPinnedTabs()) sources.rowPins.push_back(pin->id);
@@ -221,7 +222,7 @@ void BrowserWindowState::dropTab(BrowserTab& tab, const Uuid& target, bool after
     else if (after)
         ++at;
     order.insert(at, tab.id);
-    if (auto workspace = workspaces.find(tab.profileID); workspace != workspaces.end())
+    if (auto workspace = tabStrip.workspaces.find(tab.profileID); workspace != tabStrip.workspaces.end())
         workspace->second.sidebarOrder = std::move(order);
     sidebarEntryCache.reset();
     objectWillChange.emit();

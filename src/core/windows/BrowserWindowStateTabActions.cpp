@@ -53,7 +53,7 @@ std::string zoomText(double factor) {
 // ---- site choices ----
 
 void BrowserWindowState::neverSavePasswords(const PasswordOffer& offer) {
-    const auto& current = passwordOffer.get();
+    const auto& current = passwords.passwordOffer.get();
     if (!current || current->id != offer.id || offer.profileID != selectedProfileID.get()) return;
     if (!application.profile(offer.profileID) || profileRecord(offer.profileID).privateMode) return;
     const BrowserPreferences preferences = application.preferences();
@@ -61,9 +61,9 @@ void BrowserWindowState::neverSavePasswords(const PasswordOffer& offer) {
         siteRecord(p, offer.origin, preferences).savePasswords = false;
     });
     for (auto* window : allWindows(*this)) {
-        const auto& shown = window->passwordOffer.get();
+        const auto& shown = window->passwords.passwordOffer.get();
         if (shown && shown->profileID == offer.profileID && shown->origin == offer.origin)
-            window->passwordOffer = std::nullopt;
+            window->passwords.passwordOffer = std::nullopt;
     }
 }
 
@@ -90,7 +90,7 @@ void BrowserWindowState::reloadContentRules() {
 }
 
 void BrowserWindowState::reinstallUserScripts() {
-    passwordOffer = std::nullopt;
+    passwords.passwordOffer = std::nullopt;
     cancelPasswordFill(true);
     for (const auto& [profileID, runtime] : application.runtimes())
         for (const auto& [id, tab] : runtime->tabs()) {

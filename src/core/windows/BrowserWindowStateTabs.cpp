@@ -20,16 +20,16 @@ using namespace windowtabs;
 std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::tabs() const {
     std::vector<std::shared_ptr<BrowserTab>> out;
     auto runtime = application.runtimes().find(selectedProfileID.get());
-    auto workspace = workspaces.find(selectedProfileID.get());
-    if (runtime == application.runtimes().end() || workspace == workspaces.end()) return out;
+    auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+    if (runtime == application.runtimes().end() || workspace == tabStrip.workspaces.end()) return out;
     for (const auto& saved : workspace->second.tabs)
         if (auto tab = runtime->second->tab(saved.id)) out.push_back(std::move(tab));
     return out;
 }
 
 std::shared_ptr<BrowserTab> BrowserWindowState::selectedTab() const {
-    auto workspace = workspaces.find(selectedProfileID.get());
-    if (workspace == workspaces.end() || !workspace->second.selectedTab) return nullptr;
+    auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+    if (workspace == tabStrip.workspaces.end() || !workspace->second.selectedTab) return nullptr;
     auto tab = liveTab(selectedProfileID.get(), *workspace->second.selectedTab);
     return tab && !tab->isDisposed.get() ? tab : nullptr;
 }
@@ -58,8 +58,8 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     }
 
     std::shared_ptr<BrowserTab> previous;
-    if (auto workspace = workspaces.find(tab.profileID);
-        workspace != workspaces.end() && workspace->second.selectedTab)
+    if (auto workspace = tabStrip.workspaces.find(tab.profileID);
+        workspace != tabStrip.workspaces.end() && workspace->second.selectedTab)
         if (auto* runtime = application.runtime(tab.profileID))
             previous = runtime->tab(*workspace->second.selectedTab);
     // Stamps the tabs being left, before the selection moves.
@@ -102,7 +102,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openTab(
                 }
         if (reused) {
             selectTab(*reused);
-            if (!omnibarVisible.get()) showOmnibar(false, "");
+            if (!omnibar.visible.get()) showOmnibar(false, "");
             return reused;
         }
     }
@@ -127,7 +127,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openTab(
             p.tabs.push_back(record);
     });
     if (atTop)
-        if (auto& order = workspaces[target].sidebarOrder) {
+        if (auto& order = tabStrip.workspaces[target].sidebarOrder) {
             std::erase(*order, record.id);
             order->insert(order->begin(), record.id);
         }
@@ -226,17 +226,18 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
         selectedSidebarTabIDs.modify([&](auto& ids) { ids.erase(tabID); });
     syncGroupMember(tab);
     if (profileID == selectedProfileID.get()) {
-        auto workspace = workspaces.find(profileID);
-        if (workspace != workspaces.end() && workspace->second.selectedTab == tabID)
+        auto workspace = tabStrip.workspaces.find(profileID);
+        if (workspace != tabStrip.workspaces.end() && workspace->second.selectedTab == tabID)
             dismissOmnibar();
     }
     if (auto offer = pointerLockOffer.get(); offer && offer->tabID == tabID) clearPointerLockOffer();
-    if (wasSelected || (passwordFillOffer.get() && passwordFillOffer.get()->tabID == tabID))
+    if (wasSelected ||
+        (passwords.passwordFillOffer.get() && passwords.passwordFillOffer.get()->tabID == tabID))
         cancelPasswordFill(true);
 
     // The last, untouched blank tab closes the window instead; the window's teardown takes it.
     if (tab.isSettledOnURL() && profileID == selectedProfileID.get() && nativeWindow_ &&
-        workspaces[profileID].tabs.size() == 1) {
+        tabStrip.workspaces[profileID].tabs.size() == 1) {
         nativeWindow_->performClose();
         return;
     }
@@ -268,7 +269,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
         if (p.selectedTab != tabID) return;
         p.selectedTab = successorAfterClose(p.tabs, position, openerHere, splitSuccessor, recentSuccessor);
     });
-    if (workspaces[profileID].tabs.empty())
+    if (tabStrip.workspaces[profileID].tabs.empty())
         openTab(std::nullopt, profileID, false, nullptr, profileID == selectedProfileID.get());
     if (auto selected = selectedTab()) selectTab(*selected);
 
@@ -351,8 +352,8 @@ void BrowserWindowState::updateSavedTab(BrowserTab& tab) {
     if (!application.profile(tab.profileID)) return;
     syncPinShortcut(tab);
     syncGroupMember(tab);
-    auto workspace = workspaces.find(tab.profileID);
-    if (workspace == workspaces.end()) return;
+    auto workspace = tabStrip.workspaces.find(tab.profileID);
+    if (workspace == tabStrip.workspaces.end()) return;
     auto position = indexOf(workspace->second.tabs, tab.id);
     if (!position) return;
     SavedTab current = tab.savedTab();
@@ -434,7 +435,7 @@ void BrowserWindowState::moveTab(const Uuid& movedID, const Uuid& targetID, bool
         p.tabs.insert(p.tabs.begin() + static_cast<std::ptrdiff_t>(to), moved->savedTab());
     });
     if (!moved->pinned.get() && !moved->groupID) {
-        auto& workspace = workspaces[profileID];
+        auto& workspace = tabStrip.workspaces[profileID];
         std::optional<Uuid> hidden;
         if (browserSplit.get()) hidden = browserSplit.get()->right;
         auto order = sidebarTopLevelOrder(workspace.tabs, currentGroups(), workspace.sidebarOrder, hidden);
@@ -458,7 +459,8 @@ void BrowserWindowState::selectAdjacentTab(int offset) {
     if (open.empty()) return;
     const auto count = static_cast<long>(open.size());
     long current = 0;
-    if (auto workspace = workspaces.find(selectedProfileID.get()); workspace != workspaces.end())
+    if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
+        workspace != tabStrip.workspaces.end())
         for (long i = 0; i < count; ++i)
             if (open[static_cast<std::size_t>(i)]->id == workspace->second.selectedTab) current = i;
     long next = ((offset + current + count) % count + count) % count;

@@ -42,7 +42,7 @@ OmnibarController::Capture OmnibarController::capture() const {
 }
 
 bool OmnibarController::isActive(const Capture& capture) const {
-    if (!window_.omnibarVisible.get()) return false;
+    if (!window_.omnibar.visible.get()) return false;
     if (window_.omnibar.focusID.get() != capture.focusID) return false;
     if (window_.selectedProfileID.get() != capture.profileID) return false;
     const auto& windows = window_.application.windows.get();
@@ -156,8 +156,8 @@ void OmnibarController::submit(const std::optional<Suggestion>& row, const Captu
             return;
         if (owner->selectedProfileID.get() != tab->profileID) owner->selectProfile(tab->profileID, false);
         owner->selectTab(*tab);
-        window_.omnibarVisible = false;
-        owner->omnibarVisible = false;
+        window_.omnibar.visible = false;
+        owner->omnibar.visible = false;
         if (owner != &window_ && window_.application.coordinator) window_.application.coordinator->showWindow(*owner);
         owner->focusPage();
         return;
@@ -200,7 +200,7 @@ void OmnibarController::complete(const Capture& capture) {
 }
 
 void OmnibarController::cancel(const Capture& capture) {
-    if (isActive(capture)) window_.omnibarVisible = false;
+    if (isActive(capture)) window_.omnibar.visible = false;
 }
 
 void openOmnibarURL(BrowserWindowState& window, const Url& url, bool background) {
@@ -211,7 +211,7 @@ void openOmnibarURL(BrowserWindowState& window, const Url& url, bool background)
     } else {
         window.openTab(url, std::nullopt, false, nullptr, !background);
     }
-    window.omnibarVisible = false;
+    window.omnibar.visible = false;
 }
 
 bool openPinnedShortcut(BrowserWindowState& window, const Uuid& shortcutID, const Url& url) {

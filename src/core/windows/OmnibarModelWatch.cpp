@@ -13,8 +13,8 @@ namespace {
 std::vector<std::shared_ptr<BrowserTab>> workspaceTabs(const BrowserWindowState& window, const Uuid& profileID) {
     std::vector<std::shared_ptr<BrowserTab>> out;
     auto* runtime = window.application.runtime(profileID);
-    auto workspace = window.workspaces.find(profileID);
-    if (!runtime || workspace == window.workspaces.end()) return out;
+    auto workspace = window.tabStrip.workspaces.find(profileID);
+    if (!runtime || workspace == window.tabStrip.workspaces.end()) return out;
     for (const auto& saved : workspace->second.tabs)
         if (auto tab = runtime->tab(saved.id); tab && !tab->isDisposed.get() && tab->windowID == window.id)
             out.push_back(tab);

@@ -36,7 +36,7 @@ OmnibarModelSignature omnibarModelSignature(const BrowserWindowState& window, bo
 
 // Tells the address bar when that value changed, so the rows follow a tab closed, renamed or
 // selected while the bar is open rather than the next keystroke. Changes are read on a later
-// main-queue turn (models announce them before they happen) and reported once per turn.
+// main-queue turn (once the models' whole changes have landed) and reported once per turn.
 class OmnibarModelWatch {
 public:
     // `palette` says whether the bar holds palette text now.

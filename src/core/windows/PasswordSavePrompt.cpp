@@ -39,7 +39,7 @@ void PasswordSavePrompt::appear() {
 }
 
 void PasswordSavePrompt::dismiss() {
-    window_.passwordOffer = std::nullopt;
+    window_.passwords.passwordOffer = std::nullopt;
 }
 
 void PasswordSavePrompt::neverForThisWebsite() {
@@ -51,7 +51,7 @@ bool PasswordSavePrompt::stillWanted(bool afterCheck) const {
     if (window_.selectedProfileID.get() != offer_.profileID) return false;
     const Profile* profile = window_.application.profile(offer_.profileID);
     if (!profile || profile->privateMode) return false;
-    const auto& pending = window_.passwordOffer.get();
+    const auto& pending = window_.passwords.passwordOffer.get();
     if (!pending || pending->id != offer_.id) return false;
     if (!afterCheck) return true;
     if (!window_.application.preferences().savePasswords) return false;
@@ -119,9 +119,9 @@ void PasswordSavePrompt::store(PasswordOffer record) {
             fail();
             return finish();
         }
-        const auto& pending = window_.passwordOffer.get();
+        const auto& pending = window_.passwords.passwordOffer.get();
         finish();
-        if (pending && pending->id == offer_.id) window_.passwordOffer = std::nullopt;
+        if (pending && pending->id == offer_.id) window_.passwords.passwordOffer = std::nullopt;
     });
 }
 

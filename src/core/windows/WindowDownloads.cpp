@@ -47,7 +47,7 @@ void WindowDownloads::setHoveredSidebar(bool hovered) {
 }
 
 bool WindowDownloads::keepsSidebar() const {
-    return window_.sidebarVisible.get() || (pointerOverSidebar && pointerOverSidebar());
+    return window_.sidebar.sidebarVisible.get() || (pointerOverSidebar && pointerOverSidebar());
 }
 
 }  // namespace mirl

@@ -63,8 +63,8 @@ void reconcileWindowWithProfiles(BrowserWindowState& window, ApplicationState& a
         for (const auto& [tabID, tab] : runtime->tabs()) {
             if (tab->windowID != window.id) continue;
             alignTabWithProfile(*tab, *p);
-            auto workspace = window.workspaces.find(profileID);
-            if (workspace == window.workspaces.end()) continue;
+            auto workspace = window.tabStrip.workspaces.find(profileID);
+            if (workspace == window.tabStrip.workspaces.end()) continue;
             for (auto& record : workspace->second.tabs)
                 if (record.id == tab->id) record = tab->savedTab();
         }

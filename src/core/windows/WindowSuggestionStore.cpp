@@ -25,8 +25,8 @@ std::vector<SuggestionOpenTab> WindowSuggestionStore::openTabs(const Uuid& profi
     for (const auto& other : window_.application.windows.get())
         if (other.get() != &window_) order.push_back(other.get());
     for (const auto* window : order) {
-        auto workspace = window->workspaces.find(profileID);
-        if (workspace == window->workspaces.end()) continue;
+        auto workspace = window->tabStrip.workspaces.find(profileID);
+        if (workspace == window->tabStrip.workspaces.end()) continue;
         for (const auto& saved : workspace->second.tabs) {
             auto tab = runtime->tab(saved.id);
             if (!tab || tab->isDisposed.get() || tab->windowID != window->id) continue;

@@ -12,7 +12,7 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/omnibar/OmnibarOverlay.h"
@@ -48,7 +48,7 @@ public:
     bool onboardingVisible() const override { return state_.application.onboardingVisible.get(); }
     bool isKeyWindow() const override { return window_.is_active(); }
     bool hasAttachedSheet() const override { return window_.hasAttachedSheet(); }
-    bool omnibarVisible() const override { return state_.omnibarVisible.get(); }
+    bool omnibarVisible() const override { return state_.omnibar.visible.get(); }
     // The address bar's own field, not any text field of the window (the find bar's, say).
     bool omnibarFieldFocused() const override { return window_.omnibar().panel().field().isFocused(); }
     bool runPopupNoticeShortcut(const KeyEvent& event) override {
@@ -68,7 +68,7 @@ public:
         if (state_.tabSwitcher().handle(key, focusedFieldComposing(GTK_WINDOW(window_.gobj())))) return true;
         return WebKitAdapter::routeInspectorKeyEquivalent(event, state_, &window_);
     }
-    void closeOmnibar() override { state_.omnibarVisible = false; }
+    void closeOmnibar() override { state_.omnibar.visible = false; }
     bool omnibarBufferedInput() const override { return state_.omnibar.bufferedInput; }
     void setOmnibarBufferedInput(bool buffered) override { state_.omnibar.bufferedInput = buffered; }
     std::string omnibarQuery() const override { return state_.omnibar.editing.query.get(); }

@@ -200,7 +200,7 @@ void ApplicationMenuModel::copyAddress() {
 }
 
 void ApplicationMenuModel::toggleSidebar() {
-    if (auto* window = activeWindow()) window->sidebarVisible = !window->sidebarVisible.get();
+    if (auto* window = activeWindow()) window->sidebar.sidebarVisible = !window->sidebar.sidebarVisible.get();
 }
 
 void ApplicationMenuModel::toggleSideChat() {
@@ -249,7 +249,7 @@ void ApplicationMenuModel::toggleExtensions() {
 
 void ApplicationMenuModel::toggleTray() {
     if (auto* window = activeWindow()) {
-        window->sidebarVisible = true;
+        window->sidebar.sidebarVisible = true;
         window->sidebar.trayToggleID = Uuid::make();
     }
 }

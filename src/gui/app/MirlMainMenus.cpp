@@ -53,7 +53,7 @@ MirlMainMenus::MirlMainMenus(Glib::RefPtr<Gtk::Application> gtkApplication, Brow
       bar_(Gio::Menu::create()) {}
 
 MirlMainMenus::~MirlMainMenus() {
-    *alive_ = false;
+    lifetime_.end();
     for (auto& connection : connections_) connection.disconnect();
 }
 
@@ -197,8 +197,8 @@ void MirlMainMenus::setAccelerators() {
 void MirlMainMenus::scheduleMenuRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
-    beforeNextFrame([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (auto held = alive.lock(); held && *held) refreshNow();
+    beforeNextFrame([this, alive = lifetime_.weak()] {
+        if (Lifetime<MirlMainMenus>::get(alive)) refreshNow();
     });
 }
 

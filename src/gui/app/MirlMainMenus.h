@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/app/DynamicMenus.h"
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuCommands.h"
@@ -81,7 +82,7 @@ private:
     bool refreshPending_ = false;
     int refreshCount_ = 0;
     std::vector<sigc::connection> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<MirlMainMenus> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -96,12 +96,12 @@ AboutBrowserContents::AboutBrowserContents(BrowserWindowState& state, std::funct
 
     rebuildTiles();
     preferences_ = state_.application.objectWillChange.connect([this] {
-        // Announced before the change: the preferences are read once it has landed.
+        // One rebuild for a burst of changes.
         if (refreshPending_) return;
         refreshPending_ = true;
         Glib::signal_idle().connect_once(
-            [this, alive = std::weak_ptr<bool>(alive_)] {
-                if (alive.expired()) return;
+            [this, alive = lifetime_.weak()] {
+                if (!Lifetime<AboutBrowserContents>::get(alive)) return;
                 refreshPending_ = false;
                 rebuildTiles();
             },

@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Url.h"
 #include "core/model/BrowserPage.h"
 
@@ -50,7 +51,7 @@ private:
     std::vector<Gtk::Button*> links_;
     sigc::connection preferences_;
     bool refreshPending_ = false;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<AboutBrowserContents> lifetime_{this};
 };
 
 // The about page: the library header and the about content, whose links open as new tabs of

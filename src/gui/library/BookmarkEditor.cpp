@@ -174,7 +174,7 @@ BookmarkEditorPresenter::BookmarkEditorPresenter(BrowserWindowState& state, Gtk:
 }
 
 BookmarkEditorPresenter::~BookmarkEditorPresenter() {
-    *alive_ = false;
+    lifetime_.end();
     connection_.disconnect();
     if (auto* editor = std::exchange(editor_, nullptr)) editor->cancel();
 }
@@ -193,19 +193,19 @@ void BookmarkEditorPresenter::draftChanged() {
     if (!coordinator) return;
     presented_ = draft->id;
     Uuid id = draft->id;
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     coordinator->enqueueSheet(
         state_,
         [this, alive, id](std::function<void()> done) {
             const auto& current = state_.bookmarkDraft.get();
-            if (!*alive || !current || current->id != id) {
+            if (!Lifetime<BookmarkEditorPresenter>::get(alive) || !current || current->id != id) {
                 done();
                 return;
             }
             auto* editor = new BookmarkEditor(state_, *current, &window_, nullptr);
             editor_ = editor;
             auto closedOnce = [this, alive, id, editor, done] {
-                if (*alive) {
+                if (Lifetime<BookmarkEditorPresenter>::get(alive)) {
                     if (editor_ == editor) editor_ = nullptr;
                     if (presented_ == id) presented_.reset();
                     // Closing the sheet for any reason ends the draft it showed.
@@ -224,7 +224,7 @@ void BookmarkEditorPresenter::draftChanged() {
             editor->addressField().grab_focus();
         },
         [this, alive, id] {
-            if (!*alive) return;
+            if (!Lifetime<BookmarkEditorPresenter>::get(alive)) return;
             if (presented_ == id) presented_.reset();
             const auto& current = state_.bookmarkDraft.get();
             if (current && current->id == id) state_.bookmarkDraft = std::nullopt;

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 #include "core/library/BookmarkDraft.h"
 
@@ -86,7 +87,7 @@ private:
     BookmarkEditor* editor_ = nullptr;
     // The draft the editor shows or waits in the queue to show.
     std::optional<Uuid> presented_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<BookmarkEditorPresenter> lifetime_{this};
     sigc::connection connection_;
 };
 

@@ -214,7 +214,7 @@ FavoritesView::FavoritesView(BrowserWindowState& state, UserDefaults* defaults)
 }
 
 FavoritesView::~FavoritesView() {
-    *alive_ = false;
+    lifetime_.end();
     for (auto& connection : connections_) connection.disconnect();
     // The clamps let their rows go while the rows, members of this view, still exist.
     scroller_.unset_child();
@@ -346,9 +346,9 @@ void FavoritesView::chooseExportFile() {
     filter->add_mime_type("application/json");
     filter->add_pattern("*.json");
     chooser->add_filter(filter);
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     chooser->signal_response().connect([this, alive, chooser](int response) {
-        if (*alive && response == static_cast<int>(Gtk::ResponseType::ACCEPT))
+        if (Lifetime<FavoritesView>::get(alive) && response == static_cast<int>(Gtk::ResponseType::ACCEPT))
             if (auto file = chooser->get_file()) exportTo(file->get_path());
         chooser->hide();
     });
@@ -366,9 +366,9 @@ void FavoritesView::confirmDeletion() {
     texts.buttons = {"delete bookmark", "cancel"};
     texts.destructiveButton = 0;
     texts.cancelButton = 1;
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     auto answered = [this, alive](int response) {
-        if (!*alive) return;
+        if (!Lifetime<FavoritesView>::get(alive)) return;
         confirming_ = false;
         if (response == 1000)
             controller_->deleteConfirmedBookmark();

@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 #include "core/model/BookmarkFolder.h"
 #include "core/model/Favorite.h"
@@ -96,7 +97,7 @@ private:
     std::vector<std::pair<Uuid, Gtk::Widget*>> shownRows_;
     std::vector<Favorite> shownFavorites_;
     std::vector<BookmarkFolder> shownFolders_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<FavoritesView> lifetime_{this};
     bool confirming_ = false;
     std::vector<sigc::connection> connections_;
 };

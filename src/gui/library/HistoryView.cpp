@@ -49,7 +49,10 @@ HistoryPresentation::Services servicesOf(BrowserWindowState& state) {
 class HistoryView::Row : public Gtk::Box {
 public:
     explicit Row(HistoryView& view)
-        : Gtk::Box(Gtk::Orientation::VERTICAL), view_(view), viewAlive_(view.alive_), clamp_(column_, libraryColumnWidth, libraryColumnPadding) {
+        : Gtk::Box(Gtk::Orientation::VERTICAL),
+          view_(view),
+          viewAlive_(view.lifetime_.weak()),
+          clamp_(column_, libraryColumnWidth, libraryColumnPadding) {
         append(clamp_);
         heading_.set_xalign(0);
         heading_.set_ellipsize(Pango::EllipsizeMode::END);
@@ -120,7 +123,7 @@ public:
 
     ~Row() override {
         // The list may let its rows go after the page.
-        if (*viewAlive_) view_.rows_.erase(this);
+        if (Lifetime<HistoryView>::get(viewAlive_)) view_.rows_.erase(this);
         if (menu_) menu_->unparent();
     }
 
@@ -157,7 +160,7 @@ public:
     }
 
     void unbind() {
-        if (*viewAlive_) view_.rows_.erase(this);
+        if (Lifetime<HistoryView>::get(viewAlive_)) view_.rows_.erase(this);
     }
 
     void updateState() {
@@ -220,7 +223,7 @@ public:
 
 private:
     HistoryView& view_;
-    std::shared_ptr<bool> viewAlive_;
+    std::weak_ptr<HistoryView*> viewAlive_;
     ListItem item_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
     WidthClamp clamp_;
@@ -357,7 +360,7 @@ HistoryView::~HistoryView() {
     // takes for a fault and aborts on.
     scroller_.unset_child();
     list_ = nullptr;
-    *alive_ = false;
+    lifetime_.end();
     for (auto& connection : connections_) connection.disconnect();
     deleteKey_.reset();
     // The clamp lets the search row, a member, go while it still exists.
@@ -430,9 +433,9 @@ void HistoryView::confirmDeletion() {
     texts.buttons = {"delete visits", "cancel"};
     texts.destructiveButton = 0;
     texts.cancelButton = 1;
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     auto answered = [this, alive](int response) {
-        if (!*alive) return;
+        if (!Lifetime<HistoryView>::get(alive)) return;
         confirming_ = false;
         if (response == 1000)
             controller_->deleteConfirmedVisits();
@@ -445,15 +448,15 @@ void HistoryView::confirmDeletion() {
 void HistoryView::presentClearing() {
     auto* coordinator = state_.application.coordinator;
     if (!coordinator || clearingSheet_) return;
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     coordinator->enqueueSheet(
         state_,
         [this, alive](std::function<void()> done) {
-            if (!*alive || clearingSheet_) return done();
+            if (!Lifetime<HistoryView>::get(alive) || clearingSheet_) return done();
             auto* sheet = new ClearingSheet(state_, dynamic_cast<Gtk::Window*>(get_root()));
             clearingSheet_ = sheet;
             sheet->signal_hide().connect([this, alive, sheet, done] {
-                if (*alive && clearingSheet_ == sheet) clearingSheet_ = nullptr;
+                if (Lifetime<HistoryView>::get(alive) && clearingSheet_ == sheet) clearingSheet_ = nullptr;
                 done();
                 // The sheet may be inside its own handler: it goes in a later turn.
                 Glib::signal_idle().connect_once([sheet] { delete sheet; });

@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/library/HistoryPresentation.h"
 
 namespace mirl {
@@ -87,7 +88,7 @@ private:
     Gtk::ListView* list_ = nullptr;
     std::set<Row*> rows_;
     std::unique_ptr<LibraryDeleteKey> deleteKey_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<HistoryView> lifetime_{this};
     bool confirming_ = false;
     ClearingSheet* clearingSheet_ = nullptr;
     std::vector<sigc::connection> connections_;

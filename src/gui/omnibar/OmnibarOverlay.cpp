@@ -27,10 +27,10 @@ OmnibarOverlay::OmnibarOverlay(BrowserWindowState& window, UserDefaults* default
         for (auto* widget = picked; widget; widget = widget->get_parent())
             if (widget == &panel_) return;
         // A click beside the card closes the bar; the text and the engine stay.
-        window_.omnibarVisible = false;
+        window_.omnibar.visible = false;
     });
     add_controller(click);
-    connections_.push_back(window_.omnibarVisible.changed().connect([this] { follow(); }));
+    connections_.push_back(window_.omnibar.visible.changed().connect([this] { follow(); }));
     follow();
 }
 
@@ -41,7 +41,7 @@ OmnibarOverlay::~OmnibarOverlay() {
 }
 
 void OmnibarOverlay::follow() {
-    const bool open = window_.omnibarVisible.get();
+    const bool open = window_.omnibar.visible.get();
     if (open) {
         const bool hidden = !get_visible();
         const bool returning = closing_;

@@ -170,7 +170,7 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
     close_.set_tooltip_text("close wonderbar");
     gtk_accessible_update_property(GTK_ACCESSIBLE(close_.gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, "close wonderbar",
                                    -1);
-    close_.signal_clicked().connect([this] { window_.omnibarVisible = false; });
+    close_.signal_clicked().connect([this] { window_.omnibar.visible = false; });
     closeTracking_ = std::make_unique<HoverTracking>(close_, [this](bool hovered) {
         closeHover_.animate(hovered ? 1 : 0, OmnibarMotion::closeHoverCurve(reduceMotion()), now());
         animate();
@@ -260,17 +260,17 @@ OmnibarPanel::OmnibarPanel(BrowserWindowState& window, UserDefaults* defaults)
             return input && input->kind == WonderbarInput::Kind::command;
         },
         [this] {
-            if (visible_ && window_.omnibarVisible.get())
+            if (visible_ && window_.omnibar.visible.get())
                 engine_.update(window_.omnibar.editing.query.get(), window_.suggestionStore());
         });
     connections_.push_back(window_.objectWillChange.connect([this] { scheduleRefresh(); }));
     connections_.push_back(window_.omnibar.focusID.changed().connect([this] {
-        if (visible_ && window_.omnibarVisible.get()) appear();
+        if (visible_ && window_.omnibar.visible.get()) appear();
     }));
 }
 
 OmnibarPanel::~OmnibarPanel() {
-    *alive_ = false;
+    lifetime_.end();
     if (tick_) remove_tick_callback(tick_);
     for (auto& connection : connections_) connection.disconnect();
 }
@@ -338,8 +338,8 @@ void OmnibarPanel::appear() {
     field_.focus(!window_.omnibar.bufferedInput && !paletteText());
     modelWatch_->start();
     auto capture = controller_->capture();
-    beforeNextFrame([this, alive = alive_, capture] {
-        if (!*alive || !windowLive() || !controller_->isActive(capture)) return;
+    beforeNextFrame([this, alive = lifetime_.weak(), capture] {
+        if (!Lifetime<OmnibarPanel>::get(alive) || !windowLive() || !controller_->isActive(capture)) return;
         engine_.update(window_.omnibar.editing.query.get(), window_.suggestionStore());
     });
     scheduleRefresh();
@@ -370,9 +370,9 @@ void OmnibarPanel::setHeldModifiers(const OmnibarKeys& keys) {
 void OmnibarPanel::scheduleRefresh() {
     if (refreshPending_) return;
     refreshPending_ = true;
-    // Models announce changes before they happen: read them on the next turn.
-    beforeNextFrame([this, alive = alive_] {
-        if (!*alive) return;
+    // Read on the next turn, once per burst of changes.
+    beforeNextFrame([this, alive = lifetime_.weak()] {
+        if (!Lifetime<OmnibarPanel>::get(alive)) return;
         refreshPending_ = false;
         if (!windowLive()) return;
         refresh();
@@ -498,15 +498,15 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
             auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
             auto keys = omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
                                     has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK));
-            beforeNextFrame([this, alive = alive_, row, keys] {
-                if (*alive && windowLive()) activateRow(row, keys);
+            beforeNextFrame([this, alive = lifetime_.weak(), row, keys] {
+                if (Lifetime<OmnibarPanel>::get(alive) && windowLive()) activateRow(row, keys);
             });
         });
         button->add_controller(click);
         button->signal_clicked().connect([this, row] {
             // Keyboard or accessibility activation: the keys held now.
-            beforeNextFrame([this, alive = alive_, row] {
-                if (*alive && windowLive()) activateRow(row, heldModifiers_);
+            beforeNextFrame([this, alive = lifetime_.weak(), row] {
+                if (Lifetime<OmnibarPanel>::get(alive) && windowLive()) activateRow(row, heldModifiers_);
             });
         });
         list_.append(*button);

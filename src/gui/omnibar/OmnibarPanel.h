@@ -15,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/omnibar/OmnibarMotion.h"
 #include "core/omnibar/OmnibarPresentation.h"
 #include "core/windows/OmnibarController.h"
@@ -143,7 +144,7 @@ private:
     std::string cardCss_;
     std::string rowCss_;
     std::vector<sigc::connection> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<OmnibarPanel> lifetime_{this};
     // The window state can go before this view does (a closed window's widgets are freed
     // later), while application-wide signals still reach the view.
     std::weak_ptr<BrowserWindowState*> windowAlive_;

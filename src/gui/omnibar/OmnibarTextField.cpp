@@ -72,7 +72,7 @@ OmnibarTextField::OmnibarTextField(const std::string& placeholder, double fontSi
 }
 
 OmnibarTextField::~OmnibarTextField() {
-    *alive_ = false;
+    lifetime_.end();
     if (fadeTick_) remove_tick_callback(fadeTick_);
     if (preeditHandler_) g_signal_handler_disconnect(text_.gobj(), preeditHandler_);
     text_.unparent();
@@ -212,8 +212,8 @@ void OmnibarTextField::report(const std::optional<std::string>& value) {
     reported_ = value;
     const unsigned revision = ++reportRevision_;
     // A burst of changes delivers only its last value, on a later turn of the main loop.
-    beforeNextFrame([this, alive = alive_, revision, value] {
-        if (!*alive || revision != reportRevision_) return;
+    beforeNextFrame([this, alive = lifetime_.weak(), revision, value] {
+        if (!Lifetime<OmnibarTextField>::get(alive) || revision != reportRevision_) return;
         if (callbacks_.presentationChanged) callbacks_.presentationChanged(value);
     });
 }

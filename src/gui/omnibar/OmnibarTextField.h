@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/Lifetime.h"
 #include "core/omnibar/OmnibarPresentation.h"
 #include "core/base/AnimatedValue.h"
 
@@ -109,7 +110,7 @@ private:
     bool overflowFadeVisible_ = false;
     guint fadeTick_ = 0;
     gulong preeditHandler_ = 0;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<OmnibarTextField> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -204,7 +204,7 @@ LegalAcceptanceWindow::LegalAcceptanceWindow(LegalAcceptance& agreement) : agree
     set_child(column_);
 
     observers_.push_back(agreement_.objectWillChange.connect([this] {
-        // The change is announced before it is stored.
+        // Rebuilt a turn later, once the agreement's whole change has landed.
         beforeNextFrame(sigc::mem_fun(*this, &LegalAcceptanceWindow::refresh));
     }));
     segmentButtons_[0].set_active(true);

@@ -61,8 +61,9 @@ LinkPreviewToast::LinkPreviewToast(BrowserWindowState& window, BrowserTab& tab, 
 
     connections_.push_back(tab.hoveredLink.changed().connect([this] { refresh(); }));
     connections_.push_back(tab.inElementFullscreen.changed().connect([this] { refresh(); }));
-    connections_.push_back(window.omnibarVisible.changed().connect([this] { refresh(); }));
-    // The announcement comes before the change: the preference is read a turn later.
+    connections_.push_back(window.omnibar.visible.changed().connect([this] { refresh(); }));
+    // A turn later: the application's notices come in the middle of other work, which a new
+    // layout of the page area would leave without an allocation to picture.
     connections_.push_back(window.application.objectWillChange.connect(
         [this] { beforeNextFrame(sigc::mem_fun(*this, &LinkPreviewToast::refresh)); }));
     auto motion = Gtk::EventControllerMotion::create();
@@ -108,7 +109,7 @@ void LinkPreviewToast::refresh() {
         return;
     }
     const bool shows = tab && !tab->isDisposed.get() &&
-                       linkPreviewShows(preferenceOn, window_.omnibarVisible.get(),
+                       linkPreviewShows(preferenceOn, window_.omnibar.visible.get(),
                                         tab->inElementFullscreen.get(), tab->hoveredLink.get().has_value());
     if (shows && !showing_) {
         // A new preview starts at the leading side; the next layout looks where the pointer is.

@@ -14,6 +14,8 @@
 #include "web/TexturePixels.h"
 #include "gui/ui/TextureDrawing.h"
 
+#include "core/base/GLibHandle.h"
+
 namespace mirl {
 
 namespace {
@@ -66,7 +68,7 @@ PageViewport::PageViewport(MainQueue& queue, BackgroundQueue& background) : queu
 }
 
 PageViewport::~PageViewport() {
-    *alive_ = false;
+    lifetime_.end();
     cancelSnapshotWork();
     clearPageObservations();
     stopMotion();
@@ -226,8 +228,8 @@ void PageViewport::startMotion() {
     // No picture at hand: take one now and keep the content at its old size until it comes.
     transitionCapture_ = true;
     cancelTask(nativeCapture_);
-    nativeCapture_ = queue_.post([this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
+    nativeCapture_ = queue_.post([this, alive = lifetime_.weak()] {
+        if (!Lifetime<PageViewport>::get(alive)) return;
         nativeCapture_.reset();
         captureSnapshot(true);
     });
@@ -342,10 +344,8 @@ std::vector<PagePictures::ShownPage> PageViewport::shownPages() const {
 
 void PageViewport::clearPageObservations() {
     for (auto& [weak, handlers] : observations_)
-        if (GObject* view = static_cast<GObject*>(g_weak_ref_get(weak.get()))) {
-            for (gulong handler : handlers) g_signal_handler_disconnect(view, handler);
-            g_object_unref(view);
-        }
+        if (auto view = GObjectRef<GObject>::adopt(static_cast<GObject*>(g_weak_ref_get(weak.get()))))
+            for (gulong handler : handlers) g_signal_handler_disconnect(view.get(), handler);
     observations_.clear();
 }
 
@@ -360,8 +360,8 @@ void PageViewport::refreshPageObservations() {
     // notice is handed to the main loop so the change is read after WebKit made it.
     auto changed = +[](GObject*, GParamSpec*, gpointer data) {
         auto* self = static_cast<PageViewport*>(data);
-        self->queue_.post([self, alive = std::weak_ptr<bool>(self->alive_)] {
-            if (!alive.expired()) self->invalidateSnapshot();
+        self->queue_.post([self, alive = self->lifetime_.weak()] {
+            if (Lifetime<PageViewport>::get(alive)) self->invalidateSnapshot();
         });
     };
     for (GtkWidget* page : pages) {
@@ -444,8 +444,8 @@ void PageViewport::scheduleSnapshot() {
     input.shown = shownPages();
     if (!PagePictures::schedulesPicture(input)) return;
     cancelTask(nativeCapture_);
-    nativeCapture_ = queue_.postAfter(seconds(PagePictures::settleDelay), [this, alive = std::weak_ptr<bool>(alive_)] {
-        if (alive.expired()) return;
+    nativeCapture_ = queue_.postAfter(seconds(PagePictures::settleDelay), [this, alive = lifetime_.weak()] {
+        if (!Lifetime<PageViewport>::get(alive)) return;
         nativeCapture_.reset();
         if (!moving_ && windowVisible() && contentWidth_ > 0 && contentHeight_ > 0) captureSnapshot(false);
     });
@@ -457,9 +457,8 @@ Glib::RefPtr<Gdk::Texture> PageViewport::renderContent(int width, int height, co
     if (!content_ || !renderer || width <= 0 || height <= 0) return {};
     GtkSnapshot* snapshot = gtk_snapshot_new();
     // What GTK last drew of the area: everything but the web views, which may show an older frame.
-    GdkPaintable* paintable = gtk_widget_paintable_new(content_->gobj());
-    snapshotPaintable(paintable, snapshot, width, height);
-    g_object_unref(paintable);
+    snapshotPaintable(GObjectRef<GdkPaintable>::adopt(gtk_widget_paintable_new(content_->gobj())).get(),
+                      snapshot, width, height);
     if (pieces)
         for (const auto& piece : *pieces) appendTexture(snapshot, piece.texture->gobj(), piece.rect);
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
@@ -501,13 +500,13 @@ void PageViewport::captureSnapshot(bool forTransition) {
                                       static_cast<float>(gtk_widget_get_height(page)));
         struct Call {
             PageViewport* self;
-            std::weak_ptr<bool> alive;
+            std::weak_ptr<PageViewport*> alive;
             std::uint64_t generation;
             bool forTransition;
             graphene_rect_t rect;
             std::shared_ptr<Batch> batch;
         };
-        auto* call = new Call{this, alive_, generation, forTransition, rect, batch};
+        auto* call = new Call{this, lifetime_.weak(), generation, forTransition, rect, batch};
         webkit_web_view_get_snapshot(
             WEBKIT_WEB_VIEW(page), WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
             +[](GObject* source, GAsyncResult* result, gpointer data) {
@@ -516,12 +515,18 @@ void PageViewport::captureSnapshot(bool forTransition) {
                 GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
                 if (error) g_error_free(error);
                 auto picture = texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
-                if (call->alive.expired() || call->self->snapshotGeneration_ != call->generation) return;
+                if (!Lifetime<PageViewport>::get(call->alive) ||
+                    call->self->snapshotGeneration_ != call->generation)
+                    return;
                 auto* self = call->self;
-                auto deliver = [self, call = std::shared_ptr<Call>(std::move(call))](Glib::RefPtr<Gdk::Texture> texture) {
-                    if (call->alive.expired() || self->snapshotGeneration_ != call->generation) return;
+                auto deliver = [self, call = std::shared_ptr<Call>(std::move(call))](
+                                   Glib::RefPtr<Gdk::Texture> texture) {
+                    if (!Lifetime<PageViewport>::get(call->alive) ||
+                        self->snapshotGeneration_ != call->generation)
+                        return;
                     if (texture) call->batch->pieces.push_back(Piece{texture, call->rect});
-                    if (--call->batch->remaining == 0) self->composeSnapshot(call->forTransition, *call->batch);
+                    if (--call->batch->remaining == 0)
+                        self->composeSnapshot(call->forTransition, *call->batch);
                 };
                 if (!picture || PagePictures::composedWidth(picture->get_width()) == picture->get_width())
                     return deliver(picture);
@@ -582,8 +587,8 @@ void PageViewport::adoptTransitionSnapshot(Glib::RefPtr<Gdk::Texture> picture) {
         case PagePictures::Adoption::retry:
             cancelTask(snapshotAdoption_);
             snapshotAdoption_ = queue_.postAfter(seconds(PagePictures::adoptionRetry),
-                                                 [this, picture, alive = std::weak_ptr<bool>(alive_)] {
-                                                     if (alive.expired()) return;
+                                                 [this, picture, alive = lifetime_.weak()] {
+                                                     if (!Lifetime<PageViewport>::get(alive)) return;
                                                      snapshotAdoption_.reset();
                                                      adoptTransitionSnapshot(picture);
                                                  });

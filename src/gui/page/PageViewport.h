@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/BackgroundQueue.h"
 #include "core/base/MainQueue.h"
 #include "core/web/PageGeometry.h"
@@ -96,7 +97,7 @@ private:
 
     MainQueue& queue_;
     BackgroundQueue& background_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<PageViewport> lifetime_{this};
 
     Gtk::Widget* content_ = nullptr;
     std::optional<std::string> contentID_;

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "core/base/GLibHandle.h"
+
 namespace mirl {
 
 namespace {
@@ -64,10 +66,8 @@ bool RecentInput::assistiveTechnology() {
     bool known = g_settings_schema_has_key(schema, "screen-reader-enabled");
     g_settings_schema_unref(schema);
     if (!known) return false;
-    GSettings* settings = g_settings_new(schemaID);
-    bool enabled = g_settings_get_boolean(settings, "screen-reader-enabled");
-    g_object_unref(settings);
-    return enabled;
+    auto settings = GObjectRef<GSettings>::adopt(g_settings_new(schemaID));
+    return g_settings_get_boolean(settings.get(), "screen-reader-enabled");
 }
 
 }  // namespace mirl

@@ -33,9 +33,10 @@ VariantRef keep(GVariant* value) {
 std::string shownLabel(const std::string& label, bool markup) {
     std::string text = label;
     if (markup) {
-        char* plain = nullptr;
-        if (pango_parse_markup(label.c_str(), -1, 0, nullptr, &plain, nullptr, nullptr) && plain) text = plain;
-        g_free(plain);
+        char* parsed = nullptr;
+        const bool read = pango_parse_markup(label.c_str(), -1, 0, nullptr, &parsed, nullptr, nullptr);
+        GCharHandle plain(parsed);
+        if (read && plain) text = plain.get();
     }
     std::string out;
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -119,12 +120,13 @@ void readMenu(GMenuModel* model, const MenuActionEnabled& actionEnabled, std::ve
         }
         SourceItem source;
         MenuSearchItem item;
-        GMenuAttributeIter* attributes = g_menu_model_iterate_item_attributes(model, i);
+        auto attributes =
+            GObjectRef<GMenuAttributeIter>::adopt(g_menu_model_iterate_item_attributes(model, i));
         const char* name = nullptr;
         GVariant* value = nullptr;
         std::string label;
         bool markup = false;
-        while (g_menu_attribute_iter_get_next(attributes, &name, &value)) {
+        while (g_menu_attribute_iter_get_next(attributes.get(), &name, &value)) {
             auto kept = keep(value);
             std::string key = name;
             if (key == G_MENU_ATTRIBUTE_LABEL && g_variant_is_of_type(value, G_VARIANT_TYPE_STRING))
@@ -139,7 +141,6 @@ void readMenu(GMenuModel* model, const MenuActionEnabled& actionEnabled, std::ve
                 item.customView = true;
             source.attributes.emplace_back(std::move(key), kept);
         }
-        g_object_unref(attributes);
         item.title = shownLabel(label, markup);
         item.hasAction = !source.action.empty();
         item.enabled = !item.hasAction || !actionEnabled || actionEnabled(source.action);
@@ -250,7 +251,7 @@ void onPopoverClosed(GtkPopover* popover, gpointer) {
 }  // namespace
 
 MenuActionEnabled actionsEnabledIn(GActionGroup* actions) {
-    std::shared_ptr<GActionGroup> held(G_ACTION_GROUP(g_object_ref(actions)), g_object_unref);
+    auto held = GObjectRef<GActionGroup>::retain(actions);
     return [held](const std::string& name) {
         gboolean enabled = FALSE;
         auto dot = name.find('.');

@@ -2,6 +2,7 @@
 
 #include <webkit/webkit.h>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
@@ -125,9 +126,9 @@ bool WindowPageKeys::route(GtkEventControllerKey* controller, bool down, guint k
 bool WindowPageKeys::onboardingVisible() const { return window_.state().application.onboardingVisible.get(); }
 bool WindowPageKeys::hasAttachedSheet() const { return window_.hasAttachedSheet(); }
 bool WindowPageKeys::isKeyWindow() const { return window_.is_active(); }
-bool WindowPageKeys::omnibarVisible() const { return window_.state().omnibarVisible.get(); }
+bool WindowPageKeys::omnibarVisible() const { return window_.state().omnibar.visible.get(); }
 bool WindowPageKeys::findVisible() const { return window_.state().findVisible.get(); }
-bool WindowPageKeys::sidebarVisible() const { return window_.state().sidebarVisible.get(); }
+bool WindowPageKeys::sidebarVisible() const { return window_.state().sidebar.sidebarVisible.get(); }
 std::shared_ptr<BrowserTab> WindowPageKeys::selectedTab() const { return window_.state().selectedTab(); }
 
 bool WindowPageKeys::pageHasFocus() const {
@@ -169,9 +170,8 @@ bool WindowPageKeys::activateAccelerator(const std::string& accelerator) {
 
 bool WindowPageKeys::offerToMenus(const PageKey&) {
     auto mods = static_cast<GdkModifierType>(state_ & gtk_accelerator_get_default_mod_mask());
-    char* name = gtk_accelerator_name(gdk_keyval_to_lower(keyval_), mods);
-    std::string accelerator = name ? name : "";
-    g_free(name);
+    GCharHandle name(gtk_accelerator_name(gdk_keyval_to_lower(keyval_), mods));
+    std::string accelerator = name ? name.get() : "";
     return !accelerator.empty() && activateAccelerator(accelerator);
 }
 

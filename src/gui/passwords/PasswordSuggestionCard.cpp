@@ -190,8 +190,9 @@ PasswordSuggestionOverlay::PasswordSuggestionOverlay(BrowserWindowState& state, 
             return true;
         },
         false));
-    for (auto* published : {&state_.passwordFillOffer.changed(), &state_.passwordOffer.changed(),
-                            &state_.omnibarVisible.changed(), &state_.findVisible.changed()})
+    for (auto* published :
+         {&state_.passwords.passwordFillOffer.changed(), &state_.passwords.passwordOffer.changed(),
+          &state_.omnibar.visible.changed(), &state_.findVisible.changed()})
         connections_.push_back(published->connect([this] { follow(); }));
     follow();
 }
@@ -224,10 +225,10 @@ void PasswordSuggestionOverlay::hook(const char* script, const std::string& targ
 // The offer the card serves: the window's, for its selected tab, while no save prompt, command
 // bar or find bar shows.
 void PasswordSuggestionOverlay::follow() {
-    std::optional<PasswordFillOffer> offer = state_.passwordFillOffer.get();
+    std::optional<PasswordFillOffer> offer = state_.passwords.passwordFillOffer.get();
     auto tab = state_.selectedTab();
-    if (offer && (!tab || tab->id != offer->tabID || state_.passwordOffer.get() ||
-                  state_.omnibarVisible.get() || state_.findVisible.get()))
+    if (offer && (!tab || tab->id != offer->tabID || state_.passwords.passwordOffer.get() ||
+                  state_.omnibar.visible.get() || state_.findVisible.get()))
         offer.reset();
     const bool same = offer_ && offer ? offer_->id == offer->id : !offer_ && !offer;
     if (!same) {

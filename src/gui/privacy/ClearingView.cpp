@@ -107,7 +107,7 @@ ClearingView::ClearingView(BrowserWindowState& window, std::function<void()> onC
 }
 
 ClearingView::~ClearingView() {
-    *alive_ = false;
+    lifetime_.end();
     for (auto& connection : connections_) connection.disconnect();
     if (auto* confirmation = std::exchange(confirmation_, nullptr)) confirmation->dismiss();
 }
@@ -137,10 +137,10 @@ void ClearingView::requestClearing() {
                                        0,
                                        1,
                                        std::nullopt};
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     confirmation_ = DestructiveAlert::presentAlert(dynamic_cast<Gtk::Window*>(get_root()), texts,
                                                    [this, alive](int response) {
-                                                       if (!*alive) return;
+                                                       if (!Lifetime<ClearingView>::get(alive)) return;
                                                        confirmation_ = nullptr;
                                                        if (response == clearDataResponse) confirmClearing();
                                                    });
@@ -154,10 +154,10 @@ void ClearingView::confirmClearing() {
     clearing_ = true;
     refresh();
     clearingChanged.emit();
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     clearBrowsingData(application, confirmedRequest_, *scopeID_, application.environment().clock.now(),
                       [this, alive] {
-                          if (!*alive) return;
+                          if (!Lifetime<ClearingView>::get(alive)) return;
                           clearing_ = false;
                           refresh();
                           clearingChanged.emit();

@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 #include "core/model/ClearingRequest.h"
 
@@ -74,7 +75,7 @@ private:
     Gtk::Box clearContent_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Spinner spinner_;
     std::vector<sigc::connection> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<ClearingView> lifetime_{this};
 };
 
 // The history page's sheet around the form: closed by its cancel button, and not at all while a

@@ -57,7 +57,7 @@ public:
     explicit Row(CookieManagerView& view)
         : Gtk::Box(Gtk::Orientation::VERTICAL),
           view_(view),
-          alive_(view.alive_),
+          viewAlive_(view.lifetime_.weak()),
           clamp_(column_, libraryColumnWidth, libraryColumnPadding) {
         append(clamp_);
         header_.set_margin_top(16);
@@ -120,7 +120,7 @@ public:
     }
 
     ~Row() override {
-        if (*alive_) view_.rows_.erase(this);
+        if (Lifetime<CookieManagerView>::get(viewAlive_)) view_.rows_.erase(this);
         if (menu_) menu_->unparent();
     }
 
@@ -146,7 +146,7 @@ public:
     }
 
     void unbind() {
-        if (*alive_) view_.rows_.erase(this);
+        if (Lifetime<CookieManagerView>::get(viewAlive_)) view_.rows_.erase(this);
     }
 
     void updateState() {
@@ -183,7 +183,7 @@ private:
     }
 
     CookieManagerView& view_;
-    std::shared_ptr<bool> alive_;
+    std::weak_ptr<CookieManagerView*> viewAlive_;
     Item item_;
     Gtk::Box column_{Gtk::Orientation::VERTICAL};
     WidthClamp clamp_;
@@ -302,7 +302,7 @@ CookieManagerView::~CookieManagerView() {
     // The list goes first, while its model still counts the rows it shows.
     scroller_.unset_child();
     list_ = nullptr;
-    *alive_ = false;
+    lifetime_.end();
     for (auto& connection : connections_) connection.disconnect();
     deleteKey_.reset();
     if (auto* confirmation = std::exchange(confirmation_, nullptr)) confirmation->dismiss();
@@ -342,10 +342,10 @@ void CookieManagerView::showConfirmation() {
                                        0,
                                        1,
                                        std::nullopt};
-    auto alive = alive_;
+    auto alive = lifetime_.weak();
     confirmation_ = DestructiveAlert::presentAlert(dynamic_cast<Gtk::Window*>(get_root()), texts,
                                                    [this, alive](int response) {
-                                                       if (!*alive) return;
+                                                       if (!Lifetime<CookieManagerView>::get(alive)) return;
                                                        confirmation_ = nullptr;
                                                        if (response == deleteCookiesResponse)
                                                            model_->performDeletion();

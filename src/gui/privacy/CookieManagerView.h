@@ -12,6 +12,8 @@
 #include <set>
 #include <vector>
 
+#include "core/base/Lifetime.h"
+
 namespace mirl {
 
 class BrowserWindowState;
@@ -70,7 +72,7 @@ private:
     std::unique_ptr<LibraryDeleteKey> deleteKey_;
     DestructiveAlert* confirmation_ = nullptr;
     std::vector<sigc::connection> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<CookieManagerView> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -39,8 +39,7 @@ ProfileEditor::ProfileEditor(Gtk::Window* parent, BrowserWindowState& window, co
     : window_(window),
       application_(dynamic_cast<BrowserApplication*>(&window.application)),
       profileID_(profileID),
-      privateMode_(window.profileRecord(profileID).privateMode),
-      alive_(std::make_shared<ProfileEditor*>(this)) {
+      privateMode_(window.profileRecord(profileID).privateMode) {
     set_name("profile-editor");
     set_title("edit profile");
     set_modal(true);
@@ -166,7 +165,7 @@ ProfileEditor::ProfileEditor(Gtk::Window* parent, BrowserWindowState& window, co
 }
 
 ProfileEditor::~ProfileEditor() {
-    *alive_ = nullptr;
+    lifetime_.end();
     if (deletionAlert_) deletionAlert_->dismiss();
 }
 
@@ -266,7 +265,7 @@ void ProfileEditor::importIcon(const std::filesystem::path& path) {
     setImporting(true);
     iconError_.set_visible(false);
     auto& queue = window_.application.environment().mainQueue;
-    std::weak_ptr<ProfileEditor*> alive = alive_;
+    std::weak_ptr<ProfileEditor*> alive = lifetime_.weak();
     window_.application.environment().background.run([path, &queue, alive] {
         std::optional<Bytes> png;
         try {
@@ -309,7 +308,7 @@ void ProfileEditor::confirmDeletion() {
                                        {"delete profile", "cancel"},
                                        0,
                                        1};
-    std::weak_ptr<ProfileEditor*> alive = alive_;
+    std::weak_ptr<ProfileEditor*> alive = lifetime_.weak();
     deletionAlert_ = DestructiveAlert::presentAlert(this, texts, [alive](int response) {
         auto held = alive.lock();
         if (!held || !*held) return;
@@ -329,7 +328,7 @@ void ProfileEditor::setDeleting(bool deleting) {
 void ProfileEditor::deleteProfile() {
     if (!application_ || deleting_) return;
     setDeleting(true);
-    std::weak_ptr<ProfileEditor*> alive = alive_;
+    std::weak_ptr<ProfileEditor*> alive = lifetime_.weak();
     BrowserWindowState* window = &window_;
     auto windowAlive = window_.weakHandle();
     const Uuid id = profileID_;

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 #include "core/profiles/ProfileEditorModel.h"
 
@@ -87,7 +88,7 @@ private:
     bool deleting_ = false;
     bool closing_ = false;
     // Work that finishes after the editor closed finds it gone.
-    std::shared_ptr<ProfileEditor*> alive_;
+    Lifetime<ProfileEditor> lifetime_{this};
 
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 16};
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 10};

@@ -82,7 +82,7 @@ ExternalAppLinkSettingsRow::~ExternalAppLinkSettingsRow() {
 }
 
 void ExternalAppLinkSettingsRow::scheduleRefresh() {
-    // Changes are announced before they are made: read them on the next turn, once per burst.
+    // Read on the next turn, once per burst of changes.
     if (pending_.connected()) return;
     pending_ = Glib::signal_idle().connect(
         [this] {

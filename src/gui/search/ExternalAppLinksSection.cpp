@@ -4,6 +4,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/window.h>
 
+#include "core/base/GLibHandle.h"
 #include "core/search/ExternalAppLinkSettings.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -112,10 +113,9 @@ void chooseApplicationWithDialog(Gtk::Widget& from, std::function<void(std::opti
                          auto* done = static_cast<std::function<void(std::optional<ExternalApplication>)>*>(data);
                          std::optional<ExternalApplication> application;
                          if (response == GTK_RESPONSE_OK)
-                             if (GAppInfo* info = gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(shown))) {
-                                 application = externalApplication(info);
-                                 g_object_unref(info);
-                             }
+                             if (auto info = GObjectRef<GAppInfo>::adopt(
+                                     gtk_app_chooser_get_app_info(GTK_APP_CHOOSER(shown))))
+                                 application = externalApplication(info.get());
                          gtk_window_destroy(GTK_WINDOW(shown));
                          (*done)(application);
                          delete done;

@@ -15,7 +15,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/sidebar/TabHoverController.h"
+#include "core/windows/TabHoverController.h"
 #include "core/sites/MirlIcon.h"
 #include "core/web/WebPage.h"
 

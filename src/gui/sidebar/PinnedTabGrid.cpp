@@ -5,7 +5,7 @@
 
 #include <algorithm>
 
-#include "core/sidebar/TabListDrops.h"
+#include "core/windows/TabListDrops.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"

@@ -12,6 +12,7 @@
 #include "core/model/TabGroup.h"
 #include "core/model/WindowWorkspace.h"
 #include "core/sidebar/ProfileSidebarPreview.h"
+#include "core/windows/SidebarPreviewTabs.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/SidebarStyles.h"
@@ -176,7 +177,8 @@ void ProfileSidebarPreviewView::refresh(double height) {
     const Profile* stored = window_.application.profile(profileID_);
     if (!stored) return;
     const WindowWorkspace* workspace = nullptr;
-    if (auto found = window_.workspaces.find(profileID_); found != window_.workspaces.end()) workspace = &found->second;
+    if (auto found = window_.tabStrip.workspaces.find(profileID_); found != window_.tabStrip.workspaces.end())
+        workspace = &found->second;
     // Every refresh reads the records of this moment: the entries, the live tabs, the selection.
     const Profile& profile = *stored;
     const auto record = Preview::windowRecord(profile, workspace);

@@ -12,12 +12,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/GLibHandle.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/base/UserDefaults.h"
 #include "core/profiles/ProfileTint.h"
-#include "core/sidebar/ProfileSwitchMotion.h"
-#include "core/sidebar/SidebarGestures.h"
+#include "core/windows/ProfileSwitchMotion.h"
+#include "core/windows/SidebarGestures.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/NativeWindow.h"
@@ -212,15 +213,14 @@ private:
 bool reachesSidebarBackground(Gtk::Widget* picked, Gtk::Widget& sidebar) {
     for (auto* widget = picked; widget && widget != &sidebar; widget = widget->get_parent()) {
         if (widget->get_focusable()) return false;
-        GListModel* controllers = gtk_widget_observe_controllers(widget->gobj());
+        auto controllers = GObjectRef<GListModel>::adopt(gtk_widget_observe_controllers(widget->gobj()));
         bool takes = false;
-        for (guint i = 0, n = g_list_model_get_n_items(controllers); i < n && !takes; ++i) {
-            auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
-            takes = GTK_IS_GESTURE_SINGLE(controller) &&
-                    gtk_event_controller_get_propagation_phase(controller) != GTK_PHASE_NONE;
-            g_object_unref(controller);
+        for (guint i = 0, n = g_list_model_get_n_items(controllers.get()); i < n && !takes; ++i) {
+            auto controller = GObjectRef<GtkEventController>::adopt(
+                static_cast<GtkEventController*>(g_list_model_get_item(controllers.get(), i)));
+            takes = GTK_IS_GESTURE_SINGLE(controller.get()) &&
+                    gtk_event_controller_get_propagation_phase(controller.get()) != GTK_PHASE_NONE;
         }
-        g_object_unref(controllers);
         if (takes) return false;
     }
     return true;

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 
+#include "core/base/GLibHandle.h"
 #include "core/tabs/BrowserTab.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/TextureDrawing.h"
@@ -77,9 +78,7 @@ public:
     bool alive() { return !holds(nullptr); }
     // The row is `widget` (null: the row has gone).
     bool holds(GtkWidget* widget) {
-        GtkWidget* held = get();
-        if (held) g_object_unref(held);
-        return held == widget;
+        return GObjectRef<GtkWidget>::adopt(get()).get() == widget;
     }
 
 private:
@@ -93,11 +92,11 @@ std::map<Uuid, std::unique_ptr<WeakAnchor>>& anchors() {
 
 // What the window shows over `area` of `content`: the row and whatever shines through it.
 Glib::RefPtr<Gdk::Texture> picture(Gtk::Window& window, Gtk::Widget& content, const graphene_rect_t& area) {
-    GdkPaintable* paintable = gtk_widget_paintable_new(content.gobj());
+    auto paintable = GObjectRef<GdkPaintable>::adopt(gtk_widget_paintable_new(content.gobj()));
     GtkSnapshot* snapshot = gtk_snapshot_new();
-    snapshotPaintable(paintable, snapshot, content.get_width(), content.get_height());
+    snapshotPaintable(paintable.get(), snapshot, content.get_width(), content.get_height());
     GskRenderNode* node = gtk_snapshot_free_to_node(snapshot);
-    g_object_unref(paintable);
+    paintable.reset();
     if (!node) return {};
     GskRenderer* renderer = gtk_native_get_renderer(GTK_NATIVE(window.gobj()));
     GdkTexture* texture = renderer ? gsk_renderer_render_texture(renderer, node, &area) : nullptr;
@@ -125,9 +124,9 @@ bool play(const BrowserTab& tab, bool reduceMotion) {
     if (reduceMotion) return false;
     auto found = anchors().find(tab.id);
     if (found == anchors().end()) return false;
-    GtkWidget* held = found->second->get();
+    auto keep = GObjectRef<GtkWidget>::adopt(found->second->get());
+    GtkWidget* held = keep.get();
     if (!held) return false;
-    std::unique_ptr<GtkWidget, void (*)(GtkWidget*)> keep(held, [](GtkWidget* w) { g_object_unref(w); });
     Gtk::Widget* anchor = Glib::wrap(held);
 
     auto* window = dynamic_cast<Gtk::Window*>(anchor->get_root());

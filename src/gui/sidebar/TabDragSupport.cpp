@@ -8,8 +8,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/GLibHandle.h"
 #include "core/sidebar/PinnedTabLayout.h"
-#include "core/sidebar/TabListDrops.h"
+#include "core/windows/TabListDrops.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
@@ -109,17 +110,16 @@ GdkDrag* beginPressDrag(Gtk::Widget& owner, Gtk::GestureDrag& gesture, double pr
     auto device = gesture.get_device();
     if (!surface || !device) return nullptr;
     auto* data = g_bytes_new(bytes.data(), bytes.size());
-    GdkContentProvider* content = gdk_content_provider_new_for_bytes(std::string(format).c_str(), data);
+    auto held = GObjectRef<GdkContentProvider>::adopt(
+        gdk_content_provider_new_for_bytes(std::string(format).c_str(), data));
     g_bytes_unref(data);
     // Where the press started, in the surface's coordinates, against where the pointer is now.
     double x = 0, y = 0, sx = 0, sy = 0, px = 0, py = 0;
     owner.translate_coordinates(dynamic_cast<Gtk::Widget&>(*native), pressX, pressY, x, y);
     native->get_surface_transform(sx, sy);
     gdk_surface_get_device_position(surface->gobj(), device->gobj(), &px, &py, nullptr);
-    GdkDrag* drag = gdk_drag_begin(surface->gobj(), device->gobj(), content, GDK_ACTION_MOVE,
-                                   std::round(px - x - sx), std::round(py - y - sy));
-    g_object_unref(content);
-    return drag;
+    return gdk_drag_begin(surface->gobj(), device->gobj(), held.get(), GDK_ACTION_MOVE,
+                          std::round(px - x - sx), std::round(py - y - sy));
 }
 
 const ActiveTabDrag* activeTabDrag() { return current() ? &*current() : nullptr; }

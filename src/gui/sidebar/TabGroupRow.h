@@ -14,7 +14,7 @@
 #include <optional>
 
 #include "core/model/TabGroup.h"
-#include "core/sidebar/GroupNameEdit.h"
+#include "core/windows/GroupNameEdit.h"
 #include "gui/sidebar/HoverCard.h"
 
 namespace mirl {

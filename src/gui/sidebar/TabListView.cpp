@@ -9,10 +9,11 @@
 #include <chrono>
 #include <set>
 
+#include "core/base/GLibHandle.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/PinnedTabLayout.h"
-#include "core/sidebar/TabListDrops.h"
+#include "core/windows/TabListDrops.h"
 #include "core/sites/MirlIcon.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
@@ -180,9 +181,8 @@ public:
     void letGo(const Uuid& id, Gtk::Widget& row) {
         pictures_.erase(id);
         if (motionKind() != TabListMotion::Style::Kind::fade || row.get_width() <= 0 || row.get_height() <= 0) return;
-        GdkPaintable* live = gtk_widget_paintable_new(row.gobj());
-        GdkPaintable* still = gdk_paintable_get_current_image(live);
-        g_object_unref(live);
+        GdkPaintable* still = gdk_paintable_get_current_image(
+            GObjectRef<GdkPaintable>::adopt(gtk_widget_paintable_new(row.gobj())).get());
         if (!still) return;
         auto frame = row.get_allocation();
         pictures_[id] = {Glib::wrap(still), frame.get_x(), frame.get_width(), frame.get_height()};

@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <string>
 
+#include "core/base/GLibHandle.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -146,10 +147,8 @@ HistoryMenuPopover* showHistoryMenu(Gtk::Widget& button, BrowserWindowState& win
     popover->signal_closed().connect([popover] {
         // The menu may close from inside its own row's handler: it leaves in a later turn,
         // held until then whatever happens to its button meanwhile.
-        auto* held = GTK_WIDGET(g_object_ref(popover->gobj()));
-        Glib::signal_idle().connect_once([held] {
-            if (gtk_widget_get_parent(held)) gtk_widget_unparent(held);
-            g_object_unref(held);
+        Glib::signal_idle().connect_once([held = GObjectRef<GtkWidget>::retain(GTK_WIDGET(popover->gobj()))] {
+            if (gtk_widget_get_parent(held.get())) gtk_widget_unparent(held.get());
         });
     });
     popover->popup();

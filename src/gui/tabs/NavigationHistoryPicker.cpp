@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/tabs/BrowserTab.h"
@@ -656,10 +657,10 @@ private:
         if (root_) {
             for (auto handler : rootHandlers_) g_signal_handler_disconnect(root_, handler);
             for (auto* controller : controllers_) {
-                g_object_ref(controller);
+                auto held = GObjectRef<GtkEventController>::retain(controller);
                 gtk_widget_remove_controller(root_, controller);
                 // Removed controllers may still be emitting: let go of them on a later turn.
-                Glib::signal_idle().connect_once([controller] { g_object_unref(controller); });
+                Glib::signal_idle().connect_once([held] {});
             }
             g_object_remove_weak_pointer(G_OBJECT(root_), reinterpret_cast<gpointer*>(&root_));
         }

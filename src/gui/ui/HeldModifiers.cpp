@@ -3,6 +3,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtk/gtk.h>
 
+#include "core/base/GLibHandle.h"
+
 namespace mirl {
 
 namespace {
@@ -67,9 +69,9 @@ void HeldModifiers::watchToplevels() {
     GListModel* toplevels = gtk_window_get_toplevels();
     auto watchAll = +[](GListModel* list, guint position, guint, guint added, gpointer) {
         for (guint i = position; i < position + added; ++i) {
-            auto* window = static_cast<GtkWindow*>(g_list_model_get_item(list, i));
-            watch(window);
-            g_object_unref(window);
+            auto window =
+                GObjectRef<GtkWindow>::adopt(static_cast<GtkWindow*>(g_list_model_get_item(list, i)));
+            watch(window.get());
         }
     };
     watchAll(toplevels, 0, 0, g_list_model_get_n_items(toplevels), nullptr);

@@ -20,8 +20,8 @@ inline void beforeNextFrame(const sigc::slot<void()>& work) {
 }
 
 // The update of a view that model changes ask for: any number of requests between two runs make
-// one run, on a later turn of the main loop and before the next frame (models announce a change
-// before it is stored, so the view reads them afterwards). Going away cancels a pending run.
+// one run, on a later turn of the main loop and before the next frame, which reads the state once
+// the model's whole operation has landed. Going away cancels a pending run.
 class ViewUpdate {
 public:
     explicit ViewUpdate(std::function<void()> update) : update_(std::move(update)) {}

@@ -40,7 +40,7 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
         bar_.append(*indicator_);
     }
     sidebar_ = std::make_unique<IconButton>(MirlIcon::sidebar, "show sidebar", 16,
-                                            [this] { state_.sidebarVisible = true; }, defaults);
+                                            [this] { state_.sidebar.sidebarVisible = true; }, defaults);
     bar_.append(*sidebar_);
     auto navigate = [this](bool backward) { goOneStep(state_, backward); };
     back_ = std::make_unique<IconButton>(MirlIcon::back, "back", 16, [navigate] { navigate(true); }, defaults);

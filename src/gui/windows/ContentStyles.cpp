@@ -9,6 +9,7 @@
 #include <cmath>
 #include <string>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -72,9 +73,7 @@ void startContrastReading() {
             g_signal_connect(proxy, "g-signal", G_CALLBACK(onPortalSignal), nullptr);
             // Without a running portal there is nothing to read, and GLib never releases the
             // arguments of a call it refuses for want of an owner.
-            gchar* owner = g_dbus_proxy_get_name_owner(proxy);
-            if (!owner) return;
-            g_free(owner);
+            if (!GCharHandle(g_dbus_proxy_get_name_owner(proxy))) return;
             g_dbus_proxy_call(proxy, "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "contrast"),
                               G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
                               [](GObject* source, GAsyncResult* answer, gpointer) {

@@ -12,8 +12,9 @@ PasswordPromptLayer::PasswordPromptLayer(BrowserWindowState& state, PasswordSavi
                                          OwnerAuthentication& owner)
     : state_(state), vault_(vault), owner_(owner) {
     set_name("mirl-password-prompt-layer");
-    // The offer changes after its announcement: the card follows a turn later.
-    changed_ = state_.passwordOffer.changed().connect(
+    // The card follows a turn later: its own buttons end the offer, and it may not go while
+    // their handler runs.
+    changed_ = state_.passwords.passwordOffer.changed().connect(
         [this] { beforeNextFrame(sigc::mem_fun(*this, &PasswordPromptLayer::update)); });
     update();
 }
@@ -24,7 +25,7 @@ PasswordPromptLayer::~PasswordPromptLayer() {
 }
 
 void PasswordPromptLayer::update() {
-    const auto& offer = state_.passwordOffer.get();
+    const auto& offer = state_.passwords.passwordOffer.get();
     const std::optional<Uuid> id = offer ? std::optional(offer->id) : std::nullopt;
     if (id == shownOffer_) return;
     shownOffer_ = id;

@@ -120,7 +120,7 @@ void PerformanceIndicator::bind(Gtk::Switch& toggle, std::optional<bool> Browser
 }
 
 void PerformanceIndicator::scheduleUpdate() {
-    // The announcement comes before the change: read once it is stored.
+    // One update for a burst of changes.
     if (updatePending_) return;
     updatePending_ = true;
     beforeNextFrame(sigc::track_obj([this] { update(); }, *this));

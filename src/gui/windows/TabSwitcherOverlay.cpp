@@ -12,7 +12,7 @@
 
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/TabPreviewCache.h"
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/ApplicationState.h"

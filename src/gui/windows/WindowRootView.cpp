@@ -14,7 +14,7 @@
 #include "core/app/Appearance.h"
 #include "core/base/Desktop.h"
 #include "core/base/UserDefaults.h"
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"

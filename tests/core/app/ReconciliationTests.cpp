@@ -50,7 +50,7 @@ struct Reconciliation : ::testing::Test {
 
     BrowserTab& live(int n) { return *app->runtime(uuid(1))->tab(uuid(n)); }
     const SavedTab& record(int n) {
-        for (const auto& saved : shown->workspaces.at(uuid(1)).tabs)
+        for (const auto& saved : shown->tabStrip.workspaces.at(uuid(1)).tabs)
             if (saved.id == uuid(n)) return saved;
         throw std::runtime_error("no record");
     }

@@ -90,8 +90,8 @@ TEST(WindowCoordinator, RestoresSavedWindowsWithTheirProfilesSidebarsAndTabs) {
     ASSERT_EQ(c.windows().size(), 3u);
     EXPECT_EQ(c.host.made.size(), 3u);
     EXPECT_EQ(c.windows()[1]->selectedProfileID.get(), uuid(2));
-    EXPECT_FALSE(c.windows()[1]->sidebarVisible.get());
-    EXPECT_TRUE(c.windows()[0]->sidebarVisible.get());
+    EXPECT_FALSE(c.windows()[1]->sidebar.sidebarVisible.get());
+    EXPECT_TRUE(c.windows()[0]->sidebar.sidebarVisible.get());
     EXPECT_EQ(c.addresses(*c.windows()[0]), (std::vector<std::string>{"https://a.example/"}));
     EXPECT_EQ(c.addresses(*c.windows()[1]), (std::vector<std::string>{"https://b.example/"}));
     // Each window was shown in turn; the last one ends focused and key.
@@ -276,7 +276,7 @@ TEST(WindowCoordinator, NoPrivatePageOutlivesItsProfile) {
     // The regular window also showed the private profile.
     regular.selectProfile(privateID, false);
     regular.openTab(*Url::parse("https://secret.example/2"));
-    auto privateTabs = regular.workspaces[privateID].tabs;
+    auto privateTabs = regular.tabStrip.workspaces[privateID].tabs;
     ASSERT_FALSE(privateTabs.empty());
     for (const auto& tab : privateTabs)
         if (auto live = c.app->runtime(privateID)->tab(tab.id))

@@ -65,16 +65,16 @@ TEST_F(ForgettingProfiles, TheWindowMovesToTheFirstOtherRegularProfile) {
     window->tabStrip.closedTabs[first].push_back({savedPage("https://closed.example/"), nullptr});
     PasswordOffer offer;
     offer.profileID = first;
-    window->passwordOffer = offer;
+    window->passwords.passwordOffer = offer;
     window->editingProfileID = first;
 
     window->forgetProfile(first);
     EXPECT_EQ(window->selectedProfileID.get(), second);  // the private profile is skipped
-    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
     EXPECT_FALSE(window->editingProfileID.get());
     for (const auto& [tabID, tab] : runtime(first).tabs()) EXPECT_NE(tab->windowID, window->id);
     EXPECT_EQ(runtime(first).tabsRevision(), revision + 3);
-    EXPECT_FALSE(window->workspaces.count(first) || window->restoredProfiles.count(first) ||
+    EXPECT_FALSE(window->tabStrip.workspaces.count(first) || window->restoredProfiles.count(first) ||
                  window->tabStrip.closedTabs.count(first) || window->tabStrip.recentTabIDs.count(first) ||
                  window->adapters.count(first));
 }
@@ -84,9 +84,9 @@ TEST_F(ForgettingProfiles, AnOfferForAnotherProfileSurvives) {
     window->restoreProfileTabs(second);
     PasswordOffer offer;
     offer.profileID = first;
-    window->passwordOffer = offer;
+    window->passwords.passwordOffer = offer;
     window->forgetProfile(second);
-    EXPECT_EQ(window->passwordOffer.get(), offer);
+    EXPECT_EQ(window->passwords.passwordOffer.get(), offer);
     EXPECT_EQ(window->selectedProfileID.get(), first);
     EXPECT_EQ(window->tabs().size(), 1u);
 
@@ -99,12 +99,12 @@ TEST_F(ForgettingProfiles, AnOfferForAnotherProfileSurvives) {
 
 TEST_F(ForgettingProfiles, TheWindowsOtherProfilesTabsAreListedForTheCloseWarning) {
     showPages(1);
-    window->workspaces[second].tabs = {savedPage("https://kept.example/")};
+    window->tabStrip.workspaces[second].tabs = {savedPage("https://kept.example/")};
     SavedTab history;
     history.page = BrowserPage::history;
     SavedTab blank;
-    window->workspaces[second].tabs.push_back(history);
-    window->workspaces[second].tabs.push_back(blank);
+    window->tabStrip.workspaces[second].tabs.push_back(history);
+    window->tabStrip.workspaces[second].tabs.push_back(blank);
     auto listed = window->otherProfileTabs();
     ASSERT_EQ(listed.size(), 1u);
     EXPECT_EQ(listed[second].size(), 2u);  // a saved blank tab holds nothing
@@ -113,8 +113,8 @@ TEST_F(ForgettingProfiles, TheWindowsOtherProfilesTabsAreListedForTheCloseWarnin
     window->restoreProfileTabs(second);
     listed = window->otherProfileTabs();
     EXPECT_EQ(listed[second].size(), 2u);
-    window->workspaces[second].tabs.resize(1);
-    window->workspaces[second].tabs[0].address.reset();
-    runtime(second).tab(window->workspaces[second].tabs[0].id)->url = std::nullopt;
+    window->tabStrip.workspaces[second].tabs.resize(1);
+    window->tabStrip.workspaces[second].tabs[0].address.reset();
+    runtime(second).tab(window->tabStrip.workspaces[second].tabs[0].id)->url = std::nullopt;
     EXPECT_TRUE(window->otherProfileTabs().empty());
 }

@@ -2,7 +2,7 @@
 
 #include <chrono>
 
-#include "core/sidebar/ProfileSwitchMotion.h"
+#include "core/windows/ProfileSwitchMotion.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {

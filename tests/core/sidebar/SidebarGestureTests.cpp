@@ -3,7 +3,7 @@
 #include <chrono>
 #include <limits>
 
-#include "core/sidebar/SidebarGestures.h"
+#include "core/windows/SidebarGestures.h"
 #include "core/sidebar/TraySettle.h"
 #include "support/WindowFixture.h"
 
@@ -279,11 +279,11 @@ TEST_F(SidebarGestureTest, EscapeEndsATabDragAndAClickInsideClosesTheAddressBar)
     EXPECT_FALSE(window->draggedTabID.get());
     EXPECT_FALSE(window->pinDropPreview.get());
 
-    window->omnibarVisible = true;
+    window->omnibar.visible = true;
     gestures.pressed(false);
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
     gestures.pressed(true);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
 }
 
 TEST_F(SidebarGestureTest, LeftOverSwipeValuesAreClearedOnTheNextTurnAfterAMove) {

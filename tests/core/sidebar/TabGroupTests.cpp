@@ -4,7 +4,7 @@
 
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabDrag.h"
-#include "core/sidebar/GroupNameEdit.h"
+#include "core/windows/GroupNameEdit.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {
@@ -56,7 +56,7 @@ TEST_F(TabGroupTest, PinnedGroupsComeFirstAndHideWindowGroupsWithTheirID) {
     auto shadow = namedGroup("shadow");
     shadow.id = p1.id;
     pinGroups({p1, p2});
-    window->workspaces[first].groups = std::vector<TabGroup>{w1, shadow, w2};
+    window->tabStrip.workspaces[first].groups = std::vector<TabGroup>{w1, shadow, w2};
     std::vector<Uuid> ids;
     for (const auto& g : window->currentGroups()) ids.push_back(g.id);
     EXPECT_EQ(ids, (std::vector<Uuid>{p1.id, p2.id, w1.id, w2.id}));
@@ -102,7 +102,7 @@ TEST_F(TabGroupTest, TheEntryListFollowsTheStoredOrderThenWhatItMisses) {
     window->moveTab(*tabs[2], g1);
     auto t1 = tabs[0], t2 = tabs[1], t3 = tabs[3];
     // The fourth tab is not in the order: it comes last.
-    window->workspaces[first].sidebarOrder = std::vector<Uuid>{t2->id, g1, t1->id};
+    window->tabStrip.workspaces[first].sidebarOrder = std::vector<Uuid>{t2->id, g1, t1->id};
     EXPECT_EQ(entryIDs(), (std::vector<Uuid>{SidebarEntry::newTabID, t2->id, g1, tabs[2]->id, t1->id, t3->id}));
 
     // A collapsed group is its row alone.
@@ -110,23 +110,23 @@ TEST_F(TabGroupTest, TheEntryListFollowsTheStoredOrderThenWhatItMisses) {
     auto ids = entryIDs();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), tabs[2]->id), 0);
     // A tab whose group is gone shows as an ungrouped tab after the ordered items.
-    window->workspaces[first].groups = std::vector<TabGroup>{};
+    window->tabStrip.workspaces[first].groups = std::vector<TabGroup>{};
     EXPECT_EQ(entryIDs(), (std::vector<Uuid>{SidebarEntry::newTabID, t2->id, t1->id, tabs[2]->id, t3->id}));
 }
 
 TEST_F(TabGroupTest, WithoutAStoredOrderGroupsComeFirstAndAGroupWinsOverATabWithItsID) {
     auto tabs = showPages(2);
     auto g1 = namedGroup("g1"), g2 = namedGroup("g2");
-    window->workspaces[first].groups = std::vector<TabGroup>{g1, g2};
-    window->workspaces[first].sidebarOrder = std::nullopt;
+    window->tabStrip.workspaces[first].groups = std::vector<TabGroup>{g1, g2};
+    window->tabStrip.workspaces[first].sidebarOrder = std::nullopt;
     EXPECT_EQ(entryIDs(),
               (std::vector<Uuid>{SidebarEntry::newTabID, g1.id, g2.id, tabs[0]->id, tabs[1]->id}));
 
     // A group sharing its id with an ungrouped tab takes the tab's place in the order.
     auto shadow = namedGroup("shadow");
     shadow.id = tabs[1]->id;
-    window->workspaces[first].groups = std::vector<TabGroup>{shadow};
-    window->workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[1]->id, tabs[0]->id};
+    window->tabStrip.workspaces[first].groups = std::vector<TabGroup>{shadow};
+    window->tabStrip.workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[1]->id, tabs[0]->id};
     const auto entries = window->sidebarLayout().entries;
     ASSERT_EQ(entries.size(), 3u);
     EXPECT_EQ(entries[1].kind, SidebarEntry::Kind::group);
@@ -159,7 +159,7 @@ TEST_F(TabGroupTest, TheEntryListIsReusedUntilItsRecordsChange) {
     // A live change not written to the saved records keeps the cached list.
     tabs[0]->title = "renamed";
     EXPECT_EQ(window->sidebarLayout().entries, before);
-    window->workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[1]->id, tabs[0]->id};
+    window->tabStrip.workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[1]->id, tabs[0]->id};
     EXPECT_EQ(entryIDs(), (std::vector<Uuid>{SidebarEntry::newTabID, tabs[1]->id, tabs[0]->id}));
     // A profile that is gone leaves nothing.
     window->selectedProfileID = Uuid::make();
@@ -290,7 +290,7 @@ TEST_F(TabGroupTest, GroupingWithoutAWorkspaceChangesNothing) {
     window->selectSidebarTab(*tabs[0], false, true);
     auto selection = window->selectedSidebarTabIDs.get();
     auto groups = window->currentGroups().size();
-    window->workspaces.erase(first);
+    window->tabStrip.workspaces.erase(first);
     window->groupSelectedTabs(tabs[0].get());
     EXPECT_TRUE(tabs[0]->pinned.get());
     EXPECT_EQ(window->selectedSidebarTabIDs.get(), selection);
@@ -302,7 +302,7 @@ TEST_F(TabGroupTest, GroupsMoveAmongGroupsAndUngroupedTabsOnly) {
     auto tabs = showPages(2);
     Uuid g1 = window->createGroup(), g2 = window->createGroup();
     auto t = tabs[0];
-    window->workspaces[first].sidebarOrder = std::vector<Uuid>{g1, t->id, g2, tabs[1]->id};
+    window->tabStrip.workspaces[first].sidebarOrder = std::vector<Uuid>{g1, t->id, g2, tabs[1]->id};
     window->dropFolder(g1, {t->id, true});
     EXPECT_EQ(window->orderableIDs(), (std::vector<Uuid>{t->id, g1, g2, tabs[1]->id}));
     window->dropFolder(g1, {t->id, false});
@@ -340,12 +340,12 @@ TEST_F(TabGroupTest, TabsDroppedOnGroupsJoinThemBesideTheirAnchor) {
     EXPECT_FALSE(tabs[2]->groupID);
 
     // Outside every group without a position: first below the new-tab row, and only once.
-    window->workspaces[first].sidebarOrder = std::vector<Uuid>{g, tabs[2]->id, tabs[2]->id};
+    window->tabStrip.workspaces[first].sidebarOrder = std::vector<Uuid>{g, tabs[2]->id, tabs[2]->id};
     window->dropTab(*tabs[1], TabDropPosition{SidebarEntry::newTabID, false});
     EXPECT_FALSE(tabs[1]->groupID);
     EXPECT_EQ(window->orderableIDs(), (std::vector<Uuid>{tabs[1]->id, g, tabs[2]->id}));
     window->dropTab(*tabs[2], TabDropPosition{tabs[1]->id, false});
-    auto order = *window->workspaces[first].sidebarOrder;
+    auto order = *window->tabStrip.workspaces[first].sidebarOrder;
     EXPECT_EQ(order, (std::vector<Uuid>{tabs[2]->id, tabs[1]->id, g}));
 }
 
@@ -384,11 +384,12 @@ TEST_F(TabGroupTest, PinningAGroupMakesItsMembersSavedEntries) {
     EXPECT_EQ(pinned.savedTabs->at(0).id, tabs[0]->groupMemberID);
     EXPECT_EQ(pinned.savedTabs->at(0).pinnedAddress, "https://example.com/0");
     EXPECT_EQ(pinnedGroupIDs().back(), g);
-    EXPECT_FALSE(window->workspaces[first].groups && std::any_of(window->workspaces[first].groups->begin(),
-                                                                 window->workspaces[first].groups->end(),
-                                                                 [&](const TabGroup& x) { return x.id == g; }));
+    EXPECT_FALSE(window->tabStrip.workspaces[first].groups &&
+                 std::any_of(window->tabStrip.workspaces[first].groups->begin(),
+                             window->tabStrip.workspaces[first].groups->end(),
+                             [&](const TabGroup& x) { return x.id == g; }));
     auto other = app.openWindow(first, std::nullopt, false);
-    other->workspaces[first];
+    other->tabStrip.workspaces[first];
     EXPECT_EQ(other->groupPages(pinned).size(), 2u);
 
     // Unpinning gives every window the group back as its own, and the other window's
@@ -435,12 +436,12 @@ TEST_F(TabGroupTest, UnpinningFromAWindowWithoutAWorkspaceGivesItOneHoldingTheGr
     showPages(1);
     auto saved = pinnedGroupOf(1);
     pinGroups({saved});
-    window->workspaces.erase(first);
-    ASSERT_FALSE(window->workspaces.contains(first));
+    window->tabStrip.workspaces.erase(first);
+    ASSERT_FALSE(window->tabStrip.workspaces.contains(first));
     window->toggleGroupPinned(saved.id);
     EXPECT_TRUE(pinnedGroupIDs().empty());
-    ASSERT_TRUE(window->workspaces.contains(first));
-    const auto& groups = window->workspaces[first].groups;
+    ASSERT_TRUE(window->tabStrip.workspaces.contains(first));
+    const auto& groups = window->tabStrip.workspaces[first].groups;
     ASSERT_TRUE(groups);
     ASSERT_EQ(std::count_if(groups->begin(), groups->end(), [&](const TabGroup& g) { return g.id == saved.id; }), 1);
     auto kept = group(saved.id);

@@ -1,10 +1,10 @@
 #include <gtest/gtest.h>
 
 #include "core/sidebar/HoverCardText.h"
-#include "core/sidebar/TabHoverController.h"
+#include "core/windows/TabHoverController.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TrayContent.h"
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "support/WindowFixture.h"
 
 namespace mirl::test {
@@ -217,7 +217,7 @@ TEST_F(TabSwitcherTest, ControlWClosesTheHighlightedTabOnlyWhileTheOverlayShows)
 
 TEST_F(TabSwitcherTest, SwitchingProfilesCancelsTheSwitcher) {
     auto tabs = loadedTabs(2);
-    window->workspaces[second].tabs = {savedPage("https://other.test/")};
+    window->tabStrip.workspaces[second].tabs = {savedPage("https://other.test/")};
     window->restoreProfileTabs(second);
     key(TabSwitcher::tabKey);
     window->selectedProfileID = second;
@@ -412,7 +412,7 @@ TEST_F(TabHoverTest, NoCardWhileTheWindowIsBusyElsewhere) {
     };
     Uuid g = window->createGroup();
     const Case cases[] = {
-        {"address bar", [&] { window->omnibarVisible = true; }, [&] { window->omnibarVisible = false; }},
+        {"address bar", [&] { window->omnibar.visible = true; }, [&] { window->omnibar.visible = false; }},
         {"renaming", [&] { window->editingGroupID = g; }, [&] { window->editingGroupID = std::nullopt; }},
         {"dragging", [&] { window->draggedTabID = tabs[0]->id; }, [&] { window->draggedTabID = std::nullopt; }},
         {"row hidden", [&] { a.showable = false; }, [&] { a.showable = true; }},

@@ -22,7 +22,7 @@ TEST_F(AddressBar, TextThatResolvesToNothingLeavesTheBarOpen) {
     });
     window->showOmnibar(false, "two words");
     window->openAddress("two words", false);
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
     EXPECT_EQ(window->tabs().size(), 1u);
     EXPECT_EQ(pageOf(*page).loads.size(), 1u);
 }
@@ -30,7 +30,7 @@ TEST_F(AddressBar, TextThatResolvesToNothingLeavesTheBarOpen) {
 TEST_F(AddressBar, AnAddressLoadsHereUnlessANewTabIsAsked) {
     window->showOmnibar(false);
     window->openAddress("example.org", false);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     EXPECT_EQ(pageOf(*page).loads.back(), "https://example.org");
     EXPECT_EQ(window->tabs().size(), 1u);
 
@@ -62,8 +62,8 @@ TEST_F(AddressBar, TheHistoryAddressTurnsTheTabIntoTheHistoryPage) {
     EXPECT_FALSE(page->url.get());
     EXPECT_EQ(page->title.get(), title(BrowserPage::history));
     EXPECT_FALSE(page->loading.get());
-    EXPECT_EQ(window->workspaces[first].tabs[0].page, BrowserPage::history);
-    EXPECT_FALSE(window->workspaces[first].tabs[0].address);
+    EXPECT_EQ(window->tabStrip.workspaces[first].tabs[0].page, BrowserPage::history);
+    EXPECT_FALSE(window->tabStrip.workspaces[first].tabs[0].address);
 }
 
 TEST_F(AddressBar, TheNewTabPageReusesABlankTab) {
@@ -161,7 +161,7 @@ TEST_F(AddressBar, ThePageTakesTheFocusBackOnlyWhenNothingElseHoldsIt) {
     const Case cases[] = {
         {"a sheet is attached", [&] { native.sheet = true; }, false},
         {"the window is not key", [&] { native.key = false; }, false},
-        {"the address bar is open", [&] { window->omnibarVisible = true; }, false},
+        {"the address bar is open", [&] { window->omnibar.visible = true; }, false},
         {"the find bar is open", [&] { window->findVisible = true; }, false},
         {"onboarding", [&] { app.onboardingVisible = true; }, false},
         {"the page is not in the window", [&] { native.shown = nullptr; }, false},
@@ -173,7 +173,7 @@ TEST_F(AddressBar, ThePageTakesTheFocusBackOnlyWhenNothingElseHoldsIt) {
         native.focused = nullptr;
         native.shown = page->existingWebView().get();
         native.focusRequests = 0;
-        window->omnibarVisible = false;
+        window->omnibar.visible = false;
         window->findVisible = false;
         app.onboardingVisible = false;
         c.setUp();

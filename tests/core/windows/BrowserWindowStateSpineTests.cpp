@@ -27,8 +27,8 @@ TEST(BrowserWindowStateSpine, ChoosesTheProfileAndFallsBackToTheFirst) {
 
     BrowserWindowState fresh(app, std::nullopt, std::nullopt);
     EXPECT_EQ(fresh.selectedProfileID.get(), first);
-    EXPECT_TRUE(fresh.sidebarVisible.get());
-    EXPECT_TRUE(fresh.workspaces.empty());
+    EXPECT_TRUE(fresh.sidebar.sidebarVisible.get());
+    EXPECT_TRUE(fresh.tabStrip.workspaces.empty());
 
     SavedWindow saved;
     saved.selectedProfile = second;
@@ -36,7 +36,7 @@ TEST(BrowserWindowStateSpine, ChoosesTheProfileAndFallsBackToTheFirst) {
     BrowserWindowState restored(app, saved, std::nullopt);
     EXPECT_EQ(restored.id, saved.id);
     EXPECT_EQ(restored.selectedProfileID.get(), second);
-    EXPECT_FALSE(restored.sidebarVisible.get());
+    EXPECT_FALSE(restored.sidebar.sidebarVisible.get());
     EXPECT_FALSE(restored.sidebar.sidebarPresented.get());
 
     saved.selectedProfile = Uuid::make();  // a deleted profile
@@ -52,8 +52,8 @@ TEST(BrowserWindowStateSpine, TheWritePathSplitsLayoutFromProfileData) {
     auto id = app.profiles.get()[0].id;
     BrowserWindowState window(app, std::nullopt, std::nullopt);
     TabGroup group;
-    window.workspaces[id].groups = std::vector<TabGroup>{group};
-    window.workspaces[id].sidebarOrder = std::vector<Uuid>{group.id};
+    window.tabStrip.workspaces[id].groups = std::vector<TabGroup>{group};
+    window.tabStrip.workspaces[id].sidebarOrder = std::vector<Uuid>{group.id};
 
     auto tab = tabTitled("news");
     window.updateProfile(id, [&](Profile& p) {
@@ -65,10 +65,10 @@ TEST(BrowserWindowStateSpine, TheWritePathSplitsLayoutFromProfileData) {
     EXPECT_EQ(stored.name, "renamed");
     EXPECT_TRUE(stored.tabs.empty());
     EXPECT_FALSE(stored.selectedTab);
-    EXPECT_EQ(window.workspaces[id].tabs, std::vector<SavedTab>{tab});
-    EXPECT_EQ(window.workspaces[id].selectedTab, tab.id);
-    ASSERT_TRUE(window.workspaces[id].groups);
-    EXPECT_EQ(window.workspaces[id].groups->size(), 1u);
+    EXPECT_EQ(window.tabStrip.workspaces[id].tabs, std::vector<SavedTab>{tab});
+    EXPECT_EQ(window.tabStrip.workspaces[id].selectedTab, tab.id);
+    ASSERT_TRUE(window.tabStrip.workspaces[id].groups);
+    EXPECT_EQ(window.tabStrip.workspaces[id].groups->size(), 1u);
     EXPECT_EQ(window.savedTabs(id).size(), 1u);
     EXPECT_TRUE(app.savePending());
 }
@@ -124,8 +124,8 @@ TEST(BrowserWindowStateSpine, SavedWindowLeavesPrivateProfilesOut) {
     secret.privateMode = true;
     app.profiles.modify([&](auto& all) { all.push_back(secret); });
     BrowserWindowState window(app, std::nullopt, secret.id);
-    window.workspaces[secret.id].tabs = {tabTitled("hidden")};
-    window.workspaces[app.profiles.get()[1].id].tabs = {tabTitled("kept")};
+    window.tabStrip.workspaces[secret.id].tabs = {tabTitled("hidden")};
+    window.tabStrip.workspaces[app.profiles.get()[1].id].tabs = {tabTitled("kept")};
     auto saved = window.savedWindow();
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->selectedProfile, app.profiles.get()[0].id);

@@ -129,7 +129,7 @@ TEST_F(Closing, TheLastPageIsKeptAndAStartPageTakesItsPlace) {
 TEST_F(Closing, TwentyClosedTabsPerProfile) {
     auto tabs = showPages(23);
     window->restoreProfileTabs(second);
-    auto otherProfile = window->workspaces[second].tabs;
+    auto otherProfile = window->tabStrip.workspaces[second].tabs;
     window->tabStrip.closedTabs[second].push_back({savedPage("https://kept.example/"), nullptr});
     for (int i = 0; i < 21; ++i) window->closeTab(*tabs[static_cast<std::size_t>(i)]);
     const auto& closed = window->tabStrip.closedTabs[first];

@@ -80,7 +80,7 @@ TEST_F(LinkOpening, LinkTabGroupsGatherATrailIntoOneGroup) {
     auto group = groupNamed(opener->groupID);
     ASSERT_TRUE(group);
     EXPECT_EQ(group->name, "example.com");
-    EXPECT_EQ(window->workspaces[first].tabs.front().groupID, group->id);
+    EXPECT_EQ(window->tabStrip.workspaces[first].tabs.front().groupID, group->id);
 
     finishLoading(*firstLink, "a");
     auto fromChild = open("https://b.example/", LinkDisposition::backgroundTab, firstLink.get());

@@ -44,7 +44,7 @@ TEST_F(Omnibar, ReturnOpensTheSelectedRowAndRecordsTheChoice) {
     auto capture = controller.capture();
     controller.moveSelection(1, capture);
     controller.commit({}, std::nullopt, capture);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     EXPECT_EQ(pageOf(*page).loads.back(), "https://example.org/b");
 }
 
@@ -81,13 +81,13 @@ TEST_F(Omnibar, ModifiedReturnOpensCopiesOrSearchesElsewhere) {
     EXPECT_EQ(window->selectedTab(), page);  // opened behind
     auto opened = window->tabs()[0] == page ? window->tabs()[1] : window->tabs()[0];
     EXPECT_EQ(opened->url.get()->absoluteString(), "https://example.org/a");
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
 
     type("exa", rows);
     controller.commit(OmnibarKeys{.control = true}, std::nullopt, controller.capture());  // Ctrl+Alt
     EXPECT_EQ(copied, (std::vector<std::string>{"https://example.org/a"}));
     EXPECT_EQ(window->feedback.notice.get()->text, "address copied");
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
 
     type("two words", {});
     controller.commit(OmnibarKeys{.command = true}, std::nullopt, controller.capture());  // Ctrl
@@ -106,15 +106,15 @@ TEST_F(Omnibar, StaleCallbacksDoNothing) {
     controller.cancel(old);
     controller.submit(std::nullopt, old);
     controller.moveSelection(1, old);
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
     EXPECT_EQ(pageOf(*page).loads.size(), 1u);
     // A click on a row shown for other text is dropped.
     EXPECT_TRUE(controller.alternateSubmit(OmnibarKeys{.shift = true}, rowTo("history-a", "https://example.org/a"),
                                            controller.capture(), std::string("ex")));
     controller.submit(rowTo("history-a", "https://example.org/a"), controller.capture(), std::string("ex"));
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
     controller.cancel(controller.capture());
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     EXPECT_EQ(window->omnibar.editing.query.get(), "exa");  // Escape keeps the text
 }
 
@@ -140,7 +140,7 @@ TEST_F(Omnibar, TabOnAScopeRowNarrowsThePalette) {
 TEST_F(Omnibar, PaletteTextWithoutARowDoesNothingAndACommandRuns) {
     type(">zzz", {});
     controller.commit(OmnibarKeys{.command = true}, std::nullopt, controller.capture());
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
     EXPECT_EQ(window->tabs().size(), 1u);
 
     auto rows = paletteCommandRows(*window);
@@ -148,7 +148,7 @@ TEST_F(Omnibar, PaletteTextWithoutARowDoesNothingAndACommandRuns) {
     type(">new", {rows[0]});
     controller.commit({}, std::nullopt, controller.capture());
     EXPECT_EQ(window->tabs().size(), 2u);
-    EXPECT_TRUE(window->omnibarVisible.get());  // the new tab opens the bar again
+    EXPECT_TRUE(window->omnibar.visible.get());  // the new tab opens the bar again
     EXPECT_EQ(window->omnibar.editing.query.get(), "");
 }
 
@@ -159,7 +159,7 @@ TEST_F(Omnibar, ThePaletteCopiesTheAddressAndSwitchesProfile) {
     type(">copy", {*copy});
     controller.submit(std::nullopt, controller.capture());
     EXPECT_EQ(copied, (std::vector<std::string>{"https://example.com/0"}));
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
 
     auto change = std::find_if(rows.begin(), rows.end(), [](const Suggestion& r) { return r.title.starts_with("switch to"); });
     ASSERT_NE(change, rows.end());
@@ -176,7 +176,7 @@ TEST_F(Omnibar, AnOpenTabRowSwitchesToTheTab) {
     type("page", {row});
     controller.submit(std::nullopt, controller.capture());
     EXPECT_EQ(window->selectedTab(), other);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
 }
 
 TEST_F(Omnibar, AClosedTabRowReopensIt) {
@@ -189,7 +189,7 @@ TEST_F(Omnibar, AClosedTabRowReopensIt) {
     type("page", {row});
     controller.submit(std::nullopt, controller.capture());
     EXPECT_EQ(window->tabs().size(), 2u);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     EXPECT_EQ(window->omnibar.editing.query.get(), "");
 }
 

@@ -65,25 +65,25 @@ TEST_F(PasswordCaptureAndFill, APasswordStepTakesTheUsernameRememberedWithin300S
     post(JsonValue::object({{"action", "remember-username"}, {"username", "ada"}}));
     env.clock.advance(std::chrono::seconds(299));
     post(JsonValue::object({{"username", ""}, {"password", "secret"}}));
-    ASSERT_TRUE(window->passwordOffer.get());
-    EXPECT_EQ(window->passwordOffer.get()->username, "ada");
-    EXPECT_EQ(window->passwordOffer.get()->origin, "https://example.com");
+    ASSERT_TRUE(window->passwords.passwordOffer.get());
+    EXPECT_EQ(window->passwords.passwordOffer.get()->username, "ada");
+    EXPECT_EQ(window->passwords.passwordOffer.get()->origin, "https://example.com");
 
-    window->passwordOffer = std::nullopt;
+    window->passwords.passwordOffer = std::nullopt;
     env.clock.advance(std::chrono::seconds(1));
     post(JsonValue::object({{"username", ""}, {"password", "secret"}}));
-    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
 }
 
 TEST_F(PasswordCaptureAndFill, TheSavedPasswordOffersNothingAndAnotherOneAnOffer) {
     saveLogin("ada", "secret");
     post(JsonValue::object({{"username", "ada"}, {"password", "secret"}}));
-    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
     post(JsonValue::object({{"username", "ada"}, {"password", "changed"}}));
-    ASSERT_TRUE(window->passwordOffer.get());
-    EXPECT_EQ(window->passwordOffer.get()->password, "changed");
-    EXPECT_EQ(window->passwordOffer.get()->title, "");
-    EXPECT_EQ(window->passwordOffer.get()->notes, "");
+    ASSERT_TRUE(window->passwords.passwordOffer.get());
+    EXPECT_EQ(window->passwords.passwordOffer.get()->password, "changed");
+    EXPECT_EQ(window->passwords.passwordOffer.get()->title, "");
+    EXPECT_EQ(window->passwords.passwordOffer.get()->notes, "");
 }
 
 TEST_F(PasswordCaptureAndFill, TheSameLoginFilledAgainWithin300SecondsAsksOnce) {
@@ -135,7 +135,7 @@ TEST_F(PasswordCaptureAndFill, AWindowNotKeyAgainWithinASecondFillsNothing) {
     env.settle();
     EXPECT_EQ(answerFills(true), 0);
     EXPECT_FALSE(window->error.get());
-    EXPECT_FALSE(window->passwordAuthentication);
+    EXPECT_FALSE(window->passwords.passwordAuthentication);
 }
 
 TEST_F(PasswordCaptureAndFill, AFormChangedSinceTheOfferSaysToFocusItAgain) {

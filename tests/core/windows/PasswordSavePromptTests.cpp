@@ -18,7 +18,7 @@ protected:
         offer.username = "ada";
         offer.password = "new secret";
         offer.title = "example";
-        window->passwordOffer = offer;
+        window->passwords.passwordOffer = offer;
         prompt = std::make_unique<PasswordSavePrompt>(*window, offer, vault, owner);
     }
     const MemoryVault::Stored* stored() {
@@ -50,7 +50,7 @@ TEST_F(PasswordSavePromptTest, SavingANewLoginAsksTheOwnerThenStoresItAndEndsThe
     EXPECT_EQ(stored()->password, "new secret");
     EXPECT_EQ(stored()->title, "example");
     EXPECT_EQ(vault.saves, std::vector<bool>{false});
-    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
     EXPECT_FALSE(prompt->saving.get());
     EXPECT_FALSE(owner.context->isValid());
 }
@@ -67,7 +67,7 @@ TEST_F(PasswordSavePromptTest, AnUpdateKeepsTheStoredTitleAndNotes) {
     EXPECT_EQ(stored()->title, "work account");
     EXPECT_EQ(stored()->notes, "the blue one");
     EXPECT_EQ(vault.saves, std::vector<bool>{true});
-    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
 }
 
 TEST_F(PasswordSavePromptTest, FailuresKeepTheOfferAndSayTryAgainButCancellingSaysNothing) {
@@ -106,7 +106,7 @@ TEST_F(PasswordSavePromptTest, FailuresKeepTheOfferAndSayTryAgainButCancellingSa
         owner.answer(c.outcome);
         EXPECT_FALSE(prompt->saving.get()) << c.name;
         EXPECT_FALSE(prompt->checkRunning()) << c.name;
-        ASSERT_TRUE(window->passwordOffer.get()) << c.name;
+        ASSERT_TRUE(window->passwords.passwordOffer.get()) << c.name;
         EXPECT_EQ(window->error.get(), c.reported ? std::optional<std::string>(PasswordSavePrompt::failureText)
                                                   : std::nullopt)
             << c.name;
@@ -130,14 +130,14 @@ TEST_F(PasswordSavePromptTest, NothingIsStoredWhenTheOfferIsNoLongerWanted) {
                  (*p.siteSettings)[offer.origin].savePasswords = false;
              });
          }},
-        {"another offer", [this] { window->passwordOffer = PasswordOffer{.profileID = first}; }},
+        {"another offer", [this] { window->passwords.passwordOffer = PasswordOffer{.profileID = first}; }},
         {"other profile shown", [this] { window->selectedProfileID = second; }},
     };
     for (const auto& c : cases) {
         setPreferences([](BrowserPreferences& p) { p.savePasswords = true; });
         app.updateProfile(first, [](Profile& p) { p.siteSettings.reset(); });
         window->selectedProfileID = first;
-        window->passwordOffer = offer;
+        window->passwords.passwordOffer = offer;
         prompt = std::make_unique<PasswordSavePrompt>(*window, offer, vault, owner);
         prompt->save();
         ASSERT_TRUE(prompt->saving.get()) << c.name;
@@ -155,14 +155,14 @@ TEST_F(PasswordSavePromptTest, LeavingCallsTheCheckOffAndAPrivateProfileNeverSta
     ASSERT_TRUE(context && context->isValid());
     // The user closes the prompt while the check is up.
     prompt->dismiss();
-    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
     prompt.reset();
     EXPECT_FALSE(context->isValid());
     EXPECT_FALSE(stored());
     EXPECT_FALSE(window->error.get());
 
     app.updateProfile(first, [](Profile& p) { p.privateMode = true; });
-    window->passwordOffer = offer;
+    window->passwords.passwordOffer = offer;
     prompt = std::make_unique<PasswordSavePrompt>(*window, offer, vault, owner);
     prompt->save();
     EXPECT_FALSE(prompt->saving.get());
@@ -171,7 +171,7 @@ TEST_F(PasswordSavePromptTest, LeavingCallsTheCheckOffAndAPrivateProfileNeverSta
 
 TEST_F(PasswordSavePromptTest, NeverForThisWebsiteEndsTheOfferAndMarksTheSite) {
     prompt->neverForThisWebsite();
-    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
     const auto& sites = app.profile(first)->siteSettings;
     ASSERT_TRUE(sites);
     EXPECT_EQ(sites->at(offer.origin).savePasswords, false);

@@ -22,7 +22,7 @@ protected:
         offer.origin = "https://example.com";
         offer.usernames = {"ada", "bob", "carol"};
         offer.targetID = target;
-        window->passwordFillOffer = offer;
+        window->passwords.passwordFillOffer = offer;
         tab->passwordSuggestions.selection = -1;
     }
 
@@ -68,11 +68,11 @@ TEST_F(PasswordSuggestionKeys, ArrowsMoveTheSelectionAndTellThePage) {
 
 TEST_F(PasswordSuggestionKeys, EscapeClosesTheOfferAndEnterWithoutARowFillsNothing) {
     key("Enter");
-    EXPECT_TRUE(window->passwordFillOffer.get());
+    EXPECT_TRUE(window->passwords.passwordFillOffer.get());
     EXPECT_EQ(selectedHook(), false);
-    EXPECT_FALSE(window->passwordAuthentication);
+    EXPECT_FALSE(window->passwords.passwordAuthentication);
     key("Escape");
-    EXPECT_FALSE(window->passwordFillOffer.get());
+    EXPECT_FALSE(window->passwords.passwordFillOffer.get());
     EXPECT_EQ(selectedHook(), false);
 }
 
@@ -87,11 +87,11 @@ TEST_F(PasswordSuggestionKeys, KeysOfAnotherFieldOrWithoutAKeyAreIgnored) {
 }
 
 TEST_F(PasswordSuggestionKeys, AClickOnARowOfAReplacedOfferFillsNothing) {
-    const PasswordFillOffer shown = *window->passwordFillOffer.get();
+    const PasswordFillOffer shown = *window->passwords.passwordFillOffer.get();
     PasswordFillOffer newer = shown;
     newer.id = Uuid::make();
-    window->passwordFillOffer = newer;
+    window->passwords.passwordFillOffer = newer;
     window->fillFromSuggestionCard(shown, "ada");
-    EXPECT_FALSE(window->passwordAuthentication);
-    EXPECT_TRUE(window->passwordFillOffer.get());
+    EXPECT_FALSE(window->passwords.passwordAuthentication);
+    EXPECT_TRUE(window->passwords.passwordFillOffer.get());
 }

@@ -64,7 +64,7 @@ TEST_F(SplitViewTest, RefusedSplitsChangeNothing) {
 
 TEST_F(SplitViewTest, TheWindowWidensAndEndingRestoresOnlyTheMinimum) {
     native.width = 600;
-    window->sidebarVisible = true;
+    window->sidebar.sidebarVisible = true;
     setPreferences([](BrowserPreferences& p) { p.sidebarWidth = 240; });
     window->showSplit(*tabs[0], *tabs[1]);
     EXPECT_EQ(native.minimum.width, window->sidebar.sidebarPresented.get() ? 740 : 500);

@@ -237,22 +237,22 @@ TEST_F(TabActions, NeverSavingPasswordsClearsTheSitesOffersInEveryWindow) {
     otherSite.origin = "https://other.example";
 
     // Not the window's current offer: nothing.
-    window->passwordOffer = otherSite;
+    window->passwords.passwordOffer = otherSite;
     window->neverSavePasswords(offer);
     EXPECT_FALSE(site("https://example.com"));
 
-    window->passwordOffer = offer;
-    other->passwordOffer = elsewhere;
+    window->passwords.passwordOffer = offer;
+    other->passwords.passwordOffer = elsewhere;
     window->neverSavePasswords(offer);
     ASSERT_TRUE(site("https://example.com"));
     EXPECT_EQ(site("https://example.com")->savePasswords, false);
-    EXPECT_FALSE(window->passwordOffer.get());
-    EXPECT_FALSE(other->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
+    EXPECT_FALSE(other->passwords.passwordOffer.get());
 
-    other->passwordOffer = otherSite;
-    window->passwordOffer = offer;
+    other->passwords.passwordOffer = otherSite;
+    window->passwords.passwordOffer = offer;
     window->neverSavePasswords(offer);
-    EXPECT_TRUE(other->passwordOffer.get());
+    EXPECT_TRUE(other->passwords.passwordOffer.get());
 }
 
 TEST_F(TabActions, TheBlockerAllowanceTogglesTheHostEntirely) {
@@ -350,7 +350,7 @@ TEST_F(TabActions, APasswordSettingGivesEveryLivePageFreshScripts) {
     }
     PasswordOffer offer;
     offer.profileID = first;
-    window->passwordOffer = offer;
+    window->passwords.passwordOffer = offer;
 
     setPreferences([](BrowserPreferences& p) { p.savePasswords = false; });
     for (std::size_t i = 0; i < pages.size(); ++i) {
@@ -358,7 +358,7 @@ TEST_F(TabActions, APasswordSettingGivesEveryLivePageFreshScripts) {
         EXPECT_NE(pages[i]->userScripts.back().source, "stale()") << i;
         EXPECT_EQ(pages[i]->handlerRegistrations, registrations[i]) << i;
     }
-    EXPECT_FALSE(window->passwordOffer.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get());
     EXPECT_FALSE(tabs[1]->existingWebView());
     window->selectTab(*tabs[1]);
     ASSERT_TRUE(tabs[1]->existingWebView());
@@ -547,7 +547,7 @@ TEST_F(TabActions, MovesThatCantHappenChangeNothing) {
     window->moveTabToProfile(*hidden, first);
     EXPECT_EQ(window->selectedProfileID.get(), secret);
     EXPECT_FALSE(hidden->isDisposed.get());
-    EXPECT_TRUE(window->workspaces[first].tabs.size() == 1);
+    EXPECT_TRUE(window->tabStrip.workspaces[first].tabs.size() == 1);
 }
 
 TEST_F(TabActions, ATabOpenedInANewWindowLeavesThisOne) {

@@ -34,22 +34,22 @@ TEST_F(TabOffers, APageLeftInTheBackgroundEndsOnlyItsOwnOffers) {
 
     // Another tab's offers stay when a background tab navigates.
     window->pointerLockOffer = offerIn(*tabs[2]);
-    window->passwordFillOffer = fillOfferIn(*tabs[2]);
+    window->passwords.passwordFillOffer = fillOfferIn(*tabs[2]);
     pageOf(*tabs[1]).emitStarted(pageOf(*tabs[1]).lastHandle + 1);
     EXPECT_TRUE(window->pointerLockOffer.get());
-    EXPECT_TRUE(window->passwordFillOffer.get());
+    EXPECT_TRUE(window->passwords.passwordFillOffer.get());
     EXPECT_TRUE(answers.empty());
 
     // Its own end, the pointer lock refused.
     pageOf(*tabs[2]).emitStarted(pageOf(*tabs[2]).lastHandle + 1);
     EXPECT_FALSE(window->pointerLockOffer.get());
-    EXPECT_FALSE(window->passwordFillOffer.get());
+    EXPECT_FALSE(window->passwords.passwordFillOffer.get());
     EXPECT_EQ(answers, std::vector<bool>{false});
 
     // Whatever a navigation of the selected tab finds offered ends with it.
-    window->passwordFillOffer = fillOfferIn(*tabs[2]);
+    window->passwords.passwordFillOffer = fillOfferIn(*tabs[2]);
     tabs[0]->load(*Url::parse("https://example.com/next"));
-    EXPECT_FALSE(window->passwordFillOffer.get());
+    EXPECT_FALSE(window->passwords.passwordFillOffer.get());
 }
 
 TEST_F(TabOffers, ATabDisposedWithTheWindowEndsItsPointerLockOffer) {

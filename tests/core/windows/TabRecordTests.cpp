@@ -33,7 +33,7 @@ TEST_F(TabRecords, AnUnchangedRecordIsNotSavedButTheExtensionsHear) {
     tabs[1]->customTitle = std::string("renamed");
     window->updateSavedTab(*tabs[1]);
     EXPECT_TRUE(app.savePending());
-    EXPECT_EQ(window->workspaces[first].tabs[1].customTitle, "renamed");
+    EXPECT_EQ(window->tabStrip.workspaces[first].tabs[1].customTitle, "renamed");
 }
 
 TEST_F(TabRecords, VisitsOfWebPagesOnlyEnterTheHistory) {
@@ -124,7 +124,7 @@ TEST_F(TabRecords, PinningGivesTheTabAPinAtItsCurrentAddress) {
     EXPECT_EQ(pins[0].id, tabs[1]->pinnedShortcutID);
     EXPECT_EQ(pins[0].address, "https://example.com/1");
     EXPECT_FALSE(pins[0].pinnedShortcutID);
-    EXPECT_TRUE(window->workspaces[first].tabs[1].pinned);
+    EXPECT_TRUE(window->tabStrip.workspaces[first].tabs[1].pinned);
     EXPECT_EQ(propertyChanges(events, *tabs[1]).back(), WebExtensionController::pinnedProperty);
 
     // A second window showing the pin loses it too when it is unpinned.
@@ -137,7 +137,7 @@ TEST_F(TabRecords, PinningGivesTheTabAPinAtItsCurrentAddress) {
     EXPECT_FALSE(tabs[1]->pinned.get() || copy->pinned.get());
     EXPECT_FALSE(copy->pinnedShortcutID);
     EXPECT_TRUE(window->profileRecord(first).pinShortcuts->empty());
-    EXPECT_FALSE(other->workspaces[first].tabs.back().pinned);
+    EXPECT_FALSE(other->tabStrip.workspaces[first].tabs.back().pinned);
 }
 
 TEST_F(TabRecords, TheSixteenthGridPinGoesToTheRow) {
@@ -186,11 +186,12 @@ TEST_F(TabRecords, PinnedAndUnpinnedTabsNeverSwapPlaces) {
 TEST_F(TabRecords, DroppingBeforeATopLevelTabRewritesListAndSidebarOrder) {
     auto tabs = showPages(3);
     auto& events = extensionEvents(first);
-    window->workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[2]->id};
+    window->tabStrip.workspaces[first].sidebarOrder =
+        std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[2]->id};
     window->moveTab(tabs[2]->id, tabs[0]->id, false);
     std::vector<Uuid> expected{tabs[2]->id, tabs[0]->id, tabs[1]->id};
     EXPECT_EQ(workspaceIDs(first), expected);
-    EXPECT_EQ(*window->workspaces[first].sidebarOrder, expected);
+    EXPECT_EQ(*window->tabStrip.workspaces[first].sidebarOrder, expected);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].kind, Kind::moveTab);
     EXPECT_EQ(events[0].fromIndex, 2u);
@@ -199,17 +200,17 @@ TEST_F(TabRecords, DroppingBeforeATopLevelTabRewritesListAndSidebarOrder) {
 TEST_F(TabRecords, DroppingAfterAGroupedTabJoinsItsGroup) {
     auto tabs = showPages(3);
     TabGroup group;
-    window->workspaces[first].groups = std::vector<TabGroup>{group};
+    window->tabStrip.workspaces[first].groups = std::vector<TabGroup>{group};
     tabs[0]->groupID = group.id;
     window->updateSavedTab(*tabs[0]);
     std::vector<Uuid> order{group.id, tabs[1]->id, tabs[2]->id};
-    window->workspaces[first].sidebarOrder = order;
+    window->tabStrip.workspaces[first].sidebarOrder = order;
 
     window->moveTab(tabs[2]->id, tabs[0]->id, true);
     EXPECT_EQ(tabs[2]->groupID, group.id);
     EXPECT_EQ(workspaceIDs(first), (std::vector<Uuid>{tabs[0]->id, tabs[2]->id, tabs[1]->id}));
-    EXPECT_EQ(window->workspaces[first].tabs[1].groupID, group.id);
-    EXPECT_EQ(*window->workspaces[first].sidebarOrder, order);
+    EXPECT_EQ(window->tabStrip.workspaces[first].tabs[1].groupID, group.id);
+    EXPECT_EQ(*window->tabStrip.workspaces[first].sidebarOrder, order);
 }
 
 TEST(SidebarTopLevelOrder, OrderedEntriesThenTheRestInTheirOwnOrder) {

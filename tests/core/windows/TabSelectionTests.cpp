@@ -44,13 +44,13 @@ TEST(NewTabAddress, OnlyAWebAddressWithAHostAndNoUser) {
 TEST_F(TabSelection, ANewTabCommandReusesTheBlankTabOfTheLastOne) {
     showPages(1);
     auto made = newTabCommand(*window);
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
     window->dismissOmnibar();
     auto again = newTabCommand(*window);
     EXPECT_EQ(again, made);
     EXPECT_EQ(window->tabs().size(), 2u);
     EXPECT_EQ(window->selectedTab(), made);
-    EXPECT_TRUE(window->omnibarVisible.get());
+    EXPECT_TRUE(window->omnibar.visible.get());
 }
 
 TEST_F(TabSelection, ANewTabCommandReusesATabShowingTheCustomNewTabPage) {
@@ -67,7 +67,7 @@ TEST_F(TabSelection, ANewTabCommandReusesATabShowingTheCustomNewTabPage) {
     for (const auto& c : cases) {
         setPreferences([&](BrowserPreferences& p) { p.customNewTabURL = c.preference; });
         auto fresh = app.openWindow(first, std::nullopt, false);
-        fresh->workspaces[first].tabs = {savedPage("https://other.example/"),
+        fresh->tabStrip.workspaces[first].tabs = {savedPage("https://other.example/"),
                                          savedPage("https://start.example/")};
         fresh->restoreProfileTabs(first);
         auto tabs = fresh->tabs();
@@ -85,22 +85,22 @@ TEST_F(TabSelection, ANewTabCommandReusesATabShowingTheCustomNewTabPage) {
 TEST_F(TabSelection, NewTabsGoWhereThePreferenceSays) {
     auto tabs = showPages(2);
     TabGroup group;
-    window->workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[0]->id, group.id, tabs[1]->id};
+    window->tabStrip.workspaces[first].sidebarOrder = std::vector<Uuid>{tabs[0]->id, group.id, tabs[1]->id};
 
     auto top = window->openTab(Url::parse("https://new.example/"), first, false, nullptr, false);
     EXPECT_EQ(workspaceIDs(first).front(), top->id);
-    EXPECT_EQ(window->workspaces[first].sidebarOrder->front(), top->id);
+    EXPECT_EQ(window->tabStrip.workspaces[first].sidebarOrder->front(), top->id);
 
     setPreferences([](BrowserPreferences& p) { p.newTabsAtTop = false; });
-    auto order = *window->workspaces[first].sidebarOrder;
+    auto order = *window->tabStrip.workspaces[first].sidebarOrder;
     auto bottom = window->openTab(Url::parse("https://last.example/"), first, false, nullptr, false);
     EXPECT_EQ(workspaceIDs(first).back(), bottom->id);
-    EXPECT_EQ(*window->workspaces[first].sidebarOrder, order);
+    EXPECT_EQ(*window->tabStrip.workspaces[first].sidebarOrder, order);
 
     // Built-in pages always go last.
     setPreferences([](BrowserPreferences& p) { p.newTabsAtTop = true; });
     window->openPage(BrowserPage::history);
-    EXPECT_EQ(window->workspaces[first].tabs.back().page, BrowserPage::history);
+    EXPECT_EQ(window->tabStrip.workspaces[first].tabs.back().page, BrowserPage::history);
     EXPECT_EQ(window->selectedTab()->page.get(), BrowserPage::history);
 }
 
@@ -110,9 +110,9 @@ TEST_F(TabSelection, ABackgroundTabOfAnotherProfileLoadsWithoutSwitching) {
     auto tab = window->openTab(Url::parse("https://elsewhere.example/"), second, false, nullptr, false);
     EXPECT_EQ(window->selectedProfileID.get(), first);
     EXPECT_EQ(window->selectedTab(), selected);
-    ASSERT_EQ(window->workspaces[second].tabs.size(), 1u);
-    EXPECT_EQ(window->workspaces[second].tabs[0].id, tab->id);
-    EXPECT_FALSE(window->workspaces[second].selectedTab);
+    ASSERT_EQ(window->tabStrip.workspaces[second].tabs.size(), 1u);
+    EXPECT_EQ(window->tabStrip.workspaces[second].tabs[0].id, tab->id);
+    EXPECT_FALSE(window->tabStrip.workspaces[second].selectedTab);
     ASSERT_TRUE(tab->existingWebView());
     EXPECT_EQ(pageOf(*tab).loads, std::vector<std::string>{"https://elsewhere.example/"});
 

@@ -65,13 +65,13 @@ TEST_F(TabSleepingWindowTest, WhatTheWindowHoldsKeepsTabsAwake) {
          [&] {
              PasswordFillOffer offer;
              offer.tabID = tabs[2]->id;
-             window->passwordFillOffer = offer;
+             window->passwords.passwordFillOffer = offer;
          },
-         [&] { window->passwordFillOffer = std::nullopt; },
+         [&] { window->passwords.passwordFillOffer = std::nullopt; },
          {false, true, false, true}},
         {"a password offered for saving",
-         [&] { window->passwordOffer = PasswordOffer{}; },
-         [&] { window->passwordOffer = std::nullopt; },
+         [&] { window->passwords.passwordOffer = PasswordOffer{}; },
+         [&] { window->passwords.passwordOffer = std::nullopt; },
          {false, false, false, false}},
         {"a sheet on the window",
          [&] { native.sheet = true; },

@@ -63,7 +63,7 @@ TEST_F(WindowPaletteTest, DuplicateOpensAnUnpinnedCopyWithTheRecordAndThePageHis
 
     auto copy = window->selectedTab();
     ASSERT_NE(copy, original);
-    EXPECT_FALSE(window->omnibarVisible.get()) << "the bar closes";
+    EXPECT_FALSE(window->omnibar.visible.get()) << "the bar closes";
     EXPECT_FALSE(copy->pinned.get());
     EXPECT_FALSE(copy->pinnedShortcutID);
     EXPECT_EQ(copy->customTitle.get(), "my inbox");
@@ -90,7 +90,7 @@ TEST_F(WindowPaletteTest, PopOutIsOfferedOnceAPinLeftItsPageAndTurnsItIntoARegul
     EXPECT_FALSE(pin->pinned.get());
     EXPECT_FALSE(pin->pinnedAddress);
     EXPECT_EQ(window->selectedTab(), pin);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     EXPECT_FALSE(offers("pop out tab"));
 }
 
@@ -105,7 +105,7 @@ TEST_F(WindowPaletteTest, MuteAndUnmuteCommandOnlyTheSourcesThatDiffer) {
     ASSERT_EQ(page.frameScripts.size(), 1u);
     EXPECT_EQ(page.frameScripts[0].frameID, 3u);
     EXPECT_NE(page.frameScripts[0].source.find("(\"a\", \"mute\", 0)"), std::string::npos);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
 
     window->showOmnibar(false, ">");
     tab->mediaSources.media = {source("a", true), source("b", true)};
@@ -133,7 +133,7 @@ TEST_F(WindowPaletteTest, SplitGoesThroughTheWindowsSplitWithItsGroupAndPinRules
     EXPECT_EQ(regular->groupID, group) << "the right tab joins the left tab's group";
     EXPECT_EQ(window->selectedTab(), left);
     EXPECT_TRUE(window->activeSplit());
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
 
     window->showOmnibar(false, ">");
     ASSERT_TRUE(run("end split view"));

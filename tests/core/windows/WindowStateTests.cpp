@@ -11,7 +11,7 @@ using test::savedPage;
 using WindowState = test::WindowTest;
 
 TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
-    window->sidebarVisible = false;
+    window->sidebar.sidebarVisible = false;
     EXPECT_FALSE(window->sidebar.sidebarPresented.get());
     auto now = [&] { return std::chrono::duration<double>(env.clock.monotonic()).count(); };
 
@@ -35,17 +35,17 @@ TEST_F(WindowState, HoverRevealsTheHiddenSidebarOnlyAtTheEdgeAndAfterThePause) {
     window->setNativeWindow(nullptr);
     EXPECT_FALSE(window->revealSidebarOnHover({0, 100}, now()));
     window->setNativeWindow(&native);
-    window->sidebarVisible = true;
+    window->sidebar.sidebarVisible = true;
     EXPECT_FALSE(window->sidebar.hoveredSidebar.get());
     EXPECT_FALSE(window->revealSidebarOnHover({0, 100}, now()));
 }
 
 TEST_F(WindowState, StoringTheSameSidebarSettingChangesNothing) {
-    window->sidebarVisible = false;
+    window->sidebar.sidebarVisible = false;
     window->sidebar.hoveredSidebar = true;
     double readyAt = window->sidebar.sidebarRevealReadyAt;
     env.clock.advance(5s);
-    window->sidebarVisible = false;
+    window->sidebar.sidebarVisible = false;
     EXPECT_TRUE(window->sidebar.hoveredSidebar.get());
     EXPECT_EQ(window->sidebar.sidebarRevealReadyAt, readyAt);
 }
@@ -70,7 +70,7 @@ TEST_F(WindowState, PageGeometryFollowsTheChromePreferences) {
             p.insetCollapsedPage = c.insetCollapsedPage;
             p.sidebarWidth = 300;
         });
-        window->sidebarVisible = c.presented;
+        window->sidebar.sidebarVisible = c.presented;
         EXPECT_EQ(window->topBarHeight(), c.topBar) << c.presented;
         EXPECT_EQ(window->pageInset(), c.inset) << c.presented;
         EXPECT_EQ(window->pageLeadingInset(), c.leading) << c.presented;
@@ -78,18 +78,18 @@ TEST_F(WindowState, PageGeometryFollowsTheChromePreferences) {
 }
 
 TEST_F(WindowState, TrayAndExtensionStripShowTheSidebar) {
-    window->sidebarVisible = false;
+    window->sidebar.sidebarVisible = false;
     window->toggleExtensions();
-    EXPECT_TRUE(window->sidebarVisible.get());
+    EXPECT_TRUE(window->sidebar.sidebarVisible.get());
     EXPECT_TRUE(window->sidebar.extensionsVisible.get());
     window->toggleExtensions();
-    EXPECT_TRUE(window->sidebarVisible.get());
+    EXPECT_TRUE(window->sidebar.sidebarVisible.get());
     EXPECT_FALSE(window->sidebar.extensionsVisible.get());
 
-    window->sidebarVisible = false;
+    window->sidebar.sidebarVisible = false;
     auto toggle = window->sidebar.trayToggleID.get();
     window->showTray();
-    EXPECT_TRUE(window->sidebarVisible.get());
+    EXPECT_TRUE(window->sidebar.sidebarVisible.get());
     EXPECT_TRUE(window->sidebar.sidebarPresented.get());
     EXPECT_NE(window->sidebar.trayToggleID.get(), toggle);
 }
@@ -97,14 +97,14 @@ TEST_F(WindowState, TrayAndExtensionStripShowTheSidebar) {
 TEST_F(WindowState, OnePasswordAuthenticationAtATime) {
     auto begun = window->beginPasswordAuthentication();
     ASSERT_TRUE(begun);
-    EXPECT_EQ(begun->first, window->passwordFillGeneration);
+    EXPECT_EQ(begun->first, window->passwords.passwordFillGeneration);
     EXPECT_FALSE(window->beginPasswordAuthentication());
 
     // The screens sleeping end the running check; a new one may start.
     env.desktop.screensDidSleep.emit();
     EXPECT_FALSE(begun->second->isValid());
-    EXPECT_FALSE(window->passwordAuthentication);
-    EXPECT_NE(window->passwordFillGeneration, begun->first);
+    EXPECT_FALSE(window->passwords.passwordAuthentication);
+    EXPECT_NE(window->passwords.passwordFillGeneration, begun->first);
     EXPECT_TRUE(window->beginPasswordAuthentication());
 }
 
@@ -125,11 +125,11 @@ TEST_F(WindowState, FocusMovingElsewhereCancelsAPasswordFill) {
         {&otherWindow, Desktop::WindowKind::settings, true},
     };
     for (const auto& c : cases) {
-        window->passwordFillOffer = offer;
-        auto generation = window->passwordFillGeneration;
+        window->passwords.passwordFillOffer = offer;
+        auto generation = window->passwords.passwordFillGeneration;
         env.desktop.windowDidBecomeKey.emit(c.window, c.kind);
-        EXPECT_EQ(!window->passwordFillOffer.get(), c.cancels) << static_cast<int>(c.kind);
-        EXPECT_EQ(window->passwordFillGeneration != generation, c.cancels);
+        EXPECT_EQ(!window->passwords.passwordFillOffer.get(), c.cancels) << static_cast<int>(c.kind);
+        EXPECT_EQ(window->passwords.passwordFillGeneration != generation, c.cancels);
     }
 }
 
@@ -142,10 +142,10 @@ TEST_F(WindowState, LosingTheApplicationFocusSparesARunningAuthentication) {
     EXPECT_TRUE(tab->approvedPasswordFill);
 
     window->cancelPasswordFill(true);
-    window->passwordFillOffer = PasswordFillOffer{};
+    window->passwords.passwordFillOffer = PasswordFillOffer{};
     env.desktop.applicationDidResignActive.emit();
     EXPECT_FALSE(tab->approvedPasswordFill);
-    EXPECT_FALSE(window->passwordFillOffer.get());
+    EXPECT_FALSE(window->passwords.passwordFillOffer.get());
 }
 
 TEST_F(WindowState, OpeningTheAddressBarStartsFromTheSelectedPage) {
@@ -166,7 +166,7 @@ TEST_F(WindowState, OpeningTheAddressBarStartsFromTheSelectedPage) {
     for (const auto& c : cases) {
         auto tab = window->openTab(Url::parse(c.address), first, false, nullptr, true);
         window->showOmnibar(true, c.text);
-        EXPECT_TRUE(window->omnibarVisible.get());
+        EXPECT_TRUE(window->omnibar.visible.get());
         EXPECT_TRUE(window->omnibar.createsTab.get());
         EXPECT_EQ(window->omnibar.editing.query.get(), c.query) << c.address;
         EXPECT_EQ(window->omnibar.bufferedInput, c.buffered) << c.address;
@@ -179,7 +179,7 @@ TEST_F(WindowState, TheAddressBarStaysClosedDuringOnboardingAndRefusesAPointerLo
     showPages(1);
     app.onboardingVisible = true;
     window->showOmnibar(false);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     app.onboardingVisible = false;
 
     std::optional<bool> answer;
@@ -194,13 +194,13 @@ TEST_F(WindowState, ContainsOnlyItsOwnRegisteredLiveTabs) {
     EXPECT_TRUE(window->contains(*tabs[0]));
 
     auto other = app.openWindow(first, std::nullopt, false);
-    other->workspaces[first].tabs = {savedPage("https://other.example/")};
+    other->tabStrip.workspaces[first].tabs = {savedPage("https://other.example/")};
     other->restoreProfileTabs(first);
     EXPECT_FALSE(window->contains(*other->tabs()[0]));
 
     // A second object under a registered id is not the registered tab.
-    auto impostor = BrowserTab::make(window->workspaces[first].tabs[0], first, *tabs[1]->store(), env.clock,
-                                     env.mainQueue);
+    auto impostor = BrowserTab::make(window->tabStrip.workspaces[first].tabs[0], first, *tabs[1]->store(),
+                                     env.clock, env.mainQueue);
     EXPECT_FALSE(window->contains(*impostor));
 
     tabs[1]->dispose();
@@ -256,8 +256,8 @@ TEST_F(WindowState, RestoringAProfileWithoutTabsOpensOneStartPage) {
 
     // A profile that is not shown gets its start page without a selection.
     window->restoreProfileTabs(second);
-    ASSERT_EQ(window->workspaces[second].tabs.size(), 1u);
-    EXPECT_FALSE(window->workspaces[second].selectedTab);
+    ASSERT_EQ(window->tabStrip.workspaces[second].tabs.size(), 1u);
+    EXPECT_FALSE(window->tabStrip.workspaces[second].selectedTab);
     EXPECT_EQ(window->selectedProfileID.get(), first);
 }
 
@@ -269,12 +269,12 @@ TEST_F(WindowState, RestoredWebTabsSleepWithTheirPageHistory) {
     window->restoredInteractionStates[web.id] = state;
     window->restoredInteractionStates[history.id] = state;
     // The selection names no tab of the profile: the first one is selected.
-    window->workspaces[first].tabs = {history, web};
-    window->workspaces[first].selectedTab = Uuid::make();
+    window->tabStrip.workspaces[first].tabs = {history, web};
+    window->tabStrip.workspaces[first].selectedTab = Uuid::make();
     window->restoreProfileTabs(first);
     auto tabs = window->tabs();
     ASSERT_EQ(tabs.size(), 2u);
-    EXPECT_EQ(window->workspaces[first].selectedTab, history.id);
+    EXPECT_EQ(window->tabStrip.workspaces[first].selectedTab, history.id);
     EXPECT_FALSE(tabs[0]->sleeping.get());
     EXPECT_TRUE(tabs[1]->sleeping.get());
     EXPECT_EQ(tabs[1]->currentNavigation.sleepState, state);
@@ -299,11 +299,11 @@ TEST_F(WindowState, ExtensionPagesWaitForTheExtensionsToLoad) {
     profile.name = "third";
     app.profiles.modify([&](auto& all) { all.push_back(profile); });
     // Capitals make no extension page: that profile's tabs come at once.
-    window->workspaces[second].tabs = {savedPage("WEBKIT-EXTENSION://abc/page.html")};
+    window->tabStrip.workspaces[second].tabs = {savedPage("WEBKIT-EXTENSION://abc/page.html")};
     window->restoreProfileTabs(second);
     EXPECT_EQ(runtime(second).tabs().size(), 1u);
 
-    window->workspaces[profile.id].tabs = {savedPage("webkit-extension://abc/page.html")};
+    window->tabStrip.workspaces[profile.id].tabs = {savedPage("webkit-extension://abc/page.html")};
     window->restoreProfileTabs(profile.id);
     EXPECT_TRUE(runtime(profile.id).tabs().empty());
     window->restoreProfileTabs(profile.id);  // meanwhile: no second set of tabs
@@ -326,10 +326,10 @@ TEST_F(WindowState, SelectingTheShownProfileDoesNothingUnlessASwipeMoved) {
 
 TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
     showPages(1);
-    window->omnibarVisible = true;
+    window->omnibar.visible = true;
     window->findVisible = true;
     window->sitePanelController.visible = true;
-    window->passwordOffer = PasswordOffer{};
+    window->passwords.passwordOffer = PasswordOffer{};
     window->bookmarkDraft = BookmarkDraft{};
     std::optional<bool> answer;
     window->pointerLockOffer = std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
@@ -338,8 +338,9 @@ TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
 
     window->selectProfile(second, true);
     EXPECT_EQ(window->selectedProfileID.get(), second);
-    EXPECT_FALSE(window->omnibarVisible.get() || window->findVisible.get() || window->sitePanelController.visible.get());
-    EXPECT_FALSE(window->passwordOffer.get() || window->bookmarkDraft.get());
+    EXPECT_FALSE(window->omnibar.visible.get() || window->findVisible.get() ||
+                 window->sitePanelController.visible.get());
+    EXPECT_FALSE(window->passwords.passwordOffer.get() || window->bookmarkDraft.get());
     EXPECT_EQ(answer, false);
     EXPECT_EQ(window->profileDirection.get(), 1);
     EXPECT_TRUE(window->profileTransitionBounces.get());
@@ -379,5 +380,5 @@ TEST_F(WindowState, ClosingTheWindowReleasesEveryTabOfIt) {
     }
     EXPECT_EQ(closed, 3);
     EXPECT_EQ(closedWindows, 1);
-    EXPECT_EQ(window->workspaces[first].tabs.size(), 3u);  // the layout stays for reopening
+    EXPECT_EQ(window->tabStrip.workspaces[first].tabs.size(), 3u);  // the layout stays for reopening
 }

@@ -213,10 +213,10 @@ TEST_F(ShellTest, TheMenuBarListsEveryMenuItemKeyAndTarget) {
 TEST_F(ShellTest, ActionsReachTheModelAndFollowItsState) {
     shell->didFinishLaunching();
     auto& state = window();
-    state.omnibarVisible = false;
+    state.omnibar.visible = false;
     gtkApp->activate_action("location");
-    EXPECT_TRUE(state.omnibarVisible.get());
-    state.omnibarVisible = false;
+    EXPECT_TRUE(state.omnibar.visible.get());
+    state.omnibar.visible = false;
 
     gtkApp->activate_action("gameMode");
     EXPECT_TRUE(app->preferences().effectiveGameMode());
@@ -233,7 +233,7 @@ TEST_F(ShellTest, ActionsReachTheModelAndFollowItsState) {
     EXPECT_FALSE(enabled("newWindow"));
     EXPECT_FALSE(enabled("switchProfile"));
     gtkApp->activate_action("location");
-    EXPECT_FALSE(state.omnibarVisible.get());
+    EXPECT_FALSE(state.omnibar.visible.get());
     app->onboardingVisible = false;
     settleMenus();
     EXPECT_TRUE(enabled("newWindow"));
@@ -483,7 +483,7 @@ TEST_F(ShellTest, TheKeyMonitorTypesIntoTheAddressBarAndAltShowsTheMenuBar) {
     auto* widget = GTK_WIDGET(nativeWindow().gobj());
     ASSERT_TRUE(captureKeyController(widget));
     state.showOmnibar(false);
-    ASSERT_TRUE(state.omnibarVisible.get());
+    ASSERT_TRUE(state.omnibar.visible.get());
     auto& field = nativeWindow().omnibar().panel().field();
 
     // The bar's field took the focus as it opened: typed keys are the field's, not the monitor's.
@@ -504,7 +504,7 @@ TEST_F(ShellTest, TheKeyMonitorTypesIntoTheAddressBarAndAltShowsTheMenuBar) {
     EXPECT_EQ(state.omnibar.editing.query.get(), "ab");
     EXPECT_EQ(field.text(), "ab");
     EXPECT_TRUE(press(widget, GDK_KEY_Escape));
-    EXPECT_FALSE(state.omnibarVisible.get());
+    EXPECT_FALSE(state.omnibar.visible.get());
 
     // A held Ctrl+S toggles once.
     EXPECT_FALSE(press(widget, GDK_KEY_s, GDK_CONTROL_MASK));

@@ -150,7 +150,7 @@ TEST_F(OmnibarPanelTest, AVisitedPagesTitleCompletesInlineAndReturnOpensIt) {
     EXPECT_FALSE(panel().rowViews().empty());
     screenshot("omnibar-completion");
     ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return));
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     ASSERT_TRUE(waitForTitle(*tab, "tartan recipes"));
     EXPECT_EQ(tab->url.get()->absoluteString(), server.url("/tartan"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !overlay->get_visible(); }, 10));
@@ -204,7 +204,7 @@ TEST_F(OmnibarPanelTest, ThePaletteListsCommandsAndRunsThem) {
     const auto before = window->tabs().size();
     ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Return));
     EXPECT_EQ(window->tabs().size(), before + 1);
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     EXPECT_EQ(window->omnibar.editing.query.get(), "");
 }
 
@@ -236,7 +236,7 @@ TEST_F(OmnibarPanelTest, EscapeClosesTheBarAndKeepsTheText) {
     EXPECT_EQ(window->omnibar.editing.query.get(), "@history ");
     EXPECT_EQ(panel().field().text(), "@history ");
     ASSERT_TRUE(pressKey(panel().field(), GDK_KEY_Escape));
-    EXPECT_FALSE(window->omnibarVisible.get());
+    EXPECT_FALSE(window->omnibar.visible.get());
     EXPECT_EQ(window->omnibar.editing.query.get(), "@history ");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !overlay->get_visible(); }, 10));
 }
@@ -438,7 +438,7 @@ TEST_F(OmnibarPanelTest, TheRowUnderThePointerAndTheCloseControlLightButNotUnder
     ASSERT_TRUE(until([&] { return !menu.get_mapped(); }));
     EXPECT_TRUE(until([&] { return litRows() == Rows{rows[2]}; }));
     menu.unparent();
-    ASSERT_TRUE(window->omnibarVisible.get());
+    ASSERT_TRUE(window->omnibar.visible.get());
 
     // Rows made anew without a key (a closed tab adds "reopen last closed tab") under the resting
     // pointer: the one under it lights.

@@ -126,7 +126,7 @@ TEST_F(OmnibarMotionTest, TheOverlayFadesInAfterItsFirstFrameAndOutWhenTheBarClo
     EXPECT_TRUE(panel().field().entry().has_focus());
 
     // Closing: no more clicks or typing reach the bar while it fades out.
-    window->omnibarVisible = false;
+    window->omnibar.visible = false;
     EXPECT_TRUE(overlay->get_visible());
     EXPECT_TRUE(overlay->closing());
     EXPECT_FALSE(overlay->get_can_target());
@@ -145,7 +145,7 @@ TEST_F(OmnibarMotionTest, TheOverlayFadesInAfterItsFirstFrameAndOutWhenTheBarClo
     ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay->fading(); }, 30));
     clock.advance(1s);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay->get_opacity() == 1; }, 30));
-    window->omnibarVisible = false;
+    window->omnibar.visible = false;
     clock.advance(80ms);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay->get_opacity() < 1; }, 30));
     const double midway = overlay->get_opacity();
@@ -167,7 +167,7 @@ TEST_F(OmnibarMotionTest, WithLessMotionTheOverlayComesAndGoesAtOnce) {
     // The card stands at its full height at once.
     EXPECT_FALSE(panel().listMotion().animating(now()));
     EXPECT_EQ(panel().listMotion().panelHeight(now()), panel().panelHeight());
-    window->omnibarVisible = false;
+    window->omnibar.visible = false;
     EXPECT_FALSE(overlay->get_visible());
 }
 

@@ -31,7 +31,7 @@ protected:
     }
 
     OmnibarTextField& field() { return window().omnibar().panel().field(); }
-    bool barOpenWithFocus() { return state().omnibarVisible.get() && field().isFocused(); }
+    bool barOpenWithFocus() { return state().omnibar.visible.get() && field().isFocused(); }
     bool pageFocused(BrowserTab& tab) { return window().pageHasFocus(*tab.existingWebView()); }
     // The field's selected range, [start, end), empty when nothing is selected.
     std::pair<int, int> selection() {
@@ -67,7 +67,7 @@ TEST_F(OmnibarKeysTest, CtrlLOpensTheBarOnTheSelectedAddressAndReturnLoadsWhatWa
     ASSERT_TRUE(test::runMainLoopUntil([&] { return field().text() == typed; })) << field().text();
     EXPECT_EQ(state().omnibar.editing.query.get(), typed);
     test::XPointer::typeKey(XK_Return);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibarVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibar.visible.get(); }));
     ASSERT_TRUE(test::waitForPage(*tab, "two"));
     EXPECT_EQ(tab->url.get()->absoluteString(), typed);
     EXPECT_EQ(state().selectedTab(), tab);
@@ -83,7 +83,7 @@ TEST_F(OmnibarKeysTest, EscapeClosesTheBarAndGivesTheKeysBackToThePage) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().omnibar.editing.query.get() == "tw"; }));
 
     test::XPointer::typeKey(XK_Escape);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibarVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibar.visible.get(); }));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return pageFocused(*tab); }));
     EXPECT_FALSE(field().isFocused());
     // Nothing loaded, and the next key is the page's.
@@ -97,7 +97,7 @@ TEST_F(OmnibarKeysTest, EscapeClosesTheBarAndGivesTheKeysBackToThePage) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return barOpenWithFocus(); }));
     EXPECT_EQ(field().text(), server.url("/one").substr(std::string("http://").size()));
     test::XPointer::typeKey(XK_Escape);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibarVisible.get() && pageFocused(*tab); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibar.visible.get() && pageFocused(*tab); }));
 }
 
 TEST_F(OmnibarKeysTest, CtrlShiftPOpensThePaletteWithTheCaretAfterItsMark) {
@@ -120,7 +120,7 @@ TEST_F(OmnibarKeysTest, CtrlShiftPOpensThePaletteWithTheCaretAfterItsMark) {
     const auto before = state().tabs().size();
     test::XPointer::typeKey(XK_Return);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().tabs().size() == before + 1; }));
-    EXPECT_FALSE(state().omnibarVisible.get());
+    EXPECT_FALSE(state().omnibar.visible.get());
     (void)tab;
 }
 
@@ -162,5 +162,5 @@ TEST_F(OmnibarKeysTest, SelectingAnotherTabGivesItsPageTheKeysButNotWhileTheBarI
     EXPECT_TRUE(barOpenWithFocus());
     EXPECT_FALSE(pageFocused(*two));
     test::XPointer::typeKey(XK_Escape);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibarVisible.get() && pageFocused(*two); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().omnibar.visible.get() && pageFocused(*two); }));
 }

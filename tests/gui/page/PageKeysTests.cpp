@@ -199,7 +199,7 @@ TEST_F(PageKeysTest, TheDesktopsUsualKeysGoBackAndForwardReloadFocusTheAddressAn
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().selectedTab() == tab; }));
 
     typeKey(XK_F6);
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return state().omnibarVisible.get(); }));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state().omnibar.visible.get(); }));
 }
 
 TEST_F(PageKeysTest, KeysLetGoForThePageReachItsListenersAsKeyUps) {
@@ -245,13 +245,13 @@ TEST_F(PageKeysTest, CtrlSInTheDockedInspectorShowsAndHidesTheSidebar) {
     EXPECT_FALSE(window().pageHasFocus(*tab->existingWebView()));
 
     int changes = 0;
-    auto counted = state().sidebarVisible.changed().connect([&] { ++changes; });
-    const bool shown = state().sidebarVisible.get();
+    auto counted = state().sidebar.sidebarVisible.changed().connect([&] { ++changes; });
+    const bool shown = state().sidebar.sidebarVisible.get();
     pageValue(*tab, "keys = []; ''");
     typeKey(XK_s, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().sidebarVisible.get() != shown; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().sidebar.sidebarVisible.get() != shown; }));
     typeKey(XK_s, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().sidebarVisible.get() == shown; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().sidebar.sidebarVisible.get() == shown; }));
     // Each press toggled it once, and the page saw neither.
     EXPECT_EQ(changes, 2);
     EXPECT_EQ(keysSeen(*tab), "");

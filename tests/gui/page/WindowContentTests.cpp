@@ -227,7 +227,7 @@ TEST_F(WindowContentTest, TheDividerAndTheWindowControlsLightUnderThePointer) {
 }
 
 TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
-    state->sidebarVisible = false;
+    state->sidebar.sidebarVisible = false;
     auto tab = open("/one");
     ASSERT_TRUE(loaded(*tab, "one"));
     ASSERT_TRUE(settle());
@@ -249,7 +249,7 @@ TEST_F(WindowContentTest, TheToolbarFollowsThePage) {
 }
 
 TEST_F(WindowContentTest, TheBackButtonIsLitUnderThePointerButNotWhileItsHistoryMenuIsUp) {
-    state->sidebarVisible = false;
+    state->sidebar.sidebarVisible = false;
     auto tab = open("/one");
     ASSERT_TRUE(loaded(*tab, "one"));
     tab->load(*Url::parse(server.url("/two")));
@@ -326,7 +326,7 @@ TEST_F(WindowContentTest, FullScreenShowsItsOwnControlsWithTheWindowsOwnChrome) 
 }
 
 TEST_F(WindowContentTest, APageThemeColourTintsTheChrome) {
-    state->sidebarVisible = false;
+    state->sidebar.sidebarVisible = false;
     auto plain = open("/one");
     ASSERT_TRUE(loaded(*plain, "one"));
     ASSERT_TRUE(settle());
@@ -344,12 +344,12 @@ TEST_F(WindowContentTest, APageThemeColourTintsTheChrome) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return root->controls().drawsDark(); }));
     test::waitForFrames(GTK_WIDGET(window->gobj()));
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "toolbar-themed-window-controls");
-    state->sidebarVisible = true;
+    state->sidebar.sidebarVisible = true;
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !root->controls().drawsDark(); }));
 }
 
 TEST_F(WindowContentTest, TheToolbarsPerformanceIndicatorFollowsTheModesAndItsPopOverKeepsItsOwnInk) {
-    state->sidebarVisible = false;
+    state->sidebar.sidebarVisible = false;
     auto themed = open("/themed");
     ASSERT_TRUE(loaded(*themed, "themed"));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->pageArea().toolbar().palette().dark; }));
@@ -396,18 +396,18 @@ TEST_F(WindowContentTest, TheToolbarsPerformanceIndicatorFollowsTheModesAndItsPo
 TEST_F(WindowContentTest, HidingAndShowingTheSidebarMovesTheViewport) {
     auto tab = open("/one");
     ASSERT_TRUE(loaded(*tab, "one"));
-    state->sidebarVisible = true;
+    state->sidebar.sidebarVisible = true;
     ASSERT_TRUE(settle());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return root->viewport().targetRect().width > 0; }));
     double shown = root->viewport().targetRect().x;
     EXPECT_EQ(shown, state->pageLeadingInset());
     EXPECT_GT(shown, 0);
-    state->sidebarVisible = false;
+    state->sidebar.sidebarVisible = false;
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         return root->viewport().targetRect().x == 0 && !root->viewport().moving();
     }));
     EXPECT_EQ(root->viewport().currentRect().width, root->viewport().get_width());
-    state->sidebarVisible = true;
+    state->sidebar.sidebarVisible = true;
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         return root->viewport().targetRect().x == shown && !root->viewport().moving();
     }));
@@ -490,7 +490,7 @@ TEST_F(WindowContentTest, ScreenshotScene) {
     const char* target = std::getenv("MIRL_SCREENSHOT");
     if (!target) GTEST_SKIP() << "only for scripts/screenshot-content";
     // With the sidebar's place kept and no top bar, the notice floats as a card.
-    state->sidebarVisible = true;
+    state->sidebar.sidebarVisible = true;
     auto left = open("/themed");
     auto right = open("/two");
     ASSERT_TRUE(loaded(*left, "themed"));
@@ -785,9 +785,9 @@ TEST_F(WindowContentTest, TheLinkPreviewShowsWhereTheHoveredLinkLeads) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !toast->onRight(); }, 10));
 
     // The address bar editor hides it; switching the preview off clears the link.
-    state->omnibarVisible = true;
+    state->omnibar.visible = true;
     EXPECT_FALSE(toast->isShowing());
-    state->omnibarVisible = false;
+    state->omnibar.visible = false;
     EXPECT_TRUE(toast->isShowing());
     auto preferences = app.preferences();
     preferences.showLinkPreview = false;
@@ -814,7 +814,7 @@ bool showsSomething(const Glib::RefPtr<Gdk::Texture>& picture) {
 TEST_F(WindowContentTest, ASettledPageKeepsAPictureThatCoversTheSidebarTransition) {
     auto tab = open("/one");
     ASSERT_TRUE(loaded(*tab, "one"));
-    state->sidebarVisible = true;
+    state->sidebar.sidebarVisible = true;
     ASSERT_TRUE(settle());
     auto& viewport = root->viewport();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return viewport.keptPicture() && !viewport.moving(); }));
@@ -826,7 +826,7 @@ TEST_F(WindowContentTest, ASettledPageKeepsAPictureThatCoversTheSidebarTransitio
         gdk_texture_save_to_png(picture->gobj(), (std::string(folder) + "/page-picture.png").c_str());
 
     // The toggle shows the kept picture at once; it has faded by the end of the motion.
-    state->sidebarVisible = false;
+    state->sidebar.sidebarVisible = false;
     root->update();
     EXPECT_TRUE(viewport.pictureShowing());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !viewport.moving() && !viewport.pictureShowing(); }));

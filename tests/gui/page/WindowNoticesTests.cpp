@@ -100,7 +100,7 @@ protected:
         auto preferences = app.preferences();
         preferences.sidebarOnlyChrome = true;
         app.setPreferences(preferences);
-        state().sidebarVisible = true;
+        state().sidebar.sidebarVisible = true;
         ASSERT_TRUE(test::runMainLoopUntil([&] { return state().topBarHeight() == 0; }));
     }
     BrowserNotificationToast& toast() { return window().rootView().toast(); }

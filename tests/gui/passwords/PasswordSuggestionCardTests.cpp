@@ -176,7 +176,7 @@ TEST_F(PasswordSuggestionCardTest, ARowFillsAfterTheOwnersCheckAndTheCloseButton
     auto* close = find(card(), "dismiss saved logins");
     ASSERT_TRUE(close);
     g_signal_emit_by_name(close->gobj(), "clicked");
-    EXPECT_FALSE(state->passwordFillOffer.get());
+    EXPECT_FALSE(state->passwords.passwordFillOffer.get());
     EXPECT_FALSE(overlay().showing());
 }
 

@@ -6,7 +6,7 @@
 #include <cmath>
 
 #include "core/app/Appearance.h"
-#include "core/sidebar/ProfileSwitchMotion.h"
+#include "core/windows/ProfileSwitchMotion.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DesktopAppearance.h"
 #include "gui/sidebar/ProfileSidebarPreviewView.h"
@@ -48,7 +48,7 @@ protected:
              {std::pair{profileID, std::vector<std::string>{"first one", "first two"}},
               std::pair{second, std::vector<std::string>{"second one", "second two", "second three"}}}) {
             for (const auto& title : titles)
-                state->workspaces[profile].tabs.push_back(test::savedPage("about:blank", title));
+                state->tabStrip.workspaces[profile].tabs.push_back(test::savedPage("about:blank", title));
         }
         state->restoreProfileTabs(profileID);
         window = std::make_unique<MirlBrowserWindow>(*state);

@@ -123,8 +123,8 @@ protected:
     std::shared_ptr<BrowserWindowState> openWindow(const std::vector<SavedTab>& saved = {}) {
         auto opened = app.openWindow(profileID, std::nullopt, false);
         if (!saved.empty()) {
-            opened->workspaces[profileID].tabs = saved;
-            opened->workspaces[profileID].selectedTab = saved.front().id;
+            opened->tabStrip.workspaces[profileID].tabs = saved;
+            opened->tabStrip.workspaces[profileID].selectedTab = saved.front().id;
         }
         opened->restoreProfileTabs(profileID);
         states.push_back(opened);
@@ -1926,7 +1926,7 @@ TEST_F(SidebarViewTest, ACardGoesAtOnceWhenTheSidebarSlidesOut) {
     ASSERT_TRUE(showsRows(state->tabs()));
     auto& dock = dockOf(*window);
     auto& cards = window->rootView().hoverCards();
-    state->omnibarVisible = false;
+    state->omnibar.visible = false;
     state->sidebar.sidebarPresented = false;
     state->sidebar.hoveredSidebar = true;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return dock.shown() && !dock.moving(); }, 30));

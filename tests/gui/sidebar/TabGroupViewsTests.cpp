@@ -16,7 +16,7 @@
 #include "core/sidebar/TabDrag.h"
 #include "core/tabs/MediaSources.h"
 #include "core/sidebar/TabPreviewCache.h"
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/windows/BrowserWindowState.h"
@@ -390,7 +390,7 @@ TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarO
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->draggedFolderID.get(); }, 30)) << "the drag never ended";
     Pointer::settle();
 
-    EXPECT_EQ(state->workspaces[profileID].sidebarOrder.value_or(std::vector<Uuid>{}), expected);
+    EXPECT_EQ(state->tabStrip.workspaces[profileID].sidebarOrder.value_or(std::vector<Uuid>{}), expected);
     settle();
     EXPECT_EQ(orderable(), expected);
     // The drag is no click: the group stays open.
@@ -713,7 +713,7 @@ TEST_F(TabGroupViewsTest, HoveringARowShowsItsCardWithThePagesPicture) {
 TEST_F(TabGroupViewsTest, ScrollingTheListTakesTheCardsAwayAtOnce) {
     std::vector<std::shared_ptr<BrowserTab>> tabs;
     for (int i = 0; i < 40; ++i) tabs.push_back(state->openTab(std::nullopt, std::nullopt, false));
-    state->omnibarVisible = false;
+    state->omnibar.visible = false;
     settle();
     auto adjustment = list().get_vadjustment();
     ASSERT_TRUE(test::runMainLoopUntil([&] {
@@ -797,7 +797,7 @@ TEST_F(TabGroupViewsTest, APrivateWindowsCardAndGroupPickerTakeItsTintAndAreDark
         const Uuid groupID = window.createGroup(tab.get());
         // A new tab opens the address bar, which keeps cards away.
         window.editingGroupID = std::nullopt;
-        window.omnibarVisible = false;
+        window.omnibar.visible = false;
         windowList.refresh();
         windowRoot.update();
         test::waitForFrames(gtkWindow, 2, 5);
@@ -1665,7 +1665,7 @@ TEST_F(TabGroupViewsTest, TheTabIconPickerStoresTheChosenGlyphAndAlwaysCloses) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !icon.picker().get_visible(); }));
     ASSERT_TRUE(test::runMainLoopUntil(showsGlyph, 10));
     // The saved record of the window's tab takes it too.
-    const auto& saved = state->workspaces.at(profileID).tabs;
+    const auto& saved = state->tabStrip.workspaces.at(profileID).tabs;
     auto record = std::find_if(saved.begin(), saved.end(), [&](const SavedTab& tab) { return tab.id == red->id; });
     ASSERT_NE(record, saved.end());
     EXPECT_EQ(record->customIcon, std::optional<std::string>(glyph));

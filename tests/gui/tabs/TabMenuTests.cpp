@@ -125,7 +125,7 @@ TEST_F(TabMenuView, RenamingOpensTheEditorAndSavesTheName) {
     save->activate();
     ASSERT_TRUE(runMainLoopUntil([this] { return dialogsOf(gtkWindow).empty(); }));
     EXPECT_EQ(tabs[0]->customTitle.get(), "my page");
-    EXPECT_EQ(window->workspaces[first].tabs[0].customTitle, "my page");
+    EXPECT_EQ(window->tabStrip.workspaces[first].tabs[0].customTitle, "my page");
 }
 
 TEST_F(TabMenuView, TheHistoryButtonsExplainTheirMenu) {

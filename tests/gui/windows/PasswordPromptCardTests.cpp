@@ -23,7 +23,7 @@ protected:
         offer.origin = "https://accounts.example.com";
         offer.username = "ada.lovelace.with.a.rather.long.address.that.wraps@analytical-engines.example.com";
         offer.password = "secret";
-        window->passwordOffer = offer;
+        window->passwords.passwordOffer = offer;
         gtkWindow.set_default_size(520, 420);
         overlay.set_child(background);
         gtkWindow.set_child(overlay);
@@ -63,7 +63,7 @@ TEST_F(PasswordPromptCardTest, TheCardAsksToSaveAndDisablesItsButtonsWhileSaving
     owner.answer(OwnerAuthentication::Outcome::cancelled);
     ASSERT_TRUE(settled([&] { return shown.primaryButton().get_sensitive(); }));
     EXPECT_EQ(std::string(shown.primaryButton().get_label()), "save");
-    EXPECT_TRUE(window->passwordOffer.get());
+    EXPECT_TRUE(window->passwords.passwordOffer.get());
 }
 
 TEST_F(PasswordPromptCardTest, AStoredLoginIsOfferedAsAnUpdate) {
@@ -72,7 +72,7 @@ TEST_F(PasswordPromptCardTest, AStoredLoginIsOfferedAsAnUpdate) {
     ASSERT_TRUE(settled([&] { return std::string(shown.titleLabel().get_text()) == "update this password?"; }));
     EXPECT_EQ(std::string(shown.primaryButton().get_label()), "update");
     shown.dismissButton().activate();
-    EXPECT_TRUE(settled([&] { return !window->passwordOffer.get(); }));
+    EXPECT_TRUE(settled([&] { return !window->passwords.passwordOffer.get(); }));
 }
 
 }  // namespace

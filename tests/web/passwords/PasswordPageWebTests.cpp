@@ -77,11 +77,13 @@ protected:
         window->restoreProfileTabs(profileID);
         native.key = true;
         window->setNativeWindow(&native);
-        window->passwordOffer.changed().connect([this] {
-            if (window->passwordOffer.get()) offers.push_back(*window->passwordOffer.get());
+        window->passwords.passwordOffer.changed().connect([this] {
+            if (window->passwords.passwordOffer.get())
+                offers.push_back(*window->passwords.passwordOffer.get());
         });
-        window->passwordFillOffer.changed().connect([this] {
-            if (window->passwordFillOffer.get()) fillOffers.push_back(*window->passwordFillOffer.get());
+        window->passwords.passwordFillOffer.changed().connect([this] {
+            if (window->passwords.passwordFillOffer.get())
+                fillOffers.push_back(*window->passwords.passwordFillOffer.get());
         });
     }
 
@@ -305,8 +307,9 @@ TEST_F(PasswordPageWebTest, AnApprovedOwnerCheckFillsTheSavedLogin) {
     auto tab = open("/forged", "login");
     ASSERT_TRUE(tab);
     run(*tab, "document.forms[0].user.focus(), true");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->passwordFillOffer.get().has_value(); }));
-    const PasswordFillOffer offer = *window->passwordFillOffer.get();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return window->passwords.passwordFillOffer.get().has_value(); }));
+    const PasswordFillOffer offer = *window->passwords.passwordFillOffer.get();
     EXPECT_EQ(offer.origin, origin);
     EXPECT_EQ(offer.usernames, (std::vector<std::string>{"ada", "bob"}));
     ASSERT_TRUE(offer.targetID && isPasswordTargetID(*offer.targetID));
@@ -322,7 +325,7 @@ TEST_F(PasswordPageWebTest, AnApprovedOwnerCheckFillsTheSavedLogin) {
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] { return text(*tab, "document.forms[0].pass.value") == "battery staple"; }, 30))
         << window->error.get().value_or("no error") << " auth "
-        << (window->passwordAuthentication != nullptr);
+        << (window->passwords.passwordAuthentication != nullptr);
     EXPECT_EQ(text(*tab, "document.forms[0].user.value"), "bob");
     EXPECT_FALSE(window->error.get());
 }
@@ -332,12 +335,13 @@ TEST_F(PasswordPageWebTest, ADeclinedOwnerCheckFillsNothing) {
     auto tab = open("/login", "login");
     ASSERT_TRUE(tab);
     run(*tab, "document.forms[0].user.focus(), true");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return window->passwordFillOffer.get().has_value(); }));
-    const PasswordFillOffer offer = *window->passwordFillOffer.get();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return window->passwords.passwordFillOffer.get().has_value(); }));
+    const PasswordFillOffer offer = *window->passwords.passwordFillOffer.get();
     window->fillSavedPassword(*tab, "ada", origin, offer.navigationID, offer.targetID);
     ASSERT_TRUE(owner.pending);
     owner.answer(OwnerAuthentication::Outcome::cancelled);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->passwordAuthentication; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !window->passwords.passwordAuthentication; }));
     EXPECT_EQ(text(*tab, "document.forms[0].pass.value"), "");
     EXPECT_EQ(text(*tab, "document.forms[0].user.value"), "");
     // A cancel is the user's own: no failure is shown.

@@ -18,7 +18,7 @@ TEST_F(WindowStateWebTest, AReopenedTabComesBackWithItsHistory) {
     ASSERT_GE(history.size(), 2u);
     EXPECT_EQ(history[0].address, server.url("/two"));
     EXPECT_EQ(history[1].address, server.url("/one"));
-    EXPECT_EQ(window->workspaces[profileID].tabs.front().address, server.url("/two"));
+    EXPECT_EQ(window->tabStrip.workspaces[profileID].tabs.front().address, server.url("/two"));
 
     window->closeTab(*tab);
     ASSERT_EQ(window->tabStrip.closedTabs[profileID].size(), 1u);

@@ -1,4 +1,4 @@
-#include "core/sidebar/GroupNameEdit.h"
+#include "core/windows/GroupNameEdit.h"
 
 #include <algorithm>
 

@@ -1,4 +1,4 @@
-#include "core/sidebar/TabListDrops.h"
+#include "core/windows/TabListDrops.h"
 
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"

@@ -1,4 +1,4 @@
-#include "core/sidebar/TabSwitcher.h"
+#include "core/windows/TabSwitcher.h"
 
 #include <algorithm>
 #include <cmath>
@@ -112,8 +112,8 @@ std::vector<std::shared_ptr<BrowserTab>> TabSwitcher::tabOrder() const {
     if (!profileID || profileID != store_.selectedProfileID.get()) return {};
     auto runtime = store_.application.runtimes().find(*profileID);
     if (runtime == store_.application.runtimes().end()) return {};
-    auto workspace = store_.workspaces.find(*profileID);
-    if (workspace == store_.workspaces.end()) return {};
+    auto workspace = store_.tabStrip.workspaces.find(*profileID);
+    if (workspace == store_.tabStrip.workspaces.end()) return {};
     std::set<Uuid> saved;
     for (const auto& tab : workspace->second.tabs) saved.insert(tab.id);
     std::vector<std::shared_ptr<BrowserTab>> out;

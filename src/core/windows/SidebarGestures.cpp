@@ -1,4 +1,4 @@
-#include "core/sidebar/SidebarGestures.h"
+#include "core/windows/SidebarGestures.h"
 
 #include <algorithm>
 #include <chrono>
@@ -34,7 +34,7 @@ void SidebarGestures::setBounds(double width, double height) {
 }
 
 void SidebarGestures::pressed(bool inside) {
-    if (inside && window_.omnibarVisible.get()) window_.omnibarVisible = false;
+    if (inside && window_.omnibar.visible.get()) window_.omnibar.visible = false;
 }
 
 void SidebarGestures::escape() {

@@ -1,4 +1,4 @@
-#include "core/sidebar/TabHoverController.h"
+#include "core/windows/TabHoverController.h"
 
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
@@ -41,7 +41,7 @@ bool TabHoverController::canShow() const {
     if (auto* native = store_.nativeWindow();
         native && ((!native->isKeyWindow() && !trackingMenu_) || native->hasAttachedSheet()))
         return false;
-    if (store_.omnibarVisible.get() || store_.editingGroupID.get() || store_.draggedTabID.get() ||
+    if (store_.omnibar.visible.get() || store_.editingGroupID.get() || store_.draggedTabID.get() ||
         store_.draggedFolderID.get())
         return false;
     if (target_->tabID) {

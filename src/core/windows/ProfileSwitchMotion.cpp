@@ -1,4 +1,4 @@
-#include "core/sidebar/ProfileSwitchMotion.h"
+#include "core/windows/ProfileSwitchMotion.h"
 
 #include "core/profiles/ProfileTint.h"
 #include "core/windows/ApplicationState.h"
