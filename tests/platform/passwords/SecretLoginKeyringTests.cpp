@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <libsecret/secret.h>
 
 #include <optional>
@@ -55,12 +57,16 @@ protected:
         vault.entries(profile, [&](VaultAnswer<std::vector<PasswordEntry>> answer) { result = std::move(answer); });
         settle();
         EXPECT_FALSE(result.error) << result.error->what();
-        return result.value.value_or(std::vector<PasswordEntry>{});
+        // The secret service answers in no fixed order.
+        auto listed = result.value.value_or(std::vector<PasswordEntry>{});
+        std::sort(listed.begin(), listed.end(), [](const auto& a, const auto& b) { return a.account < b.account; });
+        return listed;
     }
     std::vector<std::string> usernames() {
         std::vector<std::string> names;
         vault.usernames("https://example.com", profile, [&](std::vector<std::string> found) { names = std::move(found); });
         settle();
+        std::sort(names.begin(), names.end());
         return names;
     }
     VaultAnswer<PasswordSecret> secret(const std::string& username) {
