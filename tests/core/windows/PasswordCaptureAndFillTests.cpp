@@ -2,6 +2,7 @@
 
 #include "core/passwords/CredentialScripts.h"
 #include "core/passwords/PasswordVault.h"
+#include "core/passwords/SystemPasswordPicker.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;
@@ -468,4 +469,24 @@ TEST_F(PasswordCaptureAndFill, AnUnchangedPositionIsNotWrittenAgain) {
                             {"query", "a"}}));
     EXPECT_EQ(changes, 1);
     connection.disconnect();
+}
+
+TEST_F(PasswordCaptureAndFill, NoPickerStartsHereAndACancelDismissingItFinishesTheSelectedTabs) {
+    saveLogin("ada", "secret");
+    setPreferences([](auto& p) { p.systemPasswordPicker = true; });
+    post(offerFill());
+    ASSERT_TRUE(window->passwordFillOffer.get());
+    EXPECT_FALSE(window->passwordFillOffer.get()->systemField);
+    EXPECT_FALSE(SystemPasswordPicker::start(*window, *tab, *window->passwordFillOffer.get()));
+    EXPECT_FALSE(tab->systemPasswordPicker);
+
+    // A picker a tab holds ends with a cancel that dismisses it, and with the tab.
+    tab->systemPasswordPicker = std::make_unique<SystemPasswordPicker>();
+    window->cancelPasswordFill(false);
+    EXPECT_FALSE(tab->systemPasswordPicker->finished());
+    window->cancelPasswordFill(true);
+    EXPECT_TRUE(tab->systemPasswordPicker->finished());
+    tab->systemPasswordPicker = std::make_unique<SystemPasswordPicker>();
+    tab->dispose();
+    EXPECT_FALSE(tab->systemPasswordPicker);
 }
