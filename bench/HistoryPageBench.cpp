@@ -104,12 +104,18 @@ Slices settleSlices(StepQueue& main, StepBackground& background, const std::func
 
 Steady::duration settle(StepQueue& main, StepBackground& background) { return settleSlices(main, background).longest; }
 
+// The preparation worker's job: the page hands it the history packed, and it unpacks the visits
+// in history order and prepares them. The result goes to the page, which frees the one it
+// replaces on another thread, so freeing it is left out.
 void BM_HistoryPreparation(benchmark::State& state) {
-    const auto& visits = history();
+    const PackedVisits visits(history());
     CancellationToken running;
     for (auto _ : state) {
-        auto prepared = prepareHistory(visits, benchCalendar, benchNow, running);
+        auto prepared = preparePackedHistory(visits, benchCalendar, benchNow, running);
         benchmark::DoNotOptimize(prepared);
+        state.PauseTiming();
+        prepared.reset();
+        state.ResumeTiming();
     }
     state.counters["visits"] = static_cast<double>(visits.size());
 }

@@ -108,6 +108,37 @@ bool foldedUtf8(std::string_view text, std::string& out) {
     return U_SUCCESS(status) && normalizedUtf8(nfc(), caseFolded, out);
 }
 
+// A character that every step of folding, lower-casing and composing leaves as it is, whatever
+// stands around it: no mark, unchanged by case folding and lower-casing, and inert in both
+// normal forms (nothing composes with it or decomposes it). Dashes, quotes and most symbols are.
+bool isUnchangedByFolding(UChar32 c) {
+    return u_charType(c) != U_NON_SPACING_MARK && !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_CASEFOLDED) &&
+           !u_hasBinaryProperty(c, UCHAR_CHANGES_WHEN_LOWERCASED) && nfc().isInert(c) && nfd().isInert(c);
+}
+
+// Whether the text is valid UTF-8 whose characters beyond ASCII are all unchanged by folding:
+// then folding, lower-casing and composing it only lower its ASCII letters.
+bool foldsAsAscii(std::string_view text) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    const auto length = static_cast<int32_t>(text.size());
+    if (text.size() > static_cast<std::size_t>(INT32_MAX)) return false;
+    UChar32 previous = -1;
+    for (int32_t i = 0; i < length;) {
+        if (bytes[i] < 0x80) {
+            ++i;
+            continue;
+        }
+        UChar32 c = 0;
+        U8_NEXT(bytes, i, length, c);
+        if (c < 0) return false;
+        // Titles repeat their few such characters (a dash, quotes).
+        if (c == previous) continue;
+        if (!isUnchangedByFolding(c)) return false;
+        previous = c;
+    }
+    return true;
+}
+
 char asciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + ('a' - 'A')) : c; }
 
 std::string asciiLowered(std::string_view text) {
@@ -182,7 +213,7 @@ std::string lowercased(std::string_view text) {
         seen |= c;
         lowered[i] = asciiLower(static_cast<char>(c));
     }
-    if (seen < 0x80) return out;
+    if (seen < 0x80 || foldsAsAscii(text)) return out;
     out.clear();
     if (isValidUtf8(text) && lowercasedUtf8(text, out)) return out;
     icu::UnicodeString value = unicode(text);
@@ -197,13 +228,13 @@ std::string uppercased(std::string_view text) {
 }
 
 std::string composed(std::string_view text) {
-    if (isAscii(text)) return std::string(text);
+    if (isAscii(text) || foldsAsAscii(text)) return std::string(text);
     if (std::string out; isValidUtf8(text) && normalizedUtf8(nfc(), text, out)) return out;
     return utf8(normalized(nfc(), unicode(text)));
 }
 
 std::string folded(std::string_view text) {
-    if (isAscii(text)) return asciiLowered(text);
+    if (isAscii(text) || foldsAsAscii(text)) return asciiLowered(text);
     if (std::string out; isValidUtf8(text) && foldedUtf8(text, out)) return out;
     return utf8(foldedUnicode(text));
 }

@@ -8,7 +8,12 @@
 #include <unicode/timezone.h>
 #include <unicode/unistr.h>
 
+#include <cmath>
+#include <cstdint>
 #include <ctime>
+#include <optional>
+#include <string_view>
+#include <vector>
 
 namespace mirl {
 
@@ -34,6 +39,9 @@ struct CalendarDays::Parts {
     std::unique_ptr<icu::DateFormat> time;
     std::unique_ptr<icu::DateFormat> weekdayMonthDay;
     std::unique_ptr<icu::DateFormat> monthDay;
+    // The lower-cased short times by minute of the day, while the pattern allows it.
+    std::optional<bool> timeOfDayOnly;
+    std::vector<std::optional<std::string>> lowerTimes;
 
     // A formatter of a skeleton ("EEEEMMMMd") in the locale's pattern for it, made on first use.
     icu::DateFormat& skeleton(std::unique_ptr<icu::DateFormat>& slot, const char* fields) {
@@ -146,6 +154,53 @@ std::string CalendarDays::shortTime(Date date) {
         parts_->time->setTimeZone(*parts_->zone);
     }
     return parts_->format(*parts_->time, date);
+}
+
+namespace {
+
+// Whether a date pattern shows only fields of the time of day to the minute (hours, minutes,
+// the day's period): then two moments of the same local minute read the same.
+bool showsOnlyTimeOfDay(const icu::UnicodeString& pattern) {
+    bool quoted = false;
+    for (int32_t i = 0; i < pattern.length(); ++i) {
+        const char16_t c = pattern.charAt(i);
+        if (c == u'\'') {
+            quoted = !quoted;
+        } else if (!quoted && ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z')) &&
+                   std::u16string_view(u"hHkKmabB").find(c) == std::u16string_view::npos) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string CalendarDays::lowercasedShortTime(Date date) {
+    auto made = [&] { return lowercased(shortTime(date)); };
+    auto& parts = *parts_;
+    if (!parts.timeOfDayOnly) {
+        shortTime(date);
+        auto* simple = dynamic_cast<icu::SimpleDateFormat*>(parts.time.get());
+        icu::UnicodeString pattern;
+        if (simple) simple->toPattern(pattern);
+        parts.timeOfDayOnly = simple && showsOnlyTimeOfDay(pattern);
+        if (*parts.timeOfDayOnly) parts.lowerTimes.resize(24 * 60);
+    }
+    const UDate when = udate(date);
+    if (!*parts.timeOfDayOnly || !std::isfinite(when) || std::abs(when) > 1e15) return made();
+    // The local time as the formatter's calendar finds it: the moment plus the zone's offset then.
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t raw = 0, saving = 0;
+    parts.zone->getOffset(when, false, raw, saving, status);
+    const std::int64_t offset = static_cast<std::int64_t>(raw) + saving;
+    if (U_FAILURE(status)) return made();
+    const auto localMinute =
+        static_cast<std::int64_t>(std::floor((when + static_cast<double>(offset)) / 60000.0));
+    const auto minuteOfDay = static_cast<std::size_t>(((localMinute % 1440) + 1440) % 1440);
+    auto& slot = parts.lowerTimes[minuteOfDay];
+    if (!slot) slot = made();
+    return *slot;
 }
 
 std::string CalendarDays::weekdayMonthDay(Date date) {

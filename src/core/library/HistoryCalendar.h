@@ -64,6 +64,9 @@ public:
     std::string monthDay(Date date);
     // Lower-cased by the locale's rules.
     std::string lowercased(const std::string& text);
+    // lowercased(shortTime(date)), made once per time of day where the locale's short time
+    // shows nothing but the time of day.
+    std::string lowercasedShortTime(Date date);
 
 private:
     struct Parts;

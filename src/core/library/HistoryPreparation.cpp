@@ -1,6 +1,7 @@
 #include "core/library/HistoryPreparation.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace mirl {
 
@@ -13,6 +14,37 @@ void sortIntoHistoryOrder(std::vector<Visit>& visits) {
     std::sort(visits.begin(), visits.end(), precedesInHistory);
 }
 
+std::vector<std::size_t> historyOrder(const PackedVisits& visits) {
+    // What the sort compares, side by side in one small record per visit.
+    struct Key {
+        double date = 0;
+        std::uint64_t idHigh = 0;
+        std::uint64_t idLow = 0;
+        std::size_t index = 0;
+    };
+    std::vector<Key> keys(visits.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) {
+        const auto& bytes = visits.id(i).bytes();
+        Key& key = keys[i];
+        key.date = visits.date(i).secondsSinceReferenceDate;
+        key.index = i;
+        for (int b = 0; b < 8; ++b) {
+            key.idHigh = key.idHigh << 8 | bytes[b];
+            key.idLow = key.idLow << 8 | bytes[b + 8];
+        }
+    }
+    // precedesInHistory(), which orders ids as their bytes do; equal visits keep their order.
+    std::sort(keys.begin(), keys.end(), [](const Key& a, const Key& b) {
+        if (a.date != b.date) return a.date > b.date;
+        if (a.idHigh != b.idHigh) return a.idHigh < b.idHigh;
+        if (a.idLow != b.idLow) return a.idLow < b.idLow;
+        return a.index < b.index;
+    });
+    std::vector<std::size_t> order(keys.size());
+    for (std::size_t i = 0; i < keys.size(); ++i) order[i] = keys[i].index;
+    return order;
+}
+
 Date HistoryDayFinder::day(Date date) {
     if (!interval_ || !interval_->contains(date)) interval_ = days_.dayInterval(date);
     return interval_ ? interval_->start : days_.startOfDay(date);
@@ -22,6 +54,21 @@ std::optional<HistoryPrepared> prepareHistory(std::vector<Visit> visits, const H
                                               const CancellationToken& cancelled) {
     if (cancelled.isCancelled()) return std::nullopt;
     sortIntoHistoryOrder(visits);
+    return prepareSortedHistory(std::move(visits), calendar, now, cancelled);
+}
+
+std::optional<HistoryPrepared> preparePackedHistory(const PackedVisits& visits,
+                                                    const HistoryCalendar& calendar, Date now,
+                                                    const CancellationToken& cancelled) {
+    if (cancelled.isCancelled()) return std::nullopt;
+    auto order = historyOrder(visits);
+    if (cancelled.isCancelled()) return std::nullopt;
+    return prepareSortedHistory(visits.unpacked(order), calendar, now, cancelled);
+}
+
+std::optional<HistoryPrepared> prepareSortedHistory(std::vector<Visit> visits,
+                                                    const HistoryCalendar& calendar, Date now,
+                                                    const CancellationToken& cancelled) {
     if (cancelled.isCancelled()) return std::nullopt;
 
     CalendarDays days(calendar);
@@ -72,7 +119,7 @@ void HistoryPreparationWorker::prepare(std::shared_ptr<const PackedVisits> visit
     queue_.run([visits = std::move(visits), calendar = std::move(calendar), now, cancelled = std::move(cancelled),
                 done = std::move(done)] {
         if (cancelled->isCancelled()) return done(std::nullopt);
-        done(prepareHistory(visits->unpacked(), calendar, now, *cancelled));
+        done(preparePackedHistory(*visits, calendar, now, *cancelled));
     });
 }
 

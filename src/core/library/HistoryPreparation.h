@@ -25,6 +25,9 @@ class BackgroundQueue;
 // as their bytes do), smaller first.
 bool precedesInHistory(const Visit& a, const Visit& b);
 void sortIntoHistoryOrder(std::vector<Visit>& visits);
+// The indices of the packed visits in history order: unpacked in that order they need no sort,
+// which would move every visit's strings many times.
+std::vector<std::size_t> historyOrder(const PackedVisits& visits);
 
 // How often long work on visits looks at its cancellation flag.
 inline constexpr std::size_t historyCancellationInterval = 128;
@@ -63,6 +66,14 @@ private:
 // after the sort, and every 128 visits). `now` decides which days are today and yesterday.
 std::optional<HistoryPrepared> prepareHistory(std::vector<Visit> visits, const HistoryCalendar& calendar, Date now,
                                               const CancellationToken& cancelled);
+// The same for visits already in history order.
+std::optional<HistoryPrepared> prepareSortedHistory(std::vector<Visit> visits,
+                                                    const HistoryCalendar& calendar, Date now,
+                                                    const CancellationToken& cancelled);
+// What the worker does with a packed history: unpacks it in history order and prepares it.
+std::optional<HistoryPrepared> preparePackedHistory(const PackedVisits& visits,
+                                                    const HistoryCalendar& calendar, Date now,
+                                                    const CancellationToken& cancelled);
 
 // Prepares long histories away from the main thread, one at a time in the order asked.
 class HistoryPreparationWorker {
@@ -71,8 +82,7 @@ public:
 
     explicit HistoryPreparationWorker(BackgroundQueue& background);
 
-    // Runs prepareHistory() on the visits unpacked on the worker's queue, and gives the result
-    // to `done` there.
+    // Runs preparePackedHistory() on the worker's queue, and gives the result to `done` there.
     void prepare(std::shared_ptr<const PackedVisits> visits, HistoryCalendar calendar, Date now,
                  std::shared_ptr<const CancellationToken> cancelled, Done done);
 

@@ -35,27 +35,37 @@ std::string hostOf(const std::string& address) {
 }  // namespace
 
 HistorySearchText HistorySearchText::make(const Visit& visit) {
+    const std::string lowerTitle = lowercased(visit.title);
+    const std::string lowerAddress = lowercased(visit.address);
+    const std::string host = hostOf(visit.address);
+    const LocalPageSearch::Text corpus(LocalPageSearch::Document::corpusOf(visit.title, visit.address));
+    const std::string_view parts[partCount] = {visit.title,  visit.address, lowerTitle,
+                                               lowerAddress, host,          corpus.bytes};
     HistorySearchText text;
-    text.title = lowercased(visit.title);
-    text.address = lowercased(visit.address);
-    text.host = hostOf(visit.address);
-    text.corpus = LocalPageSearch::Text(LocalPageSearch::Document::corpusOf(visit.title, visit.address));
+    std::size_t size = 0;
+    for (auto part : parts) size += part.size();
+    text.buffer_.reserve(size);
+    for (std::size_t i = 0; i < partCount; ++i) {
+        text.buffer_ += parts[i];
+        text.ends_[i] = text.buffer_.size();
+    }
     return text;
 }
 
 HistoryTextMatch matchHistoryText(const HistorySearchText& text, const LocalPageSearch::Query& query,
                                   std::string_view lowerQuery) {
-    if (!lowerQuery.empty() && (startsWith(text.host, lowerQuery) || startsWith(text.address, lowerQuery)))
+    if (!lowerQuery.empty() &&
+        (startsWith(text.host(), lowerQuery) || startsWith(text.address(), lowerQuery)))
         return HistoryTextMatch::direct;
-    if (containsBytes(text.title, lowerQuery) || containsBytes(text.address, lowerQuery))
+    if (containsBytes(text.title(), lowerQuery) || containsBytes(text.address(), lowerQuery))
         return HistoryTextMatch::direct;
     if (query.patterns.empty()) return HistoryTextMatch::none;
     bool expanded = false;
     for (const auto& group : query.patterns) {
-        if (!group.front().empty() && containsBytes(text.corpus.bytes, group.front())) continue;
+        if (!group.front().empty() && containsBytes(text.corpus(), group.front())) continue;
         bool satisfied = false;
         for (std::size_t i = 1; i < group.size() && !satisfied; ++i)
-            satisfied = !group[i].empty() && containsBytes(text.corpus.bytes, group[i]);
+            satisfied = !group[i].empty() && containsBytes(text.corpus(), group[i]);
         if (!satisfied) return HistoryTextMatch::none;
         expanded = true;
     }
@@ -99,7 +109,7 @@ bool HistorySearchCache::rebuild(const std::vector<Visit>& visits, std::uint64_t
         auto old = byID.find(visit.id);
         if (old != byID.end()) {
             const auto& cached = texts_[old->second];
-            if (cached.source->title == visit.title && cached.source->address == visit.address) {
+            if (cached.text->visitTitle() == visit.title && cached.text->visitAddress() == visit.address) {
                 texts.push_back(cached);
                 if (auto document = semanticDocuments_.find(visit.id); document != semanticDocuments_.end())
                     documents.insert(*document);
@@ -107,7 +117,7 @@ bool HistorySearchCache::rebuild(const std::vector<Visit>& visits, std::uint64_t
             }
         }
         texts.push_back(
-            {visit.id, std::make_shared<const TextSource>(TextSource{visit.title, visit.address, HistorySearchText::make(visit)})});
+            {visit.id, std::make_shared<const HistorySearchText>(HistorySearchText::make(visit))});
         ++made;
     }
     texts_ = std::move(texts);
@@ -128,14 +138,15 @@ std::optional<std::vector<std::size_t>> HistorySearchCache::search(const std::ve
     for (std::size_t i = 0; i < texts_.size(); ++i) {
         if (i % historyCancellationInterval == 0 && cancelled.isCancelled()) return std::nullopt;
         const auto& cached = texts_[i];
-        auto match = matchHistoryText(cached.source->text, prepared, lowerQuery);
+        auto match = matchHistoryText(*cached.text, prepared, lowerQuery);
         if (match == HistoryTextMatch::expanded) {
             auto document = semanticDocuments_.find(cached.visitID);
             if (document == semanticDocuments_.end())
-                document = semanticDocuments_
-                               .emplace(cached.visitID,
-                                        LocalPageSearch::Document(cached.source->title, cached.source->address))
-                               .first;
+                document =
+                    semanticDocuments_
+                        .emplace(cached.visitID, LocalPageSearch::Document(cached.text->visitTitle(),
+                                                                           cached.text->visitAddress()))
+                        .first;
             if (!prepared.score(document->second)) match = HistoryTextMatch::none;
         }
         if (match != HistoryTextMatch::none) matches.push_back(i);

@@ -25,15 +25,30 @@ namespace mirl {
 class BackgroundQueue;
 
 // A visit prepared for the history search: made once and kept while its title and address stay.
-struct HistorySearchText {
-    std::string title;    // lower-cased
-    std::string address;  // lower-cased
-    // The address's host without any "www.", lower-cased; empty when there is none.
-    std::string host;
-    // Title and decoded address, folded, lower-cased and composed.
-    LocalPageSearch::Text corpus;
-
+// Its texts share one buffer, so a long history's texts take few allocations to make and free.
+class HistorySearchText {
+public:
     static HistorySearchText make(const Visit& visit);
+
+    // The visit's own title and address, as they were when the texts were made.
+    std::string_view visitTitle() const { return part(0); }
+    std::string_view visitAddress() const { return part(1); }
+    std::string_view title() const { return part(2); }    // lower-cased
+    std::string_view address() const { return part(3); }  // lower-cased
+    // The address's host without any "www.", lower-cased; empty when there is none.
+    std::string_view host() const { return part(4); }
+    // Title and decoded address, folded, lower-cased and composed.
+    std::string_view corpus() const { return part(5); }
+
+private:
+    static constexpr std::size_t partCount = 6;
+    std::string_view part(std::size_t index) const {
+        const std::size_t start = index == 0 ? 0 : ends_[index - 1];
+        return std::string_view(buffer_).substr(start, ends_[index] - start);
+    }
+    std::string buffer_;
+    // Where each part ends in the buffer; the next one starts there.
+    std::size_t ends_[partCount] = {};
 };
 
 // Whether a prepared visit matches a query, and whether only through an alternative word of
@@ -66,14 +81,9 @@ public:
 
 private:
     // Shared between rebuilds: a visit whose title and address stay keeps its text without a copy.
-    struct TextSource {
-        std::string title;
-        std::string address;
-        HistorySearchText text;
-    };
     struct CachedText {
         Uuid visitID;
-        std::shared_ptr<const TextSource> source;
+        std::shared_ptr<const HistorySearchText> text;
     };
     bool rebuild(const std::vector<Visit>& visits, std::uint64_t revision, const CancellationToken& cancelled);
     std::shared_ptr<const WordEmbedding> embedding();

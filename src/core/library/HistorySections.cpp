@@ -16,8 +16,8 @@ constexpr std::size_t tableGroupingSize = 24;
 }  // namespace
 
 std::string historySessionText(CalendarDays& days, Date start, Date end) {
-    std::string text = days.lowercased(days.shortTime(start));
-    if (end.secondsSince(start) >= 60) text += " – " + days.lowercased(days.shortTime(end));
+    std::string text = days.lowercasedShortTime(start);
+    if (end.secondsSince(start) >= 60) text += " – " + days.lowercasedShortTime(end);
     return text;
 }
 

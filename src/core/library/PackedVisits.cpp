@@ -54,6 +54,13 @@ std::vector<Visit> PackedVisits::unpacked() const {
     return visits;
 }
 
+std::vector<Visit> PackedVisits::unpacked(const std::vector<std::size_t>& order) const {
+    std::vector<Visit> visits;
+    visits.reserve(order.size());
+    for (auto index : order) visits.push_back(at(index));
+    return visits;
+}
+
 bool PackedVisits::operator==(const std::vector<Visit>& visits) const {
     if (visits.size() != entries_.size()) return false;
     for (std::size_t i = 0; i < visits.size(); ++i)

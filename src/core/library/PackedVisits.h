@@ -31,8 +31,12 @@ public:
     std::size_t characters() const { return text_.size(); }
 
     Visit at(std::size_t index) const;
+    const Uuid& id(std::size_t index) const { return entries_[index].id; }
+    Date date(std::size_t index) const { return entries_[index].date; }
     bool matches(std::size_t index, const Visit& visit) const;
     std::vector<Visit> unpacked() const;
+    // The visits at these indices, in this order.
+    std::vector<Visit> unpacked(const std::vector<std::size_t>& order) const;
     bool operator==(const std::vector<Visit>& visits) const;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/AnimatedValue.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/Url.h"
@@ -70,6 +71,18 @@ std::string suggestionSiteName(const std::string& origin) {
     auto url = Url::parse(origin);
     if (url && url->host() && !url->host()->empty()) return *url->host();
     return origin;
+}
+
+SuggestionCardLook suggestionAppearance(double elapsed, bool above) {
+    const double fade = std::clamp(elapsed / suggestionAppearDuration, 0.0, 1.0);
+    const double slide = AnimationCurve::easeOut(suggestionSlideDuration).progress(elapsed);
+    const double start = above ? suggestionSlideDistance : -suggestionSlideDistance;
+    return {fade, start * (1 - slide)};
+}
+
+SuggestionCardLook suggestionDisappearance(double elapsed, double startOpacity) {
+    const double fade = AnimationCurve::easeOut(suggestionFadeDuration).progress(elapsed);
+    return {std::clamp(startOpacity, 0.0, 1.0) * (1 - fade), 0};
 }
 
 SuggestionKeyAnswer suggestionKey(std::string_view key, const std::vector<std::string>& usernames,

@@ -54,6 +54,27 @@ SuggestionRect suggestionFieldRect(const PasswordFieldAnchor& anchor, const Sugg
 // The site the card's header names: the host of the origin, or the whole origin without one.
 std::string suggestionSiteName(const std::string& origin);
 
+// How the card comes and goes: it fades in over 0.16 s while sliding 4 points out of its field
+// over 0.18 s, and fades out over 0.12 s, to be taken away 0.13 s after it began to go; both
+// moves ease out, the fade in runs evenly.
+inline constexpr double suggestionAppearDuration = 0.16;
+inline constexpr double suggestionSlideDuration = 0.18;
+inline constexpr double suggestionSlideDistance = 4;
+inline constexpr double suggestionFadeDuration = 0.12;
+inline constexpr double suggestionRemovalDelay = 0.13;
+
+struct SuggestionCardLook {
+    double opacity = 1;
+    // Points downwards from the card's place.
+    double offsetY = 0;
+    bool operator==(const SuggestionCardLook&) const = default;
+};
+// `elapsed` seconds after the card began to show: a card above its field starts lower, one
+// below it higher, each nearer the field.
+SuggestionCardLook suggestionAppearance(double elapsed, bool above);
+// `elapsed` seconds after the card began to go, from the opacity it had then.
+SuggestionCardLook suggestionDisappearance(double elapsed, double startOpacity);
+
 // What a key the page forwards does: the new selection and what follows from it.
 struct SuggestionKeyAnswer {
     enum class Action { none, dismiss, fill, openPicker };

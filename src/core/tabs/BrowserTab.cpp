@@ -379,6 +379,7 @@ void BrowserTab::dispose() {
     }
     if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     if (store_) store_->cancelPasswordFill(*this);
+    if (auto picker = std::move(systemPasswordPicker)) picker->finish();
     clearBlockedPopup();
     disposedWebView_ = existingWebView_;
     readerArticle = std::nullopt;

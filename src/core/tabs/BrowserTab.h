@@ -30,6 +30,7 @@
 #include "core/tabs/PageDialogs.h"
 #include "core/tabs/PageRequestDelegate.h"
 #include "core/passwords/PasswordSuggestionState.h"
+#include "core/passwords/SystemPasswordPicker.h"
 #include "core/tabs/PageScriptMessages.h"
 #include "core/tabs/PageSheetPresenter.h"
 #include "core/tabs/PermissionDecisions.h"
@@ -356,6 +357,8 @@ public:
     std::optional<std::string> automaticPasswordTarget;
     // Where the page's offered login field is and what is typed in it.
     PasswordSuggestionState passwordSuggestions;
+    // The system's password picker over the offered field, while one runs.
+    std::unique_ptr<SystemPasswordPicker> systemPasswordPicker;
     // The configuration every page of the tab is made with, for an extension's own page; none
     // gives the profile's usual page.
     std::shared_ptr<const WebPageConfiguration> pageConfiguration;

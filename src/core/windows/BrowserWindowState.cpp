@@ -641,8 +641,9 @@ BrowserWindowState::beginPasswordAuthentication() {
     return passwords.beginAuthentication();
 }
 
-void BrowserWindowState::cancelPasswordFill(bool) {
-    // The desktop has no system password picker to dismiss; the flag stays for the callers.
+void BrowserWindowState::cancelPasswordFill(bool dismissPicker) {
+    if (auto tab = selectedTab(); dismissPicker && tab && tab->systemPasswordPicker)
+        tab->systemPasswordPicker->finish();
     passwords.cancelFill();
 }
 

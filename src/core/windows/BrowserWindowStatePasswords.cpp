@@ -11,6 +11,7 @@
 #include "core/passwords/PasswordPageMessages.h"
 #include "core/passwords/PasswordSuggestionCard.h"
 #include "core/passwords/PasswordVault.h"
+#include "core/passwords/SystemPasswordPicker.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -138,8 +139,10 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                             }
                         }
                     }
-                    // No system password picker here: an offer always has usernames.
-                    if (usernames.empty()) return;
+                    const auto systemField = fillOfferSystemField(
+                        request.fieldKind, self.application.preferences().systemPasswordPicker,
+                        SystemPasswordPicker::isSupported());
+                    if (!makesFillOffer(usernames, systemField)) return;
                     tab->passwordSuggestions.anchor = request.anchor;
                     tab->passwordSuggestions.query = request.query;
                     tab->passwordSuggestions.selection = -1;
@@ -150,6 +153,7 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                     offer.usernames = std::move(usernames);
                     offer.targetID = request.targetID;
                     offer.anchor = request.anchor;
+                    offer.systemField = systemField;
                     self.passwords.passwordFillOffer = offer;
                 }));
             return;
@@ -188,8 +192,9 @@ void BrowserWindowState::handlePasswordMessage(BrowserTab& tab, const JsonValue&
                 case SuggestionKeyAnswer::Action::fill:
                     fillSavedPassword(tab, *answer.username, origin, tab.currentNavigation.id, offer.targetID);
                     break;
-                // No system password picker here: its row never shows.
                 case SuggestionKeyAnswer::Action::openPicker:
+                    SystemPasswordPicker::start(*this, tab, offer);
+                    break;
                 case SuggestionKeyAnswer::Action::none:
                     break;
             }

@@ -3,6 +3,8 @@
 #include <glibmm/main.h>
 #include <gtkmm/adjustment.h>
 #include <gtkmm/eventcontrollermotion.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/snapshot.h>
 #include <gtkmm/window.h>
 
 #include <algorithm>
@@ -10,6 +12,7 @@
 #include "core/passwords/CredentialScripts.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "web/WebKitPage.h"
 
@@ -38,11 +41,15 @@ PasswordSuggestionCard::PasswordSuggestionCard(BrowserWindowState& state)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 0), state_(state) {
     installStyleSheet("css/passwords.css");
     set_name("mirl-password-suggestions");
-    add_css_class("mirl-password-suggestions");
-    // The overlay gives the card its whole frame.
+    // The overlay gives the card its whole frame. The card draws inside its frame, so that
+    // fading and sliding move its background and shadow too.
     set_halign(Gtk::Align::FILL);
     set_valign(Gtk::Align::FILL);
-    set_overflow(Gtk::Overflow::HIDDEN);
+    frame_.add_css_class("mirl-password-suggestions");
+    frame_.set_overflow(Gtk::Overflow::HIDDEN);
+    frame_.set_hexpand(true);
+    frame_.set_vexpand(true);
+    append(frame_);
 
     auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
     header->add_css_class("mirl-password-suggestions-header");
@@ -63,16 +70,16 @@ PasswordSuggestionCard::PasswordSuggestionCard(BrowserWindowState& state)
     dismiss_.set_tooltip_text("dismiss saved logins");
     dismiss_.signal_clicked().connect([this] { state_.dismissSuggestionCard(); });
     header->append(dismiss_);
-    append(*header);
+    frame_.append(*header);
 
-    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    scroller_.set_overlay_scrolling(true);
+    // More rows than four scroll, with no scroll bar showing.
+    scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
     scroller_.set_vexpand(true);
     scroller_.add_css_class("mirl-password-suggestions-list");
     rows_.set_margin_start(4);
     rows_.set_margin_end(4);
     scroller_.set_child(rows_);
-    append(scroller_);
+    frame_.append(scroller_);
 
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
     footer->add_css_class("mirl-password-suggestions-footer");
@@ -81,12 +88,104 @@ PasswordSuggestionCard::PasswordSuggestionCard(BrowserWindowState& state)
     auto* hint = Gtk::make_managed<Gtk::Label>("unlock to fill");
     hint->set_xalign(0);
     footer->append(*hint);
-    append(*footer);
+    frame_.append(*footer);
+}
+
+PasswordSuggestionCard::~PasswordSuggestionCard() {
+    if (tick_) remove_tick_callback(tick_);
+}
+
+bool PasswordSuggestionCard::animates() const {
+    auto settings = Gtk::Settings::get_default();
+    const bool enabled = !settings || settings->property_gtk_enable_animations().get_value();
+    return enabled && !ChromeSettings::shared().reduceMotion() && get_parent() && get_parent()->get_mapped();
+}
+
+namespace {
+
+double monotonicSeconds() { return static_cast<double>(g_get_monotonic_time()) / 1e6; }
+
+}  // namespace
+
+SuggestionCardLook PasswordSuggestionCard::look() const {
+    const double elapsed = monotonicSeconds() - motionStart_;
+    switch (motion_) {
+        case Motion::appearing:
+            return suggestionAppearance(elapsed, above_);
+        case Motion::disappearing:
+            return suggestionDisappearance(elapsed, fadeFrom_);
+        case Motion::none:
+            break;
+    }
+    return {};
+}
+
+void PasswordSuggestionCard::stopMotion() {
+    if (tick_) remove_tick_callback(tick_);
+    tick_ = 0;
+    motion_ = Motion::none;
+    queue_draw();
+}
+
+void PasswordSuggestionCard::animate(Motion motion) {
+    motion_ = motion;
+    motionStart_ = monotonicSeconds();
+    queue_draw();
+    if (tick_) return;
+    // Only the card redraws while it moves.
+    tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        queue_draw();
+        const double elapsed = monotonicSeconds() - motionStart_;
+        const bool done = motion_ == Motion::appearing
+                              ? elapsed >= std::max(suggestionAppearDuration, suggestionSlideDuration)
+                              : elapsed >= suggestionRemovalDelay;
+        if (!done) return true;
+        tick_ = 0;
+        if (motion_ == Motion::disappearing) set_visible(false);
+        motion_ = Motion::none;
+        return false;
+    });
+}
+
+void PasswordSuggestionCard::appear(bool above) {
+    above_ = above;
+    set_can_target(true);
+    set_visible(true);
+    if (!animates()) return stopMotion();
+    animate(Motion::appearing);
+}
+
+void PasswordSuggestionCard::disappear() {
+    set_can_target(false);
+    if (!get_visible()) return stopMotion();
+    if (!animates()) {
+        stopMotion();
+        set_visible(false);
+        return;
+    }
+    if (motion_ == Motion::disappearing) return;
+    fadeFrom_ = look().opacity;
+    animate(Motion::disappearing);
+}
+
+void PasswordSuggestionCard::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const auto now = look();
+    if (now.opacity >= 1 && now.offsetY == 0) return Gtk::Box::snapshot_vfunc(snapshot);
+    const graphene_point_t offset{0, static_cast<float>(now.offsetY)};
+    snapshot->push_opacity(now.opacity);
+    snapshot->save();
+    gtk_snapshot_translate(snapshot->gobj(), &offset);
+    Gtk::Box::snapshot_vfunc(snapshot);
+    snapshot->restore();
+    snapshot->pop();
 }
 
 void PasswordSuggestionCard::show(const PasswordFillOffer& offer, const std::vector<std::string>& usernames,
                                   int selection, bool above) {
-    set_css_classes({"mirl-password-suggestions", above ? "above" : "below"});
+    std::vector<Glib::ustring> classes{"mirl-password-suggestions", above ? "above" : "below"};
+    // The hover's ease is motion too.
+    if (ChromeSettings::shared().reduceMotion()) classes.push_back("reduce-motion");
+    frame_.set_css_classes(classes);
     const bool sameRows = offer_ && offer_->id == offer.id && usernames_ == usernames;
     offer_ = offer;
     selection_ = selection;
@@ -97,7 +196,6 @@ void PasswordSuggestionCard::show(const PasswordFillOffer& offer, const std::vec
         hovered_.reset();
         while (auto* child = rows_.get_first_child()) rows_.remove(*child);
         rowButtons_.clear();
-        rowArrows_.clear();
         for (const auto& username : usernames_) {
             auto* row = Gtk::make_managed<Gtk::Button>();
             row->set_has_frame(false);
@@ -125,6 +223,7 @@ void PasswordSuggestionCard::show(const PasswordFillOffer& offer, const std::vec
             content->append(middleTruncated(*name));
             auto& arrow = icon(MirlIcon::forward, 11);
             arrow.add_css_class("mirl-password-suggestions-secondary");
+            arrow.add_css_class("mirl-password-suggestion-arrow");
             content->append(arrow);
             row->set_child(*content);
             row->signal_clicked().connect([this, username] {
@@ -142,7 +241,6 @@ void PasswordSuggestionCard::show(const PasswordFillOffer& offer, const std::vec
             row->add_controller(motion);
             rows_.append(*row);
             rowButtons_.push_back(row);
-            rowArrows_.push_back(&arrow);
         }
     }
     highlight();
@@ -155,7 +253,6 @@ void PasswordSuggestionCard::highlight() {
             rowButtons_[i]->add_css_class("highlighted");
         else
             rowButtons_[i]->remove_css_class("highlighted");
-        rowArrows_[i]->set_opacity(lit ? 1 : 0.35);
         gtk_accessible_update_state(GTK_ACCESSIBLE(rowButtons_[i]->gobj()), GTK_ACCESSIBLE_STATE_SELECTED,
                                     static_cast<int>(i) == selection_ ? TRUE : FALSE, -1);
     }
@@ -183,6 +280,9 @@ PasswordSuggestionOverlay::PasswordSuggestionOverlay(BrowserWindowState& state, 
                 scheduleRender();
                 placement = placement_;
             }
+            if (showing_ && placement) shownPlacement_ = placement;
+            // A card fading out stays where it was.
+            if (!showing_) placement = shownPlacement_;
             if (!placement) return false;
             const auto& frame = placement->frame;
             rect = Gdk::Rectangle(static_cast<int>(frame.x), static_cast<int>(frame.y),
@@ -289,18 +389,26 @@ void PasswordSuggestionOverlay::setVisibility(bool visible) {
     }
 }
 
+void PasswordSuggestionOverlay::hideCard() {
+    placement_.reset();
+    setVisibility(false);
+    if (!showing_) return;
+    showing_ = false;
+    card_.disappear();
+}
+
 void PasswordSuggestionOverlay::render() {
     pending_.disconnect();
     placement_ = place();
     auto tab = state_.selectedTab();
-    if (!placement_ || !tab) {
-        setVisibility(false);
-        card_.set_visible(false);
-        return;
-    }
+    if (!placement_ || !tab) return hideCard();
     const auto users = matchingUsernames(offer_->usernames, tab->passwordSuggestions.query.get());
     card_.show(*offer_, users, tab->passwordSuggestions.selection.get(), placement_->above);
-    card_.set_visible(true);
+    shownPlacement_ = placement_;
+    if (!showing_) {
+        showing_ = true;
+        card_.appear(placement_->above);
+    }
     setVisibility(true);
     area_.queue_allocate();
 }

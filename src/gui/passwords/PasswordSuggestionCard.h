@@ -25,6 +25,7 @@ class BrowserWindowState;
 class PasswordSuggestionCard : public Gtk::Box {
 public:
     explicit PasswordSuggestionCard(BrowserWindowState& state);
+    ~PasswordSuggestionCard() override;
 
     // Shows these rows of the offer, with the keyboard's row; the card sits above its field or below.
     void show(const PasswordFillOffer& offer, const std::vector<std::string>& usernames, int selection,
@@ -33,20 +34,41 @@ public:
     const PasswordFillOffer* offer() const { return offer_ ? &*offer_ : nullptr; }
     const std::vector<std::string>& usernames() const { return usernames_; }
 
+    // Fades the card in, sliding out of its field, unless motion is reduced; stops a fading out.
+    void appear(bool above);
+    // Fades the card out and then hides it; at once with reduced motion. Takes no input meanwhile.
+    void disappear();
+    // Whether the card is on its way out, or moving at all.
+    bool disappearing() const { return motion_ == Motion::disappearing; }
+    bool animating() const { return motion_ != Motion::none; }
+
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
 private:
+    enum class Motion { none, appearing, disappearing };
     void highlight();
+    bool animates() const;
+    void animate(Motion motion);
+    void stopMotion();
+    SuggestionCardLook look() const;
 
     BrowserWindowState& state_;
     std::optional<PasswordFillOffer> offer_;
     std::vector<std::string> usernames_;
     int selection_ = -1;
     std::optional<std::string> hovered_;
+    Gtk::Box frame_{Gtk::Orientation::VERTICAL, 0};
     Gtk::Label site_;
     Gtk::Button dismiss_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 0};
     std::vector<Gtk::Button*> rowButtons_;
-    std::vector<Gtk::Widget*> rowArrows_;
+    Motion motion_ = Motion::none;
+    double motionStart_ = 0;
+    double fadeFrom_ = 1;
+    bool above_ = false;
+    guint tick_ = 0;
 };
 
 // Lays the suggestion card over the page area of a window, right under (or over) the offered
@@ -62,7 +84,8 @@ public:
     // The web view's top part under the window's chrome, in points.
     void setTopInset(double inset);
     PasswordSuggestionCard& card() { return card_; }
-    bool showing() const { return card_.get_visible(); }
+    // Whether the card shows for the offer; a card fading out no longer does.
+    bool showing() const { return showing_; }
     const std::optional<PasswordSuggestionPlacement>& placement() const { return placement_; }
 
 private:
@@ -73,12 +96,16 @@ private:
     void hook(const char* script, const std::string& targetID, const char* name, bool value,
               const char* action = nullptr);
     void setVisibility(bool visible);
+    void hideCard();
 
     BrowserWindowState& state_;
     Gtk::Overlay& area_;
     PasswordSuggestionCard card_;
     std::optional<PasswordFillOffer> offer_;
     std::optional<PasswordSuggestionPlacement> placement_;
+    // Where the card was last shown, which it keeps while it fades out.
+    std::optional<PasswordSuggestionPlacement> shownPlacement_;
+    bool showing_ = false;
     std::optional<std::string> keyboardTarget_;
     double topInset_ = 0;
     std::vector<sigc::connection> connections_;

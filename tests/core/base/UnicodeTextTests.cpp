@@ -35,12 +35,17 @@ std::string foldedThroughUtf16(const std::string& text) {
 }
 
 // Random text of the characters where the mappings are not one to one: final sigma, dotted I,
-// ligatures, combining marks in and out of order, Hangul, and broken UTF-8.
+// ligatures, combining marks in and out of order, Hangul, and broken UTF-8; and of the dashes,
+// quotes and symbols that the mappings keep, beside marks and letters that compose with them.
 TEST(UnicodeText, MappingsEqualIcusUtf16MappingsOnRandomText) {
     const std::vector<std::string> pieces = {
-        "a",  "Z",      " ",      "Σ",      "σ",      "ς",  "İ",      "I",      "ß",      "ẞ",  "ﬁ",     "ǅ",
-        "é",  "e\u0301", "\u0301", "\u0323", "\u0345", "Å",  "\u212B", "가",     "\u1100", "\u1161", "東", "ὈΔ",
-        "\xff", "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80", "\u0903", "Ⅻ", "𝐀", "\u200d", ".", "9"};
+        "a",      "Z",      " ",      "Σ",      "σ",        "ς",        "İ",
+        "I",      "ß",      "ẞ",      "ﬁ",      "ǅ",        "é",        "e\u0301",
+        "\u0301", "\u0323", "\u0345", "Å",      "\u212B",   "가",       "\u1100",
+        "\u1161", "東",     "ὈΔ",     "\xff",   "\xe2\x82", "\xc0\xaf", "\xed\xa0\x80",
+        "\u0903", "Ⅻ",      "𝐀",      "\u200d", ".",        "9",        "—",
+        "’",      "…",      "€",      "\u00a0", "«",        "=",        "\u0338",
+        "≠",      "—",      "’",      "Page"};
     std::mt19937 random(7);
     for (int i = 0; i < 4000; ++i) {
         std::string text;

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
+
+#include "HistoryFixtures.h"
 #include "core/library/HistoryCalendar.h"
 #include "core/library/HistoryPreparation.h"
 #include "core/library/HistorySections.h"
 #include "support/ManualBackgroundQueue.h"
-#include "HistoryFixtures.h"
 
 using namespace mirl;
 using namespace mirl::test;
@@ -117,6 +120,37 @@ TEST(HistoryPreparation, OrdersEqualDatesByIDText) {
     EXPECT_EQ(prepared->ordered, expected);
 }
 
+// The worker unpacks a packed history straight into history order; it must prepare what the
+// sort of the unpacked visits gives, equal dates and all.
+TEST(HistoryPreparation, APackedHistoryPreparesAsItsSortedVisits) {
+    std::mt19937 random(11);
+    std::vector<Visit> visits;
+    const Date start = utc(2024, 3, 1);
+    for (int i = 0; i < 3000; ++i) {
+        // Dates on a few hundred distinct seconds, so many are equal, over two weeks and a change
+        // to summer time.
+        Visit visit = visitAt(start.addingSeconds(static_cast<double>(random() % 400) * 3001),
+                              "https://site" + std::to_string(random() % 40) + ".example/");
+        visit.title = "page " + std::to_string(i);
+        visits.push_back(visit);
+    }
+    std::shuffle(visits.begin(), visits.end(), random);
+    const Date now = utc(2024, 3, 14, 12);
+    CancellationToken running;
+    auto sorted = prepareHistory(visits, newYork, now, running);
+    auto packed = preparePackedHistory(PackedVisits(visits), newYork, now, running);
+    ASSERT_TRUE(sorted);
+    ASSERT_TRUE(packed);
+    EXPECT_EQ(packed->visits, sorted->visits);
+    EXPECT_EQ(packed->days, sorted->days);
+    EXPECT_EQ(packed->dayTitles, sorted->dayTitles);
+    EXPECT_EQ(packed->groups, sorted->groups);
+    EXPECT_EQ(packed->ordered, sorted->ordered);
+    EXPECT_EQ(packed->sections, sorted->sections);
+    for (std::size_t i = 1; i < sorted->visits.size(); ++i)
+        ASSERT_FALSE(precedesInHistory(sorted->visits[i], sorted->visits[i - 1])) << i;
+}
+
 TEST(HistoryPreparation, AnEmptyHistoryGivesNothing) {
     auto prepared = prepare({}, newYork, utc(2024, 5, 1));
     ASSERT_TRUE(prepared);
@@ -213,6 +247,38 @@ TEST(HistorySections, GroupsLongSessionsTheSameWay) {
     for (std::size_t k = 0; k < 7; ++k) {
         EXPECT_EQ(sessions[0].summaries[k].row, k);
         for (auto repeat : sessions[0].summaries[k].repeats) EXPECT_EQ(repeat % 7, k);
+    }
+}
+
+// Session times are made once per minute of the day: they must read as each moment's own
+// short time, also where the zone's offset changes or once had seconds in it.
+TEST(HistoryCalendar, ShortTimesKeptByMinuteReadAsEachMomentsOwn) {
+    const HistoryCalendar calendars[] = {newYork,
+                                         berlin,
+                                         {"Asia/Kolkata", "hi_IN"},
+                                         {"Australia/Lord_Howe", "en_AU"},
+                                         {"Europe/Amsterdam", "nl_NL"},
+                                         {"UTC", "ja_JP"},
+                                         {"America/New_York", "ar_EG"}};
+    std::mt19937_64 random(5);
+    for (const auto& calendar : calendars) {
+        CalendarDays kept(calendar);
+        CalendarDays fresh(calendar);
+        for (int i = 0; i < 1500; ++i) {
+            // From 1850, when the zones kept local mean time (offsets with seconds), to 2100.
+            const double seconds =
+                -4733510400.0 + static_cast<double>(random() % 7889000000ULL) + (random() % 1000) / 1000.0;
+            const Date date = Date::fromUnixSeconds(seconds);
+            ASSERT_EQ(kept.lowercasedShortTime(date), fresh.lowercased(fresh.shortTime(date)))
+                << calendar.zoneID << " " << calendar.localeName << " " << seconds;
+        }
+        // Around a change to summer time, minute by minute.
+        const Date change = utc(2024, 3, 10, 6);
+        for (int minute = -90; minute < 90; ++minute) {
+            const Date date = change.addingSeconds(minute * 60.0 + 30);
+            ASSERT_EQ(kept.lowercasedShortTime(date), fresh.lowercased(fresh.shortTime(date)))
+                << calendar.zoneID;
+        }
     }
 }
 

@@ -128,3 +128,29 @@ TEST(PasswordSuggestionCard, PageKeysMoveTheSelection) {
     for (const auto& c : cases)
         EXPECT_EQ(suggestionKey(c.key, c.users, c.systemRow, c.selection), c.expected) << c.name;
 }
+
+TEST(PasswordSuggestionCard, TheCardFadesInSlidingOutOfItsFieldAndFadesOut) {
+    struct Case {
+        const char* name;
+        SuggestionCardLook look;
+        double opacity, offsetY;
+    };
+    const Case cases[] = {
+        {"below, at the start: clear and 4 points up", suggestionAppearance(0, false), 0, -4},
+        {"above, at the start: 4 points down", suggestionAppearance(0, true), 0, 4},
+        {"halfway through the fade", suggestionAppearance(0.08, false), 0.5, -4 * (5.0 / 9) * (5.0 / 9)},
+        {"faded in, still sliding", suggestionAppearance(0.16, true), 1, 4 * (1 - 8.0 / 9) * (1 - 8.0 / 9)},
+        {"in place", suggestionAppearance(0.18, false), 1, 0},
+        {"long after", suggestionAppearance(5, true), 1, 0},
+        {"before it starts", suggestionAppearance(-1, false), 0, -4},
+        {"going: full", suggestionDisappearance(0, 1), 1, 0},
+        {"going: halfway in time, three quarters of the way", suggestionDisappearance(0.06, 1), 0.25, 0},
+        {"going from half faded in", suggestionDisappearance(0.06, 0.5), 0.125, 0},
+        {"gone", suggestionDisappearance(0.12, 1), 0, 0},
+        {"gone when taken away", suggestionDisappearance(suggestionRemovalDelay, 1), 0, 0},
+    };
+    for (const auto& c : cases) {
+        EXPECT_NEAR(c.look.opacity, c.opacity, 1e-9) << c.name;
+        EXPECT_NEAR(c.look.offsetY, c.offsetY, 1e-9) << c.name;
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "core/passwords/CredentialScripts.h"
 #include "core/passwords/PasswordVault.h"
+#include "core/passwords/SystemPasswordPicker.h"
 #include "support/WindowFixture.h"
 
 using namespace mirl;
@@ -9,6 +10,32 @@ using namespace mirl;
 namespace {
 
 constexpr const char* target = "0123456789abcdef0123456789abcdef";
+
+JsonValue fieldAnchorMessage(JsonValue x, JsonValue y, JsonValue width, JsonValue height,
+                             double viewportWidth = 800, double viewportHeight = 600) {
+    return JsonValue::object({{"x", x},
+                              {"y", y},
+                              {"width", width},
+                              {"height", height},
+                              {"viewportWidth", viewportWidth},
+                              {"viewportHeight", viewportHeight}});
+}
+
+const PasswordFieldAnchor offeredAnchor{100, 50, 200, 30, 800, 600};
+
+// An "offer-fill" of the page's focused login field.
+JsonValue offerFill() {
+    return JsonValue::object({{"action", "offer-fill"},
+                              {"stage", "login"},
+                              {"passwordOnly", false},
+                              {"targetID", target},
+                              {"anchor", fieldAnchorMessage(100, 50, 200, 30)},
+                              {"fieldKind", "username"},
+                              {"query", "a"},
+                              {"userInitiated", true}});
+}
+
+constexpr const char* otherFieldTarget = "ffffffffffffffffffffffffffffffff";
 
 // The selected tab on a secure page of example.com, whose password script the test plays.
 class PasswordCaptureAndFill : public test::WindowTest {
@@ -154,4 +181,312 @@ TEST_F(PasswordCaptureAndFill, ASecondFillWhileOneAuthenticatesIsRefused) {
     fill("ada");
     fill("bob");
     EXPECT_EQ(env.owner.purposes.size(), 1u);
+}
+
+TEST_F(PasswordCaptureAndFill, OfferFillOffersTheSavedUsernamesOnlyWhenEveryCheckHolds) {
+    saveLogin("bob", "secret");
+    saveLogin("ada", "secret");
+    struct Case {
+        const char* name;
+        std::function<void(JsonValue&)> message;
+        std::function<void()> before;
+        // The offer's usernames; none for no offer.
+        std::optional<std::vector<std::string>> usernames;
+        std::string query = "a";
+    };
+    const std::vector<std::string> both{"ada", "bob"};
+    const Case cases[] = {
+        {"a focused field of a saved site", {}, {}, both},
+        {"no query: empty", [](JsonValue& m) { m.erase("query"); }, {}, both, ""},
+        {"a query that is no string: empty", [](JsonValue& m) { m["query"] = 7; }, {}, both, ""},
+        {"no fieldKind", [](JsonValue& m) { m.erase("fieldKind"); }, {}, both},
+        {"the username step", [](JsonValue& m) { m["stage"] = "username"; }, {}, both},
+        {"the password step", [](JsonValue& m) { m["stage"] = "password"; }, {}, both},
+        {"another stage", [](JsonValue& m) { m["stage"] = "signup"; }, {}, std::nullopt},
+        {"no stage", [](JsonValue& m) { m.erase("stage"); }, {}, std::nullopt},
+        {"a target of 31 digits",
+         [](JsonValue& m) { m["targetID"] = std::string(target).substr(1); },
+         {},
+         std::nullopt},
+        {"a target that is no hex",
+         [](JsonValue& m) { m["targetID"] = std::string(32, 'g'); },
+         {},
+         std::nullopt},
+        {"no target", [](JsonValue& m) { m.erase("targetID"); }, {}, std::nullopt},
+        {"a width of 1.5",
+         [](JsonValue& m) { m["anchor"] = fieldAnchorMessage(100, 50, 1.5, 30); },
+         {},
+         std::nullopt},
+        {"a height of true",
+         [](JsonValue& m) { m["anchor"] = fieldAnchorMessage(100, 50, 200, true); },
+         {},
+         std::nullopt},
+        {"an x of 1,000,000",
+         [](JsonValue& m) { m["anchor"] = fieldAnchorMessage(1000000, 50, 200, 30); },
+         {},
+         std::nullopt},
+        {"an x of 999,999 in a wide viewport",
+         [](JsonValue& m) { m["anchor"] = fieldAnchorMessage(999999, 50, 200, 30, 999999.5, 600); },
+         {},
+         both},
+        {"a field wholly outside the viewport",
+         [](JsonValue& m) { m["anchor"] = fieldAnchorMessage(800, 50, 200, 30); },
+         {},
+         std::nullopt},
+        {"a field overlapping it by one pixel",
+         [](JsonValue& m) { m["anchor"] = fieldAnchorMessage(799, 50, 200, 30); },
+         {},
+         both},
+        {"no anchor", [](JsonValue& m) { m.erase("anchor"); }, {}, std::nullopt},
+        {"an anchor that is no object", [](JsonValue& m) { m["anchor"] = "here"; }, {}, std::nullopt},
+        {"autofill turned off",
+         {},
+         [this] { setPreferences([](auto& p) { p.autofillPasswords = false; }); },
+         std::nullopt},
+        {"no saved login", {}, [this] { env.logins.stored.clear(); }, std::nullopt},
+        // No system password picker on Linux: a field without saved logins never gets an offer.
+        {"no saved login, the picker asked for", [](JsonValue& m) { m["fieldKind"] = "password"; },
+         [this] {
+             env.logins.stored.clear();
+             setPreferences([](auto& p) { p.systemPasswordPicker = true; });
+         },
+         std::nullopt},
+        {"an owner check running", {}, [this] { window->beginPasswordAuthentication(); }, std::nullopt},
+        {"a page with insecure content",
+         {},
+         [this] { pageOf(*tab).onlySecureContent = false; },
+         std::nullopt},
+        {"a subframe", {}, [this] { sender.mainFrame = false; }, std::nullopt},
+        {"another origin's frame", {}, [this] { sender.origin = "https://example.org"; }, std::nullopt},
+        {"a password step after its username, saved",
+         [](JsonValue& m) {
+             m["passwordOnly"] = true;
+             m["stage"] = "password";
+         },
+         [this] {
+             post(JsonValue::object({{"action", "remember-username"}, {"username", "bob"}}));
+         },
+         std::vector<std::string>{"bob"}},
+        {"a password step after an unsaved username", [](JsonValue& m) { m["passwordOnly"] = true; },
+         [this] {
+             post(JsonValue::object({{"action", "remember-username"}, {"username", "carol"}}));
+         },
+         both},
+        {"a password step after a username remembered 300 seconds ago",
+         [](JsonValue& m) { m["passwordOnly"] = true; },
+         [this] {
+             post(JsonValue::object({{"action", "remember-username"}, {"username", "bob"}}));
+             env.clock.advance(std::chrono::seconds(300));
+         },
+         both},
+        {"a login form after a remembered username",
+         {},
+         [this] {
+             post(JsonValue::object({{"action", "remember-username"}, {"username", "bob"}}));
+         },
+         both},
+    };
+    const auto preferences = app.preferences();
+    const auto logins = env.logins.stored;
+    for (const auto& c : cases) {
+        app.setPreferences(preferences);
+        env.logins.stored = logins;
+        tab->pendingLoginUsername.reset();
+        window->cancelPasswordFill(false);
+        sender.mainFrame = true;
+        sender.origin = "https://example.com";
+        pageOf(*tab).onlySecureContent = true;
+        // What a message that fails a check must leave alone.
+        tab->passwordSuggestions.anchor = PasswordFieldAnchor{1, 2, 3, 4, 5, 6};
+        tab->passwordSuggestions.query = "kept";
+        tab->passwordSuggestions.selection = 1;
+        if (c.before) c.before();
+        JsonValue message = offerFill();
+        if (c.message) c.message(message);
+        post(message);
+
+        const auto& offer = window->passwordFillOffer.get();
+        const auto& suggestions = tab->passwordSuggestions;
+        if (!c.usernames) {
+            EXPECT_FALSE(offer) << c.name;
+            // A message that fails a check changes nothing.
+            EXPECT_EQ(suggestions.anchor.get(), (PasswordFieldAnchor{1, 2, 3, 4, 5, 6})) << c.name;
+            EXPECT_EQ(suggestions.query.get(), "kept") << c.name;
+            EXPECT_EQ(suggestions.selection.get(), 1) << c.name;
+            continue;
+        }
+        ASSERT_TRUE(offer) << c.name;
+        EXPECT_EQ(offer->usernames, *c.usernames) << c.name;
+        EXPECT_EQ(offer->tabID, tab->id) << c.name;
+        EXPECT_EQ(offer->navigationID, tab->currentNavigation.id) << c.name;
+        EXPECT_EQ(offer->origin, "https://example.com") << c.name;
+        EXPECT_EQ(offer->targetID, std::optional<std::string>(target)) << c.name;
+        EXPECT_FALSE(offer->systemField) << c.name;
+        EXPECT_EQ(offer->anchor, suggestions.anchor.get()) << c.name;
+        EXPECT_TRUE(suggestions.anchor.get()) << c.name;
+        EXPECT_EQ(suggestions.query.get(), c.query) << c.name;
+        EXPECT_EQ(suggestions.selection.get(), -1) << c.name;
+    }
+}
+
+TEST_F(PasswordCaptureAndFill, ASecondOfferForTheSameFieldIsANewOneWithNoSelection) {
+    saveLogin("ada", "secret");
+    post(offerFill());
+    ASSERT_TRUE(window->passwordFillOffer.get());
+    const Uuid firstOffer = window->passwordFillOffer.get()->id;
+    tab->passwordSuggestions.selection = 1;
+    post(offerFill());
+    ASSERT_TRUE(window->passwordFillOffer.get());
+    EXPECT_NE(window->passwordFillOffer.get()->id, firstOffer);
+    EXPECT_EQ(tab->passwordSuggestions.selection.get(), -1);
+}
+
+// Follow-up messages of the page for the window's offer: they are heard only for the same tab,
+// navigation, origin and field.
+TEST_F(PasswordCaptureAndFill, FollowUpsMoveTheFieldTypeAndDismissOnlyTheirOwnOffer) {
+    saveLogin("ada", "secret");
+    // The field the follow-up messages name; none leaves the target out.
+    std::optional<std::string> heardTarget;
+    struct Case {
+        const char* name;
+        JsonValue message;
+        std::function<void()> before;
+        bool offerStays;
+        std::optional<PasswordFieldAnchor> anchor;
+        std::string query;
+        int selection;
+    };
+    auto followUp = [](const char* action, JsonValue anchor, const char* query) {
+        return JsonValue::object(
+            {{"action", action}, {"targetID", target}, {"anchor", anchor}, {"query", query}});
+    };
+    const PasswordFieldAnchor moved{100, 20, 200, 30, 800, 600};
+    const Case cases[] = {
+        {"a moved field keeps the selection",
+         followUp("position-fill", fieldAnchorMessage(100, 20, 200, 30), "a"),
+         {},
+         true,
+         moved,
+         "a",
+         1},
+        {"typing resets the selection",
+         followUp("position-fill", fieldAnchorMessage(100, 50, 200, 30), "ad"),
+         {},
+         true,
+         offeredAnchor,
+         "ad",
+         -1},
+        {"an unusable position hides the card, the offer stays",
+         followUp("position-fill", fieldAnchorMessage(100, 50, 1, 30), "a"),
+         {},
+         true,
+         std::nullopt,
+         "a",
+         1},
+        {"a field scrolled out of the viewport",
+         followUp("position-fill", fieldAnchorMessage(100, -40, 200, 30), "a"),
+         {},
+         true,
+         std::nullopt,
+         "a",
+         1},
+        {"no query reads as empty",
+         JsonValue::object({{"action", "position-fill"},
+                            {"targetID", target},
+                            {"anchor", fieldAnchorMessage(100, 50, 200, 30)}}),
+         {},
+         true,
+         offeredAnchor,
+         "",
+         -1},
+        {"another field's position", followUp("position-fill", fieldAnchorMessage(100, 20, 200, 30), "x"),
+         [&heardTarget] { heardTarget = otherFieldTarget; }, true, offeredAnchor, "a", 1},
+        {"a position without a target", followUp("position-fill", fieldAnchorMessage(100, 20, 200, 30), "x"),
+         [&heardTarget] { heardTarget = std::nullopt; }, true, offeredAnchor, "a", 1},
+        {"a position after the tab navigated",
+         followUp("position-fill", fieldAnchorMessage(100, 20, 200, 30), "x"),
+         [this] { tab->currentNavigation.id = Uuid::make(); }, true, offeredAnchor, "a", 1},
+        {"dismissed",
+         JsonValue::object({{"action", "dismiss-fill"}, {"targetID", target}}),
+         {},
+         false,
+         offeredAnchor,
+         "a",
+         1},
+        {"another field's dismissal", JsonValue::object({{"action", "dismiss-fill"}, {"targetID", target}}),
+         [&heardTarget] { heardTarget = otherFieldTarget; }, true, offeredAnchor, "a", 1},
+        {"a dismissal after the tab navigated",
+         JsonValue::object({{"action", "dismiss-fill"}, {"targetID", target}}),
+         [this] { tab->currentNavigation.id = Uuid::make(); }, true, offeredAnchor, "a", 1},
+        {"a dismissal from another origin",
+         JsonValue::object({{"action", "dismiss-fill"}, {"targetID", target}}),
+         [this] {
+             window->passwordFillOffer.modify([](auto& offer) { offer->origin = "https://example.org"; });
+         },
+         true, offeredAnchor, "a", 1},
+    };
+    for (const auto& c : cases) {
+        window->cancelPasswordFill(false);
+        heardTarget = target;
+        post(offerFill());
+        ASSERT_TRUE(window->passwordFillOffer.get()) << c.name;
+        const Uuid offered = window->passwordFillOffer.get()->id;
+        tab->passwordSuggestions.selection = 1;
+        if (c.before) c.before();
+        JsonValue message = c.message;
+        if (heardTarget)
+            message["targetID"] = *heardTarget;
+        else
+            message.erase("targetID");
+        post(message);
+
+        const auto& offer = window->passwordFillOffer.get();
+        EXPECT_EQ(offer.has_value(), c.offerStays) << c.name;
+        // The offer keeps the place it was made at; the tab's state follows the field.
+        if (offer) {
+            EXPECT_EQ(offer->id, offered) << c.name;
+            EXPECT_EQ(offer->anchor, offeredAnchor) << c.name;
+        }
+        EXPECT_EQ(tab->passwordSuggestions.anchor.get(), c.anchor) << c.name;
+        EXPECT_EQ(tab->passwordSuggestions.query.get(), c.query) << c.name;
+        EXPECT_EQ(tab->passwordSuggestions.selection.get(), c.selection) << c.name;
+    }
+}
+
+TEST_F(PasswordCaptureAndFill, AnUnchangedPositionIsNotWrittenAgain) {
+    saveLogin("ada", "secret");
+    post(offerFill());
+    int changes = 0;
+    auto connection = tab->passwordSuggestions.objectWillChange.connect([&] { ++changes; });
+    post(JsonValue::object({{"action", "position-fill"},
+                            {"targetID", target},
+                            {"anchor", fieldAnchorMessage(100, 50, 200, 30)},
+                            {"query", "a"}}));
+    EXPECT_EQ(changes, 0);
+    post(JsonValue::object({{"action", "position-fill"},
+                            {"targetID", target},
+                            {"anchor", fieldAnchorMessage(100, 51, 200, 30)},
+                            {"query", "a"}}));
+    EXPECT_EQ(changes, 1);
+    connection.disconnect();
+}
+
+TEST_F(PasswordCaptureAndFill, NoPickerStartsHereAndACancelDismissingItFinishesTheSelectedTabs) {
+    saveLogin("ada", "secret");
+    setPreferences([](auto& p) { p.systemPasswordPicker = true; });
+    post(offerFill());
+    ASSERT_TRUE(window->passwordFillOffer.get());
+    EXPECT_FALSE(window->passwordFillOffer.get()->systemField);
+    EXPECT_FALSE(SystemPasswordPicker::start(*window, *tab, *window->passwordFillOffer.get()));
+    EXPECT_FALSE(tab->systemPasswordPicker);
+
+    // A picker a tab holds ends with a cancel that dismisses it, and with the tab.
+    tab->systemPasswordPicker = std::make_unique<SystemPasswordPicker>();
+    window->cancelPasswordFill(false);
+    EXPECT_FALSE(tab->systemPasswordPicker->finished());
+    window->cancelPasswordFill(true);
+    EXPECT_TRUE(tab->systemPasswordPicker->finished());
+    tab->systemPasswordPicker = std::make_unique<SystemPasswordPicker>();
+    tab->dispose();
+    EXPECT_FALSE(tab->systemPasswordPicker);
 }

@@ -31,6 +31,13 @@ const char* loginPage =
     "<p><input name='pass' type='password' style='width:260px;height:28px'></p>"
     "<button type='submit'>sign in</button></form></body></html>";
 
+// The login page with room to scroll below it.
+std::string tallLoginPage() {
+    std::string page = loginPage;
+    page.insert(page.find("</body>"), "<div style='height:3000px'></div>");
+    return page;
+}
+
 // The first widget under `root` whose accessible label (its tooltip) is `label`.
 Gtk::Widget* find(Gtk::Widget& root, const std::string& label) {
     if (root.get_tooltip_text().raw() == label) return &root;
@@ -56,6 +63,9 @@ protected:
         background.runsAtOnce = true;
         server.server.Get("/login", [](const httplib::Request&, httplib::Response& res) {
             res.set_content(loginPage, "text/html");
+        });
+        server.server.Get("/tall", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(tallLoginPage(), "text/html");
         });
         server.start();
         origin = "https://" + server.host();
@@ -98,8 +108,8 @@ protected:
     }
 
     // The login page, loaded and its username field focused, with the card showing.
-    std::shared_ptr<BrowserTab> focusedLoginPage() {
-        auto tab = state->openTab(Url::parse(server.url("/login")), profileID, false, nullptr, true);
+    std::shared_ptr<BrowserTab> focusedLoginPage(const std::string& path = "/login") {
+        auto tab = state->openTab(Url::parse(server.url(path)), profileID, false, nullptr, true);
         EXPECT_TRUE(test::waitForPage(*tab, "login"));
         root->update();
         gtk_widget_grab_focus(static_cast<WebKitPage*>(tab->webView())->widget());
@@ -109,6 +119,16 @@ protected:
     }
 
     PasswordSuggestionOverlay& overlay() { return root->pageArea().passwordSuggestions(); }
+    graphene_rect_t cardBounds() {
+        graphene_rect_t bounds{};
+        if (!gtk_widget_compute_bounds(GTK_WIDGET(card().gobj()), GTK_WIDGET(root->pageArea().gobj()),
+                                       &bounds))
+            return graphene_rect_t{};
+        return bounds;
+    }
+    static void setAnimations(bool on) {
+        g_object_set(gtk_settings_get_default(), "gtk-enable-animations", on ? TRUE : FALSE, nullptr);
+    }
     PasswordSuggestionCard& card() { return overlay().card(); }
 
     test::HttpsLoopbackServer server;
@@ -187,4 +207,91 @@ TEST_F(PasswordSuggestionCardTest, TheFindBarHidesTheCard) {
     EXPECT_FALSE(overlay().showing());
     state->findVisible = false;
     EXPECT_TRUE(overlay().showing());
+}
+
+TEST_F(PasswordSuggestionCardTest, FollowsTheFieldWhenThePageScrolls) {
+    auto tab = focusedLoginPage("/tall");
+    ASSERT_TRUE(tab);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return cardBounds().size.height > 0; }));
+    const double top = cardBounds().origin.y;
+    pageText(*tab, "window.scrollBy(0, 60), ''");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::abs(cardBounds().origin.y - (top - 60)) < 1.5; }))
+        << cardBounds().origin.y;
+
+    // Scrolled out of the view the field loses its card, not its offer; back in view it has it again.
+    pageText(*tab, "window.scrollTo(0, 600), ''");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !overlay().showing(); }));
+    EXPECT_TRUE(state->passwordFillOffer.get());
+    pageText(*tab, "window.scrollTo(0, 0), ''");
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return overlay().showing() && std::abs(cardBounds().origin.y - top) < 1.5; }));
+}
+
+TEST_F(PasswordSuggestionCardTest, TheCardFadesOutTakingNoClicksAndWithoutAnimationsGoesAtOnce) {
+    setAnimations(true);
+    auto tab = focusedLoginPage();
+    ASSERT_TRUE(tab);
+    state->passwordFillOffer = std::nullopt;
+    EXPECT_FALSE(overlay().showing());
+    EXPECT_TRUE(card().disappearing());
+    EXPECT_TRUE(card().get_visible());
+    EXPECT_FALSE(card().get_can_target());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !card().get_visible(); }));
+    EXPECT_FALSE(card().animating());
+
+    setAnimations(false);
+    pageText(*tab, "document.forms[0].pass.focus(), document.forms[0].user.focus(), ''");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay().showing(); }));
+    EXPECT_TRUE(card().get_can_target());
+    state->passwordFillOffer = std::nullopt;
+    EXPECT_FALSE(card().get_visible());
+    setAnimations(true);
+}
+
+TEST_F(PasswordSuggestionCardTest, AHoveredRowAndTheKeyboardsRowAreBothLit) {
+    auto tab = focusedLoginPage();
+    ASSERT_TRUE(tab);
+    auto lit = [&](const char* username) {
+        auto* row = find(card(), std::string("fill login for ") + username);
+        return row && row->has_css_class("highlighted");
+    };
+    tab->passwordSuggestions.selection = 0;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return lit("ada"); }));
+    EXPECT_FALSE(lit("bob"));
+
+    auto* bob = find(card(), "fill login for bob");
+    ASSERT_TRUE(bob);
+    GtkEventController* motion = nullptr;
+    GListModel* controllers = gtk_widget_observe_controllers(bob->gobj());
+    for (guint i = 0; i < g_list_model_get_n_items(controllers); ++i) {
+        auto* controller = static_cast<GtkEventController*>(g_list_model_get_item(controllers, i));
+        if (GTK_IS_EVENT_CONTROLLER_MOTION(controller)) motion = controller;
+        g_object_unref(controller);
+    }
+    g_object_unref(controllers);
+    ASSERT_TRUE(motion);
+    g_signal_emit_by_name(motion, "enter", 10.0, 10.0);
+    EXPECT_TRUE(lit("ada"));
+    EXPECT_TRUE(lit("bob"));
+    g_signal_emit_by_name(motion, "leave");
+    EXPECT_TRUE(lit("ada"));
+    EXPECT_FALSE(lit("bob"));
+}
+
+// For looking, not asserting: with MIRL_SCREENSHOTS set to a folder, saves the card under its
+// field with the keyboard's row, in the light and the dark appearance there.
+TEST_F(PasswordSuggestionCardTest, ScreenshotScene) {
+    if (!g_getenv("MIRL_SCREENSHOTS")) GTEST_SKIP() << "MIRL_SCREENSHOTS is not set";
+    auto tab = focusedLoginPage();
+    ASSERT_TRUE(tab);
+    tab->passwordSuggestions.selection = 1;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !card().animating(); }));
+    for (const bool dark : {false, true}) {
+        g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE,
+                     nullptr);
+        test::waitForFrames(GTK_WIDGET(window->gobj()), 5);
+        test::saveWindowPicture(GTK_WIDGET(window->gobj()),
+                                std::string("passwords-suggestion-card-") + (dark ? "dark" : "light"));
+    }
+    g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", FALSE, nullptr);
 }
