@@ -81,7 +81,8 @@ SettingsActionButton::SettingsActionButton(const std::string& title, std::functi
     button_.signal_clicked().connect(std::move(action));
     setHelpText(spinner_, title + " in progress");
     spinner_.set_visible(false);
-    set_halign(Gtk::Align::START);
+    // The row spans its group, so the line between rows does; the button keeps its own width.
+    button_.set_halign(Gtk::Align::START);
     append(button_);
     append(spinner_);
 }

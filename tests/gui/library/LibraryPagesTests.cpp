@@ -379,6 +379,7 @@ TEST_F(LibraryPagesTest, ATabOnASettingsPageShowsTheSettingsAtItsSection) {
         EXPECT_TRUE(view->pane());
         EXPECT_EQ(view->headingTitle().get_text().raw(), c.section);
     }
+    screenshotIfAsked("settings-tab");
     // Leaving for a web page takes the settings view away.
     openPage("/one", "one");
     EXPECT_TRUE(runMainLoopUntil([&] { return !libraryPage<SettingsView>(); }));

@@ -390,7 +390,8 @@ TEST_F(SettingsWindowTest, EachPaneFitsTheFixedWindowLightAndDark) {
     auto* gtkSettings = gtk_settings_get_default();
     for (const bool dark : {false, true}) {
         g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", dark, nullptr);
-        for (const char* section : {"general", "appearance", "websites", "privacy", "advanced", "profiles"}) {
+        for (const char* section : {"general", "appearance", "sidebar", "search", "websites", "privacy",
+                                    "advanced", "profiles", "extensions", "sync"}) {
             open(section);
             waitForFrames(GTK_WIDGET(settings.gobj()), 3);
             EXPECT_EQ(view().get_width(), 820) << section;
