@@ -297,6 +297,26 @@ void BrowserApplication::finishPendingDeletion(std::vector<Uuid> ids, std::size_
     }));
 }
 
+void BrowserApplication::refreshWeather() {
+    const auto& p = preferences();
+    if (!p.effectiveWeatherUsesCurrentLocation()) {
+        weather().refresh(p.weatherCity, p.fahrenheit, p.effectiveWeatherProvider(), nullptr);
+        return;
+    }
+    auto& location = weatherLocation();
+    switch (location.authorization) {
+        case LocationAuthorization::notDetermined:
+            location.fail("enable current location in weather settings to allow location access");
+            break;
+        case LocationAuthorization::authorizedAlways:
+            location.requestLocation();
+            break;
+        case LocationAuthorization::denied:
+            location.fail("allow location access in Settings to see local weather");
+            break;
+    }
+}
+
 void BrowserApplication::startServices() {
     auto& monitor = makeResourceMonitor();
     observers_.push_back(monitor.objectWillChange.connect([this] { objectWillChange.emit(); }));
@@ -307,26 +327,10 @@ void BrowserApplication::startServices() {
                                                   self.environment_.clock);
         self.sites().refresh(self.directory(), self.preferences().effectiveRemoteSites(),
                              self.lifetime_.guard([](BrowserApplication& self) {
+                                 // No city and no location: there is nothing to show yet.
                                  const auto& p = self.preferences();
-                                 if (p.effectiveWeatherUsesCurrentLocation()) {
-                                     auto& location = self.weatherLocation();
-                                     switch (location.authorization) {
-                                         case LocationAuthorization::notDetermined:
-                                             location.fail(
-                                                 "enable current location in weather settings to allow location "
-                                                 "access");
-                                             break;
-                                         case LocationAuthorization::authorizedAlways:
-                                             location.requestLocation();
-                                             break;
-                                         case LocationAuthorization::denied:
-                                             location.fail("allow location access in Settings to see local weather");
-                                             break;
-                                     }
-                                 } else if (!p.weatherCity.empty()) {
-                                     self.weather().refresh(p.weatherCity, p.fahrenheit,
-                                                            p.effectiveWeatherProvider(), nullptr);
-                                 }
+                                 if (p.effectiveWeatherUsesCurrentLocation() || !p.weatherCity.empty())
+                                     self.refreshWeather();
                              }));
     });
     auto& sync = cloudSync();

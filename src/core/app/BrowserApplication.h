@@ -141,6 +141,9 @@ public:
 
     // Made on first use and kept for the run.
     WeatherLocationMonitor& weatherLocation();
+    // Asks for the weather the preferences name: the current location's when it is chosen, else
+    // the stored city's (passed as stored) in the chosen unit from the chosen provider.
+    void refreshWeather();
     ChatArchive& chatArchive();
     SideChatAccess& sideChatAccess();
     ICloudSync& cloudSync();

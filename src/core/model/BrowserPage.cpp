@@ -49,6 +49,19 @@ const PageInfo& info(BrowserPage page) {
 
 }  // namespace
 
+std::optional<std::string> settingsSection(BrowserPage page) {
+    switch (page) {
+        case BrowserPage::settings:
+            return "general";
+        case BrowserPage::extensions:
+            return "extensions";
+        case BrowserPage::profiles:
+            return "profiles";
+        default:
+            return std::nullopt;
+    }
+}
+
 const char* toString(BrowserPage page) { return enumToText(pageTexts, page); }
 std::optional<BrowserPage> browserPageFromString(std::string_view rawValue) {
     return enumFromText(pageTexts, rawValue);

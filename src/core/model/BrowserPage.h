@@ -32,6 +32,9 @@ const std::vector<BrowserPage>& allBrowserPages();
 const char* title(BrowserPage page);
 const char* summary(BrowserPage page);
 std::string address(BrowserPage page);
+// The settings section a page stands for: "general" for settings, "extensions" and "profiles"
+// for theirs; none for every other page.
+std::optional<std::string> settingsSection(BrowserPage page);
 
 // The built-in page an internal address names: scheme "mirl" in any case, a known host in any
 // case ("new-tab" for the start page, "bookmarks" or "favorites"), no user, password or port,

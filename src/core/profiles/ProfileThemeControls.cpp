@@ -1,9 +1,11 @@
 #include "core/profiles/ProfileThemeControls.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
 
+#include "core/model/Profile.h"
 #include "core/profiles/ProfileTint.h"
 
 namespace mirl::ProfileThemeControls {
@@ -74,6 +76,31 @@ ThemeValues reset(const ThemeValues& values) {
 
 std::string intensityText(double strength) {
     return std::to_string(std::lround(clampedTintStrength(strength) / 0.16 * 100)) + "% intensity";
+}
+
+ThemeValues themeValues(const Profile& profile) {
+    ThemeValues values;
+    values.tint = profile.tint;
+    if (const auto& personalization = profile.personalization) {
+        values.customTint = personalization->customTint;
+        values.strength = personalization->tintStrength;
+        const double transparency = personalization->windowTransparency.value_or(0);
+        values.transparency = std::isfinite(transparency) ? std::clamp(transparency, 0.0, 1.0) : 0;
+    }
+    return values;
+}
+
+void applyThemeEdit(Profile& profile, const ThemeValues& shown, const ThemeValues& edited) {
+    if (edited.tint != shown.tint) profile.tint = edited.tint;
+    const bool custom = edited.customTint != shown.customTint, strength = edited.strength != shown.strength,
+               transparency = edited.transparency != shown.transparency;
+    if (!custom && !strength && !transparency) return;
+    if (!profile.personalization) profile.personalization = Personalization{};
+    auto& personalization = *profile.personalization;
+    if (custom) personalization.customTint = edited.customTint;
+    if (strength) personalization.tintStrength = Personalization::limitedTintStrength(edited.strength);
+    if (transparency)
+        personalization.windowTransparency = Personalization::limitedWindowTransparency(edited.transparency);
 }
 
 }  // namespace mirl::ProfileThemeControls

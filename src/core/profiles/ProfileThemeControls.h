@@ -10,6 +10,8 @@
 
 namespace mirl {
 
+struct Profile;
+
 // The values the theme controls edit for their host: the preset, the custom colour that
 // overrides it, the tint strength and the window transparency.
 struct ThemeValues {
@@ -49,6 +51,15 @@ ThemeValues reset(const ThemeValues& values);
 
 // "38% intensity": the clamped strength as a share of 0.16, rounded half away from zero.
 std::string intensityText(double strength);
+
+// A profile's values as the controls show them: strength 0.06 and transparency 0 without a
+// personalisation (or an unusable stored one).
+ThemeValues themeValues(const Profile& profile);
+// Stores what an edit changed, one field at a time as the controls edit them: the tint in the
+// profile itself, the other three in its personalisation, made with its defaults first when it
+// has none; the strength limited to 0…0.16 and the transparency to 0…1. An unchanged field is
+// left as stored, so editing only the tint makes no personalisation.
+void applyThemeEdit(Profile& profile, const ThemeValues& shown, const ThemeValues& edited);
 
 }  // namespace ProfileThemeControls
 

@@ -152,4 +152,9 @@ std::string powerSaverThresholdTitle(const std::optional<std::int64_t>& threshol
     return std::to_string(*threshold) + "%";
 }
 
+std::string personalIconsCaption(const std::optional<std::size_t>& icons) {
+    if (!icons) return "personalization icon font unavailable";
+    return std::to_string(*icons) + " personalization icons";
+}
+
 }  // namespace mirl

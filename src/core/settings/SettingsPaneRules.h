@@ -7,12 +7,23 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/AnimatedValue.h"
 #include "core/model/SearchRedirect.h"
 #include "core/model/SiteSettings.h"
 
 namespace mirl {
 
 struct BrowserPreferences;
+
+// ---- motion ----
+
+// A disabled setting's stroke grows across its label, and shrinks back, over 0.24 seconds.
+inline AnimationCurve disabledSettingStroke() { return AnimationCurve::easeInOut(0.24); }
+// The heading in the titlebar fades in and out while sliding 6 points, over 0.18 seconds.
+inline AnimationCurve titlebarHeadingMotion() { return AnimationCurve::easeOut(0.18); }
+inline constexpr double titlebarHeadingSlide = 6;
+// The appearance previews fade in anew when the demonstrated option changes.
+inline AnimationCurve appearancePreviewFade() { return AnimationCurve::easeInOut(0.18); }
 
 // ---- general ----
 
@@ -73,5 +84,8 @@ PowerSaverDisplay powerSaverDisplay(const BrowserPreferences& preferences, bool 
                                     bool batterySaverTriggered);
 // "never" for an unset or 0 threshold, else "20%".
 std::string powerSaverThresholdTitle(const std::optional<std::int64_t>& threshold);
+// The development section's last caption: the number of personalization icons the icon font
+// offers ("1234 personalization icons"), or that the font is unavailable (none).
+std::string personalIconsCaption(const std::optional<std::size_t>& icons);
 
 }  // namespace mirl

@@ -142,4 +142,8 @@ public:
     virtual std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const { return {}; }
 };
 
+// Every open page of every profile takes the developer setting at once; switching it off closes
+// their inspectors first. Tabs without a page (asleep, never loaded) take it when they make one.
+void applyDeveloperExtras(ApplicationState& application, bool enabled);
+
 }  // namespace mirl

@@ -74,9 +74,7 @@ void BrowserWindowState::showPage(BrowserPage page, bool newTab) {
         case BrowserPage::settings:
         case BrowserPage::extensions:
         case BrowserPage::profiles:
-            if (application.coordinator)
-                application.coordinator->showSettings(
-                    *this, page == BrowserPage::settings ? "general" : toString(page));
+            if (application.coordinator) application.coordinator->showSettings(*this, *settingsSection(page));
             return;
         case BrowserPage::ask:
             if (!application.preferences().effectiveAiFeaturesEnabled()) return;

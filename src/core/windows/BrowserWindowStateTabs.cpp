@@ -143,9 +143,8 @@ std::shared_ptr<BrowserTab> BrowserWindowState::openTab(
 
 void BrowserWindowState::openPage(BrowserPage page) {
     if (page == BrowserPage::ask && !application.preferences().effectiveAiFeaturesEnabled()) return;
-    if (page == BrowserPage::settings || page == BrowserPage::extensions || page == BrowserPage::profiles) {
-        const char* pane = page == BrowserPage::settings ? "general" : toString(page);
-        if (application.coordinator) application.coordinator->showSettings(*this, pane);
+    if (const auto pane = settingsSection(page)) {
+        if (application.coordinator) application.coordinator->showSettings(*this, *pane);
         return;
     }
     for (const auto& tab : tabs())

@@ -11,7 +11,8 @@ namespace mirl {
 class BrowserWindowState;
 class UserDefaults;
 
-// The view a tab shows for a library page of the window; none for a page that has no view here.
+// The view a tab shows for a library or settings page of the window; none for a page that has no
+// view here.
 std::unique_ptr<Gtk::Widget> makeLibraryPageView(BrowserPage page, BrowserWindowState& state, UserDefaults* defaults);
 
 }  // namespace mirl

@@ -103,7 +103,8 @@ PageArea::~PageArea() {
 
 void PageArea::showLibraryPage(BrowserTab* tab) {
     std::string identity;
-    if (tab && !tab->readerArticle.get() && isLibraryPage(tab->page.get()))
+    if (tab && !tab->readerArticle.get() &&
+        (isLibraryPage(tab->page.get()) || settingsSection(tab->page.get())))
         identity = std::string(toString(tab->page.get())) + ":" + tab->id.toString();
     if (identity == libraryIdentity_) return;
     libraryIdentity_ = identity;

@@ -69,6 +69,8 @@ using swatches::SwatchDot;
 
 ProfileThemeControlsView::ProfileThemeControlsView(MainQueue& queue, Options options)
     : Gtk::Box(Gtk::Orientation::VERTICAL, options.compact ? 10 : 18), options_(options) {
+    // The swatches and the hex field take their look from the profiles' sheet, wherever they sit.
+    installStyleSheet("css/profiles.css");
     add_css_class("mirl-theme-controls");
     set_margin_top(4);
     set_margin_bottom(4);

@@ -6,18 +6,13 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DestructiveAlert.h"
+#include "gui/profiles/TarnveldPicker.h"
 #include "gui/settings/SettingsPane.h"
+#include "gui/sites/IconFont.h"
 
 namespace mirl {
 
 namespace {
-
-// Every open page takes the developer setting at once; switching it off closes their inspectors.
-void applyDeveloperExtras(ApplicationState& application, bool on) {
-    for (const auto& entry : application.runtimes())
-        for (const auto& tab : entry.second->tabs())
-            if (const auto& page = tab.second->existingWebView()) page->setDeveloperExtrasEnabled(on);
-}
 
 // Performance and power, browsing time, menus and the developer tools.
 class AdvancedPane : public SettingsPane {
@@ -136,8 +131,9 @@ public:
             agent->set_visible(preferences.effectiveUserAgentMode() == UserAgentMode::custom);
             agent->show(preferences.effectiveCustomUserAgent());
         });
-        development.addCaption(
-            "the identity is the user agent websites see; a website’s own choice comes first.");
+        // Showing the count loads the icon font and builds its catalogue, once per run.
+        development.addCaption(personalIconsCaption(
+            IconFont::shared() ? std::optional<std::size_t>(personalIconCatalogue().size()) : std::nullopt));
     }
 
 private:

@@ -51,6 +51,8 @@ private:
         if (extensions == shown_) return;
         shown_ = extensions;
         empty_.set_visible(extensions.empty());
+        // An empty list would leave a blank row between its lines.
+        list_.set_visible(!extensions.empty());
         while (auto* child = list_.get_first_child()) list_.remove(*child);
         for (const auto& extension : extensions) {
             auto* row =

@@ -2,12 +2,18 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/settings.h>
+#include <gtkmm/snapshot.h>
+
+#include <algorithm>
 
 #include "core/settings/SettingsNavigation.h"
+#include "core/settings/SettingsPaneRules.h"
 #include "gui/passwords/PasswordSettingsView.h"
 #include "gui/search/ExternalAppLinksSection.h"
 #include "gui/settings/SettingsView.h"
 #include "gui/ui/KitStyles.h"
+#include "gui/ui/MotionClock.h"
 
 namespace mirl {
 
@@ -32,6 +38,66 @@ bool composing(GtkWidget* focus) {
 
 }  // namespace
 
+SettingsTitlebarHeading::SettingsTitlebarHeading() {
+    set_name("settings-titlebar-heading");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    label_.add_css_class("mirl-settings-titlebar-heading");
+    label_.set_ellipsize(Pango::EllipsizeMode::END);
+    label_.set_parent(*this);
+}
+
+SettingsTitlebarHeading::~SettingsTitlebarHeading() {
+    if (tick_) remove_tick_callback(tick_);
+    label_.unparent();
+}
+
+void SettingsTitlebarHeading::setPromoted(bool promoted) {
+    if (promoted == promoted_) return;
+    promoted_ = promoted;
+    auto settings = Gtk::Settings::get_default();
+    const bool animates =
+        get_mapped() && (!settings || settings->property_gtk_enable_animations().get_value());
+    if (!animates) {
+        shown_.set(promoted ? 1 : 0);
+        queue_draw();
+        return;
+    }
+    shown_.animate(promoted ? 1 : 0, titlebarHeadingMotion(), motionTime(*this));
+    if (!tick_)
+        tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            queue_draw();
+            if (shown_.animating(motionTime(*this))) return true;
+            tick_ = 0;
+            return false;
+        });
+}
+
+double SettingsTitlebarHeading::shown() const {
+    return std::clamp(shown_.value(motionTime(*this)), 0.0, 1.0);
+}
+
+void SettingsTitlebarHeading::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum,
+                                            int& natural, int& minimumBaseline, int& naturalBaseline) const {
+    label_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    minimum = 0;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void SettingsTitlebarHeading::size_allocate_vfunc(int width, int height, int) {
+    label_.size_allocate(Gtk::Allocation(0, 0, width, height), -1);
+}
+
+void SettingsTitlebarHeading::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    const double shown = this->shown();
+    if (shown <= 0) return;
+    // Hidden, it stands 6 points up.
+    const graphene_point_t offset{0, static_cast<float>(-(1 - shown) * titlebarHeadingSlide)};
+    snapshot->push_opacity(shown);
+    gtk_snapshot_translate(snapshot->gobj(), &offset);
+    snapshot_child(label_, snapshot);
+    snapshot->pop();
+}
+
 MirlSettingsWindow::MirlSettingsWindow() {
     set_name("settings-window");
     set_title("settings");
@@ -41,13 +107,7 @@ MirlSettingsWindow::MirlSettingsWindow() {
     set_size_request(settingsWidth, settingsHeight);
     add_css_class("mirl-settings-window");
     installKitStyles();
-    title_.add_css_class("mirl-settings-titlebar-heading");
-    title_.set_name("settings-titlebar-heading");
-    titleRevealer_.set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
-    titleRevealer_.set_transition_duration(180);
-    titleRevealer_.set_child(title_);
-    titleRevealer_.set_reveal_child(false);
-    titlebar_.set_title_widget(titleRevealer_);
+    titlebar_.set_title_widget(heading_);
     titlebar_.add_css_class("flat");
     titlebar_.add_css_class("mirl-settings-titlebar");
     set_titlebar(titlebar_);
@@ -123,8 +183,8 @@ void MirlSettingsWindow::followTitlebar() {
     const auto& state = view_->root().state();
     const auto title = settingsHeadingTitle(state);
     set_title(title);
-    title_.set_text(title);
-    titleRevealer_.set_reveal_child(state.headingPassed);
+    heading_.label().set_text(title);
+    heading_.setPromoted(state.headingPassed);
 }
 
 void MirlSettingsWindow::watchPreedit() {

@@ -2,11 +2,12 @@
 
 #include <gtkmm/headerbar.h>
 #include <gtkmm/label.h>
-#include <gtkmm/revealer.h>
 #include <gtkmm/window.h>
 
 #include <memory>
 #include <string>
+
+#include "core/base/AnimatedValue.h"
 
 namespace mirl {
 
@@ -14,6 +15,33 @@ class BrowserWindowState;
 class ExternalAppLinksSection;
 class PasswordSettingsView;
 class SettingsView;
+
+// The pane's heading as the titlebar shows it once the pane has scrolled past it: it fades in
+// while sliding 6 points down into place, and fades out sliding up; at once while the desktop
+// doesn't animate. It redraws only itself.
+class SettingsTitlebarHeading : public Gtk::Widget {
+public:
+    SettingsTitlebarHeading();
+    ~SettingsTitlebarHeading() override;
+
+    void setPromoted(bool promoted);
+    bool promoted() const { return promoted_; }
+    Gtk::Label& label() { return label_; }
+    // How far in it stands now: 0 hidden, 1 shown.
+    double shown() const;
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    Gtk::Label label_;
+    bool promoted_ = false;
+    AnimatedValue shown_{0};
+    guint tick_ = 0;
+};
 
 // The one settings window: fixed at 820 by 680, showing the settings of one browser window.
 // Ctrl+F and Ctrl+1…9 reach the search field and the sections wherever the focus is (not while
@@ -32,8 +60,8 @@ public:
     ExternalAppLinksSection* appLinks();
     // The passwords pane while the passwords section shows; none otherwise.
     PasswordSettingsView* passwords();
-    Gtk::Revealer& titlebarHeading() { return titleRevealer_; }
-    Gtk::Label& titlebarTitle() { return title_; }
+    SettingsTitlebarHeading& titlebarHeading() { return heading_; }
+    Gtk::Label& titlebarTitle() { return heading_.label(); }
 
 private:
     bool shortcutPressed(unsigned key, Gdk::ModifierType state);
@@ -41,8 +69,7 @@ private:
     void watchPreedit();
 
     Gtk::HeaderBar titlebar_;
-    Gtk::Revealer titleRevealer_;
-    Gtk::Label title_;
+    SettingsTitlebarHeading heading_;
     std::unique_ptr<SettingsView> view_;
     sigc::connection rootChange_;
 };

@@ -1,6 +1,9 @@
+#include "core/app/BrowserApplication.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
+#include "gui/profiles/ProfileIcon.h"
+#include "gui/profiles/ProfileReorderRow.h"
 #include "gui/settings/SettingsPane.h"
 
 namespace mirl {
@@ -9,10 +12,15 @@ namespace {
 
 constexpr std::size_t profileLimit = 8;
 
-// The profiles every window shares: edit one, open it in a new window, add one.
+// The profiles every window shares: reorder them by dragging, edit one, open it in a new window,
+// add one.
 class ProfilesPane : public SettingsPane {
 public:
     ProfilesPane(BrowserWindowState& window, SettingsRoot& root) : SettingsPane(window, root) {
+        reorder_->window = window.id;
+        reorder_->changed = [this] {
+            for (auto* row : reorderRows_) row->refresh();
+        };
         auto& profiles = group("profiles");
         list_.set_orientation(Gtk::Orientation::VERTICAL);
         list_.set_spacing(8);
@@ -34,16 +42,20 @@ public:
 private:
     void showRows() {
         const auto& all = window().application.profiles.get();
-        std::vector<std::pair<Uuid, std::string>> shown;
+        std::vector<ShownRow> shown;
         for (const auto& profile : all)
-            shown.emplace_back(profile.id, profile.name + (profile.privateMode ? "*" : ""));
+            shown.push_back(
+                {profile.id, profile.name, profile.emoji, profile.customIconPNG, profile.privateMode});
         if (shown == shownRows_) return;
         shownRows_ = shown;
+        reorderRows_.clear();
         while (auto* child = list_.get_first_child()) list_.remove(*child);
+        auto* application = dynamic_cast<BrowserApplication*>(&window().application);
         for (const auto& profile : all) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-            auto* emoji = Gtk::make_managed<Gtk::Label>(profile.emoji);
-            emoji->add_css_class("mirl-profile-emoji");
+            auto* emoji = Gtk::make_managed<ProfileIcon>(profile, 24);
+            emoji->set_valign(Gtk::Align::CENTER);
+            emoji->set_hexpand(false);
             auto* text = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
             auto* name = Gtk::make_managed<Gtk::Label>(profile.name);
             name->set_xalign(0);
@@ -65,8 +77,19 @@ private:
             });
             for (auto* widget : std::initializer_list<Gtk::Widget*>{emoji, text, edit, open})
                 row->append(*widget);
-            row->set_name("profile-" + profile.id.toString());
-            list_.append(*row);
+            row->set_valign(Gtk::Align::CENTER);
+            if (!application) {
+                row->set_name("profile-" + profile.id.toString());
+                list_.append(*row);
+                continue;
+            }
+            auto* reorderable = Gtk::make_managed<ProfileReorderRow>(profile, *application, reorder_, *row);
+            reorderable->set_name("profile-" + profile.id.toString());
+            reorderable->set_size_request(220, 40);
+            // The grip fills its row's height; the row itself takes only what it needs.
+            reorderable->set_vexpand(false);
+            reorderRows_.push_back(reorderable);
+            list_.append(*reorderable);
         }
     }
 
@@ -80,8 +103,19 @@ private:
                 openProfileEditor(profile.id);
     }
 
+    // What a row shows; the rows are made again only when it changes.
+    struct ShownRow {
+        Uuid id;
+        std::string name, emoji;
+        std::optional<Bytes> icon;
+        bool privateMode = false;
+        bool operator==(const ShownRow&) const = default;
+    };
+
     Gtk::Box list_;
-    std::vector<std::pair<Uuid, std::string>> shownRows_;
+    std::vector<ShownRow> shownRows_;
+    std::shared_ptr<ProfileReorderState> reorder_ = std::make_shared<ProfileReorderState>();
+    std::vector<ProfileReorderRow*> reorderRows_;
 };
 
 }  // namespace

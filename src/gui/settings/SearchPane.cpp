@@ -1,3 +1,4 @@
+#include "core/omnibar/OmnibarPresentation.h"
 #include "core/settings/SettingsPaneRules.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/BrowserWindowState.h"
@@ -98,7 +99,8 @@ public:
             [](const auto& p) { return std::string(title(effectiveAlternateSearch(p).provider)); });
         std::vector<Choice> shortcuts;
         for (const auto shortcut : allSearchRedirectShortcuts())
-            shortcuts.push_back({toString(shortcut), toString(shortcut)});
+            // Stored as the other platform's key symbols; shown with this desktop's key names.
+            shortcuts.push_back({toString(shortcut), shortcutLabel(shortcut)});
         auto& shortcut = addPicker(
             alternate, "shortcut", "", std::move(shortcuts),
             [](const auto& p) { return std::string(toString(effectiveAlternateSearch(p).shortcut)); },

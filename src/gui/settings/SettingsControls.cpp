@@ -1,5 +1,6 @@
 #include "gui/settings/SettingsControls.h"
 
+#include "core/settings/SettingsPaneRules.h"
 #include "gui/windows/AuxiliaryWindows.h"
 
 namespace mirl {
@@ -48,6 +49,7 @@ SettingsSwitchRow::SettingsSwitchRow(const std::string& label, std::function<voi
     label_.set_xalign(0);
     label_.set_hexpand(true);
     label_.set_wrap(true);
+    label_.setStrokeCurve(disabledSettingStroke());
     switch_.set_valign(Gtk::Align::CENTER);
     setHelpText(switch_, label);
     append(label_);
@@ -79,7 +81,8 @@ SettingsActionButton::SettingsActionButton(const std::string& title, std::functi
     button_.signal_clicked().connect(std::move(action));
     setHelpText(spinner_, title + " in progress");
     spinner_.set_visible(false);
-    set_halign(Gtk::Align::START);
+    // The row spans its group, so the line between rows does; the button keeps its own width.
+    button_.set_halign(Gtk::Align::START);
     append(button_);
     append(spinner_);
 }
@@ -103,6 +106,7 @@ void SettingsActionButton::follow() {
 SettingsButtonRow::SettingsButtonRow(const std::string& title, std::function<void()> action)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 0) {
     label_.set_text(title);
+    label_.setStrokeCurve(disabledSettingStroke());
     button_.set_child(label_);
     setHelpText(button_, title);
     button_.signal_clicked().connect(std::move(action));

@@ -36,6 +36,10 @@ public:
         std::string title;
     };
 
+    // Runs at every refresh, after the rows above have read their values.
+    void onRefresh(std::function<void()> refresh);
+    void refresh();
+
 protected:
     BrowserWindowState& window() { return window_; }
     SettingsRoot& root() { return root_; }
@@ -50,9 +54,6 @@ protected:
                       std::function<std::string(const BrowserPreferences&)> shownTitle = {});
     // Shows the editor of a profile over the settings, one at a time.
     void openProfileEditor(const Uuid& profileID);
-    // Runs at every refresh, after the rows above have read their values.
-    void onRefresh(std::function<void()> refresh);
-    void refresh();
 
 private:
     BrowserWindowState& window_;
@@ -76,6 +77,8 @@ std::unique_ptr<Gtk::Widget> makeWebsitesPane(BrowserWindowState& window, Settin
 std::unique_ptr<Gtk::Widget> makePrivacyPane(BrowserWindowState& window, SettingsRoot& root);
 std::unique_ptr<Gtk::Widget> makeExtensionsPane(BrowserWindowState& window, SettingsRoot& root);
 std::unique_ptr<Gtk::Widget> makeAdvancedPane(BrowserWindowState& window, SettingsRoot& root);
+// Sync's state in a line: this version syncs nothing yet, and the line says so.
+std::unique_ptr<Gtk::Widget> makeSyncPane(BrowserWindowState& window, SettingsRoot& root);
 // A section whose subsystem this version lacks: its caption says so.
 std::unique_ptr<Gtk::Widget> makeUnavailablePane(BrowserWindowState& window, SettingsRoot& root);
 

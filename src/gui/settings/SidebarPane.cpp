@@ -1,3 +1,4 @@
+#include "core/app/BrowserApplication.h"
 #include "core/base/Text.h"
 #include "core/model/Personalization.h"
 #include "core/settings/SettingsRoot.h"
@@ -33,7 +34,7 @@ public:
             forecast, "use current location", "weather-current-location",
             [](const auto& p) { return p.effectiveWeatherUsesCurrentLocation(); },
             [](auto& p, bool on) { p.weatherUsesCurrentLocation = on; });
-        (void)location;
+        location.control().property_active().signal_changed().connect([this] { refreshWeather(); });
         auto* city = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         cityField_.set_placeholder_text("city");
         cityField_.set_hexpand(true);
@@ -45,7 +46,10 @@ public:
         city->append(apply_);
         forecast.add(*city, "weather");
         apply_.signal_clicked().connect([this] { applyCity(); });
-        cityField_.signal_activate().connect([this] { applyCity(); });
+        // Return stores and fetches even an unchanged city.
+        cityField_.signal_activate().connect([this] {
+            if (cityField_.get_sensitive()) storeCity();
+        });
         cityField_.signal_changed().connect([this] { followCity(); });
         onRefresh([this] { followCity(); });
         addPicker(
@@ -56,6 +60,15 @@ public:
             forecast, "provider", "", {{"automatic", "automatic"}, {"open-meteo", "Open-Meteo"}},
             [](const auto& p) { return p.effectiveWeatherProvider(); },
             [](auto& p, const std::string& value) { p.weatherProvider = value; });
+        // A change of the unit or the provider, here or elsewhere, fetches the forecast again;
+        // opening the pane fetches nothing.
+        shownForecast_ = forecastChoice();
+        onRefresh([this] {
+            const auto choice = forecastChoice();
+            if (choice == shownForecast_) return;
+            shownForecast_ = choice;
+            refreshWeather();
+        });
         forecast.addCaption(
             "automatic uses Open-Meteo. forecasts refresh at most every 15 minutes. current location is "
             "optional; "
@@ -78,13 +91,25 @@ private:
         apply_.set_sensitive(!located && typed != preferences.weatherCity);
     }
     void applyCity() {
-        if (!apply_.get_sensitive()) return;
+        if (apply_.get_sensitive()) storeCity();
+    }
+    void storeCity() {
         const std::string typed(trimmedWhitespaceAndNewlines(std::string(cityField_.get_text())));
         writePreference(window(), [&](BrowserPreferences& p) { p.weatherCity = typed; });
+        refreshWeather();
+    }
+    std::pair<bool, std::string> forecastChoice() {
+        const auto preferences = window().preferences();
+        return {preferences.fahrenheit, preferences.weatherProvider.value_or("automatic")};
+    }
+    void refreshWeather() {
+        if (auto* application = dynamic_cast<BrowserApplication*>(&window().application))
+            application->refreshWeather();
     }
 
     Gtk::Entry cityField_;
     Gtk::Button apply_;
+    std::pair<bool, std::string> shownForecast_;
 };
 
 }  // namespace

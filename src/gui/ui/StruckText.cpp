@@ -1,10 +1,13 @@
 #include "gui/ui/StruckText.h"
 
+#include <gtkmm/settings.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
 
 #include <algorithm>
 #include <cmath>
+
+#include "gui/ui/MotionClock.h"
 
 namespace mirl {
 
@@ -26,20 +29,47 @@ std::optional<Gdk::Rectangle> strikeLine(const Glib::RefPtr<Pango::Layout>& layo
     return Gdk::Rectangle(logical.get_x(), top, logical.get_width(), height);
 }
 
+StruckLabel::~StruckLabel() {
+    if (tick_) remove_tick_callback(tick_);
+}
+
 void StruckLabel::setStruck(bool struck) {
     if (struck == struck_) return;
     struck_ = struck;
+    auto settings = Gtk::Settings::get_default();
+    const bool animates =
+        get_mapped() && (!settings || settings->property_gtk_enable_animations().get_value());
+    if (animates && curve_.kind != AnimationCurve::Kind::none) {
+        share_.animate(struck ? 1 : 0, curve_, motionTime(*this));
+        if (!tick_)
+            tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+                queue_draw();
+                if (share_.animating(motionTime(*this))) return true;
+                tick_ = 0;
+                return false;
+            });
+    } else {
+        share_.set(struck ? 1 : 0);
+    }
     queue_draw();
 }
 
+double StruckLabel::strokeShare() const { return std::clamp(share_.value(motionTime(*this)), 0.0, 1.0); }
+
 void StruckLabel::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     Gtk::Label::snapshot_vfunc(snapshot);
-    if (!struck_) return;
+    const double share = strokeShare();
+    if (share <= 0) return;
     const auto line = strikeLine(get_layout());
     if (!line) return;
     int x = 0, y = 0;
     get_layout_offsets(x, y);
-    const Gdk::Rectangle placed(x + line->get_x(), y + line->get_y(), line->get_width(), line->get_height());
+    const int width = static_cast<int>(std::lround(line->get_width() * share));
+    if (width <= 0) return;
+    // The line grows from the leading edge: the right one in a right-to-left label.
+    const int left = get_direction() == Gtk::TextDirection::RTL ? line->get_x() + line->get_width() - width
+                                                                : line->get_x();
+    const Gdk::Rectangle placed(x + left, y + line->get_y(), width, line->get_height());
     snapshot->append_color(get_style_context()->get_color(), placed);
 }
 

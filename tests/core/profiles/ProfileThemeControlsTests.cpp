@@ -4,6 +4,7 @@
 #include <limits>
 
 #include "core/app/Appearance.h"
+#include "core/model/Profile.h"
 #include "core/profiles/ProfileColorPad.h"
 #include "core/profiles/ProfileThemeControls.h"
 #include "core/profiles/ProfileTint.h"
@@ -168,6 +169,51 @@ TEST(ThemeControlsTest, SwatchesAndReset) {
     EXPECT_EQ(C::intensityText(nan), "38% intensity");
     EXPECT_EQ(C::currentHex(values), "F1D691");
     EXPECT_EQ(C::names[6], std::string("system accent"));
+}
+
+// The settings' colour controls store each edit as it comes: a tint alone leaves a profile
+// without a personalisation as it is; any other field makes one with its defaults first.
+TEST(ThemeEditTest, StoresOnlyTheChangedFieldCreatingThePersonalisationWhenNeeded) {
+    namespace C = ProfileThemeControls;
+    Profile plain;
+    plain.tint = 1;
+    const auto shown = C::themeValues(plain);
+    EXPECT_EQ(shown.strength, 0.06);
+    EXPECT_EQ(shown.transparency, 0);
+    EXPECT_FALSE(shown.customTint);
+
+    auto tinted = plain;
+    auto edit = shown;
+    edit.tint = 3;
+    C::applyThemeEdit(tinted, shown, edit);
+    EXPECT_EQ(tinted.tint, 3);
+    EXPECT_FALSE(tinted.personalization);
+
+    auto stronger = plain;
+    edit = shown;
+    edit.strength = 0.5;
+    C::applyThemeEdit(stronger, shown, edit);
+    ASSERT_TRUE(stronger.personalization);
+    EXPECT_EQ(stronger.personalization->tintStrength, 0.16);
+    EXPECT_FALSE(stronger.personalization->windowTransparency);
+    EXPECT_FALSE(stronger.personalization->customTint);
+
+    // A stored transparency out of range reads limited, and an edit of another field keeps it.
+    Profile clear;
+    clear.personalization = Personalization{};
+    clear.personalization->windowTransparency = 3;
+    const auto clearShown = C::themeValues(clear);
+    EXPECT_EQ(clearShown.transparency, 1);
+    edit = clearShown;
+    edit.customTint = ProfileColor::fromColor({0.2, 0.4, 0.6, 1});
+    C::applyThemeEdit(clear, clearShown, edit);
+    EXPECT_EQ(clear.personalization->windowTransparency, 3);
+    EXPECT_TRUE(clear.personalization->customTint);
+    edit = C::themeValues(clear);
+    const auto before = edit;
+    edit.transparency = 0.4;
+    C::applyThemeEdit(clear, before, edit);
+    EXPECT_EQ(clear.personalization->windowTransparency, 0.4);
 }
 
 }  // namespace theme_controls_tests

@@ -160,5 +160,11 @@ TEST(AdvancedPaneRules, ThePowerSaverShowsWhatIsInEffect) {
     EXPECT_EQ(powerSaverThresholdTitle(20), "20%");
 }
 
+TEST(AdvancedPaneRules, TheIconCaptionCountsTheFontsIconsOrSaysItIsMissing) {
+    EXPECT_EQ(personalIconsCaption(std::nullopt), "personalization icon font unavailable");
+    EXPECT_EQ(personalIconsCaption(0), "0 personalization icons");
+    EXPECT_EQ(personalIconsCaption(1234), "1234 personalization icons");
+}
+
 }  // namespace
 }  // namespace mirl

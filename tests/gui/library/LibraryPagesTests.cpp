@@ -1,9 +1,8 @@
-#include <gtest/gtest.h>
 #include <X11/keysym.h>
+#include <gtest/gtest.h>
+#include <gtkmm/settings.h>
 
 #include <filesystem>
-
-#include <gtkmm/settings.h>
 
 #include "core/app/Appearance.h"
 #include "core/base/AtomicFile.h"
@@ -19,6 +18,7 @@
 #include "gui/library/HistoryView.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
+#include "gui/settings/SettingsView.h"
 #include "gui/windows/WindowRootView.h"
 
 namespace mirl::test {
@@ -351,6 +351,38 @@ TEST_F(LibraryPagesTest, AnAboutPageLinkOpensATabInTheSameWindow) {
     for (const auto& [shown, tile] : page->contents().tiles())
         if (shown == BrowserPage::history) press(tile);
     EXPECT_EQ(state().selectedTab()->page.get(), BrowserPage::history);
+}
+
+// A tab on a settings page (restored from a session, say) hosts the settings at that page's
+// section, in the browser window; asking for the page again brings the settings window instead.
+TEST_F(LibraryPagesTest, ATabOnASettingsPageShowsTheSettingsAtItsSection) {
+    struct Case {
+        BrowserPage page;
+        const char* section;
+    };
+    const Case cases[] = {{BrowserPage::settings, "general"},
+                          {BrowserPage::extensions, "extensions"},
+                          {BrowserPage::profiles, "profiles"}};
+    window().present();
+    for (const auto& c : cases) {
+        SavedTab saved;
+        saved.page = c.page;
+        saved.title = title(c.page);
+        state().updateProfile(profileID, [&](Profile& p) { p.tabs.push_back(saved); });
+        state().selectTab(*state().makeTab(saved, profileID));
+        SettingsView* view = nullptr;
+        // The page that showed before gives way once the window has followed the selection.
+        ASSERT_TRUE(runMainLoopUntil([&] {
+            return (view = libraryPage<SettingsView>()) && view->get_mapped() &&
+                   view->root().state().section == c.section;
+        })) << c.section;
+        EXPECT_TRUE(view->pane());
+        EXPECT_EQ(view->headingTitle().get_text().raw(), c.section);
+    }
+    screenshotIfAsked("settings-tab");
+    // Leaving for a web page takes the settings view away.
+    openPage("/one", "one");
+    EXPECT_TRUE(runMainLoopUntil([&] { return !libraryPage<SettingsView>(); }));
 }
 
 // For looking, not asserting: with MIRL_SCREENSHOTS set to a folder, saves the library pages in

@@ -4,10 +4,16 @@
 #include <gtkmm/init.h>
 
 #include "core/app/Appearance.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/settings/SettingsRoot.h"
+#include "core/start/WeatherService.h"
+#include "gui/profiles/ProfileReorderRow.h"
+#include "gui/profiles/ProfileThemeControlsView.h"
+#include "gui/profiles/ProfileThemePreviewView.h"
 #include "gui/settings/MirlSettingsWindow.h"
 #include "gui/settings/SettingsControls.h"
 #include "gui/settings/SettingsView.h"
+#include "gui/ui/SelectedValuePicker.h"
 #include "gui/windows/WindowColorScheme.h"
 #include "support/MainLoop.h"
 #include "support/WindowFixture.h"
@@ -60,6 +66,26 @@ protected:
         auto adjustment = view().scroller().get_vadjustment();
         const double top = adjustment->get_value(), bottom = top + adjustment->get_page_size();
         return bounds.origin.y >= top && bounds.origin.y + bounds.size.height <= bottom;
+    }
+
+    // The pane's menu row titled so.
+    SelectedValuePicker<std::string>* picker(const std::string& title) {
+        std::function<SelectedValuePicker<std::string>*(Gtk::Widget&)> find = [&](Gtk::Widget& from) {
+            auto* found = dynamic_cast<SelectedValuePicker<std::string>*>(&from);
+            if (found && found->titleLabel().get_text().raw() == title) return found;
+            found = nullptr;
+            for (auto* child = from.get_first_child(); child && !found; child = child->get_next_sibling())
+                found = find(*child);
+            return found;
+        };
+        return view().pane() ? find(*view().pane()) : nullptr;
+    }
+    std::vector<ProfileThemePreviewView*> previews() {
+        std::vector<ProfileThemePreviewView*> found;
+        if (auto* strip = view().findAnchor("appearance-previews"))
+            for (auto* child = strip->get_first_child(); child; child = child->get_next_sibling())
+                if (auto* preview = dynamic_cast<ProfileThemePreviewView*>(child)) found.push_back(preview);
+        return found;
     }
 
     MirlSettingsWindow settings;
@@ -222,14 +248,127 @@ TEST_F(SettingsWindowTest, TheHeadingMovesIntoTheTitlebarOnceScrolledPast) {
     auto adjustment = view().scroller().get_vadjustment();
     ASSERT_TRUE(
         runMainLoopUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() + 200; }, 10));
-    EXPECT_FALSE(settings.titlebarHeading().get_reveal_child());
+    EXPECT_FALSE(settings.titlebarHeading().promoted());
     adjustment->set_value(200);
-    EXPECT_TRUE(runMainLoopUntil([&] { return settings.titlebarHeading().get_reveal_child(); }, 10));
+    EXPECT_TRUE(runMainLoopUntil([&] { return settings.titlebarHeading().promoted(); }, 10));
     EXPECT_EQ(settings.titlebarTitle().get_text(), "general");
     waitForFrames(GTK_WIDGET(settings.gobj()), 3);
     saveWindowPicture(GTK_WIDGET(settings.gobj()), "settings-titlebar-heading");
     adjustment->set_value(0);
-    EXPECT_TRUE(runMainLoopUntil([&] { return !settings.titlebarHeading().get_reveal_child(); }, 10));
+    EXPECT_TRUE(runMainLoopUntil([&] { return !settings.titlebarHeading().promoted(); }, 10));
+}
+
+// The appearance pane edits the window's profile through the colour controls, one field at a
+// time, and its previews follow the profile and play the hovered row's option.
+TEST_F(SettingsWindowTest, TheColourControlsEditTheProfileAndThePreviewsFollowAndDemonstrate) {
+    app.updateProfile(first, [](Profile& p) { p.personalization.reset(); });
+    open("appearance");
+    auto* controls = dynamic_cast<ProfileThemeControlsView*>(view().findAnchor("profile-color"));
+    ASSERT_TRUE(controls);
+    auto shown = previews();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_FALSE(shown[0]->inputs().dark);
+    EXPECT_TRUE(shown[1]->inputs().dark);
+    EXPECT_EQ(shown[0]->inputs().height, 144);
+
+    g_signal_emit_by_name(controls->swatch(3).gobj(), "clicked");
+    const auto& profile = *app.profile(first);
+    EXPECT_EQ(profile.tint, 3);
+    EXPECT_FALSE(profile.personalization) << "a tint alone makes no personalisation";
+    EXPECT_TRUE(app.savePending());
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return shown[1]->inputs().color == tintColor(*app.profile(first)); }, 10));
+
+    // The pointer over "soften sidebar resizing" plays sidebar smoothing in both previews.
+    auto* smoothing = view().findAnchor("resize-transition");
+    ASSERT_TRUE(smoothing);
+    Keys::place(settings, 40, 40);
+    ASSERT_TRUE(runMainLoopUntil([&] { return smoothing->get_mapped() && smoothing->get_width() > 0; }, 10));
+    // Scrolled up to the middle of the page, where the pointer can reach it.
+    graphene_rect_t bounds;
+    ASSERT_TRUE(gtk_widget_compute_bounds(smoothing->gobj(), view().scroller().get_child()->gobj(), &bounds));
+    view().scroller().get_vadjustment()->set_value(bounds.origin.y - 200);
+    waitForFrames(GTK_WIDGET(settings.gobj()), 2);
+    Keys::move(Keys::centreOf(*smoothing));
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return shown[0]->inputs().demonstration == AppearancePreviewOption::sidebarSmoothing; }, 10));
+    Keys::move(Keys::centreOf(view().sidebar()));
+    EXPECT_TRUE(runMainLoopUntil([&] { return !shown[0]->inputs().demonstration; }, 10));
+}
+
+// Each profile's row is a reordering row: moving one changes the application's order and the
+// rows follow it.
+TEST_F(SettingsWindowTest, TheProfileRowsReorderTheProfiles) {
+    open("profiles");
+    auto* row = dynamic_cast<ProfileReorderRow*>(view().findAnchor("profile-" + first.toString()));
+    ASSERT_TRUE(row);
+    row->move(1);
+    ASSERT_EQ(app.profiles->at(0).id, second);
+    EXPECT_EQ(app.profiles->at(1).id, first);
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] {
+            auto* top = view().findAnchor("profile-" + second.toString());
+            auto* next = view().findAnchor("profile-" + first.toString());
+            return top && next && top->get_next_sibling() == next;
+        },
+        10));
+}
+
+// A new unit or provider fetches the weather again with the stored choice; opening the pane
+// fetches nothing.
+TEST_F(SettingsWindowTest, ChangingTheUnitOrProviderRefreshesTheWeather) {
+    setPreferences([](BrowserPreferences& p) {
+        p.weatherCity = "Lisbon";
+        p.fahrenheit = true;
+    });
+    open("sidebar");
+    EXPECT_FALSE(app.weather().lastRequest());
+    auto* unit = picker("temperature");
+    ASSERT_TRUE(unit);
+    gtk_widget_activate_action(GTK_WIDGET(unit->button().button().gobj()), "popup.choose", "i", 1);
+    EXPECT_FALSE(app.preferences().fahrenheit);
+    ASSERT_TRUE(runMainLoopUntil([&] { return app.weather().lastRequest().has_value(); }, 10));
+    EXPECT_EQ(*app.weather().lastRequest(), (WeatherService::Request{"Lisbon", false, "automatic"}));
+    auto* provider = picker("provider");
+    ASSERT_TRUE(provider);
+    gtk_widget_activate_action(GTK_WIDGET(provider->button().button().gobj()), "popup.choose", "i", 1);
+    EXPECT_EQ(app.preferences().weatherProvider, std::optional<std::string>("open-meteo"));
+    EXPECT_TRUE(runMainLoopUntil([&] { return app.weather().lastRequest()->provider == "open-meteo"; }, 10));
+}
+
+// A setting that stops applying is struck through and the scrolled-past heading shows in the
+// titlebar: with the desktop's animations they move to their end, without them they are there
+// at once.
+TEST_F(SettingsWindowTest, TheStrokeAndTheTitlebarHeadingJumpWithoutAnimations) {
+    auto* gtkSettings = gtk_settings_get_default();
+    for (const bool animates : {true, false}) {
+        g_object_set(gtkSettings, "gtk-enable-animations", animates, nullptr);
+        setPreferences([](BrowserPreferences& p) { p.sidebarOnlyChrome = true; });
+        open("appearance");
+        auto* margins = dynamic_cast<SettingsSwitchRow*>(view().findAnchor("page-margins"));
+        ASSERT_TRUE(margins);
+        EXPECT_EQ(margins->label().strokeShare(), 0);
+        setPreferences([](BrowserPreferences& p) { p.sidebarOnlyChrome = false; });
+        ASSERT_TRUE(runMainLoopUntil([&] { return margins->label().struck(); }, 10));
+        if (!animates) {
+            EXPECT_EQ(margins->label().strokeShare(), 1);
+        }
+        EXPECT_TRUE(runMainLoopUntil([&] { return margins->label().strokeShare() == 1; }, 10)) << animates;
+
+        auto& heading = settings.titlebarHeading();
+        auto adjustment = view().scroller().get_vadjustment();
+        ASSERT_TRUE(runMainLoopUntil(
+            [&] { return adjustment->get_upper() > adjustment->get_page_size() + 200; }, 10));
+        adjustment->set_value(200);
+        ASSERT_TRUE(heading.promoted());
+        if (!animates) {
+            EXPECT_EQ(heading.shown(), 1);
+        }
+        EXPECT_TRUE(runMainLoopUntil([&] { return heading.shown() == 1; }, 10)) << animates;
+        adjustment->set_value(0);
+        EXPECT_TRUE(runMainLoopUntil([&] { return heading.shown() == 0; }, 10)) << animates;
+    }
+    g_object_set(gtkSettings, "gtk-enable-animations", TRUE, nullptr);
 }
 
 TEST_F(SettingsWindowTest, EverySectionShowsAPaneWithItsSearchAnchors) {
@@ -251,7 +390,8 @@ TEST_F(SettingsWindowTest, EachPaneFitsTheFixedWindowLightAndDark) {
     auto* gtkSettings = gtk_settings_get_default();
     for (const bool dark : {false, true}) {
         g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", dark, nullptr);
-        for (const char* section : {"general", "appearance", "websites", "privacy", "advanced", "profiles"}) {
+        for (const char* section : {"general", "appearance", "sidebar", "search", "websites", "privacy",
+                                    "advanced", "profiles", "extensions", "sync"}) {
             open(section);
             waitForFrames(GTK_WIDGET(settings.gobj()), 3);
             EXPECT_EQ(view().get_width(), 820) << section;
