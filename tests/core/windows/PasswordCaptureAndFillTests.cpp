@@ -305,7 +305,7 @@ TEST_F(PasswordCaptureAndFill, OfferFillOffersTheSavedUsernamesOnlyWhenEveryChec
         if (c.message) c.message(message);
         post(message);
 
-        const auto& offer = window->passwordFillOffer.get();
+        const auto& offer = window->passwords.passwordFillOffer.get();
         const auto& suggestions = tab->passwordSuggestions;
         if (!c.usernames) {
             EXPECT_FALSE(offer) << c.name;
@@ -332,12 +332,12 @@ TEST_F(PasswordCaptureAndFill, OfferFillOffersTheSavedUsernamesOnlyWhenEveryChec
 TEST_F(PasswordCaptureAndFill, ASecondOfferForTheSameFieldIsANewOneWithNoSelection) {
     saveLogin("ada", "secret");
     post(offerFill());
-    ASSERT_TRUE(window->passwordFillOffer.get());
-    const Uuid firstOffer = window->passwordFillOffer.get()->id;
+    ASSERT_TRUE(window->passwords.passwordFillOffer.get());
+    const Uuid firstOffer = window->passwords.passwordFillOffer.get()->id;
     tab->passwordSuggestions.selection = 1;
     post(offerFill());
-    ASSERT_TRUE(window->passwordFillOffer.get());
-    EXPECT_NE(window->passwordFillOffer.get()->id, firstOffer);
+    ASSERT_TRUE(window->passwords.passwordFillOffer.get());
+    EXPECT_NE(window->passwords.passwordFillOffer.get()->id, firstOffer);
     EXPECT_EQ(tab->passwordSuggestions.selection.get(), -1);
 }
 
@@ -421,7 +421,7 @@ TEST_F(PasswordCaptureAndFill, FollowUpsMoveTheFieldTypeAndDismissOnlyTheirOwnOf
         {"a dismissal from another origin",
          JsonValue::object({{"action", "dismiss-fill"}, {"targetID", target}}),
          [this] {
-             window->passwordFillOffer.modify([](auto& offer) { offer->origin = "https://example.org"; });
+             window->passwords.passwordFillOffer.modify([](auto& offer) { offer->origin = "https://example.org"; });
          },
          true, offeredAnchor, "a", 1},
     };
@@ -429,8 +429,8 @@ TEST_F(PasswordCaptureAndFill, FollowUpsMoveTheFieldTypeAndDismissOnlyTheirOwnOf
         window->cancelPasswordFill(false);
         heardTarget = target;
         post(offerFill());
-        ASSERT_TRUE(window->passwordFillOffer.get()) << c.name;
-        const Uuid offered = window->passwordFillOffer.get()->id;
+        ASSERT_TRUE(window->passwords.passwordFillOffer.get()) << c.name;
+        const Uuid offered = window->passwords.passwordFillOffer.get()->id;
         tab->passwordSuggestions.selection = 1;
         if (c.before) c.before();
         JsonValue message = c.message;
@@ -440,7 +440,7 @@ TEST_F(PasswordCaptureAndFill, FollowUpsMoveTheFieldTypeAndDismissOnlyTheirOwnOf
             message.erase("targetID");
         post(message);
 
-        const auto& offer = window->passwordFillOffer.get();
+        const auto& offer = window->passwords.passwordFillOffer.get();
         EXPECT_EQ(offer.has_value(), c.offerStays) << c.name;
         // The offer keeps the place it was made at; the tab's state follows the field.
         if (offer) {
@@ -475,9 +475,9 @@ TEST_F(PasswordCaptureAndFill, NoPickerStartsHereAndACancelDismissingItFinishesT
     saveLogin("ada", "secret");
     setPreferences([](auto& p) { p.systemPasswordPicker = true; });
     post(offerFill());
-    ASSERT_TRUE(window->passwordFillOffer.get());
-    EXPECT_FALSE(window->passwordFillOffer.get()->systemField);
-    EXPECT_FALSE(SystemPasswordPicker::start(*window, *tab, *window->passwordFillOffer.get()));
+    ASSERT_TRUE(window->passwords.passwordFillOffer.get());
+    EXPECT_FALSE(window->passwords.passwordFillOffer.get()->systemField);
+    EXPECT_FALSE(SystemPasswordPicker::start(*window, *tab, *window->passwords.passwordFillOffer.get()));
     EXPECT_FALSE(tab->systemPasswordPicker);
 
     // A picker a tab holds ends with a cancel that dismisses it, and with the tab.

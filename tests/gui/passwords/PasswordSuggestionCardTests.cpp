@@ -221,7 +221,7 @@ TEST_F(PasswordSuggestionCardTest, FollowsTheFieldWhenThePageScrolls) {
     // Scrolled out of the view the field loses its card, not its offer; back in view it has it again.
     pageText(*tab, "window.scrollTo(0, 600), ''");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !overlay().showing(); }));
-    EXPECT_TRUE(state->passwordFillOffer.get());
+    EXPECT_TRUE(state->passwords.passwordFillOffer.get());
     pageText(*tab, "window.scrollTo(0, 0), ''");
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] { return overlay().showing() && std::abs(cardBounds().origin.y - top) < 1.5; }));
@@ -231,7 +231,7 @@ TEST_F(PasswordSuggestionCardTest, TheCardFadesOutTakingNoClicksAndWithoutAnimat
     setAnimations(true);
     auto tab = focusedLoginPage();
     ASSERT_TRUE(tab);
-    state->passwordFillOffer = std::nullopt;
+    state->passwords.passwordFillOffer = std::nullopt;
     EXPECT_FALSE(overlay().showing());
     EXPECT_TRUE(card().disappearing());
     EXPECT_TRUE(card().get_visible());
@@ -243,7 +243,7 @@ TEST_F(PasswordSuggestionCardTest, TheCardFadesOutTakingNoClicksAndWithoutAnimat
     pageText(*tab, "document.forms[0].pass.focus(), document.forms[0].user.focus(), ''");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return overlay().showing(); }));
     EXPECT_TRUE(card().get_can_target());
-    state->passwordFillOffer = std::nullopt;
+    state->passwords.passwordFillOffer = std::nullopt;
     EXPECT_FALSE(card().get_visible());
     setAnimations(true);
 }
