@@ -1,8 +1,11 @@
+#include "core/app/BrowserApplication.h"
 #include "core/base/Text.h"
 #include "core/model/Personalization.h"
 #include "core/settings/SettingsRoot.h"
+#include "core/weather/WeatherLocationMonitor.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/settings/SettingsPane.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -29,11 +32,17 @@ public:
         });
 
         auto& forecast = group("weather · all profiles");
-        auto& location = addSwitch(
+        addSwitch(
             forecast, "use current location", "weather-current-location",
             [](const auto& p) { return p.effectiveWeatherUsesCurrentLocation(); },
-            [](auto& p, bool on) { p.weatherUsesCurrentLocation = on; });
-        (void)location;
+            [this](auto& p, bool on) {
+                p.weatherUsesCurrentLocation = on;
+                // Once the switch is stored: switching on may ask for access, off stops following.
+                afterStore([this, on](BrowserApplication& application) {
+                    application.weatherLocation().setEnabled(on, on);
+                    application.refreshWeather();
+                });
+            });
         auto* city = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         cityField_.set_placeholder_text("city");
         cityField_.set_hexpand(true);
@@ -51,11 +60,17 @@ public:
         addPicker(
             forecast, "temperature", "", {{"f", "Fahrenheit · °F"}, {"c", "Celsius · °C"}},
             [](const auto& p) { return std::string(p.fahrenheit ? "f" : "c"); },
-            [](auto& p, const std::string& value) { p.fahrenheit = value == "f"; });
+            [this](auto& p, const std::string& value) {
+                p.fahrenheit = value == "f";
+                afterStore([](BrowserApplication& application) { application.refreshWeather(); });
+            });
         addPicker(
             forecast, "provider", "", {{"automatic", "automatic"}, {"open-meteo", "Open-Meteo"}},
             [](const auto& p) { return p.effectiveWeatherProvider(); },
-            [](auto& p, const std::string& value) { p.weatherProvider = value; });
+            [this](auto& p, const std::string& value) {
+                p.weatherProvider = value;
+                afterStore([](BrowserApplication& application) { application.refreshWeather(); });
+            });
         forecast.addCaption(
             "automatic uses Open-Meteo. forecasts refresh at most every 15 minutes. current location is "
             "optional; "
@@ -81,6 +96,17 @@ private:
         if (!apply_.get_sensitive()) return;
         const std::string typed(trimmedWhitespaceAndNewlines(std::string(cityField_.get_text())));
         writePreference(window(), [&](BrowserPreferences& p) { p.weatherCity = typed; });
+        if (auto* application = dynamic_cast<BrowserApplication*>(&window().application))
+            application->refreshWeather();
+    }
+    // Runs `work` with the application once the preference being written is stored.
+    void afterStore(std::function<void(BrowserApplication&)> work) {
+        beforeNextFrame(sigc::track_obj(
+            [this, work] {
+                if (auto* application = dynamic_cast<BrowserApplication*>(&window().application))
+                    work(*application);
+            },
+            *this));
     }
 
     Gtk::Entry cityField_;
