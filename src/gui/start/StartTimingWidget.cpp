@@ -9,17 +9,11 @@
 
 #include "core/start/StartTimerService.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartText.h"
 
 namespace mirl {
 
 namespace {
-
-std::string sized(const std::string& text, double size, const char* weight = "normal") {
-    char points[32];
-    std::snprintf(points, sizeof points, "%.1fpx", size);
-    return "<span font_desc=\"" + std::string(points) + "\" weight=\"" + weight +
-           "\" font_features=\"tnum\">" + Glib::Markup::escape_text(text) + "</span>";
-}
 
 // The time of day without a date, in the locale's short form.
 std::string timeOfDay(Date date) {
@@ -54,7 +48,7 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
     if (showsHeader) {
         auto* icon = Gtk::make_managed<TarnveldIcon>(stopwatch_ ? MirlIcon::history : MirlIcon::sleep, 13);
         header_.append(*icon);
-        title_.set_markup(sized(kind, 12, "medium"));
+        title_.set_markup(startMarkup(kind, 12, "medium"));
         header_.append(title_);
     }
     header_.add_css_class("secondary");
@@ -88,7 +82,7 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
     controls_.append(reset_);
     controls_.append(status_);
     append(controls_);
-    timesUp_.set_markup(sized("time’s up", 11));
+    timesUp_.set_markup(startMarkup("time’s up", 11));
     timesUp_.add_css_class("mirl-start-accent");
     timesUp_.set_xalign(0);
     append(timesUp_);
@@ -147,7 +141,7 @@ void StartTimingWidget::buildDurationMenu() {
     panel->set_margin(16);
     panel->set_size_request(240 - 32, -1);
     auto* heading = Gtk::make_managed<Gtk::Label>();
-    heading->set_markup(sized("timer duration", 13, "medium"));
+    heading->set_markup(startMarkup("timer duration", 13, "medium"));
     heading->set_xalign(0);
     panel->append(*heading);
     auto* field = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
@@ -164,7 +158,7 @@ void StartTimingWidget::buildDurationMenu() {
     panel->append(*field);
     auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* range = Gtk::make_managed<Gtk::Label>();
-    range->set_markup(sized("1–1,440 minutes", 10));
+    range->set_markup(startMarkup("1–1,440 minutes", 10));
     range->add_css_class("secondary");
     range->set_hexpand(true);
     range->set_xalign(0);
@@ -234,7 +228,7 @@ void StartTimingWidget::update() {
     bool roomy = height_ >= 70 || width_ == 0;
     double size =
         small ? 24 : startClockTextSize(width_ > 0 ? width_ : 300, height_ > 0 ? height_ : 200, look_.clock);
-    clock_.set_markup(sized(look_.clock, size, "light"));
+    clock_.set_markup(startMarkup(look_.clock, size, "light"));
     if (look_.finished)
         clock_.add_css_class("mirl-start-accent");
     else
@@ -247,21 +241,22 @@ void StartTimingWidget::update() {
     }
     std::optional<Date> since = stopwatch_ ? record.stopwatch.started : record.countdown.deadline;
     ends_.set_visible(!small && height_ >= 250 && since.has_value());
-    if (since) ends_.set_markup(sized((stopwatch_ ? "running since " : "ends at ") + timeOfDay(*since), 11));
+    if (since)
+        ends_.set_markup(startMarkup((stopwatch_ ? "running since " : "ends at ") + timeOfDay(*since), 11));
     progress_.set_visible(!small && !stopwatch_ && !compact_);
     progress_.set_fraction(look_.progress);
     primaryIcon_.set_text(look_.running ? "⏸" : "▶");
-    primaryTitle_.set_markup(sized(look_.primaryTitle, 11, "medium"));
+    primaryTitle_.set_markup(startMarkup(look_.primaryTitle, 11, "medium"));
     primaryTitle_.set_visible(!small);
     primary_.set_tooltip_text(look_.primaryHelp);
     setAccessibleLabel(primary_, look_.primaryHelp);
     reset_.set_sensitive(look_.resetEnabled);
     controls_.set_visible(roomy);
     status_.set_visible(!small && !compact_);
-    status_.set_markup(sized(look_.status, 10));
+    status_.set_markup(startMarkup(look_.status, 10));
     timesUp_.set_visible(!small && !stopwatch_ && look_.finished && compact_);
     saveError_.set_visible(!small && service_.saveError->has_value());
-    if (service_.saveError.get()) saveError_.set_markup(sized(*service_.saveError.get(), 10));
+    if (service_.saveError.get()) saveError_.set_markup(startMarkup(*service_.saveError.get(), 10));
 }
 
 }  // namespace mirl

@@ -27,6 +27,9 @@ public:
                       bool compact, bool showsHeader);
     ~StartTimingWidget() override;
 
+    // Draws the time and state again: what the card does every second on screen.
+    void update();
+
     void toggle();
     void reset();
     void choosePreset(int minutes);
@@ -43,7 +46,6 @@ protected:
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
-    void update();
     void buildDurationMenu();
 
     StartTimerService& service_;

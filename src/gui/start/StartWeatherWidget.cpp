@@ -17,28 +17,16 @@
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartText.h"
 
 namespace mirl {
 
 namespace {
 
-std::string currentLocale() {
-    const char* locale = std::setlocale(LC_TIME, nullptr);
-    std::string name = locale ? locale : "";
-    name = name.substr(0, name.find('.'));
-    if (name.empty() || name == "C" || name == "POSIX") return "en_US";
-    return name;
-}
-
 // A label of one line at `size` points; `weight` a Pango weight name.
-Gtk::Label* textLabel(const std::string& text, double size, const char* weight = "normal",
-                      bool digits = false) {
+Gtk::Label* textLabel(const std::string& text, double size, const char* weight = "normal", bool = false) {
     auto* label = Gtk::make_managed<Gtk::Label>();
-    char points[32];
-    std::snprintf(points, sizeof points, "%.1fpx", size);
-    label->set_markup("<span font_desc=\"" + std::string(points) + "\" weight=\"" + weight + "\"" +
-                      (digits ? " font_features=\"tnum\"" : "") + ">" + Glib::Markup::escape_text(text) +
-                      "</span>");
+    label->set_markup(startMarkup(text, size, weight));
     label->set_xalign(0);
     label->set_single_line_mode(true);
     label->set_ellipsize(Pango::EllipsizeMode::END);
@@ -250,7 +238,7 @@ Gtk::Widget* StartWeatherWidget::buildCurrent() {
 
 Gtk::Widget* StartWeatherWidget::buildHours(std::size_t count, bool list, bool precipitation, int topInset) {
     const auto& hours = weather_.hours.get();
-    auto locale = currentLocale();
+    auto locale = startLocaleName();
     auto* box = Gtk::make_managed<Gtk::Box>(list ? Gtk::Orientation::VERTICAL : Gtk::Orientation::HORIZONTAL,
                                             list ? 8 : 4);
     box->set_homogeneous(!list);

@@ -10,6 +10,9 @@
 #include "core/weather/WeatherService.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/WeatherChip.h"
+#include <unicode/timezone.h>
+
+#include "gui/start/StartClockViews.h"
 #include "gui/start/StartTimingWidget.h"
 #include "gui/start/StartWeatherWidget.h"
 #include "support/FakeWeather.h"
@@ -166,13 +169,25 @@ TEST_F(WeatherViews, TheWidgetFollowsItsSize) {
          {Size{360, 150, "widget-wide"}, Size{170, 170, "widget-small"}, Size{200, 400, "widget-tall"}}) {
         toplevel->set_default_size(size.width, size.height);
         ASSERT_TRUE(test::runMainLoopUntil(
-            [&] { return widget.get_width() == size.width && widget.get_height() == size.height && widget.upToDate(); },
+            [&] {
+                return widget.get_width() == size.width && widget.get_height() == size.height &&
+                       widget.upToDate();
+            },
             60));
         ASSERT_TRUE(test::runMainLoopUntil([&] { return shows(widget, "71°"); }, 60));
         picture(widget, size.name);
         if (size.height == 400) {
             EXPECT_EQ(widget.layout().hours, WeatherHoursForm::list);
         }
+    }
+    if (std::getenv("MIRL_WEATHER_PICTURES")) {
+        auto settings = Gtk::Settings::get_default();
+        settings->property_gtk_application_prefer_dark_theme() = true;
+        toplevel->set_default_size(300, 300);
+        ASSERT_TRUE(
+            test::runMainLoopUntil([&] { return widget.get_height() == 300 && widget.upToDate(); }, 60));
+        picture(widget, "widget-large-dark");
+        settings->property_gtk_application_prefer_dark_theme() = false;
     }
 }
 
@@ -209,6 +224,56 @@ TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOutWithTheChime) {
     EXPECT_EQ(timer.look().primaryTitle, "again");
     picture(timer, "timer-done");
     chime.disconnect();
+}
+
+TEST_F(WeatherViews, TheClockShowsTheMonthOrTheWeekByItsRoom) {
+    icu::TimeZone::adoptDefault(icu::TimeZone::createTimeZone("UTC"));
+    // 2026-10-10 15:07 UTC, a Saturday.
+    Date shown = Date::fromUnixSeconds(1791644820);
+    StartClockWidget clock(StartWidgetOptions{}, shown);
+    show(clock, 300, 300);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return clock.get_height() == 300 && clock.layout().monthShown; }, 60));
+    EXPECT_EQ(clock.time().time, "3:07");
+    EXPECT_EQ(clock.time().marker, "pm");
+    picture(clock, "clock-month");
+    toplevel->set_default_size(320, 130);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return clock.layout().weekShown; }, 60));
+    picture(clock, "clock-week");
+
+    StartWidgetOptions options;
+    options.clock24Hour = true;
+    StartClockWidget twentyFour(options, shown);
+    EXPECT_EQ(twentyFour.time().time, "15:07");
+    EXPECT_FALSE(twentyFour.time().marker);
+
+    StartClockDial dial(Date::fromUnixSeconds(9 * 3600 + 45 * 60), "UTC");
+    Gtk::Window dialWindow;
+    dialWindow.set_child(dial);
+    dialWindow.present();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return dial.get_width() > 0; }, 60));
+    picture(dial, "dial");
+    dialWindow.destroy();
+}
+
+TEST_F(WeatherViews, ATaskRowSwipesOpenAndAFarSwipeDeletes) {
+    int toggles = 0, removals = 0;
+    Gtk::CheckButton content("water the plants");
+    WidgetTaskRow row(false, [&] { ++toggles; }, [&] { ++removals; }, content);
+    show(row, 260, 40);
+    row.scrollBegan(true);
+    EXPECT_FALSE(row.scrolled(3, 1));
+    EXPECT_TRUE(row.scrolled(27, 0));
+    EXPECT_EQ(row.translation(), -30);
+    row.scrollEnded(false);
+    EXPECT_EQ(row.translation(), -44);
+    picture(row, "row-open");
+    row.scrollBegan(true);
+    row.scrolled(250, 0);
+    EXPECT_EQ(row.translation(), -100);
+    row.scrollEnded(false);
+    EXPECT_EQ(removals, 1);
+    EXPECT_EQ(toggles, 0);
+    EXPECT_EQ(row.translation(), 0);
 }
 
 }  // namespace
