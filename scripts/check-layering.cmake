@@ -11,7 +11,7 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start sync model ai search sites web downloads onboarding
+    base network passwords start sync model ai search sites weather web downloads onboarding
     privacy session ui extensions profiles omnibar library tabs sidebar windows monitor settings app)
 set(uses_base "")
 set(uses_network "")
@@ -22,6 +22,7 @@ set(uses_model start)
 set(uses_ai model)
 set(uses_search model)
 set(uses_sites model network)
+set(uses_weather model network sites)
 set(uses_web model)
 set(uses_downloads network sites web)
 set(uses_extensions model ui web)
@@ -41,7 +42,7 @@ set(uses_monitor model sites windows)
 set(uses_settings model monitor privacy search sites windows)
 set(uses_app
     ai downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
-    settings sidebar sites start sync tabs ui web windows)
+    settings sidebar sites start sync tabs ui weather web windows)
 
 set(problems "")
 

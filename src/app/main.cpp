@@ -38,11 +38,13 @@
 #include "platform/GioExternalApplications.h"
 #include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
+#include "platform/GeoClueLocationSource.h"
 #include "platform/PolkitOwnerAuthentication.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SecretLoginKeyring.h"
 #include "platform/SystemClock.h"
 #include "platform/ThreadBackgroundQueue.h"
+#include "platform/TimerChime.h"
 #include "platform/UnityLauncherEntry.h"
 #include "web/WebKitContentRuleStore.h"
 #include "web/WebKitDataStore.h"
@@ -119,6 +121,8 @@ int main(int argc, char* argv[]) {
     mirl::WebKitPageFactory pages(background, mainQueue);
     mirl::TopLevelDomains topLevelDomains;
     mirl::Desktop desktop;
+    // The computer's location for the weather, when the user lets it follow.
+    mirl::GeoClueLocationSource location(defaults, mainQueue);
     // Start-up waits until the shipped terms are accepted.
     mirl::LegalAcceptance terms(mirl::legalAcceptanceOptions(app, paths.dataHome()));
 
@@ -132,9 +136,12 @@ int main(int argc, char* argv[]) {
     // The launch goes on while a large session is read; its windows wait for it.
     options.readsSessionInBackground = true;
     auto model = std::make_unique<mirl::BrowserApplication>(
-        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, logins, owner, defaults, dataStores, pages,
-                                 topLevelDomains, desktop, paths},
+        mirl::BrowserEnvironment{mainQueue, clock, background, keychain, logins, owner, defaults, dataStores,
+                                 pages, topLevelDomains, desktop, paths, &location},
         std::move(options));
+    mirl::TimerChime chime(G_APPLICATION(app->gobj()));
+    auto chiming =
+        model->startTimerFinished.connect([&](const mirl::Uuid&) { chime.ring(desktop.applicationActive); });
     auto coordinator = std::make_unique<mirl::GtkWindowCoordinator>(app, *model);
     // What pages ask of the user shows as modal dialogs of the asking tab's window.
     // They wait in the window's one sheet queue, behind the window's other sheets.
@@ -287,6 +294,7 @@ int main(int argc, char* argv[]) {
     // A failure of the last writes still reaches standard error.
     model->waitForSaves();
     errors.disconnect();
+    chiming.disconnect();
     model->pageSheets = nullptr;
     model->downloads().launcher = nullptr;
     downloadHost.dialogs = nullptr;

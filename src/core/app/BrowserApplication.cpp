@@ -26,11 +26,13 @@
 #include "core/sites/FaviconService.h"
 #include "core/sites/PopularSites.h"
 #include "core/start/StartTimerService.h"
-#include "core/start/WeatherLocationMonitor.h"
-#include "core/start/WeatherService.h"
 #include "core/sync/ICloudSync.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/IdleTabSleeping.h"
+#include "core/weather/LocationSource.h"
+#include "core/weather/WeatherLocationMonitor.h"
+#include "core/weather/WeatherProviders.h"
+#include "core/weather/WeatherService.h"
 #include "core/web/PointerLockPolicy.h"
 #include "core/tabs/WebNotifications.h"
 #include "core/web/WebsiteDataStore.h"
@@ -86,7 +88,11 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       downloads_(std::make_unique<DownloadManager>(environment_.mainQueue, environment_.clock,
                                                    environment_.background)),
       downloadHost_(std::make_unique<ApplicationDownloads>(*this)),
-      weather_(std::make_unique<WeatherService>(weatherCacheURL(environment_.paths))),
+      weather_(std::make_unique<WeatherService>(
+          weatherCacheURL(environment_.paths), environment_.clock,
+          options.weatherProviders
+              ? std::move(*options.weatherProviders)
+              : openMeteoProviders(environment_.mainQueue, environment_.defaults, environment_.clock))),
       chatArchive_(std::move(options.chatArchive)),
       chatGPTAccount_(std::move(options.chatGPTAccount)),
       claudeAccount_(std::move(options.claudeAccount)),
@@ -297,26 +303,6 @@ void BrowserApplication::finishPendingDeletion(std::vector<Uuid> ids, std::size_
     }));
 }
 
-void BrowserApplication::refreshWeather() {
-    const auto& p = preferences();
-    if (!p.effectiveWeatherUsesCurrentLocation()) {
-        weather().refresh(p.weatherCity, p.fahrenheit, p.effectiveWeatherProvider(), nullptr);
-        return;
-    }
-    auto& location = weatherLocation();
-    switch (location.authorization) {
-        case LocationAuthorization::notDetermined:
-            location.fail("enable current location in weather settings to allow location access");
-            break;
-        case LocationAuthorization::authorizedAlways:
-            location.requestLocation();
-            break;
-        case LocationAuthorization::denied:
-            location.fail("allow location access in Settings to see local weather");
-            break;
-    }
-}
-
 void BrowserApplication::startServices() {
     auto& monitor = makeResourceMonitor();
     observers_.push_back(monitor.objectWillChange.connect([this] { objectWillChange.emit(); }));
@@ -329,8 +315,12 @@ void BrowserApplication::startServices() {
                              self.lifetime_.guard([](BrowserApplication& self) {
                                  // No city and no location: there is nothing to show yet.
                                  const auto& p = self.preferences();
-                                 if (p.effectiveWeatherUsesCurrentLocation() || !p.weatherCity.empty())
-                                     self.refreshWeather();
+                                 if (p.effectiveWeatherUsesCurrentLocation()) {
+                                     self.weatherLocation().startUp();
+                                 } else if (!p.weatherCity.empty()) {
+                                     self.weather().refresh(p.weatherCity, p.fahrenheit,
+                                                            p.effectiveWeatherProvider(), nullptr);
+                                 }
                              }));
     });
     auto& sync = cloudSync();
@@ -359,8 +349,27 @@ void BrowserApplication::deleteBrowsingTime() {
 }
 
 WeatherLocationMonitor& BrowserApplication::weatherLocation() {
-    if (!weatherLocation_) weatherLocation_ = std::make_unique<WeatherLocationMonitor>(weather());
+    if (!weatherLocation_) {
+        if (!environment_.location) {
+            noLocation_ = std::make_unique<NoLocationSource>();
+            environment_.location = noLocation_.get();
+        }
+        weatherLocation_ = std::make_unique<WeatherLocationMonitor>(
+            weather(), *environment_.location, environment_.defaults,
+            [this] {
+                const auto& p = preferences();
+                return WeatherLocationSettings{p.effectiveWeatherUsesCurrentLocation(), p.fahrenheit,
+                                               p.effectiveWeatherProvider()};
+            },
+            [this] { return environment_.clock.now(); }, localDayStart);
+    }
     return *weatherLocation_;
+}
+
+void BrowserApplication::refreshWeather() {
+    const auto& p = preferences();
+    if (p.effectiveWeatherUsesCurrentLocation()) return weatherLocation().refreshCurrentLocation();
+    weather().refresh(p.weatherCity, p.fahrenheit, p.effectiveWeatherProvider());
 }
 
 ChatArchive& BrowserApplication::chatArchive() {
@@ -390,9 +399,12 @@ StartTimerService& BrowserApplication::startTimers() {
         std::set<Uuid> regular;
         for (const auto& p : profiles.get())
             if (!p.privateMode) regular.insert(p.id);
-        // Countdowns do not run yet, so nothing finishes; the finishing sound comes with them.
-        startTimers_ =
-            std::make_unique<StartTimerService>(directory_ / "start-timers.json", regular, true, nullptr);
+        startTimers_ = std::make_unique<StartTimerService>(
+            directory_ / "start-timers.json", regular, true,
+            lifetime_.guard([](BrowserApplication& self, const Uuid& profileID) {
+                self.startTimerFinished.emit(profileID);
+            }),
+            environment_.mainQueue, environment_.clock);
     }
     return *startTimers_;
 }

@@ -45,7 +45,9 @@ class SideChatAccess;
 class StartTimerService;
 class TabPreviewCache;
 class WeatherLocationMonitor;
+class LocationSource;
 class WeatherService;
+struct WeatherProviders;
 class WebNotifications;
 class WonderbarChoices;
 
@@ -82,6 +84,8 @@ public:
         std::unique_ptr<ContentBlocker> blocker;
         // Where the content blocker keeps its compiled rule lists; none: it publishes none.
         ContentRuleStore* contentRuleStore = nullptr;
+        // Where the weather comes from; none: Open-Meteo at the addresses of the user defaults.
+        std::unique_ptr<WeatherProviders> weatherProviders;
     };
 
     explicit BrowserApplication(BrowserEnvironment environment);
@@ -141,8 +145,8 @@ public:
 
     // Made on first use and kept for the run.
     WeatherLocationMonitor& weatherLocation();
-    // Asks for the weather the preferences name: the current location's when it is chosen, else
-    // the stored city's (passed as stored) in the chosen unit from the chosen provider.
+    // One weather refresh with the preferences as they are now: the current location when it
+    // is on, else the typed city (an empty one clears the weather).
     void refreshWeather();
     ChatArchive& chatArchive();
     SideChatAccess& sideChatAccess();
@@ -150,6 +154,8 @@ public:
     WebNotifications& notifications();
     WebNotifications* webNotifications() override { return &notifications(); }
     StartTimerService& startTimers();
+    // A start-page countdown ran out (the interface plays the sound and asks for attention).
+    sigc::signal<void(const Uuid& profileID)> startTimerFinished;
     ChatGPTAccount& chatGPTAccount();
     ChatGPTAccounts& chatGPTAccounts();
     ClaudeAccount& claudeAccount();
@@ -280,6 +286,8 @@ private:
     std::unique_ptr<DownloadManager> downloads_;
     std::unique_ptr<ApplicationDownloads> downloadHost_;
     std::unique_ptr<WeatherService> weather_;
+    // Stands in for the environment's location source when it has none.
+    std::unique_ptr<LocationSource> noLocation_;
     std::unique_ptr<WeatherLocationMonitor> weatherLocation_;
     std::unique_ptr<ResourceMonitor> resourceMonitor_;
     std::unique_ptr<ChatArchive> chatArchive_;

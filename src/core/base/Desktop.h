@@ -13,6 +13,8 @@ public:
     enum class WindowKind { browser, settings, other };
 
     sigc::signal<void()> applicationDidResignActive;
+    // After the application was inactive, one of its windows took the focus.
+    sigc::signal<void()> applicationDidBecomeActive;
     // The native window that became key (compared by identity) and its kind.
     sigc::signal<void(const void* window, WindowKind kind)> windowDidBecomeKey;
     sigc::signal<void()> sessionDidResignActive;

@@ -26,6 +26,7 @@ public:
         cancelled,
         timedOut,
         cannotFindHost,
+        resourceUnavailable,
         cannotConnectToHost,
         secureConnectionFailed,
         networkConnectionLost,

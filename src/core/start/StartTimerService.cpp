@@ -1,59 +1,150 @@
 #include "core/start/StartTimerService.h"
 
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+
 #include "core/base/AtomicFile.h"
+#include "core/base/Clock.h"
+#include "core/base/Json.h"
 
 namespace mirl {
 
+std::map<Uuid, StartTimerRecord> decodeStartTimers(std::string_view text) {
+    JsonDocument document(text);
+    return decodeJson<std::map<Uuid, StartTimerRecord>>(document.root());
+}
+
 namespace {
 
-// The file is an array alternating a profile id and that profile's record.
-std::map<Uuid, JsonValue> readRecords(const std::filesystem::path& file) {
-    std::map<Uuid, JsonValue> records;
+std::map<Uuid, StartTimerRecord> readRecords(const std::filesystem::path& file) {
+    std::string text;
     try {
-        JsonValue document = parseJson(readFile(file));
-        if (!document.isArray() || document.size() % 2 != 0) return {};
-        for (std::size_t i = 0; i < document.size(); i += 2) {
-            const JsonValue& key = document[i];
-            const JsonValue& record = document[i + 1];
-            auto id = key.isString() ? Uuid::fromString(key.asString()) : std::nullopt;
-            if (!id || !record.isObject() || !record["countdown"].isObject() ||
-                !record["stopwatch"].isObject())
-                return {};
-            records.insert_or_assign(*id, record);
+        text = readFile(file);
+    } catch (const FileError& error) {
+        if (error.code() == ENOENT) return {};
+        // A file we may not read is still kept for the user.
+        try {
+            moveAside(file, "start-timers-unreadable-", ".json");
+        } catch (const std::exception&) {
         }
-    } catch (const std::exception&) {
         return {};
     }
-    return records;
+    try {
+        return decodeStartTimers(text);
+    } catch (const std::exception&) {
+        try {
+            moveAside(file, "start-timers-unreadable-", ".json");
+        } catch (const std::exception&) {
+        }
+        return {};
+    }
 }
 
 }  // namespace
 
 StartTimerService::StartTimerService(std::filesystem::path file, const std::set<Uuid>& profileIDs,
-                                     bool automatic, std::function<void()> onFinish)
-    : file_(std::move(file)), automatic_(automatic), onFinish_(std::move(onFinish)) {
+                                     bool automatic, std::function<void(const Uuid&)> onFinish,
+                                     MainQueue& queue, const Clock& clock)
+    : file_(std::move(file)),
+      automatic_(automatic),
+      onFinish_(std::move(onFinish)),
+      queue_(queue),
+      clock_(clock) {
     auto read = readRecords(file_);
     std::erase_if(read, [&](const auto& entry) { return profileIDs.count(entry.first) == 0; });
+    for (auto& [id, record] : read) {
+        record.countdown.clampToRange();
+        record.stopwatch.accumulated = std::max(record.stopwatch.accumulated, 0.0);
+        // Found finished: the time ran out while the program was closed, so no sound.
+        if (record.countdown.isDue(now())) record.countdown.finish();
+    }
     records = std::move(read);
+    save();
     rescheduleTicker();
 }
 
-void StartTimerService::save() {
-    JsonValue document = JsonValue::array();
-    for (const auto& [id, record] : records.get()) {
-        if (privateProfiles.count(id)) continue;
-        document.push_back(id.toString());
-        document.push_back(record);
+StartTimerService::~StartTimerService() {
+    if (ticker_) queue_.cancel(*ticker_);
+}
+
+Date StartTimerService::now() const { return clock_.now(); }
+
+StartTimerRecord StartTimerService::record(const Uuid& profileID) const {
+    auto found = records->find(profileID);
+    return found == records->end() ? StartTimerRecord{} : found->second;
+}
+
+void StartTimerService::update(const Uuid& profileID, bool privateMode, const Change& change) {
+    if (privateMode) privateProfiles.insert(profileID);
+    auto changed = record(profileID);
+    Date t = now();
+    bool finished = false;
+    if (changed.countdown.isDue(t)) {
+        changed.countdown.finish();
+        finished = true;
     }
+    change(changed, t);
+    records.modify([&](auto& all) { all.insert_or_assign(profileID, changed); });
+    save();
+    rescheduleTicker();
+    if (finished && onFinish_) onFinish_(profileID);
+}
+
+void StartTimerService::save() {
+    std::map<Uuid, StartTimerRecord> kept;
+    for (const auto& [id, record] : records.get())
+        if (!privateProfiles.count(id)) kept.emplace(id, record);
     try {
-        writeFileAtomically(file_, writeJson(document), 0600);
-        if (saveError.get()) saveError = std::nullopt;
+        std::error_code failure;
+        std::filesystem::create_directories(file_.parent_path(), failure);
+        if (failure) throw std::system_error(failure);
+        writeFileAtomically(file_, encodeDocument(kept), 0600);
+        std::filesystem::permissions(
+            file_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        saveError.setIfChanged(std::nullopt);
     } catch (const std::exception&) {
-        saveError = "timers couldn’t be saved on this computer";
+        saveError.setIfChanged(std::string(saveErrorText));
     }
 }
 
-void StartTimerService::rescheduleTicker() {}
+bool StartTimerService::anyCountdownRuns() const {
+    for (const auto& [id, record] : records.get())
+        if (record.countdown.running()) return true;
+    return false;
+}
+
+void StartTimerService::rescheduleTicker() {
+    if (ticker_) queue_.cancel(*ticker_);
+    ticker_.reset();
+    if (!automatic_ || !anyCountdownRuns()) return;
+    ticker_ = queue_.postAfter(std::chrono::seconds(1),
+                               lifetime_.guard([](StartTimerService& self) { self.tick(); }));
+}
+
+void StartTimerService::tick() {
+    ticker_.reset();
+    finishDueCountdowns();
+    if (!anyCountdownRuns()) return;
+    ticker_ = queue_.postAfter(std::chrono::seconds(1),
+                               lifetime_.guard([](StartTimerService& self) { self.tick(); }));
+}
+
+void StartTimerService::finishDueCountdowns() {
+    Date t = now();
+    auto copy = records.get();
+    std::vector<Uuid> finished;
+    for (auto& [id, record] : copy) {
+        if (!record.countdown.isDue(t)) continue;
+        record.countdown.finish();
+        finished.push_back(id);
+    }
+    if (finished.empty()) return;
+    records = std::move(copy);
+    save();
+    if (onFinish_)
+        for (const auto& id : finished) onFinish_(id);
+}
 
 void StartTimerService::forgetProfile(const Uuid& profileID) {
     if (records->count(profileID)) records.modify([&](auto& all) { all.erase(profileID); });

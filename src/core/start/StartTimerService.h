@@ -8,44 +8,75 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 
-#include "core/base/JsonValue.h"
+#include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
 #include "core/base/ProfileDataOwner.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
+#include "core/start/StartTimers.h"
 
 namespace mirl {
 
+class Clock;
+
 // The countdown and stopwatch of every profile's start page, kept in "start-timers.json".
-// Deliberately minimal until the timer task lands: a profile's record (its "countdown" and
-// "stopwatch") is kept as read and written back unchanged; nothing ticks yet.
+// While a countdown runs, a one-second ticker finishes the ones whose time is up and runs the
+// finish action for each; private profiles' timers live in memory only.
 class StartTimerService : public ProfileDataOwner {
 public:
-    // Reads the file at once and keeps the records of the given profiles; an unreadable file
-    // leaves the records empty. Never fails.
+    using Change = std::function<void(StartTimerRecord& record, Date now)>;
+    static constexpr const char* saveErrorText = "timers couldn’t be saved on this computer";
+
+    // Reads the file at once and keeps the records of the given profiles, in range; countdowns
+    // that ran out meanwhile are found finished, without the finish action. An unreadable file
+    // is set aside and the timers start empty. Then the file is written again. Never fails.
     StartTimerService(std::filesystem::path file, const std::set<Uuid>& profileIDs, bool automatic,
-                      std::function<void()> onFinish);
+                      std::function<void(const Uuid&)> onFinish, MainQueue& queue, const Clock& clock);
+    ~StartTimerService() override;
 
     sigc::signal<void()> objectWillChange;
-    Published<std::map<Uuid, JsonValue>> records{objectWillChange, {}};
+    Published<std::map<Uuid, StartTimerRecord>> records{objectWillChange, {}};
     Published<std::optional<std::string>> saveError{objectWillChange, std::nullopt};
     // Profiles whose records are kept in memory only.
     std::set<Uuid> privateProfiles;
 
+    // The profile's record, or the default one; stores nothing.
+    StartTimerRecord record(const Uuid& profileID) const;
+    // The one way a widget changes timers: finishes a countdown that became due, applies
+    // `change` at the same moment, stores and writes the record, then runs the finish action
+    // when the countdown had finished.
+    void update(const Uuid& profileID, bool privateMode, const Change& change);
     // Writes the records of the profiles that are not private; a failure sets saveError.
     void save();
-    // Wakes at the earliest countdown deadline when ticking automatically.
+    // Starts a fresh one-second ticker while a countdown runs, and none otherwise.
     void rescheduleTicker();
+    // One ticker step.
+    void finishDueCountdowns();
     // Drops the profile's record and writes the rest.
     void forgetProfile(const Uuid& profileID) override;
 
+    bool tickerRunning() const { return ticker_.has_value(); }
     const std::filesystem::path& file() const { return file_; }
     bool automatic() const { return automatic_; }
+    Date now() const;
 
 private:
+    void tick();
+    bool anyCountdownRuns() const;
+
     std::filesystem::path file_;
     bool automatic_;
-    std::function<void()> onFinish_;
+    std::function<void(const Uuid&)> onFinish_;
+    MainQueue& queue_;
+    const Clock& clock_;
+    std::optional<MainQueue::TaskID> ticker_;
+    Lifetime<StartTimerService> lifetime_{this};
 };
+
+// The records of a "start-timers.json" text: ids alternating with records. Throws when the
+// text is no such array.
+std::map<Uuid, StartTimerRecord> decodeStartTimers(std::string_view text);
 
 }  // namespace mirl

@@ -28,6 +28,7 @@ struct ExternalAppLinkAlert;
 class FaviconProvider;
 class PageSheetPresenter;
 class Keychain;
+class LocationSource;
 class LoginKeyring;
 class MainQueue;
 class OwnerAuthentication;
@@ -63,6 +64,8 @@ struct BrowserEnvironment {
     // What the desktop tells the windows: focus, sleep, reduced motion.
     Desktop& desktop;
     AppPaths paths;
+    // Where the computer is, for the weather; none: no location service.
+    LocationSource* location = nullptr;
 };
 
 // The application as its windows see it: the profiles and their runtimes, the preferences, the

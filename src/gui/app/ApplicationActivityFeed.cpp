@@ -45,7 +45,10 @@ void ApplicationActivityFeed::check() {
     if (anyActive()) {
         if (pending_) queue_.cancel(*pending_);
         pending_.reset();
-        desktop_.applicationActive = true;
+        if (!desktop_.applicationActive) {
+            desktop_.applicationActive = true;
+            desktop_.applicationDidBecomeActive.emit();
+        }
         return;
     }
     if (!desktop_.applicationActive || pending_) return;

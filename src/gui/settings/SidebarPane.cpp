@@ -2,8 +2,10 @@
 #include "core/base/Text.h"
 #include "core/model/Personalization.h"
 #include "core/settings/SettingsRoot.h"
+#include "core/weather/WeatherLocationMonitor.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/settings/SettingsPane.h"
+#include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
 
@@ -30,11 +32,17 @@ public:
         });
 
         auto& forecast = group("weather · all profiles");
-        auto& location = addSwitch(
+        addSwitch(
             forecast, "use current location", "weather-current-location",
             [](const auto& p) { return p.effectiveWeatherUsesCurrentLocation(); },
-            [](auto& p, bool on) { p.weatherUsesCurrentLocation = on; });
-        location.control().property_active().signal_changed().connect([this] { refreshWeather(); });
+            [this](auto& p, bool on) {
+                p.weatherUsesCurrentLocation = on;
+                // Once the switch is stored: switching on may ask for access, off stops following.
+                afterStore([this, on](BrowserApplication& application) {
+                    application.weatherLocation().setEnabled(on, on);
+                    application.refreshWeather();
+                });
+            });
         auto* city = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         cityField_.set_placeholder_text("city");
         cityField_.set_hexpand(true);
@@ -46,29 +54,23 @@ public:
         city->append(apply_);
         forecast.add(*city, "weather");
         apply_.signal_clicked().connect([this] { applyCity(); });
-        // Return stores and fetches even an unchanged city.
-        cityField_.signal_activate().connect([this] {
-            if (cityField_.get_sensitive()) storeCity();
-        });
+        cityField_.signal_activate().connect([this] { applyCity(); });
         cityField_.signal_changed().connect([this] { followCity(); });
         onRefresh([this] { followCity(); });
         addPicker(
             forecast, "temperature", "", {{"f", "Fahrenheit · °F"}, {"c", "Celsius · °C"}},
             [](const auto& p) { return std::string(p.fahrenheit ? "f" : "c"); },
-            [](auto& p, const std::string& value) { p.fahrenheit = value == "f"; });
+            [this](auto& p, const std::string& value) {
+                p.fahrenheit = value == "f";
+                afterStore([](BrowserApplication& application) { application.refreshWeather(); });
+            });
         addPicker(
             forecast, "provider", "", {{"automatic", "automatic"}, {"open-meteo", "Open-Meteo"}},
             [](const auto& p) { return p.effectiveWeatherProvider(); },
-            [](auto& p, const std::string& value) { p.weatherProvider = value; });
-        // A change of the unit or the provider, here or elsewhere, fetches the forecast again;
-        // opening the pane fetches nothing.
-        shownForecast_ = forecastChoice();
-        onRefresh([this] {
-            const auto choice = forecastChoice();
-            if (choice == shownForecast_) return;
-            shownForecast_ = choice;
-            refreshWeather();
-        });
+            [this](auto& p, const std::string& value) {
+                p.weatherProvider = value;
+                afterStore([](BrowserApplication& application) { application.refreshWeather(); });
+            });
         forecast.addCaption(
             "automatic uses Open-Meteo. forecasts refresh at most every 15 minutes. current location is "
             "optional; "
@@ -91,25 +93,24 @@ private:
         apply_.set_sensitive(!located && typed != preferences.weatherCity);
     }
     void applyCity() {
-        if (apply_.get_sensitive()) storeCity();
-    }
-    void storeCity() {
+        if (!apply_.get_sensitive()) return;
         const std::string typed(trimmedWhitespaceAndNewlines(std::string(cityField_.get_text())));
         writePreference(window(), [&](BrowserPreferences& p) { p.weatherCity = typed; });
-        refreshWeather();
-    }
-    std::pair<bool, std::string> forecastChoice() {
-        const auto preferences = window().preferences();
-        return {preferences.fahrenheit, preferences.weatherProvider.value_or("automatic")};
-    }
-    void refreshWeather() {
         if (auto* application = dynamic_cast<BrowserApplication*>(&window().application))
             application->refreshWeather();
+    }
+    // Runs `work` with the application once the preference being written is stored.
+    void afterStore(std::function<void(BrowserApplication&)> work) {
+        beforeNextFrame(sigc::track_obj(
+            [this, work] {
+                if (auto* application = dynamic_cast<BrowserApplication*>(&window().application))
+                    work(*application);
+            },
+            *this));
     }
 
     Gtk::Entry cityField_;
     Gtk::Button apply_;
-    std::pair<bool, std::string> shownForecast_;
 };
 
 }  // namespace

@@ -42,6 +42,12 @@ void installSidebarStyles() {
     padding: 0 8px; }
 .mirl-tab-drag-preview.dark { background-color: rgba(30,30,30,0.92); color: #f2f2f7; }
 .mirl-sidebar-divider { background: none; }
+.mirl-sidebar .mirl-weather-chip { background: none; border: none; box-shadow: none; padding: 0; min-height: 0;
+    border-radius: 8px; margin: 0 8px 6px 8px; }
+.mirl-sidebar label.mirl-weather-chip-title { font-size: 12px; }
+.mirl-sidebar label.mirl-weather-chip-subtitle { font-size: 10px; opacity: 0.55; }
+.mirl-sidebar label.mirl-weather-chip-temperature { font-size: 24px; font-weight: 300; font-feature-settings: "tnum"; }
+.mirl-sidebar .mirl-weather-chip.compact label.mirl-weather-chip-temperature { font-size: 16px; }
 )");
     Gtk::StyleContext::add_provider_for_display(display, provider, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
 }

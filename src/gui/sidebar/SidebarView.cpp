@@ -35,6 +35,7 @@
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TrayScrollDriverView.h"
 #include "gui/sidebar/TrayView.h"
+#include "gui/sidebar/WeatherChip.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
@@ -262,6 +263,10 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     column_.append(*header_);
     column_.append(*listArea_);
     // The bottom panel: the tray over the controls, pulled open by scrolls near its bottom.
+    if (application) {
+        weatherChip_ = std::make_unique<WeatherChip>(window, *application, defaults);
+        panel_.append(*weatherChip_);
+    }
     panel_.append(*traySlot_);
     panel_.append(*controls_);
     // The panel keeps to its content at the bottom, whatever its children ask: the list takes
@@ -317,6 +322,7 @@ SidebarView::~SidebarView() {
     // The wrappers hold the members' widgets: they go first.
     trayPull_.reset();
     panel_.remove(*traySlot_);
+    if (weatherChip_) panel_.remove(*weatherChip_);
     column_.remove(*listArea_);
     traySlot_.reset();
     listArea_.reset();
@@ -387,6 +393,7 @@ void SidebarView::update() {
     // Pins shown as a row above the new-tab row, with no grid above them, keep off the header.
     list_->set_margin_top(!pins_->present() && !window_.rowPinnedTabs().empty() ? 10 : 0);
     controls_->update();
+    if (weatherChip_) weatherChip_->update();
     // A drag of a tab or a group that ended leaves no insertion indicator behind.
     if (!window_.draggedTabID.get() && !window_.draggedFolderID.get() && list_->dropPosition()) list_->dragLeave();
     static_cast<ShiftedArea&>(*listArea_).follow();

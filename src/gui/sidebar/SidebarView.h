@@ -33,6 +33,7 @@ class SidebarHeader;
 class TabListView;
 class TrayScrollDriverView;
 class TrayView;
+class WeatherChip;
 class UserDefaults;
 
 // One browser window's sidebar, top to bottom: the header and the address field, the pinned
@@ -55,6 +56,8 @@ public:
     SidebarDivider& divider() { return *divider_; }
     SidebarGestures& gestures() { return *gestures_; }
     TrayView& tray() { return *tray_; }
+    // None when the window's application has no weather.
+    WeatherChip* weatherChip() { return weatherChip_.get(); }
     // The scrolls that pull the tray open and closed, over the bottom panel.
     TrayScrollDriverView& trayPull() { return *trayPull_; }
     Gtk::Widget& bottomPanel() { return panel_; }
@@ -113,6 +116,7 @@ private:
     std::unique_ptr<SidebarDivider> divider_;
     std::unique_ptr<Gtk::Widget> listArea_;
     std::unique_ptr<TrayView> tray_;
+    std::unique_ptr<WeatherChip> weatherChip_;
     std::unique_ptr<Gtk::Widget> traySlot_;
     std::optional<TraySection> traySection_;
     double trayProgress_ = 0;

@@ -5,6 +5,7 @@
 #include "SessionFixtures.h"
 #include "core/ai/AIAccounts.h"
 #include "core/ai/SideChatAccess.h"
+#include "core/base/Json.h"
 #include "core/downloads/DownloadManager.h"
 #include "support/FakeDownloads.h"
 #include "core/extensions/ExtensionManager.h"
@@ -14,9 +15,9 @@
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sites/PopularSites.h"
 #include "core/start/StartTimerService.h"
-#include "core/start/WeatherService.h"
 #include "core/sync/ICloudSync.h"
 #include "core/tabs/WebNotifications.h"
+#include "core/weather/WeatherService.h"
 #include "core/web/WebsiteDataStore.h"
 
 using namespace mirl;
@@ -125,7 +126,7 @@ TEST_F(Model, OnlyPrivateProfilesAreDiscardedWhenTheirLastWindowCloses) {
     auto secret = addPrivateProfile();
     app->runtime(secret);
     app->startTimers().privateProfiles.insert(secret);
-    app->startTimers().records.modify([&](auto& all) { all[secret] = JsonValue::object(); });
+    app->startTimers().records.modify([&](auto& all) { all[secret] = StartTimerRecord{}; });
     app->removePrivateProfile(secret);
     EXPECT_FALSE(app->profile(secret));
     EXPECT_EQ(app->runtimes().count(secret), 0u);
@@ -199,7 +200,7 @@ TEST(ModelServices, TheTimersKeepOnlyTheRegularProfilesRecords) {
     const auto& records = app->startTimers().records.get();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records.begin()->first, uuid(1));
-    EXPECT_EQ(records.begin()->second, parseJson(record));
+    EXPECT_EQ(encodeDocument(records.begin()->second), record);
     app->startTimers().save();
     EXPECT_EQ(readFile(launch.env.dataDirectory() / "start-timers.json"),
               "[\"" + id(1) + "\"," + record + "]");

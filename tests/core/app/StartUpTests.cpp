@@ -8,10 +8,12 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/network/TopLevelDomains.h"
-#include "core/start/WeatherLocationMonitor.h"
-#include "core/start/WeatherService.h"
+#include "core/weather/LocationSource.h"
+#include "core/weather/WeatherLocationMonitor.h"
+#include "core/weather/WeatherService.h"
 #include "core/sync/ICloudSync.h"
 #include "support/FakeContentRuleStore.h"
+#include "support/FakeWeather.h"
 #include "support/FakeWebPage.h"
 
 using namespace mirl;
@@ -118,30 +120,61 @@ TEST(StartUp, ACleanupThatFailsIsReportedAndTriedAgainAtTheNextLaunch) {
     EXPECT_TRUE(next->pendingProfileDeletions().empty());
 }
 
+// A location service that has not asked the user yet.
+struct UnaskedLocation final : LocationSource {
+    LocationAuthorization authorizationStatus() const override {
+        return LocationAuthorization::notDetermined;
+    }
+    void requestAuthorization() override {}
+    void requestLocation() override {}
+    void startMonitoringSignificantChanges() override {}
+    void stopMonitoringSignificantChanges() override {}
+};
+
 TEST(StartUp, TheWeatherFollowsItsPreferences) {
     struct Case {
         const char* preferences;
-        std::optional<WeatherService::Request> request;
+        // What the geocoder is asked, then the shown temperature and the cached forecast's mode.
+        std::vector<std::string> geocoded;
+        std::optional<std::int64_t> temperature;
+        const char* forecastMode;
         std::optional<std::string> error;
     };
     const Case cases[] = {
-        {R"(,"weatherUsesCurrentLocation":true,"weatherCity":"Oslo")", std::nullopt,
+        {R"(,"weatherUsesCurrentLocation":true,"weatherCity":"Oslo")",
+         {},
+         std::nullopt,
+         nullptr,
          "enable current location in weather settings to allow location access"},
-        {"", std::nullopt, std::nullopt},
-        {R"(,"weatherCity":"Oslo","fahrenheit":false)", WeatherService::Request{"Oslo", false, "automatic"},
-         std::nullopt},
-        {R"(,"weatherCity":"Oslo","weatherProvider":"open-meteo")",
-         WeatherService::Request{"Oslo", true, "open-meteo"}, std::nullopt},
+        {"", {}, std::nullopt, nullptr, std::nullopt},
+        {R"(,"weatherCity":"Oslo","fahrenheit":false)", {"Oslo"}, 21, ":automatic", std::nullopt},
+        {R"(,"weatherCity":"Oslo","weatherProvider":"open-meteo")", {"Oslo"}, 71, ":open", std::nullopt},
     };
     for (const auto& c : cases) {
         Launch launch;
+        UnaskedLocation location;
+        test::FakeWeather weather;
         // The fixture's own weatherCity and fahrenheit come first; later duplicates win.
         std::string prefs = preferences(c.preferences);
         launch.writeSession(snapshot(2, profile(id(1), "home"), id(1), prefs));
-        auto app = launch.start();
+        BrowserApplication::Options options;
+        options.weatherProviders = weather.owned();
+        auto environment = launch.env.environment();
+        environment.location = &location;
+        auto app = std::make_unique<BrowserApplication>(environment, std::move(options));
         launch.env.mainQueue.runUntilIdle();
         ASSERT_FALSE(app->error.get()) << *app->error.get();
-        EXPECT_EQ(app->weather().lastRequest(), c.request) << c.preferences;
+        EXPECT_EQ(weather.geocodeNames, c.geocoded) << c.preferences;
+        if (!weather.geocodes.empty()) {
+            weather.answerGeocode(WeatherPlace{"Oslo", 59.91, 10.75});
+            weather.answerOpen(test::snapshotAt(21.4));
+        }
+        EXPECT_EQ(app->weather().temperature.get(), c.temperature) << c.preferences;
+        if (c.forecastMode) {
+            ASSERT_EQ(app->weather().cache().forecasts.size(), 1u);
+            EXPECT_EQ(app->weather().cache().forecasts.begin()->first,
+                      std::string("59.91,10.75") + c.forecastMode);
+        }
         EXPECT_EQ(app->weather().error.get(), c.error) << c.preferences;
         EXPECT_FALSE(app->weather().loading.get());
     }

@@ -1,0 +1,438 @@
+#include "gui/start/StartClockViews.h"
+
+#include <glibmm/main.h>
+#include <glibmm/markup.h>
+#include <gtkmm/button.h>
+#include <gtkmm/eventcontrollerscroll.h>
+#include <gtkmm/snapshot.h>
+#include <gtkmm/stylecontext.h>
+#include <unicode/timezone.h>
+
+#include <chrono>
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartText.h"
+
+namespace mirl {
+
+namespace {
+
+std::string zoneName() {
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createDefault());
+    icu::UnicodeString id;
+    zone->getID(id);
+    std::string out;
+    id.toUTF8String(out);
+    return out;
+}
+
+StartCalendar currentCalendar() { return {startLocaleName(), zoneName()}; }
+
+Gdk::RGBA inkOf(const Gtk::Widget& widget, double opacity) {
+    auto color = const_cast<Gtk::Widget&>(widget).get_style_context()->get_color();
+    color.set_alpha(color.get_alpha() * opacity);
+    return color;
+}
+
+Gdk::RGBA accentOf(const Gtk::Widget& widget, double opacity) {
+    Gdk::RGBA accent;
+    if (!const_cast<Gtk::Widget&>(widget).get_style_context()->lookup_color("accent_bg_color", accent))
+        accent.set_rgba(0.21, 0.52, 0.89);
+    accent.set_alpha(opacity);
+    return accent;
+}
+
+void circle(const Glib::RefPtr<Gtk::Snapshot>& snapshot, double cx, double cy, double radius,
+            const Gdk::RGBA& color) {
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(static_cast<float>(cx - radius), static_cast<float>(cy - radius),
+                           static_cast<float>(2 * radius), static_cast<float>(2 * radius));
+    GskRoundedRect rounded;
+    gsk_rounded_rect_init_from_rect(&rounded, &bounds, static_cast<float>(radius));
+    gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
+    gtk_snapshot_append_color(snapshot->gobj(), color.gobj(), &bounds);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+// Text centred at (cx, cy).
+void centredText(Gtk::Widget& widget, const Glib::RefPtr<Gtk::Snapshot>& snapshot, const std::string& markup,
+                 double cx, double cy, const Gdk::RGBA& color) {
+    auto layout = widget.create_pango_layout("");
+    layout->set_markup(markup);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    graphene_point_t at =
+        GRAPHENE_POINT_INIT(static_cast<float>(cx - w / 2.0), static_cast<float>(cy - h / 2.0));
+    gtk_snapshot_save(snapshot->gobj());
+    gtk_snapshot_translate(snapshot->gobj(), &at);
+    gtk_snapshot_append_layout(snapshot->gobj(), layout->gobj(), color.gobj());
+    gtk_snapshot_restore(snapshot->gobj());
+}
+
+void noSize(int& minimum, int& natural, int& minimumBaseline, int& naturalBaseline) {
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+}  // namespace
+
+// ---- StartMonthGrid ----
+
+StartMonthGrid::StartMonthGrid(Date date, StartCalendar calendar)
+    : days_(startMonthGridDays(date, calendar)), initials_(startWeekdayInitials(calendar)) {
+    setAccessibleLabel(*this, "month calendar");
+}
+
+Gtk::SizeRequestMode StartMonthGrid::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void StartMonthGrid::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                   int& minimumBaseline, int& naturalBaseline) const {
+    noSize(minimum, natural, minimumBaseline, naturalBaseline);
+    auto rows = startMonthGridRows(days_.size());
+    if (orientation == Gtk::Orientation::VERTICAL)
+        minimum = natural = static_cast<int>(22 + rows * 14 + 3 * (rows - 1));
+    else
+        minimum = natural = 7 * 10 + 6 * 2;
+}
+
+void StartMonthGrid::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double width = get_width(), height = get_height();
+    auto rows = startMonthGridRows(days_.size());
+    double font = startMonthDayFontSize(width);
+    double cell = startMonthCellHeight(height, rows);
+    double column = (width - 6 * 2) / 7;
+    // Aligned to the bottom of the space.
+    double top = height - (16 + 6 + rows * cell + 3 * (rows - 1.0));
+    for (std::size_t i = 0; i < initials_.size(); ++i)
+        centredText(*this, snapshot, startMarkup(initials_[i], 10), i * (column + 2) + column / 2, top + 8,
+                    inkOf(*this, 0.35));
+    double y = top + 16 + 6;
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+        const auto& day = days_[i];
+        double cx = (i % 7) * (column + 2) + column / 2;
+        double cy = y + static_cast<double>(i / 7) * (cell + 3) + cell / 2;
+        if (day.marked) circle(snapshot, cx, cy, cell / 2, accentOf(*this, 0.14));
+        centredText(*this, snapshot,
+                    startMarkup(std::to_string(day.dayOfMonth), font, day.marked ? "medium" : "normal"), cx,
+                    cy, day.inMonth ? inkOf(*this, 1) : inkOf(*this, 0.6 * 0.4));
+    }
+}
+
+// ---- StartWeekStrip ----
+
+StartWeekStrip::StartWeekStrip(Date date, StartCalendar calendar)
+    : days_(startWeekStripDays(date, calendar)), initials_(startWeekStripInitials(calendar)) {
+    setAccessibleLabel(*this, "this week");
+}
+
+void StartWeekStrip::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                   int& minimumBaseline, int& naturalBaseline) const {
+    noSize(minimum, natural, minimumBaseline, naturalBaseline);
+    minimum = natural = orientation == Gtk::Orientation::VERTICAL ? 14 + 4 + 20 : 7 * 20 + 6 * 2;
+}
+
+void StartWeekStrip::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double column = (get_width() - 6 * 2) / 7.0;
+    for (std::size_t i = 0; i < days_.size(); ++i) {
+        double cx = i * (column + 2) + column / 2;
+        if (i < initials_.size())
+            centredText(*this, snapshot, startMarkup(initials_[i], 10), cx, 7, inkOf(*this, 0.35));
+        const auto& day = days_[i];
+        if (day.marked) circle(snapshot, cx, 14 + 4 + 10, 10, accentOf(*this, 0.14));
+        centredText(*this, snapshot, startMarkup(std::to_string(day.dayOfMonth), 10), cx, 14 + 4 + 10,
+                    inkOf(*this, day.marked ? 1 : 0.6));
+    }
+}
+
+// ---- StartClockDial ----
+
+StartClockDial::StartClockDial(Date date, std::string zoneID) : date_(date), zoneID_(std::move(zoneID)) {
+    hideFromAccessibility(*this);
+}
+
+void StartClockDial::setDate(Date date) {
+    date_ = date;
+    queue_draw();
+}
+
+void StartClockDial::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                   int& naturalBaseline) const {
+    noSize(minimum, natural, minimumBaseline, naturalBaseline);
+    minimum = natural = 38;
+}
+
+void StartClockDial::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    double w = get_width(), h = get_height();
+    double r = std::min(w, h) / 2 - 1;
+    if (r <= 0) return;
+    graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(w), static_cast<float>(h));
+    cairo_t* cr = gtk_snapshot_append_cairo(snapshot->gobj(), &bounds);
+    auto ink = get_style_context()->get_color();
+    auto stroke = [&](double opacity, double width) {
+        cairo_set_source_rgba(cr, ink.get_red(), ink.get_green(), ink.get_blue(), opacity);
+        cairo_set_line_width(cr, width);
+        cairo_stroke(cr);
+    };
+    double cx = w / 2, cy = h / 2;
+    cairo_arc(cr, cx, cy, r, 0, 2 * std::numbers::pi);
+    stroke(0.12, 1);
+    for (int i = 0; i < 12; ++i) {
+        double a = i * std::numbers::pi / 6 - std::numbers::pi / 2;
+        cairo_move_to(cr, cx + (r - 3) * std::cos(a), cy + (r - 3) * std::sin(a));
+        cairo_line_to(cr, cx + (r - 1) * std::cos(a), cy + (r - 1) * std::sin(a));
+        stroke(0.25, 1);
+    }
+    // The hour and minute in the dial's zone.
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::TimeZone> zone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID_)));
+    int32_t raw = 0, dst = 0;
+    double millis = date_.unixSeconds() * 1000.0;
+    zone->getOffset(millis, false, raw, dst, status);
+    double local = date_.unixSeconds() + (raw + dst) / 1000.0;
+    double inDay = std::fmod(std::fmod(local, 86400) + 86400, 86400);
+    auto hands =
+        startDialHands(static_cast<int>(inDay / 3600), static_cast<int>(std::fmod(inDay, 3600) / 60));
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, cx + 0.48 * r * std::cos(hands.hour), cy + 0.48 * r * std::sin(hands.hour));
+    stroke(0.65, 1.8);
+    cairo_move_to(cr, cx, cy);
+    cairo_line_to(cr, cx + 0.73 * r * std::cos(hands.minute), cy + 0.73 * r * std::sin(hands.minute));
+    stroke(0.65, 1.2);
+    cairo_destroy(cr);
+}
+
+// ---- StartClockWidget ----
+
+StartClockWidget::StartClockWidget(StartWidgetOptions options, std::optional<Date> previewDate)
+    : options_(std::move(options)), previewDate_(previewDate) {
+    installStyleSheet("css/start-widgets.css");
+    add_css_class("mirl-start-clock-card");
+    if (!previewDate_) {
+        signal_map().connect([this] {
+            ticker_ = Glib::signal_timeout().connect_seconds(
+                [this] {
+                    update();
+                    return true;
+                },
+                startClockInterval(options_.clockSeconds.value_or(false)));
+        });
+        signal_unmap().connect([this] { ticker_.disconnect(); });
+    }
+    update();
+}
+
+StartClockWidget::~StartClockWidget() {
+    ticker_.disconnect();
+    if (root_) root_->unparent();
+}
+
+Gtk::SizeRequestMode StartClockWidget::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void StartClockWidget::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                     int& naturalBaseline) const {
+    noSize(minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void StartClockWidget::size_allocate_vfunc(int width, int height, int baseline) {
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        viewUpdate_.schedule();
+    }
+    if (root_) root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+void StartClockWidget::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
+    if (root_) snapshot_child(*root_, snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+void StartClockWidget::update() {
+    viewUpdate_.cancel();
+    Date shown = previewDate_.value_or(Date::fromSystemTime(std::chrono::system_clock::now()));
+    auto calendar = currentCalendar();
+    time_ = startClockTime(shown, options_.clock24Hour.value_or(false), options_.clockSeconds.value_or(false),
+                           calendar.localeName, calendar.zoneID);
+    double width = width_ > 0 ? width_ : 300, height = height_ > 0 ? height_ : 200;
+    layout_ = startClockLayout(width, height);
+    double size = startClockTimeSize(width, height, time_, layout_.monthShown);
+    if (root_) root_->unparent();
+    root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.monthShown ? 14 : 8);
+    root_->set_valign(layout_.monthShown ? Gtk::Align::FILL : Gtk::Align::CENTER);
+    auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.smallContent ? 4 : 8);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    row->set_baseline_position(Gtk::BaselinePosition::TOP);
+    auto marker = [&] {
+        auto* label = Gtk::make_managed<Gtk::Label>();
+        label->set_markup(startMarkup(*time_.marker, 0.4 * size));
+        label->add_css_class("secondary");
+        label->set_valign(Gtk::Align::BASELINE);
+        return label;
+    };
+    if (time_.marker && time_.markerLeads) row->append(*marker());
+    auto* digits = Gtk::make_managed<Gtk::Label>();
+    digits->set_markup(startMarkup(time_.time, size, "light"));
+    digits->set_valign(Gtk::Align::BASELINE);
+    row->append(*digits);
+    if (time_.marker && !time_.markerLeads) row->append(*marker());
+    setAccessibleLabel(*row, time_.full);
+    inner->append(*row);
+    if (layout_.dateShown) {
+        auto* date = Gtk::make_managed<Gtk::Label>();
+        date->set_markup(
+            startMarkup(startClockDateLine(shown, layout_.smallContent, calendar.localeName, calendar.zoneID),
+                        layout_.dateSize));
+        date->add_css_class("secondary");
+        date->set_xalign(0);
+        date->set_wrap(true);
+        date->set_lines(2);
+        inner->append(*date);
+    }
+    root_->append(*inner);
+    if (layout_.monthShown) {
+        auto* grid = Gtk::make_managed<StartMonthGrid>(shown, calendar);
+        grid->set_vexpand(true);
+        root_->append(*grid);
+    } else if (layout_.weekShown) {
+        auto* strip = Gtk::make_managed<StartWeekStrip>(shown, calendar);
+        strip->set_margin_top(6);
+        root_->append(*strip);
+    }
+    root_->set_parent(*this);
+    queue_allocate();
+}
+
+// ---- WidgetTaskRow ----
+
+WidgetTaskRow::WidgetTaskRow(bool complete, std::function<void()> toggle, std::function<void()> remove,
+                             Gtk::Widget& content)
+    : toggle_(std::move(toggle)),
+      remove_(std::move(remove)),
+      content_(content),
+      actions_(Gtk::Orientation::HORIZONTAL, 0) {
+    installStyleSheet("css/start-widgets.css");
+    add_css_class("mirl-task-row");
+    set_overflow(Gtk::Overflow::HIDDEN);
+    auto* done = Gtk::make_managed<Gtk::Button>();
+    done->set_child(*Gtk::make_managed<TarnveldIcon>(complete ? MirlIcon::back : MirlIcon::check, 14));
+    done->set_size_request(36, 26);
+    done->add_css_class("mirl-task-done");
+    setAccessibleLabel(*done, complete ? "mark incomplete" : "complete");
+    done->signal_clicked().connect([this] {
+        if (toggle_) toggle_();
+        setTranslation(0);
+    });
+    auto* spacer = Gtk::make_managed<Gtk::Box>();
+    spacer->set_hexpand(true);
+    auto* trash = Gtk::make_managed<Gtk::Button>();
+    trash->set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::trash, 14));
+    trash->set_size_request(36, 26);
+    trash->add_css_class("mirl-task-remove");
+    setAccessibleLabel(*trash, "delete task");
+    trash->signal_clicked().connect([this] {
+        if (remove_) remove_();
+        setTranslation(0);
+    });
+    actions_.append(*done);
+    actions_.append(*spacer);
+    actions_.append(*trash);
+    actions_.set_parent(*this);
+    content_.set_parent(*this);
+    content_.add_css_class("mirl-task-content");
+    setTranslation(0);
+
+    // Touchpad swipes only, seen before the page's scrolled window takes them.
+    auto scroll = Gtk::EventControllerScroll::create();
+    scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
+    scroll->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    auto* controller = scroll.get();
+    auto touchpad = [controller] {
+        return gtk_event_controller_scroll_get_unit(controller->gobj()) == GDK_SCROLL_UNIT_SURFACE;
+    };
+    scroll->signal_scroll_begin().connect([this, touchpad] {
+        if (touchpad()) scrollBegan(true);
+    });
+    scroll->signal_scroll().connect(
+        [this, touchpad](double dx, double dy) { return touchpad() && scrolled(dx, dy); }, false);
+    scroll->signal_scroll_end().connect([this] { scrollEnded(false); });
+    scroll->signal_decelerate().connect([](double, double) {});
+    add_controller(scroll);
+}
+
+WidgetTaskRow::~WidgetTaskRow() {
+    actions_.unparent();
+    content_.unparent();
+}
+
+bool WidgetTaskRow::scrollBegan(bool inside) {
+    swipe_.restingOffset = translation_;
+    return swipe_.begin(inside).consumed;
+}
+
+bool WidgetTaskRow::scrolled(double dx, double dy) {
+    auto result = swipe_.scroll(dx, dy);
+    if (result.changed) setTranslation(*result.changed);
+    return result.consumed;
+}
+
+bool WidgetTaskRow::scrollEnded(bool cancelled) {
+    auto result = swipe_.end(cancelled);
+    if (result.settled) settle(*result.settled);
+    return result.consumed;
+}
+
+void WidgetTaskRow::settle(double offset) {
+    auto settlement = settleWidgetTask(offset);
+    if (settlement.action == WidgetTaskAction::remove && remove_) remove_();
+    if (settlement.action == WidgetTaskAction::toggle && toggle_) toggle_();
+    setTranslation(settlement.translation);
+}
+
+void WidgetTaskRow::setTranslation(double translation) {
+    translation_ = translation;
+    bool shown = widgetTaskActionsShown(translation);
+    actions_.set_opacity(shown ? 1 : 0);
+    actions_.set_can_target(shown);
+    if (shown)
+        content_.add_css_class("open");
+    else
+        content_.remove_css_class("open");
+    queue_allocate();
+}
+
+void WidgetTaskRow::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                  int& minimumBaseline, int& naturalBaseline) const {
+    int m = 0, n = 0, b = 0;
+    content_.measure(orientation, forSize, minimum, natural, b, b);
+    actions_.measure(orientation, forSize, m, n, b, b);
+    minimum = std::max(minimum, m) + (orientation == Gtk::Orientation::VERTICAL ? 6 : 0);
+    natural = std::max(natural, n) + (orientation == Gtk::Orientation::VERTICAL ? 6 : 0);
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void WidgetTaskRow::size_allocate_vfunc(int width, int height, int baseline) {
+    actions_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    graphene_point_t at = GRAPHENE_POINT_INIT(static_cast<float>(std::round(translation_)), 3.0f);
+    auto* transform = gsk_transform_translate(nullptr, &at);
+    gtk_widget_allocate(content_.gobj(), width, std::max(0, height - 6), baseline, transform);
+}
+
+void WidgetTaskRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    snapshot_child(actions_, snapshot);
+    snapshot_child(content_, snapshot);
+}
+
+}  // namespace mirl

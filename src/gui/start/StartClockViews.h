@@ -1,0 +1,129 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/base/Date.h"
+#include "core/start/StartCalendarPresentation.h"
+#include "core/start/StartClockPresentation.h"
+#include "core/start/StartWidgetOptions.h"
+#include "core/start/WidgetTaskSwipe.h"
+#include "gui/ui/ViewUpdate.h"
+
+namespace mirl {
+
+// The month of a date as whole weeks under the weekday initials, the date's day marked.
+class StartMonthGrid : public Gtk::Widget {
+public:
+    StartMonthGrid(Date date, StartCalendar calendar);
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    std::vector<StartCalendarDay> days_;
+    std::vector<std::string> initials_;
+};
+
+// The seven days of a date's week with their initials, the date's day marked.
+class StartWeekStrip : public Gtk::Widget {
+public:
+    StartWeekStrip(Date date, StartCalendar calendar);
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    std::vector<StartCalendarDay> days_;
+    std::vector<std::string> initials_;
+};
+
+// A small clock face with hour and minute hands for an instant in a time zone.
+class StartClockDial : public Gtk::Widget {
+public:
+    StartClockDial(Date date, std::string zoneID);
+    void setDate(Date date);
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    Date date_;
+    std::string zoneID_;
+};
+
+// The clock card: the time with its day-period marker, the date, and the month or the week
+// under them when the card has room. Draws again every second with seconds, else every 30.
+class StartClockWidget : public Gtk::Widget {
+public:
+    StartClockWidget(StartWidgetOptions options, std::optional<Date> previewDate);
+    ~StartClockWidget() override;
+
+    void update();
+    const StartClockTime& time() const { return time_; }
+    const StartClockLayout& layout() const { return layout_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    StartWidgetOptions options_;
+    std::optional<Date> previewDate_;
+    StartClockTime time_;
+    StartClockLayout layout_;
+    double width_ = 0, height_ = 0;
+    std::unique_ptr<Gtk::Box> root_;
+    ViewUpdate viewUpdate_{[this] { update(); }};
+    sigc::connection ticker_;
+};
+
+// One checklist row: the item's content over a complete and a delete button that a touchpad
+// swipe reveals; a swipe past 80 points completes or deletes at once.
+class WidgetTaskRow : public Gtk::Widget {
+public:
+    WidgetTaskRow(bool complete, std::function<void()> toggle, std::function<void()> remove,
+                  Gtk::Widget& content);
+    ~WidgetTaskRow() override;
+
+    double translation() const { return translation_; }
+    // What the scroll controller hands over; also how tests drive a swipe.
+    bool scrollBegan(bool inside);
+    bool scrolled(double dx, double dy);
+    bool scrollEnded(bool cancelled);
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    void setTranslation(double translation);
+    void settle(double offset);
+
+    std::function<void()> toggle_;
+    std::function<void()> remove_;
+    Gtk::Widget& content_;
+    Gtk::Box actions_;
+    WidgetTaskSwipe swipe_;
+    double translation_ = 0;
+};
+
+}  // namespace mirl

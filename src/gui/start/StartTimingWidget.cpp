@@ -1,0 +1,262 @@
+#include "gui/start/StartTimingWidget.h"
+
+#include <glibmm/main.h>
+#include <glibmm/markup.h>
+#include <gtkmm/separator.h>
+
+#include <cstdio>
+#include <ctime>
+
+#include "core/start/StartTimerService.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartText.h"
+
+namespace mirl {
+
+namespace {
+
+// The time of day without a date, in the locale's short form.
+std::string timeOfDay(Date date) {
+    std::time_t seconds = static_cast<std::time_t>(date.unixSeconds());
+    std::tm parts{};
+    localtime_r(&seconds, &parts);
+    char text[64];
+    std::strftime(text, sizeof text, "%X", &parts);
+    std::string out = text;
+    // "%X" carries seconds; the short style has none.
+    auto last = out.rfind(':');
+    if (last != std::string::npos && last + 3 <= out.size() && out.find(':') != last) out.erase(last, 3);
+    return out;
+}
+
+}  // namespace
+
+StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& profileID, bool privateMode,
+                                     bool stopwatch, bool compact, bool showsHeader)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6),
+      service_(service),
+      profileID_(profileID),
+      privateMode_(privateMode),
+      stopwatch_(stopwatch),
+      compact_(compact),
+      header_(Gtk::Orientation::HORIZONTAL, 6),
+      controls_(Gtk::Orientation::HORIZONTAL, 8) {
+    installStyleSheet("css/start-widgets.css");
+    add_css_class("mirl-start-timing");
+    setAccessibleLabel(*this, stopwatch_ ? "stopwatch" : "timer");
+    const char* kind = stopwatch_ ? "stopwatch" : "timer";
+    if (showsHeader) {
+        auto* icon = Gtk::make_managed<TarnveldIcon>(stopwatch_ ? MirlIcon::history : MirlIcon::sleep, 13);
+        header_.append(*icon);
+        title_.set_markup(startMarkup(kind, 12, "medium"));
+        header_.append(title_);
+    }
+    header_.add_css_class("secondary");
+    if (!stopwatch_) buildDurationMenu();
+    append(header_);
+
+    clock_.set_xalign(0);
+    clock_.add_css_class("mirl-start-clock");
+    append(clock_);
+    ends_.set_xalign(0);
+    ends_.add_css_class("secondary");
+    append(ends_);
+    progress_.add_css_class("mirl-start-progress");
+    append(progress_);
+
+    auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    face->append(primaryIcon_);
+    face->append(primaryTitle_);
+    primary_.set_child(*face);
+    primary_.add_css_class("mirl-start-primary");
+    primary_.signal_clicked().connect([this] { toggle(); });
+    reset_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::reload, 13));
+    reset_.add_css_class("mirl-start-reset");
+    reset_.set_tooltip_text("reset");
+    setAccessibleLabel(reset_, std::string("reset ") + kind);
+    reset_.signal_clicked().connect([this] { reset(); });
+    status_.add_css_class("secondary");
+    status_.set_hexpand(true);
+    status_.set_xalign(1);
+    controls_.append(primary_);
+    controls_.append(reset_);
+    controls_.append(status_);
+    append(controls_);
+    timesUp_.set_markup(startMarkup("time’s up", 11));
+    timesUp_.add_css_class("mirl-start-accent");
+    timesUp_.set_xalign(0);
+    append(timesUp_);
+    saveError_.add_css_class("secondary");
+    saveError_.set_xalign(0);
+    append(saveError_);
+
+    observers_.push_back(service_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+    // The time moves on every second while the card is on screen.
+    signal_map().connect([this] {
+        ticker_ = Glib::signal_timeout().connect_seconds(
+            [this] {
+                update();
+                return true;
+            },
+            1);
+    });
+    signal_unmap().connect([this] { ticker_.disconnect(); });
+    update();
+}
+
+StartTimingWidget::~StartTimingWidget() {
+    ticker_.disconnect();
+    if (!stopwatch_) customPopover_.unparent();
+    for (auto& observer : observers_) observer.disconnect();
+}
+
+void StartTimingWidget::buildDurationMenu() {
+    auto* items = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    for (int minutes : startTimerPresetMinutes) {
+        auto* item = Gtk::make_managed<Gtk::Button>(std::to_string(minutes) + " minutes");
+        item->add_css_class("flat");
+        item->signal_clicked().connect([this, minutes] {
+            durationPopover_.popdown();
+            choosePreset(minutes);
+        });
+        items->append(*item);
+    }
+    items->append(*Gtk::make_managed<Gtk::Separator>());
+    auto* custom = Gtk::make_managed<Gtk::Button>("custom duration…");
+    custom->add_css_class("flat");
+    custom->signal_clicked().connect([this] {
+        durationPopover_.popdown();
+        editCustomDuration();
+    });
+    items->append(*custom);
+    durationPopover_.set_child(*items);
+    duration_.set_popover(durationPopover_);
+    duration_.set_has_frame(false);
+    duration_.set_always_show_arrow(false);
+    duration_.set_tooltip_text("timer duration");
+    setAccessibleLabel(duration_, "timer duration");
+    header_.append(duration_);
+
+    auto* panel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    panel->set_margin(16);
+    panel->set_size_request(240 - 32, -1);
+    auto* heading = Gtk::make_managed<Gtk::Label>();
+    heading->set_markup(startMarkup("timer duration", 13, "medium"));
+    heading->set_xalign(0);
+    panel->append(*heading);
+    auto* field = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    minutes_.set_placeholder_text("minutes");
+    minutes_.set_width_chars(5);
+    setAccessibleLabel(minutes_, "duration in minutes");
+    minutes_.signal_activate().connect([this] { applyCustomDuration(); });
+    minutes_.signal_changed().connect(
+        [this] { set_.set_sensitive(parsedStartMinutes(std::string(minutes_.get_text())).has_value()); });
+    field->append(minutes_);
+    auto* unit = Gtk::make_managed<Gtk::Label>("minutes");
+    unit->add_css_class("secondary");
+    field->append(*unit);
+    panel->append(*field);
+    auto* footer = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* range = Gtk::make_managed<Gtk::Label>();
+    range->set_markup(startMarkup("1–1,440 minutes", 10));
+    range->add_css_class("secondary");
+    range->set_hexpand(true);
+    range->set_xalign(0);
+    footer->append(*range);
+    set_.set_label("set");
+    set_.signal_clicked().connect([this] { applyCustomDuration(); });
+    footer->append(set_);
+    panel->append(*footer);
+    customPopover_.set_child(*panel);
+    customPopover_.set_parent(duration_);
+}
+
+void StartTimingWidget::toggle() {
+    service_.update(profileID_, privateMode_, [stopwatch = stopwatch_](StartTimerRecord& record, Date t) {
+        if (stopwatch)
+            record.stopwatch.toggle(t);
+        else if (!record.countdown.deadline)
+            record.countdown.start(t);
+        else
+            record.countdown.pause(t);
+    });
+}
+
+void StartTimingWidget::reset() {
+    service_.update(profileID_, privateMode_, [stopwatch = stopwatch_](StartTimerRecord& record, Date) {
+        if (stopwatch)
+            record.stopwatch.reset();
+        else
+            record.countdown.reset();
+    });
+}
+
+void StartTimingWidget::choosePreset(int minutes) {
+    service_.update(profileID_, privateMode_,
+                    [minutes](StartTimerRecord& record, Date) { record.countdown.setDuration(minutes); });
+}
+
+void StartTimingWidget::editCustomDuration() {
+    minutes_.set_text(startCustomMinutesText(service_.record(profileID_).countdown));
+    customPopover_.popup();
+}
+
+void StartTimingWidget::applyCustomDuration() {
+    auto minutes = parsedStartMinutes(std::string(minutes_.get_text()));
+    if (!minutes) return;
+    service_.update(profileID_, privateMode_, [value = *minutes](StartTimerRecord& record, Date) {
+        record.countdown.setDuration(value);
+    });
+    customPopover_.popdown();
+}
+
+void StartTimingWidget::size_allocate_vfunc(int width, int height, int baseline) {
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        viewUpdate_.schedule();
+    }
+    Gtk::Box::size_allocate_vfunc(width, height, baseline);
+}
+
+void StartTimingWidget::update() {
+    viewUpdate_.cancel();
+    auto record = service_.record(profileID_);
+    Date now = service_.now();
+    look_ = startTimingLook(record, stopwatch_, now);
+    bool small = width_ > 0 && startTimingSmallLayout(width_, height_);
+    bool roomy = height_ >= 70 || width_ == 0;
+    double size =
+        small ? 24 : startClockTextSize(width_ > 0 ? width_ : 300, height_ > 0 ? height_ : 200, look_.clock);
+    clock_.set_markup(startMarkup(look_.clock, size, "light"));
+    if (look_.finished)
+        clock_.add_css_class("mirl-start-accent");
+    else
+        clock_.remove_css_class("mirl-start-accent");
+    header_.set_visible(roomy);
+    title_.set_visible(!small);
+    if (!stopwatch_) {
+        duration_.set_label(look_.durationLabel);
+        duration_.set_sensitive(look_.durationMenuEnabled);
+    }
+    std::optional<Date> since = stopwatch_ ? record.stopwatch.started : record.countdown.deadline;
+    ends_.set_visible(!small && height_ >= 250 && since.has_value());
+    if (since)
+        ends_.set_markup(startMarkup((stopwatch_ ? "running since " : "ends at ") + timeOfDay(*since), 11));
+    progress_.set_visible(!small && !stopwatch_ && !compact_);
+    progress_.set_fraction(look_.progress);
+    primaryIcon_.set_text(look_.running ? "⏸" : "▶");
+    primaryTitle_.set_markup(startMarkup(look_.primaryTitle, 11, "medium"));
+    primaryTitle_.set_visible(!small);
+    primary_.set_tooltip_text(look_.primaryHelp);
+    setAccessibleLabel(primary_, look_.primaryHelp);
+    reset_.set_sensitive(look_.resetEnabled);
+    controls_.set_visible(roomy);
+    status_.set_visible(!small && !compact_);
+    status_.set_markup(startMarkup(look_.status, 10));
+    timesUp_.set_visible(!small && !stopwatch_ && look_.finished && compact_);
+    saveError_.set_visible(!small && service_.saveError->has_value());
+    if (service_.saveError.get()) saveError_.set_markup(startMarkup(*service_.saveError.get(), 10));
+}
+
+}  // namespace mirl

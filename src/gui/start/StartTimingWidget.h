@@ -1,0 +1,81 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+#include <gtkmm/progressbar.h>
+
+#include <vector>
+
+#include "core/base/Uuid.h"
+#include "core/start/StartTimingPresentation.h"
+#include "gui/ui/ViewUpdate.h"
+
+namespace mirl {
+
+class StartTimerService;
+
+// The start page's countdown ("timer") or stopwatch card of one profile: the time, start or
+// pause, reset, the countdown's length, and the state in a word. Every button is one update of
+// the timer service; the time is drawn again every second.
+class StartTimingWidget : public Gtk::Box {
+public:
+    StartTimingWidget(StartTimerService& service, const Uuid& profileID, bool privateMode, bool stopwatch,
+                      bool compact, bool showsHeader);
+    ~StartTimingWidget() override;
+
+    // Draws the time and state again: what the card does every second on screen.
+    void update();
+
+    void toggle();
+    void reset();
+    void choosePreset(int minutes);
+    void editCustomDuration();
+    void applyCustomDuration();
+
+    const StartTimingLook& look() const { return look_; }
+    Gtk::Label& clock() { return clock_; }
+    Gtk::Button& primary() { return primary_; }
+    Gtk::Button& resetButton() { return reset_; }
+    Gtk::Entry& minutesField() { return minutes_; }
+
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
+private:
+    void buildDurationMenu();
+
+    StartTimerService& service_;
+    Uuid profileID_;
+    bool privateMode_;
+    bool stopwatch_;
+    bool compact_;
+    StartTimingLook look_;
+    int width_ = 0, height_ = 0;
+    Gtk::Box header_;
+    Gtk::Label title_;
+    Gtk::MenuButton duration_;
+    Gtk::Popover durationPopover_;
+    Gtk::Popover customPopover_;
+    Gtk::Entry minutes_;
+    Gtk::Button set_;
+    Gtk::Label clock_;
+    Gtk::Label ends_;
+    Gtk::ProgressBar progress_;
+    Gtk::Box controls_;
+    Gtk::Button primary_;
+    Gtk::Label primaryIcon_;
+    Gtk::Label primaryTitle_;
+    Gtk::Button reset_;
+    Gtk::Label status_;
+    Gtk::Label timesUp_;
+    Gtk::Label saveError_;
+    ViewUpdate viewUpdate_{[this] { update(); }};
+    sigc::connection ticker_;
+    std::vector<sigc::connection> observers_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,156 @@
+#include "platform/GeoClueLocationSource.h"
+
+#include <geoclue.h>
+
+#include "core/base/MainQueue.h"
+#include "core/base/UserDefaults.h"
+#include "platform/AsyncCall.h"
+#include "platform/GLibHandle.h"
+
+namespace mirl {
+
+namespace {
+
+constexpr guint distanceThreshold = 1000;
+
+bool isAccessDenied(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_PERMISSION_DENIED);
+}
+
+bool isMissingService(const GError* error) {
+    return g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_SERVICE_UNKNOWN) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_NAME_HAS_NO_OWNER) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_METHOD) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_OBJECT) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_UNKNOWN_INTERFACE) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_FOUND) ||
+           g_error_matches(error, G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED) ||
+           g_error_matches(error, G_DBUS_ERROR, G_DBUS_ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+
+GeoClueLocationSource::GeoClueLocationSource(UserDefaults& defaults, MainQueue& queue)
+    : defaults_(defaults), queue_(queue) {}
+
+GeoClueLocationSource::~GeoClueLocationSource() {
+    lifetime_.end();
+    if (cancellable_) {
+        g_cancellable_cancel(cancellable_);
+        g_object_unref(cancellable_);
+    }
+    if (simple_) {
+        if (locationHandler_) g_signal_handler_disconnect(simple_, locationHandler_);
+        g_object_unref(simple_);
+    }
+}
+
+LocationAuthorization GeoClueLocationSource::authorizationStatus() const {
+    auto answer = defaults_.string(authorizationKey);
+    if (!answer) return LocationAuthorization::notDetermined;
+    if (*answer == "granted") return LocationAuthorization::authorizedAlways;
+    if (*answer == "restricted") return LocationAuthorization::restricted;
+    return LocationAuthorization::denied;
+}
+
+void GeoClueLocationSource::requestAuthorization() {
+    if (simple_) {
+        // Already running: the answer is known.
+        queue_.post(lifetime_.guard([](GeoClueLocationSource& self) { self.authorizationChanged.emit(); }));
+        return;
+    }
+    start(Purpose::authorization);
+}
+
+void GeoClueLocationSource::requestLocation() {
+    wantsLocation_ = true;
+    if (simple_) {
+        queue_.post(lifetime_.guard([](GeoClueLocationSource& self) { self.report(); }));
+        return;
+    }
+    start(Purpose::location);
+}
+
+void GeoClueLocationSource::startMonitoringSignificantChanges() {
+    monitoring_ = true;
+    if (!simple_) start(Purpose::location);
+}
+
+void GeoClueLocationSource::stopMonitoringSignificantChanges() {
+    monitoring_ = false;
+    wantsLocation_ = false;
+    // A client that runs keeps the location service busy: give it back.
+    if (cancellable_) g_cancellable_cancel(cancellable_);
+    if (simple_) {
+        if (locationHandler_) g_signal_handler_disconnect(simple_, locationHandler_);
+        locationHandler_ = 0;
+        g_object_unref(simple_);
+        simple_ = nullptr;
+    }
+}
+
+void GeoClueLocationSource::start(Purpose purpose) {
+    if (starting_) return;
+    starting_ = true;
+    if (cancellable_) g_object_unref(cancellable_);
+    cancellable_ = g_cancellable_new();
+    startAsyncCall(
+        lifetime_,
+        [this](GAsyncReadyCallback ready, gpointer data) {
+            gclue_simple_new_with_thresholds(desktopID, GCLUE_ACCURACY_LEVEL_CITY, 0, distanceThreshold,
+                                             cancellable_, ready, data);
+        },
+        [purpose](GeoClueLocationSource& self, GObject*, GAsyncResult* result) {
+            GError* error = nullptr;
+            GClueSimple* simple = gclue_simple_new_with_thresholds_finish(result, &error);
+            self.started(purpose, simple, error);
+        });
+}
+
+void GeoClueLocationSource::started(Purpose purpose, GClueSimple* simple, GError* rawError) {
+    GErrorHandle error(rawError);
+    starting_ = false;
+    if (!simple) {
+        if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return;
+        bool wasGranted = authorizationStatus() == LocationAuthorization::authorizedAlways;
+        if (isAccessDenied(error.get())) {
+            store("denied");
+            return authorizationChanged.emit();
+        }
+        if (isMissingService(error.get())) {
+            store("restricted");
+            return authorizationChanged.emit();
+        }
+        if (purpose == Purpose::authorization || !wasGranted) {
+            // The question could not be put: nothing is decided.
+            return authorizationChanged.emit();
+        }
+        return failed.emit();
+    }
+    simple_ = simple;
+    locationHandler_ = g_signal_connect(simple_, "notify::location", G_CALLBACK(locationChanged), this);
+    bool askedNow = authorizationStatus() != LocationAuthorization::authorizedAlways;
+    store("granted");
+    if (askedNow || purpose == Purpose::authorization) authorizationChanged.emit();
+    if (purpose == Purpose::location) report();
+}
+
+void GeoClueLocationSource::report() {
+    if (!simple_) return;
+    GClueLocation* location = gclue_simple_get_location(simple_);
+    if (!location) return;
+    wantsLocation_ = false;
+    locationsUpdated.emit(std::vector<LocationFix>{{gclue_location_get_latitude(location),
+                                                    gclue_location_get_longitude(location),
+                                                    gclue_location_get_accuracy(location)}});
+}
+
+void GeoClueLocationSource::locationChanged(GObject*, GParamSpec*, gpointer data) {
+    auto& self = *static_cast<GeoClueLocationSource*>(data);
+    if (self.monitoring_ || self.wantsLocation_) self.report();
+}
+
+void GeoClueLocationSource::store(const char* answer) { defaults_.setString(authorizationKey, answer); }
+
+}  // namespace mirl

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <gio/gio.h>
+
+#include "core/base/Lifetime.h"
+#include "core/weather/LocationSource.h"
+
+typedef struct _GClueSimple GClueSimple;
+
+namespace mirl {
+
+class MainQueue;
+class UserDefaults;
+
+// The computer's location from GeoClue, at city accuracy, moves of 1000 m or more. GeoClue
+// has no question to ask about access: the desktop's agent asks when a client starts. So the
+// answer is kept in the user defaults: none is "not determined", starting a client is the
+// question, a client that starts is "granted", refused access "denied", no GeoClue service
+// "restricted".
+class GeoClueLocationSource final : public LocationSource {
+public:
+    static constexpr const char* authorizationKey = "mirl.weather.location.authorization";
+    static constexpr const char* desktopID = "app.quorvel.mirl";
+
+    GeoClueLocationSource(UserDefaults& defaults, MainQueue& queue);
+    ~GeoClueLocationSource() override;
+
+    LocationAuthorization authorizationStatus() const override;
+    void requestAuthorization() override;
+    void requestLocation() override;
+    void startMonitoringSignificantChanges() override;
+    void stopMonitoringSignificantChanges() override;
+
+private:
+    enum class Purpose { authorization, location };
+
+    void start(Purpose purpose);
+    void started(Purpose purpose, GClueSimple* simple, GError* error);
+    void report();
+    void store(const char* answer);
+    static void locationChanged(GObject*, GParamSpec*, gpointer data);
+
+    UserDefaults& defaults_;
+    MainQueue& queue_;
+    GClueSimple* simple_ = nullptr;
+    GCancellable* cancellable_ = nullptr;
+    bool starting_ = false;
+    bool wantsLocation_ = false;
+    bool monitoring_ = false;
+    gulong locationHandler_ = 0;
+    Lifetime<GeoClueLocationSource> lifetime_{this};
+};
+
+}  // namespace mirl

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <gio/gio.h>
+
+typedef struct _GSoundContext GSoundContext;
+
+namespace mirl {
+
+// What a start-page countdown does when it runs out: the sound theme's "complete" sound, and,
+// when none of the program's windows is active, a notification in place of asking for attention.
+// Without a sound server or theme the sound is left out.
+class TimerChime {
+public:
+    static constexpr const char* soundName = "complete";
+    static constexpr const char* notificationID = "start-timer";
+
+    explicit TimerChime(GApplication* application);
+    ~TimerChime();
+    TimerChime(const TimerChime&) = delete;
+    TimerChime& operator=(const TimerChime&) = delete;
+
+    void ring(bool applicationActive);
+
+private:
+    GApplication* application_;
+    GSoundContext* sounds_ = nullptr;
+};
+
+}  // namespace mirl
