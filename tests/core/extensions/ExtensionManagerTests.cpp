@@ -10,8 +10,13 @@
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/PackageError.h"
 #include "core/model/Profile.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/profiles/ProfileRuntimes.h"
 #include "support/CrxPackages.h"
+#include "support/FakeWebsiteDataStores.h"
 #include "support/LoopbackServer.h"
+#include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
 #include "support/WaitingMainQueue.h"
@@ -549,6 +554,39 @@ TEST_F(StoreFixture, RefusesAHostilePackageLeavingNothingOutsideStaging) {
     EXPECT_EQ(outcome, "Unsafe ZIP path, link, duplicate, or extraction limit.");
     EXPECT_TRUE(fs::is_empty(profileFolder()));
     EXPECT_FALSE(fs::exists(profileFolder().parent_path() / "escape.txt"));
+}
+
+TEST(ProfileRuntimesExtensions, ANewRuntimeRestoresItsExtensionsThroughItsServices) {
+    TempDir data;
+    Profile profile;
+    InstalledExtension record;
+    record.name = "Kept";
+    writeTestFile(
+        data / "Extensions" / profile.id.toString() / record.id.toString() / "original/manifest.json",
+        R"({"manifest_version": 3, "name": "Kept", "version": "1"})");
+    profile.extensions.push_back(record);
+    FakeExtensionRuntime runtime;
+    FakeWebsiteDataStores stores;
+    ManualClock clock;
+    ManualMainQueue queue(clock);
+    ProfileRuntimes runtimes(stores, queue,
+                             [&](const Uuid& id) { return id == profile.id ? &profile : nullptr; });
+    runtimes.setExtensionServices([&](const Uuid&) {
+        ExtensionManagerServices services;
+        services.storage = {data.path()};
+        services.runtime = &runtime;
+        services.profile = [&]() -> std::optional<Profile> { return profile; };
+        services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
+        return services;
+    });
+    auto* profileRuntime = runtimes.runtime(profile.id);
+    ASSERT_TRUE(profileRuntime);
+    EXPECT_TRUE(runtime.loads.empty()) << "the extensions load after the caller has the runtime";
+    queue.runUntilIdle();
+    ASSERT_EQ(runtime.loads.size(), 1u);
+    runtime.answer();
+    EXPECT_TRUE(profileRuntime->extensions().contexts->count(record.id));
+    EXPECT_EQ(profile.extensions[0].status, "installed · compatibility unverified");
 }
 
 }  // namespace
