@@ -5,6 +5,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/ExceptionText.h"
 #include "core/base/Text.h"
+#include "core/base/UserDefaults.h"
 #include "core/extensions/ExtensionFolderCheck.h"
 #include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -397,6 +398,101 @@ void ExtensionManager::remove(const InstalledExtension& record) {
         return;
     }
     services_.updateProfile([&](Profile& profile) { ExtensionRecordEdit::remove(profile, record.id); });
+}
+
+void ExtensionManager::installPackage(std::string package, CRXVerifier::Verified verified, bool confirm,
+                                      std::function<void(std::exception_ptr)> done) {
+    fs::path staging;
+    try {
+        auto storage = services_.storage.profileFolder(profileID);
+        fs::create_directories(storage);
+        staging = storage / ("staging-" + Uuid::make().toString());
+        CRXVerifier::extract(verified.zip, staging);
+        verified.zip = {};
+    } catch (...) {
+        return done(std::current_exception());
+    }
+    auto id = verified.id;
+    installFolder(staging, std::move(package), id, confirm, [staging, done](std::exception_ptr failure) {
+        std::error_code error;
+        fs::remove_all(staging, error);
+        done(failure);
+    });
+}
+
+void ExtensionManager::installFromStore(const std::string& text, std::function<void()> done) {
+    auto finish = [done] {
+        if (done) done();
+    };
+    if (installing.get() || disposed_ || !services_.fetch || !services_.profile) return finish();
+    auto profile = services_.profile();
+    std::vector<std::string> pageHosts{"chromewebstore.google.com", "chrome.google.com"};
+    if (services_.defaults)
+        pageHosts = services_.defaults->stringArray("mirl.extensions.storePageHosts").value_or(pageHosts);
+    auto id = CRXVerifier::storeID(text, pageHosts);
+    if (!profile || profile->privateMode || !id) {
+        if (services_.showError)
+            services_.showError("enter a Chrome Web Store URL or a 32-character extension ID", "");
+        return finish();
+    }
+    auto host = [this](const char* key, const char* fallback) {
+        auto value = services_.defaults ? services_.defaults->string(key) : std::nullopt;
+        return value && !value->empty() ? *value : std::string(fallback);
+    };
+    installing.set(true);
+    auto fail = [finish](ExtensionManager& self, std::exception_ptr failure) {
+        self.installing.set(false);
+        if (failure && !isCancellation(failure) && self.services_.showError)
+            self.services_.showError(exceptionText(failure), "");
+        finish();
+    };
+    std::string versions = "https://" +
+                           host("mirl.extensions.versionHistoryHost", "versionhistory.googleapis.com") +
+                           "/v1/chrome/platforms/linux/channels/stable/versions?pageSize=1";
+    std::string updateHost = host("mirl.extensions.updateServiceHost", "clients2.google.com");
+    services_.fetch(
+        versions, 1'000'000, 8, AssetPurpose::asset,
+        lifetime_.guard([id = *id, updateHost, fail](ExtensionManager& self, AssetResult answer) {
+            try {
+                JsonValue document;
+                try {
+                    document = parseJson(answer.value());
+                } catch (const JsonError&) {
+                    throw std::runtime_error(
+                        "The data couldn’t be read because it isn’t in the correct format.");
+                }
+                const auto& list = document["versions"];
+                const auto* version =
+                    list.isArray() && list.size() > 0 ? stringMember(list[0], "version") : nullptr;
+                if (!version) throw PackageError("Couldn't determine the current extension package version.");
+                self.services_.fetch(
+                    CRXVerifier::storeDownloadURL(id, *version, updateHost), CRXVerifier::maximumPackageSize,
+                    90, AssetPurpose::package,
+                    self.lifetime_.guard([id, fail](ExtensionManager& self, AssetResult download) {
+                        try {
+                            if (auto failure = download.error()) {
+                                try {
+                                    std::rethrow_exception(failure);
+                                } catch (const FileReadTooLargeError&) {
+                                    throw PackageError("This extension package exceeds mirl's 256 MB limit.");
+                                }
+                            }
+                            std::string package = download.value();
+                            auto verified = CRXVerifier::verify(
+                                package, id, true, CRXVerifier::publisherKeyHash(self.services_.defaults));
+                            self.installPackage(std::move(package), std::move(verified), true,
+                                                self.lifetime_.guard([fail](ExtensionManager& self,
+                                                                            std::exception_ptr failure) {
+                                                    fail(self, failure);
+                                                }));
+                        } catch (...) {
+                            fail(self, std::current_exception());
+                        }
+                    }));
+            } catch (...) {
+                fail(self, std::current_exception());
+            }
+        }));
 }
 
 void ExtensionManager::dispose() {

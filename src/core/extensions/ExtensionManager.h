@@ -14,7 +14,9 @@
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
+#include "core/extensions/CRXVerifier.h"
 #include "core/extensions/ExtensionStorage.h"
+#include "core/network/AssetTransfer.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -23,6 +25,7 @@ class BrowserTab;
 class BrowserWindowState;
 class ExtensionRuntime;
 class Trash;
+class UserDefaults;
 struct InstallConfirmation;
 struct Profile;
 
@@ -38,6 +41,12 @@ struct ExtensionManagerServices {
     // Asks the user in a window of the profile and answers whether "install" was chosen; false
     // when no window can ask.
     std::function<bool(const InstallConfirmation&, std::function<void(bool)>)> confirm;
+    // Downloads an address into memory (the program's shared asset transfer).
+    std::function<void(const std::string& url, std::int64_t limit, double timeout, AssetPurpose purpose,
+                       std::function<void(AssetResult)> done)>
+        fetch;
+    // The store's hosts and the publisher key's digest.
+    const UserDefaults* defaults = nullptr;
     // Shows an extension failure in the profile's window, or clears the one that starts with
     // the given text; may be empty.
     std::function<void(const std::optional<std::string>& error, const std::string& clearingPrefix)> showError;
@@ -161,6 +170,14 @@ public:
     void installFolder(const std::filesystem::path& folder, std::optional<std::string> package,
                        std::optional<std::string> storeID, bool confirm,
                        std::function<void(std::exception_ptr)> done);
+    // Unpacks verified package bytes into a staging folder of the profile's storage and installs
+    // from it; the staging folder is removed afterwards, whichever way it ends.
+    void installPackage(std::string package, CRXVerifier::Verified verified, bool confirm,
+                        std::function<void(std::exception_ptr)> done);
+    // Installs from the Chrome Web Store by an identifier or store page address: the current
+    // Chrome version, then the package, which must carry the store's proof. Failures show in
+    // the profile's window; `done` runs when it ends.
+    void installFromStore(const std::string& text, std::function<void()> done = {});
     // Loads one record into the engine (a theme is never loaded); CancellationError when the
     // manager was disposed or the load was overtaken.
     void load(const InstalledExtension& record, std::function<void(std::exception_ptr)> done);

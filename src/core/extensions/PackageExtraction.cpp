@@ -5,9 +5,9 @@
 #include <zlib.h>
 
 #include <cerrno>
-#include <utility>
 #include <cstring>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "core/base/UnicodeText.h"

@@ -19,8 +19,9 @@ ProfileRuntime* ProfileRuntimes::runtime(const Uuid& profileID) {
     if (auto it = runtimes_.find(profileID); it != runtimes_.end()) return it->second.get();
     const Profile* profile = lookup_(profileID);
     if (!profile) return nullptr;
-    auto* runtime =
-        runtimes_.emplace(profileID, std::make_unique<ProfileRuntime>(*profile, dataStores_)).first->second.get();
+    auto* runtime = runtimes_.emplace(profileID, std::make_unique<ProfileRuntime>(*profile, dataStores_))
+                        .first->second.get();
+    if (extensionServices_) runtime->extensions().attach(extensionServices_(profileID));
     // The extensions load after the caller has the runtime; deletion cancels a load not begun.
     runtime->extensionRestoration = queue_.post(lifetime_.guard([profileID](ProfileRuntimes& self) {
         auto it = self.runtimes_.find(profileID);

@@ -11,6 +11,7 @@ namespace mirl {
 
 class MainQueue;
 class ProfileRuntime;
+struct ExtensionManagerServices;
 class WebsiteDataStores;
 struct Profile;
 
@@ -26,6 +27,11 @@ public:
     ProfileRuntimes(const ProfileRuntimes&) = delete;
     ProfileRuntimes& operator=(const ProfileRuntimes&) = delete;
 
+    // What each new runtime's extension manager works with, given before its extensions load;
+    // without it a manager loads and installs nothing.
+    using ExtensionServices = std::function<ExtensionManagerServices(const Uuid& profileID)>;
+    void setExtensionServices(ExtensionServices services) { extensionServices_ = std::move(services); }
+
     // The profile's runtime, made on first use; none for an id that names no profile.
     ProfileRuntime* runtime(const Uuid& profileID);
     // The runtimes made so far; reading never makes one.
@@ -38,6 +44,7 @@ private:
     WebsiteDataStores& dataStores_;
     MainQueue& queue_;
     ProfileLookup lookup_;
+    ExtensionServices extensionServices_;
     std::map<Uuid, std::unique_ptr<ProfileRuntime>> runtimes_;
     Lifetime<ProfileRuntimes> lifetime_{this};
 };

@@ -2,6 +2,7 @@
 
 #include "ExtensionTestFiles.h"
 #include "core/base/Text.h"
+#include "core/extensions/CRXVerifier.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -9,7 +10,17 @@
 #include "core/extensions/InstallConfirmation.h"
 #include "core/extensions/PackageError.h"
 #include "core/model/Profile.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/profiles/ProfileRuntimes.h"
+#include "support/CrxPackages.h"
+#include "support/FakeWebsiteDataStores.h"
+#include "support/LoopbackServer.h"
+#include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
+#include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
+#include "support/WaitingMainQueue.h"
+#include "support/ZipWriter.h"
 
 namespace mirl {
 namespace {
@@ -376,6 +387,206 @@ TEST_F(ManagerFixture, RemovingMovesTheFolderToTheTrash) {
     manager.remove(second);
     EXPECT_EQ(profile.extensions.size(), 1u) << "a missing folder keeps the record";
     EXPECT_EQ(shownErrors.back(), "The file “" + second.id.toString() + "” doesn’t exist.");
+}
+
+// The store's two services on one loopback server, reached through the program's own transfer.
+struct StoreFixture : ManagerFixture {
+    StoreFixture() {
+        const auto& developer = rsaTestKey();
+        const auto& publisher = ecTestKey(3);
+        storeID = CRXVerifier::extensionID(crxIdentity(developer));
+        package = crxPackage(
+            zipOfFiles({{"manifest.json", R"({"manifest_version": 3, "name": "Stored", "version": "3"})"}}),
+            {{&developer}, {&publisher}});
+        std::string hash;
+        for (unsigned char c : sha256Bytes(publisher.publicKey)) {
+            hash += "0123456789abcdef"[c >> 4];
+            hash += "0123456789abcdef"[c & 15];
+        }
+        defaults.setString("mirl.extensions.publisherKeyHash", hash);
+        server.server.Get("/v1/chrome/platforms/linux/channels/stable/versions",
+                          [this](const auto& request, auto& response) {
+                              lastVersionQuery = request.get_param_value("pageSize");
+                              response.set_content(versionsAnswer, "application/json");
+                          });
+        server.server.Get("/service/update2/crx", [this](const auto& request, auto& response) {
+            lastUpdateQuery = request.get_param_value("x");
+            lastVersion = request.get_param_value("prodversion");
+            response.set_redirect("/package.crx");
+        });
+        server.server.Get("/package.crx", [this](const auto&, auto& response) {
+            if (packageStatus != 200) {
+                response.status = packageStatus;
+                return;
+            }
+            if (oversized) {
+                response.set_content_provider(
+                    CRXVerifier::maximumPackageSize + 1, "application/x-chrome-extension",
+                    [](std::size_t, std::size_t length, auto& sink) {
+                        std::string chunk(std::min<std::size_t>(length, 65536), 'x');
+                        return sink.write(chunk.data(), chunk.size());
+                    });
+                return;
+            }
+            response.set_content(package, "application/x-chrome-extension");
+        });
+        server.start();
+        defaults.setString("mirl.extensions.versionHistoryHost", server.host());
+        defaults.setString("mirl.extensions.updateServiceHost", server.host());
+        ExtensionManagerServices services;
+        services.storage = {data.path()};
+        services.runtime = &runtime;
+        services.trash = &trash;
+        services.defaults = &defaults;
+        services.profile = [this]() -> std::optional<Profile> { return profile; };
+        services.updateProfile = [this](const std::function<void(Profile&)>& change) { change(profile); };
+        services.confirm = [this](const InstallConfirmation& question, std::function<void(bool)> answer) {
+            questions.push_back(question);
+            answers.push_back(std::move(answer));
+            return true;
+        };
+        services.showError = [this](const std::optional<std::string>& error, const std::string&) {
+            if (error) shownErrors.push_back(*error);
+        };
+        // The real transfer, spoken in plain HTTP to the loopback server.
+        services.fetch = [this](const std::string& url, std::int64_t limit, double timeout,
+                                AssetPurpose purpose, std::function<void(AssetResult)> done) {
+            fetched.push_back(url);
+            std::string plain = "http://" + url.substr(std::string("https://").size());
+            mirl::data(*Url::parse(plain), limit, timeout, true, queue, std::move(done), purpose);
+        };
+        manager.attach(std::move(services));
+    }
+
+    // Runs the store install to its end, answering the confirmation with "install".
+    void installFromStore(const std::string& text) {
+        bool finished = false;
+        manager.installFromStore(text, [&] { finished = true; });
+        while (!finished) {
+            if (!answers.empty()) {
+                auto answer = std::move(answers.back());
+                answers.clear();
+                answer(true);
+            } else if (!runtime.loads.empty()) {
+                runtime.answer();
+            } else {
+                ASSERT_TRUE(queue.runNext()) << "the install stopped";
+            }
+        }
+    }
+
+    std::string storeID, package;
+    std::string versionsAnswer =
+        R"({"versions": [{"name": "x", "version": "131.0.6778.85"}], "nextPageToken": ""})";
+    int packageStatus = 200;
+    bool oversized = false;
+    std::string lastVersionQuery, lastUpdateQuery, lastVersion;
+    std::vector<std::string> fetched;
+    MemoryUserDefaults defaults;
+    WaitingMainQueue queue;
+    LoopbackServer server;
+};
+
+TEST_F(StoreFixture, InstallsFromTheStoreAfterLookingUpTheVersion) {
+    installFromStore("  https://chromewebstore.google.com/detail/stored/" + storeID + "?hl=de\n");
+    EXPECT_TRUE(shownErrors.empty()) << shownErrors.front();
+    ASSERT_EQ(profile.extensions.size(), 1u);
+    EXPECT_EQ(profile.extensions[0].storeID, storeID);
+    EXPECT_EQ(profile.extensions[0].name, "Stored");
+    EXPECT_EQ(lastVersionQuery, "1");
+    EXPECT_EQ(lastVersion, "131.0.6778.85");
+    EXPECT_EQ(lastUpdateQuery, "id=" + storeID + "&installsource=ondemand&uc");
+    ASSERT_EQ(fetched.size(), 2u);
+    EXPECT_TRUE(fetched[1].find("os=linux") != std::string::npos);
+    auto recordFolder = profileFolder() / profile.extensions[0].id.toString();
+    EXPECT_EQ(fileContents(recordFolder / "original.crx"), package);
+    for (const auto& item : fs::directory_iterator(profileFolder()))
+        EXPECT_FALSE(item.path().filename().string().starts_with("staging-")) << "the staging folder is gone";
+    EXPECT_FALSE(manager.installing.get());
+}
+
+TEST_F(StoreFixture, ReportsWhatTheStoreGetsWrong) {
+    struct Case {
+        const char* name;
+        std::function<void(StoreFixture&)> setUp;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"no versions", [](StoreFixture& f) { f.versionsAnswer = R"({"versions": []})"; },
+         "Couldn't determine the current extension package version."},
+        {"not JSON", [](StoreFixture& f) { f.versionsAnswer = "<html>"; },
+         "The data couldn’t be read because it isn’t in the correct format."},
+        {"no package", [](StoreFixture& f) { f.packageStatus = 404; },
+         "127.0.0.1 did not provide a compatible package (HTTP 404)."},
+        {"oversized package", [](StoreFixture& f) { f.oversized = true; },
+         "This extension package exceeds mirl's 256 MB limit."},
+        {"no publisher proof", [](StoreFixture& f) { f.defaults.remove("mirl.extensions.publisherKeyHash"); },
+         "Required developer or Chrome Web Store publisher proof is missing."},
+    };
+    for (const auto& c : cases) {
+        versionsAnswer = R"({"versions": [{"version": "131.0.6778.85"}]})";
+        packageStatus = 200;
+        oversized = false;
+        c.setUp(*this);
+        shownErrors.clear();
+        installFromStore(storeID);
+        EXPECT_EQ(shownErrors, std::vector<std::string>{c.text}) << c.name;
+        EXPECT_TRUE(profile.extensions.empty()) << c.name;
+        EXPECT_FALSE(manager.installing.get()) << c.name;
+        defaults.setString("mirl.extensions.publisherKeyHash", std::string(64, '0'));
+    }
+    shownErrors.clear();
+    auto requests = fetched.size();
+    manager.installFromStore("q" + storeID.substr(1));
+    EXPECT_EQ(shownErrors,
+              std::vector<std::string>{"enter a Chrome Web Store URL or a 32-character extension ID"});
+    EXPECT_EQ(fetched.size(), requests) << "nothing is downloaded";
+}
+
+TEST_F(StoreFixture, RefusesAHostilePackageLeavingNothingOutsideStaging) {
+    auto escaping =
+        crxPackage(zipArchive({{"manifest.json", "{}"}, {"../escape.txt", "x"}}), {{&rsaTestKey()}});
+    auto verified = CRXVerifier::verify(escaping, std::nullopt, false);
+    std::optional<std::string> outcome;
+    manager.installPackage(escaping, verified, true, [&](std::exception_ptr failure) {
+        outcome = failureText([&] { std::rethrow_exception(failure); });
+    });
+    EXPECT_EQ(outcome, "Unsafe ZIP path, link, duplicate, or extraction limit.");
+    EXPECT_TRUE(fs::is_empty(profileFolder()));
+    EXPECT_FALSE(fs::exists(profileFolder().parent_path() / "escape.txt"));
+}
+
+TEST(ProfileRuntimesExtensions, ANewRuntimeRestoresItsExtensionsThroughItsServices) {
+    TempDir data;
+    Profile profile;
+    InstalledExtension record;
+    record.name = "Kept";
+    writeTestFile(
+        data / "Extensions" / profile.id.toString() / record.id.toString() / "original/manifest.json",
+        R"({"manifest_version": 3, "name": "Kept", "version": "1"})");
+    profile.extensions.push_back(record);
+    FakeExtensionRuntime runtime;
+    FakeWebsiteDataStores stores;
+    ManualClock clock;
+    ManualMainQueue queue(clock);
+    ProfileRuntimes runtimes(stores, queue,
+                             [&](const Uuid& id) { return id == profile.id ? &profile : nullptr; });
+    runtimes.setExtensionServices([&](const Uuid&) {
+        ExtensionManagerServices services;
+        services.storage = {data.path()};
+        services.runtime = &runtime;
+        services.profile = [&]() -> std::optional<Profile> { return profile; };
+        services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
+        return services;
+    });
+    auto* profileRuntime = runtimes.runtime(profile.id);
+    ASSERT_TRUE(profileRuntime);
+    EXPECT_TRUE(runtime.loads.empty()) << "the extensions load after the caller has the runtime";
+    queue.runUntilIdle();
+    ASSERT_EQ(runtime.loads.size(), 1u);
+    runtime.answer();
+    EXPECT_TRUE(profileRuntime->extensions().contexts->count(record.id));
+    EXPECT_EQ(profile.extensions[0].status, "installed · compatibility unverified");
 }
 
 }  // namespace
