@@ -14,7 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     (void)isPublicIPAddress(text);
     // An address the rules let through is https on the default port with a dotted host.
-    if (auto url = Url::parse(std::string("https://") + std::string(text) + "/"); url && isPublicWebAddress(*url))
+    if (auto url = Url::parse(std::string("https://") + std::string(text) + "/");
+        url && isPublicWebAddress(*url))
         fuzz::require(url->host() && url->host()->find('.') != std::string::npos && !url->hasUserInfo());
     return 0;
 }

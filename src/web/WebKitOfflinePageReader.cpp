@@ -22,7 +22,8 @@ std::exception_ptr urlError(URLError::Code code, const char* message) {
     return std::make_exception_ptr(URLError(code, message));
 }
 
-gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                      gpointer) {
     if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
     WebKitNavigationAction* action =
         webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -43,7 +44,10 @@ gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPoli
 class OfflineRead final : public OfflinePageReader::Reading {
 public:
     OfflineRead(MainQueue& queue, int pollLimit, std::function<void(AssetResult)> done)
-        : queue_(queue), pollLimit_(pollLimit), done_(std::move(done)), cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {}
+        : queue_(queue),
+          pollLimit_(pollLimit),
+          done_(std::move(done)),
+          cancellable_(GObjectRef<GCancellable>::adopt(g_cancellable_new())) {}
     ~OfflineRead() override { stopView(); }
 
     void start(ContentRuleStore& rules, std::string html) {
@@ -70,9 +74,9 @@ private:
         webkit_settings_set_enable_javascript_markup(settings.get(), FALSE);
         auto content = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
         webkit_user_content_manager_add_filter(content.get(), filter->filter());
-        view_ = GObjectRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
-            g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(), "settings", settings.get(),
-                         "user-content-manager", content.get(), nullptr)));
+        view_ = GObjectRef<WebKitWebView>::sink(
+            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(), "settings",
+                                         settings.get(), "user-content-manager", content.get(), nullptr)));
         // A desktop-sized layout, as a window would give it.
         gtk_widget_set_size_request(GTK_WIDGET(view_.get()), 1280, 900);
         policyHandler_ = g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(decidePolicy), nullptr);
@@ -83,17 +87,19 @@ private:
     }
 
     void schedulePoll() {
-        poll_ = queue_.postAfter(WebKitOfflinePageReader::pollInterval, lifetime_.guard([](OfflineRead& self) {
-            self.poll_.reset();
-            self.poll();
-        }));
+        poll_ =
+            queue_.postAfter(WebKitOfflinePageReader::pollInterval, lifetime_.guard([](OfflineRead& self) {
+                self.poll_.reset();
+                self.poll();
+            }));
     }
 
     void poll() {
         if (finished_ || !view_) return;
         if (webkit_web_view_is_loading(view_.get())) {
             if (++polls_ >= pollLimit_)
-                return finish(AssetResult::failure(urlError(URLError::Code::timedOut, "The request timed out.")));
+                return finish(
+                    AssetResult::failure(urlError(URLError::Code::timedOut, "The request timed out.")));
             return schedulePoll();
         }
         GVariantBuilder builder;
@@ -103,11 +109,13 @@ private:
         startAsyncCall(
             lifetime_,
             [&](GAsyncReadyCallback ready, gpointer data) {
-                webkit_web_view_call_async_javascript_function(
-                    view_.get(), pageReadingScript().c_str(), -1, arguments.get(),
-                    webprocess::scriptWorldName, nullptr, cancellable_.get(), ready, data);
+                webkit_web_view_call_async_javascript_function(view_.get(), pageReadingScript().c_str(), -1,
+                                                               arguments.get(), webprocess::scriptWorldName,
+                                                               nullptr, cancellable_.get(), ready, data);
             },
-            [](OfflineRead& self, GObject* source, GAsyncResult* result) { self.scriptEnded(source, result); });
+            [](OfflineRead& self, GObject* source, GAsyncResult* result) {
+                self.scriptEnded(source, result);
+            });
     }
 
     void scriptEnded(GObject* source, GAsyncResult* result) {
@@ -160,8 +168,8 @@ private:
 
 }  // namespace
 
-std::shared_ptr<OfflinePageReader::Reading> WebKitOfflinePageReader::readHTML(const std::string& html,
-                                                                               std::function<void(AssetResult)> done) {
+std::shared_ptr<OfflinePageReader::Reading> WebKitOfflinePageReader::readHTML(
+    const std::string& html, std::function<void(AssetResult)> done) {
     auto read = std::make_shared<OfflineRead>(queue_, pollLimit_, std::move(done));
     read->start(rules_, html);
     return read;

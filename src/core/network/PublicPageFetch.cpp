@@ -42,7 +42,9 @@ struct Range {
     int prefix;
 };
 
-constexpr std::uint32_t v4(unsigned a, unsigned b, unsigned c, unsigned d) { return a << 24 | b << 16 | c << 8 | d; }
+constexpr std::uint32_t v4(unsigned a, unsigned b, unsigned c, unsigned d) {
+    return a << 24 | b << 16 | c << 8 | d;
+}
 
 // Addresses that never belong to a public host: this network, private, loopback, multicast and
 // reserved, link-local, shared, benchmarking and documentation ranges.
@@ -129,7 +131,8 @@ std::optional<std::vector<std::string>> systemResolve(const std::string& host) {
     bool failed = false;
     for (addrinfo* entry = list; entry; entry = entry->ai_next) {
         char text[1025] = {};
-        if (getnameinfo(entry->ai_addr, entry->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0) {
+        if (getnameinfo(entry->ai_addr, entry->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) !=
+            0) {
             failed = true;
             break;
         }
@@ -140,7 +143,8 @@ std::optional<std::vector<std::string>> systemResolve(const std::string& host) {
     return addresses;
 }
 
-std::optional<std::vector<std::string>> vettedAddresses(const std::string& host, const FetchNetwork& network) {
+std::optional<std::vector<std::string>> vettedAddresses(const std::string& host,
+                                                        const FetchNetwork& network) {
     auto addresses = network.resolve(host);
     if (!addresses || addresses->empty()) return std::nullopt;
     for (const auto& address : *addresses)
@@ -158,7 +162,8 @@ void checkFetchedPage(std::string_view body) {
     for (std::size_t at = body.find('<'); at != std::string_view::npos; at = body.find('<', at + 1)) {
         std::string_view rest = body.substr(at + 1);
         for (std::string_view tag : {"html", "head", "body", "article", "main", "p"})
-            if (rest.size() > tag.size() && startsWithIgnoringAsciiCase(rest, tag) && isTagStart(rest[tag.size()]))
+            if (rest.size() > tag.size() && startsWithIgnoringAsciiCase(rest, tag) &&
+                isTagStart(rest[tag.size()]))
                 return;
     }
     throw URLError(URLError::Code::cannotDecodeContentData, "cannot decode content data");
@@ -202,7 +207,9 @@ std::shared_ptr<PublicPageFetch::Handle> PublicPageFetch::fetch(const Url& url, 
     auto run = std::make_shared<Run>();
     run->completion = std::move(completion);
     if (!isPublicWebAddress(url) || !url.host()) {
-        queue_.post([run] { run->finish(AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL"))); });
+        queue_.post([run] {
+            run->finish(AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL")));
+        });
         return run;
     }
     std::string host = *url.host();
@@ -215,7 +222,8 @@ std::shared_ptr<PublicPageFetch::Handle> PublicPageFetch::fetch(const Url& url, 
             if (run->finished) return;
             if (!addresses) {
                 run->finish(AssetResult::failure(
-                    urlError(URLError::Code::cannotFindHost, "A server with the specified hostname could not be found.")));
+                    urlError(URLError::Code::cannotFindHost,
+                             "A server with the specified hostname could not be found.")));
                 return;
             }
             auto transfer = std::make_shared<AssetTransfer>(queue, byteLimit, false, url, false);
@@ -236,8 +244,8 @@ std::shared_ptr<PublicPageFetch::Handle> PublicPageFetch::fetch(const Url& url, 
                 } catch (const URLError&) {
                     return run->finish(AssetResult::failure(std::current_exception()));
                 }
-                auto reading =
-                    reader.readHTML(outcome.value(), [run](AssetResult text) { run->finish(std::move(text)); });
+                auto reading = reader.readHTML(outcome.value(),
+                                               [run](AssetResult text) { run->finish(std::move(text)); });
                 if (!run->finished) run->reading = std::move(reading);
             });
         });

@@ -7,10 +7,10 @@
 namespace mirl {
 
 const std::string& pageReadingScript() {
-    static const std::string script = "const mainContentOnly = true, characterLimit = 50000;\n"
-                                      "const read = () => {\n" +
-                                      pageScript("page-reading.js") + "\n};\n" +
-                                      pageScript("offline-page-reading.js");
+    static const std::string script =
+        "const mainContentOnly = true, characterLimit = 50000;\n"
+        "const read = () => {\n" +
+        pageScript("page-reading.js") + "\n};\n" + pageScript("offline-page-reading.js");
     return script;
 }
 

@@ -3,8 +3,8 @@
 #include <atomic>
 #include <future>
 
-#include "core/network/PublicPageFetch.h"
 #include "core/network/OfflinePageReader.h"
+#include "core/network/PublicPageFetch.h"
 #include "support/HttpsLoopbackServer.h"
 #include "support/ThreadPoolQueue.h"
 #include "support/WaitingMainQueue.h"
@@ -49,17 +49,38 @@ TEST(PublicIPAddressTest, RefusesPrivateReservedAndDocumentationRanges) {
         bool expected;
     };
     const Case cases[] = {
-        {"93.184.216.34", true},   {"8.8.8.8", true},        {"192.0.3.1", true},
-        {"198.20.0.1", true},      {"10.1.2.3", false},      {"192.168.0.5", false},
-        {"127.0.0.1", false},      {"0.1.2.3", false},       {"169.254.1.1", false},
-        {"172.16.0.1", false},     {"172.31.255.255", false}, {"172.32.0.1", true},
-        {"100.64.0.1", false},     {"100.100.0.1", false},   {"100.128.0.1", true},
-        {"198.18.0.1", false},     {"198.19.0.1", false},    {"192.0.0.8", false},
-        {"192.0.2.10", false},     {"198.51.100.7", false},  {"203.0.113.9", false},
-        {"224.0.0.1", false},      {"255.255.255.255", false}, {"2606:2800:220:1::", true},
-        {"2001:db8::1", false},    {"2001:db9::1", true},    {"fd00::1", false},
-        {"fe80::1", false},        {"::1", false},           {"::ffff:8.8.8.8", false},
-        {"example.com", false},    {"", false},
+        {"93.184.216.34", true},
+        {"8.8.8.8", true},
+        {"192.0.3.1", true},
+        {"198.20.0.1", true},
+        {"10.1.2.3", false},
+        {"192.168.0.5", false},
+        {"127.0.0.1", false},
+        {"0.1.2.3", false},
+        {"169.254.1.1", false},
+        {"172.16.0.1", false},
+        {"172.31.255.255", false},
+        {"172.32.0.1", true},
+        {"100.64.0.1", false},
+        {"100.100.0.1", false},
+        {"100.128.0.1", true},
+        {"198.18.0.1", false},
+        {"198.19.0.1", false},
+        {"192.0.0.8", false},
+        {"192.0.2.10", false},
+        {"198.51.100.7", false},
+        {"203.0.113.9", false},
+        {"224.0.0.1", false},
+        {"255.255.255.255", false},
+        {"2606:2800:220:1::", true},
+        {"2001:db8::1", false},
+        {"2001:db9::1", true},
+        {"fd00::1", false},
+        {"fe80::1", false},
+        {"::1", false},
+        {"::ffff:8.8.8.8", false},
+        {"example.com", false},
+        {"", false},
     };
     for (const auto& c : cases) EXPECT_EQ(isPublicIPAddress(c.address), c.expected) << c.address;
 }
@@ -96,7 +117,8 @@ TEST(FetchedPageCheckTest, NeedsUtf8AndAnHtmlTag) {
 class EchoReader final : public OfflinePageReader {
 public:
     explicit EchoReader(MainQueue& queue) : queue_(queue) {}
-    std::shared_ptr<Reading> readHTML(const std::string& html, std::function<void(AssetResult)> done) override {
+    std::shared_ptr<Reading> readHTML(const std::string& html,
+                                      std::function<void(AssetResult)> done) override {
         ++reads;
         queue_.post([html, done = std::move(done)] { done(AssetResult::success("read: " + html)); });
         return nullptr;
@@ -140,7 +162,8 @@ protected:
         FetchNetwork network;
         auto shared = std::make_shared<std::vector<std::vector<std::string>>>(std::move(answers));
         auto turns = std::make_shared<std::atomic<std::size_t>>(0);
-        network.resolve = [this, shared, turns](const std::string& host) -> std::optional<std::vector<std::string>> {
+        network.resolve = [this, shared,
+                           turns](const std::string& host) -> std::optional<std::vector<std::string>> {
             resolvedHost = host;
             ++lookups;
             std::size_t turn = (*turns)++;
@@ -219,7 +242,8 @@ TEST_F(PublicPageFetchTest, RefusesANameWithAnyNonPublicAnswerUnderTheInternetRu
         auto network = loopbackNetwork(answer);
         network.acceptsAddress = isPublicIPAddress;
         auto result = fetch(network, "https://news.example.com/article");
-        EXPECT_EQ(urlCode(result), URLError::Code::cannotFindHost) << (answer.empty() ? "no answer" : answer[0][0]);
+        EXPECT_EQ(urlCode(result), URLError::Code::cannotFindHost)
+            << (answer.empty() ? "no answer" : answer[0][0]);
     }
     EXPECT_EQ(requests.load(), 0);
 }
