@@ -38,7 +38,7 @@ set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
 set(uses_windows
     ai downloads extensions library model network omnibar passwords privacy profiles search sidebar sites tabs ui
     web)
-set(uses_monitor model sites windows)
+set(uses_monitor model sites tabs web windows)
 set(uses_settings model monitor privacy search sites windows)
 set(uses_app
     ai downloads extensions model monitor network omnibar onboarding passwords privacy profiles session

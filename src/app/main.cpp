@@ -47,6 +47,7 @@
 #include "platform/TimerChime.h"
 #include "platform/UnityLauncherEntry.h"
 #include "web/WebKitContentRuleStore.h"
+#include "platform/UPowerSource.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 
@@ -130,8 +131,12 @@ int main(int argc, char* argv[]) {
     // them up.
     mirl::WebKitContentRuleStore contentRules(paths.programCacheDirectory() / "ContentRules");
 
+    // The battery and the desktop's power-saver mode, heard from the system bus.
+    mirl::UPowerSource power;
+
     mirl::BrowserApplication::Options options;
     options.terms = &terms;
+    options.powerSource = &power;
     options.contentRuleStore = &contentRules;
     // The launch goes on while a large session is read; its windows wait for it.
     options.readsSessionInBackground = true;

@@ -16,6 +16,8 @@ constexpr std::pair<const char*, const char*> featureKeys[] = {
     {"WebGPUEnabled", "WebGPU"},
     {"WebGPUHDREnabled", "WebGPUHDR"},
     {"PreferPageRenderingUpdatesNear60FPSEnabled", "PreferPageRenderingUpdatesNear60FPS"},
+    // What suspends a hidden page's work here: its timers slowed ever further.
+    {"HiddenPageDOMTimerThrottlingAutoIncreasesEnabled", "HiddenPageDOMTimerThrottlingAutoIncreases"},
 };
 
 }  // namespace

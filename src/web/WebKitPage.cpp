@@ -282,10 +282,16 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     WebKitNetworkSession* session = webkit_network_session_get_default();
     if (auto* store = dynamic_cast<WebKitDataStore*>(configuration.dataStore.get()))
         session = store->session();
+    GObjectRef<WebKitNetworkSession> ownSession;
+    if (configuration.ephemeralData) {
+        ownSession = GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
+        session = ownSession.get();
+    }
 
     auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_enable_fullscreen(settings.get(), TRUE);
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), FALSE);
+    if (!configuration.allowsContentJavaScript) webkit_settings_set_enable_javascript_markup(settings.get(), FALSE);
     // The browser has its own back and forward swipe.
     webkit_settings_set_enable_back_forward_navigation_gestures(settings.get(), FALSE);
     // WebGPU keeps the engine's own default: on only where the engine ships it on.
@@ -374,6 +380,56 @@ NavigationHandle WebKitPage::load(const std::string& address) {
     NavigationHandle handle = expectLoad(address);
     webkit_web_view_load_uri(view(), address.c_str());
     return handle;
+}
+
+NavigationHandle WebKitPage::loadHTML(const std::string& html, const std::string& baseAddress) {
+    askingAgain_.reset();
+    stayedOn_.reset();
+    NavigationHandle handle = expectLoad(baseAddress);
+    webkit_web_view_load_html(view(), html.c_str(), baseAddress.c_str());
+    return handle;
+}
+
+namespace {
+
+// A feature of the view's own settings, by the browser's key; none when the engine lacks it.
+WebKitFeature* pageFeature(const char* key) {
+    const auto& table = WebKitAdapter::featureTable();
+    auto found = table.find(key);
+    return found == table.end() ? nullptr : found->second.feature;
+}
+
+constexpr const char* throttlingKey = "HiddenPageDOMTimerThrottlingAutoIncreasesEnabled";
+constexpr const char* near60Key = "PreferPageRenderingUpdatesNear60FPSEnabled";
+
+}  // namespace
+
+void WebKitPage::setInactiveSchedulingPolicy(InactiveSchedulingPolicy policy) {
+    inactivePolicy_ = policy;
+    // The engine already throttles a hidden view and leaves a shown one alone; suspending asks
+    // for more.
+    WebKitSettings* settings = webkit_web_view_get_settings(view());
+    if (WebKitFeature* feature = pageFeature(throttlingKey)) {
+        gboolean wanted = policy == InactiveSchedulingPolicy::suspend;
+        if (webkit_settings_get_feature_enabled(settings, feature) != wanted)
+            webkit_settings_set_feature_enabled(settings, feature, wanted);
+    }
+}
+
+bool WebKitPage::prefersNear60FPSByDefault() const {
+    const auto& table = WebKitAdapter::featureTable();
+    auto found = table.find(near60Key);
+    return found != table.end() && found->second.enabledByDefault;
+}
+
+bool WebKitPage::prefersNear60FPS() const {
+    WebKitFeature* feature = pageFeature(near60Key);
+    return feature && webkit_settings_get_feature_enabled(webkit_web_view_get_settings(view()), feature);
+}
+
+void WebKitPage::setPrefersNear60FPS(bool prefers) {
+    if (WebKitFeature* feature = pageFeature(near60Key))
+        webkit_settings_set_feature_enabled(webkit_web_view_get_settings(view()), feature, prefers);
 }
 
 NavigationHandle WebKitPage::reload() {

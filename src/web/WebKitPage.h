@@ -56,6 +56,12 @@ public:
     void setDelegate(WebPageDelegate* delegate) override;
 
     NavigationHandle load(const std::string& address) override;
+    NavigationHandle loadHTML(const std::string& html, const std::string& baseAddress) override;
+    InactiveSchedulingPolicy inactiveSchedulingPolicy() const override { return inactivePolicy_; }
+    void setInactiveSchedulingPolicy(InactiveSchedulingPolicy policy) override;
+    bool prefersNear60FPSByDefault() const override;
+    bool prefersNear60FPS() const override;
+    void setPrefersNear60FPS(bool prefers) override;
     NavigationHandle reload() override;
     NavigationHandle reloadFromOrigin() override;
     void stop() override;
@@ -211,6 +217,7 @@ private:
     bool startingOwnDownload_ = false;
     std::set<WebKitDownload*> ownDownloads_;
     GObjectRef<GCancellable> cancellable_;
+    InactiveSchedulingPolicy inactivePolicy_ = InactiveSchedulingPolicy::throttle;
 
     struct ExpectedLoad {
         std::string address;  // normalised

@@ -18,6 +18,10 @@ public:
     std::string frameText() const override { return "{{10, 20}, {800, 600}}"; }
     void performClose() override { ++closes; }
     bool isKeyWindow() const override { return key; }
+    bool isVisible() const override { return visible; }
+    bool isMiniaturized() const override { return miniaturized; }
+    bool visible = true;
+    bool miniaturized = false;
     bool hasAttachedSheet() const override { return sheet; }
     std::optional<Size> contentSize() const override { return size; }
     bool showsPage(const WebPage& page) const override { return shown == &page; }

@@ -37,6 +37,10 @@ public:
                                                    : dataStores_.persistentStore(profileID);
         return store;
     }
+    std::vector<ContentRuleListRef> contentRuleLists() const override { return ruleLists; }
+    void openAddress(const std::string& text, bool newTab) override { openedAddresses.emplace_back(text, newTab); }
+    void showError(const std::string& message) override { errors.push_back(message); }
+    void focusPage() override { ++pageFocusRequests; }
     bool contains(const BrowserTab& tab) const override { return !tab.isDisposed && members.count(&tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return selected == &tab; }
     bool holdsTabAwake(const BrowserTab& tab) const override { return awake.count(&tab) > 0; }
@@ -108,6 +112,12 @@ public:
     std::function<std::shared_ptr<BrowserTab>(BrowserTab&, std::shared_ptr<const WebPageConfiguration>)>
         windowForPage;
     std::map<Uuid, Profile> profiles;
+    // The content blocker's lists, the addresses opened as the address bar opens them (with
+    // whether in a new tab), the window's errors and the requests for the page's focus.
+    std::vector<ContentRuleListRef> ruleLists;
+    std::vector<std::pair<std::string, bool>> openedAddresses;
+    std::vector<std::string> errors;
+    int pageFocusRequests = 0;
     Profile unknownProfile;
     Uuid selectedProfile;
     BrowserPreferences prefs;

@@ -58,6 +58,12 @@ public:
     }
 
     void setDelegate(WebPageDelegate* d) override { delegate = d; }
+    NavigationHandle loadHTML(const std::string& html, const std::string& baseAddress) override {
+        htmlLoads.emplace_back(html, baseAddress);
+        return ++lastHandle;
+    }
+    // The documents shown with their base addresses, in order.
+    std::vector<std::pair<std::string, std::string>> htmlLoads;
 
     // A download the page was asked to start (an address) or to resume (resume data); the test
     // hands the transfer to `started`.
@@ -167,6 +173,21 @@ public:
     }
     void setJavaScriptCanOpenWindowsAutomatically(bool allowed) override { popups = allowed; }
     void setDeveloperExtrasEnabled(bool enabled) override { developerExtras = enabled; }
+    InactiveSchedulingPolicy inactiveSchedulingPolicy() const override { return policy; }
+    void setInactiveSchedulingPolicy(InactiveSchedulingPolicy p) override {
+        policy = p;
+        ++activityWrites;
+    }
+    bool prefersNear60FPSByDefault() const override { return true; }
+    bool prefersNear60FPS() const override { return near60FPS; }
+    void setPrefersNear60FPS(bool prefers) override {
+        near60FPS = prefers;
+        ++activityWrites;
+    }
+    // What the activity pass set, and how many settings it wrote.
+    InactiveSchedulingPolicy policy = InactiveSchedulingPolicy::throttle;
+    bool near60FPS = true;
+    int activityWrites = 0;
     void pauseAllMedia() override {}
     void tryClose() override {}
     void terminateWebProcess() override { webProcessTerminated_.emit(); }
@@ -276,8 +297,10 @@ public:
         auto page = std::make_unique<FakeWebPage>();
         made.push_back(page.get());
         dataStores.push_back(configuration.dataStore);
+        configurations.push_back(configuration);
         return page;
     }
+    std::vector<WebPageConfiguration> configurations;
     std::vector<FakeWebPage*> made;  // pages may be gone; compare, don't use, after a release
     // The data store each page was made with, in order.
     std::vector<std::shared_ptr<WebsiteDataStore>> dataStores;

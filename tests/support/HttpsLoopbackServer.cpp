@@ -29,7 +29,7 @@ void addExtension(X509* certificate, int nid, const char* value) {
     X509_EXTENSION_free(extension);
 }
 
-// A self-signed certificate for the loopback address, made once per process and kept for its
+// A self-signed certificate for the loopback address (and example.com's names), made once per process and kept for its
 // whole life, in a file of a folder of its own.
 const Identity& identity() {
     static const Identity made = [] {
@@ -47,7 +47,8 @@ const Identity& identity() {
         X509_set_issuer_name(id.certificate, name);
         X509_set_pubkey(id.certificate, id.key);
         addExtension(id.certificate, NID_basic_constraints, "critical,CA:TRUE");
-        addExtension(id.certificate, NID_subject_alt_name, "IP:127.0.0.1");
+        // The names stand in for public hosts that a test pins to the loopback address.
+        addExtension(id.certificate, NID_subject_alt_name, "IP:127.0.0.1,DNS:example.com,DNS:*.example.com");
         if (!X509_sign(id.certificate, id.key, EVP_sha256())) throw std::runtime_error("couldn’t sign the test certificate");
 
         // Plain storage, which outlives every destructor the exit handler could run after.

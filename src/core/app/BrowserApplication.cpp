@@ -38,6 +38,8 @@
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
+#include "core/monitor/ActivityPolicies.h"
+#include "core/windows/NativeWindow.h"
 #include "core/windows/WindowReconciliation.h"
 
 namespace mirl {
@@ -84,6 +86,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     : environment_(std::move(environment)),
       directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
       terms_(options.terms),
+      powerSource_(options.powerSource),
       blocker_(options.blocker ? std::move(options.blocker) : makeContentBlocker(environment_, options.contentRuleStore)),
       downloads_(std::make_unique<DownloadManager>(environment_.mainQueue, environment_.clock,
                                                    environment_.background)),
@@ -337,10 +340,74 @@ void BrowserApplication::startServices() {
 ResourceMonitor& BrowserApplication::makeResourceMonitor() {
     if (!resourceMonitor_) {
         resourceMonitor_ = std::make_unique<ResourceMonitor>(
-            directory_ / "browsing-time.json", [this]() -> const BrowserPreferences& { return preferences(); });
+            directory_ / "browsing-time.json", [this]() -> const BrowserPreferences& { return preferences(); },
+            powerSource_);
         if (const auto& problem = resourceMonitor_->loadProblem()) fileProblem.emit(*problem);
+        resourceMonitor_->activityPolicies = [this] { applyActivityPolicies(); };
+        resourceMonitor_->startTicking(
+            environment_.mainQueue, environment_.clock, [this] { return browsingTimeTabs(); },
+            [this] {
+                if (auto write = browsingTimeWrite()) write();
+            });
     }
     return *resourceMonitor_;
+}
+
+void BrowserApplication::pagesOnScreenChanged() {
+    // Only a monitor that exists already follows: the pass makes none.
+    if (resourceMonitor_) applyActivityPolicies();
+}
+
+void BrowserApplication::applyActivityPolicies() {
+    if (!resourceMonitor_) return;
+    std::vector<ActivityWindow> shown;
+    for (const auto& window : windows.get()) {
+        ActivityWindow entry;
+        entry.id = window->id;
+        NativeWindow* native = window->nativeWindow();
+        entry.shown = native && native->isVisible() && !native->isMiniaturized();
+        entry.isKey = native && native->isKeyWindow();
+        if (auto selected = window->selectedTab()) entry.selectedTabID = selected->id;
+        entry.split = window->browserSplit.get();
+        for (const auto& tab : window->tabs())
+            entry.tabs.push_back({tab->id, tab->isDisposed.get(), tab->page.get() == BrowserPage::web});
+        shown.push_back(std::move(entry));
+    }
+    auto foreground = foregroundTabs(shown);
+    ActivityInputs inputs;
+    inputs.saverEnabled = resourceMonitor_->saverEnabled.get();
+    inputs.gameMode = preferences().effectiveGameMode();
+    inputs.systemLowPower = resourceMonitor_->systemLowPower.get();
+    inputs.keyWindow = activityKeyWindow(shown, environment_.desktop.applicationActive);
+    // The desktop has no process activity to hold; the flag only says game mode is in effect.
+    resourceMonitor_->gameActivityHeld = holdsGameActivity(shown, foreground, inputs);
+    for (const auto& [profileID, runtime] : runtimes())
+        for (const auto& [tabID, tab] : runtime->tabs()) {
+            const auto& page = tab->existingWebView();
+            if (!page) continue;
+            applyPageActivity(*page, pageActivity(foreground.count(tab->id) > 0, tab->windowID, inputs));
+        }
+}
+
+std::vector<BrowsingTimeTab> BrowserApplication::browsingTimeTabs() const {
+    BrowserWindowState* focusedWindow = coordinator ? coordinator->focused() : nullptr;
+    auto front = focusedWindow && environment_.desktop.applicationActive ? focusedWindow->selectedTab() : nullptr;
+    std::vector<BrowsingTimeTab> out;
+    for (const auto& [profileID, runtime] : runtimes())
+        for (const auto& [tabID, tab] : runtime->tabs()) {
+            BrowsingTimeTab entry;
+            entry.profileID = tab->profileID;
+            entry.url = tab->url.get();
+            entry.showsWebPage = tab->page.get() == BrowserPage::web;
+            entry.disposed = tab->isDisposed.get();
+            const Profile* owner = profile(tab->profileID);
+            entry.profileFound = owner != nullptr;
+            entry.privateProfile = owner && owner->privateMode;
+            entry.inFront = front && front->id == tab->id;
+            entry.media = tab->mediaSources.media.get();
+            out.push_back(std::move(entry));
+        }
+    return out;
 }
 
 void BrowserApplication::deleteBrowsingTime() {

@@ -17,6 +17,7 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/SavedWindow.h"
+#include "core/monitor/BrowsingTime.h"
 #include "core/profiles/ProfileDeletion.h"
 #include "core/windows/ApplicationState.h"
 
@@ -39,6 +40,7 @@ class PasswordVault;
 class PopularSites;
 class ProfileRuntimes;
 class ResourceMonitor;
+class PowerSource;
 class SessionSaver;
 class SessionWriter;
 class SideChatAccess;
@@ -72,6 +74,8 @@ public:
         bool waitsForTerms = true;
         // The terms gate; none means there is nothing to accept.
         LegalAcceptance* terms = nullptr;
+        // The machine's battery and power-saver mode; none: no battery.
+        PowerSource* powerSource = nullptr;
         // The session is read and repaired on the background queue while the main loop runs;
         // until it is applied there are no profiles and nothing is saved. False reads it in
         // the constructor.
@@ -139,6 +143,13 @@ public:
     // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
     ResourceMonitor* resourceMonitor() { return resourceMonitor_.get(); }
     ResourceMonitor& makeResourceMonitor();
+    // Sets every live page's scheduling while hidden and its 60-fps preference from what is on
+    // screen, power saver and game mode; writes only what differs. Runs after every power
+    // refresh, and whenever the pages on screen may have changed.
+    void applyActivityPolicies();
+    void pagesOnScreenChanged() override;
+    // The live tabs of every profile as the browsing-time tick weighs them.
+    std::vector<BrowsingTimeTab> browsingTimeTabs() const;
     // Forgets the browsing time of every profile, in the monitor and in "browsing-time.json"
     // (left as an empty list, readable by the owner alone). Whether it is recorded stays as chosen.
     void deleteBrowsingTime();
@@ -279,6 +290,7 @@ private:
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
     LegalAcceptance* terms_;
+    PowerSource* powerSource_;
     bool sessionLoaded_ = false;
     std::vector<std::function<void()>> loadWaiters_;
 

@@ -23,7 +23,7 @@ Needs needs(MenuCommand command) {
     case C::about: case C::updates: case C::defaultBrowser: case C::newWindow: case C::newPrivateWindow:
     case C::reopenWindow: case C::gameMode: case C::powerSaver: case C::report: case C::help: case C::closeTab:
         return Needs::Nothing;
-    case C::save: case C::printPage: case C::reload: case C::reloadFromOrigin: case C::reader: case C::zoomIn:
+    case C::save: case C::printPage: case C::reload: case C::reloadFromOrigin: case C::zoomIn:
     case C::zoomOut: case C::back: case C::forward: case C::bookmark: case C::pin: case C::inspector:
     case C::inlineInspector: case C::detachedInspector: case C::source:
         return Needs::Tab;
@@ -97,7 +97,8 @@ MenuItemState validateMenuCommand(MenuCommand command, const MenuState& state) {
         item.enabled = tab && tab->url;
         break;
     case C::reader:
-        item.enabled = tab && window->readerAvailable;
+        // The tab is looked for when the command runs.
+        item.enabled = window.has_value();
         break;
     case C::save:
         item.enabled = tab && tab->url && !tab->loading;

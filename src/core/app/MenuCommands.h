@@ -48,8 +48,6 @@ struct MenuWindowState {
     std::vector<Uuid> profileIDs;
     bool sideChatAvailable = false;
     bool canSummarizePage = false;
-    // Whether the reading view exists to take the command.
-    bool readerAvailable = false;
     std::optional<MenuTabState> tab;
     std::optional<UserAgentMode> siteUserAgentMode;
 };

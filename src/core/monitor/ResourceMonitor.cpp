@@ -5,6 +5,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
 #include "core/model/BrowserPreferences.h"
+#include "core/monitor/PowerRules.h"
 
 namespace mirl {
 
@@ -17,8 +18,13 @@ const std::string keptRecordsText =
 
 }  // namespace
 
-ResourceMonitor::ResourceMonitor(const std::filesystem::path& recordsFile, Preferences preferences)
-    : preferences_(std::move(preferences)) {
+ResourceMonitor::ResourceMonitor(const std::filesystem::path& recordsFile, Preferences preferences,
+                                 PowerSource* power)
+    : preferences_(std::move(preferences)), power_(power) {
+    if (power_) {
+        powerChanged_ = power_->changed.connect([this] { refreshPowerState(); });
+        refreshPowerState();
+    }
     std::string bytes;
     try {
         bytes = readFile(recordsFile);
@@ -47,25 +53,87 @@ ResourceMonitor::ResourceMonitor(const std::filesystem::path& recordsFile, Prefe
     }
 }
 
+ResourceMonitor::~ResourceMonitor() {
+    powerChanged_.disconnect();
+    if (queue_ && timer_) queue_->cancel(*timer_);
+}
+
 namespace {
 
-bool chargeAtOrBelow(const ResourceMonitor& monitor, std::int64_t threshold) {
-    const auto& percent = monitor.batteryPercent.get();
-    return !monitor.charging.get() && percent && threshold > 0 && *percent <= threshold;
+PowerState shownPower(const ResourceMonitor& monitor) {
+    return PowerState{monitor.hasInternalBattery.get(), monitor.batteryPercent.get(), monitor.charging.get(),
+                      monitor.systemLowPower.get()};
+}
+
+template <class T>
+void storeChanged(Published<T>& field, const T& value) {
+    if (field.get() != value) field = value;
 }
 
 }  // namespace
 
 void ResourceMonitor::refreshPowerState() {
-    const auto& preferences = preferences_();
-    bool lowCharge = chargeAtOrBelow(*this, preferences.effectivePowerSaverThreshold());
-    saverEnabled = hasInternalBattery.get() && !preferences.effectiveGameMode() &&
-                   (preferences.effectivePowerSaver() || systemLowPower.get() || lowCharge);
+    if (power_) {
+        PowerState power = power_->state();
+        storeChanged(hasInternalBattery, power.hasInternalBattery);
+        storeChanged(batteryPercent, power.batteryPercent);
+        storeChanged(charging, power.charging);
+        storeChanged(systemLowPower, power.systemLowPower);
+    }
+    applyActivityPolicies();
+}
+
+void ResourceMonitor::applyActivityPolicies() {
+    storeChanged(saverEnabled, saverRule(shownPower(*this), preferences_()));
+    if (activityPolicies) activityPolicies();
 }
 
 bool ResourceMonitor::batterySaverTriggered() const {
-    return hasInternalBattery.get() &&
-           (systemLowPower.get() || chargeAtOrBelow(*this, preferences_().effectivePowerSaverThreshold()));
+    return mirl::batterySaverTriggered(shownPower(*this), preferences_().effectivePowerSaverThreshold());
+}
+
+void ResourceMonitor::startTicking(MainQueue& queue, Clock& clock, TabsForTime tabs, std::function<void()> save) {
+    if (queue_ && timer_) queue_->cancel(*timer_);
+    queue_ = &queue;
+    clock_ = &clock;
+    tabs_ = std::move(tabs);
+    save_ = std::move(save);
+    previousTick_ = clock.monotonic();
+    scheduleTick();
+}
+
+void ResourceMonitor::scheduleTick() {
+    timer_ = queue_->postAfter(tickInterval, lifetime_.guard([](ResourceMonitor& self) {
+        self.timer_.reset();
+        self.tick();
+        self.scheduleTick();
+    }));
+}
+
+void ResourceMonitor::tick() {
+    auto now = clock_ ? clock_->monotonic() : previousTick_;
+    double interval = std::chrono::duration<double>(now - previousTick_).count();
+    previousTick_ = now;
+    ++ticks_;
+    bool refresh = ticks_ % ticksPerRefresh == 0;
+    if (refresh) refreshPowerState();
+    if (!preferences_().effectiveTracksScreenTime() || !(interval > 0) || interval > longestBrowsingTimeInterval)
+        return;
+    if (tabs_)
+        if (auto updated = addBrowsingTime(records.get(), tabs_(), dayKey(), interval)) records = std::move(*updated);
+    if (refresh && save_) save_();
+}
+
+std::string ResourceMonitor::dayKey() const {
+    return browsingDayKey(clock_ ? clock_->now() : Date::fromSystemTime(std::chrono::system_clock::now()));
+}
+
+std::int64_t ResourceMonitor::minutesToday(const Uuid& profileID) const {
+    return minutesOn(records.get(), profileID, dayKey());
+}
+
+std::vector<std::pair<std::string, double>> ResourceMonitor::hostsToday(const Uuid& profileID, int limit) const {
+    return hostsOn(records.get(), profileID, dayKey(), limit);
 }
 
 }  // namespace mirl

@@ -1,6 +1,9 @@
 #include "core/network/AssetTransfer.h"
 
+#include <arpa/inet.h>
 #include <curl/curl.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -56,6 +59,19 @@ std::exception_ptr curlError(CURLcode code, const char* detail) {
     }
 }
 
+struct CurlList {
+    curl_slist* items = nullptr;
+    CurlList() = default;
+    CurlList(const CurlList&) = delete;
+    CurlList& operator=(const CurlList&) = delete;
+    ~CurlList() {
+        if (items) curl_slist_free_all(items);
+    }
+    void append(const std::string& item) {
+        if (curl_slist* grown = curl_slist_append(items, item.c_str())) items = grown;
+    }
+};
+
 struct CurlHandle {
     CURL* easy = curl_easy_init();
     CurlHandle() = default;
@@ -72,6 +88,10 @@ struct Hop final : CurlRequest {
     std::shared_ptr<AssetTransfer> transfer;
     Url url;
     double timeout = 0;
+    // Declared before the handle, which refers to them until it is cleaned up.
+    CurlList resolve;
+    CurlList connectTo;
+    CurlList headers;
     CurlHandle handle;
     char detail[CURL_ERROR_SIZE] = {};
     std::optional<std::string> location;
@@ -147,6 +167,60 @@ int onProgress(void* context, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
     return static_cast<Hop*>(context)->transfer->isFinished() ? 1 : 0;
 }
 
+// The numeric text of a socket address; empty for another family.
+std::string numericAddress(const sockaddr* address) {
+    char text[INET6_ADDRSTRLEN] = {};
+    if (address->sa_family == AF_INET)
+        inet_ntop(AF_INET, &reinterpret_cast<const sockaddr_in*>(address)->sin_addr, text, sizeof text);
+    else if (address->sa_family == AF_INET6)
+        inet_ntop(AF_INET6, &reinterpret_cast<const sockaddr_in6*>(address)->sin6_addr, text, sizeof text);
+    return text;
+}
+
+// Opens a socket only towards one of the pinned addresses: whatever curl was given, it can't
+// connect anywhere else.
+curl_socket_t openPinnedSocket(void* context, curlsocktype, curl_sockaddr* address) {
+    const auto& pinned = *static_cast<Hop*>(context)->transfer->pinned();
+    std::string target = numericAddress(&address->addr);
+    bool vetted = false;
+    for (const auto& allowed : pinned.addresses) {
+        // Compared as addresses, so two spellings of one IPv6 address agree.
+        unsigned char a[sizeof(in6_addr)] = {}, b[sizeof(in6_addr)] = {};
+        int family = allowed.find(':') == std::string::npos ? AF_INET : AF_INET6;
+        if (inet_pton(family, allowed.c_str(), a) == 1 && inet_pton(family, target.c_str(), b) == 1 &&
+            std::equal(a, a + sizeof a, b))
+            vetted = true;
+    }
+    if (!vetted || target.empty()) return CURL_SOCKET_BAD;
+    return socket(address->family, address->socktype, address->protocol);
+}
+
+// Holds the request to the vetted addresses of a pinned transfer.
+bool configurePinned(Hop& hop, const PinnedConnection& pinned) {
+    CURL* easy = hop.handle.easy;
+    auto host = hop.url.host();
+    if (!host || pinned.addresses.empty()) return false;
+    std::string names;
+    for (const auto& address : pinned.addresses) {
+        if (!names.empty()) names += ",";
+        names += address.find(':') == std::string::npos ? address : "[" + address + "]";
+    }
+    std::string port = std::to_string(pinned.port);
+    hop.resolve.append(std::string(*host) + ":" + port + ":" + names);
+    if (pinned.port != 443) hop.connectTo.append(std::string(*host) + ":443:" + std::string(*host) + ":" + port);
+    for (const auto& header : pinned.headers) hop.headers.append(header);
+    bool ok = curl_easy_setopt(easy, CURLOPT_RESOLVE, hop.resolve.items) == CURLE_OK;
+    if (hop.connectTo.items) ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECT_TO, hop.connectTo.items) == CURLE_OK;
+    if (hop.headers.items) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, hop.headers.items);
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROXY, "*") == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openPinnedSocket) == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &hop);
+    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(pinned.resourceTimeout * 1000));
+    if (pinned.certificateFile) curl_easy_setopt(easy, CURLOPT_CAINFO, pinned.certificateFile->c_str());
+    return ok;
+}
+
 // Prepares the easy handle of one request; false when curl refuses an option.
 bool configure(Hop& hop) {
     CURL* easy = hop.handle.easy;
@@ -176,6 +250,7 @@ bool configure(Hop& hop) {
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &hop);
+    if (const auto& pinned = hop.transfer->pinned()) ok = ok && configurePinned(hop, *pinned);
     return ok;
 }
 

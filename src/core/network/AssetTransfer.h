@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/base/MainQueue.h"
 #include "core/base/Url.h"
@@ -28,6 +29,8 @@ public:
         cannotFindHost,
         resourceUnavailable,
         cannotConnectToHost,
+        cannotDecodeContentData,
+        cannotLoadFromNetwork,
         secureConnectionFailed,
         networkConnectionLost,
         unknown,
@@ -59,6 +62,22 @@ private:
 class FileReadTooLargeError : public std::runtime_error {
 public:
     FileReadTooLargeError() : std::runtime_error("The file couldn’t be opened because it is too large.") {}
+};
+
+// The connection of a transfer whose caller vetted the host's addresses itself: the name is
+// never resolved again (a name server that answers differently the second time can't steer
+// the connection elsewhere), no proxy is used, and only https is spoken.
+struct PinnedConnection {
+    // The numeric addresses the connection may use, in the resolver's order.
+    std::vector<std::string> addresses;
+    // The port the host's https answers on.
+    int port = 443;
+    // The certificates to trust instead of the system's; none for the system's.
+    std::optional<std::string> certificateFile;
+    // Request headers ("Accept: text/html").
+    std::vector<std::string> headers;
+    // The whole transfer, however steadily the bytes come.
+    double resourceTimeout = 120;
 };
 
 // What a transfer ends with: the body, or the error it failed with.
@@ -129,6 +148,10 @@ public:
     // Whether to follow a redirect to `url` (none when the proposed address doesn't parse).
     bool redirectRequest(const std::optional<Url>& url);
 
+    // Holds the transfer to vetted addresses; set before start().
+    void pin(PinnedConnection connection) { pinned_ = std::move(connection); }
+    const std::optional<PinnedConnection>& pinned() const { return pinned_; }
+
     bool isFinished() const;
     std::int64_t redirects() const;
     // The bytes reserved for the body so far.
@@ -155,6 +178,7 @@ private:
     const std::optional<Url> originalURL_;
     const bool allowsRedirects_;
     const AssetPurpose purpose_;
+    std::optional<PinnedConnection> pinned_;
 };
 
 // The shared download of a small asset: https only (plain http only when `allowHTTP` is set and

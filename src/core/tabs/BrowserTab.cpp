@@ -128,7 +128,9 @@ WebPage* BrowserTab::webView() {
     appliedRules_.clear();
     applyContentRules();
     observeWebView();
-    return existingWebView_.get();
+    WebPage* made = existingWebView_.get();
+    store_->pagesOnScreenChanged();
+    return made;
 }
 
 void BrowserTab::installUserScripts(WebPage& page) {
@@ -271,7 +273,7 @@ void BrowserTab::load(const Url& target, bool reload) {
     setURL(target);
     title = target.host() ? *target.host() : "start page";
     navigationError = std::nullopt;
-    readerArticle = std::nullopt;
+    closeReader();
     WebPage* view = webView();
     if (!view) return;
     view->stop();
@@ -322,7 +324,10 @@ void BrowserTab::refreshBackForward() {
 }
 
 // The activity policies of the web views follow the resource monitor, which is not here yet.
-void BrowserTab::refreshNavigationState() { refreshBackForward(); }
+void BrowserTab::refreshNavigationState() {
+    refreshBackForward();
+    if (store_) store_->pagesOnScreenChanged();
+}
 
 void BrowserTab::updateSavedTab() {
     if (store_) store_->updateSavedTab(*this);
@@ -338,7 +343,7 @@ void BrowserTab::showBuiltInPage(BrowserPage builtIn) {
     currentNavigation.id = Uuid::make();
     loading = false;
     navigationError = std::nullopt;
-    readerArticle = std::nullopt;
+    closeReader();
 }
 
 // ---- lifecycle ----
@@ -382,7 +387,7 @@ void BrowserTab::dispose() {
     if (auto picker = std::move(systemPasswordPicker)) picker->finish();
     clearBlockedPopup();
     disposedWebView_ = existingWebView_;
-    readerArticle = std::nullopt;
+    closeReader();
     if (store_) store_->endPointerLockOffer(*this);
     finder.reset(true);
     pendingLoginUsername.reset();
@@ -648,7 +653,7 @@ void BrowserTab::navigationStarted(NavigationHandle navigation) {
     currentNavigation.untitledVisit.reset();
     leavePageInSideChat();
     navigationError = std::nullopt;
-    readerArticle = std::nullopt;
+    closeReader();
     faviconLinks.clear();
     if (url.get()) prepareFavicon(*url.get(), true);
 }

@@ -39,6 +39,7 @@
 #include "core/tabs/TabHost.h"
 #include "core/web/FindController.h"
 #include "core/web/PointerLockPolicy.h"
+#include "core/web/ReaderDocument.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -131,6 +132,13 @@ public:
     // ---- lifecycle ----
     void activate();
     void dispose();
+
+    // ---- reader ----
+    // Takes the page's article into the reading view, or leaves the view when it shows. The
+    // window shows what fails: the script's error, or that the page has no article.
+    void showReader();
+    // Leaves the reading view: its page stops, and find in page works on the tab's page again.
+    void closeReader();
     SavedTab savedTab() const;
     std::string displayTitle() const;
     bool isSettledOnURL() const;
@@ -320,7 +328,9 @@ public:
     Published<bool> inElementFullscreen{objectWillChange, {}};
     Published<std::optional<std::string>> hoveredLink{objectWillChange, {}};
     Published<std::optional<std::string>> navigationError{objectWillChange, {}};
+    // The article's text while the reading view shows, and the article itself.
     Published<std::optional<std::string>> readerArticle{objectWillChange, {}};
+    Published<std::optional<ReaderDocument>> readerDocument{objectWillChange, {}};
     Published<bool> pinned{objectWillChange, {}};
     Published<std::optional<std::string>> pinnedTitle{objectWillChange, {}};
     Published<std::optional<std::string>> pinnedIcon{objectWillChange, {}};
@@ -336,6 +346,8 @@ public:
     TabMediaSources mediaSources;
     // Find in page, for the tab's whole life.
     FindController finder;
+    // The reading view's page while it shows; the view owns it.
+    std::weak_ptr<WebPage> readerWebView;
     // Page messages handed on to the areas that own them: a refused pop-up the page may open
     // later (token, frame), the page's answer to a browser shortcut held back for it (key,
     // claimed), the web store page's button, and a login form's message with its sender.

@@ -52,6 +52,15 @@ public:
     // The content blocker's rule lists for pages whose profile blocks content.
     virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
 
+    // Opens what the user gave as an address, as the address bar opens it (or in a new tab).
+    virtual void openAddress(const std::string& /*text*/, bool /*newTab*/) {}
+    // Shows the window's error message.
+    virtual void showError(const std::string& /*message*/) {}
+    // Gives the keyboard focus to the selected tab's page (or its reading view).
+    virtual void focusPage() {}
+    // A page was made or changed what it shows: the pages' activity settings follow.
+    virtual void pagesOnScreenChanged() {}
+
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;
     virtual bool isSelectedTab(const BrowserTab& tab) const = 0;

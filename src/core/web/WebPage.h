@@ -256,6 +256,10 @@ public:
     virtual WebPage* createPage(const NavigationAction& /*action*/) { return nullptr; }
 };
 
+// How the engine schedules a page's work while its view is hidden: suspended, throttled (the
+// engine's own behaviour for a hidden view) or as if shown.
+enum class InactiveSchedulingPolicy { suspend, throttle, none };
+
 // A still picture of a page: 8-bit RGBA rows, premultiplied, `width` × `height` pixels.
 struct PageSnapshot {
     int width = 0;
@@ -274,6 +278,8 @@ public:
 
     // Loads an address with the default cache policy and a 60 second timeout.
     virtual NavigationHandle load(const std::string& address) = 0;
+    // Shows `html` as the document of `baseAddress`, which its relative links resolve against.
+    virtual NavigationHandle loadHTML(const std::string& /*html*/, const std::string& /*baseAddress*/) { return 0; }
     virtual NavigationHandle reload() = 0;
     // Reloads without the caches.
     virtual NavigationHandle reloadFromOrigin() = 0;
@@ -362,6 +368,14 @@ public:
     // The page's inspector shows in a window.
     virtual bool isInspectorShown() const { return false; }
 
+    // The page's scheduling while hidden, and its preference for rendering near 60 frames a
+    // second (what a new page has, and what it has now).
+    virtual InactiveSchedulingPolicy inactiveSchedulingPolicy() const { return InactiveSchedulingPolicy::throttle; }
+    virtual void setInactiveSchedulingPolicy(InactiveSchedulingPolicy) {}
+    virtual bool prefersNear60FPSByDefault() const { return false; }
+    virtual bool prefersNear60FPS() const { return false; }
+    virtual void setPrefersNear60FPS(bool) {}
+
     // Pauses every media element of the page without waiting.
     virtual void pauseAllMedia() = 0;
     // Asks the page whether it may close (it may ask the user to stay); `closeRequested`
@@ -444,6 +458,11 @@ struct WebPageConfiguration {
     // The page that asked for this one: the new page shares its web process and data, so that
     // the two know each other (`window.opener`). Its data store wins over `dataStore`.
     std::weak_ptr<WebPage> relatedPage;
+    // A session of the page's own that keeps nothing (no cookies, cache or storage) past it;
+    // `dataStore` is then unused.
+    bool ephemeralData = false;
+    // The documents' own scripts run from the start; the browser's always do.
+    bool allowsContentJavaScript = true;
 };
 
 // Makes the pages of tabs.

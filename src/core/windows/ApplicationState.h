@@ -120,6 +120,9 @@ public:
     virtual void updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) = 0;
     // Coalesces changes, then writes the session off the main thread.
     virtual void scheduleSave() = 0;
+    // The pages on screen may have changed (a selection, a split, a window shown or closed, a
+    // page made): their activity settings follow.
+    virtual void pagesOnScreenChanged() {}
     // Writes the session and the download records at once; a model without files schedules.
     virtual void saveAllNow() { scheduleSave(); }
     // The site icons that tabs show; none where there is no icon service.

@@ -49,6 +49,10 @@ public:
         // A profile that is gone keeps nothing.
         return window.application.environment().dataStores.nonPersistentStore();
     }
+    void openAddress(const std::string& text, bool newTab) override { window.openAddress(text, newTab); }
+    void showError(const std::string& message) override { window.error = message; }
+    void focusPage() override { window.focusPage(); }
+    void pagesOnScreenChanged() override { window.application.pagesOnScreenChanged(); }
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
     bool holdsTabAwake(const BrowserTab& tab) const override {
@@ -513,6 +517,7 @@ void BrowserWindowState::updateProfile(const Uuid& profileID, const std::functio
     tabStrip.setLayout(profileID, std::move(tabs), selectedTab);
     updateWindowTitle();
     scheduleChangeNotification();
+    application.pagesOnScreenChanged();
 }
 
 void BrowserWindowState::scheduleChangeNotification() {
@@ -669,6 +674,7 @@ void BrowserWindowState::endSplit() {
     touchSplitTabs(application.environment().clock.now());
     browserSplit = std::nullopt;
     sidebarEntryCache.reset();
+    application.pagesOnScreenChanged();
     // The window keeps its width; only the least width goes back to what it was.
     if (splitOriginalMinimum) {
         if (auto* window = nativeWindow()) window->setMinimumSize(*splitOriginalMinimum);

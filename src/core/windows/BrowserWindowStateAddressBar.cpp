@@ -153,10 +153,12 @@ void BrowserWindowState::focusPage() {
     if (application.onboardingVisible.get() || omnibar.visible.get() || findVisible.get()) return;
     auto tab = selectedTab();
     if (!tab || tab->page.get() != BrowserPage::web || !tab->url.get()) return;
-    const auto& view = tab->existingWebView();
-    if (!view || view->isInElementFullscreen()) return;
+    const auto& page = tab->existingWebView();
+    if (!page || page->isInElementFullscreen()) return;
     if (!nativeWindow_ || !nativeWindow_->isKeyWindow() || nativeWindow_->hasAttachedSheet()) return;
     // The reader's own page takes the focus once the reader comes; until then it is the page.
+    auto reader = tab->readerWebView.lock();
+    const auto& view = reader && tab->readerArticle.get() ? reader : page;
     if (!nativeWindow_->showsPage(*view)) return;
     if (nativeWindow_->pageHasFocus(*view)) return;
     nativeWindow_->focusPage(*view);

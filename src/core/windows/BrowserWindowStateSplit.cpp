@@ -79,6 +79,7 @@ void BrowserWindowState::showSplit(BrowserTab& leftTab, BrowserTab& rightTab) {
     }
     moveTab(*right, left->groupID);
     browserSplit = BrowserSplit{left->id, right->id, SplitLayout::fallbackFraction};
+    application.pagesOnScreenChanged();
     left->activate();
     right->activate();
     selectTab(*left);

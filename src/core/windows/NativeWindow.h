@@ -39,6 +39,9 @@ public:
 
     // The least size the user can give the window, and its width; a window that cannot tell
     // answers none and ignores the changes.
+    // Shown on screen, and minimized; a window that is neither hidden nor minimized shows its page.
+    virtual bool isVisible() const { return true; }
+    virtual bool isMiniaturized() const { return false; }
     virtual std::optional<Size> minimumSize() const { return std::nullopt; }
     virtual void setMinimumSize(Size) {}
     virtual std::optional<double> frameWidth() const { return std::nullopt; }

@@ -301,7 +301,8 @@ void ApplicationMenuModel::reloadFromOrigin() {
 }
 
 void ApplicationMenuModel::showReader() {
-    // The reading view comes with public-page fetching.
+    auto* window = activeWindow();
+    if (auto tab = window ? window->selectedTab() : nullptr) tab->showReader();
 }
 
 void ApplicationMenuModel::goBack() {

@@ -14,6 +14,8 @@
 #include "gui/page/BrowserWebSurface.h"
 #include "gui/page/PageFindBar.h"
 #include "gui/page/PointerLockPrompt.h"
+#include "gui/page/ReaderView.h"
+#include "gui/windows/WindowColorScheme.h"
 #include "gui/passwords/PasswordSuggestionCard.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/BrowserToolbar.h"
@@ -99,6 +101,23 @@ PageArea::~PageArea() {
     // The pages leave their parent before they go, so their own children are taken down with them.
     if (downloadsPage_) column_.remove(*downloadsPage_);
     if (libraryPage_) column_.remove(*libraryPage_);
+    if (readerView_) column_.remove(*readerView_);
+}
+
+void PageArea::showReader(BrowserTab* tab) {
+    const auto* document = tab && tab->readerArticle.get() ? &tab->readerDocument.get() : nullptr;
+    bool shown = document && document->has_value();
+    if (readerView_ && (!shown || readerView_->documentID() != (*document)->id)) {
+        column_.remove(*readerView_);
+        readerView_.reset();
+    }
+    if (!shown) return;
+    bool dark = windowDrawsDark(state_);
+    if (!readerView_) {
+        readerView_ = std::make_unique<ReaderView>(*tab, **document, dark);
+        column_.append(*readerView_);
+    }
+    readerView_->setDark(dark);
 }
 
 void PageArea::showLibraryPage(BrowserTab* tab) {
@@ -148,6 +167,7 @@ void PageArea::update(const Environment& environment) {
     // placeholder.
     if (webPage) {
         showLibraryPage(nullptr);
+        showReader(nullptr);
         if (!surface_) {
             surface_ = std::make_unique<BrowserWebSurface>(state_);
             column_.remove(placeholder_);
@@ -173,6 +193,7 @@ void PageArea::update(const Environment& environment) {
         }
         identity_.clear();
         showLibraryPage(tab.get());
+        showReader(tab.get());
         // A tab without an address shows the start page; a built-in page without a view its own
         // name.
         std::string name;

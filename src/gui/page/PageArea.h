@@ -17,6 +17,7 @@ class BrowserWebSurface;
 class BrowserWindowState;
 class PageFindBar;
 class PointerLockPrompt;
+class ReaderView;
 class PasswordSuggestionOverlay;
 class ColorFill;
 class DownloadsView;
@@ -54,17 +55,21 @@ public:
     std::string placeholderTitle() const { return placeholder_.get_parent() ? placeholderTitle_.get_text() : ""; }
     // The downloads page while the selected tab shows it.
     DownloadsView* downloadsPage() const { return downloadsPage_.get(); }
+    // The reading view while the selected tab shows its article.
+    ReaderView* readerView() const { return readerView_.get(); }
     // The view of the library page the selected tab shows, if any.
     Gtk::Widget* libraryPage() const { return libraryPage_.get(); }
 
 private:
     void showLibraryPage(BrowserTab* tab);
+    void showReader(BrowserTab* tab);
 
     BrowserWindowState& state_;
     std::unique_ptr<ColorFill> background_;
     Gtk::Box column_;
     std::unique_ptr<BrowserWebSurface> surface_;
     std::unique_ptr<DownloadsView> downloadsPage_;
+    std::unique_ptr<ReaderView> readerView_;
     // The library page of the selected tab, made again when another tab or page shows.
     std::unique_ptr<Gtk::Widget> libraryPage_;
     std::string libraryIdentity_;

@@ -164,6 +164,14 @@ void MirlBrowserWindow::performClose() { close(); }
 
 bool MirlBrowserWindow::isKeyWindow() const { return is_active(); }
 
+bool MirlBrowserWindow::isVisible() const { return get_visible() && get_mapped(); }
+
+bool MirlBrowserWindow::isMiniaturized() const {
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(const_cast<GtkApplicationWindow*>(gobj())));
+    return surface && GDK_IS_TOPLEVEL(surface) &&
+           (gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED);
+}
+
 bool MirlBrowserWindow::hasAttachedSheet() const {
     // Sheets of the window's queue (page dialogs among them) and the few shown outside it.
     auto* coordinator = state_.application.coordinator;
@@ -226,12 +234,23 @@ void MirlBrowserWindow::setFrameWidth(double width) {
     set_default_size(static_cast<int>(std::ceil(width)), height);
 }
 
-bool MirlBrowserWindow::showsPage(const WebPage& page) const { return shownPage_ == &page; }
+GtkWidget* MirlBrowserWindow::widgetShowing(const WebPage& page) const {
+    if (shownPage_ == &page) return shownWidget_;
+    // The reading view's page shows in the window without being the page it hosts.
+    auto* web = dynamic_cast<const WebKitPage*>(&page);
+    GtkWidget* root = GTK_WIDGET(const_cast<GtkApplicationWindow*>(gobj()));
+    if (web && gtk_widget_get_mapped(web->widget()) && gtk_widget_is_ancestor(web->widget(), root)) return web->widget();
+    return nullptr;
+}
+
+bool MirlBrowserWindow::showsPage(const WebPage& page) const { return widgetShowing(page) != nullptr; }
 
 bool MirlBrowserWindow::pageHasFocus(const WebPage& page) const {
-    if (!showsPage(page) || !shownWidget_) return false;
+    GtkWidget* shown = widgetShowing(page);
+    if (!shown) return false;
     GtkWidget* focus = gtk_root_get_focus(GTK_ROOT(const_cast<GtkApplicationWindow*>(gobj())));
-    if (!focus || (focus != shownWidget_ && !gtk_widget_is_ancestor(focus, shownWidget_))) return false;
+    if (!focus || (focus != shown && !gtk_widget_is_ancestor(focus, shown))) return false;
+    if (shown != shownWidget_) return true;
     // The engine docks the inspector inside the page's view; its keys are not the page's.
     if (!WEBKIT_IS_WEB_VIEW(shownWidget_)) return true;
     GtkWidget* inspector = WebKitAdapter::inspectorWebView(WEBKIT_WEB_VIEW(shownWidget_));
@@ -239,7 +258,7 @@ bool MirlBrowserWindow::pageHasFocus(const WebPage& page) const {
 }
 
 void MirlBrowserWindow::focusPage(WebPage& page) {
-    if (showsPage(page) && shownWidget_) gtk_widget_grab_focus(shownWidget_);
+    if (GtkWidget* shown = widgetShowing(page)) gtk_widget_grab_focus(shown);
 }
 
 }  // namespace mirl

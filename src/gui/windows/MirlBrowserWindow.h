@@ -66,6 +66,8 @@ public:
     bool hasAttachedSheet() const override;
     std::optional<Size> contentSize() const override;
     bool showsPage(const WebPage& page) const override;
+    bool isVisible() const override;
+    bool isMiniaturized() const override;
     bool pageHasFocus(const WebPage& page) const override;
     void focusPage(WebPage& page) override;
     std::optional<Size> minimumSize() const override;
@@ -93,6 +95,8 @@ private:
     int sheets_ = 0;
     const WebPage* shownPage_ = nullptr;
     GtkWidget* shownWidget_ = nullptr;
+    // The widget of `page` while it shows in this window; none otherwise.
+    GtkWidget* widgetShowing(const WebPage& page) const;
     std::vector<sigc::connection> observers_;
     // The address bar's panel over the content; the root view holds it as a layer, so it goes
     // after the root view.

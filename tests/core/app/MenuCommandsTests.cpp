@@ -93,7 +93,6 @@ MenuState browsingState() {
     window.profileIDs = {first, second};
     window.sideChatAvailable = true;
     window.canSummarizePage = true;
-    window.readerAvailable = true;
     window.tab = MenuTabState{.liveWebPage = true, .url = "https://example.com/", .canGoBack = true};
     state.window = window;
     return state;
@@ -252,8 +251,9 @@ TEST(MenuCommands, Validation) {
         {"no tab, no back", [](MenuState& s) { s.window->tab.reset(); }, C::back, false},
         {"side chat follows the window", [](MenuState& s) { s.window->sideChatAvailable = false; }, C::sideChat, false},
         {"summary follows the window", [](MenuState& s) { s.window->canSummarizePage = false; }, C::summarize, false},
-        {"reader follows the reading view", [](MenuState& s) { s.window->readerAvailable = false; }, C::reader, false},
         {"reader on a tab", [](MenuState&) {}, C::reader, true},
+        {"reader asks only for a window", [](MenuState& s) { s.window->tab.reset(); }, C::reader, true},
+        {"no window, no reader", [](MenuState& s) { s.window.reset(); }, C::reader, false},
         {"bookmark needs an address", [](MenuState& s) { s.window->tab->url.reset(); }, C::bookmark, false},
         {"bookmark a page", [](MenuState&) {}, C::bookmark, true},
         {"reopen window follows the coordinator", [](MenuState& s) { s.canReopenClosedWindow = false; },

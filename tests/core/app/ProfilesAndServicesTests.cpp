@@ -143,8 +143,12 @@ TEST_F(Model, OnlyPowerSettingsReachTheResourceMonitor) {
 
     auto& monitor = app->makeResourceMonitor();
     monitor.hasInternalBattery = true;
+    // Every refresh ends in the activity pass; power saver is stored only when it changes.
     int refreshes = 0;
-    monitor.saverEnabled.changed().connect([&] { ++refreshes; });
+    monitor.activityPolicies = [&refreshes, pass = monitor.activityPolicies] {
+        ++refreshes;
+        if (pass) pass();
+    };
 
     changed = app->preferences();
     changed.sidebarWidth = 300;

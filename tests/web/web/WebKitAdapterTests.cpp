@@ -17,10 +17,27 @@ TEST_F(WebKitAdapterTest, FeatureTableHoldsOnlyTheBrowsersKeys) {
     const auto& table = WebKitAdapter::featureTable();
     for (const auto& [key, feature] : table)
         EXPECT_TRUE(key == "WebGPUEnabled" || key == "WebGPUHDREnabled" ||
-                    key == "PreferPageRenderingUpdatesNear60FPSEnabled")
+                    key == "PreferPageRenderingUpdatesNear60FPSEnabled" ||
+                    key == "HiddenPageDOMTimerThrottlingAutoIncreasesEnabled")
             << key;
-    // The engine of this system offers all three.
-    EXPECT_EQ(table.size(), 3u);
+    // The engine of this system offers all four.
+    EXPECT_EQ(table.size(), 4u);
+}
+
+TEST_F(WebKitAdapterTest, APageSuspendedWhileHiddenHasItsTimersThrottledEverFurther) {
+    WebKitPage page;
+    WebKitSettings* settings = webkit_web_view_get_settings(page.view());
+    const auto& throttling = WebKitAdapter::featureTable().at("HiddenPageDOMTimerThrottlingAutoIncreasesEnabled");
+    page.setInactiveSchedulingPolicy(InactiveSchedulingPolicy::suspend);
+    EXPECT_EQ(page.inactiveSchedulingPolicy(), InactiveSchedulingPolicy::suspend);
+    EXPECT_TRUE(webkit_settings_get_feature_enabled(settings, throttling.feature));
+    page.setInactiveSchedulingPolicy(InactiveSchedulingPolicy::none);
+    EXPECT_FALSE(webkit_settings_get_feature_enabled(settings, throttling.feature));
+
+    // The 60-fps preference starts at the engine's default and can be turned off.
+    EXPECT_EQ(page.prefersNear60FPS(), page.prefersNear60FPSByDefault());
+    page.setPrefersNear60FPS(false);
+    EXPECT_FALSE(page.prefersNear60FPS());
 }
 
 TEST_F(WebKitAdapterTest, APageKeepsTheEnginesOwnWebGPUDefaults) {
