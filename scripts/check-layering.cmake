@@ -39,7 +39,7 @@ set(uses_windows
     ai downloads extensions library model network omnibar passwords privacy profiles search sidebar sites tabs ui
     web)
 set(uses_monitor model sites tabs web windows)
-set(uses_settings model monitor privacy search sites windows)
+set(uses_settings model monitor privacy profiles search sites tabs windows)
 set(uses_app
     ai downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
     settings sidebar sites start sync tabs ui weather web windows)

@@ -342,6 +342,8 @@ void WebKitPage::connect() {
         g_signal_connect(view(), property, G_CALLBACK(&WebKitPage::onNotify), this);
     g_signal_connect(webkit_web_view_get_settings(view()), "notify",
                      G_CALLBACK(&WebKitPage::onSettingsChanged), this);
+    for (const char* property : {"notify::camera-capture-state", "notify::microphone-capture-state"})
+        g_signal_connect(view(), property, G_CALLBACK(&WebKitPage::onCaptureStateChanged), this);
     if (session_)
         g_signal_connect(session_.get(), "download-started", G_CALLBACK(&WebKitPage::onDownloadStarted), this);
     g_signal_connect(webkit_web_view_get_back_forward_list(view()), "changed",

@@ -99,6 +99,8 @@ public:
     double viewWidth() const override;
     double viewHeight() const override;
     bool isCapturingMedia() const override;
+    CaptureState captureState(CaptureDevice device) const override;
+    void setCaptureState(CaptureDevice device, CaptureState state, std::function<void()> done) override;
     bool isInspectorShown() const override;
 
     void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) override;
@@ -189,6 +191,7 @@ private:
     static gboolean onLoadFailedWithTlsErrors(WebKitWebView*, gchar* uri, GTlsCertificate*, GTlsCertificateFlags,
                                               gpointer self);
     static void onNotify(GObject*, GParamSpec* property, gpointer self);
+    static void onCaptureStateChanged(GObject*, GParamSpec*, gpointer self);
     static void onSettingsChanged(GObject*, GParamSpec*, gpointer self);
     static gboolean onUserMessage(WebKitWebView*, WebKitUserMessage* message, gpointer self);
     static void onBackForwardChanged(WebKitBackForwardList*, WebKitBackForwardListItem*, gpointer,
@@ -236,6 +239,8 @@ private:
         std::string shown;
     };
     std::optional<StayedOn> stayedOn_;
+    // Waiting for the page to report a capture state it was asked for.
+    std::vector<std::function<void()>> captureWaiters_;
     // The navigation last loaded again on a new content process; whether the page is ending the
     // old one for that, which the tab is not told of.
     std::optional<NavigationHandle> restartedNavigation_;

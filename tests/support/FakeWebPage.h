@@ -133,6 +133,15 @@ public:
     double viewWidth() const override { return width; }
     double viewHeight() const override { return height; }
     bool isCapturingMedia() const override { return capturingMedia; }
+    CaptureState captureState(CaptureDevice device) const override {
+        return device == CaptureDevice::camera ? cameraState : microphoneState;
+    }
+    void setCaptureState(CaptureDevice device, CaptureState state, std::function<void()> done) override {
+        (device == CaptureDevice::camera ? cameraState : microphoneState) = state;
+        if (done) done();
+    }
+    CaptureState cameraState = CaptureState::none;
+    CaptureState microphoneState = CaptureState::none;
     bool isInspectorShown() const override { return inspectorShown; }
     std::optional<RgbaColor> themeColor() const override { return std::nullopt; }
     std::optional<RgbaColor> underPageBackgroundColor() const override { return std::nullopt; }

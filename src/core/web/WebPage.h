@@ -365,6 +365,15 @@ public:
     virtual double viewHeight() const { return 0; }
     // The page is using the camera or the microphone.
     virtual bool isCapturingMedia() const { return false; }
+    // What the page does with one device: nothing, capturing, or holding it muted. Setting it
+    // mutes or resumes a capture the page holds, never starts one; `done` runs once the page
+    // reports the new state (at once when there is nothing to change).
+    enum class CaptureState { none, active, muted };
+    enum class CaptureDevice { camera, microphone };
+    virtual CaptureState captureState(CaptureDevice) const { return CaptureState::none; }
+    virtual void setCaptureState(CaptureDevice, CaptureState, std::function<void()> done) {
+        if (done) done();
+    }
     // The page's inspector shows in a window.
     virtual bool isInspectorShown() const { return false; }
 

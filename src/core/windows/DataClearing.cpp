@@ -149,4 +149,28 @@ void clearSiteData(ApplicationState& application, const Url& url, const Uuid& pr
     runSteps(std::move(run), std::move(steps), 0);
 }
 
+namespace {
+
+// Runs its completion once the last copy of the callback holding it goes, run or dropped.
+class EndOfRun {
+public:
+    explicit EndOfRun(std::function<void()> done) : done_(std::move(done)) {}
+    ~EndOfRun() {
+        if (done_) done_();
+    }
+    EndOfRun(const EndOfRun&) = delete;
+    EndOfRun& operator=(const EndOfRun&) = delete;
+
+private:
+    std::function<void()> done_;
+};
+
+}  // namespace
+
+void clearSiteDataThen(ApplicationState& application, const Url& url, const Uuid& profileID,
+                       std::function<void()> done) {
+    auto end = std::make_shared<EndOfRun>(std::move(done));
+    clearSiteData(application, url, profileID, [end] {});
+}
+
 }  // namespace mirl

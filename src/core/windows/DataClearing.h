@@ -50,5 +50,9 @@ void clearBrowsingData(ApplicationState& application, const ClearingRequest& req
 // profile; `done` runs when a started run ends.
 void clearSiteData(ApplicationState& application, const Url& url, const Uuid& profileID,
                    std::function<void()> done = {});
+// The same, for a caller that waits for the end either way: `done` runs when the run ends, or
+// at once when there was nothing to run (no host, an unknown or busy profile).
+void clearSiteDataThen(ApplicationState& application, const Url& url, const Uuid& profileID,
+                       std::function<void()> done);
 
 }  // namespace mirl

@@ -5,6 +5,7 @@
 #include "core/settings/SettingsRoot.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/privacy/ClearingView.h"
 #include "gui/settings/SettingsPane.h"
 
 namespace mirl {
@@ -79,9 +80,8 @@ public:
 
         auto& clear = group("clear data · this profile");
         clear.set_name("clear");
-        clear.addCaption(
-            "clear browsing data from the history page’s “clear…” menu; a settings view of it isn’t in this "
-            "version yet.");
+        clearing_ = Gtk::make_managed<ClearingView>(window);
+        clear.add(*clearing_);
     }
     ~PrivacyPane() override {
         lifetime_.end();
@@ -117,6 +117,7 @@ private:
     }
 
     ContentBlocker* blocker_ = nullptr;
+    ClearingView* clearing_ = nullptr;
     Gtk::Box exceptions_;
     std::vector<std::string> shownSites_{"-"};
     std::vector<sigc::connection> blockerChanges_;

@@ -203,6 +203,8 @@ SidebarHeader::~SidebarHeader() {
     addressButton_.unset_child();
 }
 
+Gtk::Widget* SidebarHeader::siteButton() { return security_.get(); }
+
 void SidebarHeader::openSiteSettings(bool toggle) {
     window_.sitePanelController.trigger = SiteSettingsSource::sidebar;
     window_.sitePanelController.visible = toggle ? !window_.sitePanelController.visible.get() : true;

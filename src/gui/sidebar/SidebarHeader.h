@@ -43,6 +43,8 @@ public:
     const Gtk::Label& addressLabel() const { return label_; }
     const std::vector<AddressRun>& addressRuns() const { return runs_; }
     IconButton& reloadButton() { return *reload_; }
+    // The site button of the address field, which the site settings panel hangs under.
+    Gtk::Widget* siteButton();
     IconButton& backButton() { return *back_; }
     IconButton& forwardButton() { return *forward_; }
     // None when the window's application keeps no resource monitor (a bare model in tests).

@@ -156,6 +156,8 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
 
 BrowserToolbar::~BrowserToolbar() = default;
 
+Gtk::Widget* BrowserToolbar::siteButton() { return security_.get(); }
+
 void BrowserToolbar::showOmnibar() { state_.showOmnibar(false); }
 
 void BrowserToolbar::update(bool systemDark, bool reduceTransparency) {

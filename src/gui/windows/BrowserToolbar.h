@@ -39,6 +39,8 @@ public:
     PerformanceIndicator* performanceIndicator() { return indicator_.get(); }
     const ToolbarRules::Background& background() const { return background_; }
     AddressFeedback& addressFeedback() { return *feedback_; }
+    // The site button of the address field, which the site settings panel hangs under.
+    Gtk::Widget* siteButton();
 
 private:
     void showOmnibar();

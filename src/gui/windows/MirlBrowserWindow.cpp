@@ -13,7 +13,11 @@
 #include "gui/library/BookmarkEditor.h"
 #include "gui/omnibar/OmnibarOverlay.h"
 #include "gui/profiles/ProfileEditor.h"
+#include "gui/page/PageArea.h"
+#include "gui/privacy/SiteSettingsPanel.h"
+#include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
+#include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/WindowErrorAlert.h"
 #include "gui/windows/WindowRootView.h"
 #include "web/WebKitAdapter.h"
@@ -87,6 +91,12 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     showSelectedPage();
     errorAlert_ = std::make_unique<WindowErrorAlert>(*this, state_);
     profileEditor_ = std::make_unique<ProfileEditorPresenter>(*this, state_);
+    sitePanel_ = std::make_unique<SiteSettingsPanel>(state_, *rootView_, [this](SiteSettingsSource source) {
+        Gtk::Widget* button = source == SiteSettingsSource::toolbar
+                                  ? rootView_->pageArea().toolbar().siteButton()
+                                  : sidebar_->sidebar().header().siteButton();
+        return button && button->get_mapped() ? button : nullptr;
+    });
 }
 
 // Another selected tab (or none) gives its page the keys on a later turn: the model announces a
@@ -122,6 +132,7 @@ MirlBrowserWindow::~MirlBrowserWindow() {
 }
 
 void MirlBrowserWindow::leaveState() {
+    sitePanel_.reset();
     profileEditor_.reset();
     errorAlert_.reset();
     bookmarkEditor_.reset();

@@ -22,6 +22,7 @@ class OmnibarOverlay;
 class WindowErrorAlert;
 class ProfileEditorPresenter;
 class WindowRootView;
+class SiteSettingsPanel;
 
 // A browser window on screen for one window state: it shows the page of the selected tab and
 // answers what the model asks of its native window. The sidebar, the address bar and the
@@ -34,12 +35,15 @@ public:
 
     BrowserWindowState& state() { return state_; }
     WindowRootView& rootView() { return *rootView_; }
+    SidebarDock& sidebarDock() { return *sidebar_; }
     // What shows the window's error text, while the window shows its state.
     WindowErrorAlert& errorAlert() { return *errorAlert_; }
     ProfileEditorPresenter& profileEditor() { return *profileEditor_; }
     OmnibarOverlay& omnibar() { return *omnibar_; }
     // Shows the bookmark editor while the state holds a draft; none once the window left its state.
     BookmarkEditorPresenter* bookmarkEditor() { return bookmarkEditor_.get(); }
+    // The site settings panel; none once the window left its state.
+    SiteSettingsPanel* sitePanel() { return sitePanel_.get(); }
 
     // Shows the selected tab's page, making its web view when the tab has none yet.
     void showSelectedPage();
@@ -108,6 +112,7 @@ private:
     // The window's error text, shown as an alert over it.
     std::unique_ptr<WindowErrorAlert> errorAlert_;
     std::unique_ptr<BookmarkEditorPresenter> bookmarkEditor_;
+    std::unique_ptr<SiteSettingsPanel> sitePanel_;
     std::unique_ptr<ProfileEditorPresenter> profileEditor_;
     // A window the toolkit destroyed leaves its state at once, though the C++ object stays.
     DisposeAction leave_{*this, [this] { leaveState(); }};

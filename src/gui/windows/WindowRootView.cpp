@@ -308,6 +308,9 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     if (omnibar_) fill(*omnibar_, 0, 0, width, height);
     if (ghosts_) fill(*ghosts_, 0, 0, width, height);
     if (flights_) fill(*flights_, 0, 0, width, height);
+    // Popovers held here (the site settings panel) are placed by their parent's allocation.
+    for (auto* child = get_first_child(); child; child = child->get_next_sibling())
+        if (GTK_IS_POPOVER(child->gobj())) gtk_popover_present(GTK_POPOVER(child->gobj()));
 }
 
 void WindowRootView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
