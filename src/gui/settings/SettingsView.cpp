@@ -1,5 +1,7 @@
 #include "gui/settings/SettingsView.h"
 
+#include <sigc++/adaptors/track_obj.h>
+
 #include <cmath>
 
 #include "core/app/BrowserApplication.h"
@@ -112,7 +114,7 @@ void SettingsView::follow(const SettingsRootState& before) {
         showPane();
     } else if (state.selectedSetting && state.selectedSetting != before.selectedSetting) {
         pendingScroll_ = state.selectedSetting;
-        beforeNextFrame([this] { scrollToPending(); });
+        beforeNextFrame(sigc::track_obj([this] { scrollToPending(); }, *this));
     }
     sidebar_.follow(state);
     followHeading();
@@ -127,7 +129,7 @@ void SettingsView::showPane() {
     page_.append(*pane_);
     scroller_.get_vadjustment()->set_value(0);
     pendingScroll_ = root_.state().selectedSetting;
-    if (pendingScroll_) beforeNextFrame([this] { scrollToPending(); });
+    if (pendingScroll_) beforeNextFrame(sigc::track_obj([this] { scrollToPending(); }, *this));
 }
 
 void SettingsView::showResults() {
