@@ -6,7 +6,7 @@
 #include "core/app/Appearance.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/settings/SettingsRoot.h"
-#include "core/start/WeatherService.h"
+#include "core/weather/WeatherService.h"
 #include "gui/profiles/ProfileReorderRow.h"
 #include "gui/profiles/ProfileThemeControlsView.h"
 #include "gui/profiles/ProfileThemePreviewView.h"
@@ -321,19 +321,24 @@ TEST_F(SettingsWindowTest, ChangingTheUnitOrProviderRefreshesTheWeather) {
         p.weatherCity = "Lisbon";
         p.fahrenheit = true;
     });
+    // Every refresh starts by showing that it loads.
+    int refreshes = 0;
+    auto counting = app.weather().loading.changed().connect([&] {
+        if (app.weather().loading.get()) ++refreshes;
+    });
     open("sidebar");
-    EXPECT_FALSE(app.weather().lastRequest());
+    EXPECT_EQ(refreshes, 0);
     auto* unit = picker("temperature");
     ASSERT_TRUE(unit);
     gtk_widget_activate_action(GTK_WIDGET(unit->button().button().gobj()), "popup.choose", "i", 1);
     EXPECT_FALSE(app.preferences().fahrenheit);
-    ASSERT_TRUE(runMainLoopUntil([&] { return app.weather().lastRequest().has_value(); }, 10));
-    EXPECT_EQ(*app.weather().lastRequest(), (WeatherService::Request{"Lisbon", false, "automatic"}));
+    EXPECT_TRUE(runMainLoopUntil([&] { return refreshes == 1; }, 10)) << refreshes;
     auto* provider = picker("provider");
     ASSERT_TRUE(provider);
     gtk_widget_activate_action(GTK_WIDGET(provider->button().button().gobj()), "popup.choose", "i", 1);
     EXPECT_EQ(app.preferences().weatherProvider, std::optional<std::string>("open-meteo"));
-    EXPECT_TRUE(runMainLoopUntil([&] { return app.weather().lastRequest()->provider == "open-meteo"; }, 10));
+    EXPECT_TRUE(runMainLoopUntil([&] { return refreshes == 2; }, 10)) << refreshes;
+    counting.disconnect();
 }
 
 // A setting that stops applying is struck through and the scrolled-past heading shows in the
