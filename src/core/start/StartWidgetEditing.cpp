@@ -1,6 +1,7 @@
 #include "core/start/StartWidgetEditing.h"
 
 #include <algorithm>
+#include <cctype>
 #include <set>
 
 #include "core/base/UnicodeText.h"
@@ -132,6 +133,30 @@ bool startWidgetStretches(const std::string& id) {
                                                     "downloads",  "checklist", "weather",   "clock",
                                                     "worldClock", "timer",     "stopwatch", "battery"};
     return stretched.count(id) > 0;
+}
+
+std::string displayAddress(const std::string& text) {
+    auto starts = [&](std::string_view prefix) {
+        if (text.size() < prefix.size()) return false;
+        for (std::size_t i = 0; i < prefix.size(); ++i)
+            if (std::tolower(static_cast<unsigned char>(text[i])) != prefix[i]) return false;
+        return true;
+    };
+    if (starts("https://")) return text.substr(8);
+    if (starts("http://")) return text.substr(7);
+    return text;
+}
+
+std::vector<std::size_t> recentTabOrder(const std::vector<RecentTabFacts>& tabs, int limit) {
+    std::vector<std::size_t> order;
+    for (std::size_t i = 0; i < tabs.size(); ++i)
+        if (tabs[i].hasAddress) order.push_back(i);
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return tabs[a].lastActivated > tabs[b].lastActivated;
+    });
+    if (limit < 0) limit = 0;
+    if (order.size() > static_cast<std::size_t>(limit)) order.resize(static_cast<std::size_t>(limit));
+    return order;
 }
 
 }  // namespace mirl

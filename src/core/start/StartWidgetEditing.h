@@ -69,4 +69,14 @@ StartWidgetContent startWidgetContent(const std::string& id);
 // "calendar" and "browsingTime" (and ids of no kind) scroll in their card; the rest stretch.
 bool startWidgetStretches(const std::string& id);
 
+// The text without one leading "https://" or "http://" (either case); the rest keeps its case.
+std::string displayAddress(const std::string& text);
+// The recent-tabs widget: tabs with an address, the latest activated first (ties keep their
+// order), at most `limit`; the indexes into the window's tab list.
+struct RecentTabFacts {
+    bool hasAddress = false;
+    double lastActivated = 0;
+};
+std::vector<std::size_t> recentTabOrder(const std::vector<RecentTabFacts>& tabs, int limit);
+
 }  // namespace mirl

@@ -16,6 +16,7 @@
 #include "gui/page/PointerLockPrompt.h"
 #include "gui/passwords/PasswordSuggestionCard.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartPage.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -99,6 +100,28 @@ PageArea::~PageArea() {
     // The pages leave their parent before they go, so their own children are taken down with them.
     if (downloadsPage_) column_.remove(*downloadsPage_);
     if (libraryPage_) column_.remove(*libraryPage_);
+    if (startPage_) column_.remove(*startPage_);
+}
+
+std::string PageArea::placeholderTitle() const {
+    if (startPage_) return "start page";
+    return placeholder_.get_parent() ? placeholderTitle_.get_text() : "";
+}
+
+void PageArea::showStartPage(bool shown) {
+    if (shown == static_cast<bool>(startPage_)) return;
+    if (startPage_) {
+        // The focus leaves the page before it goes, as for the library pages.
+        if (auto* window = dynamic_cast<Gtk::Window*>(column_.get_root()))
+            if (auto* focus = window->get_focus();
+                focus && (focus == startPage_.get() || focus->is_ancestor(*startPage_)))
+                window->unset_focus();
+        column_.remove(*startPage_);
+        startPage_.reset();
+        return;
+    }
+    startPage_ = std::make_unique<StartPage>(state_, false);
+    column_.append(*startPage_);
 }
 
 void PageArea::showLibraryPage(BrowserTab* tab) {
@@ -111,7 +134,8 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
         // The keyboard focus leaves the page before it goes: a list the toolkit let go of later,
         // from a focus change, would find its rows gone with the page.
         if (auto* window = dynamic_cast<Gtk::Window*>(column_.get_root()))
-            if (auto* focus = window->get_focus(); focus && (focus == libraryPage_.get() || focus->is_ancestor(*libraryPage_)))
+            if (auto* focus = window->get_focus();
+                focus && (focus == libraryPage_.get() || focus->is_ancestor(*libraryPage_)))
                 window->unset_focus();
         column_.remove(*libraryPage_);
         libraryPage_.reset();
@@ -147,6 +171,7 @@ void PageArea::update(const Environment& environment) {
     // placeholder.
     if (webPage) {
         showLibraryPage(nullptr);
+        showStartPage(false);
         if (!surface_) {
             surface_ = std::make_unique<BrowserWebSurface>(state_);
             column_.remove(placeholder_);
@@ -175,10 +200,12 @@ void PageArea::update(const Environment& environment) {
         // A tab without an address shows the start page; a built-in page without a view its own
         // name.
         std::string name;
-        if (tab && !tab->readerArticle.get() && !libraryPage_)
-            name = tab->page.get() == BrowserPage::web ? "start page" : toString(tab->page.get());
+        const bool start =
+            tab && !tab->readerArticle.get() && !libraryPage_ && tab->page.get() == BrowserPage::web;
+        if (tab && !tab->readerArticle.get() && !libraryPage_ && !start) name = toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
+        showStartPage(start);
         if (downloadsPage && !downloadsPage_) {
             downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);
             column_.remove(placeholder_);
@@ -214,7 +241,8 @@ void PageArea::update(const Environment& environment) {
     loadingBar_->set_visible(loading);
     if (loading) {
         double width = get_width() > 0 ? get_width() : environment.windowWidth;
-        loadingBar_->set_size_request(static_cast<int>(PageGeometry::loadingBarWidth(width, tab->progress.get())), 2);
+        loadingBar_->set_size_request(
+            static_cast<int>(PageGeometry::loadingBarWidth(width, tab->progress.get())), 2);
         loadingBar_->setColor(tintColor(state_.selectedProfileRecord()), 1);
     }
 

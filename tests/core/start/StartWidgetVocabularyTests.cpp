@@ -258,3 +258,27 @@ TEST(StartWidgetVocabulary, DragPayloadsRoundTripAndRefuseTheRest) {
     padded.erase(padded.size() - 2, 1);
     EXPECT_EQ(decodeStartWidgetDrag(padded), drag);
 }
+
+TEST(StartWidgetVocabulary, AddressesLoseOneLeadingScheme) {
+    struct Case {
+        const char* text;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"https://example.com/A", "example.com/A"},
+        {"HTTPS://Example.com", "Example.com"},
+        {"Http://x", "x"},
+        {"https://http://x", "http://x"},
+        {"ftp://x", "ftp://x"},
+        {"see https://x", "see https://x"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(displayAddress(c.text), c.shown) << c.text;
+}
+
+TEST(StartWidgetVocabulary, RecentTabsAreTheLatestWithAnAddress) {
+    const std::vector<RecentTabFacts> tabs = {{false, 50}, {true, 10}, {true, 30}, {true, 30}, {true, 5}};
+    EXPECT_EQ(recentTabOrder(tabs, 12), (std::vector<std::size_t>{2, 3, 1, 4}));
+    EXPECT_EQ(recentTabOrder(tabs, 2), (std::vector<std::size_t>{2, 3}));
+    EXPECT_TRUE(recentTabOrder(tabs, 0).empty());
+    EXPECT_TRUE(recentTabOrder({{false, 1}}, 4).empty());
+}
