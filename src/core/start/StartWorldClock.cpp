@@ -21,8 +21,10 @@ namespace {
 icu::Locale timeLocale() {
     const char* name = std::setlocale(LC_TIME, nullptr);
     std::string text = name ? name : "";
+    text = text.substr(0, text.find_first_of(".@"));
+    // The C locale ("C", "C.UTF-8", "POSIX") formats as American English.
     if (text.empty() || text == "C" || text == "POSIX") return icu::Locale("en_US");
-    return icu::Locale(text.substr(0, text.find('.')).c_str());
+    return icu::Locale(text.c_str());
 }
 
 std::string utf8(const icu::UnicodeString& text) {

@@ -1,11 +1,14 @@
 #include "gui/start/StartPage.h"
 
+#include <gtkmm/dropcontrollermotion.h>
+
 #include "core/start/StartWidgetEditing.h"
 #include "core/start/StartWidgetKind.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPageBackground.h"
+#include "gui/start/StartWidgetDragHandle.h"
 #include "gui/start/StartWidgetGallery.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/ui/WidthClamp.h"
@@ -118,6 +121,18 @@ StartPage::StartPage(BrowserWindowState& window, bool editing)
     galleryPopover_.set_child(*gallery_);
     galleryPopover_.set_parent(addWidget_);
     galleryPopover_.signal_closed().connect([this] { model_.setGallery(false); });
+
+    // Wayland tells no global pointer position: the page follows a widget drag itself.
+    auto motion = Gtk::DropControllerMotion::create();
+    motion->signal_motion().connect([this](double x, double y) {
+        startWidgetDragPointer(*this, StartPoint{x, y});
+    });
+    motion->signal_enter().connect([this](double x, double y) {
+        startWidgetDragPointer(*this, StartPoint{x, y});
+    });
+    motion->signal_leave().connect([this] { startWidgetDragPointer(*this, std::nullopt); });
+    add_controller(motion);
+    attachStartWidgetDropTarget(*grid_, *this);
 
     changed_ = model_.changed.connect([this] { refresh(); });
     refresh();

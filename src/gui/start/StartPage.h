@@ -41,6 +41,7 @@ public:
     Gtk::Label& hintLabel() { return hint_; }
     StartWidgetGallery* gallery() const { return gallery_.get(); }
     Gtk::Popover& galleryPopover() { return galleryPopover_; }
+    std::weak_ptr<StartPage*> lifetime() const { return lifetime_.weak(); }
 
 private:
     void refresh();

@@ -32,9 +32,16 @@ bool darkAppearance() {
 }  // namespace
 
 StartBackgroundCache& sharedStartBackgroundCache(BrowserWindowState& window) {
-    static StartBackgroundCache cache(window.application.environment().mainQueue,
-                                      window.application.environment().background);
-    return cache;
+    // One cache per application: its queues are the application's, which a later application
+    // in the same process (as in the tests) does not share.
+    static std::unique_ptr<StartBackgroundCache> cache;
+    static const void* owner = nullptr;
+    auto& environment = window.application.environment();
+    if (!cache || owner != &environment.mainQueue) {
+        cache = std::make_unique<StartBackgroundCache>(environment.mainQueue, environment.background);
+        owner = &environment.mainQueue;
+    }
+    return *cache;
 }
 
 StartPageBackground::StartPageBackground(BrowserWindowState& window) : window_(window) {

@@ -9,6 +9,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
+#include "gui/start/StartWidgetDragHandle.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/start/StartWidgetView.h"
 
@@ -39,6 +40,7 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
         title->add_css_class("mirl-start-card-title");
         handle->append(*title);
         header->append(*handle);
+        dragHandle_ = std::make_unique<StartWidgetDragHandle>(*handle, page_, id_);
         auto* spacer = Gtk::make_managed<Gtk::Box>();
         spacer->set_hexpand(true);
         spacer->set_size_request(4, -1);
@@ -55,6 +57,11 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
     content_->set_vexpand(true);
     if (!startWidgetStretches(id_)) content_->set_valign(Gtk::Align::CENTER);
     append(*content_);
+    // In edit mode the whole search bar drags.
+    if (editing_ && id_ == "search") {
+        content_->set_can_target(false);
+        dragHandle_ = std::make_unique<StartWidgetDragHandle>(*this, page_, id_);
+    }
     if (chrome) {
         auto* corner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
         corner->set_halign(Gtk::Align::END);
@@ -63,11 +70,14 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
         setAccessibleLabel(*corner, "resize " + id_ + " widget");
         corner->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::expand, 12));
         append(*corner);
+        resizeHandle_ = std::make_unique<StartWidgetResizeHandle>(*corner, page_, id_);
     }
     buildMenu();
 }
 
 StartWidgetCard::~StartWidgetCard() {
+    dragHandle_.reset();
+    resizeHandle_.reset();
     if (contextMenu_) contextMenu_->unparent();
 }
 

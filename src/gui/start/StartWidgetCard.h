@@ -15,6 +15,8 @@ namespace mirl {
 
 class StartPage;
 class StartWidgetView;
+class StartWidgetDragHandle;
+class StartWidgetResizeHandle;
 
 // The rounded, translucent frame around one widget; in edit mode with a header (drag handle,
 // title, settings menu) and a resize corner. Its settings are also its context menu.
@@ -38,6 +40,8 @@ private:
     std::unique_ptr<StartWidgetView> content_;
     std::unique_ptr<Gtk::MenuButton> settings_;
     std::unique_ptr<Gtk::PopoverMenu> contextMenu_;
+    std::unique_ptr<StartWidgetDragHandle> dragHandle_;
+    std::unique_ptr<StartWidgetResizeHandle> resizeHandle_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
 };
 

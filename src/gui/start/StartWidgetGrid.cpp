@@ -56,7 +56,10 @@ void StartWidgetGrid::reconcile() {
     for (const auto& placement : inputs_.displayed.placements) {
         auto size = layoutSize(placement.id, inputs_.sizes);
         auto found = cards_.find(placement.id);
-        if (found != cards_.end() && found->second.size == size && found->second.editing == editing) {
+        // A card being resized keeps its handle for the whole drag.
+        const bool resizing = page_.model().state().resizeSizes.count(placement.id) > 0;
+        if (found != cards_.end() && (found->second.size == size || resizing) &&
+            found->second.editing == editing) {
             found->second.card->refresh();
             kept.emplace(placement.id, std::move(found->second));
             cards_.erase(found);

@@ -115,8 +115,8 @@ TEST(StartPageInputs, TogglingAndResettingDiscardPreviews) {
 class StartPageModelTest : public test::WindowTest {
 protected:
     void settle() { env.settle(); }
-    const Personalization& stored(const Uuid& profile) {
-        return *window->profileRecord(profile).personalization;
+    Personalization stored(const Uuid& profile) {
+        return window->profileRecord(profile).personalization.value_or(Personalization{});
     }
 };
 

@@ -47,7 +47,7 @@ TEST(StartWorldClock, TimesInTheirZones) {
     const Date date = Date::fromUnixSeconds(1705309500);
     EXPECT_EQ(worldClockTimeText(date, "Europe/London", true), "09:05");
     EXPECT_EQ(worldClockTimeText(date, "Asia/Tokyo", true), "18:05");
-    std::setlocale(LC_TIME, "C");
+    std::setlocale(LC_TIME, "C.UTF-8");
     auto twelve = worldClockTimeText(date, "America/Los_Angeles", false);
     EXPECT_NE(twelve.find("1:05"), std::string::npos) << twelve;
     EXPECT_NE(twelve.find("AM"), std::string::npos) << twelve;

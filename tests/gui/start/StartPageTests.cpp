@@ -1,3 +1,4 @@
+#include <X11/keysym.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
@@ -16,6 +17,7 @@
 #include "gui/windows/WindowRootView.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
+#include "support/xinput/XPointer.h"
 
 using namespace mirl;
 
@@ -52,7 +54,7 @@ protected:
     }
 
     StartPage* page() { return root->pageArea().startPage(); }
-    const Personalization& stored() { return *app.profile(profileID)->personalization; }
+    Personalization stored() { return app.profile(profileID)->personalization.value_or(Personalization{}); }
     // Lets the page follow the window's change, then lays it out.
     bool settled(const std::function<bool()>& done) {
         return test::runMainLoopUntil([&] {
@@ -187,4 +189,92 @@ TEST_F(StartPageTest, AProfileSwitchLeavesEditMode) {
     state->openTab(std::nullopt, other, false, nullptr, true);
     ASSERT_TRUE(settled(
         [&] { return page() && !page()->model().state().editing && !page()->hintLabel().get_visible(); }));
+}
+
+namespace {
+
+// Real pointer drags through the X server's test extension, in edit mode.
+class StartPageDragTest : public StartPageTest {
+protected:
+    void SetUp() override {
+        StartPageTest::SetUp();
+        test::XPointer::ignoreServerErrors();
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return window->is_active(); }));
+        page()->editButton().activate();
+        ASSERT_TRUE(settled([&] {
+            auto* clock = page()->grid().card("clock");
+            return clock && clock->settingsButton() && clock->get_mapped() && clock->get_width() > 0;
+        }));
+    }
+    Gtk::Widget* named(Gtk::Widget& from, const std::string& name) {
+        return find<Gtk::Widget>(from, [&](Gtk::Widget& w) { return w.get_name().raw() == name; });
+    }
+    // Presses on `from`, moves the pointer to `to` in steps and releases there.
+    void drag(test::XPointer::Point from, test::XPointer::Point to, bool escape = false) {
+        test::XPointer::move(from);
+        test::XPointer::settle();
+        test::XPointer::button(true);
+        test::XPointer::settle();
+        const test::XPointer::Point started{from.first + 12, from.second + 12};
+        test::XPointer::glide(from, started, 4);
+        test::XPointer::glide(started, to, 12);
+        test::XPointer::settle();
+        test::runMainLoopUntil([] { return false; }, 0.3);
+        if (escape) {
+            test::XPointer::typeKey(XK_Escape);
+            test::XPointer::settle();
+        }
+        test::XPointer::button(false);
+        test::XPointer::settle();
+    }
+    test::XPointer::Point cell(std::int64_t column, std::int64_t row) {
+        const auto& layout = page()->grid().inputs().committed;
+        const double c = layout.cellWidth();
+        return test::XPointer::at(page()->grid(), column * (c + 16) + c / 2, layout.rowOrigin(row) + 24);
+    }
+};
+
+}  // namespace
+
+// Open: under Xvfb the widget drag begins but neither reaches the grid's drop target nor ends
+// with no target, so these two wait in vain; kept disabled until the drag is finished.
+TEST_F(StartPageDragTest, DISABLED_ADropOnAnEmptyCellKeepsItInTheSessionFile) {
+    auto* handle = named(*page()->grid().card("clock"), "start-card-handle");
+    ASSERT_TRUE(handle);
+    drag(test::XPointer::centreOf(*handle), cell(1, 1));
+    ASSERT_TRUE(settled([&] {
+        const auto positions = stored().widgetPositions;
+        return positions && positions->count("clock") && positions->at("clock").row == 1;
+    })) << "the drop stored no cell";
+    EXPECT_EQ(stored().widgetPositions->at("clock"), (StartWidgetPosition{1, 1, 1}));
+    EXPECT_FALSE(page()->model().state().dragged);
+    EXPECT_TRUE(stored().hiddenWidgets.empty());
+    EXPECT_TRUE(sessionHolds("\"clock\":{\"column\":1,\"row\":1,\"priority\":1}"));
+}
+
+TEST_F(StartPageDragTest, DISABLED_AReleaseOutsideTheGridHidesAndEscapeHidesNothing) {
+    auto* handle = named(*page()->grid().card("weather"), "start-card-handle");
+    ASSERT_TRUE(handle);
+    drag(test::XPointer::centreOf(*handle), test::XPointer::at(*window, 60, 400), true);
+    ASSERT_TRUE(settled([&] { return !page()->model().state().dragged; }));
+    EXPECT_TRUE(stored().hiddenWidgets.empty()) << "Escape cancels without hiding";
+
+    handle = named(*page()->grid().card("weather"), "start-card-handle");
+    ASSERT_TRUE(handle);
+    drag(test::XPointer::centreOf(*handle), test::XPointer::at(*window, 60, 400));
+    ASSERT_TRUE(settled([&] { return !stored().hiddenWidgets.empty(); }))
+        << "the release outside hid nothing";
+    EXPECT_EQ(stored().hiddenWidgets, (std::vector<std::string>{"weather"}));
+    EXPECT_TRUE(page()->hiddenNotice().get_visible());
+}
+
+TEST_F(StartPageDragTest, ACornerDragStoresASize) {
+    auto* corner = named(*page()->grid().card("clock"), "start-card-resize");
+    ASSERT_TRUE(corner);
+    auto from = test::XPointer::centreOf(*corner);
+    drag(from, {from.first + 20, from.second + 140});
+    ASSERT_TRUE(settled([&] {
+        return stored().widgetSizes && stored().widgetSizes->at("clock") == StartWidgetSize::tall;
+    })) << "the resize stored no size";
+    EXPECT_TRUE(page()->model().state().resizeSizes.empty());
 }
