@@ -7,10 +7,10 @@
 
 #include "core/base/JsonFwd.h"
 #include "core/model/ProfileColor.h"
-#include "core/start/StartChecklistItem.h"
-#include "core/start/StartWidgetOptions.h"
-#include "core/start/StartWidgetPosition.h"
-#include "core/start/StartWidgetSize.h"
+#include "core/model/StartChecklistItem.h"
+#include "core/model/StartWidgetOptions.h"
+#include "core/model/StartWidgetPosition.h"
+#include "core/model/StartWidgetSize.h"
 
 namespace mirl {
 

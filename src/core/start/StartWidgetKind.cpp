@@ -16,7 +16,39 @@ const EnumText<StartWidgetKind> kindTexts[] = {
     {StartWidgetKind::battery, "battery"},     {StartWidgetKind::browsingTime, "browsingTime"},
 };
 
+struct KindText {
+    const char* title;
+    const char* symbol;
+    const char* detail;
+};
+
+// In the order of the kinds.
+const KindText kindDescriptions[] = {
+    {"search or surf…", "magnifyingglass", "open the wonderbar"},
+    {"favorites", "star", "saved websites"},
+    {"clock", "clock", "time and date at a glance"},
+    {"weather", "cloud.sun", "a forecast for your chosen city"},
+    {"recent tabs", "clock.arrow.circlepath", "pick up an open page"},
+    {"notes", "note.text", "a small, local scratchpad"},
+    {"today", "calendar", "the week around today"},
+    {"downloads", "arrow.down.circle", "recent transfers in this profile"},
+    {"checklist", "checklist", "a few things to get done, kept locally"},
+    {"world clock", "globe", "the time in places you choose"},
+    {"timer", "timer", "a countdown with a chime while mirl is open"},
+    {"stopwatch", "stopwatch", "keep track of elapsed time"},
+    {"battery", "battery.75percent", "battery level and power saver status"},
+    {"browsing time", "hourglass", "opt-in site totals, kept on this computer"},
+};
+
 }  // namespace
+
+const char* title(StartWidgetKind kind) { return kindDescriptions[static_cast<int>(kind)].title; }
+const char* systemSymbolName(StartWidgetKind kind) { return kindDescriptions[static_cast<int>(kind)].symbol; }
+const char* detail(StartWidgetKind kind) { return kindDescriptions[static_cast<int>(kind)].detail; }
+std::string startWidgetTitle(std::string_view id) {
+    if (auto kind = startWidgetKindFromString(id)) return title(*kind);
+    return std::string(id);
+}
 
 const char* toString(StartWidgetKind kind) { return enumToText(kindTexts, kind); }
 std::optional<StartWidgetKind> startWidgetKindFromString(std::string_view text) {

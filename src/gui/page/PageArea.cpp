@@ -18,6 +18,7 @@
 #include "gui/windows/WindowColorScheme.h"
 #include "gui/passwords/PasswordSuggestionCard.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartPage.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -102,6 +103,7 @@ PageArea::~PageArea() {
     if (downloadsPage_) column_.remove(*downloadsPage_);
     if (libraryPage_) column_.remove(*libraryPage_);
     if (readerView_) column_.remove(*readerView_);
+    if (startPage_) column_.remove(*startPage_);
 }
 
 void PageArea::showReader(BrowserTab* tab) {
@@ -120,6 +122,27 @@ void PageArea::showReader(BrowserTab* tab) {
     readerView_->setDark(dark);
 }
 
+std::string PageArea::placeholderTitle() const {
+    if (startPage_) return "start page";
+    return placeholder_.get_parent() ? placeholderTitle_.get_text() : "";
+}
+
+void PageArea::showStartPage(bool shown) {
+    if (shown == static_cast<bool>(startPage_)) return;
+    if (startPage_) {
+        // The focus leaves the page before it goes, as for the library pages.
+        if (auto* window = dynamic_cast<Gtk::Window*>(column_.get_root()))
+            if (auto* focus = window->get_focus();
+                focus && (focus == startPage_.get() || focus->is_ancestor(*startPage_)))
+                window->unset_focus();
+        column_.remove(*startPage_);
+        startPage_.reset();
+        return;
+    }
+    startPage_ = std::make_unique<StartPage>(state_, false);
+    column_.append(*startPage_);
+}
+
 void PageArea::showLibraryPage(BrowserTab* tab) {
     std::string identity;
     if (tab && !tab->readerArticle.get() &&
@@ -131,7 +154,8 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
         // The keyboard focus leaves the page before it goes: a list the toolkit let go of later,
         // from a focus change, would find its rows gone with the page.
         if (auto* window = dynamic_cast<Gtk::Window*>(column_.get_root()))
-            if (auto* focus = window->get_focus(); focus && (focus == libraryPage_.get() || focus->is_ancestor(*libraryPage_)))
+            if (auto* focus = window->get_focus();
+                focus && (focus == libraryPage_.get() || focus->is_ancestor(*libraryPage_)))
                 window->unset_focus();
         column_.remove(*libraryPage_);
         libraryPage_.reset();
@@ -168,6 +192,7 @@ void PageArea::update(const Environment& environment) {
     if (webPage) {
         showLibraryPage(nullptr);
         showReader(nullptr);
+        showStartPage(false);
         if (!surface_) {
             surface_ = std::make_unique<BrowserWebSurface>(state_);
             column_.remove(placeholder_);
@@ -197,10 +222,12 @@ void PageArea::update(const Environment& environment) {
         // A tab without an address shows the start page; a built-in page without a view its own
         // name.
         std::string name;
-        if (tab && !tab->readerArticle.get() && !libraryPage_)
-            name = tab->page.get() == BrowserPage::web ? "start page" : toString(tab->page.get());
+        const bool start =
+            tab && !tab->readerArticle.get() && !libraryPage_ && tab->page.get() == BrowserPage::web;
+        if (tab && !tab->readerArticle.get() && !libraryPage_ && !start) name = toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
+        showStartPage(start);
         if (downloadsPage && !downloadsPage_) {
             downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);
             column_.remove(placeholder_);
@@ -236,7 +263,8 @@ void PageArea::update(const Environment& environment) {
     loadingBar_->set_visible(loading);
     if (loading) {
         double width = get_width() > 0 ? get_width() : environment.windowWidth;
-        loadingBar_->set_size_request(static_cast<int>(PageGeometry::loadingBarWidth(width, tab->progress.get())), 2);
+        loadingBar_->set_size_request(
+            static_cast<int>(PageGeometry::loadingBarWidth(width, tab->progress.get())), 2);
         loadingBar_->setColor(tintColor(state_.selectedProfileRecord()), 1);
     }
 

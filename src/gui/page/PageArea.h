@@ -22,6 +22,7 @@ class PasswordSuggestionOverlay;
 class ColorFill;
 class DownloadsView;
 class UserDefaults;
+class StartPage;
 
 // What the page rectangle of a window shows: the selected tab's web page in the web surface
 // (or a placeholder for the browser's own pages), the toolbar over it while the window has a
@@ -52,17 +53,20 @@ public:
     // The identity of the surface: "split:…" or "tab:…"; empty when no web page shows.
     const std::string& surfaceIdentity() const { return identity_; }
     // The page's name while no web page shows; empty otherwise.
-    std::string placeholderTitle() const { return placeholder_.get_parent() ? placeholderTitle_.get_text() : ""; }
+    std::string placeholderTitle() const;
     // The downloads page while the selected tab shows it.
     DownloadsView* downloadsPage() const { return downloadsPage_.get(); }
     // The reading view while the selected tab shows its article.
     ReaderView* readerView() const { return readerView_.get(); }
+    // The start page while the selected tab has no address.
+    StartPage* startPage() const { return startPage_.get(); }
     // The view of the library page the selected tab shows, if any.
     Gtk::Widget* libraryPage() const { return libraryPage_.get(); }
 
 private:
     void showLibraryPage(BrowserTab* tab);
     void showReader(BrowserTab* tab);
+    void showStartPage(bool shown);
 
     BrowserWindowState& state_;
     std::unique_ptr<ColorFill> background_;
@@ -73,6 +77,7 @@ private:
     // The library page of the selected tab, made again when another tab or page shows.
     std::unique_ptr<Gtk::Widget> libraryPage_;
     std::string libraryIdentity_;
+    std::unique_ptr<StartPage> startPage_;
     UserDefaults* defaults_ = nullptr;
     // Where the start page and the built-in pages go until they are built: the page's name and
     // the way to the address bar.

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "core/base/Json.h"
-#include "core/start/StartChecklistItem.h"
+#include "core/model/StartChecklistItem.h"
+#include "core/model/StartWidgetOptions.h"
+#include "core/model/StartWidgetPosition.h"
+#include "core/model/StartWidgetSize.h"
 #include "core/start/StartWidgetKind.h"
-#include "core/start/StartWidgetOptions.h"
-#include "core/start/StartWidgetPosition.h"
-#include "core/start/StartWidgetSize.h"
 
 using namespace mirl;
 

@@ -1,4 +1,4 @@
-#include "core/start/StartWidgetPosition.h"
+#include "core/model/StartWidgetPosition.h"
 
 #include "core/base/Json.h"
 

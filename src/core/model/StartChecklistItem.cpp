@@ -1,4 +1,4 @@
-#include "core/start/StartChecklistItem.h"
+#include "core/model/StartChecklistItem.h"
 
 #include "core/base/Json.h"
 

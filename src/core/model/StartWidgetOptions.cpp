@@ -1,4 +1,4 @@
-#include "core/start/StartWidgetOptions.h"
+#include "core/model/StartWidgetOptions.h"
 
 #include "core/base/Json.h"
 

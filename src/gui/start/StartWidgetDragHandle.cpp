@@ -1,0 +1,317 @@
+#include "gui/start/StartWidgetDragHandle.h"
+
+#include <gtkmm/dragicon.h>
+#include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/label.h>
+#include <gtkmm/window.h>
+
+#include <memory>
+
+#include "core/base/Json.h"
+#include "core/start/StartWidgetDrag.h"
+#include "core/start/StartWidgetEditing.h"
+#include "core/start/StartWidgetKind.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sidebar/TabDragSupport.h"
+#include "gui/start/StartPage.h"
+#include "gui/start/StartWidgetGrid.h"
+
+namespace mirl {
+
+namespace {
+
+std::optional<ActiveStartWidgetDrag>& current() {
+    static std::optional<ActiveStartWidgetDrag> drag;
+    return drag;
+}
+
+StartWidgetDragHandle*& currentHandle() {
+    static StartWidgetDragHandle* handle = nullptr;
+    return handle;
+}
+
+// The grid's visible rectangle in the page's coordinates.
+std::optional<StartRect> gridRect(StartPage& page) {
+    auto& grid = page.grid();
+    if (!grid.get_mapped()) return std::nullopt;
+    double x = 0, y = 0;
+    if (!grid.translate_coordinates(page, 0, 0, x, y)) return std::nullopt;
+    double top = std::max(y, 0.0),
+           bottom = std::min(y + grid.get_height(), static_cast<double>(page.get_height()));
+    if (bottom <= top) return std::nullopt;
+    return StartRect{x, top, static_cast<double>(grid.get_width()), bottom - top};
+}
+
+Gtk::Widget* dragPicture(const std::string& title, bool hiding) {
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+    box->add_css_class("mirl-start-drag");
+    if (hiding) box->add_css_class("hiding");
+    box->set_size_request(244, 52);
+    auto* name = Gtk::make_managed<Gtk::Label>(title);
+    name->set_halign(Gtk::Align::START);
+    name->set_ellipsize(Pango::EllipsizeMode::END);
+    name->add_css_class("mirl-start-drag-title");
+    auto* hint = Gtk::make_managed<Gtk::Label>(hiding ? "release to hide · esc to cancel"
+                                                      : "drag to move · esc to cancel");
+    hint->set_halign(Gtk::Align::START);
+    hint->add_css_class("mirl-start-drag-hint");
+    box->append(*name);
+    box->append(*hint);
+    return box;
+}
+
+}  // namespace
+
+const ActiveStartWidgetDrag* activeStartWidgetDrag() { return current() ? &*current() : nullptr; }
+
+void startWidgetDragPointer(StartPage& page, std::optional<StartPoint> point) {
+    if (!current() || current()->page != &page || !currentHandle()) return;
+    // Off the page counts as outside the grid.
+    currentHandle()->pointerMoved(point.value_or(StartPoint{-1e9, -1e9}), gridRect(page));
+}
+
+StartWidgetDragHandle::StartWidgetDragHandle(Gtk::Widget& owner, StartPage& page, std::string id)
+    : owner_(owner), page_(page), id_(std::move(id)), gesture_(Gtk::GestureDrag::create()) {
+    gesture_->set_button(GDK_BUTTON_PRIMARY);
+    gesture_->signal_drag_begin().connect([this](double x, double y) {
+        pressX_ = x;
+        pressY_ = y;
+        machine_.press({x, y});
+    });
+    gesture_->signal_drag_update().connect([this](double dx, double dy) {
+        if (machine_.move({pressX_ + dx, pressY_ + dy})) {
+            start();
+            gesture_->reset();
+        }
+    });
+    gesture_->signal_drag_end().connect([this](double, double) { machine_.release(); });
+    owner_.add_controller(gesture_);
+    owner_.set_cursor(Gdk::Cursor::create("grab"));
+}
+
+StartWidgetDragHandle::~StartWidgetDragHandle() {
+    if (currentHandle() == this) currentHandle() = nullptr;
+    if (drag_) {
+        g_signal_handlers_disconnect_by_data(drag_, this);
+        if (current() && current()->drag == drag_) current().reset();
+        g_object_unref(drag_);
+    }
+}
+
+void StartWidgetDragHandle::start() {
+    if (current() || drag_) return;
+    auto& window = page_.window();
+    profileID_ = window.selectedProfileID.get();
+    const std::string bytes = encodeDocument(StartWidgetDrag{window.id, profileID_, id_});
+    GdkDrag* drag =
+        beginPressDrag(owner_, *gesture_, pressX_, pressY_, StartWidgetDrag::pasteboardType, bytes);
+    if (!drag) {
+        machine_.end(StartWidgetDragMachine::Ending::failed, std::nullopt, std::nullopt);
+        return;
+    }
+    drag_ = drag;
+    current() = ActiveStartWidgetDrag{drag, &page_, id_};
+    currentHandle() = this;
+    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)),
+                            GTK_WIDGET(dragPicture(startWidgetTitle(id_), false)->gobj()));
+    gdk_drag_set_hotspot(drag, 16, 26);
+    g_signal_connect(drag, "dnd-finished", G_CALLBACK(+[](GdkDrag* d, gpointer self) { ended(d, -1, self); }),
+                     this);
+    g_signal_connect(drag, "cancel", G_CALLBACK(+[](GdkDrag* d, GdkDragCancelReason reason, gpointer self) {
+                         ended(d, static_cast<int>(reason), self);
+                     }),
+                     this);
+    page_.model().setDragged(id_);
+}
+
+void StartWidgetDragHandle::pointerMoved(StartPoint point, std::optional<StartRect> grid) {
+    if (!drag_ || !machine_.pointerMoved(point, grid)) return;
+    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag_)),
+                            GTK_WIDGET(dragPicture(startWidgetTitle(id_), machine_.hiding())->gobj()));
+}
+
+void StartWidgetDragHandle::ended(GdkDrag* drag, int how, gpointer data) {
+    auto* self = static_cast<StartWidgetDragHandle*>(data);
+    g_signal_handlers_disconnect_by_data(drag, self);
+    using Ending = StartWidgetDragMachine::Ending;
+    Ending ending = how < 0                                 ? Ending::dropped
+                    : how == GDK_DRAG_CANCEL_NO_TARGET      ? Ending::noTarget
+                    : how == GDK_DRAG_CANCEL_USER_CANCELLED ? Ending::cancelledByUser
+                                                            : Ending::failed;
+    const bool hide = self->machine_.end(ending, std::nullopt, std::nullopt);
+    if (current() && current()->drag == drag) current().reset();
+    if (currentHandle() == self) currentHandle() = nullptr;
+    self->drag_ = nullptr;
+    // The page outlives its cards' drags; what follows may drop this handle with its card.
+    auto& page = self->page_;
+    const std::string id = self->id_;
+    const Uuid profile = self->profileID_;
+    g_object_unref(drag);
+    if (hide) page.model().hideAfterDragOut(id, profile);
+    page.model().setDragged(std::nullopt);
+}
+
+StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& page, std::string id)
+    : owner_(owner), page_(page), id_(std::move(id)), gesture_(Gtk::GestureDrag::create()) {
+    gesture_->set_button(GDK_BUTTON_PRIMARY);
+    owner_.set_focusable(true);
+    owner_.set_cursor(Gdk::Cursor::create("se-resize"));
+    gesture_->signal_drag_begin().connect([this](double, double) {
+        const auto& layout = page_.grid().inputs().displayed;
+        machine_.begin(storedWidgetSize(page_.model().currentPersonalization(), id_), layout.columnWidth,
+                       layout.columns);
+        auto* window = dynamic_cast<Gtk::Window*>(owner_.get_root());
+        previousFocus_ = window ? window->get_focus() : nullptr;
+        owner_.grab_focus();
+    });
+    gesture_->signal_drag_update().connect([this](double dx, double dy) {
+        if (auto size = machine_.drag(dx, dy)) page_.model().setResizePreview(id_, size);
+    });
+    gesture_->signal_drag_end().connect([this](double, double) { end(true); });
+    owner_.add_controller(gesture_);
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint keyval, guint, Gdk::ModifierType) {
+            if (keyval != GDK_KEY_Escape) return false;
+            gesture_->reset();
+            end(false);
+            return true;
+        },
+        false);
+    owner_.add_controller(keys);
+}
+
+StartWidgetResizeHandle::~StartWidgetResizeHandle() {
+    if (machine_.active()) machine_.finish(false);
+}
+
+void StartWidgetResizeHandle::end(bool commit) {
+    if (!machine_.active()) return;
+    auto result = machine_.finish(commit);
+    if (owner_.has_focus()) {
+        if (previousFocus_)
+            previousFocus_->grab_focus();
+        else if (auto* window = dynamic_cast<Gtk::Window*>(owner_.get_root()))
+            window->unset_focus();
+    }
+    previousFocus_ = nullptr;
+    page_.model().finishResize(id_, result);
+}
+
+namespace {
+
+struct DropRead {
+    std::string data;
+    std::function<void(std::optional<std::string>)> done;
+};
+
+void readMore(GInputStream* stream, std::unique_ptr<DropRead> read) {
+    auto* raw = read.release();
+    g_input_stream_read_bytes_async(
+        stream, StartWidgetDrag::maximumPayloadBytes + 1, G_PRIORITY_DEFAULT, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<DropRead> read(static_cast<DropRead*>(data));
+            auto* stream = G_INPUT_STREAM(source);
+            GBytes* bytes = g_input_stream_read_bytes_finish(stream, result, nullptr);
+            if (!bytes) {
+                read->done(std::nullopt);
+                g_object_unref(stream);
+                return;
+            }
+            gsize size = 0;
+            const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            read->data.append(chunk ? chunk : "", size);
+            g_bytes_unref(bytes);
+            if (size == 0 || read->data.size() > StartWidgetDrag::maximumPayloadBytes) {
+                read->done(std::move(read->data));
+                g_object_unref(stream);
+                return;
+            }
+            readMore(stream, std::move(read));
+        },
+        raw);
+}
+
+// Reads at most one byte past the limit, so an oversize payload is refused, not cut.
+void readWidgetPayload(GdkDrop* drop, std::function<void(std::optional<std::string>)> done) {
+    const char* types[] = {StartWidgetDrag::pasteboardType, nullptr};
+    auto* pending = new std::function<void(std::optional<std::string>)>(std::move(done));
+    gdk_drop_read_async(
+        drop, types, G_PRIORITY_DEFAULT, nullptr,
+        +[](GObject* source, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<std::function<void(std::optional<std::string>)>> done(
+                static_cast<std::function<void(std::optional<std::string>)>*>(data));
+            GInputStream* stream = gdk_drop_read_finish(GDK_DROP(source), result, nullptr, nullptr);
+            if (!stream) {
+                (*done)(std::nullopt);
+                return;
+            }
+            readMore(stream, std::make_unique<DropRead>(DropRead{{}, std::move(*done)}));
+        },
+        pending);
+}
+
+StartWidgetSize draggedSize(StartPage& page, const std::string& id) {
+    return storedWidgetSize(page.model().currentPersonalization(), id);
+}
+
+bool ours(StartPage& page, GdkDrop* drop) {
+    const auto* active = activeStartWidgetDrag();
+    return active && active->page == &page && gdk_drop_get_drag(drop) == active->drag &&
+           page.model().state().editing && page.model().state().dragged;
+}
+
+gboolean dropped(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer self) {
+    auto& page = *static_cast<StartPage*>(self);
+    if (!ours(page, drop)) return FALSE;
+    const auto& id = *page.model().state().dragged;
+    const StartWidgetDropNote note{id, page.window().selectedProfileID.get()};
+    const auto& committed = page.grid().inputs().committed;
+    const auto cell = committed.position(draggedSize(page, id), {x, y});
+    const auto positions = committed.positions;
+    g_object_ref(drop);
+    auto weak = page.lifetime();
+    readWidgetPayload(drop, [weak, drop, note, cell, positions](std::optional<std::string> data) {
+        bool accepted = false;
+        if (auto* alive = Lifetime<StartPage>::get(weak)) {
+            std::optional<std::string_view> view;
+            if (data) view = *data;
+            accepted = alive->model().commitDrop(view, note, cell, positions);
+        }
+        gdk_drop_finish(drop, accepted ? GDK_ACTION_MOVE : static_cast<GdkDragAction>(0));
+        g_object_unref(drop);
+    });
+    return TRUE;
+}
+
+}  // namespace
+
+void attachStartWidgetDropTarget(Gtk::Widget& grid, StartPage& page) {
+    const char* types[] = {StartWidgetDrag::pasteboardType};
+    GdkContentFormats* formats = gdk_content_formats_new(types, 1);
+    GtkDropTargetAsync* target = gtk_drop_target_async_new(formats, GDK_ACTION_MOVE);
+    g_signal_connect(target, "accept",
+                     G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop* drop, gpointer self) -> gboolean {
+                         return ours(*static_cast<StartPage*>(self), drop);
+                     }),
+                     &page);
+    auto motion =
+        +[](GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer self) -> GdkDragAction {
+        auto& page = *static_cast<StartPage*>(self);
+        if (!ours(page, drop)) return static_cast<GdkDragAction>(0);
+        const auto& id = *page.model().state().dragged;
+        page.model().setDropPosition(page.grid().inputs().committed.position(draggedSize(page, id), {x, y}));
+        return GDK_ACTION_MOVE;
+    };
+    g_signal_connect(target, "drag-enter", G_CALLBACK(motion), &page);
+    g_signal_connect(target, "drag-motion", G_CALLBACK(motion), &page);
+    g_signal_connect(target, "drag-leave", G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop*, gpointer self) {
+                         static_cast<StartPage*>(self)->model().setDropPosition(std::nullopt);
+                     }),
+                     &page);
+    g_signal_connect(target, "drop", G_CALLBACK(dropped), &page);
+    gtk_widget_add_controller(grid.gobj(), GTK_EVENT_CONTROLLER(target));
+    gdk_content_formats_unref(formats);
+}
+
+}  // namespace mirl

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <gtkmm/gesturedrag.h>
+#include <gtkmm/widget.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/start/StartWidgetPointer.h"
+
+typedef struct _GdkDrag GdkDrag;
+typedef struct _GdkDrop GdkDrop;
+
+namespace mirl {
+
+class StartPage;
+
+// The widget drag under way in this program: the drop target takes only this drag.
+struct ActiveStartWidgetDrag {
+    GdkDrag* drag = nullptr;
+    StartPage* page = nullptr;
+    std::string widget;
+};
+const ActiveStartWidgetDrag* activeStartWidgetDrag();
+// The pointer moved over the page during a widget drag (none: it left the page); the drag's
+// picture turns red while it is outside the grid.
+void startWidgetDragPointer(StartPage& page, std::optional<StartPoint> point);
+
+// Makes a card's header (or the whole search bar) drag its widget: a press that moves 4 points
+// starts a drag of the widget's payload; a drag that ends with no target outside the grid hides
+// the widget; Escape never does.
+class StartWidgetDragHandle {
+public:
+    StartWidgetDragHandle(Gtk::Widget& owner, StartPage& page, std::string id);
+    ~StartWidgetDragHandle();
+
+    StartWidgetDragHandle(const StartWidgetDragHandle&) = delete;
+    StartWidgetDragHandle& operator=(const StartWidgetDragHandle&) = delete;
+
+    // The pointer in the page with the grid's visible rectangle; the picture turns red outside.
+    void pointerMoved(StartPoint point, std::optional<StartRect> grid);
+
+private:
+    void start();
+    static void ended(GdkDrag* drag, int how, gpointer self);
+
+    Gtk::Widget& owner_;
+    StartPage& page_;
+    std::string id_;
+    Glib::RefPtr<Gtk::GestureDrag> gesture_;
+    StartWidgetDragMachine machine_;
+    double pressX_ = 0, pressY_ = 0;
+    GdkDrag* drag_ = nullptr;
+    Uuid profileID_;
+};
+
+// The corner of a card: dragging it previews sizes and stores the last on release; a click or
+// Escape stores nothing and gives the focus back.
+class StartWidgetResizeHandle {
+public:
+    StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& page, std::string id);
+    ~StartWidgetResizeHandle();
+
+private:
+    void end(bool commit);
+
+    Gtk::Widget& owner_;
+    StartPage& page_;
+    std::string id_;
+    Glib::RefPtr<Gtk::GestureDrag> gesture_;
+    StartWidgetResizeMachine machine_;
+    Gtk::Widget* previousFocus_ = nullptr;
+};
+
+// The grid accepts a widget drag of this window's page, previews its cell and stores it.
+void attachStartWidgetDropTarget(Gtk::Widget& grid, StartPage& page);
+
+}  // namespace mirl

@@ -1,0 +1,453 @@
+#include "gui/start/StartWidgetView.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/checkbutton.h>
+#include <gtkmm/entry.h>
+#include <gtkmm/label.h>
+#include <gtkmm/scrolledwindow.h>
+#include <gtkmm/textview.h>
+
+#include <ctime>
+#include <map>
+
+#include "core/downloads/DownloadManager.h"
+#include "core/start/StartChecklist.h"
+#include "core/start/StartWorldClock.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartPage.h"
+
+namespace mirl {
+
+StartWidgetView::StartWidgetView() : Gtk::Box(Gtk::Orientation::VERTICAL, 8) {}
+
+namespace {
+
+std::map<StartWidgetContent, StartWidgetViewBuilder>& builders() {
+    static std::map<StartWidgetContent, StartWidgetViewBuilder> table;
+    return table;
+}
+
+Gtk::Label* label(const std::string& text, const char* cssClass = nullptr) {
+    auto* out = Gtk::make_managed<Gtk::Label>(text);
+    out->set_halign(Gtk::Align::START);
+    out->set_xalign(0);
+    out->set_ellipsize(Pango::EllipsizeMode::END);
+    if (cssClass) out->add_css_class(cssClass);
+    return out;
+}
+
+// The icon-and-title row over a widget's own content, outside edit mode.
+Gtk::Box* widgetHeader(const std::string& title, MirlIcon icon) {
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    row->add_css_class("mirl-start-widget-header");
+    row->append(*Gtk::make_managed<TarnveldIcon>(icon, 16));
+    row->append(*label(title));
+    return row;
+}
+
+void clear(Gtk::Box& box) {
+    while (auto* child = box.get_first_child()) box.remove(*child);
+}
+
+// A kind whose view another part of the program supplies: its symbol and title meanwhile.
+class StandInView : public StartWidgetView {
+public:
+    explicit StandInView(const std::string& id) {
+        set_valign(Gtk::Align::CENTER);
+        set_halign(Gtk::Align::CENTER);
+        auto kind = startWidgetKindFromString(id);
+        auto* icon = Gtk::make_managed<TarnveldIcon>(kind ? startWidgetIcon(*kind) : MirlIcon::plus, 24);
+        icon->add_css_class("dim-label");
+        append(*icon);
+        auto* title = label(startWidgetTitle(id), "mirl-start-standin-title");
+        title->set_halign(Gtk::Align::CENTER);
+        append(*title);
+    }
+};
+
+class SearchView : public StartWidgetView {
+public:
+    explicit SearchView(StartPage& page) {
+        auto* button = Gtk::make_managed<Gtk::Button>();
+        button->add_css_class("flat");
+        button->add_css_class("mirl-start-search");
+        button->set_hexpand(true);
+        button->set_vexpand(true);
+        setAccessibleLabel(*button, "search or surf...");
+        auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+        face->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::search, 16));
+        auto* text = label("search or surf...", "mirl-start-search-text");
+        text->set_hexpand(true);
+        face->append(*text);
+        face->append(*label("Ctrl+L", "dim-label"));
+        button->set_child(*face);
+        button->signal_clicked().connect([&page] { page.window().showOmnibar(false, std::string()); });
+        append(*button);
+    }
+};
+
+class NotesView : public StartWidgetView {
+public:
+    NotesView(StartPage& page, const StartWidgetOptions& options, StartWidgetSize size) : page_(page) {
+        if (!page.model().state().editing) append(*widgetHeader("notes", MirlIcon::book));
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
+        scroller->set_vexpand(true);
+        scroller->set_min_content_height(40);
+        editor_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+        editor_.add_css_class("mirl-start-notes");
+        editor_.set_name("start-notes-editor");
+        setAccessibleLabel(editor_, "local notes");
+        const int points = static_cast<int>(notesFontSize(options, size));
+        editor_.add_css_class("notes-" + std::to_string(points));
+        auto buffer = editor_.get_buffer();
+        buffer->set_text(page.model().snapshot().personalization.notes);
+        buffer->signal_changed().connect([this] {
+            if (updating_) return;
+            page_.model().setNotes(editor_.get_buffer()->get_text().raw());
+            placeholder_.set_visible(editor_.get_buffer()->size() == 0);
+        });
+        placeholder_.set_text("write something down…");
+        placeholder_.add_css_class("mirl-start-placeholder");
+        placeholder_.set_halign(Gtk::Align::START);
+        placeholder_.set_valign(Gtk::Align::START);
+        placeholder_.set_can_target(false);
+        placeholder_.set_margin_start(5);
+        placeholder_.set_margin_top(1);
+        overlay_.set_child(*scroller);
+        scroller->set_child(editor_);
+        overlay_.add_overlay(placeholder_);
+        overlay_.set_vexpand(true);
+        append(overlay_);
+        refresh();
+    }
+
+    void refresh() override {
+        // The editor shows what the profile holds, cut to its limit, without losing the caret
+        // while the user types.
+        const auto& stored = page_.model().snapshot().personalization.notes;
+        auto buffer = editor_.get_buffer();
+        if (buffer->get_text().raw() != stored) {
+            updating_ = true;
+            buffer->set_text(stored);
+            updating_ = false;
+        }
+        placeholder_.set_visible(stored.empty());
+    }
+
+private:
+    StartPage& page_;
+    Gtk::Overlay overlay_;
+    Gtk::TextView editor_;
+    Gtk::Label placeholder_;
+    bool updating_ = false;
+};
+
+class ChecklistView : public StartWidgetView {
+public:
+    ChecklistView(StartPage& page, StartWidgetOptions options) : page_(page), options_(std::move(options)) {
+        set_spacing(10);
+        showsHeader_ = !page.model().state().editing;
+        if (showsHeader_) {
+            auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            header->add_css_class("mirl-start-widget-header");
+            header->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::check, 14));
+            auto* title = label("checklist");
+            title->set_hexpand(true);
+            header->append(*title);
+            count_.add_css_class("dim-label");
+            header->append(count_);
+            clearCompleted_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::more, 13));
+            clearCompleted_.add_css_class("flat");
+            clearCompleted_.set_tooltip_text("clear completed");
+            setAccessibleLabel(clearCompleted_, "checklist actions");
+            clearCompleted_.signal_clicked().connect(
+                [this] { page_.model().updatePersonalization(clearCompletedChecklistItems); });
+            header->append(clearCompleted_);
+            append(*header);
+        }
+        auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+        scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::EXTERNAL);
+        scroller->set_vexpand(true);
+        scroller->set_child(rows_);
+        append(*scroller);
+        auto* addRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        addRow->add_css_class("mirl-start-add-row");
+        draft_.set_placeholder_text("add an item…");
+        draft_.set_has_frame(false);
+        draft_.set_hexpand(true);
+        setAccessibleLabel(draft_, "new checklist item");
+        draft_.signal_changed().connect([this] {
+            auto limited = limitedChecklistDraft(draft_.get_text().raw());
+            if (limited != draft_.get_text().raw()) draft_.set_text(limited);
+            refreshAdd();
+        });
+        draft_.signal_activate().connect([this] { submit(); });
+        add_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::plus, 12));
+        add_.add_css_class("flat");
+        setAccessibleLabel(add_, "add checklist item");
+        add_.signal_clicked().connect([this] { submit(); });
+        addRow->append(draft_);
+        addRow->append(add_);
+        append(*addRow);
+        refresh();
+    }
+
+    void refresh() override {
+        items_ = normalizedChecklistItems(page_.model().snapshot().personalization);
+        auto view =
+            startChecklistView(items_, options_.itemLimit, options_.hideCompleted.value_or(false), expanded_);
+        count_.set_text(std::to_string(view.openCount));
+        setAccessibleLabel(count_, std::to_string(view.openCount) + " remaining items");
+        clearCompleted_.set_visible(view.hasCompleted);
+        clear(rows_);
+        for (const auto& item : view.rows) {
+            auto* check = Gtk::make_managed<Gtk::CheckButton>(item.text);
+            check->set_active(item.complete);
+            if (item.complete) check->add_css_class("complete");
+            const Uuid id = item.id;
+            check->signal_toggled().connect([this, id, check] {
+                const bool complete = check->get_active();
+                page_.model().updatePersonalization(
+                    [&](Personalization& p) { setChecklistItem(p, id, complete); });
+            });
+            rows_.append(*check);
+        }
+        if (!view.emptyText.empty()) rows_.append(*label(view.emptyText, "dim-label"));
+        if (view.moreButton) {
+            auto* more = Gtk::make_managed<Gtk::Button>(*view.moreButton);
+            more->add_css_class("flat");
+            more->set_halign(Gtk::Align::START);
+            more->signal_clicked().connect([this] {
+                expanded_ = !expanded_;
+                refresh();
+            });
+            rows_.append(*more);
+        }
+        refreshAdd();
+    }
+
+private:
+    void refreshAdd() { add_.set_sensitive(canAddChecklistItem(draft_.get_text().raw(), items_.size())); }
+    void submit() {
+        const auto text = draft_.get_text().raw();
+        if (!canAddChecklistItem(text, items_.size())) return;
+        page_.model().updatePersonalization([&](Personalization& p) { addChecklistItem(p, text); });
+        draft_.set_text("");
+    }
+
+    StartPage& page_;
+    StartWidgetOptions options_;
+    bool showsHeader_ = true;
+    bool expanded_ = false;
+    std::vector<StartChecklistItem> items_;
+    Gtk::Label count_;
+    Gtk::Button clearCompleted_;
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 6};
+    Gtk::Entry draft_;
+    Gtk::Button add_;
+};
+
+class FavoritesView : public StartWidgetView {
+public:
+    FavoritesView(StartPage& page, std::optional<int> limit) : page_(page), limit_(limit) {
+        set_spacing(10);
+        if (!page.model().state().editing) append(*widgetHeader("favorites", MirlIcon::favorite));
+        append(list_);
+        refresh();
+    }
+    void refresh() override {
+        clear(list_);
+        auto& window = page_.window();
+        const auto& profile = window.profileRecord(window.selectedProfileID.get());
+        std::vector<const Favorite*> all;
+        for (const auto& favorite : profile.favorites)
+            if (!favorite.folderID) all.push_back(&favorite);
+        if (all.empty()) list_.append(*label("save a favorite with Ctrl+D to keep it here", "dim-label"));
+        int shown = 0;
+        for (const auto* favorite : all) {
+            if (limit_ && shown++ >= *limit_) break;
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            button->add_css_class("flat");
+            auto* face = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+            face->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::favorite, 16));
+            auto* title = label(displayAddress(favorite->title));
+            title->set_tooltip_text(favorite->title);
+            face->append(*title);
+            button->set_child(*face);
+            button->set_tooltip_text(displayAddress(favorite->address));
+            const Uuid id = favorite->id;
+            button->signal_clicked().connect([this, id] { page_.window().openFavorite(id, false); });
+            list_.append(*button);
+        }
+    }
+
+private:
+    StartPage& page_;
+    std::optional<int> limit_;
+    Gtk::Box list_{Gtk::Orientation::VERTICAL, 4};
+};
+
+class RecentTabsView : public StartWidgetView {
+public:
+    RecentTabsView(StartPage& page, int limit) : page_(page), limit_(limit) {
+        set_spacing(10);
+        if (!page.model().state().editing) append(*widgetHeader("recent tabs", MirlIcon::history));
+        append(list_);
+        refresh();
+    }
+    void refresh() override {
+        clear(list_);
+        auto tabs = page_.window().tabs();
+        std::vector<RecentTabFacts> facts;
+        for (const auto& tab : tabs)
+            facts.push_back({tab->url.get().has_value(), tab->lastActivated.secondsSinceReferenceDate});
+        auto order = recentTabOrder(facts, limit_);
+        if (facts.empty() || std::none_of(facts.begin(), facts.end(), [](auto& f) { return f.hasAddress; }))
+            list_.append(*label("your open pages will appear here", "dim-label"));
+        for (auto index : order) {
+            std::weak_ptr<BrowserTab> weak = tabs[index];
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            button->add_css_class("flat");
+            auto title = tabs[index]->displayTitle();
+            auto* text = label(displayAddress(title));
+            text->set_tooltip_text(title);
+            button->set_child(*text);
+            button->signal_clicked().connect([this, weak] {
+                if (auto tab = weak.lock()) page_.window().selectTab(*tab);
+            });
+            list_.append(*button);
+        }
+    }
+
+private:
+    StartPage& page_;
+    int limit_;
+    Gtk::Box list_{Gtk::Orientation::VERTICAL, 4};
+};
+
+class DownloadsView : public StartWidgetView {
+public:
+    DownloadsView(StartPage& page, int limit) : page_(page), limit_(limit) {
+        set_spacing(10);
+        if (!page.model().state().editing) {
+            auto* header = Gtk::make_managed<Gtk::Button>();
+            header->add_css_class("flat");
+            auto* face = widgetHeader("downloads", MirlIcon::download);
+            header->set_child(*face);
+            header->signal_clicked().connect([this] { page_.window().openPage(BrowserPage::downloads); });
+            append(*header);
+        }
+        append(list_);
+        refresh();
+    }
+    void refresh() override {
+        clear(list_);
+        auto& window = page_.window();
+        auto* manager = window.application.downloadManager();
+        int shown = 0;
+        if (manager)
+            for (const auto& item : manager->items()) {
+                if (item->profileID != window.selectedProfileID.get()) continue;
+                if (shown++ >= limit_) break;
+                auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+                row->append(*Gtk::make_managed<TarnveldIcon>(
+                    item->finished ? MirlIcon::check : MirlIcon::download, 12));
+                auto* name = label(item->name);
+                name->set_hexpand(true);
+                row->append(*name);
+                row->append(*label(item->statusText(), "dim-label"));
+                row->set_tooltip_text(item->error.value_or(item->name));
+                list_.append(*row);
+            }
+        if (shown == 0) list_.append(*label("recent downloads will appear here", "dim-label"));
+    }
+
+private:
+    StartPage& page_;
+    int limit_;
+    Gtk::Box list_{Gtk::Orientation::VERTICAL, 6};
+};
+
+// Places with their time; the dial and the places menu come with the clock views.
+class WorldClockView : public StartWidgetView {
+public:
+    WorldClockView(StartPage& page, StartWidgetOptions options) : options_(std::move(options)) {
+        if (!page.model().state().editing) append(*widgetHeader("world clock", MirlIcon::globe));
+        append(rows_);
+        refresh();
+    }
+    void refresh() override {
+        clear(rows_);
+        const Date now = Date::fromUnixSeconds(static_cast<double>(std::time(nullptr)));
+        auto zones = resolvedWorldClockZones(options_.timeZones);
+        if (zones.empty()) rows_.append(*label("choose places in widget settings", "dim-label"));
+        for (const auto& zone : zones) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+            auto* name = label(worldClockCityName(zone));
+            name->set_hexpand(true);
+            row->append(*name);
+            row->append(*label(worldClockTimeText(now, zone, options_.clock24Hour.value_or(false)),
+                               "mirl-start-time"));
+            rows_.append(*row);
+        }
+    }
+
+private:
+    StartWidgetOptions options_;
+    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 4};
+};
+
+class WeekView : public StartWidgetView {
+public:
+    WeekView() {
+        const Date now = Date::fromUnixSeconds(static_cast<double>(std::time(nullptr)));
+        append(*label(startWeekTitle(now), "mirl-start-date"));
+        append(*label(startWeekdayName(now), "dim-label"));
+    }
+};
+
+}  // namespace
+
+void setStartWidgetViewBuilder(StartWidgetContent content, StartWidgetViewBuilder builder) {
+    builders()[content] = std::move(builder);
+}
+
+std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const std::string& id,
+                                                        StartWidgetSize size) {
+    const auto content = startWidgetContent(id);
+    if (auto found = builders().find(content); found != builders().end() && found->second)
+        return found->second(page, id, size);
+    const auto options = effectiveWidgetOptions(page.model().snapshot().personalization, id, size);
+    switch (content) {
+        case StartWidgetContent::search:
+            return std::make_unique<SearchView>(page);
+        case StartWidgetContent::notes:
+            return std::make_unique<NotesView>(page, options, size);
+        case StartWidgetContent::checklist:
+            return std::make_unique<ChecklistView>(page, options);
+        case StartWidgetContent::worldClock:
+            return std::make_unique<WorldClockView>(page, options);
+        case StartWidgetContent::calendar:
+            return std::make_unique<WeekView>();
+        case StartWidgetContent::recent:
+            return std::make_unique<RecentTabsView>(page, listLimit(options));
+        case StartWidgetContent::downloads:
+            return std::make_unique<DownloadsView>(page, listLimit(options));
+        case StartWidgetContent::favorites:
+            return std::make_unique<FavoritesView>(page, favoritesLimit(options));
+        // Clock, weather, timer, stopwatch, battery and browsing time: their own views plug in above.
+        case StartWidgetContent::clock:
+        case StartWidgetContent::weather:
+        case StartWidgetContent::timing:
+        case StartWidgetContent::battery:
+        case StartWidgetContent::browsingTime:
+            return std::make_unique<StandInView>(id);
+    }
+    return std::make_unique<StandInView>(id);
+}
+
+}  // namespace mirl
