@@ -12,7 +12,7 @@
 #include "core/base/Date.h"
 #include "core/start/StartCalendarPresentation.h"
 #include "core/start/StartClockPresentation.h"
-#include "core/start/StartWidgetOptions.h"
+#include "core/model/StartWidgetOptions.h"
 #include "core/start/WidgetTaskSwipe.h"
 #include "gui/ui/ViewUpdate.h"
 
