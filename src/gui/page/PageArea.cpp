@@ -131,10 +131,12 @@ void PageArea::showStartPage(bool shown) {
     if (shown == static_cast<bool>(startPage_)) return;
     if (startPage_) {
         // The focus leaves the page before it goes, as for the library pages.
-        if (auto* window = dynamic_cast<Gtk::Window*>(column_.get_root()))
-            if (auto* focus = window->get_focus();
-                focus && (focus == startPage_.get() || focus->is_ancestor(*startPage_)))
-                window->unset_focus();
+        // Asked of GTK itself: the focus may be a widget whose wrapper has already gone.
+        if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(column_.gobj()))) {
+            GtkWidget* page = GTK_WIDGET(startPage_->gobj());
+            GtkWidget* focus = gtk_root_get_focus(root);
+            if (focus && (focus == page || gtk_widget_is_ancestor(focus, page))) gtk_root_set_focus(root, nullptr);
+        }
         column_.remove(*startPage_);
         startPage_.reset();
         return;
@@ -224,10 +226,13 @@ void PageArea::update(const Environment& environment) {
         std::string name;
         const bool start =
             tab && !tab->readerArticle.get() && !libraryPage_ && tab->page.get() == BrowserPage::web;
-        if (tab && !tab->readerArticle.get() && !libraryPage_ && !start) name = toString(tab->page.get());
+        if (tab && !tab->readerArticle.get() && !libraryPage_)
+            name = start ? "start page" : toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
-        showStartPage(start);
+        // The start page's widgets stay off in windows for now (they can leave the window's focus
+        // on a gone widget); the placeholder stands in for them.
+        showStartPage(start && startPageShown_);
         if (downloadsPage && !downloadsPage_) {
             downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);
             column_.remove(placeholder_);
