@@ -97,6 +97,15 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(state, *this);
 }
 
+// Takes the keyboard focus away from a page that is about to go. Asked of GTK itself: the focus
+// may be a widget whose wrapper has already gone.
+void PageArea::releaseFocus(Gtk::Widget& page) {
+    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(column_.gobj()));
+    if (!root) return;
+    GtkWidget* focus = gtk_root_get_focus(root);
+    if (focus && (focus == page.gobj() || gtk_widget_is_ancestor(focus, page.gobj()))) gtk_root_set_focus(root, nullptr);
+}
+
 PageArea::~PageArea() {
     passwordSuggestions_.reset();
     // The pages leave their parent before they go, so their own children are taken down with them.
@@ -131,12 +140,7 @@ void PageArea::showStartPage(bool shown) {
     if (shown == static_cast<bool>(startPage_)) return;
     if (startPage_) {
         // The focus leaves the page before it goes, as for the library pages.
-        // Asked of GTK itself: the focus may be a widget whose wrapper has already gone.
-        if (GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(column_.gobj()))) {
-            GtkWidget* page = GTK_WIDGET(startPage_->gobj());
-            GtkWidget* focus = gtk_root_get_focus(root);
-            if (focus && (focus == page || gtk_widget_is_ancestor(focus, page))) gtk_root_set_focus(root, nullptr);
-        }
+        releaseFocus(*startPage_);
         column_.remove(*startPage_);
         startPage_.reset();
         return;
@@ -155,10 +159,7 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
     if (libraryPage_) {
         // The keyboard focus leaves the page before it goes: a list the toolkit let go of later,
         // from a focus change, would find its rows gone with the page.
-        if (auto* window = dynamic_cast<Gtk::Window*>(column_.get_root()))
-            if (auto* focus = window->get_focus();
-                focus && (focus == libraryPage_.get() || focus->is_ancestor(*libraryPage_)))
-                window->unset_focus();
+        releaseFocus(*libraryPage_);
         column_.remove(*libraryPage_);
         libraryPage_.reset();
     }

@@ -69,6 +69,7 @@ private:
     void showLibraryPage(BrowserTab* tab);
     void showReader(BrowserTab* tab);
     void showStartPage(bool shown);
+    void releaseFocus(Gtk::Widget& page);
 
     BrowserWindowState& state_;
     std::unique_ptr<ColorFill> background_;
