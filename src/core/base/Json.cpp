@@ -501,6 +501,23 @@ std::string_view readableText(std::string_view text) {
     return text;
 }
 
+// The first backslash from `p` on, or none: escaped texts are mostly addresses, whose runs
+// between "\\/" are too short to pay for a call to memchr each.
+const char* nextBackslash(const char* p, const char* end) {
+#ifdef __SSE2__
+    const __m128i backslash = _mm_set1_epi8('\\');
+    while (end - p >= 16) {
+        __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(bytes, backslash)));
+        if (mask) return p + __builtin_ctz(mask);
+        p += 16;
+    }
+#endif
+    for (; p < end; ++p)
+        if (*p == '\\') return p;
+    return nullptr;
+}
+
 // The first quote from `p` on, inside a checked string that opened at `open`, that an odd run
 // of backslashes doesn't escape: strings with many escapes ("https:\/\/") are crossed
 // quote by quote.
@@ -926,8 +943,7 @@ struct JsonReading {
         const char* p = raw.data();
         const char* end = p + raw.size();
         while (p < end) {
-            const char* backslash =
-                static_cast<const char*>(std::memchr(p, '\\', static_cast<std::size_t>(end - p)));
+            const char* backslash = nextBackslash(p, end);
             const char* runEnd = backslash ? backslash : end;
             std::memcpy(o, p, static_cast<std::size_t>(runEnd - p));
             o += runEnd - p;
@@ -1015,11 +1031,18 @@ struct JsonReading {
         return std::string_view(at(*in.document_, in.place_.offset) + 1, in.end_ - in.place_.offset - 2);
     }
 
-    static std::string_view numberText(const JsonDocumentData& d, Place place) {
+    // A checked number's text; `whole` tells whether it has neither fraction nor exponent.
+    static std::string_view numberText(const JsonDocumentData& d, Place place, bool& whole) {
         const char* p = at(d, place.offset);
         const char* e = end(d);
         const char* q = p;
-        while (q < e && (isAsciiDigit(*q) || *q == '-' || *q == '+' || *q == '.' || *q == 'e' || *q == 'E')) ++q;
+        if (q < e && *q == '-') ++q;
+        while (q < e && isAsciiDigit(*q)) ++q;
+        whole = true;
+        while (q < e && (isAsciiDigit(*q) || *q == '-' || *q == '+' || *q == '.' || *q == 'e' || *q == 'E')) {
+            whole = false;
+            ++q;
+        }
         return std::string_view(p, static_cast<std::size_t>(q - p));
     }
 
@@ -1119,8 +1142,8 @@ struct JsonReading {
                 return JsonValue::object(std::move(members));
             }
             default: {
-                auto text = numberText(d, place);
-                bool whole = text.find_first_of(".eE") == std::string_view::npos;
+                bool whole = true;
+                auto text = numberText(d, place, whole);
                 if (whole) {
                     std::int64_t integer = 0;
                     if (std::from_chars(text.data(), text.data() + text.size(), integer).ec == std::errc())
@@ -1147,9 +1170,10 @@ struct JsonReading {
     // when it fits), anything else as a double.
     static std::optional<Number> number(const JsonIn& in) {
         if (!isNumber(first(in))) return std::nullopt;
-        auto text = numberText(*in.document_, in.place_);
+        bool whole = true;
+        auto text = numberText(*in.document_, in.place_, whole);
         Number n;
-        if (text.find_first_of(".eE") == std::string_view::npos) {
+        if (whole) {
             if (std::from_chars(text.data(), text.data() + text.size(), n.integer).ec == std::errc()) {
                 n.form = NumberForm::integer;
                 return n;

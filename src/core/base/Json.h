@@ -326,9 +326,17 @@ void fromJson(const JsonIn& in, std::map<Uuid, T>& out) {
     }
 }
 
+// The value a reader starts from before fromJson fills it in. A record whose defaults cost
+// something (a fresh id, the clock) that every read overwrites declares its own
+// `jsonBlank(Record*)` beside its fromJson.
+template <class T>
+T jsonBlank(T*) {
+    return T{};
+}
+
 template <class T>
 T decodeJson(const JsonIn& in) {
-    T value{};
+    T value = jsonBlank(static_cast<T*>(nullptr));
     fromJson(in, value);
     return value;
 }

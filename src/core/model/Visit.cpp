@@ -30,6 +30,7 @@ constexpr auto visitFields = [](auto& field, auto& visit) {
 
 void toJson(JsonWriter& out, const Visit& value) { writeFields(out, value, visitFields); }
 void fromJson(const JsonIn& in, Visit& out) { readFields(in, out, visitFields); }
+Visit jsonBlank(Visit*) { return Visit{.id = Uuid(), .date = Date{}}; }
 
 HistoryEnds historyEnds(const std::vector<Visit>& history) {
     if (history.empty()) return {};

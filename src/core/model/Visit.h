@@ -50,5 +50,7 @@ HistoryEnds historyEnds(const std::vector<Visit>& history);
 
 void toJson(JsonWriter& out, const Visit& value);
 void fromJson(const JsonIn& in, Visit& out);
+// A visit without a fresh id or the clock's time: a read sets both.
+Visit jsonBlank(Visit*);
 
 }  // namespace mirl
