@@ -605,8 +605,18 @@ void OmnibarPanel::updateHeaderIcon() {
 }
 
 void OmnibarPanel::updateFooter() {
-    while (auto* child = footer_.get_first_child()) footer_.remove(*child);
     const Profile& profile = window_.selectedProfileRecord();
+    auto hint = alternateSearchHint(window_.application.preferences());
+    // Rebuilt only when what it shows changed: every keystroke refreshes the panel.
+    std::string key = profile.id.toString() + '\n' + profile.name + '\n' + profile.emoji + '\n' +
+                      (profile.privateMode ? "p" : "") + '\n';
+    if (profile.customIconPNG) {
+        key += std::to_string(std::hash<std::string>{}(profile.customIconPNG->value));
+    }
+    if (hint) key += '\n' + hint->keys + '\n' + hint->title;
+    if (key == footerKey_ && footer_.get_first_child()) return;
+    footerKey_ = std::move(key);
+    while (auto* child = footer_.get_first_child()) footer_.remove(*child);
     footer_.append(*Gtk::make_managed<ProfileIcon>(profile, 12));
     footer_.append(*footerText(profile.name));
     auto* spacer = Gtk::make_managed<Gtk::Box>();
@@ -614,7 +624,7 @@ void OmnibarPanel::updateFooter() {
     spacer->set_size_request(8, -1);
     footer_.append(*spacer);
     for (const char* text : {"Tab", "complete", "Shift+↵", "new tab"}) footer_.append(*footerText(text));
-    if (auto hint = alternateSearchHint(window_.application.preferences())) {
+    if (hint) {
         footer_.append(*footerText(hint->keys));
         footer_.append(*footerText(hint->title));
     }

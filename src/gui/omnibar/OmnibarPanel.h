@@ -112,6 +112,7 @@ private:
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 4};
     Gtk::Box bottomFade_;
     Gtk::Box footer_{Gtk::Orientation::HORIZONTAL, 5};
+    std::string footerKey_;
 
     std::vector<Gtk::Widget*> rowViews_;
     std::vector<RowView> ownedRows_;
