@@ -30,14 +30,11 @@ void showInFileManager(const std::filesystem::path& file) {
     if (bus && !uri.empty()) {
         const char* uris[] = {uri.c_str(), nullptr};
         GError* error = nullptr;
-        GVariant* reply = g_dbus_connection_call_sync(
+        GVariantHandle reply(g_dbus_connection_call_sync(
             bus.get(), "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1", "org.freedesktop.FileManager1",
-            "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error);
+            "ShowItems", g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, 3000, nullptr, &error));
         GErrorHandle failure(error);
-        if (reply) {
-            g_variant_unref(reply);
-            return;
-        }
+        if (reply) return;
     }
     launchURI(uriOf(file.parent_path()));
 }

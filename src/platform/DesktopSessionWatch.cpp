@@ -52,19 +52,16 @@ DesktopSessionWatch::~DesktopSessionWatch() {
 
 void DesktopSessionWatch::sessionFound(GObject* source, GAsyncResult* result, gpointer data) {
     GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    if (!reply) {
-        // Cancelled with the watch, or no logind session: nothing to follow.
-        g_error_free(error);
-        return;
-    }
+    GVariantHandle reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+    GErrorHandle failure(error);
+    // Cancelled with the watch, or no logind session: nothing to follow.
+    if (!reply) return;
     auto* watch = static_cast<DesktopSessionWatch*>(data);
     const char* path = nullptr;
-    g_variant_get(reply, "(&o)", &path);
+    g_variant_get(reply.get(), "(&o)", &path);
     watch->sessionSubscription_ = g_dbus_connection_signal_subscribe(
         watch->system_.get(), logind, "org.freedesktop.DBus.Properties", "PropertiesChanged", path,
         logindSession, G_DBUS_SIGNAL_FLAGS_NONE, sessionChanged, watch, nullptr);
-    g_variant_unref(reply);
 }
 
 void DesktopSessionWatch::sleeping(GDBusConnection*, const char*, const char*, const char*, const char*,
@@ -81,10 +78,9 @@ void DesktopSessionWatch::screenSaver(GDBusConnection*, const char*, const char*
 void DesktopSessionWatch::sessionChanged(GDBusConnection*, const char*, const char*, const char*, const char*,
                                          GVariant* parameters, gpointer data) {
     if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(sa{sv}as)"))) return;
-    GVariant* changed = g_variant_get_child_value(parameters, 1);
+    GVariantHandle changed(g_variant_get_child_value(parameters, 1));
     gboolean active = TRUE;
-    const bool named = g_variant_lookup(changed, "Active", "b", &active);
-    g_variant_unref(changed);
+    const bool named = g_variant_lookup(changed.get(), "Active", "b", &active);
     if (named && !active) static_cast<DesktopSessionWatch*>(data)->desktop_.sessionDidResignActive.emit();
 }
 

@@ -36,14 +36,8 @@ GeoClueLocationSource::GeoClueLocationSource(UserDefaults& defaults, MainQueue& 
 
 GeoClueLocationSource::~GeoClueLocationSource() {
     lifetime_.end();
-    if (cancellable_) {
-        g_cancellable_cancel(cancellable_);
-        g_object_unref(cancellable_);
-    }
-    if (simple_) {
-        if (locationHandler_) g_signal_handler_disconnect(simple_, locationHandler_);
-        g_object_unref(simple_);
-    }
+    if (cancellable_) g_cancellable_cancel(cancellable_.get());
+    if (simple_ && locationHandler_) g_signal_handler_disconnect(simple_.get(), locationHandler_);
 }
 
 LocationAuthorization GeoClueLocationSource::authorizationStatus() const {
@@ -81,25 +75,21 @@ void GeoClueLocationSource::stopMonitoringSignificantChanges() {
     monitoring_ = false;
     wantsLocation_ = false;
     // A client that runs keeps the location service busy: give it back.
-    if (cancellable_) g_cancellable_cancel(cancellable_);
-    if (simple_) {
-        if (locationHandler_) g_signal_handler_disconnect(simple_, locationHandler_);
-        locationHandler_ = 0;
-        g_object_unref(simple_);
-        simple_ = nullptr;
-    }
+    if (cancellable_) g_cancellable_cancel(cancellable_.get());
+    if (simple_ && locationHandler_) g_signal_handler_disconnect(simple_.get(), locationHandler_);
+    locationHandler_ = 0;
+    simple_.reset();
 }
 
 void GeoClueLocationSource::start(Purpose purpose) {
     if (starting_) return;
     starting_ = true;
-    if (cancellable_) g_object_unref(cancellable_);
-    cancellable_ = g_cancellable_new();
+    cancellable_ = GObjectRef<GCancellable>::adopt(g_cancellable_new());
     startAsyncCall(
         lifetime_,
         [this](GAsyncReadyCallback ready, gpointer data) {
             gclue_simple_new_with_thresholds(desktopID, GCLUE_ACCURACY_LEVEL_CITY, 0, distanceThreshold,
-                                             cancellable_, ready, data);
+                                             cancellable_.get(), ready, data);
         },
         [purpose](GeoClueLocationSource& self, GObject*, GAsyncResult* result) {
             GError* error = nullptr;
@@ -128,8 +118,8 @@ void GeoClueLocationSource::started(Purpose purpose, GClueSimple* simple, GError
         }
         return failed.emit();
     }
-    simple_ = simple;
-    locationHandler_ = g_signal_connect(simple_, "notify::location", G_CALLBACK(locationChanged), this);
+    simple_ = GObjectRef<GClueSimple>::adopt(simple);
+    locationHandler_ = g_signal_connect(simple_.get(), "notify::location", G_CALLBACK(locationChanged), this);
     bool askedNow = authorizationStatus() != LocationAuthorization::authorizedAlways;
     store("granted");
     if (askedNow || purpose == Purpose::authorization) authorizationChanged.emit();
@@ -138,7 +128,7 @@ void GeoClueLocationSource::started(Purpose purpose, GClueSimple* simple, GError
 
 void GeoClueLocationSource::report() {
     if (!simple_) return;
-    GClueLocation* location = gclue_simple_get_location(simple_);
+    GClueLocation* location = gclue_simple_get_location(simple_.get());
     if (!location) return;
     wantsLocation_ = false;
     locationsUpdated.emit(std::vector<LocationFix>{{gclue_location_get_latitude(location),

@@ -2,6 +2,7 @@
 
 #include <gio/gio.h>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Lifetime.h"
 #include "core/weather/LocationSource.h"
 
@@ -42,8 +43,8 @@ private:
 
     UserDefaults& defaults_;
     MainQueue& queue_;
-    GClueSimple* simple_ = nullptr;
-    GCancellable* cancellable_ = nullptr;
+    GObjectRef<GClueSimple> simple_;
+    GObjectRef<GCancellable> cancellable_;
     bool starting_ = false;
     bool wantsLocation_ = false;
     bool monitoring_ = false;

@@ -5,14 +5,13 @@
 
 #include <memory>
 
+#include "platform/GLibHandle.h"
+
 namespace mirl {
 
 namespace {
 
-struct ObjectUnref {
-    void operator()(gpointer object) const { g_object_unref(object); }
-};
-using AppInfoHolder = std::unique_ptr<GAppInfo, ObjectUnref>;
+using AppInfoHolder = GLibHandle<GAppInfo, g_object_unref>;
 
 std::string scheme(const std::string& link) {
     auto colon = link.find(':');
@@ -59,9 +58,9 @@ void GioExternalApplications::open(const std::string& link, const ExternalApplic
     GList uris{const_cast<char*>(link.c_str()), nullptr, nullptr};
     GError* error = nullptr;
     const bool launched = g_app_info_launch_uris(info.get(), &uris, nullptr, &error);
+    GErrorHandle launchError(error);
     std::optional<std::string> failure;
     if (!launched) failure = error ? error->message : "launch failed";
-    if (error) g_error_free(error);
     done(failure);
 }
 

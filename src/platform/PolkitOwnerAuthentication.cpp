@@ -69,10 +69,8 @@ void PolkitOwnerAuthentication::evaluate(Purpose purpose, const std::string& rea
 
     GError* error = nullptr;
     check->bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SYSTEM, nullptr, &error));
-    if (!check->bus) {
-        if (error) g_error_free(error);
-        return check->answer({Outcome::failed, unavailable});
-    }
+    GErrorHandle busError(error);
+    if (!check->bus) return check->answer({Outcome::failed, unavailable});
     check->invalidated = context->invalidated.connect([check] {
         g_dbus_connection_call(check->bus.get(), "org.freedesktop.PolicyKit1", "/org/freedesktop/PolicyKit1/Authority",
                                "org.freedesktop.PolicyKit1.Authority", "CancelCheckAuthorization",
@@ -101,7 +99,7 @@ void PolkitOwnerAuthentication::evaluate(Purpose purpose, const std::string& rea
         },
         [check](GObject* source, GAsyncResult* result) {
             GError* error = nullptr;
-            GLibHandle<GVariant, g_variant_unref> reply(
+            GVariantHandle reply(
                 g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
             GErrorHandle failure(error);
             if (!reply) {
@@ -116,7 +114,7 @@ void PolkitOwnerAuthentication::evaluate(Purpose purpose, const std::string& rea
             gboolean authorized = FALSE, challenge = FALSE;
             GVariant* found = nullptr;
             g_variant_get(reply.get(), "((bb@a{ss}))", &authorized, &challenge, &found);
-            GLibHandle<GVariant, g_variant_unref> details(found);
+            GVariantHandle details(found);
             const char* dismissed = nullptr;
             const bool byUser =
                 details && g_variant_lookup(details.get(), "polkit.dismissed", "&s", &dismissed);

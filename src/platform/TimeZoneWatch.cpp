@@ -19,12 +19,11 @@ bool namesTimezone(GVariant* parameters) {
     const char** names = nullptr;
     g_variant_get(parameters, "(&s@a{sv}^a&s)", &interface, &changed, &names);
     GLibHandle<const char*, g_free> invalidated(names);
-    GVariant* zone = changed ? g_variant_lookup_value(changed, "Timezone", nullptr) : nullptr;
+    GVariantHandle changes(changed);
+    GVariantHandle zone(changes ? g_variant_lookup_value(changes.get(), "Timezone", nullptr) : nullptr);
     bool named = zone != nullptr;
-    if (zone) g_variant_unref(zone);
     for (const char** name = invalidated.get(); !named && name && *name; ++name)
         named = std::strcmp(*name, "Timezone") == 0;
-    if (changed) g_variant_unref(changed);
     return named;
 }
 

@@ -8,16 +8,12 @@ namespace mirl {
 
 TimerChime::TimerChime(GApplication* application) : application_(application) {
     // Made when first needed would delay the first chime; a failure leaves the chime silent.
-    sounds_ = gsound_context_new(nullptr, nullptr);
-}
-
-TimerChime::~TimerChime() {
-    if (sounds_) g_object_unref(sounds_);
+    sounds_ = GObjectRef<GSoundContext>::adopt(gsound_context_new(nullptr, nullptr));
 }
 
 void TimerChime::ring(bool applicationActive) {
     if (sounds_)
-        gsound_context_play_simple(sounds_, nullptr, nullptr, GSOUND_ATTR_EVENT_ID, soundName,
+        gsound_context_play_simple(sounds_.get(), nullptr, nullptr, GSOUND_ATTR_EVENT_ID, soundName,
                                    GSOUND_ATTR_EVENT_DESCRIPTION, "time’s up", nullptr);
     if (applicationActive || !application_) return;
     auto notification = GObjectRef<GNotification>::adopt(g_notification_new("timer"));

@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "core/base/GLibHandle.h"
+
 typedef struct _GSoundContext GSoundContext;
 
 namespace mirl {
@@ -15,7 +17,6 @@ public:
     static constexpr const char* notificationID = "start-timer";
 
     explicit TimerChime(GApplication* application);
-    ~TimerChime();
     TimerChime(const TimerChime&) = delete;
     TimerChime& operator=(const TimerChime&) = delete;
 
@@ -23,7 +24,7 @@ public:
 
 private:
     GApplication* application_;
-    GSoundContext* sounds_ = nullptr;
+    GObjectRef<GSoundContext> sounds_;
 };
 
 }  // namespace mirl

@@ -13,19 +13,16 @@ constexpr const char* displayDevicePath = "/org/freedesktop/UPower/devices/Displ
 constexpr const char* deviceInterface = "org.freedesktop.UPower.Device";
 
 // A cached property of `proxy` of `type`; none when the daemon did not give it so.
-GVariant* property(GDBusProxy* proxy, const char* name, const GVariantType* type) {
+GVariantHandle property(GDBusProxy* proxy, const char* name, const GVariantType* type) {
     if (!proxy) return nullptr;
-    GVariant* value = g_dbus_proxy_get_cached_property(proxy, name);
-    if (value && !g_variant_is_of_type(value, type)) {
-        g_variant_unref(value);
-        return nullptr;
-    }
+    GVariantHandle value(g_dbus_proxy_get_cached_property(proxy, name));
+    if (value && !g_variant_is_of_type(value.get(), type)) return nullptr;
     return value;
 }
 
 template <class T, class Read>
 std::optional<T> read(GDBusProxy* proxy, const char* name, const GVariantType* type, Read get) {
-    GLibHandle<GVariant, g_variant_unref> value(property(proxy, name, type));
+    GVariantHandle value = property(proxy, name, type);
     if (!value) return std::nullopt;
     return static_cast<T>(get(value.get()));
 }

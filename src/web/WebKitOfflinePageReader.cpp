@@ -105,7 +105,7 @@ private:
         GVariantBuilder builder;
         g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
         // The engine only reads the arguments; it never takes their floating reference.
-        GLibHandle<GVariant, g_variant_unref> arguments(g_variant_ref_sink(g_variant_builder_end(&builder)));
+        GVariantHandle arguments(g_variant_ref_sink(g_variant_builder_end(&builder)));
         startAsyncCall(
             lifetime_,
             [&](GAsyncReadyCallback ready, gpointer data) {

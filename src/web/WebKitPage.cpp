@@ -626,7 +626,7 @@ void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& argum
         }
     function += body;
     // The engine only reads the arguments; it never takes their floating reference.
-    GLibHandle<GVariant, g_variant_unref> argumentsVariant(g_variant_ref_sink(g_variant_builder_end(&builder)));
+    GVariantHandle argumentsVariant(g_variant_ref_sink(g_variant_builder_end(&builder)));
     startAsyncCall(
         lifetime_,
         [&](GAsyncReadyCallback ready, gpointer data) {

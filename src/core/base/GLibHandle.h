@@ -26,6 +26,7 @@ using GLibHandle = std::unique_ptr<T, GLibRelease<release>>;
 
 using GCharHandle = GLibHandle<gchar, g_free>;
 using GErrorHandle = GLibHandle<GError, g_error_free>;
+using GVariantHandle = GLibHandle<GVariant, g_variant_unref>;
 
 // One reference to a GObject: a copy takes another reference, the destructor gives its own
 // back.

@@ -17,13 +17,10 @@ constexpr const char* settingsInterface = "org.freedesktop.portal.Settings";
 constexpr const char* appearanceNamespace = "org.freedesktop.appearance";
 
 // Older portals wrap the value in a second variant.
-GVariant* unwrapped(GVariant* value) {
-    GVariant* current = g_variant_ref(value);
-    while (g_variant_is_of_type(current, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(current);
-        g_variant_unref(current);
-        current = inner;
-    }
+GVariantHandle unwrapped(GVariant* value) {
+    GVariantHandle current(g_variant_ref(value));
+    while (g_variant_is_of_type(current.get(), G_VARIANT_TYPE_VARIANT))
+        current.reset(g_variant_get_variant(current.get()));
     return current;
 }
 
@@ -59,7 +56,7 @@ DesktopAppearance::DesktopAppearance(MirlAppearance& appearance, UserDefaults& d
             const gchar* key = nullptr;
             GVariant* value = nullptr;
             g_variant_get(parameters, "(&s&sv)", &ns, &key, &value);
-            GLibHandle<GVariant, g_variant_unref> held(value);
+            GVariantHandle held(value);
             static_cast<DesktopAppearance*>(data)->settingChanged(key, held.get());
         },
         this, nullptr);
@@ -75,14 +72,14 @@ DesktopAppearance::DesktopAppearance(MirlAppearance& appearance, UserDefaults& d
             },
             [this, key = std::string(key)](GObject* source, GAsyncResult* result) {
                 GError* error = nullptr;
-                GLibHandle<GVariant, g_variant_unref> reply(
+                GVariantHandle reply(
                     g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
                 GErrorHandle failure(error);
                 // No portal, or the program went away first: GTK's own setting holds.
                 if (!reply) return;
                 GVariant* value = nullptr;
                 g_variant_get(reply.get(), "(v)", &value);
-                GLibHandle<GVariant, g_variant_unref> held(value);
+                GVariantHandle held(value);
                 settingChanged(key.c_str(), held.get());
             });
     }
@@ -111,7 +108,7 @@ DesktopAppearance::~DesktopAppearance() {
 
 void DesktopAppearance::settingChanged(const char* key, GVariant* value) {
     if (!key || !value) return;
-    GLibHandle<GVariant, g_variant_unref> plain(unwrapped(value));
+    GVariantHandle plain = unwrapped(value);
     const std::string name = key;
     if (name == "color-scheme" && g_variant_is_of_type(plain.get(), G_VARIANT_TYPE_UINT32)) {
         colorScheme_ = g_variant_get_uint32(plain.get());

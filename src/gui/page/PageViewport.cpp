@@ -513,7 +513,7 @@ void PageViewport::captureSnapshot(bool forTransition) {
                 std::unique_ptr<Call> call(static_cast<Call*>(data));
                 GError* error = nullptr;
                 GdkTexture* texture = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-                if (error) g_error_free(error);
+                GErrorHandle failure(error);
                 auto picture = texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
                 if (!Lifetime<PageViewport>::get(call->alive) ||
                     call->self->snapshotGeneration_ != call->generation)

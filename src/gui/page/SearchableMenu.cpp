@@ -50,19 +50,14 @@ std::string shownLabel(const std::string& label, bool markup) {
 }
 
 std::string stringAttribute(GMenuItem* item, const char* name) {
-    GVariant* value = g_menu_item_get_attribute_value(item, name, G_VARIANT_TYPE_STRING);
+    GVariantHandle value(g_menu_item_get_attribute_value(item, name, G_VARIANT_TYPE_STRING));
     if (!value) return {};
-    std::string text = g_variant_get_string(value, nullptr);
-    g_variant_unref(value);
-    return text;
+    return g_variant_get_string(value.get(), nullptr);
 }
 
 bool boolAttribute(GMenuItem* item, const char* name) {
-    GVariant* value = g_menu_item_get_attribute_value(item, name, G_VARIANT_TYPE_BOOLEAN);
-    if (!value) return false;
-    bool flag = g_variant_get_boolean(value);
-    g_variant_unref(value);
-    return flag;
+    GVariantHandle value(g_menu_item_get_attribute_value(item, name, G_VARIANT_TYPE_BOOLEAN));
+    return value && g_variant_get_boolean(value.get());
 }
 
 // A copy of a menu, sections and submenus included, each item passed through `adjust`.
@@ -306,13 +301,13 @@ MenuSearchSession::MenuSearchSession(GtkPopoverMenu* popover, std::vector<Source
                                      std::vector<MenuSearchItem> items, MenuActionEnabled actionEnabled)
     : popover_(popover), actionEnabled_(std::move(actionEnabled)), sources_(sources), items_(std::move(items)) {
     installKitStyles();
-    original_ = G_MENU_MODEL(g_object_ref(gtk_popover_menu_get_menu_model(popover)));
-    working_ = g_menu_new();
+    original_ = GObjectRef<GMenuModel>::retain(gtk_popover_menu_get_menu_model(popover));
+    working_ = GObjectRef<GMenu>::adopt(g_menu_new());
     auto top = GObjectRef<GMenu>::adopt(g_menu_new());
     auto row = GObjectRef<GMenuItem>::adopt(g_menu_item_new(nullptr, nullptr));
     g_menu_item_set_attribute(row.get(), "custom", "s", searchRowID);
     g_menu_append_item(top.get(), row.get());
-    g_menu_append_section(working_, nullptr, G_MENU_MODEL(top.get()));
+    g_menu_append_section(working_.get(), nullptr, G_MENU_MODEL(top.get()));
 
     field_ = Gtk::make_managed<Gtk::Entry>();
     field_->add_css_class("mirl-menu-search");
@@ -349,7 +344,7 @@ MenuSearchSession::MenuSearchSession(GtkPopoverMenu* popover, std::vector<Source
         [this] { beforeNextFrame(sigc::hide_return(sigc::mem_fun(*field_, &Gtk::Widget::grab_focus))); });
 
     refresh();
-    gtk_popover_menu_set_menu_model(popover_, G_MENU_MODEL(working_));
+    gtk_popover_menu_set_menu_model(popover_, G_MENU_MODEL(working_.get()));
     gtk_popover_menu_add_child(popover_, GTK_WIDGET(field_->gobj()), searchRowID);
     gtk_widget_add_css_class(GTK_WIDGET(popover_), "mirl-menu-searching");
     closedHandler_ = g_signal_connect(popover_, "closed", G_CALLBACK(onPopoverClosed), nullptr);
@@ -359,8 +354,6 @@ MenuSearchSession::MenuSearchSession(GtkPopoverMenu* popover, std::vector<Source
 MenuSearchSession::~MenuSearchSession() {
     if (closedHandler_ && g_signal_handler_is_connected(popover_, closedHandler_))
         g_signal_handler_disconnect(popover_, closedHandler_);
-    g_object_unref(original_);
-    g_object_unref(working_);
     delete sources_;
 }
 
@@ -392,17 +385,17 @@ void MenuSearchSession::setQuery(const std::string& text) {
 
 void MenuSearchSession::refresh() {
     visibility_ = filterMenu(items_, words_);
-    while (g_menu_model_get_n_items(G_MENU_MODEL(working_)) > 1)
-        g_menu_remove(working_, g_menu_model_get_n_items(G_MENU_MODEL(working_)) - 1);
+    while (g_menu_model_get_n_items(G_MENU_MODEL(working_.get())) > 1)
+        g_menu_remove(working_.get(), g_menu_model_get_n_items(G_MENU_MODEL(working_.get())) - 1);
     dropSubmenuPages(popover_);
     MenuItemPath path;
     for (auto& section : buildSections(*sources_, visibility_, path))
-        g_menu_append_section(working_, nullptr, G_MENU_MODEL(section.get()));
+        g_menu_append_section(working_.get(), nullptr, G_MENU_MODEL(section.get()));
     if (visibility_.visibleCount == 0) {
         // An action nobody offers: the row shows, greyed.
         auto empty = GObjectRef<GMenu>::adopt(g_menu_new());
         g_menu_append(empty.get(), "no matching actions", "mirl-menu-search.none");
-        g_menu_append_section(working_, nullptr, G_MENU_MODEL(empty.get()));
+        g_menu_append_section(working_.get(), nullptr, G_MENU_MODEL(empty.get()));
     }
 }
 
@@ -460,8 +453,8 @@ void MenuSearchSession::restore() {
     highlight_.reset();
     highlightedRow_ = nullptr;
     gtk_widget_remove_css_class(GTK_WIDGET(popover_), "mirl-menu-searching");
-    if (gtk_popover_menu_get_menu_model(popover_) == G_MENU_MODEL(working_))
-        gtk_popover_menu_set_menu_model(popover_, original_);
+    if (gtk_popover_menu_get_menu_model(popover_) == G_MENU_MODEL(working_.get()))
+        gtk_popover_menu_set_menu_model(popover_, original_.get());
 }
 
 MenuSearchSession* attachMenuSearch(GtkPopoverMenu* popover, MenuTrigger trigger, bool enabled,

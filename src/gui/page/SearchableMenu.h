@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/app/MenuTitles.h"
+#include "core/base/GLibHandle.h"
 #include "core/ui/MenuSearch.h"
 
 namespace Gtk {
@@ -69,8 +70,8 @@ private:
 
     GtkPopoverMenu* popover_;
     MenuActionEnabled actionEnabled_;
-    GMenuModel* original_ = nullptr;
-    GMenu* working_ = nullptr;
+    GObjectRef<GMenuModel> original_;
+    GObjectRef<GMenu> working_;
     std::vector<SourceItem>* sources_ = nullptr;
     std::vector<MenuSearchItem> items_;
     MenuVisibility visibility_;

@@ -44,27 +44,26 @@ void mirl_index_model_class_init(MirlIndexModelClass*) {}
 }  // namespace
 
 IndexListModel::IndexListModel(std::function<std::size_t()> count)
-    : object_(G_OBJECT(g_object_new(mirl_index_model_get_type(), nullptr))) {
-    reinterpret_cast<MirlIndexModel*>(object_)->count = new std::function<std::size_t()>(std::move(count));
+    : object_(GObjectRef<GObject>::adopt(G_OBJECT(g_object_new(mirl_index_model_get_type(), nullptr)))) {
+    reinterpret_cast<MirlIndexModel*>(object_.get())->count = new std::function<std::size_t()>(std::move(count));
 }
 
 IndexListModel::~IndexListModel() {
-    auto* model = reinterpret_cast<MirlIndexModel*>(object_);
+    auto* model = reinterpret_cast<MirlIndexModel*>(object_.get());
     // A list view may hold the model a little longer: it then has no rows, and hears so, so that
     // it lets the widgets of the rows it showed go.
-    const guint shown = itemCount(G_LIST_MODEL(object_));
+    const guint shown = itemCount(G_LIST_MODEL(object_.get()));
     delete model->count;
     model->count = nullptr;
-    if (shown > 0) g_list_model_items_changed(G_LIST_MODEL(object_), 0, shown, 0);
-    g_object_unref(object_);
+    if (shown > 0) g_list_model_items_changed(G_LIST_MODEL(object_.get()), 0, shown, 0);
 }
 
 Glib::RefPtr<Gio::ListModel> IndexListModel::model() const {
-    return Glib::wrap(G_LIST_MODEL(object_), true);
+    return Glib::wrap(G_LIST_MODEL(object_.get()), true);
 }
 
 void IndexListModel::itemsChanged(std::size_t position, std::size_t removed, std::size_t added) {
-    g_list_model_items_changed(G_LIST_MODEL(object_), static_cast<guint>(position), static_cast<guint>(removed),
+    g_list_model_items_changed(G_LIST_MODEL(object_.get()), static_cast<guint>(position), static_cast<guint>(removed),
                                static_cast<guint>(added));
 }
 

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <functional>
 
+#include "core/base/GLibHandle.h"
+
 namespace mirl {
 
 // A list model of `count()` rows with no data of their own: a list view's rows read what they
@@ -23,7 +25,7 @@ public:
     void itemsChanged(std::size_t position, std::size_t removed, std::size_t added);
 
 private:
-    GObject* object_;
+    GObjectRef<GObject> object_;
 };
 
 }  // namespace mirl
