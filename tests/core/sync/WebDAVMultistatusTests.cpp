@@ -23,8 +23,10 @@ TEST(WebDAVMultistatus, ReadsEntriesWhateverPrefixTheServerWrites) {
     for (const char* prefix : {"D", "d", "lp1"}) {
         std::string p = prefix;
         auto body = multistatus(
-            response("/dav/zone/", "<" + p + ":resourcetype><" + p + ":collection/></" + p + ":resourcetype>", prefix) +
-                response("/dav/zone/preferences.json", "<" + p + ":getetag>\"abc\"</" + p + ":getetag>", prefix),
+            response("/dav/zone/", "<" + p + ":resourcetype><" + p + ":collection/></" + p + ":resourcetype>",
+                     prefix) +
+                response("/dav/zone/preferences.json", "<" + p + ":getetag>\"abc\"</" + p + ":getetag>",
+                         prefix),
             prefix);
         auto entries = parseMultistatus(body);
         ASSERT_EQ(entries.size(), 2u) << prefix;
@@ -43,8 +45,8 @@ TEST(WebDAVMultistatus, ANotFoundPropstatGivesNoTag) {
 TEST(WebDAVMultistatus, ElementsOfAnotherNamespaceDoNotCount) {
     auto body = "<m xmlns=\"urn:other\"><response><href>/z/a.json</href></response></m>";
     EXPECT_THROW(parseMultistatus(body), MultistatusError);
-    auto foreign = multistatus(
-        response("/z/a.json", "<x:getetag xmlns:x=\"urn:x\">\"no\"</x:getetag><D:getetag>\"yes\"</D:getetag>"));
+    auto foreign = multistatus(response(
+        "/z/a.json", "<x:getetag xmlns:x=\"urn:x\">\"no\"</x:getetag><D:getetag>\"yes\"</D:getetag>"));
     EXPECT_EQ(parseMultistatus(foreign)[0].etag, "\"yes\"");
 }
 
@@ -53,18 +55,23 @@ TEST(WebDAVMultistatus, RefusesWhatItShouldNotTrust) {
         "",
         "not xml",
         "<D:multistatus xmlns:D=\"DAV:\"><D:response>",
-        "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaa\">]><D:multistatus xmlns:D=\"DAV:\">&a;</D:multistatus>",
-        "<?xml version=\"1.0\"?><!DOCTYPE m SYSTEM \"http://127.0.0.1:1/x.dtd\"><D:multistatus xmlns:D=\"DAV:\"/>",
-        multistatus("<D:response><D:propstat><D:prop/><D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response>"),
+        "<?xml version=\"1.0\"?><!DOCTYPE m [<!ENTITY a \"aaaa\">]><D:multistatus "
+        "xmlns:D=\"DAV:\">&a;</D:multistatus>",
+        "<?xml version=\"1.0\"?><!DOCTYPE m SYSTEM \"http://127.0.0.1:1/x.dtd\"><D:multistatus "
+        "xmlns:D=\"DAV:\"/>",
+        multistatus("<D:response><D:propstat><D:prop/><D:status>HTTP/1.1 200 "
+                    "OK</D:status></D:propstat></D:response>"),
         multistatus("<D:response><D:href>/z/a</D:href><D:propstat><D:prop/></D:propstat></D:response>"),
         std::string(multistatusByteLimit + 1, ' '),
     };
-    for (const auto& body : cases) EXPECT_THROW(parseMultistatus(body), MultistatusError) << body.substr(0, 80);
+    for (const auto& body : cases)
+        EXPECT_THROW(parseMultistatus(body), MultistatusError) << body.substr(0, 80);
 }
 
 TEST(WebDAVMultistatus, CapsTheNumberOfEntries) {
     std::string many;
-    for (std::size_t i = 0; i < multistatusEntryLimit; ++i) many += "<D:response><D:href>/z/" + std::to_string(i) + "</D:href></D:response>";
+    for (std::size_t i = 0; i < multistatusEntryLimit; ++i)
+        many += "<D:response><D:href>/z/" + std::to_string(i) + "</D:href></D:response>";
     EXPECT_EQ(parseMultistatus(multistatus(many)).size(), multistatusEntryLimit);
     many += "<D:response><D:href>/z/x</D:href></D:response>";
     EXPECT_THROW(parseMultistatus(multistatus(many)), MultistatusError);
@@ -79,14 +86,18 @@ TEST(WebDAVFolderListing, TakesOnlyFilesRightInsideTheFolder) {
         {"/dav/app.quorvel.mirl/MirlSyncV1/untagged.json", std::nullopt, false},
     };
     auto files = folderListing(entries, "/dav/app.quorvel.mirl/MirlSyncV1/");
-    EXPECT_EQ(files, (std::map<std::string, std::string>{{"preferences.json", "\"1\""}, {"profile.A-B.json", "\"2\""}}));
+    EXPECT_EQ(files, (std::map<std::string, std::string>{{"preferences.json", "\"1\""},
+                                                         {"profile.A-B.json", "\"2\""}}));
 }
 
 TEST(WebDAVFolderListing, AnHrefOutsideTheFolderIsAnError) {
-    const char* outside[] = {"/dav/other/preferences.json", "/dav/app.quorvel.mirl/MirlSyncV1/../key.json",
+    const char* outside[] = {"/dav/other/preferences.json",
+                             "/dav/app.quorvel.mirl/MirlSyncV1/../key.json",
                              "/dav/app.quorvel.mirl/MirlSyncV1/a/b.json",
-                             "/dav/app.quorvel.mirl/MirlSyncV1/%2e%2e", "/dav/app.quorvel.mirl/MirlSyncV1/a%2Fb.json",
-                             "/dav/app.quorvel.mirl/MirlSyncV1/a.json?x", "/dav/app.quorvel.mirl/MirlSyncV1/%zz"};
+                             "/dav/app.quorvel.mirl/MirlSyncV1/%2e%2e",
+                             "/dav/app.quorvel.mirl/MirlSyncV1/a%2Fb.json",
+                             "/dav/app.quorvel.mirl/MirlSyncV1/a.json?x",
+                             "/dav/app.quorvel.mirl/MirlSyncV1/%zz"};
     for (const char* href : outside) {
         std::vector<DavEntry> entries = {{href, "\"1\"", false}};
         EXPECT_THROW(folderListing(entries, "/dav/app.quorvel.mirl/MirlSyncV1/"), MultistatusError) << href;
