@@ -13,10 +13,12 @@ namespace mirl {
 void ICloudSyncJournal::stage(const std::string& name, const SyncFieldValues& fields) {
     auto existing = documents.find(name);
     if (existing != documents.end() && existing->second.deleted) return;
-    SyncDocument document = existing != documents.end() ? existing->second : SyncDocument{};
     static const SyncFieldValues none;
     auto known = baseline.find(name);
     const auto& before = known != baseline.end() ? known->second : none;
+    // The common case after a save: nothing changed, nothing to copy.
+    if (existing != documents.end() && known != baseline.end() && before == fields) return;
+    SyncDocument document = existing != documents.end() ? existing->second : SyncDocument{};
     auto stamp = [&](const std::string& field, const Bytes* value) {
         if (counter > syncStoredCounterLimit) throw ICloudSyncFailure(ICloudSyncFailure::Kind::invalidData);
         ++counter;

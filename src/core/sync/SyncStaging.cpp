@@ -41,8 +41,15 @@ std::optional<Date> stagedSnapshotDate(const ICloudSyncJournal& journal, const s
     if (document == journal.documents.end()) return std::nullopt;
     auto field = document->second.fields.find("snapshot");
     if (field == document->second.fields.end() || !field->second.value) return std::nullopt;
+    // This computer wrote the text with sorted keys, so "updatedAt" is its last member: read just
+    // that instead of the whole list of tabs. Anything unexpected counts as not sent.
+    const std::string& text = field->second.value->value;
+    constexpr std::string_view key = "\"updatedAt\":";
+    auto at = text.rfind(key);
+    if (at == std::string::npos || text.empty() || text.back() != '}') return std::nullopt;
     try {
-        return decodeDocument<SyncedMac>(field->second.value->value).updatedAt;
+        return Date{parseJson(std::string_view(text).substr(at + key.size(), text.size() - 1 - at - key.size()))
+                        .asDouble()};
     } catch (const JsonError&) {
         return std::nullopt;
     }
@@ -126,7 +133,8 @@ void stageLocalChanges(ICloudSyncJournal& journal, const BrowserSnapshot& snapsh
     auto staged = journal.baseline.find(macName);
     bool same = staged != journal.baseline.end() && staged->second.contains("snapshot") &&
                 staged->second.at("snapshot") == form;
-    auto sent = stagedSnapshotDate(journal, macName);
+    // Read only when the tabs are the same: the stored snapshot is the longest text staging has.
+    std::optional<Date> sent = same ? stagedSnapshotDate(journal, macName) : std::nullopt;
     bool fresh = sent && context.now.secondsSince(*sent) < syncedMacRefreshAge;
     if (!same || !fresh) {
         mac.updatedAt = context.now;
