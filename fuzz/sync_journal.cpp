@@ -14,7 +14,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     auto restored = restoreJournal(file, true);
     fuzz::require(readFile(file) == bytes);
     if (restored.outcome != JournalRestore::Outcome::accepted) return 0;
-    fuzz::require(restored.journal->version == 1 && restored.journal->counter <= syncStoredCounterLimit);
+    fuzz::require(restored.journal->version == 1 && restored.journal->counter <= syncCounterLimit);
     fuzz::require(decodeDocument<ICloudSyncJournal>(encodeDocument(*restored.journal)) == *restored.journal);
     return 0;
 }

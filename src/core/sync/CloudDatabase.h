@@ -66,6 +66,11 @@ struct CloudSaveResult {
     std::map<std::string, CloudDatabaseError> failed;
 };
 
+// Records the tag of a record this computer saved in the fetch state, so the next fetch neither
+// takes it for a change nor misses that it went.
+void noteSavedInState(std::optional<JsonValue>& state, const std::string& name,
+                      const std::optional<std::string>& tag);
+
 // The server sync keeps its records in: a container folder with the key file and one zone of
 // records. Every answer comes on the main queue; an error is a CloudDatabaseError.
 class CloudDatabase {

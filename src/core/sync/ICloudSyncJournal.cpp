@@ -115,7 +115,7 @@ JournalRestore restoreJournal(const std::filesystem::path& file, bool checkCount
         return result;
     }
     bool accepted =
-        result.journal->version == 1 && (!checkCounter || result.journal->counter <= syncStoredCounterLimit);
+        result.journal->version == 1 && (!checkCounter || result.journal->counter <= syncCounterLimit);
     result.outcome = accepted ? JournalRestore::Outcome::accepted : JournalRestore::Outcome::unreadable;
     return result;
 }

@@ -61,8 +61,9 @@ struct JournalRestore {
     std::optional<ICloudSyncJournal> journal;
 };
 
-// At launch a file is accepted with version 1 and a counter that still allows a change; the
-// re-read after a failure tests the version only. The file is never changed.
+// At launch a file is accepted with version 1 and a counter no stamp passes (a merge can raise
+// it that far, so a journal this program wrote is never refused); the re-read after a failure
+// tests the version only. The file is never changed.
 JournalRestore restoreJournal(const std::filesystem::path& file, bool checkCounter);
 // Writes the journal whole, atomically, with mode 0600; throws FileError or JsonError.
 void saveJournal(const std::filesystem::path& file, const ICloudSyncJournal& journal);

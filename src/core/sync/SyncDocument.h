@@ -29,8 +29,8 @@ private:
     Kind kind_;
 };
 
-// The largest counter a stamp may carry, and the largest a stored journal may hold (so that
-// one more local change still fits).
+// The largest counter a stamp may carry, and the largest from which staging still takes one
+// more step.
 inline constexpr std::uint64_t syncCounterLimit = 18446744073709551613ULL;
 inline constexpr std::uint64_t syncStoredCounterLimit = syncCounterLimit - 1;
 inline constexpr std::size_t syncDocumentFieldLimit = 4096;

@@ -48,8 +48,9 @@ std::optional<Date> stagedSnapshotDate(const ICloudSyncJournal& journal, const s
     auto at = text.rfind(key);
     if (at == std::string::npos || text.empty() || text.back() != '}') return std::nullopt;
     try {
-        return Date{parseJson(std::string_view(text).substr(at + key.size(), text.size() - 1 - at - key.size()))
-                        .asDouble()};
+        return Date{
+            parseJson(std::string_view(text).substr(at + key.size(), text.size() - 1 - at - key.size()))
+                .asDouble()};
     } catch (const JsonError&) {
         return std::nullopt;
     }

@@ -40,6 +40,17 @@ std::string pathOf(const std::string& url) {
 
 }  // namespace
 
+void noteSavedInState(std::optional<JsonValue>& state, const std::string& name,
+                      const std::optional<std::string>& tag) {
+    if (!state || !state->isObject()) state = JsonValue::object({{"listing", JsonValue::object()}});
+    auto& listing = (*state)["listing"];
+    if (!listing.isObject()) listing = JsonValue::object();
+    if (tag)
+        listing[name] = *tag;
+    else
+        listing.erase(name);
+}
+
 struct WebDAVCloudDatabase::Fetch {
     std::map<std::string, std::string> before;
     std::map<std::string, std::string> listing;

@@ -119,8 +119,9 @@ TEST(SyncJournalFile, RestoreAcceptsOnlyVersionOneAndACounterThatStillMoves) {
         {"version 2", with("version", 2), true, Outcome::unreadable},
         {"version 2 on the re-read", with("version", 2), false, Outcome::unreadable},
         {"no dirty key", without("dirty"), true, Outcome::unreadable},
-        {"counter 2^64-3 at launch", with("counter", 18446744073709551613ULL), true, Outcome::unreadable},
-        {"counter 2^64-3 on the re-read", with("counter", 18446744073709551613ULL), false, Outcome::accepted},
+        {"counter 2^64-3 at launch", with("counter", 18446744073709551613ULL), true, Outcome::accepted},
+        {"counter 2^64-2 at launch", with("counter", 18446744073709551614ULL), true, Outcome::unreadable},
+        {"counter 2^64-2 on the re-read", with("counter", 18446744073709551614ULL), false, Outcome::accepted},
         {"not JSON", [] { return std::string("{\"version\":"); }, true, Outcome::unreadable},
     };
     for (const auto& c : cases) {
