@@ -1,13 +1,456 @@
 #include "core/sync/ICloudSync.h"
 
+#include <algorithm>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/Text.h"
+#include "core/model/BrowserSnapshot.h"
+#include "core/sync/SyncSealing.h"
+
 namespace mirl {
 
-void ICloudSync::noteLocalChanges(const BrowserSnapshot&) {}
+namespace {
 
-void ICloudSync::start(bool, std::function<void()> done) {
-    if (done) done();
+constexpr const char* offText = "sync is off";
+constexpr const char* syncingText = "syncing with your server…";
+constexpr const char* upToDateText = "up to date";
+constexpr const char* zoneRemovedText =
+    "Data on your server was removed. Local data is kept; turn sync on to start again.";
+constexpr const char* notConfiguredText =
+    "enter your server’s address, user name, password and sync passphrase to use sync";
+constexpr const char* restoreFailedText =
+    "sync data couldn’t be restored. The file is retained; local browsing still works.";
+constexpr const char* rereadFailedText =
+    "sync data couldn’t be restored. Reset the local sync cache to retry.";
+// Conflicts resolved within one pass before the rest waits for the next.
+constexpr int sendRounds = 3;
+
+using Code = CloudDatabaseError::Code;
+
+std::string codeText(const CloudDatabaseError& error) {
+    switch (error.code()) {
+        case Code::networkUnavailable:
+        case Code::networkFailure:
+            return "offline — changes will sync when your connection returns";
+        case Code::permissionFailure:
+            return "your server isn’t configured for sync";
+        case Code::serviceUnavailable:
+        case Code::requestRateLimited:
+            return "your server is temporarily unavailable — changes are queued";
+        case Code::notAuthenticated:
+            return "sign in to your server in sync settings to resume sync";
+        case Code::quotaExceeded:
+            return "your server’s storage is full. Free up space, then sync again.";
+        case Code::partialFailure:
+            return "some changes couldn’t be synced with your server; local data is retained";
+        default:
+            return "sync with your server needs attention (" +
+                   std::to_string(static_cast<int>(error.code())) + "); local data is retained";
+    }
 }
 
-void ICloudSync::startRefreshing() {}
+}  // namespace
+
+std::string syncStatusText(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudDatabaseError& e) {
+        return codeText(e);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "sync stopped on an unknown error; local data is retained";
+    }
+}
+
+ICloudSync::ICloudSync() { status = std::string("sync isn’t set up on this computer."); }
+
+ICloudSync::ICloudSync(ICloudSyncEnvironment environment) : environment_(std::move(environment)) {
+    auto restored = restoreJournal(environment_.journalFile, true);
+    switch (restored.outcome) {
+        case JournalRestore::Outcome::missing:
+            break;
+        case JournalRestore::Outcome::accepted:
+            journal_ = std::move(*restored.journal);
+            enabled = journal_.enabled;
+            break;
+        case JournalRestore::Outcome::unreadable:
+            if (restored.journal) journal_ = std::move(*restored.journal);
+            failed_ = true;
+            needsCacheRepair = true;
+            status = std::string(restoreFailedText);
+            break;
+    }
+}
+
+ICloudSync::~ICloudSync() {
+    lifetime_.end();
+    cancelTimers();
+}
+
+void ICloudSync::newGeneration() { generation_ = Uuid::make(); }
+
+void ICloudSync::cancelTimers() {
+    if (!environment_.queue) return;
+    if (periodic_) environment_.queue->cancel(*periodic_);
+    if (delayedSend_) environment_.queue->cancel(*delayedSend_);
+    periodic_.reset();
+    delayedSend_.reset();
+}
+
+void ICloudSync::saveJournalFile() { saveJournal(environment_.journalFile, journal_); }
+
+void ICloudSync::stageCurrentState() {
+    if (!environment_.currentSnapshot) return;
+    auto snapshot = environment_.currentSnapshot();
+    if (!snapshot) return;
+    stageLocalChanges(journal_, *snapshot, environment_.stagingContext());
+    saveJournalFile();
+}
+
+void ICloudSync::applyJournal() {
+    if (!environment_.currentSnapshot) return;
+    auto snapshot = environment_.currentSnapshot();
+    if (!snapshot) return;
+    applying_ = true;
+    try {
+        auto context = environment_.stagingContext();
+        bool chats = environment_.chatsSync && environment_.chatsSync();
+        auto applied = applyJournalDocuments(journal_, snapshot->profiles, snapshot->preferences, chats,
+                                             environment_.clock->now());
+        environment_.publish(applied);
+        otherMacs = applied.otherMacs;
+        rebuildBaselines(journal_, applied.profiles, applied.preferences,
+                         applied.appearance ? applied.appearance : context.appearance,
+                         applied.deletedProfiles);
+    } catch (...) {
+        applying_ = false;
+        throw;
+    }
+    applying_ = false;
+}
+
+void ICloudSync::noteLocalChanges(const BrowserSnapshot& snapshot) {
+    if (!environment_.queue || !enabled.get() || failed_ || applying_) return;
+    try {
+        stageLocalChanges(journal_, snapshot, environment_.stagingContext());
+        saveJournalFile();
+    } catch (...) {
+        fail(std::current_exception());
+        return;
+    }
+    if (database_ && !journal_.dirty.empty()) scheduleSend();
+}
+
+void ICloudSync::scheduleSend() {
+    if (delayedSend_) environment_.queue->cancel(*delayedSend_);
+    delayedSend_ = environment_.queue->postAfter(syncSendDelay, lifetime_.guard([](ICloudSync& self) {
+        self.delayedSend_.reset();
+        if (!self.database_ || self.failed_ || !self.enabled.get()) return;
+        if (self.busy.get()) return self.scheduleSend();
+        self.busy = true;
+        self.passErrors_ = false;
+        self.send(self.generation_, 0);
+    }));
+}
+
+void ICloudSync::setEnabled(bool on, std::function<void()> done) {
+    if (!environment_.queue) {
+        if (done) done();
+        return;
+    }
+    if (!on) {
+        turnOff(offText);
+        busy = false;
+        if (done) done();
+        return;
+    }
+    if (busy.get() || needsCacheRepair.get()) {
+        if (done) done();
+        return;
+    }
+    if (failed_) {
+        auto restored = restoreJournal(environment_.journalFile, false);
+        if (restored.outcome == JournalRestore::Outcome::unreadable) {
+            needsCacheRepair = true;
+            status = std::string(rereadFailedText);
+            if (done) done();
+            return;
+        }
+        if (restored.outcome == JournalRestore::Outcome::accepted) journal_ = std::move(*restored.journal);
+        failed_ = false;
+    }
+    start(true, std::move(done));
+}
+
+void ICloudSync::start(bool userInitiated, std::function<void()> done) {
+    auto finish = [done] {
+        if (done) done();
+    };
+    if (!environment_.queue || starting_ || database_ || failed_) return finish();
+    if (!environment_.configured || !environment_.configured()) {
+        status = std::string(notConfiguredText);
+        return finish();
+    }
+    starting_ = true;
+    busy = true;
+    auto generation = generation_;
+    std::shared_ptr<CloudDatabase> database = environment_.makeDatabase();
+    database->accountStatus(
+        lifetime_.guard([generation, userInitiated, database, finish](
+                            ICloudSync& self, CloudAccountStatus account, std::exception_ptr error) {
+            auto end = [&] {
+                if (self.generation_ == generation) {
+                    self.starting_ = false;
+                    self.busy = false;
+                } else {
+                    self.starting_ = false;
+                    if (!self.database_) self.busy = false;
+                }
+                finish();
+            };
+            if (self.generation_ != generation) return end();
+            if (account == CloudAccountStatus::noAccount) {
+                self.turnOff(ICloudSyncFailure::description(ICloudSyncFailure::Kind::unavailable));
+                return end();
+            }
+            if (account != CloudAccountStatus::available) {
+                self.status = error ? syncStatusText(error) : codeText({Code::serviceUnavailable, ""});
+                return end();
+            }
+            auto accountID = database->accountID();
+            if (self.journal_.accountID && *self.journal_.accountID != accountID) {
+                if (!userInitiated) {
+                    self.turnOff(ICloudSyncFailure::description(ICloudSyncFailure::Kind::accountChanged));
+                    return end();
+                }
+                // Another account: its state starts afresh, on the same computer id and counter.
+                ICloudSyncJournal fresh;
+                fresh.deviceID = self.journal_.deviceID;
+                fresh.counter = self.journal_.counter;
+                self.journal_ = std::move(fresh);
+            }
+            self.journal_.accountID = accountID;
+            self.journal_.enabled = true;
+            self.enabled = true;
+            try {
+                self.stageCurrentState();
+                self.applyJournal();
+                self.saveJournalFile();
+            } catch (...) {
+                self.fail(std::current_exception());
+                return end();
+            }
+            self.database_ = database;
+            self.status = std::string(syncingText);
+            self.startPeriodicSync();
+            self.environment_.queue->post(self.lifetime_.guard([](ICloudSync& s) { s.syncNow(); }));
+            end();
+        }));
+}
+
+void ICloudSync::startPeriodicSync() {
+    if (!environment_.queue || periodic_) return;
+    periodic_ = environment_.queue->postAfter(syncPassInterval, lifetime_.guard([](ICloudSync& self) {
+        self.periodic_.reset();
+        self.startPeriodicSync();
+        self.syncNow();
+    }));
+}
+
+void ICloudSync::syncNow() {
+    if (!environment_.queue || !enabled.get() || failed_) return;
+    if (!database_) return start(false, nullptr);
+    if (busy.get()) return;
+    busy = true;
+    passErrors_ = false;
+    auto generation = generation_;
+    try {
+        stageCurrentState();
+    } catch (...) {
+        return endPass(generation, syncStatusText(std::current_exception()));
+    }
+    database_->fetchChanges(
+        journal_.engineState,
+        lifetime_.guard(
+            [generation](ICloudSync& self, std::optional<CloudChanges> changes, std::exception_ptr error) {
+                self.fetched(generation, std::move(changes), error);
+            }));
+}
+
+void ICloudSync::fetched(const Uuid& generation, std::optional<CloudChanges> changes,
+                         std::exception_ptr error) {
+    if (generation != generation_ || !enabled.get()) return endPass(generation, std::nullopt);
+    if (error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const CloudDatabaseError& e) {
+            if (e.code() == Code::zoneNotFound || e.code() == Code::userDeletedZone) {
+                if (journal_.zoneEstablished.value_or(false)) {
+                    // The folder went from the server while this computer synced with it.
+                    journal_.forgetZoneState();
+                    turnOff(zoneRemovedText);
+                    return endPass(generation, std::nullopt);
+                }
+                // Not made yet: make it, then send everything.
+                return database_->saveZone(
+                    lifetime_.guard([generation](ICloudSync& self, std::exception_ptr made) {
+                        if (generation != self.generation_) return self.endPass(generation, std::nullopt);
+                        if (made) return self.endPass(generation, syncStatusText(made));
+                        self.journal_.zoneEstablished = true;
+                        self.send(generation, 0);
+                    }));
+            }
+        } catch (...) {
+        }
+        return endPass(generation, syncStatusText(error));
+    }
+    auto key = environment_.recordKey ? environment_.recordKey() : std::nullopt;
+    try {
+        if (!key) throw ICloudSyncFailure(ICloudSyncFailure::Kind::unavailable);
+        for (const auto& record : changes->records) {
+            auto received = decodeSyncRecord(record.name, record.body, *key);
+            if (!received.isDocument) continue;
+            journal_.mergeRemote(record.name, received.document);
+            if (record.changeTag) journal_.systemFields[record.name] = Bytes{*record.changeTag};
+        }
+        // A file removed from the server by hand or half copied comes back: this program
+        // deletes no single record.
+        for (const auto& name : changes->deletions) {
+            journal_.systemFields.erase(name);
+            if (journal_.documents.contains(name)) journal_.dirty.insert(name);
+        }
+        journal_.engineState = changes->state;
+        journal_.zoneEstablished = true;
+        applyJournal();
+        saveJournalFile();
+    } catch (...) {
+        // What came from the server can't be trusted: stop before anything more is written.
+        fail(std::current_exception());
+        return endPass(generation, std::nullopt);
+    }
+    send(generation, 0);
+}
+
+void ICloudSync::send(const Uuid& generation, int round) {
+    if (generation != generation_) return endPass(generation, std::nullopt);
+    auto key = environment_.recordKey ? environment_.recordKey() : std::nullopt;
+    if (journal_.dirty.empty() || !key || round >= sendRounds) {
+        lastSync = environment_.clock->now();
+        return endPass(generation, passErrors_ || !journal_.dirty.empty()
+                                       ? std::nullopt
+                                       : std::optional<std::string>(upToDateText));
+    }
+    std::vector<CloudRecord> batch;
+    for (const auto& name : journal_.dirty) {
+        if (batch.size() == syncBatchLimit) break;
+        auto document = journal_.documents.find(name);
+        if (document == journal_.documents.end()) continue;
+        auto tag = journal_.systemFields.find(name);
+        batch.push_back({name, encodeSyncRecord(name, document->second, *key),
+                         tag != journal_.systemFields.end() ? std::optional<std::string>(tag->second.value)
+                                                            : std::nullopt});
+    }
+    if (batch.empty()) {
+        journal_.dirty.clear();
+        return send(generation, round);
+    }
+    database_->saveRecords(
+        batch, lifetime_.guard([generation, round, batch](ICloudSync& self, CloudSaveResult result) {
+            self.sent(generation, round, std::move(batch), std::move(result));
+        }));
+}
+
+void ICloudSync::sent(const Uuid& generation, int round, std::vector<CloudRecord> batch,
+                      CloudSaveResult result) {
+    if (generation != generation_) return endPass(generation, std::nullopt);
+    auto key = environment_.recordKey ? environment_.recordKey() : std::nullopt;
+    std::optional<std::string> problem;
+    bool conflicts = false;
+    try {
+        for (const auto& saved : result.saved) {
+            if (saved.changeTag)
+                journal_.systemFields[saved.name] = Bytes{*saved.changeTag};
+            else
+                journal_.systemFields.erase(saved.name);
+            noteSavedInState(journal_.engineState, saved.name, saved.changeTag);
+            // Confirmed only when the document did not change while it was on its way.
+            auto original = std::find_if(batch.begin(), batch.end(),
+                                         [&](const CloudRecord& r) { return r.name == saved.name; });
+            auto document = journal_.documents.find(saved.name);
+            if (original != batch.end() && document != journal_.documents.end() &&
+                decodeSyncRecord(saved.name, original->body, *key).document == document->second)
+                journal_.dirty.erase(saved.name);
+        }
+        for (const auto& [name, error] : result.failed) {
+            if (error.code() == Code::serverRecordChanged) {
+                if (!error.serverRecord) throw ICloudSyncFailure(ICloudSyncFailure::Kind::invalidData);
+                auto received = decodeSyncRecord(name, error.serverRecord->body, *key);
+                journal_.mergeRemote(name, received.document);
+                if (error.serverRecord->changeTag)
+                    journal_.systemFields[name] = Bytes{*error.serverRecord->changeTag};
+                journal_.dirty.insert(name);
+                conflicts = true;
+            } else if (error.code() == Code::unknownItem) {
+                journal_.systemFields.erase(name);
+                conflicts = true;
+            } else if (error.code() == Code::zoneNotFound && journal_.zoneEstablished.value_or(false)) {
+                journal_.forgetZoneState();
+                turnOff(zoneRemovedText);
+                return endPass(generation, std::nullopt);
+            } else if (!problem) {
+                problem = result.failed.size() == 1 ? codeText(error) : codeText({Code::partialFailure, ""});
+            }
+        }
+        if (conflicts) applyJournal();
+        saveJournalFile();
+    } catch (...) {
+        fail(std::current_exception());
+        return endPass(generation, std::nullopt);
+    }
+    if (problem) {
+        passErrors_ = true;
+        status = *problem;
+        // What failed waits for the next pass; the rest of the batch went.
+        return endPass(generation, std::nullopt);
+    }
+    send(generation, conflicts ? round + 1 : round);
+}
+
+void ICloudSync::endPass(const Uuid& generation, std::optional<std::string> text) {
+    if (generation != generation_) {
+        // The session ended from elsewhere: nothing of this pass is shown, but nothing holds
+        // sync busy either.
+        if (!starting_) busy = false;
+        return;
+    }
+    if (text && enabled.get()) status = *text;
+    busy = false;
+}
+
+void ICloudSync::turnOff(const std::string& text) {
+    newGeneration();
+    enabled = false;
+    journal_.enabled = false;
+    database_.reset();
+    cancelTimers();
+    otherMacs = std::vector<SyncedMac>{};
+    status = text;
+    try {
+        saveJournalFile();
+    } catch (...) {
+        fail(std::current_exception());
+    }
+}
+
+void ICloudSync::fail(const std::exception_ptr& error) {
+    failed_ = true;
+    enabled = false;
+    journal_.enabled = false;
+    newGeneration();
+    database_.reset();
+    cancelTimers();
+    status = syncStatusText(error);
+}
 
 }  // namespace mirl

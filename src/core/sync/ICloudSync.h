@@ -2,32 +2,114 @@
 
 #include <sigc++/signal.h>
 
+#include <chrono>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "core/base/Clock.h"
+#include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
 #include "core/base/Published.h"
+#include "core/base/Uuid.h"
+#include "core/sync/CloudDatabase.h"
+#include "core/sync/ICloudSyncJournal.h"
+#include "core/sync/SyncStaging.h"
 
 namespace mirl {
 
 struct BrowserSnapshot;
 
-// Sync of profiles, preferences and open tabs across computers. Deliberately minimal: the
-// other platform's sync service has no counterpart here yet, so sync stays off and says so.
+// The status line of an error: the failure's own text, or the text for the server's code.
+std::string syncStatusText(const std::exception_ptr& error);
+
+inline constexpr std::size_t syncBatchLimit = 200;
+inline constexpr std::chrono::seconds syncPassInterval{60};
+inline constexpr std::chrono::seconds syncSendDelay{5};
+
+// What sync works with, handed in by the application.
+struct ICloudSyncEnvironment {
+    MainQueue* queue = nullptr;
+    Clock* clock = nullptr;
+    std::filesystem::path journalFile;
+    // Whether the address, user, password and record key are all there.
+    std::function<bool()> configured;
+    // The database of the configured account.
+    std::function<std::shared_ptr<CloudDatabase>()> makeDatabase;
+    // The key records are sealed with.
+    std::function<std::optional<std::string>()> recordKey;
+    // The local state as a session save would write it; none without a regular profile.
+    std::function<std::optional<BrowserSnapshot>()> currentSnapshot;
+    std::function<SyncStagingContext()> stagingContext;
+    // Whether saved chats sync on this computer now.
+    std::function<bool()> chatsSync;
+    // Writes an applied state into the model and the session file; may throw.
+    std::function<void(const SyncApplyResult&)> publish;
+};
+
+// Sync of profiles, preferences and open tabs across computers through the user's server. Off
+// unless the user turned it on; every step of a session that was switched off or stopped drops
+// its outcome (the generation changes).
 class ICloudSync {
 public:
+    // Sync without a server: always off.
+    ICloudSync();
+    explicit ICloudSync(ICloudSyncEnvironment environment);
+    ~ICloudSync();
+
     sigc::signal<void()> objectWillChange;
     Published<bool> enabled{objectWillChange, false};
-    Published<std::optional<std::string>> status{
-        objectWillChange, std::string("iCloud sync isn’t available on this computer.")};
+    Published<bool> busy{objectWillChange, false};
+    Published<std::optional<std::string>> status{objectWillChange, std::string("sync is off")};
+    Published<std::optional<Date>> lastSync{objectWillChange, std::nullopt};
+    Published<std::vector<SyncedMac>> otherMacs{objectWillChange, {}};
+    Published<bool> needsCacheRepair{objectWillChange, false};
 
     // Stages what changed when sync is on; never throws to the caller.
     void noteLocalChanges(const BrowserSnapshot& snapshot);
-    // Starts the sync engine unless it runs already; `done` runs when that is over.
+    // Starts sync unless it runs already; `done` runs when that is over.
     void start(bool userInitiated, std::function<void()> done);
-    // Starts the periodic refresh unless it runs already.
-    void startRefreshing();
+    void setEnabled(bool on, std::function<void()> done = nullptr);
+    // One pass: fetch, then send.
+    void syncNow();
+    // Starts the pass every 60 seconds unless it runs already.
+    void startPeriodicSync();
+    void startRefreshing() { startPeriodicSync(); }
+
+    void turnOff(const std::string& text);
+    void fail(const std::exception_ptr& error);
+
+    const ICloudSyncJournal& journal() const { return journal_; }
+    bool failed() const { return failed_; }
+    bool starting() const { return starting_; }
+    bool hasDatabase() const { return database_ != nullptr; }
+
+private:
+    void stageCurrentState();
+    void applyJournal();
+    void saveJournalFile();
+    void fetched(const Uuid& generation, std::optional<CloudChanges> changes, std::exception_ptr error);
+    void send(const Uuid& generation, int round);
+    void sent(const Uuid& generation, int round, std::vector<CloudRecord> batch, CloudSaveResult result);
+    void endPass(const Uuid& generation, std::optional<std::string> text);
+    void scheduleSend();
+    void cancelTimers();
+    void newGeneration();
+
+    ICloudSyncEnvironment environment_;
+    ICloudSyncJournal journal_;
+    std::shared_ptr<CloudDatabase> database_;
+    bool starting_ = false;
+    bool applying_ = false;
+    bool failed_ = false;
+    bool passErrors_ = false;
+    Uuid generation_ = Uuid::make();
+    std::optional<MainQueue::TaskID> periodic_;
+    std::optional<MainQueue::TaskID> delayedSend_;
+    Lifetime<ICloudSync> lifetime_{this};
 };
 
 }  // namespace mirl

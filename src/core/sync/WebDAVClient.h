@@ -1,0 +1,53 @@
+#pragma once
+
+#include <curl/curl.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/MainQueue.h"
+#include "core/sync/CloudDatabase.h"
+
+namespace mirl {
+
+// Where the server is and who signs in.
+struct WebDAVAccount {
+    // The folder the user gave: "https://dav.example/remote.php/dav/files/me/".
+    std::string address;
+    std::string user;
+    std::string password;
+};
+
+struct WebDAVRequest {
+    std::string method = "GET";
+    std::string url;
+    std::vector<std::string> headers;
+    std::optional<std::string> body;
+};
+
+struct WebDAVResponse {
+    CURLcode result = CURLE_OK;
+    long status = 0;
+    std::string body;
+    std::optional<std::string> etag;
+    // The body passed the cap and was cut off.
+    bool tooLarge = false;
+};
+
+// Sends one request on the program's shared transfer worker: https, or http to a host on the
+// local network only; no redirects, Basic or Digest sign-in, 30 seconds. The answer runs on
+// `queue`.
+void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVRequest request,
+                       std::size_t bodyLimit, std::function<void(WebDAVResponse)> done);
+
+// Whether sync may talk to the address: https, or http on the local network, with a host and
+// no user or password written in it.
+bool isAllowedWebDAVAddress(const std::string& address);
+
+// The error a failed exchange stands for; none for a success.
+std::optional<CloudDatabaseError> webDAVError(const WebDAVResponse& response);
+
+}  // namespace mirl

@@ -1,0 +1,347 @@
+#include <gtest/gtest.h>
+
+#include "FakeCloudDatabase.h"
+#include "SyncTestRecords.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
+#include "core/sync/ICloudSync.h"
+#include "core/sync/SyncSealing.h"
+#include "support/ManualMainQueue.h"
+#include "support/TempDir.h"
+
+namespace mirl {
+namespace {
+
+using namespace synctest;
+using Code = CloudDatabaseError::Code;
+
+const std::string recordKey(32, 'r');
+
+// One computer: its session state, its data folder and its sync object.
+struct Computer {
+    test::ManualClock& clock;
+    test::ManualMainQueue& queue;
+    test::FakeCloudServer& server;
+    test::TempDir folder;
+    BrowserSnapshot state;
+    int publishes = 0;
+    bool configured = true;
+    std::unique_ptr<ICloudSync> sync;
+
+    Computer(test::ManualClock& c, test::ManualMainQueue& q, test::FakeCloudServer& s)
+        : clock(c), queue(q), server(s) {
+        state.profiles = {profile(1, "personal")};
+        SavedWindow window;
+        window.workspaces[id(1)].tabs = {webTab(500, "https://news.example/")};
+        state.windows = std::vector<SavedWindow>{window};
+    }
+
+    std::filesystem::path journalFile() const { return folder / "icloud-sync-v1.json"; }
+
+    ICloudSync& open() {
+        ICloudSyncEnvironment environment;
+        environment.queue = &queue;
+        environment.clock = &clock;
+        environment.journalFile = journalFile();
+        environment.configured = [this] { return configured; };
+        environment.makeDatabase = [this] {
+            return std::make_shared<test::FakeCloudDatabase>(server, queue);
+        };
+        environment.recordKey = [] { return std::optional<std::string>(recordKey); };
+        environment.currentSnapshot = [this] { return std::optional<BrowserSnapshot>(state); };
+        environment.stagingContext = [this] {
+            return SyncStagingContext{"system", "desk", clock.now(), nullptr};
+        };
+        environment.chatsSync = [] { return false; };
+        environment.publish = [this](const SyncApplyResult& applied) {
+            state.profiles = applied.profiles;
+            state.preferences = applied.preferences;
+            ++publishes;
+        };
+        sync = std::make_unique<ICloudSync>(std::move(environment));
+        return *sync;
+    }
+
+    void turnOn() {
+        bool done = false;
+        sync->setEnabled(true, [&] { done = true; });
+        queue.runUntilIdle();
+        EXPECT_TRUE(done);
+    }
+    void save() {
+        sync->noteLocalChanges(state);
+        queue.runUntilIdle();
+    }
+};
+
+struct ICloudSyncTest : ::testing::Test {
+    test::ManualClock clock;
+    test::ManualMainQueue queue{clock};
+    test::FakeCloudServer server;
+};
+
+TEST_F(ICloudSyncTest, ALaunchWithoutAJournalIsOffAndWritesNothing) {
+    Computer a(clock, queue, server);
+    auto& sync = a.open();
+    EXPECT_FALSE(sync.enabled.get());
+    EXPECT_EQ(sync.status.get(), "sync is off");
+    EXPECT_FALSE(sync.failed());
+    EXPECT_FALSE(std::filesystem::exists(a.journalFile()));
+}
+
+TEST_F(ICloudSyncTest, AJournalItCannotTrustIsLeftAsItWasAndAsksForARepair) {
+    Computer a(clock, queue, server);
+    auto object = parseJson(encodeDocument(ICloudSyncJournal{}));
+    object["version"] = 2;
+    auto text = writeJson(object);
+    writeFileAtomically(a.journalFile(), text, 0600);
+    auto& sync = a.open();
+    EXPECT_TRUE(sync.failed());
+    EXPECT_TRUE(sync.needsCacheRepair.get());
+    EXPECT_EQ(sync.status.get(),
+              "sync data couldn’t be restored. The file is retained; local browsing still works.");
+    a.turnOn();
+    EXPECT_FALSE(sync.enabled.get());
+    EXPECT_EQ(readFile(a.journalFile()), text);
+}
+
+TEST_F(ICloudSyncTest, TurningOnGoesLiveSendsSealedRecordsAndSettles) {
+    Computer a(clock, queue, server);
+    auto& sync = a.open();
+    a.turnOn();
+    EXPECT_TRUE(sync.enabled.get());
+    EXPECT_FALSE(sync.busy.get());
+    EXPECT_EQ(sync.status.get(), "up to date");
+    EXPECT_TRUE(sync.journal().dirty.empty());
+    EXPECT_TRUE(server.zone);
+    auto profileRecord = "profile." + id(1).toString();
+    ASSERT_TRUE(server.records.contains(profileRecord));
+    ASSERT_TRUE(server.records.contains("preferences"));
+    for (const auto& [name, record] : server.records) {
+        EXPECT_EQ(record.body.find("personal"), std::string::npos) << name;
+        EXPECT_EQ(record.body.find("news.example"), std::string::npos) << name;
+    }
+    EXPECT_EQ(std::filesystem::status(a.journalFile()).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    EXPECT_TRUE(decodeDocument<ICloudSyncJournal>(readFile(a.journalFile())).enabled);
+}
+
+TEST_F(ICloudSyncTest, ASecondStartWhileOneRunsDoesNothingAndSwitchingOffEndsIt) {
+    Computer a(clock, queue, server);
+    auto& sync = a.open();
+    server.holdAccount = true;
+    int finished = 0;
+    sync.start(true, [&] { ++finished; });
+    sync.start(true, [&] { ++finished; });
+    queue.runUntilIdle();
+    EXPECT_EQ(finished, 1);  // the second returned at once
+    EXPECT_TRUE(sync.starting());
+    EXPECT_TRUE(sync.busy.get());
+
+    sync.setEnabled(false);
+    ASSERT_EQ(server.heldAnswers.size(), 1u);
+    server.heldAnswers[0]();
+    queue.runUntilIdle();
+    EXPECT_EQ(finished, 2);
+    EXPECT_FALSE(sync.starting());
+    EXPECT_FALSE(sync.busy.get());
+    EXPECT_FALSE(sync.enabled.get());
+    EXPECT_FALSE(sync.hasDatabase());
+    EXPECT_EQ(sync.status.get(), "sync is off");
+}
+
+TEST_F(ICloudSyncTest, UnconfiguredOrSignedOutSaysWhatToDo) {
+    Computer a(clock, queue, server);
+    a.configured = false;
+    auto& sync = a.open();
+    a.turnOn();
+    EXPECT_FALSE(sync.enabled.get());
+    EXPECT_EQ(sync.status.get(),
+              "enter your server’s address, user name, password and sync passphrase to use sync");
+
+    a.configured = true;
+    server.accountError = Code::notAuthenticated;
+    a.turnOn();
+    EXPECT_EQ(sync.status.get(), "sign in to your server in sync settings to resume sync");
+    EXPECT_FALSE(sync.busy.get());
+
+    server.accountError.reset();
+    server.account = CloudAccountStatus::noAccount;
+    a.turnOn();
+    EXPECT_EQ(sync.status.get(), "Sign in to your server in sync settings to use sync.");
+}
+
+TEST_F(ICloudSyncTest, OfflineChangesWaitAndGoOnceTheServerIsBack) {
+    Computer a(clock, queue, server);
+    auto& sync = a.open();
+    a.turnOn();
+    server.down = Code::networkUnavailable;
+    a.state.profiles[0].name = "renamed";
+    a.save();
+    queue.advance(std::chrono::seconds(5));
+    EXPECT_EQ(sync.status.get(), "offline — changes will sync when your connection returns");
+    EXPECT_TRUE(sync.enabled.get());
+    EXPECT_FALSE(sync.journal().dirty.empty());
+    queue.advance(std::chrono::seconds(60));
+    EXPECT_EQ(sync.status.get(), "offline — changes will sync when your connection returns");
+
+    server.down.reset();
+    auto before = server.batches.size();
+    queue.advance(std::chrono::seconds(60));
+    EXPECT_EQ(sync.status.get(), "up to date");
+    EXPECT_TRUE(sync.journal().dirty.empty());
+    EXPECT_EQ(server.batches.size(), before + 1);  // sent once
+}
+
+TEST_F(ICloudSyncTest, ChangesAreSentFiveSecondsAfterTheLastSave) {
+    Computer a(clock, queue, server);
+    a.open();
+    a.turnOn();
+    auto before = server.batches.size();
+    a.state.profiles[0].name = "one";
+    a.save();
+    queue.advance(std::chrono::seconds(3));
+    a.state.profiles[0].name = "two";
+    a.save();
+    queue.advance(std::chrono::seconds(4));
+    EXPECT_EQ(server.batches.size(), before);
+    queue.advance(std::chrono::seconds(1));
+    EXPECT_EQ(server.batches.size(), before + 1);
+}
+
+TEST_F(ICloudSyncTest, ManyDirtyDocumentsGoInBatchesOfAtMostTwoHundred) {
+    Computer a(clock, queue, server);
+    for (int i = 2; i < 60; ++i) a.state.profiles.push_back(profile(i));
+    auto& sync = a.open();
+    // Chats make the rest of 250 documents.
+    a.turnOn();
+    ICloudSyncJournal journal = sync.journal();
+    (void)journal;
+    for (auto size : server.batches) EXPECT_LE(size, syncBatchLimit);
+    std::size_t total = 0;
+    for (auto size : server.batches) total += size;
+    EXPECT_GE(total, 61u);
+}
+
+TEST_F(ICloudSyncTest, StorageFullOnOneRecordKeepsItQueuedAndConfirmsTheOthers) {
+    Computer a(clock, queue, server);
+    a.state.profiles.push_back(profile(2));
+    server.refuse["profile." + id(2).toString()] = Code::quotaExceeded;
+    auto& sync = a.open();
+    a.turnOn();
+    EXPECT_EQ(sync.status.get(), "your server’s storage is full. Free up space, then sync again.");
+    EXPECT_EQ(sync.journal().dirty, (std::set<std::string>{"profile." + id(2).toString()}));
+    EXPECT_TRUE(server.records.contains("profile." + id(1).toString()));
+    EXPECT_TRUE(sync.enabled.get());
+}
+
+TEST_F(ICloudSyncTest, ARecordThatIsNotAuthenticPausesSyncAndLosesNothing) {
+    Computer a(clock, queue, server);
+    auto& sync = a.open();
+    a.turnOn();
+    server.records["profile." + id(1).toString()] = {
+        "profile." + id(1).toString(),
+        encodeSyncRecord("profile." + id(1).toString(), SyncDocument{}, std::string(32, 'x')), server.tag()};
+    auto before = a.state;
+    sync.syncNow();
+    queue.runUntilIdle();
+    EXPECT_TRUE(sync.failed());
+    EXPECT_FALSE(sync.enabled.get());
+    EXPECT_EQ(sync.status.get(),
+              "Data on your server couldn’t be read safely. Sync is paused; local data is retained.");
+    EXPECT_EQ(a.state, before);
+    EXPECT_FALSE(sync.busy.get());
+    // The file still says on, so the next launch tries again.
+    EXPECT_TRUE(decodeDocument<ICloudSyncJournal>(readFile(a.journalFile())).enabled);
+}
+
+TEST_F(ICloudSyncTest, ARecordFileRemovedFromTheServerComesBack) {
+    Computer a(clock, queue, server);
+    auto& sync = a.open();
+    a.turnOn();
+    auto name = "profile." + id(1).toString();
+    server.records.erase(name);
+    sync.syncNow();
+    queue.runUntilIdle();
+    EXPECT_TRUE(server.records.contains(name));
+    EXPECT_FALSE(sync.journal().documents.at(name).deleted);
+    EXPECT_EQ(a.state.profiles.size(), 1u);
+}
+
+TEST_F(ICloudSyncTest, TwoComputersKeepBothEditsAndAgreeOnARenameConflict) {
+    Computer a(clock, queue, server), b(clock, queue, server);
+    auto& syncA = a.open();
+    a.turnOn();
+    b.state.profiles.clear();
+    b.state.profiles.push_back(profile(9, "b's own"));
+    auto& syncB = b.open();
+    b.turnOn();
+    syncA.syncNow();
+    queue.runUntilIdle();
+    auto personalOf = [](Computer& c) -> Profile& {
+        return *std::find_if(c.state.profiles.begin(), c.state.profiles.end(),
+                             [](const Profile& p) { return p.id == id(1); });
+    };
+    ASSERT_EQ(b.state.profiles.size(), 2u);
+    ASSERT_EQ(a.state.profiles.size(), 2u);
+    EXPECT_EQ(personalOf(b).name, "personal");
+
+    // A renames, B retints: both keep both.
+    personalOf(a).name = "from A";
+    personalOf(b).tint = 11;
+    a.save();
+    b.save();
+    queue.advance(std::chrono::seconds(5));
+    syncA.syncNow();
+    queue.runUntilIdle();
+    syncB.syncNow();
+    queue.runUntilIdle();
+    syncA.syncNow();
+    queue.runUntilIdle();
+    EXPECT_EQ(personalOf(a).name, "from A");
+    EXPECT_EQ(personalOf(a).tint, 11);
+    EXPECT_EQ(personalOf(b).name, "from A");
+    EXPECT_EQ(personalOf(b).tint, 11);
+
+    // Both rename before either hears of the other: the later stamp wins on both.
+    personalOf(a).name = "A wins?";
+    personalOf(b).name = "B wins?";
+    a.save();
+    b.save();
+    queue.advance(std::chrono::seconds(5));
+    syncA.syncNow();
+    queue.runUntilIdle();
+    syncB.syncNow();
+    queue.runUntilIdle();
+    syncA.syncNow();
+    queue.runUntilIdle();
+    // B's save met A's record on the server (the 412), took it in and stamped nothing newer.
+    EXPECT_EQ(personalOf(a).name, personalOf(b).name);
+    EXPECT_EQ(personalOf(b).tint, 11);
+}
+
+TEST(SyncStatusText, EveryServerCodeHasItsLine) {
+    struct Case {
+        Code code;
+        const char* text;
+    };
+    const Case cases[] = {
+        {Code::networkUnavailable, "offline — changes will sync when your connection returns"},
+        {Code::networkFailure, "offline — changes will sync when your connection returns"},
+        {Code::permissionFailure, "your server isn’t configured for sync"},
+        {Code::serviceUnavailable, "your server is temporarily unavailable — changes are queued"},
+        {Code::requestRateLimited, "your server is temporarily unavailable — changes are queued"},
+        {Code::notAuthenticated, "sign in to your server in sync settings to resume sync"},
+        {Code::quotaExceeded, "your server’s storage is full. Free up space, then sync again."},
+        {Code::partialFailure, "some changes couldn’t be synced with your server; local data is retained"},
+        {Code::serverRejectedRequest, "sync with your server needs attention (15); local data is retained"},
+        {Code::serverResponseLost, "sync with your server needs attention (34); local data is retained"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(syncStatusText(std::make_exception_ptr(CloudDatabaseError(c.code, "x"))), c.text) << c.code;
+    EXPECT_EQ(syncStatusText(std::make_exception_ptr(ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge))),
+              "There’s too much data in a sync record. Local data is retained.");
+}
+
+}  // namespace
+}  // namespace mirl

@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "LighttpdWebDAV.h"
+#include "core/base/AtomicFile.h"
+#include "core/sync/WebDAVCloudDatabase.h"
+#include "support/LoopbackServer.h"
+#include "support/WaitingMainQueue.h"
+
+namespace mirl {
+namespace {
+
+using Code = CloudDatabaseError::Code;
+
+std::optional<Code> codeOf(const std::exception_ptr& error) {
+    if (!error) return std::nullopt;
+    try {
+        std::rethrow_exception(error);
+    } catch (const CloudDatabaseError& e) {
+        return e.code();
+    } catch (...) {
+        return std::nullopt;
+    }
+}
+
+// Calls into the database and runs the queue until the answer is there.
+struct Database {
+    test::WaitingMainQueue queue;
+    WebDAVCloudDatabase database;
+
+    explicit Database(WebDAVAccount account) : database(queue, std::move(account)) {}
+
+    std::exception_ptr saveZone() {
+        std::optional<std::exception_ptr> out;
+        database.saveZone([&](std::exception_ptr e) { out = e; });
+        EXPECT_TRUE(queue.runUntil([&] { return out.has_value(); }));
+        return out.value_or(nullptr);
+    }
+    std::pair<std::optional<CloudChanges>, std::exception_ptr> fetch(const std::optional<JsonValue>& state) {
+        std::optional<std::pair<std::optional<CloudChanges>, std::exception_ptr>> out;
+        database.fetchChanges(
+            state, [&](std::optional<CloudChanges> c, std::exception_ptr e) { out.emplace(c, e); });
+        EXPECT_TRUE(queue.runUntil([&] { return out.has_value(); }));
+        return out.value_or(std::pair<std::optional<CloudChanges>, std::exception_ptr>{});
+    }
+    CloudSaveResult save(std::vector<CloudRecord> records) {
+        std::optional<CloudSaveResult> out;
+        database.saveRecords(std::move(records), [&](CloudSaveResult r) { out = std::move(r); });
+        EXPECT_TRUE(queue.runUntil([&] { return out.has_value(); }));
+        return out.value_or(CloudSaveResult{});
+    }
+    std::pair<CloudAccountStatus, std::exception_ptr> account() {
+        std::optional<std::pair<CloudAccountStatus, std::exception_ptr>> out;
+        database.accountStatus([&](CloudAccountStatus s, std::exception_ptr e) { out.emplace(s, e); });
+        EXPECT_TRUE(queue.runUntil([&] { return out.has_value(); }));
+        return out.value_or(std::pair{CloudAccountStatus::couldNotDetermine, nullptr});
+    }
+    std::exception_ptr createKey(std::string body) {
+        std::optional<std::exception_ptr> out;
+        database.createKeyFile(std::move(body), [&](std::exception_ptr e) { out = e; });
+        EXPECT_TRUE(queue.runUntil([&] { return out.has_value(); }));
+        return out.value_or(nullptr);
+    }
+    std::optional<std::string> readKey() {
+        std::optional<std::string> out;
+        bool done = false;
+        database.readKeyFile([&](std::optional<std::string> body, std::exception_ptr) {
+            out = std::move(body);
+            done = true;
+        });
+        EXPECT_TRUE(queue.runUntil([&] { return done; }));
+        return out;
+    }
+};
+
+TEST(WebDAVCloudDatabase, KeepsRecordsAsFilesWithTheirTagsOnARealServer) {
+    test::LighttpdWebDAV server;
+    Database db({server.address(), "sync", "secret words"});
+    EXPECT_EQ(db.account().first, CloudAccountStatus::available);
+    EXPECT_EQ(codeOf(db.fetch(std::nullopt).second), Code::zoneNotFound);
+    EXPECT_FALSE(db.saveZone());
+    EXPECT_FALSE(db.saveZone());  // there already
+
+    auto first =
+        db.save({{"preferences", "{\"a\":1}", std::nullopt}, {"profile.A", "{\"b\":2}", std::nullopt}});
+    ASSERT_EQ(first.saved.size(), 2u);
+    EXPECT_TRUE(first.failed.empty());
+    EXPECT_TRUE(first.saved[0].changeTag);
+    auto zone = server.folder() / "app.quorvel.mirl" / "MirlSyncV1";
+    EXPECT_EQ(readFile(zone / "preferences.json"), "{\"a\":1}");
+
+    auto [changes, error] = db.fetch(std::nullopt);
+    ASSERT_FALSE(error);
+    ASSERT_TRUE(changes);
+    EXPECT_EQ(changes->records.size(), 2u);
+    auto state = changes->state;
+
+    // Nothing new: nothing fetched.
+    auto again = db.fetch(state);
+    ASSERT_TRUE(again.first);
+    EXPECT_TRUE(again.first->records.empty());
+    EXPECT_TRUE(again.first->deletions.empty());
+
+    // Another computer saves over the record: the old tag no longer fits.
+    auto tagOfPreferences =
+        first.saved[0].name == "preferences" ? first.saved[0].changeTag : first.saved[1].changeTag;
+    auto newer = db.save({{"preferences", "{\"a\":2}", tagOfPreferences}});
+    ASSERT_EQ(newer.saved.size(), 1u);
+    EXPECT_NE(newer.saved[0].changeTag, tagOfPreferences);
+    auto stale = db.save({{"preferences", "{\"a\":3}", tagOfPreferences}});
+    ASSERT_EQ(stale.failed.size(), 1u);
+    const auto& conflict = stale.failed.at("preferences");
+    EXPECT_EQ(conflict.code(), Code::serverRecordChanged);
+    ASSERT_TRUE(conflict.serverRecord);
+    EXPECT_EQ(conflict.serverRecord->body, "{\"a\":2}");
+    EXPECT_EQ(conflict.serverRecord->changeTag, newer.saved[0].changeTag);
+
+    // A new record over one that exists is a conflict too.
+    EXPECT_EQ(db.save({{"profile.A", "{}", std::nullopt}}).failed.at("profile.A").code(),
+              Code::serverRecordChanged);
+
+    // Changed and removed by hand: the fetch finds both.
+    std::filesystem::remove(zone / "profile.A.json");
+    writeFileAtomically(zone / "notes.txt", "not sync's", 0644);
+    auto later = db.fetch(state);
+    ASSERT_TRUE(later.first) << codeOf(later.second).value_or(Code::partialFailure);
+    ASSERT_EQ(later.first->records.size(), 1u);
+    EXPECT_EQ(later.first->records[0].name, "preferences");
+    EXPECT_EQ(later.first->deletions, (std::vector<std::string>{"profile.A"}));
+
+    // Saving over the removed file with its old tag: the record is unknown.
+    auto tagOfProfile =
+        first.saved[0].name == "profile.A" ? first.saved[0].changeTag : first.saved[1].changeTag;
+    EXPECT_EQ(db.save({{"profile.A", "{}", tagOfProfile}}).failed.at("profile.A").code(), Code::unknownItem);
+}
+
+TEST(WebDAVCloudDatabase, TheKeyFileIsMadeOnce) {
+    test::LighttpdWebDAV server;
+    Database db({server.address(), "sync", "secret words"});
+    ASSERT_FALSE(db.saveZone());
+    EXPECT_FALSE(db.readKey());
+    EXPECT_FALSE(db.createKey("{\"version\":1}"));
+    EXPECT_EQ(codeOf(db.createKey("{\"version\":2}")), Code::serverRecordChanged);
+    EXPECT_EQ(db.readKey(), "{\"version\":1}");
+}
+
+TEST(WebDAVCloudDatabase, AWrongPasswordOrNoAccountIsSaidPlainly) {
+    test::LighttpdWebDAV server;
+    Database wrong({server.address(), "sync", "other words"});
+    auto [status, error] = wrong.account();
+    EXPECT_EQ(status, CloudAccountStatus::couldNotDetermine);
+    EXPECT_EQ(codeOf(error), Code::notAuthenticated);
+    EXPECT_EQ(codeOf(wrong.saveZone()), Code::notAuthenticated);
+    Database none({server.address(), "", ""});
+    EXPECT_EQ(none.account().first, CloudAccountStatus::noAccount);
+}
+
+TEST(WebDAVCloudDatabase, AServerThatIsDownIsUnreachable) {
+    int port = 0;
+    {
+        test::LoopbackServer closed;
+        closed.start();
+        port = closed.port();
+    }
+    Database db({"http://127.0.0.1:" + std::to_string(port) + "/dav/", "sync", "pw"});
+    EXPECT_EQ(codeOf(db.account().second), Code::networkUnavailable);
+}
+
+TEST(WebDAVCloudDatabase, OnlyHttpsOrTheLocalNetworkIsSpokenTo) {
+    EXPECT_TRUE(isAllowedWebDAVAddress("https://dav.example/remote.php/dav/"));
+    EXPECT_TRUE(isAllowedWebDAVAddress("http://192.168.1.10/dav/"));
+    EXPECT_FALSE(isAllowedWebDAVAddress("http://dav.example/dav/"));
+    EXPECT_FALSE(isAllowedWebDAVAddress("https://me:pw@dav.example/"));
+    EXPECT_FALSE(isAllowedWebDAVAddress("ftp://dav.example/"));
+    Database db({"http://dav.example/dav/", "sync", "pw"});
+    EXPECT_EQ(codeOf(db.account().second), Code::serverRejectedRequest);
+}
+
+TEST(WebDAVCloudDatabase, EachRecordSucceedsOrFailsOnItsOwn) {
+    test::LoopbackServer server;
+    int puts = 0;
+    server.server.Put(".*", [&](const httplib::Request& request, httplib::Response& response) {
+        ++puts;
+        if (request.path.ends_with("profile.B.json")) {
+            response.status = 507;
+            return;
+        }
+        response.status = 201;
+        response.set_header("ETag", "\"t" + std::to_string(puts) + "\"");
+    });
+    server.start();
+    Database db({server.url("/dav/"), "sync", "pw"});
+    auto result = db.save({{"profile.A", "{}", std::nullopt},
+                           {"profile.B", "{}", std::nullopt},
+                           {"profile.C", "{}", std::nullopt}});
+    ASSERT_EQ(result.saved.size(), 2u);
+    EXPECT_EQ(result.saved[0].changeTag, "\"t1\"");
+    EXPECT_EQ(result.failed.at("profile.B").code(), Code::quotaExceeded);
+}
+
+TEST(WebDAVCloudDatabase, StatusesMapToTheCodesSyncKnows) {
+    struct Case {
+        CURLcode result;
+        long status;
+        std::optional<Code> expected;
+    };
+    const Case cases[] = {
+        {CURLE_OK, 201, std::nullopt},
+        {CURLE_OK, 207, std::nullopt},
+        {CURLE_OK, 401, Code::notAuthenticated},
+        {CURLE_OK, 403, Code::permissionFailure},
+        {CURLE_OK, 429, Code::requestRateLimited},
+        {CURLE_OK, 502, Code::serviceUnavailable},
+        {CURLE_OK, 504, Code::serviceUnavailable},
+        {CURLE_OK, 507, Code::quotaExceeded},
+        {CURLE_OK, 500, Code::serverRejectedRequest},
+        {CURLE_COULDNT_CONNECT, 0, Code::networkUnavailable},
+        {CURLE_OPERATION_TIMEDOUT, 0, Code::networkFailure},
+        {CURLE_PEER_FAILED_VERIFICATION, 0, Code::permissionFailure},
+    };
+    for (const auto& c : cases) {
+        WebDAVResponse response;
+        response.result = c.result;
+        response.status = c.status;
+        auto error = webDAVError(response);
+        EXPECT_EQ(error ? std::optional<Code>(error->code()) : std::nullopt, c.expected)
+            << c.result << " " << c.status;
+    }
+}
+
+}  // namespace
+}  // namespace mirl
