@@ -11,6 +11,7 @@
 #include "support/TempDir.h"
 
 using namespace mirl;
+using namespace mirl::test;
 
 namespace {
 
@@ -88,58 +89,6 @@ std::string webKitFile(const std::vector<std::string>& pages) {
     for (const auto& page : pages) test::putBig32(file, static_cast<std::uint32_t>(page.size()));
     for (const auto& page : pages) file += page;
     return file;
-}
-
-std::string mozLz4(const std::string& json, std::optional<std::uint32_t> declared = std::nullopt) {
-    std::string block(static_cast<std::size_t>(LZ4_compressBound(static_cast<int>(json.size()))), '\0');
-    int size = LZ4_compress_default(json.data(), block.data(), static_cast<int>(json.size()),
-                                    static_cast<int>(block.size()));
-    block.resize(static_cast<std::size_t>(size));
-    std::string file("mozLz40\0", 8);
-    test::putLittle32(file, declared.value_or(static_cast<std::uint32_t>(json.size())));
-    return file + block;
-}
-
-// One command of a Chromium session file.
-std::string snssCommand(int id, const std::string& payload) {
-    std::string command;
-    auto size = static_cast<std::uint16_t>(payload.size() + 1);
-    command.push_back(static_cast<char>(size & 0xFF));
-    command.push_back(static_cast<char>(size >> 8));
-    command.push_back(static_cast<char>(id));
-    return command + payload;
-}
-
-std::string ints(std::initializer_list<std::int32_t> values) {
-    std::string out;
-    for (auto value : values) test::putLittle32(out, static_cast<std::uint32_t>(value));
-    return out;
-}
-
-std::string pickled(const std::string& text, bool wide) {
-    std::string out;
-    test::putLittle32(out, static_cast<std::uint32_t>(text.size()));
-    for (char c : text) {
-        out.push_back(c);
-        if (wide) out.push_back('\0');
-    }
-    while (out.size() % 4) out.push_back('\0');
-    return out;
-}
-
-std::string navigation(std::int32_t tab, std::int32_t index, const std::string& address,
-                       const std::string& title) {
-    return snssCommand(6, ints({0, tab, index}) + pickled(address, false) + pickled(title, true));
-}
-
-std::string snss(const std::vector<std::string>& commands, std::int32_t version = 3) {
-    std::string file = "SNSS" + ints({version});
-    for (const auto& command : commands) file += command;
-    return file;
-}
-
-std::string pinned(std::int32_t tab, bool on) {
-    return snssCommand(12, ints({tab}) + std::string(1, on ? 1 : 0));
 }
 
 }  // namespace
