@@ -8,9 +8,12 @@
 #include <cerrno>
 #include <map>
 
+#include "core/base/JsonValue.h"
 #include "core/base/LocalizedOrder.h"
 #include "core/import/FirefoxProfiles.h"
 #include "core/import/ImportFiles.h"
+#include "core/import/ImportSanitizing.h"
+#include "core/import/ImportSource.h"
 
 namespace mirl {
 
@@ -309,6 +312,89 @@ ImportBrowser usingDataFolder(const ImportBrowser& browser, const fs::path& fold
     ImportBrowser chosen = browser;
     chosen.roots = {folder};
     return chosen;
+}
+
+std::optional<std::string> chromiumProfileName(const fs::path& profileFolder) {
+    try {
+        auto preferences = parseJson(readImportFile(profileFolder / "Preferences", 49'999'999));
+        const JsonValue* profile = preferences.find("profile");
+        if (!profile) return std::nullopt;
+        if (const std::string* name = stringMember(*profile, "name")) return *name;
+    } catch (const std::exception&) {
+    }
+    return std::nullopt;
+}
+
+std::vector<ProfileImportPreview> readImportProfiles(const ImportBrowser& browser,
+                                                     const std::optional<std::string>& cookieKey) {
+    auto found = scanProfiles(browser, false).profiles;
+    std::vector<fs::path> folders(found.begin(), found.end());
+    std::stable_sort(folders.begin(), folders.end(), [](const fs::path& a, const fs::path& b) {
+        return localizedStandardCompare(a.string(), b.string()) < 0;
+    });
+    std::vector<std::string> errors;
+    std::vector<ProfileImportPreview> previews;
+    for (const auto& folder : folders) {
+        std::vector<ProfileImportPreview> read;
+        try {
+            read = readImportSource(folder, cookieKey);
+        } catch (const std::exception& error) {
+            errors.push_back(folder.filename().string() + ": " + error.what());
+            continue;
+        }
+        auto name = chromiumProfileName(folder);
+        if (!name) name = folder.filename() == "Default" ? browser.name : folder.filename().string();
+        for (auto& preview : read) {
+            preview.name = *name;
+            previews.push_back(std::move(preview));
+        }
+    }
+    if (browser.id == arcBrowserID) {
+        for (const auto& root : browser.roots) {
+            if (!importPathExists(root / "StorableSidebar.json")) continue;
+            try {
+                for (auto& space : readArcSpaces(root / "StorableSidebar.json"))
+                    previews.push_back(std::move(space));
+            } catch (const std::exception& error) {
+                errors.push_back(std::string("Arc spaces: ") + error.what());
+            }
+            break;
+        }
+    }
+    if (previews.empty()) {
+        auto probe = scanProfiles(browser, true);
+        throw ProfileImport::Failure("No readable profiles found in " + browser.name + ". " +
+                                     (probe.denied && !probe.readable
+                                          ? "the system denied access to this browser’s data. Choose its "
+                                            "data folder to allow access for "
+                                            "this import."
+                                          : "Close the source browser and try again, or choose its profile "
+                                            "folder or a bookmarks export."));
+    }
+    std::vector<ProfileImportPreview> kept;
+    std::vector<std::string> droppedWarnings;
+    for (auto& preview : previews) {
+        if (preview.holdsData())
+            kept.push_back(std::move(preview));
+        else
+            droppedWarnings.insert(droppedWarnings.end(), preview.warnings.begin(), preview.warnings.end());
+    }
+    if (kept.empty()) {
+        std::string message = browser.name + "’s data couldn’t be read.";
+        for (const auto& text : errors) message += " " + text;
+        for (const auto& text : droppedWarnings) message += " " + text;
+        throw ProfileImport::Failure(message);
+    }
+    auto& first = kept.front().warnings;
+    first.insert(first.end(), errors.begin(), errors.end());
+    first.insert(first.end(), droppedWarnings.begin(), droppedWarnings.end());
+    auto probe = scanProfiles(browser, true);
+    if (probe.denied && probe.readable)
+        first.push_back(
+            "Some source locations are blocked by the system. Readable data is available below; choose a "
+            "data folder "
+            "from access help to read another location.");
+    return kept;
 }
 
 }  // namespace mirl

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/import/ImportPreview.h"
+
 namespace mirl {
 
 // A browser found for import: where its data may lie (never read while finding it) and the
@@ -76,5 +78,21 @@ bool isMissingFile(int error);
 std::optional<std::filesystem::path> preferredDataFolder(const ImportBrowser& browser);
 // The browser with the chosen folder as its only root.
 ImportBrowser usingDataFolder(const ImportBrowser& browser, const std::filesystem::path& folder);
+
+}  // namespace mirl
+
+namespace mirl {
+
+// Arc has no Linux version: its copied data folder reads under this id.
+inline constexpr const char* arcBrowserID = "arc.sidebar.browser";
+
+// Reads every profile of a browser into previews, one per profile folder (named by Chromium's
+// "Preferences", "Default" by the browser), with Arc's sidebar spaces; a folder that fails
+// leaves its text in the first preview's warnings. Throws ProfileImport::Failure when nothing
+// with content comes out. `cookieKey` is passed to the Chromium cookie reader.
+std::vector<ProfileImportPreview> readImportProfiles(const ImportBrowser& browser,
+                                                     const std::optional<std::string>& cookieKey);
+// The profile name a Chromium "Preferences" file holds; none when it can't be read.
+std::optional<std::string> chromiumProfileName(const std::filesystem::path& profileFolder);
 
 }  // namespace mirl

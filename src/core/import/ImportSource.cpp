@@ -260,6 +260,8 @@ std::vector<ProfileImportPreview> readImportSource(const std::filesystem::path& 
         throw ProfileImport::Failure("Choose the original folder or file, rather than a symbolic link.");
     if (S_ISDIR(info.st_mode)) return readProfileFolder(location, cookieKey);
 
+    // Arc's sidebar, copied from another computer.
+    if (location.filename() == "StorableSidebar.json") return readArcSpaces(location);
     auto extension = asciiLowercased(location.extension().string());
     if (extension == ".jsonlz4") {
         ProfileImportPreview preview;

@@ -109,3 +109,41 @@ TEST(BrowserDiscovery, FollowsProfilesIni) {
     EXPECT_EQ(scanProfiles(browser, false).profiles,
               (std::set<fs::path>{firefox / "abc.default", elsewhere}));
 }
+
+TEST(BrowserProfiles, NamesEachProfileAndKeepsFailuresAsWarnings) {
+    test::TempDir home;
+    auto data = home / "chromium";
+    test::writeBytes(data / "Default" / "Bookmarks",
+                     R"({"roots":{"bar":{"children":[{"url":"https://default.test/"}]}}})");
+    test::writeBytes(data / "Profile 1" / "Bookmarks",
+                     R"({"roots":{"bar":{"children":[{"url":"https://w.test/"}]}}})");
+    test::writeBytes(data / "Profile 1" / "Preferences", R"({"profile":{"name":"Work"}})");
+    test::writeBytes(data / "Profile 2" / "Bookmarks", "{");
+    ImportBrowser browser{"chromium", "Chromium", "", {data}, std::nullopt};
+    auto previews = readImportProfiles(browser, std::nullopt);
+    ASSERT_EQ(previews.size(), 2u);
+    EXPECT_EQ(previews[0].name, "Chromium");
+    EXPECT_EQ(previews[1].name, "Work");
+    ASSERT_EQ(previews[0].warnings.size(), 1u);
+    EXPECT_TRUE(previews[0].warnings[0].starts_with("bookmarks: ")) << previews[0].warnings[0];
+
+    fs::remove_all(data / "Default");
+    fs::remove_all(data / "Profile 1");
+    try {
+        readImportProfiles(browser, std::nullopt);
+        FAIL();
+    } catch (const ProfileImport::Failure& failure) {
+        EXPECT_TRUE(std::string(failure.what()).starts_with("Chromium’s data couldn’t be read. bookmarks: "))
+            << failure.what();
+    }
+    ImportBrowser absent{"chromium", "Chromium", "", {home / "none"}, std::nullopt};
+    try {
+        readImportProfiles(absent, std::nullopt);
+        FAIL();
+    } catch (const ProfileImport::Failure& failure) {
+        EXPECT_STREQ(
+            failure.what(),
+            "No readable profiles found in Chromium. Close the source browser and try again, or choose its "
+            "profile folder or a bookmarks export.");
+    }
+}
