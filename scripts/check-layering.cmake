@@ -12,7 +12,7 @@ cmake_minimum_required(VERSION 3.25)
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
     base network passwords start sync model ai search sites weather web downloads onboarding
-    privacy session ui extensions profiles omnibar library tabs sidebar windows monitor settings app)
+    privacy session ui extensions profiles omnibar library import tabs sidebar windows monitor settings app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
@@ -33,6 +33,7 @@ set(uses_ui model web)
 set(uses_profiles extensions model session sites ui web)
 set(uses_omnibar model network profiles search sites ui web)
 set(uses_library model omnibar search sites)
+set(uses_import library model profiles)
 set(uses_tabs ai downloads model omnibar passwords privacy sites web)
 set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
 set(uses_windows

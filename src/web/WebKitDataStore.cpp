@@ -88,6 +88,27 @@ void WebKitDataStore::deleteCookie(const WebsiteCookie& cookie, std::function<vo
         });
 }
 
+void WebKitDataStore::setCookie(const WebsiteCookie& cookie, std::function<void()> done) {
+    WebKitCookieManager* manager = webkit_network_session_get_cookie_manager(session());
+    GLibHandle<SoupCookie, soup_cookie_free> added(soup_cookie_new(
+        cookie.name.c_str(), cookie.value.c_str(), cookie.domain.c_str(), cookie.path.c_str(), -1));
+    soup_cookie_set_secure(added.get(), cookie.secure);
+    soup_cookie_set_http_only(added.get(), cookie.httpOnly);
+    if (cookie.expires) {
+        GLibHandle<GDateTime, g_date_time_unref> expires(
+            g_date_time_new_from_unix_utc(static_cast<gint64>(cookie.expires->unixSeconds())));
+        if (expires) soup_cookie_set_expires(added.get(), expires.get());
+    }
+    startAsyncCall(
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_cookie_manager_add_cookie(manager, added.get(), nullptr, ready, data);
+        },
+        [session = session_, done = std::move(done)](GObject* source, GAsyncResult* result) {
+            webkit_cookie_manager_add_cookie_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            done();
+        });
+}
+
 void WebKitDataStore::removeData(WebsiteDataKind kind, std::optional<std::chrono::microseconds> within,
                                  std::function<void()> done) {
     WebKitWebsiteDataManager* manager = webkit_network_session_get_website_data_manager(session());

@@ -28,6 +28,7 @@ public:
     bool blocksCookies() const override { return blocksCookies_; }
     void fetchCookies(std::function<void(std::vector<WebsiteCookie>)> done) override;
     void deleteCookie(const WebsiteCookie& cookie, std::function<void()> done) override;
+    void setCookie(const WebsiteCookie& cookie, std::function<void()> done) override;
     void removeData(WebsiteDataKind kind, std::optional<std::chrono::microseconds> within,
                     std::function<void()> done) override;
     void removeSiteData(std::function<bool(const std::string& recordName)> matches,

@@ -28,6 +28,15 @@ public:
             done();
         });
     }
+    void setCookie(const WebsiteCookie& cookie, std::function<void()> done) override {
+        finish([this, cookie, done = std::move(done)] {
+            std::erase_if(cookies, [&](const WebsiteCookie& held) {
+                return held.domain == cookie.domain && held.path == cookie.path && held.name == cookie.name;
+            });
+            cookies.push_back(cookie);
+            done();
+        });
+    }
     void removeData(WebsiteDataKind kind, std::optional<std::chrono::microseconds> within,
                     std::function<void()> done) override {
         finish([this, kind, within, done = std::move(done)] {

@@ -11,20 +11,13 @@
 #include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
 #include "core/base/ProfileDataOwner.h"
+#include "core/profiles/ProfileImportFailure.h"
 
 namespace mirl {
 
 class MainQueue;
 class WebsiteDataStores;
 struct Profile;
-
-// A refused profile operation, with the text the profile editor shows.
-struct ProfileImport {
-    class Failure : public std::runtime_error {
-    public:
-        using std::runtime_error::runtime_error;
-    };
-};
 
 // Deleting regular profiles. A deletion is journaled in "pending-profile-deletions.json"
 // before anything changes, takes the profile out of the model and the session at once, and

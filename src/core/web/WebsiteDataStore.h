@@ -48,6 +48,9 @@ public:
     virtual void fetchCookies(std::function<void(std::vector<WebsiteCookie>)> done) = 0;
     // Deletes the cookie of the same domain, path, name and value; `done` runs when it is gone.
     virtual void deleteCookie(const WebsiteCookie& cookie, std::function<void()> done) = 0;
+    // Adds the cookie (or replaces the one of the same domain, path and name); `done` runs when
+    // the store holds it. The store reports no errors.
+    virtual void setCookie(const WebsiteCookie& cookie, std::function<void()> done) = 0;
     // Removes the data of `kind` changed within the last `within` (all of it without).
     virtual void removeData(WebsiteDataKind kind, std::optional<std::chrono::microseconds> within,
                             std::function<void()> done) = 0;

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 
 #include <algorithm>
+#include <mutex>
 #include <set>
 
 #include "support/LoopbackServer.h"
@@ -51,6 +52,11 @@ protected:
             res.set_header("Set-Cookie", "visit=1; Max-Age=3600; Path=/");
             res.set_content("<html><head><title>cookie</title></head><body>hi</body></html>", "text/html");
         });
+        server.server.Get("/echo", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            sentCookies = req.get_header_value("Cookie");
+            res.set_content("<html><head><title>echo</title></head></html>", "text/html");
+        });
         server.start();
     }
 
@@ -65,7 +71,31 @@ protected:
 
     test::TempDir folder;
     test::LoopbackServer server;
+    std::mutex mutex;
+    std::string sentCookies;
 };
+
+TEST_F(WebKitDataStoreTest, ACookieSetInAStoreReachesItsPages) {
+    WebKitDataStores stores(folder / "data", folder / "caches");
+    auto store = stores.persistentStore(Uuid::make());
+    bool set = false;
+    store->setCookie({"127.0.0.1", "/", "imported", "yes", false, true, Date::fromUnixSeconds(4'000'000'000)},
+                     [&] { set = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return set; }));
+    auto cookies = test::allCookies(*store);
+    ASSERT_EQ(cookies.size(), 1u);
+    EXPECT_TRUE(cookies[0].httpOnly);
+    ASSERT_TRUE(cookies[0].expires);
+    EXPECT_EQ(cookies[0].expires->unixSeconds(), 4'000'000'000);
+
+    WebKitPage page(WebPageConfiguration{store});
+    bool finished = false;
+    page.navigationFinished().connect([&](NavigationHandle) { finished = true; });
+    page.load(server.url("/echo"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return finished; }));
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(sentCookies, "imported=yes");
+}
 
 TEST_F(WebKitDataStoreTest, TheCookiePolicyHoldsFromTheFirstLoad) {
     WebKitDataStores stores(folder / "data", folder / "caches");
@@ -104,7 +134,8 @@ TEST_F(WebKitDataStoreTest, APrivateStoreKeepsNothingBeyondItsLife) {
     EXPECT_FALSE(first->identifier());
     visit(first);
     // The network process may store the cookie a moment after the page has finished.
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return cookieNames(*first, server.url("/")).size() == 1u; }, 60));
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return cookieNames(*first, server.url("/")).size() == 1u; }, 60));
     first.reset();
     EXPECT_TRUE(cookieNames(*stores.nonPersistentStore(), server.url("/")).empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "data" / "WebsiteData"));
@@ -116,7 +147,8 @@ TEST_F(WebKitDataStoreTest, ClearingAndRemovingAStore) {
     auto store = stores.persistentStore(id);
     visit(store);
     // The network process may store the cookie a moment after the page has finished.
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return cookieNames(*store, server.url("/")).size() == 1u; }, 60));
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return cookieNames(*store, server.url("/")).size() == 1u; }, 60));
     // What the pages leave behind is for the user's eyes only.
     for (const auto& private_ : {stores.dataFolder(id), folder / "caches" / "mirl", stores.cacheFolder(id)})
         EXPECT_EQ(std::filesystem::status(private_).permissions() & std::filesystem::perms::all,

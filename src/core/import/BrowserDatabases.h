@@ -1,0 +1,60 @@
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/import/ImportFiles.h"
+#include "core/import/ImportPreview.h"
+
+namespace mirl {
+
+// The history of a Chromium, Safari or similar database, newest first, at most 20,000
+// visits. Throws what queryDatabaseCopy throws, or ProfileImport::Failure when the tables are
+// none it knows.
+std::vector<Visit> readHistory(const std::filesystem::path& database);
+
+inline constexpr const char* firefoxHistorySQL =
+    "SELECT url, title, last_visit_date, visit_count FROM moz_places WHERE last_visit_date IS NOT NULL ORDER "
+    "BY "
+    "last_visit_date DESC LIMIT 20000";
+inline constexpr const char* firefoxCookiesSQL =
+    "SELECT name, value, host, path, isSecure, isHttpOnly, expiry FROM moz_cookies WHERE originAttributes='' "
+    "LIMIT 10000";
+
+// Rows of those two statements. Newer Firefox versions keep a cookie's expiry in milliseconds:
+// a value no cookie could live to in seconds (over 10^11) is read as milliseconds.
+std::vector<Visit> firefoxVisits(const std::vector<ImportRow>& rows);
+std::vector<CookieTransfer> firefoxCookies(const std::vector<ImportRow>& rows);
+
+// A decimal number as the readers take it: C locale, no leading white space; none otherwise.
+std::optional<double> importNumber(std::string_view text);
+
+// The cookies of a Chromium "Cookies" database. Values stored encrypted are decrypted: "v10"
+// with the format's fixed password, "v11" with the browser's password from the secret service
+// (`key`); those that stay unreadable are counted.
+struct ChromiumCookies {
+    std::vector<CookieTransfer> cookies;
+    std::size_t unreadable = 0;
+};
+ChromiumCookies readChromiumCookies(const std::filesystem::path& database,
+                                    const std::optional<std::string>& key);
+// Appends the cookies and, when some stayed unreadable, one warning saying how many.
+void importChromiumCookies(const std::filesystem::path& database, const std::optional<std::string>& key,
+                           ProfileImportPreview& preview);
+// The statement for the columns a cookies table has: partitioned cookies are left out.
+std::string chromiumCookiesSQL(const std::vector<std::string>& columns);
+// The rows of that statement, with the database's version, to cookies.
+ChromiumCookies chromiumCookieRows(const std::vector<ImportRow>& rows, std::int64_t version,
+                                   const std::optional<std::string>& key);
+// One encrypted value (hexadecimal, as SQLite's hex() gives it); none when it can't be read.
+std::optional<std::string> decryptChromiumCookie(std::string_view hexValue, std::string_view host,
+                                                 const std::optional<std::string>& key, bool hasDomainHash);
+// Only "v11" values need the browser's key; the tests build values the browser would.
+std::optional<std::string> encryptChromiumCookieForTesting(std::string_view value, std::string_view host,
+                                                           std::string_view tag, std::string_view password,
+                                                           bool hasDomainHash);
+
+}  // namespace mirl
