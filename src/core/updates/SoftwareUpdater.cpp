@@ -178,6 +178,8 @@ void SoftwareUpdater::downloadAndVerify(std::function<void()> then) {
             self.session_->download.reset();
             if (error) return self.fail(error);
             const auto& item = *self.session_->item;
+            // The last progress report may have given way to the completion.
+            self.driver_.showDownloadProgress(*item.enclosure->length, *item.enclosure->length);
             if (!verifyUpdateFileSignature(self.session_->archive, *item.enclosure->edSignature,
                                            self.services_.publicKey)) {
                 ::unlink(self.session_->archive.c_str());
