@@ -13,6 +13,8 @@ namespace {
 
 using Manager = Lifetime<SoftwareUpdateManager>;
 
+SoftwareUpdateManager* sharedManager = nullptr;
+
 bool supportsChecks(const SoftwareUpdateManager::Services& services) {
     return supportsUpdateChecks(services.bundleIdentifier, services.configuration);
 }
@@ -32,7 +34,12 @@ SoftwareUpdateManager::SoftwareUpdateManager(Services services)
     configureUpdater();
 }
 
+SoftwareUpdateManager* SoftwareUpdateManager::shared() { return sharedManager; }
+
+void SoftwareUpdateManager::setShared(SoftwareUpdateManager* manager) { sharedManager = manager; }
+
 SoftwareUpdateManager::~SoftwareUpdateManager() {
+    if (sharedManager == this) sharedManager = nullptr;
     lifetime_.end();
     // The updater's callbacks reach the driver; it goes first.
     updater_.reset();

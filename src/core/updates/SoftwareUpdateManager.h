@@ -56,6 +56,11 @@ public:
     explicit SoftwareUpdateManager(Services services);
     ~SoftwareUpdateManager() override;
 
+    // The program's manager, which the menus, the About window, the settings and the reminder
+    // reach; none until the program made it, and none again once it has gone.
+    static SoftwareUpdateManager* shared();
+    static void setShared(SoftwareUpdateManager* manager);
+
     sigc::signal<void()> objectWillChange;
     Published<bool> canCheckForUpdates{objectWillChange, false};
     Published<std::optional<std::string>> availableVersion{objectWillChange, std::nullopt};
