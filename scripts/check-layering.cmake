@@ -11,7 +11,7 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start sync model ai search sites weather web downloads onboarding
+    base network passwords start sync model ai search sites weather web downloads onboarding updates
     privacy session ui extensions profiles omnibar library import tabs sidebar windows monitor settings app)
 set(uses_base "")
 set(uses_network "")
@@ -27,6 +27,7 @@ set(uses_web model)
 set(uses_downloads network sites web)
 set(uses_extensions model network ui web)
 set(uses_onboarding sites)
+set(uses_updates network onboarding)
 set(uses_privacy model network web)
 set(uses_session ai model)
 set(uses_ui model web)
@@ -43,7 +44,7 @@ set(uses_monitor model sites tabs web windows)
 set(uses_settings model monitor privacy profiles search sites tabs windows)
 set(uses_app
     ai downloads extensions model monitor network omnibar onboarding passwords privacy profiles session
-    settings sidebar sites start sync tabs ui weather web windows)
+    settings sidebar sites start sync tabs ui updates weather web windows)
 
 set(problems "")
 

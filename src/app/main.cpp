@@ -1,7 +1,6 @@
 #include <glib-unix.h>
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -11,43 +10,46 @@
 #include <string>
 #include <vector>
 
-#include "core/app/BrowserApplication.h"
-#include "core/library/HistoryCalendar.h"
 #include "core/app/ApplicationDownloads.h"
+#include "core/app/BrowserApplication.h"
 #include "core/app/CommandLine.h"
-#include "core/downloads/DownloadManager.h"
 #include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
 #include "core/base/Resources.h"
-#include "core/onboarding/LegalAcceptance.h"
+#include "core/downloads/DownloadManager.h"
+#include "core/library/HistoryCalendar.h"
 #include "core/network/TopLevelDomains.h"
+#include "core/onboarding/LegalAcceptance.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/updates/SoftwareUpdateManager.h"
+#include "core/updates/UpdateInstallationState.h"
 #include "core/windows/BrowserWindowState.h"
-#include "gui/onboarding/LegalAcceptanceWindow.h"
-#include "gui/tabs/PageSheets.h"
-#include "gui/windows/MirlBrowserWindow.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/MenuTextMeasure.h"
 #include "gui/app/WindowRenderer.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
 #include "gui/omnibar/ExternalAppLinkDialog.h"
+#include "gui/onboarding/LegalAcceptanceWindow.h"
+#include "gui/tabs/PageSheets.h"
+#include "gui/updates/ProgramUpdates.h"
 #include "gui/windows/GtkWindowCoordinator.h"
+#include "gui/windows/MirlBrowserWindow.h"
 #include "platform/DefaultBrowser.h"
 #include "platform/DesktopFiles.h"
 #include "platform/FileUserDefaults.h"
-#include "platform/GioExternalApplications.h"
 #include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/GeoClueLocationSource.h"
+#include "platform/GioExternalApplications.h"
 #include "platform/PolkitOwnerAuthentication.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SecretLoginKeyring.h"
 #include "platform/SystemClock.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "platform/TimerChime.h"
+#include "platform/UPowerSource.h"
 #include "platform/UnityLauncherEntry.h"
 #include "web/WebKitContentRuleStore.h"
-#include "platform/UPowerSource.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 
@@ -201,7 +203,11 @@ int main(int argc, char* argv[]) {
     // The launch waits for the terms, showing their window until they are accepted.
     shellOptions.termsGate = mirl::termsGate(terms);
     shellOptions.showTermsWindow = [&] { terms.showWindow([] {}); };
-    auto shell = std::make_unique<mirl::ApplicationShell>(app, *model, *coordinator, std::move(shellOptions));
+    // Quitting asks nothing while an update installs or relaunches the program.
+    shellOptions.updateInstalling = [] { return mirl::UpdateInstallationState::shared().value(); };
+    std::unique_ptr<mirl::ApplicationShell> shell;
+    mirl::ProgramUpdates updates(app, mainQueue, defaults, paths, terms, [&] { shell->requestQuit(); });
+    shell = std::make_unique<mirl::ApplicationShell>(app, *model, *coordinator, std::move(shellOptions));
     shell->menuModel().hooks.makeDefaultBrowser = [&] {
         installLauncherFiles();
         mirl::makeDefaultBrowser();
@@ -212,6 +218,7 @@ int main(int argc, char* argv[]) {
         if (launched) return;
         launched = true;
         shell->didFinishLaunching();
+        updates.manager().start();
     };
 
     app->signal_command_line().connect(
@@ -308,5 +315,7 @@ int main(int argc, char* argv[]) {
     shell.reset();
     coordinator.reset();
     model.reset();
+    // An installed update takes this process's place with the same arguments.
+    updates.relaunchIfInstalled(argv);
     return status;
 }

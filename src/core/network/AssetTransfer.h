@@ -22,6 +22,7 @@ class URLError : public std::runtime_error {
 public:
     enum class Code {
         unsupportedURL,
+        badURL,
         badServerResponse,
         cannotParseResponse,
         cancelled,

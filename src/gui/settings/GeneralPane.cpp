@@ -1,9 +1,11 @@
 #include <gtkmm/spinbutton.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "core/base/Clock.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/settings/SettingsPaneRules.h"
 #include "core/settings/SettingsRoot.h"
+#include "core/updates/SoftwareUpdateManager.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/settings/SettingsPane.h"
 #include "platform/DefaultBrowser.h"
@@ -68,19 +70,8 @@ public:
         start.addCaption(
             "use edit on the start page to add, arrange and resize widgets, or choose a background.");
 
-        // No update feed here: new versions come as the system's packages.
         auto& updates = group("updates");
-        for (const auto& [label, anchor] :
-             {std::pair{"check for updates automatically", "automatic-update-checks"},
-              std::pair{"download and install updates automatically", "automatic-updates"}}) {
-            auto* row = Gtk::make_managed<SettingsSwitchRow>(label, [](bool) {});
-            row->setDisabled(true);
-            updates.add(*row, anchor);
-        }
-        updates.addCaption("updates come with the system’s packages.");
-        auto* checkNow = Gtk::make_managed<SettingsButtonRow>("check for updates now", [] {});
-        checkNow->button().set_sensitive(false);
-        updates.add(*checkNow);
+        addUpdateRows(updates);
 
         auto& downloads = group("downloads");
         addPicker(
@@ -156,6 +147,43 @@ public:
     }
 
 private:
+    // The program's update manager drives both toggles and the button; the toggles follow each
+    // other through it. Without an update feed the rows say that packages bring new versions.
+    void addUpdateRows(SettingsGroup& updates) {
+        auto* manager = SoftwareUpdateManager::shared();
+        auto* checks =
+            Gtk::make_managed<SettingsSwitchRow>("check for updates automatically", [manager](bool on) {
+                if (manager) manager->setAutomaticallyChecksForUpdates(on);
+            });
+        auto* installs = Gtk::make_managed<SettingsSwitchRow>(
+            "download and install updates automatically", [manager](bool on) {
+                if (manager) manager->setAutomaticallyInstallsUpdates(on);
+            });
+        updates.add(*checks, "automatic-update-checks");
+        updates.add(*installs, "automatic-updates");
+        bool feed = manager && manager->supportsUpdateChecks;
+        updates.addCaption(
+            feed ? "checks every six hours. available updates appear at the bottom of the window."
+                 : "updates come with the system’s packages.");
+        auto* checkNow = Gtk::make_managed<SettingsButtonRow>("check for updates now", [manager] {
+            if (manager) manager->checkForUpdates();
+        });
+        updates.add(*checkNow);
+        if (!manager) {
+            checks->setDisabled(true);
+            installs->setDisabled(true);
+            checkNow->button().set_sensitive(false);
+            return;
+        }
+        auto show = [manager, checks, installs, checkNow] {
+            checks->show(manager->automaticallyChecksForUpdates().get());
+            installs->show(manager->automaticallyInstallsUpdates().get());
+            checkNow->button().set_sensitive(manager->canCheckForUpdates.get());
+        };
+        show();
+        manager->objectWillChange.connect(sigc::track_obj(show, *checks));
+    }
+
     std::int64_t retention_ = 7;
 };
 

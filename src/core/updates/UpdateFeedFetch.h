@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "core/base/MainQueue.h"
+#include "core/base/Url.h"
+#include "core/updates/SoftwareUpdater.h"
+
+namespace mirl {
+
+// Bodies of this size or more are refused, and the transfer stops when it reaches it.
+inline constexpr std::int64_t updateFeedSizeLimit = 4 * 1024 * 1024;
+inline constexpr double updateFeedTimeout = 20;
+
+// Reads the feed over https without any cache: status 200 and a body under 4 MiB, else
+// URLError badServerResponse; transport failures as they come. The completion runs on `queue`.
+void fetchUpdateFeed(const Url& feed, MainQueue& queue, SoftwareUpdater::FeedCompletion completion);
+
+}  // namespace mirl

@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <functional>
+
+#include "core/onboarding/LegalDocument.h"
+#include "core/updates/FolderUpdateInstaller.h"
+#include "core/updates/SoftwareUpdateManager.h"
+#include "core/updates/UpdateFeedFetch.h"
+#include "core/updates/UpdateSettings.h"
+#include "support/HttpsLoopbackServer.h"
+#include "support/MemoryUserDefaults.h"
+#include "support/RecordingUpdateDriver.h"
+#include "support/TempDir.h"
+#include "support/UpdateArchives.h"
+#include "support/WaitingMainQueue.h"
+
+using namespace mirl;
+
+namespace {
+
+// A self-installed copy of mirl 1.0 in a temporary folder, updating from a feed and archives
+// served over https on loopback, through the program's own transfers and installer.
+struct Exchange {
+    test::HttpsLoopbackServer server;
+    test::WaitingMainQueue queue;
+    test::MemoryUserDefaults defaults;
+    test::RecordingUpdateDriver standard;
+    test::SigningKey key;
+    test::TempDir root;
+    std::filesystem::path folder = root / "mirl";
+    std::map<std::string, std::string> archives;  // version, bytes
+    std::atomic<int> feedReads{0};
+    // The feed's text for each read, by its number.
+    std::function<std::string(int)> feedFor;
+    // How the archive is served: its bytes with a declared length, or streamed without one.
+    bool streamed = false;
+    std::function<std::string(const std::string&)> served = [](const std::string& bytes) { return bytes; };
+    std::vector<std::string> alerts;
+    UpdateAlertResult answer = UpdateAlertResult::install;
+    int terminated = 0;
+    std::unique_ptr<FolderUpdateInstaller> installer;
+    std::unique_ptr<SoftwareUpdateManager> manager;
+
+    Exchange() {
+        std::filesystem::create_directories(folder / "bin");
+        std::ofstream(folder / "bin" / "mirl") << "old program";
+        std::ofstream(folder / "mirl-version") << "1.0\n";
+        std::ofstream(folder / "mirl-install").flush();
+        server.server.Get("/feed.xml", [this](const httplib::Request&, httplib::Response& response) {
+            response.set_content(feedFor(feedReads++), "application/rss+xml");
+        });
+        server.server.Get(R"(/mirl-(.+)\.tar\.gz)",
+                          [this](const httplib::Request& request, httplib::Response& response) {
+                              auto body = served(archives[request.matches[1]]);
+                              if (!streamed) return response.set_content(body, "application/gzip");
+                              response.set_chunked_content_provider(
+                                  "application/gzip", [body](std::size_t, httplib::DataSink& sink) {
+                                      sink.write(body.data(), body.size());
+                                      sink.done();
+                                      return true;
+                                  });
+                          });
+        server.start();
+        defaults.setBool(automaticallyChecksForUpdatesKey, false);
+    }
+
+    std::string makeArchive(const std::string& version) {
+        test::TempDir scratch;
+        test::writeTar(scratch / "a.tar.gz", test::installEntries(version, "new program " + version));
+        archives[version] = test::readFile(scratch / "a.tar.gz");
+        return archives[version];
+    }
+
+    std::string item(const std::string& version, std::optional<std::int64_t> length = std::nullopt,
+                     std::optional<std::string> signature = std::nullopt) {
+        const std::string& bytes = archives.count(version) ? archives[version] : makeArchive(version);
+        return "<item><title>mirl " + version + "</title><sparkle:version>" + version +
+               "</sparkle:version><enclosure url=\"" + server.url("/mirl-" + version + ".tar.gz") +
+               "\" length=\"" + std::to_string(length.value_or(static_cast<std::int64_t>(bytes.size()))) +
+               "\" sparkle:edSignature=\"" + signature.value_or(key.sign(bytes)) +
+               "\" type=\"application/gzip\"/></item>";
+    }
+
+    static std::string feed(const std::string& items) {
+        return "<?xml version=\"1.0\" encoding=\"utf-8\"?><rss version=\"2.0\" "
+               "xmlns:sparkle=\"http://www.andymatuschak.org/xml-namespaces/sparkle\"><channel><title>mirl</"
+               "title>" +
+               items + "</channel></rss>";
+    }
+
+    void make() {
+        installer = std::make_unique<FolderUpdateInstaller>(
+            decideInstallFolder(
+                installFolderFacts(folder / "bin" / "mirl", static_cast<unsigned>(::getuid()))),
+            nullptr);
+        ASSERT_EQ(installer->mode(), UpdateInstallMode::selfInstall);
+        SoftwareUpdateManager::Services services;
+        services.queue = &queue;
+        services.defaults = &defaults;
+        services.bundleIdentifier = std::string(regularBundleIdentifier);
+        services.configuration = {Url::parse(server.url("/feed.xml")), key.publicKey()};
+        services.systemVersion = "12.0.0";
+        services.termsAccepted = [] { return true; };
+        services.standardDriver = &standard;
+        services.fetchFeed = [this](const Url& url, SoftwareUpdater::FeedCompletion done) {
+            fetchUpdateFeed(url, queue, std::move(done));
+        };
+        services.showUpdateAlert = [this](const std::string& version, bool ready, auto reply) {
+            alerts.push_back(version + (ready ? " ready" : " not ready"));
+            reply(answer);
+        };
+        services.terminate = [this] { ++terminated; };
+        services.makeUpdater = [this](const UpdateConfiguration& config, UpdateUserDriver& driver,
+                                      UpdaterDelegate& delegate) {
+            SoftwareUpdater::Services updater;
+            updater.queue = &queue;
+            updater.defaults = &defaults;
+            updater.feedURL = config.feedURL;
+            updater.publicKey = config.publicKey;
+            updater.currentVersion = "1.0";
+            updater.systemVersion = "12.0.0";
+            updater.fetchFeed = [this](const Url& url, SoftwareUpdater::FeedCompletion done) {
+                fetchUpdateFeed(url, queue, std::move(done));
+            };
+            updater.installer = installer.get();
+            updater.cacheFolder = root / "cache" / "updates";
+            return std::make_unique<SoftwareUpdater>(std::move(updater), driver, delegate);
+        };
+        manager = std::make_unique<SoftwareUpdateManager>(std::move(services));
+    }
+
+    // Runs a user-initiated check until its cycle, and any check it leads to, has ended.
+    bool check(const std::function<bool()>& alsoDone = [] { return true; }) {
+        manager->start();
+        if (!queue.runUntil([&] { return manager->canCheckForUpdates.get(); })) return false;
+        manager->checkForUpdates();
+        return queue.runUntil([&] {
+            return !manager->updater()->sessionInProgress() && !manager->refreshAfterSession && alsoDone();
+        });
+    }
+
+    void expectUnchanged(const char* name) {
+        EXPECT_EQ(test::readFile(folder / "bin" / "mirl"), "old program") << name;
+        EXPECT_EQ(test::readFile(folder / "mirl-version"), "1.0\n") << name;
+        EXPECT_FALSE(installer->relaunchProgram()) << name;
+        EXPECT_EQ(terminated, 0) << name;
+        for (const auto& entry : std::filesystem::directory_iterator(root.path()))
+            EXPECT_TRUE(entry.path().filename() == "mirl" || entry.path().filename() == "cache")
+                << name << ": " << entry.path() << " was left beside the install";
+    }
+};
+
+}  // namespace
+
+TEST(UpdateExchange, AUserCheckFindsTheNewVersionAndInstallsIt) {
+    Exchange e;
+    e.feedFor = [&](int) { return Exchange::feed(e.item("1.0") + e.item("2.0")); };
+    e.make();
+    ASSERT_TRUE(e.check());
+    EXPECT_TRUE(e.standard.errors.empty()) << e.standard.errors.front();
+    EXPECT_EQ(e.alerts, (std::vector<std::string>{"2.0 not ready", "2.0 ready"}));
+    EXPECT_EQ(test::readFile(e.folder / "bin" / "mirl"), "new program 2.0");
+    EXPECT_EQ(test::readFile(e.folder / "mirl-version"), "2.0\n");
+    EXPECT_TRUE(std::filesystem::exists(e.folder / "mirl-install"));
+    EXPECT_EQ(e.installer->relaunchProgram(), e.folder / "bin" / "mirl");
+    EXPECT_TRUE(e.queue.runUntil([&] { return e.terminated == 1; }));
+    EXPECT_EQ(e.standard.lastReceived, static_cast<std::int64_t>(e.archives["2.0"].size()));
+    // Nothing is left beside the install, and the download is gone from the cache.
+    std::vector<std::filesystem::path> left;
+    for (const auto& entry : std::filesystem::directory_iterator(e.root.path()))
+        left.push_back(entry.path().filename());
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, (std::vector<std::filesystem::path>{"cache", "mirl"}));
+    EXPECT_TRUE(std::filesystem::is_empty(e.root / "cache" / "updates"));
+    struct stat cache {};
+    ASSERT_EQ(::stat((e.root / "cache" / "updates").c_str(), &cache), 0);
+    EXPECT_EQ(cache.st_mode & 0777, 0700u);
+}
+
+TEST(UpdateExchange, ABadArchiveLeavesTheInstallUnchangedAndSaysWhy) {
+    struct Case {
+        const char* name;
+        bool streamed;
+        std::function<std::string(const std::string&)> served;
+        bool otherSignature = false;
+        std::string error;
+    };
+    const std::string size = "the download isn’t the size the update announced";
+    const Case cases[] = {
+        {"bad signature", false, [](const std::string& b) { return b; }, true,
+         "the update’s signature isn’t valid, so it wasn’t installed"},
+        {"a changed byte", false,
+         [](std::string b) {
+             b[b.size() / 2] ^= 1;
+             return b;
+         },
+         false, "the update’s signature isn’t valid, so it wasn’t installed"},
+        {"truncated, declared", false, [](const std::string& b) { return b.substr(0, b.size() - 10); }, false,
+         size},
+        {"overlong, declared", false, [](const std::string& b) { return b + "0123456789"; }, false, size},
+        {"truncated, streamed", true, [](const std::string& b) { return b.substr(0, b.size() - 10); }, false,
+         "the download ended early"},
+        {"overlong, streamed", true, [](const std::string& b) { return b + "0123456789"; }, false, size},
+    };
+    for (const auto& c : cases) {
+        Exchange e;
+        e.streamed = c.streamed;
+        e.served = c.served;
+        std::optional<std::string> signature;
+        if (c.otherSignature) signature = e.key.sign("something else");
+        e.feedFor = [&](int) { return Exchange::feed(e.item("2.0", std::nullopt, signature)); };
+        e.make();
+        ASSERT_TRUE(e.check()) << c.name;
+        EXPECT_EQ(e.standard.errors, std::vector<std::string>{c.error}) << c.name;
+        EXPECT_EQ(e.alerts, std::vector<std::string>{"2.0 not ready"}) << c.name;
+        e.expectUnchanged(c.name);
+        EXPECT_TRUE(std::filesystem::is_empty(e.root / "cache" / "updates")) << c.name;
+        EXPECT_TRUE(e.queue.runUntil([&] { return e.manager->canCheckForUpdates.get(); })) << c.name;
+    }
+}
+
+TEST(UpdateExchange, AnArchiveOfAnotherVersionIsRefused) {
+    Exchange e;
+    e.makeArchive("2.0");
+    std::string wrong = e.archives["2.0"];
+    e.archives["3.0"] = wrong;  // offered as 3.0, holding 2.0
+    e.feedFor = [&](int) { return Exchange::feed(e.item("3.0")); };
+    e.make();
+    ASSERT_TRUE(e.check());
+    EXPECT_EQ(e.standard.errors,
+              std::vector<std::string>{"the update was refused: it isn’t the offered version"});
+    e.expectUnchanged("another version");
+}
+
+TEST(UpdateExchange, AStaleOfferChecksOnceMore) {
+    Exchange e;
+    e.answer = UpdateAlertResult::later;
+    e.feedFor = [&](int read) { return Exchange::feed(e.item("2.0") + (read > 0 ? e.item("2.1") : "")); };
+    e.make();
+    ASSERT_TRUE(e.check([&] { return !e.alerts.empty(); }));
+    EXPECT_EQ(e.alerts, std::vector<std::string>{"2.1 not ready"});
+    EXPECT_EQ(e.feedReads.load(), 4);
+    EXPECT_EQ(e.manager->availableVersion.get(), "2.1");
+    EXPECT_TRUE(e.standard.errors.empty());
+    e.expectUnchanged("later");
+}
+
+TEST(UpdateExchange, AFeedOfFourMebibytesOrMoreIsRefused) {
+    struct Case {
+        std::size_t size;
+        std::vector<std::string> errors;
+    };
+    const Case cases[] = {
+        {updateFeedSizeLimit + 1, {"bad server response"}},
+        {updateFeedSizeLimit, {"bad server response"}},
+        {updateFeedSizeLimit - 1, {}},
+    };
+    for (const auto& c : cases) {
+        Exchange e;
+        e.feedFor = [&](int) {
+            std::string text = Exchange::feed(e.item("1.0"));
+            text += "<!--" + std::string(c.size - text.size() - 7, 'x') + "-->";
+            EXPECT_EQ(text.size(), c.size);
+            return text;
+        };
+        e.make();
+        ASSERT_TRUE(e.check()) << c.size;
+        EXPECT_EQ(e.standard.errors, c.errors) << c.size;
+        if (c.errors.empty()) {
+            EXPECT_EQ(e.standard.shown.back(), "up to date");
+        }
+        e.expectUnchanged("feed size");
+    }
+}
