@@ -32,15 +32,17 @@
 #include "gui/onboarding/LegalAcceptanceWindow.h"
 #include "gui/tabs/PageSheets.h"
 #include "gui/updates/ProgramUpdates.h"
+#include "gui/windows/ExtensionInstallDialog.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "platform/DefaultBrowser.h"
 #include "platform/DesktopFiles.h"
 #include "platform/FileUserDefaults.h"
+#include "platform/GioExternalApplications.h"
+#include "platform/GioTrash.h"
 #include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/GeoClueLocationSource.h"
-#include "platform/GioExternalApplications.h"
 #include "platform/PolkitOwnerAuthentication.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SecretLoginKeyring.h"
@@ -52,6 +54,7 @@
 #include "web/WebKitContentRuleStore.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
+#include "web/extensions/WebKitExtensionRuntime.h"
 
 namespace {
 
@@ -140,6 +143,22 @@ int main(int argc, char* argv[]) {
     options.terms = &terms;
     options.powerSource = &power;
     options.contentRuleStore = &contentRules;
+    // Each profile's extensions run on the engine in the profile's own session; removed ones go
+    // to the Trash.
+    mirl::GioTrash trash;
+    options.extensionRuntime = [&](const mirl::Uuid&, std::shared_ptr<mirl::WebsiteDataStore> dataStore) {
+        return std::make_unique<mirl::WebKitExtensionRuntime>(std::move(dataStore), mainQueue);
+    };
+    options.trash = &trash;
+    // Installing asks first, as a sheet of the window; the coordinator exists once the model does.
+    mirl::GtkWindowCoordinator* sheets = nullptr;
+    options.confirmExtensionInstall = [&sheets](mirl::BrowserWindowState& window,
+                                                const mirl::InstallConfirmation& question,
+                                                std::function<void(bool)> answer) {
+        if (!sheets) return false;
+        mirl::enqueueExtensionInstallDialog(*sheets, window, question, std::move(answer));
+        return true;
+    };
     // The launch goes on while a large session is read; its windows wait for it.
     options.readsSessionInBackground = true;
     auto model = std::make_unique<mirl::BrowserApplication>(
@@ -150,6 +169,7 @@ int main(int argc, char* argv[]) {
     auto chiming =
         model->startTimerFinished.connect([&](const mirl::Uuid&) { chime.ring(desktop.applicationActive); });
     auto coordinator = std::make_unique<mirl::GtkWindowCoordinator>(app, *model);
+    sheets = coordinator.get();
     // What pages ask of the user shows as modal dialogs of the asking tab's window.
     // They wait in the window's one sheet queue, behind the window's other sheets.
     auto windowState = [&](const mirl::Uuid& windowID) -> mirl::BrowserWindowState* {
@@ -313,6 +333,7 @@ int main(int argc, char* argv[]) {
     model->externalApplications = nullptr;
     model->presentExternalAppLinkAlert = nullptr;
     shell.reset();
+    sheets = nullptr;
     coordinator.reset();
     model.reset();
     // An installed update takes this process's place with the same arguments.

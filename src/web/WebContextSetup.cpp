@@ -8,6 +8,9 @@
 #include <vector>
 
 #include "core/base/Resources.h"
+#include "core/extensions/ExtensionResources.h"
+#include "web/extensions/ExtensionScheme.h"
+#include "web/extensions/ExtensionTransport.h"
 #include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
@@ -62,8 +65,9 @@ void initializeExtensions(WebKitWebContext* context, gpointer) {
     std::string directory = webProcessExtensionsDirectory().string();
     webkit_web_context_set_web_process_extensions_directory(context, directory.c_str());
     webkit_web_context_set_web_process_extensions_initialization_user_data(
-        context, g_variant_new("(s@a{sb})", pageScript("frame-calls.js").c_str(),
-                               notificationTableVariant(currentNotificationTable())));
+        context, g_variant_new("(s@a{sb}@a{ss}s)", pageScript("frame-calls.js").c_str(),
+                               notificationTableVariant(currentNotificationTable()),
+                               ExtensionTransport::worldTable(), extensionAPIScript().c_str()));
 }
 
 void initializeNewProcessNotificationPermissions(WebKitWebContext* context, gpointer) {
@@ -98,6 +102,7 @@ void prepareDefaultWebContext() {
     static std::once_flag once;
     std::call_once(once, [] {
         WebKitWebContext* context = webkit_web_context_get_default();
+        ExtensionScheme::registerScheme(context);
         std::string directory = webProcessExtensionsDirectory().string();
         if (directory == MIRL_BUILD_WEB_PROCESS_EXTENSIONS_DIR)
             webkit_web_context_add_path_to_sandbox(context, directory.c_str(), TRUE);

@@ -12,6 +12,7 @@
 #include "platform/AsyncCall.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitAdapter.h"
+#include "web/extensions/ExtensionContentScripts.h"
 #include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
@@ -303,6 +304,7 @@ WebKitPage::WebKitPage(const WebPageConfiguration& configuration)
     view_ = GObjectRef<MirlWebView>::sink(MirlWebViews::create(session, settings.get(), policies.get(),
                                                                related ? related->view() : nullptr));
     session_ = GObjectRef<WebKitNetworkSession>::retain(webkit_web_view_get_network_session(view()));
+    ExtensionContentScripts::install(view());
     connect();
     find_ = std::make_unique<WebKitFind>(view(), [this](const FindAnswer& answer) { findAnswered_.emit(answer); });
     requests_ = std::make_unique<WebKitPageRequests>(
@@ -672,6 +674,8 @@ void WebKitPage::addUserScript(const UserScript& script) {
 
 void WebKitPage::removeAllUserScripts() {
     webkit_user_content_manager_remove_all_scripts(webkit_web_view_get_user_content_manager(view()));
+    // The profile's extensions keep theirs.
+    ExtensionContentScripts::install(view());
 }
 
 void WebKitPage::addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) {

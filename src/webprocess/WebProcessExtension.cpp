@@ -4,6 +4,7 @@
 // browser's layers.
 #include <webkit/webkit-web-process-extension.h>
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -22,6 +23,11 @@ WebKitScriptWorld* credentialsWorld = nullptr;
 // The browser's wrapper of the page's window and dialog functions (a function expression), as the
 // browser hands it over at start; empty when it didn't.
 std::string frameCallsScript;
+
+// The extensions' API (a function expression), and the worlds of their content scripts by name,
+// each with the extension's key, as the browser names them.
+std::string extensionAPIScript;
+std::unordered_map<std::string, std::string> extensionWorldKeys;
 
 // Stored notification choices, origin to allowed: the browser's latest table, and the one the
 // engine was given as this process started.
@@ -134,6 +140,131 @@ void windowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
     jsc_value_object_define_property_data(global.get(), scriptObjectName, flags, object.get());
 }
 
+// Who calls an extension's API: the frame and world of the call, and the extension.
+struct ExtensionCaller {
+    guint64 pageID;
+    guint64 frameID;
+    bool mainFrame;
+    WebKitScriptWorld* world;
+    std::string key;
+    bool contentScript;
+};
+
+// A call waiting for the browser's answer, which settles its promise.
+struct PendingExtensionCall {
+    GObjectRef<JSCValue> resolve;
+    GObjectRef<JSCValue> reject;
+};
+
+void settle(PendingExtensionCall* pending, bool succeeded, const char* text) {
+    JSCValue* settle = succeeded ? pending->resolve.get() : pending->reject.get();
+    auto result =
+        GObjectRef<JSCValue>::adopt(jsc_value_function_call(settle, G_TYPE_STRING, text, G_TYPE_NONE));
+    jsc_context_clear_exception(jsc_value_get_context(settle));
+    delete pending;
+}
+
+void extensionCallAnswered(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* pending = static_cast<PendingExtensionCall*>(data);
+    GError* error = nullptr;
+    auto reply = GObjectRef<WebKitUserMessage>::adopt(
+        webkit_web_page_send_message_to_view_finish(WEBKIT_WEB_PAGE(source), result, &error));
+    if (!reply) {
+        GErrorHandle failure(error);
+        return settle(pending, false, failure ? failure->message : "The browser did not answer.");
+    }
+    GVariant* parameters = webkit_user_message_get_parameters(reply.get());
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(extensionCallReplyType)))
+        return settle(pending, false, "The browser did not answer.");
+    gboolean succeeded = FALSE;
+    const char* text = nullptr;
+    g_variant_get(parameters, "(b&s)", &succeeded, &text);
+    settle(pending, succeeded != FALSE, text);
+}
+
+// The API's one way to the browser: the call's JSON, settled through `resolve` or `reject`.
+void callExtension(const char* body, JSCValue* resolve, JSCValue* reject, ExtensionCaller* caller) {
+    if (!body || !resolve || !reject || !jsc_value_is_function(resolve) || !jsc_value_is_function(reject))
+        return;
+    auto* pending =
+        new PendingExtensionCall{GObjectRef<JSCValue>::retain(resolve), GObjectRef<JSCValue>::retain(reject)};
+    if (strlen(body) > maximumMessageBytes) return settle(pending, false, "The extension call is too large.");
+    WebKitWebPage* page = webkit_web_process_extension_get_page(processExtension, caller->pageID);
+    GObjectRef<WebKitFrame> frame;
+    if (auto known = knownFrames().find(caller->frameID); known != knownFrames().end())
+        frame = known->second->frame();
+    if (!page || !frame) return settle(pending, false, "The calling frame is gone.");
+    auto context = GObjectRef<JSCContext>::adopt(
+        webkit_frame_get_js_context_for_script_world(frame.get(), caller->world));
+    const char* address = webkit_frame_get_uri(frame.get());
+    webkit_web_page_send_message_to_view(
+        page,
+        webkit_user_message_new(
+            extensionCall, g_variant_new(extensionCallType, caller->key.c_str(), caller->contentScript, body,
+                                         caller->frameID, caller->mainFrame, originOf(context.get()).c_str(),
+                                         address ? address : "")),
+        nullptr, extensionCallAnswered, pending);
+}
+
+// Gives a new document's window in an extension's world its API, bound to this frame.
+void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                         const std::string& key, bool contentScript) {
+    if (extensionAPIScript.empty()) return;
+    remember(frame, webkit_web_page_get_id(page));
+    auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    auto api = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(
+        context.get(), extensionAPIScript.c_str(), static_cast<gssize>(extensionAPIScript.size())));
+    if (!api || !jsc_value_is_function(api.get())) {
+        jsc_context_clear_exception(context.get());
+        return;
+    }
+    auto* caller = new ExtensionCaller{webkit_web_page_get_id(page),
+                                       webkit_frame_get_id(frame),
+                                       webkit_frame_is_main_frame(frame) != FALSE,
+                                       world,
+                                       key,
+                                       contentScript};
+    auto call = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
+        context.get(), "call", G_CALLBACK(callExtension), caller,
+        [](gpointer data) { delete static_cast<ExtensionCaller*>(data); }, G_TYPE_NONE, 3, G_TYPE_STRING,
+        JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+    auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
+    auto done = GObjectRef<JSCValue>::adopt(
+        jsc_value_function_call(api.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, call.get(),
+                                G_TYPE_BOOLEAN, contentScript, G_TYPE_STRING, key.c_str(), G_TYPE_NONE));
+    jsc_context_clear_exception(context.get());
+}
+
+void extensionWorldObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                                 gpointer) {
+    auto found = extensionWorldKeys.find(webkit_script_world_get_name(world));
+    if (found != extensionWorldKeys.end()) installExtensionAPI(world, page, frame, found->second, true);
+}
+
+void addExtensionWorld(const std::string& name, const std::string& key) {
+    if (extensionWorldKeys.contains(name)) return;
+    extensionWorldKeys.emplace(name, key);
+    // Lives as long as the process, like the browser's own worlds.
+    WebKitScriptWorld* world = webkit_script_world_new_with_name(name.c_str());
+    g_signal_connect(world, "window-object-cleared", G_CALLBACK(extensionWorldObjectCleared), nullptr);
+}
+
+void addExtensionWorlds(GVariantIter* entries) {
+    const char* name = nullptr;
+    const char* key = nullptr;
+    while (g_variant_iter_next(entries, "{&s&s}", &name, &key)) addExtensionWorld(name, key);
+    g_variant_iter_free(entries);
+}
+
+// The key of a document on an extension's own address, in lower case; empty for any other.
+std::string extensionKeyOf(WebKitFrame* frame) {
+    const char* address = webkit_frame_get_uri(frame);
+    std::string_view text = address ? address : "";
+    if (!text.starts_with(extensionSchemePrefix)) return "";
+    text.remove_prefix(strlen(extensionSchemePrefix));
+    return std::string(text.substr(0, text.find_first_of("/?#")));
+}
+
 // The frame that a note of the page's world belongs to.
 struct CallingFrame {
     guint64 pageID;
@@ -179,6 +310,8 @@ char* storedNotificationPermission(CallingFrame* calling) {
 // A new document's window in the page's world: its window and dialog functions note their frame
 // before and after each call, and its notification permission reads the stored choice.
 void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame, gpointer) {
+    // An extension's own documents run its API in their page world, before their scripts.
+    if (auto key = extensionKeyOf(frame); !key.empty()) installExtensionAPI(world, page, frame, key, false);
     if (frameCallsScript.empty()) return;
     auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
     auto wrap = GObjectRef<JSCValue>::adopt(
@@ -260,6 +393,15 @@ gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gp
 
 // The browser's table of stored notification choices replaces the one held.
 gboolean processMessageReceived(WebKitWebProcessExtension*, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), extensionWorlds) == 0) {
+        GVariant* parameters = webkit_user_message_get_parameters(message);
+        if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE(extensionWorldsType))) {
+            GVariantIter* entries = nullptr;
+            g_variant_get(parameters, extensionWorldsType, &entries);
+            addExtensionWorlds(entries);
+        }
+        return TRUE;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), notificationPermissions) != 0) return FALSE;
     GVariant* parameters = webkit_user_message_get_parameters(message);
     if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(notificationPermissionsType))) return TRUE;
@@ -288,10 +430,14 @@ extern "C" G_MODULE_EXPORT void webkit_web_process_extension_initialize_with_use
     if (data && g_variant_is_of_type(data, G_VARIANT_TYPE(initializationType))) {
         char* script = nullptr;
         GVariantIter* entries = nullptr;
-        g_variant_get(data, initializationType, &script, &entries);
+        GVariantIter* worlds = nullptr;
+        char* api = nullptr;
+        g_variant_get(data, initializationType, &script, &entries, &worlds, &api);
         frameCallsScript = mirl::GCharHandle(script).get();
         engineNotificationPermissions = notificationTable(entries);
         storedNotificationPermissions = engineNotificationPermissions;
+        extensionAPIScript = mirl::GCharHandle(api).get();
+        addExtensionWorlds(worlds);
     }
     browserWorld = webkit_script_world_new_with_name(scriptWorldName);
     g_signal_connect(extension, "page-created", G_CALLBACK(pageCreated), nullptr);

@@ -49,9 +49,31 @@ inline constexpr const char* frameCall = "mirl.frame-call";
 inline constexpr const char* frameCallType = "(sbtbs)";
 
 // What a web process is given as it starts: the browser's wrapper of the page's window and dialog
-// functions (a function expression) and the notification table below as the engine has it.
-// (s script, a{sb} origin to allowed)
-inline constexpr const char* initializationType = "(sa{sb})";
+// functions (a function expression), the notification table below as the engine has it, the
+// extension worlds (see `extensionWorlds`) and the extensions' API (a function expression taking
+// the global object, the call function, whether it is a content script's world and the key).
+// (s script, a{sb} origin to allowed, a{ss} world name to extension key, s API script)
+inline constexpr const char* initializationType = "(sa{sb}a{ss}s)";
+
+// From the browser to every web process: the script worlds of extensions' content scripts, world
+// name to extension key. A world the process makes by a name before the browser said it is no
+// extension's, so the browser sends each new name before any script of it is added.
+// (a{ss} world name to extension key)
+inline constexpr const char* extensionWorlds = "mirl.extension-worlds";
+inline constexpr const char* extensionWorldsType = "(a{ss})";
+
+// From a page to the browser: an extension's call of its API, from one of its content-script
+// worlds or from a document on its own address, with the frame it came from as the extension
+// knows it. The reply carries the result as JSON or the error's text.
+// (s extension key, b from a content script, s call as JSON, t frame id, b main frame, s origin, s frame
+// address)
+inline constexpr const char* extensionCall = "mirl.extension-call";
+inline constexpr const char* extensionCallType = "(sbstbss)";
+// (b succeeded, s result as JSON or error text)
+inline constexpr const char* extensionCallReplyType = "(bs)";
+
+// The scheme of extensions' own documents.
+inline constexpr const char* extensionSchemePrefix = "webkit-extension://";
 
 // From the browser to every web process: the sites whose notification choice every profile
 // shares, true for allowed. A page's main frame reads `Notification.permission` from it. The

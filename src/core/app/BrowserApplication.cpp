@@ -11,6 +11,8 @@
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionRuntime.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/onboarding/LegalAcceptance.h"
@@ -112,6 +114,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
                                                          environment_.clock)),
       runtimes_(std::make_unique<ProfileRuntimes>(environment_.dataStores, environment_.mainQueue,
                                                   [this](const Uuid& id) { return profile(id); })) {
+    if (options.extensionRuntime)
+        attachExtensions(std::move(options.extensionRuntime), options.trash, std::move(options.confirmExtensionInstall));
     deletion_ = std::make_unique<ProfileDeletion>(
         directory_, environment_.mainQueue, environment_.dataStores,
         ProfileDeletion::Steps{
@@ -548,6 +552,50 @@ ProfileRuntime* BrowserApplication::runtime(const Uuid& profileID) { return runt
 
 const std::map<Uuid, std::unique_ptr<ProfileRuntime>>& BrowserApplication::runtimes() const {
     return runtimes_->all();
+}
+
+void BrowserApplication::attachExtensions(
+    std::function<std::unique_ptr<ExtensionRuntime>(const Uuid&, std::shared_ptr<WebsiteDataStore>)> make,
+    Trash* trash,
+    std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm) {
+    runtimes_->setExtensionServices([this, make = std::move(make), trash,
+                                     confirm = std::move(confirm)](const Uuid& profileID) {
+        ExtensionManagerServices services;
+        services.storage = ExtensionStorage{directory_};
+        auto& engine = extensionRuntimes_[profileID];
+        if (!engine) {
+            auto made = runtimes_->all().find(profileID);
+            engine = make(profileID, made == runtimes_->all().end() ? nullptr : made->second->dataStore());
+        }
+        services.runtime = engine.get();
+        services.trash = trash;
+        services.profile = [this, profileID]() -> std::optional<Profile> {
+            if (const Profile* found = profile(profileID)) return *found;
+            return std::nullopt;
+        };
+        services.updateProfile = [this, profileID](const std::function<void(Profile&)>& change) {
+            updateProfile(profileID, change);
+        };
+        services.fetch = [this](const std::string& address, std::int64_t limit, double timeout,
+                                AssetPurpose purpose, std::function<void(AssetResult)> done) {
+            auto url = Url::parse(address);
+            if (!url)
+                return done(AssetResult::failure(
+                    std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, "unsupported URL"))));
+            data(*url, limit, timeout, false, environment_.mainQueue, std::move(done), purpose);
+        };
+        services.defaults = &environment_.defaults;
+        // The first window showing the profile asks, else the first window.
+        services.confirm = [this, profileID, confirm](const InstallConfirmation& question,
+                                                      std::function<void(bool)> answer) {
+            const auto& open = windows.get();
+            if (!confirm || open.empty()) return false;
+            auto shows = std::find_if(open.begin(), open.end(),
+                                      [&](const auto& window) { return window->selectedProfileID.get() == profileID; });
+            return confirm(shows != open.end() ? **shows : *open.front(), question, std::move(answer));
+        };
+        return services;
+    });
 }
 
 void BrowserApplication::updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) {

@@ -31,9 +31,11 @@ class ContentBlocker;
 class ContentRuleStore;
 class ApplicationDownloads;
 class DownloadManager;
+class ExtensionRuntime;
 class FaviconService;
 class ICloudSync;
 class IdleTabSleeping;
+struct InstallConfirmation;
 class LegalAcceptance;
 struct LoadedSession;
 class PasswordVault;
@@ -46,11 +48,13 @@ class SessionWriter;
 class SideChatAccess;
 class StartTimerService;
 class TabPreviewCache;
+class Trash;
 class WeatherLocationMonitor;
 class LocationSource;
 class WeatherService;
 struct WeatherProviders;
 class WebNotifications;
+class WebsiteDataStore;
 class WonderbarChoices;
 
 // The one application-wide model: profiles, preferences, the window states, one runtime per
@@ -90,6 +94,15 @@ public:
         ContentRuleStore* contentRuleStore = nullptr;
         // Where the weather comes from; none: Open-Meteo at the addresses of the user defaults.
         std::unique_ptr<WeatherProviders> weatherProviders;
+        // The engine's extension runtime of a profile, made with the profile's runtime, and where
+        // removed extensions go; without a runtime no extension loads or installs.
+        std::function<std::unique_ptr<ExtensionRuntime>(const Uuid& profileID,
+                                                        std::shared_ptr<WebsiteDataStore> dataStore)>
+            extensionRuntime;
+        Trash* trash = nullptr;
+        // Asks in the window whether to install an extension; answers whether it could ask.
+        std::function<bool(BrowserWindowState& window, const InstallConfirmation&, std::function<void(bool)>)>
+            confirmExtensionInstall;
     };
 
     explicit BrowserApplication(BrowserEnvironment environment);
@@ -316,6 +329,14 @@ private:
     std::unique_ptr<PasswordVault> passwords_;
     std::unique_ptr<WonderbarChoices> wonderbarChoices_;
 
+    // Gives each new profile runtime's extension manager what it works with.
+    void attachExtensions(
+        std::function<std::unique_ptr<ExtensionRuntime>(const Uuid&, std::shared_ptr<WebsiteDataStore>)> make,
+        Trash* trash,
+        std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm);
+
+    // Before the profile runtimes, whose extension managers use them to the end.
+    std::map<Uuid, std::unique_ptr<ExtensionRuntime>> extensionRuntimes_;
     std::unique_ptr<ProfileRuntimes> runtimes_;
     std::unique_ptr<ProfileDeletion> deletion_;
     std::unique_ptr<SessionSaver> saver_;

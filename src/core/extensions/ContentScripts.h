@@ -1,0 +1,37 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/base/JsonValue.h"
+
+namespace mirl {
+
+// One "content_scripts" entry of a manifest as the engine injects it: its files in order, and
+// the pages it reaches as the engine's allow and block lists.
+struct ContentScriptPlan {
+    enum class RunAt { documentStart, documentEnd };
+    std::vector<std::string> scripts;
+    std::vector<std::string> styleSheets;
+    // The entry's patterns that the granted ones cover, and the granted ones inside its
+    // patterns; never empty in a plan.
+    std::vector<std::string> allowList;
+    // The entry's exclusions and the patterns the user denied.
+    std::vector<std::string> blockList;
+    bool allFrames = false;
+    RunAt runAt = RunAt::documentEnd;
+    // Runs in the page's own world instead of the extension's.
+    bool mainWorld = false;
+
+    friend bool operator==(const ContentScriptPlan&, const ContentScriptPlan&) = default;
+};
+
+// The entries that reach any page with the grants; an entry the grants don't reach is left out.
+std::vector<ContentScriptPlan> contentScriptPlans(const JsonValue& manifest,
+                                                  const std::vector<std::string>& granted,
+                                                  const std::vector<std::string>& denied);
+
+// The script world of an extension's content scripts.
+std::string contentScriptWorld(const std::string& key);
+
+}  // namespace mirl

@@ -1,0 +1,51 @@
+#include "core/extensions/ExtensionCalls.h"
+
+namespace mirl {
+
+namespace {
+
+struct Shape {
+    const char* api;
+    // The arguments' count; the first `strings` of them are text.
+    std::size_t count;
+    std::size_t strings;
+};
+
+constexpr Shape shapes[] = {
+    {"runtime.sendMessage", 1, 0},
+    {"runtime.sendNativeMessage", 2, 1},
+    {"runtime.getPlatformInfo", 0, 0},
+};
+
+}  // namespace
+
+ExtensionCall decodeExtensionCall(std::string_view json) {
+    if (json.size() > largestExtensionCall) throw ExtensionCallError("The extension call is too large.");
+    JsonValue value;
+    try {
+        value = parseJson(json);
+    } catch (const std::exception&) {
+        throw ExtensionCallError("The extension call is malformed.");
+    }
+    const std::string* api = value.isObject() ? stringMember(value, "api") : nullptr;
+    const JsonValue* args = value.isObject() ? value.find("args") : nullptr;
+    if (!api || !args || !args->isArray()) throw ExtensionCallError("The extension call is malformed.");
+    for (const auto& shape : shapes) {
+        if (*api != shape.api) continue;
+        if (args->size() != shape.count) throw ExtensionCallError("Wrong arguments for " + *api + ".");
+        for (std::size_t i = 0; i < shape.strings; ++i)
+            if (!(*args)[i].isString()) throw ExtensionCallError("Wrong arguments for " + *api + ".");
+        return ExtensionCall{*api, *args};
+    }
+    throw ExtensionCallError("unsupported extension API: " + *api);
+}
+
+JsonValue messageSender(const ExtensionCallSource& source) {
+    return JsonValue::object(
+        {{"id", source.key},
+         {"url", source.url},
+         {"origin", source.origin},
+         {"frameId", source.mainFrame ? std::int64_t{0} : static_cast<std::int64_t>(source.frameID)}});
+}
+
+}  // namespace mirl

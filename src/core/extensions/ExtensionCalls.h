@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "core/base/JsonValue.h"
+
+namespace mirl {
+
+// One call of an extension's API as its world sends it: {"api": name, "args": [...]}.
+struct ExtensionCall {
+    std::string api;
+    JsonValue args = JsonValue::array();
+};
+
+// The largest call the browser reads.
+inline constexpr std::size_t largestExtensionCall = 8 * 1024 * 1024;
+
+// A call the browser refuses, with the text its promise rejects with.
+class ExtensionCallError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads a call, checking its size, its shape and the arguments its API takes; throws
+// ExtensionCallError with the reason for anything else.
+ExtensionCall decodeExtensionCall(std::string_view json);
+
+// Where a call comes from, as the browser's part of the web process reports it.
+struct ExtensionCallSource {
+    std::string key;
+    bool contentScript = false;
+    std::uint64_t frameID = 0;
+    bool mainFrame = false;
+    std::string origin;
+    std::string url;
+};
+
+// The sender a message's receiver sees: the extension, the frame's address and origin, and
+// frame 0 for a main frame.
+JsonValue messageSender(const ExtensionCallSource& source);
+
+}  // namespace mirl

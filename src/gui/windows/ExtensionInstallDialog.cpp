@@ -1,0 +1,55 @@
+#include "gui/windows/ExtensionInstallDialog.h"
+
+#include <glibmm/main.h>
+#include <gtkmm/messagedialog.h>
+
+#include <memory>
+
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
+#include "gui/windows/MirlBrowserWindow.h"
+
+namespace mirl {
+
+namespace {
+
+void showExtensionInstallDialog(Gtk::Window& parent, const InstallConfirmation& confirmation,
+                                std::function<void(bool)> answer) {
+    auto* dialog = new Gtk::MessageDialog(parent, confirmation.message, false, Gtk::MessageType::QUESTION,
+                                          Gtk::ButtonsType::NONE, true);
+    dialog->set_name("extension-install-dialog");
+    dialog->set_secondary_text(confirmation.detail);
+    // The first button installs; the others cancel.
+    for (std::size_t i = 0; i < confirmation.buttons.size(); ++i)
+        dialog->add_button(confirmation.buttons[i],
+                           i == 0 ? Gtk::ResponseType::ACCEPT : Gtk::ResponseType::CANCEL);
+    dialog->set_default_response(Gtk::ResponseType::CANCEL);
+    dialog->signal_response().connect([dialog, answer = std::move(answer)](int response) {
+        dialog->hide();
+        answer(response == static_cast<int>(Gtk::ResponseType::ACCEPT));
+        Glib::signal_idle().connect_once([dialog] { delete dialog; });
+    });
+    dialog->present();
+}
+
+}  // namespace
+
+void enqueueExtensionInstallDialog(WindowCoordinator& coordinator, BrowserWindowState& window,
+                                   const InstallConfirmation& confirmation,
+                                   std::function<void(bool)> answer) {
+    auto reply = std::make_shared<std::function<void(bool)>>(std::move(answer));
+    auto start = [state = &window, confirmation, reply](std::function<void()> done) {
+        auto* native = dynamic_cast<MirlBrowserWindow*>(state->nativeWindow());
+        if (!native) {
+            (*reply)(false);
+            return done();
+        }
+        showExtensionInstallDialog(*native, confirmation, [reply, done](bool install) {
+            (*reply)(install);
+            done();
+        });
+    };
+    coordinator.enqueueSheet(window, std::move(start), [reply] { (*reply)(false); });
+}
+
+}  // namespace mirl

@@ -1,0 +1,71 @@
+#include "web/extensions/ExtensionContentScripts.h"
+
+#include <map>
+#include <set>
+#include <utility>
+
+#include "web/extensions/ExtensionTransport.h"
+
+namespace mirl::ExtensionContentScripts {
+
+namespace {
+
+std::map<std::pair<WebKitNetworkSession*, std::string>, Scripts>& installed() {
+    static std::map<std::pair<WebKitNetworkSession*, std::string>, Scripts> table;
+    return table;
+}
+
+std::set<WebKitWebView*>& views() {
+    static std::set<WebKitWebView*> live;
+    return live;
+}
+
+void viewGone(gpointer, GObject* view) { views().erase(reinterpret_cast<WebKitWebView*>(view)); }
+
+void add(WebKitUserContentManager* manager, const Scripts& scripts) {
+    for (const auto& script : scripts.scripts) webkit_user_content_manager_add_script(manager, script.get());
+    for (const auto& sheet : scripts.styleSheets)
+        webkit_user_content_manager_add_style_sheet(manager, sheet.get());
+}
+
+void take(WebKitUserContentManager* manager, const Scripts& scripts) {
+    for (const auto& script : scripts.scripts)
+        webkit_user_content_manager_remove_script(manager, script.get());
+    for (const auto& sheet : scripts.styleSheets)
+        webkit_user_content_manager_remove_style_sheet(manager, sheet.get());
+}
+
+}  // namespace
+
+void install(WebKitWebView* view) {
+    if (views().insert(view).second) g_object_weak_ref(G_OBJECT(view), viewGone, nullptr);
+    // Its content scripts call from the view's pages.
+    ExtensionTransport::listen(view);
+    WebKitNetworkSession* session = webkit_web_view_get_network_session(view);
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    for (const auto& [owner, scripts] : installed())
+        if (owner.first == session) {
+            // Removing first keeps a second call from injecting the scripts twice.
+            take(manager, scripts);
+            add(manager, scripts);
+        }
+}
+
+void set(WebKitNetworkSession* session, const std::string& key, Scripts scripts) {
+    remove(session, key);
+    for (WebKitWebView* view : views())
+        if (webkit_web_view_get_network_session(view) == session)
+            add(webkit_web_view_get_user_content_manager(view), scripts);
+    installed()[{session, key}] = std::move(scripts);
+}
+
+void remove(WebKitNetworkSession* session, const std::string& key) {
+    auto found = installed().find({session, key});
+    if (found == installed().end()) return;
+    for (WebKitWebView* view : views())
+        if (webkit_web_view_get_network_session(view) == session)
+            take(webkit_web_view_get_user_content_manager(view), found->second);
+    installed().erase(found);
+}
+
+}  // namespace mirl::ExtensionContentScripts

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mirl {
+
+// The content scripts and style sheets of a profile's loaded extensions, kept per network
+// session and put into the content manager of every view of that session.
+namespace ExtensionContentScripts {
+
+struct Scripts {
+    std::vector<std::shared_ptr<WebKitUserScript>> scripts;
+    std::vector<std::shared_ptr<WebKitUserStyleSheet>> styleSheets;
+};
+
+// Puts the session's extension scripts into the view's content manager and keeps it current
+// with later changes. A view calls it once made and again after it removed all its scripts.
+void install(WebKitWebView* view);
+
+// Replaces what `key` injects into the session's views.
+void set(WebKitNetworkSession* session, const std::string& key, Scripts scripts);
+void remove(WebKitNetworkSession* session, const std::string& key);
+
+}  // namespace ExtensionContentScripts
+
+}  // namespace mirl

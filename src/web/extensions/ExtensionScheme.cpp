@@ -1,0 +1,194 @@
+#include "web/extensions/ExtensionScheme.h"
+
+#include <errno.h>
+#include <fcntl.h>
+#include <gio/gunixinputstream.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "core/base/Text.h"
+#include "core/extensions/ExtensionResources.h"
+#include "platform/GLibHandle.h"
+
+namespace mirl::ExtensionScheme {
+
+namespace {
+
+struct Served {
+    std::filesystem::path folder;
+    JsonValue manifest;
+};
+
+std::map<std::pair<WebKitNetworkSession*, std::string>, Served>& served() {
+    static std::map<std::pair<WebKitNetworkSession*, std::string>, Served> table;
+    return table;
+}
+
+std::map<WebKitWebView*, std::string>& ownViews() {
+    static std::map<WebKitWebView*, std::string> table;
+    return table;
+}
+
+void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
+    GError* error = g_error_new_literal(G_IO_ERROR, code, message);
+    webkit_uri_scheme_request_finish_error(request, error);
+    g_error_free(error);
+}
+
+// Opens the file one component at a time from the folder, following no link on the way.
+int openBeneath(const std::filesystem::path& folder, const std::vector<std::string>& components) {
+    int current = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    for (std::size_t i = 0; i < components.size() && current >= 0; ++i) {
+        bool last = i + 1 == components.size();
+        int next = openat(current, components[i].c_str(),
+                          O_RDONLY | O_NOFOLLOW | O_CLOEXEC | (last ? O_NONBLOCK : O_DIRECTORY));
+        close(current);
+        current = next;
+    }
+    if (current < 0) return -1;
+    struct stat status {};
+    if (fstat(current, &status) != 0 || !S_ISREG(status.st_mode)) {
+        close(current);
+        return -1;
+    }
+    // Reading blocks as usual once the file is known to be a plain one.
+    fcntl(current, F_SETFL, fcntl(current, F_GETFL) & ~O_NONBLOCK);
+    return current;
+}
+
+void finish(WebKitURISchemeRequest* request, GInputStream* stream, gint64 length, const std::string& path,
+            const JsonValue& manifest, bool shared) {
+    auto response =
+        GObjectRef<WebKitURISchemeResponse>::adopt(webkit_uri_scheme_response_new(stream, length));
+    auto type = extensionFileType(path);
+    if (!type) {
+        g_autofree char* guessed = g_content_type_guess(path.c_str(), nullptr, 0, nullptr);
+        g_autofree char* mime = guessed ? g_content_type_get_mime_type(guessed) : nullptr;
+        type = mime ? mime : "application/octet-stream";
+    }
+    webkit_uri_scheme_response_set_content_type(response.get(), type->c_str());
+    SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(headers, "Content-Type", type->c_str());
+    // Every document of the extension, whichever view shows it, keeps the extension's policy.
+    if (*type == "text/html")
+        soup_message_headers_append(headers, "Content-Security-Policy",
+                                    extensionPagePolicy(manifest).c_str());
+    soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+    // A file the extension shares with websites may be fetched by their pages.
+    if (shared) soup_message_headers_append(headers, "Access-Control-Allow-Origin", "*");
+    webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+    webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void handle(WebKitURISchemeRequest* request, gpointer) {
+    std::string uri = webkit_uri_scheme_request_get_uri(request);
+    if (!uri.starts_with(extensionSchemePrefix))
+        return fail(request, G_IO_ERROR_INVALID_ARGUMENT, "not an extension address");
+    std::string rest = uri.substr(extensionSchemePrefix.size());
+    if (auto end = rest.find_first_of("?#"); end != std::string::npos) rest.resize(end);
+    auto slash = rest.find('/');
+    std::string key = asciiLowercased(rest.substr(0, slash));
+    std::string encodedPath = slash == std::string::npos ? "" : rest.substr(slash + 1);
+
+    WebKitWebView* view = webkit_uri_scheme_request_get_web_view(request);
+    WebKitNetworkSession* session = view ? webkit_web_view_get_network_session(view) : nullptr;
+    auto found = served().find({session, key});
+    if (found == served().end()) return fail(request, G_IO_ERROR_NOT_FOUND, "no such extension");
+    auto components = extensionResourceComponents(encodedPath);
+    if (!components) return fail(request, G_IO_ERROR_INVALID_FILENAME, "not a file of the extension");
+    std::string path;
+    for (const auto& component : *components) path += (path.empty() ? "" : "/") + component;
+
+    // Requests name no initiator: a view counts as the extension's while the browser made it
+    // for the extension and it shows the extension's own address.
+    const char* shown = webkit_web_view_get_uri(view);
+    std::string pageURL = shown ? shown : "";
+    auto own = ownViews().find(view);
+    bool ownView = own != ownViews().end() && own->second == key && pageURL.starts_with(baseURL(key));
+    if (!ownView && !isWebAccessibleResource(found->second.manifest, path, pageURL))
+        return fail(request, G_IO_ERROR_PERMISSION_DENIED, "the extension does not share this file");
+
+    if (auto generated = generatedExtensionFile(found->second.manifest, key, path)) {
+        GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(generated->data(), generated->size()));
+        auto stream = GObjectRef<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes.get()));
+        return finish(request, stream.get(), static_cast<gint64>(generated->size()), path,
+                      found->second.manifest, !ownView);
+    }
+    int descriptor = openBeneath(found->second.folder, *components);
+    if (descriptor < 0) return fail(request, G_IO_ERROR_NOT_FOUND, "no such file in the extension");
+    struct stat status {};
+    fstat(descriptor, &status);
+    auto stream = GObjectRef<GInputStream>::adopt(g_unix_input_stream_new(descriptor, TRUE));
+    finish(request, stream.get(), static_cast<gint64>(status.st_size), path, found->second.manifest,
+           !ownView);
+}
+
+void viewGone(gpointer, GObject* view) { ownViews().erase(reinterpret_cast<WebKitWebView*>(view)); }
+
+}  // namespace
+
+std::optional<std::string> readFile(const std::filesystem::path& folder, const std::string& path) {
+    auto components = extensionResourceComponents(path);
+    if (!components) return std::nullopt;
+    int descriptor = openBeneath(folder, *components);
+    if (descriptor < 0) return std::nullopt;
+    std::string bytes;
+    char buffer[16384];
+    for (;;) {
+        ssize_t got = ::read(descriptor, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got <= 0) {
+            close(descriptor);
+            if (got < 0) return std::nullopt;
+            return bytes;
+        }
+        bytes.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+std::string baseURL(const std::string& key) {
+    std::string url(extensionSchemePrefix);
+    url += asciiLowercased(key);
+    url += '/';
+    return url;
+}
+
+void registerScheme(WebKitWebContext* context) {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    webkit_web_context_register_uri_scheme(context, extensionScheme, handle, nullptr, nullptr);
+    WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+    webkit_security_manager_register_uri_scheme_as_secure(security, extensionScheme);
+    webkit_security_manager_register_uri_scheme_as_cors_enabled(security, extensionScheme);
+}
+
+void serve(WebKitNetworkSession* session, const std::string& key, std::filesystem::path folder,
+           JsonValue manifest) {
+    served()[{session, asciiLowercased(key)}] = Served{std::move(folder), std::move(manifest)};
+}
+
+void stopServing(WebKitNetworkSession* session, const std::string& key) {
+    served().erase({session, asciiLowercased(key)});
+}
+
+std::string policy(WebKitNetworkSession* session, const std::string& key) {
+    auto found = served().find({session, asciiLowercased(key)});
+    return extensionPagePolicy(found == served().end() ? JsonValue::object() : found->second.manifest);
+}
+
+void addOwnView(WebKitWebView* view, const std::string& key) {
+    if (!ownViews().count(view)) g_object_weak_ref(G_OBJECT(view), viewGone, nullptr);
+    ownViews()[view] = asciiLowercased(key);
+}
+
+void removeOwnView(WebKitWebView* view) {
+    if (ownViews().erase(view)) g_object_weak_unref(G_OBJECT(view), viewGone, nullptr);
+}
+
+}  // namespace mirl::ExtensionScheme

@@ -1,0 +1,320 @@
+#include "web/extensions/WebKitExtensionRuntime.h"
+
+#include <algorithm>
+
+#include "core/base/MainQueue.h"
+#include "core/base/Text.h"
+#include "core/extensions/ContentScripts.h"
+#include "core/extensions/ExtensionManifest.h"
+#include "core/extensions/ExtensionResources.h"
+#include "core/extensions/NativeMessaging.h"
+#include "web/WebContextSetup.h"
+#include "web/WebKitDataStore.h"
+#include "web/extensions/ExtensionContentScripts.h"
+#include "web/extensions/ExtensionScheme.h"
+#include "web/extensions/ExtensionTransport.h"
+
+namespace mirl {
+
+namespace {
+
+// A hidden page's timers run at their own pace: a background's intervals would otherwise fire
+// a few times a second at most.
+void turnOffTimerThrottling(WebKitSettings* settings) {
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        std::string_view identifier = webkit_feature_get_identifier(feature);
+        if (identifier == "HiddenPageDOMTimerThrottling" || identifier == "DOMTimersThrottling")
+            webkit_settings_set_feature_enabled(settings, feature, FALSE);
+    }
+    webkit_feature_list_unref(features);
+}
+
+std::vector<const char*> nullTerminated(const std::vector<std::string>& texts) {
+    std::vector<const char*> out;
+    for (const auto& text : texts) out.push_back(text.c_str());
+    out.push_back(nullptr);
+    return out;
+}
+
+// The engine's scripts for what the grants let the extension's content scripts reach.
+ExtensionContentScripts::Scripts contentScripts(const JsonValue& manifest,
+                                                const std::filesystem::path& folder, const std::string& key,
+                                                const std::vector<std::string>& granted) {
+    ExtensionContentScripts::Scripts made;
+    std::string world = contentScriptWorld(key);
+    for (const auto& plan : contentScriptPlans(manifest, granted, {})) {
+        auto allow = nullTerminated(plan.allowList);
+        auto block = nullTerminated(plan.blockList);
+        auto frames =
+            plan.allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+        auto time = plan.runAt == ContentScriptPlan::RunAt::documentStart
+                        ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                        : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+        for (const auto& file : plan.scripts) {
+            auto source = ExtensionScheme::readFile(folder, file);
+            if (!source) throw std::runtime_error("The content script “" + file + "” couldn’t be read.");
+            WebKitUserScript* script =
+                plan.mainWorld
+                    ? webkit_user_script_new(source->c_str(), frames, time, allow.data(), block.data())
+                    : webkit_user_script_new_for_world(source->c_str(), frames, time, world.c_str(),
+                                                       allow.data(), block.data());
+            made.scripts.emplace_back(script, webkit_user_script_unref);
+        }
+        for (const auto& file : plan.styleSheets) {
+            auto source = ExtensionScheme::readFile(folder, file);
+            if (!source) throw std::runtime_error("The style sheet “" + file + "” couldn’t be read.");
+            made.styleSheets.emplace_back(
+                webkit_user_style_sheet_new_for_world(source->c_str(), frames, WEBKIT_USER_STYLE_LEVEL_USER,
+                                                      world.c_str(), allow.data(), block.data()),
+                webkit_user_style_sheet_unref);
+        }
+    }
+    return made;
+}
+
+// Hands a message to the background's listeners and answers with their reply as JSON.
+void deliverMessage(WebKitWebView* background, const JsonValue& message, const JsonValue& sender,
+                    std::function<void(bool, const std::string&)> reply);
+
+// A message for a background that is still starting waits for its page to load.
+struct WaitingMessage {
+    JsonValue message;
+    JsonValue sender;
+    std::function<void(bool, const std::string&)> reply;
+    gulong handler = 0;
+};
+
+void backgroundLoadChanged(WebKitWebView* background, WebKitLoadEvent event, gpointer data) {
+    if (event != WEBKIT_LOAD_FINISHED) return;
+    auto* waiting = static_cast<WaitingMessage*>(data);
+    g_signal_handler_disconnect(background, waiting->handler);
+    deliverMessage(background, waiting->message, waiting->sender, std::move(waiting->reply));
+}
+
+void deliverWhenLoaded(WebKitWebView* background, const JsonValue& message, const JsonValue& sender,
+                       std::function<void(bool, const std::string&)> reply) {
+    if (!webkit_web_view_is_loading(background))
+        return deliverMessage(background, message, sender, std::move(reply));
+    auto* waiting = new WaitingMessage{message, sender, std::move(reply)};
+    // A background that goes first drops the message; the caller's promise then stays open, as
+    // for a message to a background that never answers.
+    waiting->handler = g_signal_connect_data(
+        background, "load-changed", G_CALLBACK(backgroundLoadChanged), waiting,
+        [](gpointer data, GClosure*) { delete static_cast<WaitingMessage*>(data); }, GConnectFlags(0));
+}
+
+void deliverMessage(WebKitWebView* background, const JsonValue& message, const JsonValue& sender,
+                    std::function<void(bool, const std::string&)> reply) {
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "message", "s", writeJson(message).c_str());
+    g_variant_dict_insert(&arguments, "sender", "s", writeJson(sender).c_str());
+    using Reply = std::function<void(bool, const std::string&)>;
+    webkit_web_view_call_async_javascript_function(
+        background,
+        "if (typeof __mirlDeliver !== 'function') throw new Error('Could not establish connection. Receiving "
+        "end "
+        "does not exist.');\n"
+        "const answer = await __mirlDeliver(JSON.parse(message), JSON.parse(sender));\n"
+        "return JSON.stringify(answer === undefined ? null : answer);",
+        -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
+            GError* error = nullptr;
+            auto value = GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(object), result, &error));
+            if (!value) {
+                GErrorHandle failure(error);
+                std::string text = failure ? failure->message : "The message was not delivered.";
+                // The engine puts the place of the exception before its text.
+                if (auto at = text.find("Error: "); at != std::string::npos) text = text.substr(at + 7);
+                return (*reply)(false, text);
+            }
+            GCharHandle text(jsc_value_to_string(value.get()));
+            (*reply)(true, text ? text.get() : "null");
+        },
+        new Reply(std::move(reply)));
+}
+
+}  // namespace
+
+WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue)
+    : dataStore_(std::move(dataStore)), queue_(queue) {
+    prepareDefaultWebContext();
+    ExtensionTransport::setHandler(
+        session(),
+        [this](WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
+               ExtensionTransport::Reply reply) { handleCall(view, source, call, std::move(reply)); });
+}
+
+WebKitExtensionRuntime::~WebKitExtensionRuntime() {
+    lifetime_.end();
+    ExtensionTransport::removeHandler(session());
+    hiddenDocuments_.clear();
+    for (auto& [id, loaded] : loaded_) stop(id, loaded);
+}
+
+void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCallSource& source,
+                                        const ExtensionCall& call,
+                                        std::function<void(bool, const std::string&)> reply) {
+    auto found = std::find_if(loaded_.begin(), loaded_.end(), [&](const auto& entry) {
+        return asciiLowercased(entry.second.key) == source.key;
+    });
+    if (found == loaded_.end()) return reply(false, "The extension is not loaded.");
+    Loaded& loaded = found->second;
+    if (call.api == "runtime.getPlatformInfo") return reply(true, writeJson(platformInfo()));
+    if (call.api == "runtime.sendNativeMessage") {
+        NativeMessageInputs inputs;
+        inputs.record = &loaded.record;
+        inputs.baseURL = ExtensionScheme::baseURL(loaded.key);
+        inputs.hasHiddenDocument = hiddenDocuments_.count(found->first) > 0;
+        auto decision = decideNativeMessage(call.args[1], call.args[0].asString(), inputs);
+        if (decision.error) return reply(false, *decision.error);
+        auto value = [](JsonValue value) {
+            return writeJson(JsonValue::object({{"value", std::move(value)}}));
+        };
+        switch (decision.kind) {
+            case NativeMessageDecision::Kind::reply:
+                return reply(true, value(decision.value));
+            case NativeMessageDecision::Kind::createHiddenDocument:
+                return createHiddenDocument(found->first, decision.url, std::move(reply));
+            case NativeMessageDecision::Kind::closeHiddenDocument:
+                closeHiddenDocument(found->first);
+                return reply(true, value(JsonValue()));
+            default:
+                break;
+        }
+        // Reports and themes change the profile's records, which the extension manager keeps.
+        const std::string* operation = stringMember(call.args[1], "operation");
+        return reply(false, "unsupported extension API: " + (operation ? *operation : std::string()));
+    }
+    if (call.api == "runtime.sendMessage") {
+        WebKitWebView* background = loaded.background.get();
+        if (!background || background == view)
+            return reply(false, "Could not establish connection. Receiving end does not exist.");
+        return deliverWhenLoaded(background, call.args[0], messageSender(source), std::move(reply));
+    }
+    reply(false, "unsupported extension API: " + call.api);
+}
+
+WebKitNetworkSession* WebKitExtensionRuntime::session() const {
+    if (auto* store = dynamic_cast<WebKitDataStore*>(dataStore_.get())) return store->session();
+    return webkit_network_session_get_default();
+}
+
+void WebKitExtensionRuntime::read(
+    const std::filesystem::path& folder,
+    std::function<void(std::optional<ExtensionReading>, std::exception_ptr)> done) {
+    std::optional<ExtensionReading> reading;
+    std::exception_ptr failure;
+    try {
+        auto manifest = readExtensionManifest(folder, preferredExtensionLocales());
+        reading = ExtensionReading{manifest.displayName, manifest.manifest, manifest.requestedPermissions,
+                                   manifest.requestedPermissionMatchPatterns, manifest.errors};
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    queue_.post([reading = std::move(reading), failure, done = std::move(done)] { done(reading, failure); });
+}
+
+void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::filesystem::path& folder,
+                                  const std::string& key, std::function<void(std::exception_ptr)> done) {
+    std::exception_ptr failure;
+    try {
+        auto manifest = readExtensionManifest(folder, preferredExtensionLocales());
+        if (auto previous = loaded_.find(record.id); previous != loaded_.end()) {
+            stop(record.id, previous->second);
+            loaded_.erase(previous);
+        }
+        auto scripts = contentScripts(manifest.manifest, folder, key, record.hosts);
+        // The web processes learn the world's name before any of its scripts arrive.
+        ExtensionTransport::announceWorld(contentScriptWorld(key), asciiLowercased(key));
+        Loaded loaded{record, key, {}};
+        ExtensionScheme::serve(session(), key, folder, manifest.manifest);
+        ExtensionContentScripts::set(session(), key, std::move(scripts));
+        if (auto path = backgroundDocumentPath(extensionBackground(manifest.manifest))) {
+            auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
+            turnOffTimerThrottling(settings.get());
+            std::string policy = extensionPagePolicy(manifest.manifest);
+            loaded.background = GObjectRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+                g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session(), "settings", settings.get(),
+                             "default-content-security-policy", policy.c_str(), nullptr)));
+            ExtensionScheme::addOwnView(loaded.background.get(), key);
+            ExtensionTransport::listen(loaded.background.get());
+            webkit_web_view_load_uri(loaded.background.get(),
+                                     (ExtensionScheme::baseURL(key) + *path).c_str());
+        }
+        loaded_[record.id] = std::move(loaded);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    queue_.post([failure, done = std::move(done)] { done(failure); });
+}
+
+std::exception_ptr WebKitExtensionRuntime::unload(const Uuid& recordID) {
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end()) return nullptr;
+    stop(recordID, found->second);
+    loaded_.erase(found);
+    return nullptr;
+}
+
+void WebKitExtensionRuntime::createHiddenDocument(const Uuid& recordID, const std::string& url,
+                                                  std::function<void(bool, const std::string&)> reply) {
+    auto& loaded = loaded_.at(recordID);
+    auto document = std::make_unique<WebKitOffscreenDocument>(
+        session(), loaded.key, url, ExtensionScheme::policy(session(), loaded.key), queue_);
+    WebKitOffscreenDocument* made = document.get();
+    hiddenDocuments_[recordID] = std::move(document);
+    // A crashed or failed document goes; one made meanwhile stays.
+    auto ending = [this, recordID, made] {
+        auto found = hiddenDocuments_.find(recordID);
+        if (found != hiddenDocuments_.end() && found->second.get() == made) closeHiddenDocument(recordID);
+    };
+    made->didTerminate = ending;
+    made->load(lifetime_.guard([ending, reply](WebKitExtensionRuntime&, std::optional<std::string> error) {
+        if (error) ending();
+        if (error) return reply(false, *error);
+        reply(true, writeJson(JsonValue::object({{"value", JsonValue()}})));
+    }));
+}
+
+void WebKitExtensionRuntime::closeHiddenDocument(const Uuid& recordID) {
+    auto found = hiddenDocuments_.find(recordID);
+    if (found == hiddenDocuments_.end()) return;
+    auto document = std::move(found->second);
+    hiddenDocuments_.erase(found);
+    document->close();
+    // Released after the signal that may have got here has returned.
+    queue_.post([held = std::shared_ptr<WebKitOffscreenDocument>(std::move(document))] {});
+}
+
+WebKitWebView* WebKitExtensionRuntime::hiddenDocumentView(const Uuid& recordID) const {
+    auto found = hiddenDocuments_.find(recordID);
+    return found == hiddenDocuments_.end() ? nullptr : found->second->view();
+}
+
+void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
+    closeHiddenDocument(recordID);
+    // Another record of this profile may serve the same key; it keeps serving.
+    bool shared = false;
+    for (const auto& [id, other] : loaded_)
+        if (&other != &loaded && other.key == loaded.key) shared = true;
+    if (!shared) {
+        ExtensionScheme::stopServing(session(), loaded.key);
+        ExtensionContentScripts::remove(session(), loaded.key);
+    }
+    if (loaded.background) {
+        ExtensionScheme::removeOwnView(loaded.background.get());
+        loaded.background = {};
+    }
+}
+
+WebKitWebView* WebKitExtensionRuntime::backgroundView(const Uuid& recordID) const {
+    auto found = loaded_.find(recordID);
+    return found == loaded_.end() ? nullptr : found->second.background.get();
+}
+
+}  // namespace mirl

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <webkit/webkit.h>
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include "core/base/Lifetime.h"
+#include "core/extensions/ExtensionCalls.h"
+#include "core/extensions/ExtensionRuntime.h"
+#include "platform/GLibHandle.h"
+#include "web/extensions/WebKitOffscreenDocument.h"
+
+namespace mirl {
+
+class MainQueue;
+class WebsiteDataStore;
+
+// The extensions of one profile running on WebKitGTK: each loaded one is served on its own
+// "webkit-extension://<key>/" address to the profile's views, and its background runs in a
+// hidden view of the profile's session.
+class WebKitExtensionRuntime final : public ExtensionRuntime {
+public:
+    WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue);
+    ~WebKitExtensionRuntime() override;
+    WebKitExtensionRuntime(const WebKitExtensionRuntime&) = delete;
+    WebKitExtensionRuntime& operator=(const WebKitExtensionRuntime&) = delete;
+
+    void read(const std::filesystem::path& folder,
+              std::function<void(std::optional<ExtensionReading>, std::exception_ptr)> done) override;
+    void load(const InstalledExtension& record, const std::filesystem::path& folder, const std::string& key,
+              std::function<void(std::exception_ptr)> done) override;
+    std::exception_ptr unload(const Uuid& recordID) override;
+
+    // The hidden view of a loaded extension's background; none without one.
+    WebKitWebView* backgroundView(const Uuid& recordID) const;
+    // The view of the extension's hidden document; none without one.
+    WebKitWebView* hiddenDocumentView(const Uuid& recordID) const;
+
+private:
+    struct Loaded {
+        InstalledExtension record;
+        std::string key;
+        GObjectRef<WebKitWebView> background;
+    };
+
+    WebKitNetworkSession* session() const;
+    void stop(const Uuid& recordID, Loaded& loaded);
+    void closeHiddenDocument(const Uuid& recordID);
+    // Makes the extension's hidden document; `reply` answers once it loaded or failed.
+    void createHiddenDocument(const Uuid& recordID, const std::string& url,
+                              std::function<void(bool, const std::string&)> reply);
+    // Answers a call of one of the loaded extensions' worlds.
+    void handleCall(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
+                    std::function<void(bool, const std::string&)> reply);
+
+    std::shared_ptr<WebsiteDataStore> dataStore_;
+    MainQueue& queue_;
+    std::map<Uuid, Loaded> loaded_;
+    // At most one hidden document per extension, by record id.
+    std::map<Uuid, std::unique_ptr<WebKitOffscreenDocument>> hiddenDocuments_;
+    Lifetime<WebKitExtensionRuntime> lifetime_{this};
+};
+
+}  // namespace mirl

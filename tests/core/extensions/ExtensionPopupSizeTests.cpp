@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <limits>
+
+#include "core/extensions/ExtensionPopupSize.h"
+
+namespace mirl {
+namespace {
+
+TEST(ExtensionPopupSize, FitsTheRequestOnTheMonitor) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Case {
+        PopupSize requested;
+        PopupSize workArea;
+        PopupSize fitted;
+    };
+    const Case cases[] = {
+        {{1000, 1000}, {1280, 800}, {800, 736}},
+        {{30, 20}, {1280, 800}, {64, 40}},
+        {{0, 0}, {1280, 800}, {360, 420}},
+        {{nan, infinity}, {1280, 800}, {360, 420}},
+        {{-5, 300}, {1280, 800}, {360, 300}},
+        {{500, 600}, {1920, 1080}, {500, 600}},
+        {{500, 1000}, {1920, 1080}, {500, 900}},
+        // A tiny monitor: the room wins over the least size.
+        {{30, 20}, {80, 90}, {48, 26}},
+        {{0, 0}, {300, 300}, {268, 236}},
+    };
+    for (const auto& c : cases) {
+        auto fitted = fittedContentSize(c.requested, c.workArea);
+        EXPECT_EQ(fitted, c.fitted) << c.requested.width << "×" << c.requested.height << " on "
+                                    << c.workArea.width << "×" << c.workArea.height << ": " << fitted.width
+                                    << "×" << fitted.height;
+    }
+    EXPECT_FALSE(isPopupResizeRequest({0, 0}));
+    EXPECT_FALSE(isPopupResizeRequest({100, 0}));
+    EXPECT_TRUE(isPopupResizeRequest({1000, 1000}));
+}
+
+}  // namespace
+}  // namespace mirl

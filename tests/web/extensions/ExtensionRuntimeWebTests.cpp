@@ -1,0 +1,560 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <webkit/webkit.h>
+
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/JsonValue.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionStorage.h"
+#include "core/model/Profile.h"
+#include "platform/GLibMainQueue.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/RecordingPageDelegate.h"
+#include "support/ShownWebPage.h"
+#include "support/TempDir.h"
+#include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
+#include "web/extensions/ExtensionContentScripts.h"
+#include "web/extensions/WebKitExtensionRuntime.h"
+
+using namespace mirl;
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* key = "abcdefghijklmnopabcdefghijklmnop";
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// Runs `body` as an async function in the view's page and gives its answer as text.
+std::string call(WebKitWebView* view, const std::string& body) {
+    struct Answer {
+        bool done = false;
+        std::string text;
+    } answer;
+    webkit_web_view_call_async_javascript_function(
+        view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            auto* answer = static_cast<Answer*>(data);
+            GError* error = nullptr;
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(object),
+                                                                                    result, &error);
+            if (value) {
+                char* text = jsc_value_to_string(value);
+                answer->text = text;
+                g_free(text);
+                g_object_unref(value);
+            } else {
+                answer->text = std::string("error: ") + error->message;
+                g_error_free(error);
+            }
+            answer->done = true;
+        },
+        &answer);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return answer.done; }));
+    return answer.text;
+}
+
+// The text of an address as the page's fetch gets it, or "refused".
+std::string fetched(WebKitWebView* view, const std::string& url) {
+    return call(view, "try { const r = await fetch(" + std::string("\"") + url +
+                          "\"); return r.ok ? await r.text() : 'refused'; } catch (e) { return 'refused'; }");
+}
+
+bool titled(WebKitWebView* view, const char* title) {
+    return test::runMainLoopUntil([&] {
+        const char* now = webkit_web_view_get_title(view);
+        return now && std::string(now) == title;
+    });
+}
+
+class ExtensionRuntimeWebTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
+
+    void SetUp() override {
+        server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!DOCTYPE html><title>website</title>", "text/html");
+        });
+        server.server.Get("/report", [this](const httplib::Request& req, httplib::Response& res) {
+            std::lock_guard lock(mutex);
+            for (const auto& [name, value] : req.params) reports[name] = value;
+            res.set_content("ok", "text/plain");
+        });
+        server.start();
+    }
+
+    std::optional<std::string> report(const std::string& name) {
+        std::lock_guard lock(mutex);
+        auto found = reports.find(name);
+        if (found == reports.end()) return std::nullopt;
+        return found->second;
+    }
+
+    bool reported(const std::string& name) {
+        return test::runMainLoopUntil([&] { return report(name).has_value(); });
+    }
+
+    // A background page that says when it runs.
+    fs::path pageExtension(const fs::path& folder, const std::string& extraManifest = "") {
+        write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+            "background": {"page": "bg.html"})" +
+                                            extraManifest + "}");
+        write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+        write(folder / "bg.js", "document.title = 'ready';");
+        return folder;
+    }
+
+    WebKitWebView* loadedBackground(WebKitExtensionRuntime& runtime, const InstalledExtension& record,
+                                    const fs::path& folder) {
+        std::optional<std::exception_ptr> done;
+        runtime.load(record, folder, key, [&](std::exception_ptr failure) { done = failure; });
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return done.has_value(); }));
+        EXPECT_FALSE(done.value_or(nullptr));
+        WebKitWebView* view = runtime.backgroundView(record.id);
+        EXPECT_TRUE(view);
+        return view;
+    }
+
+    test::TempDir temp;
+    test::LoopbackServer server;
+    GLibMainQueue queue;
+    WebKitExtensionRuntime runtime{nullptr, queue};
+    InstalledExtension record;
+    std::mutex mutex;
+    std::map<std::string, std::string> reports;
+};
+
+}  // namespace
+
+// The background reads the extension's files and nothing outside its folder, however the
+// address or a link inside the folder points there.
+TEST_F(ExtensionRuntimeWebTest, BackgroundReadsItsOwnFilesAndNothingOutsideTheFolder) {
+    auto folder = pageExtension(temp / "ext");
+    write(folder / "private.txt", "private");
+    write(folder / "sub" / "deep.txt", "deep");
+    write(temp / "outside.txt", "outside");
+    write(temp / "outside-folder" / "x.txt", "outside");
+    fs::create_symlink(temp / "outside.txt", folder / "link.txt");
+    fs::create_directory_symlink(temp / "outside-folder", folder / "linked");
+    fs::create_directory_symlink(temp / "outside-folder", folder / "sub" / "linked");
+
+    WebKitWebView* view = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(view, "ready"));
+    struct Case {
+        const char* path;
+        const char* text;
+    };
+    const Case cases[] = {
+        {"private.txt", "private"},
+        {"sub/deep.txt", "deep"},
+        {"./sub/../private.txt", "private"},
+        {"link.txt", "refused"},
+        {"linked/x.txt", "refused"},
+        {"sub/linked/x.txt", "refused"},
+        {"..%2Foutside.txt", "refused"},
+        {"%2e%2e%2foutside.txt", "refused"},
+        {"sub%2F..%2F..%2Foutside.txt", "refused"},
+        {"missing.txt", "refused"},
+        {"sub/", "refused"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(fetched(view, std::string("webkit-extension://") + key + "/" + c.path), c.text) << c.path;
+}
+
+// A website's page gets only what the extension shares with it, and nothing once the
+// extension is unloaded.
+TEST_F(ExtensionRuntimeWebTest, WebsitesGetOnlyTheSharedFiles) {
+    auto folder = pageExtension(temp / "ext", R"(, "web_accessible_resources": [
+        {"resources": ["shared/*"], "matches": ["http://127.0.0.1/*"]},
+        {"resources": ["elsewhere.txt"], "matches": ["https://example.com/*"]}])");
+    write(folder / "shared" / "a.txt", "shared");
+    write(folder / "private.txt", "private");
+    write(folder / "elsewhere.txt", "elsewhere");
+    ASSERT_TRUE(titled(loadedBackground(runtime, record, folder), "ready"));
+
+    auto page = GObjectRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(webkit_web_view_new()));
+    webkit_web_view_load_uri(page.get(), server.url("/page").c_str());
+    ASSERT_TRUE(titled(page.get(), "website"));
+    std::string base = std::string("webkit-extension://") + key + "/";
+    EXPECT_EQ(fetched(page.get(), base + "shared/a.txt"), "shared");
+    EXPECT_EQ(fetched(page.get(), base + "private.txt"), "refused");
+    EXPECT_EQ(fetched(page.get(), base + "bg.html"), "refused");
+    EXPECT_EQ(fetched(page.get(), base + "elsewhere.txt"), "refused");
+    EXPECT_EQ(fetched(page.get(), base + "_mirl_worker_host.js"), "refused");
+
+    // A page navigated to the extension's private file by a website stays refused.
+    call(page.get(), "location.href = '" + base + "private.txt'; return 'navigating';");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(page.get()); }));
+    EXPECT_NE(call(page.get(), "return document.body ? document.body.innerText : '';"), "private");
+
+    runtime.unload(record.id);
+    webkit_web_view_load_uri(page.get(), server.url("/page").c_str());
+    ASSERT_TRUE(titled(page.get(), "website"));
+    EXPECT_EQ(fetched(page.get(), base + "shared/a.txt"), "refused");
+}
+
+// Two profiles may hold one extension: each profile's views get its own copy.
+TEST_F(ExtensionRuntimeWebTest, EachProfileServesItsOwnCopy) {
+    auto first = pageExtension(temp / "first");
+    auto second = pageExtension(temp / "second");
+    write(first / "which.txt", "first");
+    write(second / "which.txt", "second");
+    auto store = std::make_shared<WebKitDataStore>(
+        GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral()));
+    WebKitExtensionRuntime other(store, queue);
+    InstalledExtension otherRecord;
+
+    WebKitWebView* firstView = loadedBackground(runtime, record, first);
+    WebKitWebView* secondView = loadedBackground(other, otherRecord, second);
+    ASSERT_TRUE(titled(firstView, "ready"));
+    ASSERT_TRUE(titled(secondView, "ready"));
+    std::string which = std::string("webkit-extension://") + key + "/which.txt";
+    EXPECT_EQ(fetched(firstView, which), "first");
+    EXPECT_EQ(fetched(secondView, which), "second");
+}
+
+// A service worker runs as a worker of the hidden background page, classic with importScripts
+// or as a module with imports, and reaches the network.
+TEST_F(ExtensionRuntimeWebTest, ServiceWorkersRunClassicAndAsModules) {
+    struct Case {
+        const char* name;
+        const char* manifestBackground;
+        const char* file;
+        const char* script;
+    };
+    const Case cases[] = {
+        {"classic", R"({"service_worker": "sw/main.js"})", "sw/main.js",
+         "importScripts('lib.js'); fetch(REPORT + '?classic=' + value + '-' + typeof importScripts, "
+         "{mode: 'no-cors'});"},
+        {"module", R"({"service_worker": "sw/main.js", "type": "module"})", "sw/main.js",
+         "import {value} from './lib.mjs'; fetch(REPORT + '?module=' + value + '-' + "
+         "import.meta.url.endsWith('/sw/main.js') + '-' + isSecureContext, {mode: 'no-cors'});"},
+    };
+    for (const auto& c : cases) {
+        auto folder = temp / c.name;
+        write(folder / "manifest.json", std::string(R"({"manifest_version": 3, "name": "t", "version": "1",
+            "background": )") + c.manifestBackground +
+                                            "}");
+        write(folder / "sw" / "lib.js", "var value = 'lib';");
+        write(folder / "sw" / "lib.mjs", "export const value = 'lib';");
+        write(folder / c.file,
+              "const REPORT = " + std::string("'") + server.url("/report") + "';\n" + c.script);
+        InstalledExtension worker;
+        loadedBackground(runtime, worker, folder);
+        ASSERT_TRUE(reported(c.name)) << c.name;
+        runtime.unload(worker.id);
+    }
+    EXPECT_EQ(report("classic"), "lib-function");
+    EXPECT_EQ(report("module"), "lib-true-true");
+}
+
+// Extension pages run their own files only: inline script and eval are blocked unless the
+// manifest says otherwise, and hidden backgrounds keep their timers' pace.
+TEST_F(ExtensionRuntimeWebTest, ExtensionPagesBlockInlineScriptAndEval) {
+    auto folder = temp / "ext";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "background": {"page": "bg.html"}})");
+    write(folder / "bg.html",
+          "<!DOCTYPE html><script src=\"config.js\"></script>"
+          "<script>fetch(REPORT_INLINE, {mode: 'no-cors'});</script>"
+          "<script src=\"bg.js\"></script>");
+    write(folder / "config.js", "var REPORT_INLINE = '" + server.url("/report?inline=ran") + "';");
+    write(folder / "bg.js",
+          "let evaluated = 'no'; try { evaluated = eval('\"yes\"'); } catch (e) {}\n"
+          "fetch('" +
+              server.url("/report") + "?eval=' + evaluated, {mode: 'no-cors'});");
+    WebKitWebView* view = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(reported("eval"));
+    EXPECT_EQ(report("eval"), "no");
+    // The inline script would have run before the later scripts.
+    EXPECT_FALSE(report("inline"));
+
+    WebKitSettings* settings = webkit_web_view_get_settings(view);
+    WebKitFeatureList* features = webkit_settings_get_all_features();
+    int found = 0;
+    for (gsize i = 0; i < webkit_feature_list_get_length(features); ++i) {
+        WebKitFeature* feature = webkit_feature_list_get(features, i);
+        std::string identifier = webkit_feature_get_identifier(feature);
+        if (identifier == "HiddenPageDOMTimerThrottling" || identifier == "DOMTimersThrottling") {
+            ++found;
+            EXPECT_FALSE(webkit_settings_get_feature_enabled(settings, feature)) << identifier;
+        }
+    }
+    webkit_feature_list_unref(features);
+    EXPECT_EQ(found, 2);
+}
+
+// The manifest may allow what the default policy blocks.
+TEST_F(ExtensionRuntimeWebTest, TheManifestsPolicyReplacesTheDefault) {
+    auto folder = temp / "ext";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "background": {"page": "bg.html"},
+        "content_security_policy": {"extension_pages": "script-src 'self' 'unsafe-eval'"}})");
+    write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    write(folder / "bg.js",
+          "let evaluated = 'no'; try { evaluated = eval('\"yes\"'); } catch (e) {}\n"
+          "fetch('" +
+              server.url("/report") + "?eval=' + evaluated, {mode: 'no-cors'});");
+    loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(reported("eval"));
+    EXPECT_EQ(report("eval"), "yes");
+}
+
+// A content script changes the pages its grants reach, in a world of its own, from the load
+// on, also in a tab that was open before; unloaded, it changes nothing more.
+TEST_F(ExtensionRuntimeWebTest, ContentScriptsChangeOnlyGrantedPages) {
+    auto folder = temp / "ext";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["first.js", "second.js"]}]})");
+    write(folder / "first.js", "var extensionSecret = 'changed';");
+    write(folder / "second.js", "document.title = extensionSecret;");
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    record.hosts = {"http://127.0.0.1/*"};
+    std::optional<std::exception_ptr> loaded;
+    runtime.load(record, folder, key, [&](std::exception_ptr failure) { loaded = failure; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return loaded.has_value(); }));
+    ASSERT_FALSE(*loaded);
+
+    auto titleAfterLoading = [&](const std::string& url) {
+        page.load(url);
+        test::runMainLoopUntil([&] { return !page.isLoading() && !page.title().empty(); });
+        // The page's own world sees nothing of the extension's.
+        std::optional<std::string> secret;
+        page.evaluateScript("typeof extensionSecret", ScriptWorld::page, [&](const ScriptResult& result) {
+            secret = result.value ? writeJson(*result.value) : "error";
+        });
+        test::runMainLoopUntil([&] { return secret.has_value(); });
+        EXPECT_EQ(secret, "\"undefined\"") << url;
+        return page.title();
+    };
+    std::string granted = server.url("/page");
+    std::string ungranted = "http://localhost:" + std::to_string(server.port()) + "/page";
+    EXPECT_EQ(titleAfterLoading(granted), "changed");
+    EXPECT_EQ(titleAfterLoading(ungranted), "website");
+
+    // The browser's own scripts are put in again without taking the extension's away.
+    page.removeAllUserScripts();
+    EXPECT_EQ(titleAfterLoading(granted), "changed");
+
+    runtime.unload(record.id);
+    EXPECT_EQ(titleAfterLoading(granted), "website");
+}
+
+// A content script that can't be read fails the load with its name, and serves nothing.
+TEST_F(ExtensionRuntimeWebTest, AnUnreadableContentScriptFailsTheLoad) {
+    auto folder = temp / "ext";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["linked.js"]}]})");
+    write(temp / "outside.js", "document.title = 'outside';");
+    fs::create_symlink(temp / "outside.js", folder / "linked.js");
+    record.hosts = {"<all_urls>"};
+    std::optional<std::exception_ptr> loaded;
+    runtime.load(record, folder, key, [&](std::exception_ptr failure) { loaded = failure; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return loaded.has_value(); }));
+    ASSERT_TRUE(*loaded);
+    try {
+        std::rethrow_exception(*loaded);
+    } catch (const std::exception& error) {
+        EXPECT_STREQ(error.what(), "The content script “linked.js” couldn’t be read.");
+    }
+    EXPECT_FALSE(runtime.backgroundView(record.id));
+}
+
+namespace {
+
+// The extension of the messaging tests: a content script asks its background, which asks a
+// native host and the platform before it answers.
+void writeAskingExtension(const fs::path& folder, const std::string& background, const std::string& report,
+                          const std::string& ready = "ready") {
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "permissions": ["nativeMessaging"], "background": )" +
+                                        background + R"(,
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"]}]})");
+    const std::string answering = R"(
+        chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
+            (async () => {
+                let refusal = 'no refusal';
+                try { await chrome.runtime.sendNativeMessage('org.example.echo', {text: 'hi'}); }
+                catch (error) { refusal = error.message; }
+                const info = await chrome.runtime.getPlatformInfo();
+                sendResponse({refusal, os: info.os, asked: message.ask, frame: sender.frameId,
+                              url: sender.url});
+            })();
+            return true;
+        });
+        fetch(')" + report + "?" + ready +
+                                  R"(=' + chrome.runtime.id, {mode: 'no-cors'});
+    )";
+    write(folder / "bg.js", answering);
+    write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    write(folder / "cs.js", R"(
+        chrome.runtime.sendMessage({ask: 'title'}).then(
+            (answer) => { document.title = [answer.refusal, answer.os, answer.asked, answer.frame,
+                                             answer.url === location.href, location.search].join(' / '); },
+            (error) => { document.title = 'failed: ' + error.message; });
+    )");
+}
+
+}  // namespace
+
+// A content script's message reaches the background, whether a page, a classic or a module
+// worker, and its reply carries the native-host refusal and the platform; no host runs.
+TEST_F(ExtensionRuntimeWebTest, ContentScriptsAskTheirBackground) {
+    // Host manifests where other browsers look, naming a program that would leave a mark.
+    auto marker = temp / "host-ran";
+    write(temp / "host.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+    fs::permissions(temp / "host.sh", fs::perms::owner_all);
+    std::string hostManifest =
+        R"({"name": "org.example.echo", "description": "echo", "type": "stdio", "path": ")" +
+        (temp / "host.sh").string() + R"(", "allowed_origins": ["chrome-extension://x/"]})";
+    fs::path config = g_get_user_config_dir();
+    write(config / "mirl" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
+    write(config / "chromium" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
+
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    struct Case {
+        const char* name;
+        const char* background;
+    };
+    const Case cases[] = {
+        {"page", R"({"page": "bg.html"})"},
+        {"classic", R"({"service_worker": "bg.js"})"},
+        {"module", R"({"service_worker": "bg.js", "type": "module"})"},
+    };
+    for (const auto& c : cases) {
+        auto folder = temp / c.name;
+        std::string ready = std::string("ready-") + c.name;
+        writeAskingExtension(folder, c.background, server.url("/report"), ready);
+        InstalledExtension asking;
+        asking.hosts = {"http://127.0.0.1/*"};
+        std::optional<std::exception_ptr> loaded;
+        runtime.load(asking, folder, key, [&](std::exception_ptr failure) { loaded = failure; });
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return loaded.has_value(); }));
+        ASSERT_FALSE(*loaded);
+        ASSERT_TRUE(reported(ready)) << c.name;
+        EXPECT_EQ(report(ready), key);
+
+        // Each case's own page, so an earlier page's title can't pass for this one's.
+        std::string search = std::string("?") + c.name;
+        page.load(server.url("/page" + search));
+        EXPECT_TRUE(test::runMainLoopUntil([&] {
+            return page.title().ends_with(search) || page.title().starts_with("failed");
+        })) << c.name;
+        EXPECT_EQ(
+            page.title(),
+            "mirl does not allow arbitrary native messaging hosts / linux / title / 0 / true / " + search)
+            << c.name;
+        runtime.unload(asking.id);
+    }
+    EXPECT_FALSE(fs::exists(marker));
+}
+
+// A website's page reaches no extension's API or transport, in its own world or by naming one.
+TEST_F(ExtensionRuntimeWebTest, PagesReachNoExtensionTransport) {
+    auto folder =
+        pageExtension(temp / "ext", R"(, "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"]}])");
+    write(folder / "cs.js", "document.title = 'seen ' + typeof chrome.runtime.sendMessage;");
+    record.hosts = {"<all_urls>"};
+    ASSERT_TRUE(titled(loadedBackground(runtime, record, folder), "ready"));
+    auto page = GObjectRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(webkit_web_view_new()));
+    ExtensionContentScripts::install(page.get());
+    webkit_web_view_load_uri(page.get(), server.url("/page").c_str());
+    // The content script has its API.
+    ASSERT_TRUE(titled(page.get(), "seen function"));
+    EXPECT_EQ(call(page.get(),
+                   "return [typeof chrome, typeof browser, typeof __mirlTransport, typeof __mirlDeliver,"
+                   " typeof mirl].join(' ');"),
+              "undefined undefined undefined undefined undefined");
+}
+
+// A profile's extension restored from its "original" folder alone: the runtime copy is rebuilt
+// and rewritten, and its content script retitles a page with its service worker's reply.
+TEST_F(ExtensionRuntimeWebTest, ARestoredExtensionAnswersItsContentScript) {
+    Profile profile;
+    InstalledExtension restored;
+    restored.name = "asking";
+    restored.hosts = {"http://127.0.0.1/*"};
+    restored.status = "installed · compatibility unverified";
+    ExtensionStorage storage{temp / "data"};
+    auto folder = storage.recordFolder(profile.id, restored.id);
+    writeAskingExtension(folder / "original", R"({"service_worker": "bg.js"})", server.url("/report"));
+    profile.extensions.push_back(restored);
+
+    ExtensionManager manager(profile.id, nullptr);
+    ExtensionManagerServices services;
+    services.storage = storage;
+    services.runtime = &runtime;
+    services.profile = [&]() -> std::optional<Profile> { return profile; };
+    services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
+    manager.attach(std::move(services));
+    bool done = false;
+    manager.restoreExtensions([&] { done = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
+    ASSERT_TRUE(manager.contexts->count(restored.id));
+    EXPECT_TRUE(fs::exists(folder / "runtime" / "_mirl_background.js"));
+    ASSERT_TRUE(reported("ready"));
+
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    page.load(server.url("/page"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title().find(" / ") != std::string::npos; }));
+    EXPECT_EQ(page.title(),
+              "mirl does not allow arbitrary native messaging hosts / linux / title / 0 / true /");
+    manager.dispose();
+}
+
+// An extension keeps one hidden document of its own pages: made once loaded, found, closed.
+TEST_F(ExtensionRuntimeWebTest, HiddenDocumentsAreMadeFoundAndClosed) {
+    auto folder = pageExtension(temp / "ext", R"(, "permissions": ["offscreen"])");
+    write(folder / "doc.html", "<!DOCTYPE html><script src=\"doc.js\"></script>");
+    write(folder / "doc.js", "document.title = 'hidden ' + typeof chrome.runtime.sendMessage;");
+    record.permissions = {"offscreen"};
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    auto send = [&](const std::string& operation, const std::string& args = "undefined") {
+        return call(background,
+                    "return await chrome.runtime.sendNativeMessage('app.quorvel.mirl.compatibility', "
+                    "{operation: '" +
+                        operation + "', args: " + args +
+                        "})"
+                        ".then((answer) => JSON.stringify(answer), (error) => 'error: ' + error.message);");
+    };
+    std::string document = std::string("{url: 'webkit-extension://") + key +
+                           "/doc.html', reasons: ['DOM_PARSER'], justification: 'parsing'}";
+    EXPECT_EQ(send("offscreen.hasDocument"), R"({"value":false})");
+    EXPECT_EQ(send("offscreen.createDocument",
+                   "{url: 'https://example.com/', reasons: ['BLOBS'], justification: 'x'}"),
+              "error: Hidden documents require a local extension URL and a BLOBS or DOM_PARSER reason.");
+    EXPECT_EQ(send("offscreen.createDocument", document), R"({"value":null})");
+    ASSERT_TRUE(runtime.hiddenDocumentView(record.id));
+    EXPECT_TRUE(titled(runtime.hiddenDocumentView(record.id), "hidden function"));
+    EXPECT_EQ(send("offscreen.hasDocument"), R"({"value":true})");
+    EXPECT_EQ(send("offscreen.createDocument", document),
+              "error: The extension already has a hidden document.");
+    EXPECT_EQ(send("offscreen.closeDocument"), R"({"value":null})");
+    EXPECT_FALSE(runtime.hiddenDocumentView(record.id));
+    EXPECT_EQ(send("offscreen.hasDocument"), R"({"value":false})");
+    EXPECT_EQ(send("offscreen.closeDocument"), "error: The extension has no hidden document to close.");
+    // Another host's calls and unknown operations are refused.
+    EXPECT_EQ(call(background,
+                   "return await chrome.runtime.sendNativeMessage('app.quorvel.mirl.userscripts', {})"
+                   ".then(() => 'answered', (error) => error.message);"),
+              "mirl does not allow arbitrary native messaging hosts");
+    EXPECT_EQ(send("unsupported.downloads.download"), "error: unsupported extension API: downloads.download");
+}
