@@ -34,7 +34,7 @@ set(uses_ui model web)
 set(uses_profiles extensions model session sites ui web)
 set(uses_omnibar model network profiles search sites ui web)
 set(uses_library model omnibar search sites)
-set(uses_import library model profiles)
+set(uses_import library model profiles web)
 set(uses_tabs ai downloads model omnibar passwords privacy sites web)
 set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
 set(uses_windows
