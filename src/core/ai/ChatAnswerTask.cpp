@@ -223,6 +223,122 @@ ChatCancel runChatTool(ChatSession& session, ChatWebTools* web, const std::strin
     };
 }
 
+std::string pageReadStatus(std::size_t read, std::size_t sources) {
+    if (read == sources)
+        return "read " + std::to_string(read) + (read == 1 ? " page" : " pages") +
+               " · using relevant excerpts";
+    return "read " + std::to_string(read) + " of " + std::to_string(sources) +
+           " pages · remaining sources use snippets";
+}
+
+namespace {
+
+// The page reads of one turn's sources, gathered in their search order.
+struct SideSourceReads {
+    std::vector<WebSearchResult> results;
+    std::size_t waiting = 0;
+    std::vector<ChatCancel> running;
+};
+
+constexpr std::size_t sideSourceCount = 6;
+constexpr std::size_t shortestReadablePage = 100;
+constexpr std::size_t sideExcerptCharacters = 4800;
+
+void readSideSources(const std::weak_ptr<ChatSession*>& weak, ChatWebTools* web, const std::string& query,
+                     const Uuid& turnID, const Uuid& generation, std::vector<WebSearchResult> results,
+                     const ChatCompletion<std::vector<WebSearchResult>>& done) {
+    ChatSession* session = Lifetime<ChatSession>::get(weak);
+    if (!session || !session->isCurrent(generation)) return done(cancelled<std::vector<WebSearchResult>>());
+    session->updateTurn(turnID, [](ChatTurn& turn) { turn.phase = AnswerPhase::reading; });
+    auto reads = std::make_shared<SideSourceReads>();
+    reads->results = std::move(results);
+    reads->waiting = reads->results.size();
+    auto finished = [weak, turnID, generation, reads, done] {
+        if (--reads->waiting > 0) return;
+        ChatSession* s = Lifetime<ChatSession>::get(weak);
+        if (!s || !s->isCurrent(generation)) return done(cancelled<std::vector<WebSearchResult>>());
+        std::size_t read = static_cast<std::size_t>(
+            std::count_if(reads->results.begin(), reads->results.end(),
+                          [](const WebSearchResult& r) { return r.contentFetched; }));
+        std::string status = pageReadStatus(read, reads->results.size());
+        s->updateTurn(turnID, [&status](ChatTurn& turn) {
+            turn.pageReadStatus = status;
+            turn.phase = AnswerPhase::writing;
+        });
+        done(ChatReply<std::vector<WebSearchResult>>::success(reads->results));
+    };
+    for (std::size_t i = 0; i < reads->results.size(); ++i) {
+        reads->running.push_back(web->readPage(
+            reads->results[i].url,
+            [weak, generation, reads, i, query, finished](ChatReply<std::string> reply) {
+                ChatSession* s = Lifetime<ChatSession>::get(weak);
+                // A page that can't be read, is too short or comes too late keeps its snippet.
+                if (reply.succeeded() && s && s->isCurrent(generation) &&
+                    characterCount(reply.value()) >= shortestReadablePage) {
+                    reads->results[i].excerpt = searchExcerpt(reply.value(), query, sideExcerptCharacters);
+                    reads->results[i].contentFetched = true;
+                }
+                finished();
+            }));
+    }
+}
+
+}  // namespace
+
+ChatCancel findSideSources(ChatSession& session, ChatWebTools* web, const std::optional<std::string>& query,
+                           const Uuid& turnID, const Uuid& generation,
+                           ChatCompletion<std::vector<WebSearchResult>> done) {
+    if (!web || !query || trimmedWhitespaceAndNewlines(*query).empty()) {
+        done(ChatReply<std::vector<WebSearchResult>>::success({}));
+        return {};
+    }
+    const std::string asked = *query;
+    session.updateTurn(turnID, [&asked](ChatTurn& turn) {
+        turn.phase = AnswerPhase::searching;
+        turn.searchQuery = asked;
+        turn.externalSources = true;
+    });
+    auto run = std::make_shared<ToolRun>();
+    auto weak = session.weak();
+    session.approveTool("search_web", asked, turnID, [=](bool allowed) {
+        if (!allowed) return done(ChatReply<std::vector<WebSearchResult>>::success({}));
+        ChatSession* self = Lifetime<ChatSession>::get(weak);
+        if (!self || !self->isCurrent(generation)) return done(cancelled<std::vector<WebSearchResult>>());
+        run->inFlight = web->search(asked, true, [=](ChatReply<std::vector<WebSearchResult>> reply) {
+            run->inFlight = nullptr;
+            if (!reply.succeeded()) return done(reply);
+            ChatSession* s = Lifetime<ChatSession>::get(weak);
+            if (!s || !s->isCurrent(generation)) return done(cancelled<std::vector<WebSearchResult>>());
+            std::vector<WebSearchResult> kept;
+            for (const auto& result : reply.value())
+                if (kept.size() < sideSourceCount && isPublicWebAddress(Url::parse(result.url)))
+                    kept.push_back(result);
+            s->updateTurn(turnID, [&kept](ChatTurn& turn) { turn.sources = liveSources(kept); });
+            if (kept.empty()) return done(ChatReply<std::vector<WebSearchResult>>::success({}));
+            if (s->allowsAllPageReads.get())
+                return readSideSources(weak, web, asked, turnID, generation, kept, done);
+            s->updateTurn(turnID, [](ChatTurn& turn) { turn.phase = AnswerPhase::awaitingPermission; });
+            s->approvePageRead(kept, [=](bool read) {
+                ChatSession* asking = Lifetime<ChatSession>::get(weak);
+                if (!asking || !asking->isCurrent(generation))
+                    return done(cancelled<std::vector<WebSearchResult>>());
+                if (read) return readSideSources(weak, web, asked, turnID, generation, kept, done);
+                asking->updateTurn(turnID, [](ChatTurn& turn) {
+                    turn.pageReadStatus = "full-page access declined · using search snippets";
+                    turn.phase = AnswerPhase::writing;
+                });
+                done(ChatReply<std::vector<WebSearchResult>>::success(kept));
+            });
+        });
+    });
+    return [run] {
+        if (auto cancel = std::move(run->inFlight)) {
+            run->inFlight = nullptr;
+            cancel();
+        }
+    };
+}
+
 std::string answerFailureMessage(const std::exception_ptr& error, AIProvider provider,
                                  const ChatProviders& providers,
                                  const std::optional<std::string>& accountID) {
@@ -379,7 +495,22 @@ private:
     }
 
     // The web sources the program finds for the turn itself; none without a web query.
-    void sideSources(std::function<void(const std::vector<WebSearchResult>&)> next) { next({}); }
+    void sideSources(std::function<void(const std::vector<WebSearchResult>&)> next) {
+        ChatSession* s = current();
+        if (!s) return finish();
+        auto query = start_.turn.webQuery;
+        auto web = providers_.web;
+        auto generation = start_.generation;
+        auto turn = turnID();
+        call<std::vector<WebSearchResult>>(
+            [s, web, query, turn, generation](ChatCompletion<std::vector<WebSearchResult>> done) {
+                return findSideSources(*s, web, query, turn, generation, std::move(done));
+            },
+            [this, next](const std::vector<WebSearchResult>& sources) {
+                if (!current()) return finish();
+                next(sources);
+            });
+    }
 
     ChatToolCallback toolCallback(bool compact) {
         if (!providers_.web) return {};

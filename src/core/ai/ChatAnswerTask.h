@@ -25,6 +25,16 @@ ChatCancel runChatTool(ChatSession& session, ChatWebTools* web, const std::strin
                        const std::string& argument, const Uuid& turnID, const Uuid& generation, bool compact,
                        ChatCompletion<std::string> done);
 
+// The web sources the program finds for a turn itself before the model answers: the search for
+// the turn's web query once the user allows it, then, once allowed too, the result pages read.
+// An empty list without a query, a search service or an allowed search; fails with ChatCancelled
+// when the answer ended meanwhile, and with the search's own error.
+ChatCancel findSideSources(ChatSession& session, ChatWebTools* web, const std::optional<std::string>& query,
+                           const Uuid& turnID, const Uuid& generation,
+                           ChatCompletion<std::vector<WebSearchResult>> done);
+// The note on a turn of how many of its sources were read in full.
+std::string pageReadStatus(std::size_t read, std::size_t sources);
+
 // The text a failed answer leaves in its turn.
 std::string answerFailureMessage(const std::exception_ptr& error, AIProvider provider,
                                  const ChatProviders& providers, const std::optional<std::string>& accountID);

@@ -55,6 +55,15 @@ protected:
         results.push_back(out);
         return *out;
     }
+    // Asks with a web query whose search the user allowed and that finds one public page.
+    ChatSendOptions askWithOnePageFound() {
+        web.results["q"] = {WebSearchResult{"https://a.example/", "t", "snippet", false}};
+        ChatSendOptions options;
+        options.webQuery = "q";
+        allowTools();
+        ask("q", options);
+        return options;
+    }
     void allowTools() {
         session.allowedTools.insert("search_web");
         session.allowedTools.insert("fetch_page");
@@ -515,4 +524,87 @@ TEST(ChatAnswerUpdates, ExcerptsKeepTheOpeningAndTheBestLines) {
     EXPECT_LT(both, one);
     EXPECT_LE(excerpt.size(), 600u);
     EXPECT_EQ(searchExcerpt(text, "q", 9000).substr(0, 151), std::string(150, 'a') + "\n");
+}
+
+// ---- the program's own web sources ----
+
+TEST(ChatSideSources, TheStatusCountsThePagesRead) {
+    struct Case {
+        std::size_t read, sources;
+        const char* status;
+    };
+    const Case cases[] = {
+        {3, 3, "read 3 pages · using relevant excerpts"},
+        {1, 1, "read 1 page · using relevant excerpts"},
+        {3, 6, "read 3 of 6 pages · remaining sources use snippets"},
+        {0, 2, "read 0 of 2 pages · remaining sources use snippets"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pageReadStatus(c.read, c.sources), c.status) << c.read << "/" << c.sources;
+}
+
+TEST_F(ChatAnswerTaskTest, TheProgramSearchesAndReadsOnlyWhatTheUserAllows) {
+    std::vector<WebSearchResult> found;
+    for (int i = 0; i < 8; ++i) found.push_back(result("https://s" + std::to_string(i) + ".example/"));
+    found.insert(found.begin() + 1, result("http://plain.example/"));
+    found.insert(found.begin() + 2, result("https://192.168.1.1/"));
+    web.results[" tablets"] = found;
+    web.pages["https://s0.example/"] = std::string(100, 'p');
+    web.pages["https://s1.example/"] = std::string(99, 'p');
+
+    ChatSendOptions options;
+    options.webQuery = " tablets";
+    ask("which tablet", options);
+    EXPECT_EQ(last().searchQuery, " tablets");
+    ASSERT_TRUE(session.toolRequest.get());
+    EXPECT_EQ(session.toolRequest.get()->kind, "search_web");
+    session.decideTool(PageReadDecision::allow, session.toolRequest.get()->id);
+    EXPECT_EQ(web.searches, std::vector<std::string>{" tablets"});
+    ASSERT_TRUE(session.pageReadRequest.get());
+    EXPECT_EQ(session.pageReadRequest.get()->sources.size(), 6u);
+    EXPECT_EQ(last().sources.size(), 6u);
+    EXPECT_EQ(last().phase, AnswerPhase::awaitingPermission);
+    EXPECT_TRUE(chatGPT.requests.empty());
+
+    session.decidePageRead(PageReadDecision::allow, session.pageReadRequest.get()->id);
+    EXPECT_EQ(web.reads.size(), 6u);
+    EXPECT_EQ(last().pageReadStatus, "read 1 of 6 pages · remaining sources use snippets");
+    ASSERT_EQ(chatGPT.requests.size(), 1u);
+    const auto& sources = chatGPT.last().request.sources;
+    ASSERT_EQ(sources.size(), 6u);
+    EXPECT_TRUE(sources[0].contentFetched);
+    EXPECT_FALSE(sources[1].contentFetched);  // 99 characters keep the snippet
+    EXPECT_EQ(session.toolSources, sources);
+}
+
+TEST_F(ChatAnswerTaskTest, DecliningThePageReadsKeepsTheSnippets) {
+    ChatSendOptions options = askWithOnePageFound();
+    ASSERT_TRUE(session.pageReadRequest.get());
+    session.decidePageRead(PageReadDecision::deny, session.pageReadRequest.get()->id);
+    EXPECT_EQ(last().pageReadStatus, "full-page access declined · using search snippets");
+    EXPECT_TRUE(web.reads.empty());
+    ASSERT_EQ(chatGPT.requests.size(), 1u);
+    EXPECT_EQ(chatGPT.last().request.sources.size(), 1u);
+
+    // Allowed for the whole chat: read without asking; a blank query asks nothing at all.
+    chatGPT.finish("a");
+    session.allowsAllPageReads = true;
+    ask("again", options);
+    EXPECT_FALSE(session.pageReadRequest.get());
+    EXPECT_EQ(web.reads.size(), 1u);
+    chatGPT.finish("b");
+    options.webQuery = " \n ";
+    ask("blank", options);
+    EXPECT_EQ(web.searches.size(), 2u);
+    EXPECT_FALSE(last().searchQuery);
+}
+
+TEST_F(ChatAnswerTaskTest, AStopDuringThePageReadQuestionEndsTheAnswerWithoutAStatus) {
+    askWithOnePageFound();
+    ASSERT_TRUE(session.pageReadRequest.get());
+    session.stop(ChatSession::stoppedMessage);
+    EXPECT_FALSE(session.pageReadRequest.get());
+    EXPECT_FALSE(last().pageReadStatus);
+    EXPECT_EQ(last().error, ChatSession::stoppedMessage);
+    EXPECT_TRUE(chatGPT.requests.empty());
 }
