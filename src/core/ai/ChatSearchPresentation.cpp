@@ -1,5 +1,7 @@
 #include "core/ai/ChatSearchPresentation.h"
 
+#include <algorithm>
+
 #include "core/base/Text.h"
 #include "core/base/Url.h"
 
@@ -35,6 +37,21 @@ bool canSendDraft(std::string_view draft, bool providerReady, bool searching, bo
 
 std::string chatVersionLabel(std::pair<std::size_t, std::size_t> position) {
     return std::to_string(position.first + 1) + " / " + std::to_string(position.second);
+}
+
+ChatSourceCards chatSourceCards(const std::vector<ChatGPTCitation>& citations, bool expanded) {
+    constexpr std::size_t collapsed = 4;
+    ChatSourceCards cards;
+    std::vector<std::string> seen;
+    for (const auto& citation : citations) {
+        if (std::find(seen.begin(), seen.end(), citation.url) != seen.end()) continue;
+        seen.push_back(citation.url);
+        if (expanded || seen.size() <= collapsed) cards.visible.push_back(citation);
+    }
+    cards.count = seen.size();
+    if (cards.count > collapsed)
+        cards.toggleTitle = expanded ? "show fewer" : "show all " + std::to_string(cards.count);
+    return cards;
 }
 
 ChatLinkAction chatLinkAction(std::string_view address, std::string_view usageAddress) {

@@ -4,10 +4,13 @@
 // provider and the draft, the send rule and the fate of a link inside the page. Pure.
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
+#include "core/ai/ChatRecords.h"
 #include "core/model/SearchEngine.h"
 
 namespace mirl {
@@ -21,6 +24,16 @@ const char* chatDraftPlaceholder(bool hasTurns);
 bool canSendDraft(std::string_view draft, bool providerReady, bool searching, bool editing);
 // "2 / 3" for the second of three versions of a question.
 std::string chatVersionLabel(std::pair<std::size_t, std::size_t> position);
+
+// The source cards of an answer: one per cited address, the first citation of each; four of
+// them until the user shows them all.
+struct ChatSourceCards {
+    std::vector<ChatGPTCitation> visible;
+    std::size_t count = 0;
+    // "show all 5" or "show fewer"; none with four sources or fewer.
+    std::optional<std::string> toggleTitle;
+};
+ChatSourceCards chatSourceCards(const std::vector<ChatGPTCitation>& citations, bool expanded);
 
 // What a link inside the page does: open in a tab of the window, open with the desktop's
 // default handler (the usage page of the ChatGPT site), or nothing.

@@ -2,6 +2,7 @@
 
 #include <gdkmm/display.h>
 #include <giomm/appinfo.h>
+#include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/root.h>
 #include <gtkmm/separator.h>
@@ -10,6 +11,7 @@
 #include "core/ai/ChatSession.h"
 #include "core/base/Url.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/ai/ChatApprovalViews.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -49,6 +51,7 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     newSearch_.add_css_class("flat");
     newSearch_.signal_clicked().connect([this] {
         session_.startNewChat();
+        expandedSources_.clear();
         draft_.grab_focus();
     });
     header_.append(newSearch_);
@@ -148,11 +151,20 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
         session_.draft = draft_.get_buffer()->get_text();
         writingDraft_ = false;
     });
-    field_.append(draft_);
+    // The field's hint stands over it while it is empty and lets every click through.
+    placeholder_.add_css_class("dim-label");
+    placeholder_.set_halign(Gtk::Align::START);
+    placeholder_.set_valign(Gtk::Align::START);
+    placeholder_.set_can_target(false);
+    draftOverlay_.set_child(draft_);
+    draftOverlay_.add_overlay(placeholder_);
+    draftOverlay_.set_hexpand(true);
+    field_.append(draftOverlay_);
     send_.set_valign(Gtk::Align::END);
     send_.add_css_class("circular");
     send_.signal_clicked().connect([this] { sendOrStop(); });
     field_.append(send_);
+    composer_.append(approvals_);
     composer_.append(field_);
     footer_.add_css_class("mirl-chat-footer");
     footer_.add_css_class("dim-label");
@@ -211,12 +223,51 @@ void ChatGPTSearchView::openLink(const std::string& address) {
     }
 }
 
+void ChatGPTSearchView::toggleSources(const Uuid& turnID) {
+    if (!expandedSources_.erase(turnID)) expandedSources_.insert(turnID);
+    refresh();
+}
+
 void ChatGPTSearchView::syncDraft() {
     auto buffer = draft_.get_buffer();
     if (writingDraft_ || buffer->get_text().raw() == session_.draft.get()) return;
     writingDraft_ = true;
     buffer->set_text(session_.draft.get());
     writingDraft_ = false;
+}
+
+void ChatGPTSearchView::retire(std::unique_ptr<Gtk::Widget> card) {
+    // A card usually goes from inside its own button's click: it is freed once that has returned.
+    retired_.push_back(std::move(card));
+    if (retired_.size() == 1)
+        Glib::signal_idle().connect_once([weak = lifetime_.weak()] {
+            if (auto* self = Lifetime<ChatGPTSearchView>::get(weak)) self->retired_.clear();
+        });
+}
+
+void ChatGPTSearchView::syncApprovals() {
+    const auto& tool = session_.toolRequest.get();
+    if (toolApproval_ && (!tool || tool->id != toolApproval_->requestID())) {
+        approvals_.remove(*toolApproval_);
+        retire(std::move(toolApproval_));
+    }
+    if (tool && !toolApproval_) {
+        toolApproval_ = std::make_unique<ChatToolApprovalView>(
+            *tool, [this, id = tool->id](PageReadDecision decision) { session_.decideTool(decision, id); });
+        approvals_.prepend(*toolApproval_);
+    }
+    const auto& pages = session_.pageReadRequest.get();
+    if (pageReadApproval_ && (!pages || pages->id != pageReadApproval_->requestID())) {
+        approvals_.remove(*pageReadApproval_);
+        retire(std::move(pageReadApproval_));
+    }
+    if (pages && !pageReadApproval_) {
+        pageReadApproval_ = std::make_unique<PageReadApprovalView>(
+            *pages,
+            [this, id = pages->id](PageReadDecision decision) { session_.decidePageRead(decision, id); });
+        approvals_.append(*pageReadApproval_);
+    }
+    approvals_.set_visible(toolApproval_ || pageReadApproval_);
 }
 
 void ChatGPTSearchView::syncRows() {
@@ -233,7 +284,8 @@ void ChatGPTSearchView::syncRows() {
             row = std::make_unique<ChatAnswerRow>(*this);
             rows_.append(*row);
         }
-        row->update(turn, session_.versionPosition(turn.id), session_.canRetry(turn.id));
+        row->update(turn, session_.versionPosition(turn.id), session_.canRetry(turn.id),
+                    expandedSources_.contains(turn.id));
         // Rows stay in the order of the transcript.
         if (previous)
             rows_.reorder_child_after(*row, *previous);
@@ -275,6 +327,9 @@ void ChatGPTSearchView::refresh() {
     send_.set_tooltip_text(searching ? "stop answer" : "send question (return)");
     send_.set_sensitive(searching || canSendDraft(session_.draft.get(), ready, false, false));
     footer_.set_text(chatComposerFooter(session_.draft.get(), provider, chatGPTConnected));
+    syncApprovals();
+    placeholder_.set_text(chatDraftPlaceholder(hasTurns));
+    placeholder_.set_visible(session_.draft.get().empty());
     setAccessibleLabel(draft_, chatDraftPlaceholder(hasTurns));
     draft_.set_tooltip_text(chatDraftPlaceholder(hasTurns));
 }
@@ -311,6 +366,24 @@ ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
     error_.set_xalign(0);
     error_.add_css_class("mirl-chat-error");
     append(error_);
+    auto* sourcesHeader = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    sourcesTitle_.set_text("sources");
+    sourcesTitle_.add_css_class("mirl-chat-sources-title");
+    sourcesTitle_.set_hexpand(true);
+    sourcesTitle_.set_xalign(0);
+    sourcesHeader->append(sourcesTitle_);
+    sourcesToggle_.add_css_class("flat");
+    sourcesToggle_.add_css_class("mirl-chat-sources-toggle");
+    sourcesToggle_.signal_clicked().connect([this] { view_.toggleSources(turnID_); });
+    sourcesHeader->append(sourcesToggle_);
+    sources_.append(*sourcesHeader);
+    grid_.set_selection_mode(Gtk::SelectionMode::NONE);
+    grid_.set_homogeneous(true);
+    grid_.set_column_spacing(10);
+    grid_.set_row_spacing(10);
+    grid_.set_max_children_per_line(4);
+    sources_.append(grid_);
+    append(sources_);
     labelButton(copy_, "copy", "copy answer");
     labelButton(retry_, "retry", "retry answer");
     copy_.add_css_class("flat");
@@ -327,8 +400,42 @@ ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
     });
 }
 
-void ChatAnswerRow::update(const ChatTurn& turn, std::pair<std::size_t, std::size_t> version, bool canRetry) {
+void ChatAnswerRow::update(const ChatTurn& turn, std::pair<std::size_t, std::size_t> version, bool canRetry,
+                           bool sourcesExpanded) {
     turnID_ = turn.id;
+    ChatSourceCards cards = chatSourceCards(turn.citations, sourcesExpanded);
+    sources_.set_visible(!turn.citations.empty());
+    sourcesToggle_.set_visible(cards.toggleTitle.has_value());
+    if (cards.toggleTitle) sourcesToggle_.set_label(*cards.toggleTitle);
+    std::vector<std::string> shown;
+    for (const auto& card : cards.visible) shown.push_back(card.url + ":" + std::to_string(card.start));
+    if (shown != shownSources_) {
+        shownSources_ = shown;
+        while (auto* child = grid_.get_child_at_index(0)) grid_.remove(*child);
+        cards_.clear();
+        for (const auto& card : cards.visible) {
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+            auto* title = Gtk::make_managed<Gtk::Label>(card.title);
+            title->set_xalign(0);
+            title->set_ellipsize(Pango::EllipsizeMode::END);
+            auto url = Url::parse(card.url);
+            auto* host = Gtk::make_managed<Gtk::Label>(url && url->host() ? *url->host() : card.url);
+            host->set_xalign(0);
+            host->set_ellipsize(Pango::EllipsizeMode::END);
+            host->add_css_class("dim-label");
+            label->append(*title);
+            label->append(*host);
+            button->set_child(*label);
+            button->set_size_request(210, -1);
+            button->add_css_class("mirl-chat-source");
+            button->set_tooltip_text(card.url);
+            setAccessibleLabel(*button, card.title);
+            button->signal_clicked().connect([this, address = card.url] { view_.openLink(address); });
+            grid_.append(*button);
+            cards_.push_back(button);
+        }
+    }
     if (question_.get_text().raw() != turn.query) question_.set_text(turn.query);
     if (answer_.get_text().raw() != turn.text) answer_.set_text(turn.text);
     answer_.set_visible(!turn.text.empty());

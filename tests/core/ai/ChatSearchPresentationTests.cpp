@@ -66,3 +66,25 @@ TEST(ChatSearchPresentation, TextsOfTheEmptyPageAndTheComposer) {
     EXPECT_STREQ(chatDraftPlaceholder(true), "ask a follow-up…");
     EXPECT_EQ(chatVersionLabel({1, 3}), "2 / 3");
 }
+
+TEST(ChatSearchPresentation, FourSourcesShowAndAFifthAsksToShowAll) {
+    std::vector<ChatGPTCitation> citations;
+    for (int i = 0; i < 5; ++i)
+        citations.push_back(
+            {"https://s" + std::to_string(i) + ".example/", "s", i * 10, i * 10 + 3, std::nullopt});
+    citations.insert(citations.begin() + 1, {"https://s0.example/", "again", 50, 53, std::nullopt});
+
+    std::vector<ChatGPTCitation> four(citations.begin(), citations.begin() + 5);
+    auto shown = chatSourceCards(four, false);
+    EXPECT_EQ(shown.count, 4u);
+    EXPECT_EQ(shown.visible.size(), 4u);
+    EXPECT_FALSE(shown.toggleTitle);
+    EXPECT_EQ(shown.visible[0].title, "s");  // the first citation of an address stands for it
+
+    auto collapsed = chatSourceCards(citations, false);
+    EXPECT_EQ(collapsed.visible.size(), 4u);
+    EXPECT_EQ(collapsed.toggleTitle, "show all 5");
+    auto expanded = chatSourceCards(citations, true);
+    EXPECT_EQ(expanded.visible.size(), 5u);
+    EXPECT_EQ(expanded.toggleTitle, "show fewer");
+}

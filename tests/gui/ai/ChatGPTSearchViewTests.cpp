@@ -3,6 +3,7 @@
 
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatSession.h"
+#include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
@@ -52,7 +53,7 @@ protected:
         settings.currentAccountID = [] { return std::optional<std::string>("acct-1"); };
         settings.selectedModelID = [] { return std::optional<std::string>("gpt-test"); };
         session.setSettings(settings);
-        session.setAnswerRunner(chatAnswerRunner({&chatGPT, nullptr, nullptr, nullptr}));
+        session.setAnswerRunner(chatAnswerRunner({&chatGPT, nullptr, nullptr, &web}));
         connected.push_back(&session);
         session.objectWillChange.emit();
     }
@@ -61,6 +62,7 @@ protected:
     }
 
     FakeChatGPT chatGPT;
+    FakeWebTools web;
     std::vector<ChatSession*> connected;
 };
 
@@ -180,6 +182,94 @@ TEST_F(ChatGPTSearchViewTest, ReturnSendsAndShiftReturnBreaksTheLine) {
     g_signal_emit_by_name(controller, "key-pressed", GDK_KEY_Return, 36u, (GdkModifierType)0, &handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(chatGPT.requests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+TEST_F(ChatGPTSearchViewTest, AModelsSearchWaitsForTheCardAndAStopTakesItAway) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ChatSession& session = view->session();
+    connectFake(session);
+    web.results["passkeys"] = {WebSearchResult{"https://a.example/", "A", "about passkeys", false}};
+    type(*view, "how do passkeys work?");
+    view->submitDraft();
+    std::optional<std::string> toolResult;
+    auto askTool = [&] {
+        chatGPT.last().request.toolCallback("search_web", "passkeys", [&](ChatReply<std::string> reply) {
+            toolResult = reply.succeeded() ? reply.value() : "failed";
+        });
+    };
+    askTool();
+    ChatToolApprovalView* card = view->toolApproval();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(hasDescendantLabel(*card, "allow web search?"));
+    EXPECT_TRUE(hasDescendantLabel(*card, "passkeys"));
+    screenshotIfAsked("chat-approval");
+    press(card->actions().button(PageReadDecision::allow));
+    EXPECT_FALSE(view->toolApproval());
+    ASSERT_TRUE(toolResult);
+    EXPECT_NE(toolResult->find("https:\\/\\/a.example\\/"), std::string::npos);
+    EXPECT_EQ(web.searches.size(), 1u);
+
+    // The next card waits; a stop answers it, takes it away and marks the turn.
+    toolResult.reset();
+    askTool();
+    ASSERT_TRUE(view->toolApproval());
+    press(view->sendButton());
+    EXPECT_FALSE(view->toolApproval());
+    EXPECT_EQ(toolResult, "failed");
+    ChatAnswerRow* row = view->row(session.turns.get().back().id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->error().get_text(), ChatSession::stoppedMessage);
+    EXPECT_EQ(web.searches.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+TEST_F(ChatGPTSearchViewTest, FourSourcesShowAndTheirLinksOpenPublicPagesOnly) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    type(*view, "sources please");
+    view->submitDraft();
+    ChatGPTStreamUpdate update;
+    update.text = "an answer with sources";
+    // The sources live on the test's own server, so the tab a card opens loads from it.
+    for (int i = 0; i < 5; ++i)
+        update.citations.push_back(
+            {server.url("/s" + std::to_string(i)), "source " + std::to_string(i), i, i + 1, std::nullopt});
+    update.complete = true;
+    update.phase = AnswerPhase::complete;
+    chatGPT.last().request.progress(update);
+    chatGPT.end(ChatReply<ChatDone>::success({}));
+    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->sourceCards().size(), 4u);
+    EXPECT_EQ(row->sourcesToggle().get_label(), "show all 5");
+    press(row->sourcesToggle());
+    EXPECT_EQ(row->sourceCards().size(), 5u);
+    EXPECT_EQ(row->sourcesToggle().get_label(), "show fewer");
+    screenshotIfAsked("chat-sources");
+
+    const std::size_t tabs = state().tabs().size();
+    view->openLink("mailto:someone@example.com");
+    view->openLink("http://user@example.com/");
+    EXPECT_EQ(state().tabs().size(), tabs);
+    press(*row->sourceCards()[2]);
+    ASSERT_EQ(state().tabs().size(), tabs + 1);
+    auto opened = state().selectedTab();
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->url.get());
+    EXPECT_EQ(opened->url.get()->absoluteString(), server.url("/s2"));
 }
 
 }  // namespace
