@@ -1,8 +1,12 @@
 #pragma once
 
+#include <sigc++/signal.h>
+
 #include <memory>
 #include <optional>
 #include <string>
+
+#include "core/base/Published.h"
 
 namespace mirl {
 
@@ -18,6 +22,11 @@ public:
     const bool persistCredentials;
     UserDefaults& defaults;
     const std::string connectionID;
+
+    sigc::signal<void()> objectWillChange;
+    // Signed in; and a sign-out on its way.
+    Published<bool> connected{objectWillChange, false};
+    Published<bool> disconnecting{objectWillChange, false};
 };
 
 // The list of ChatGPT connections ("mirl.chatgpt.connections") over the primary account.
@@ -36,6 +45,10 @@ public:
 
     const bool persistCredentials;
     UserDefaults& defaults;
+
+    sigc::signal<void()> objectWillChange;
+    // An API key is stored and accepted.
+    Published<bool> connected{objectWillChange, false};
 };
 
 }  // namespace mirl

@@ -174,6 +174,7 @@ void ChatSession::startNewChat() {
     allowedTools.clear();
     deniedTools.clear();
     toolSources.clear();
+    unavailableCaptureModels.clear();
     allowsAllPageReads = false;
     allowsAllCaptures = false;
 }
@@ -219,6 +220,32 @@ std::optional<std::string> ChatSession::chosenModelID() const {
         if (*providerOverride.get() != (owners ? *owners : automaticProvider)) return std::nullopt;
     }
     return settings_.selectedModelID();
+}
+
+const char* ChatSession::providerLabel(AIProvider provider) {
+    switch (provider) {
+        case AIProvider::chatgpt: return "ChatGPT";
+        case AIProvider::claude: return "Claude";
+        case AIProvider::onDevice: return "on-device model";
+        case AIProvider::privateCloud: return "private cloud model";
+    }
+    return "ChatGPT";
+}
+
+void ChatSession::providerDisconnected(AIProvider provider) {
+    std::optional<AIProvider> answering;
+    if (auto active = activeTurnID.get()) {
+        auto node = nodes_.find(*active);
+        if (node != nodes_.end()) answering = node->second.turn.provider;
+    }
+    if (answering == provider)
+        stop(std::string(providerLabel(provider)) + " disconnected. reconnect in intelligence settings, then retry this answer.");
+    if (provider == currentProvider() || answering == provider) {
+        allowedTools.clear();
+        allowsAllPageReads = false;
+        allowsAllCaptures = false;
+    }
+    objectWillChange.emit();
 }
 
 // ---- answers ----

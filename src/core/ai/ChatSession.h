@@ -150,6 +150,10 @@ public:
     std::set<std::string> deniedTools;
     // Sources of the current answer, numbered by their place.
     std::vector<WebSearchResult> toolSources;
+    // Models that refused the program's tools: asked without them for the rest of the chat.
+    std::set<std::string> unavailableCaptureModels;
+    // Only a side chat offers models a screenshot of its tab.
+    bool isSideChat = false;
 
     void setSettings(ChatSessionSettings settings) { settings_ = std::move(settings); }
     void setAnswerRunner(ChatAnswerRunner runner) { runner_ = std::move(runner); }
@@ -188,6 +192,11 @@ public:
     AIProvider currentProvider() const;
     // The model chosen for this chat, else the owner's.
     std::optional<std::string> chosenModelID() const;
+    // A provider's connection went: its running answer stops, and the chat's standing
+    // permissions go when it was the chat's provider.
+    void providerDisconnected(AIProvider provider);
+    // The provider's name in the texts of a chat.
+    static const char* providerLabel(AIProvider provider);
 
     // ---- approvals ----
     // Answers whether a tool may run: at once from what the user chose for the chat or the
@@ -206,6 +215,8 @@ public:
 
     // For the answer runner: whether its generation is still the session's, and its end.
     bool isCurrent(const Uuid& answerGeneration) const { return answerGeneration == generation_; }
+    // For work that outlives a call: the session while it exists.
+    std::weak_ptr<ChatSession*> weak() const { return lifetime_.weak(); }
     void finishAnswer(const Uuid& answerGeneration);
 
     sigc::signal<void(const std::string& question)> questionStarted;

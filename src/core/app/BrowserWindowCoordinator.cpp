@@ -7,6 +7,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/app/DynamicMenus.h"
+#include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"

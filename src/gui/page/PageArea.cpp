@@ -5,22 +5,24 @@
 #include "core/downloads/DownloadManager.h"
 #include "core/library/LibraryPages.h"
 #include "core/profiles/ProfileTint.h"
+#include "core/windows/ApplicationState.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/ai/ChatGPTSearchView.h"
 #include "gui/library/DownloadsView.h"
 #include "gui/library/LibraryPageViews.h"
 #include "gui/page/BrowserWebSurface.h"
 #include "gui/page/PageFindBar.h"
 #include "gui/page/PointerLockPrompt.h"
 #include "gui/page/ReaderView.h"
-#include "gui/windows/WindowColorScheme.h"
 #include "gui/passwords/PasswordSuggestionCard.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
@@ -103,7 +105,8 @@ void PageArea::releaseFocus(Gtk::Widget& page) {
     GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(column_.gobj()));
     if (!root) return;
     GtkWidget* focus = gtk_root_get_focus(root);
-    if (focus && (focus == page.gobj() || gtk_widget_is_ancestor(focus, page.gobj()))) gtk_root_set_focus(root, nullptr);
+    if (focus && (focus == page.gobj() || gtk_widget_is_ancestor(focus, page.gobj())))
+        gtk_root_set_focus(root, nullptr);
 }
 
 PageArea::~PageArea() {
@@ -151,8 +154,9 @@ void PageArea::showStartPage(bool shown) {
 
 void PageArea::showLibraryPage(BrowserTab* tab) {
     std::string identity;
+    const bool ask = tab && tab->page.get() == BrowserPage::ask && aiPageShown();
     if (tab && !tab->readerArticle.get() &&
-        (isLibraryPage(tab->page.get()) || settingsSection(tab->page.get())))
+        (isLibraryPage(tab->page.get()) || settingsSection(tab->page.get()) || ask))
         identity = std::string(toString(tab->page.get())) + ":" + tab->id.toString();
     if (identity == libraryIdentity_) return;
     libraryIdentity_ = identity;
@@ -164,12 +168,17 @@ void PageArea::showLibraryPage(BrowserTab* tab) {
         libraryPage_.reset();
     }
     if (identity.empty()) return;
-    libraryPage_ = makeLibraryPageView(tab->page.get(), state_, defaults_);
+    if (ask)
+        libraryPage_ = std::make_unique<ChatGPTSearchView>(state_, tab->chatGPTSearch());
+    else
+        libraryPage_ = makeLibraryPageView(tab->page.get(), state_, defaults_);
     if (!libraryPage_) return;
     libraryPage_->set_hexpand(true);
     libraryPage_->set_vexpand(true);
     column_.append(*libraryPage_);
 }
+
+bool PageArea::aiPageShown() const { return state_.application.preferences().effectiveAiFeaturesEnabled(); }
 
 bool PageArea::showsToolbar() const { return toolbar_->get_visible(); }
 
@@ -225,8 +234,9 @@ void PageArea::update(const Environment& environment) {
         // A tab without an address shows the start page; a built-in page without a view its own
         // name.
         std::string name;
-        const bool start =
-            tab && !tab->readerArticle.get() && !libraryPage_ && tab->page.get() == BrowserPage::web;
+        // With AI features off the ask page is the start page.
+        const bool start = tab && !tab->readerArticle.get() && !libraryPage_ &&
+                           (tab->page.get() == BrowserPage::web || tab->page.get() == BrowserPage::ask);
         if (tab && !tab->readerArticle.get() && !libraryPage_)
             name = start ? "start page" : toString(tab->page.get());
         placeholderTitle_.set_text(name);

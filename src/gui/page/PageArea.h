@@ -70,6 +70,8 @@ private:
     void showReader(BrowserTab* tab);
     void showStartPage(bool shown);
     void releaseFocus(Gtk::Widget& page);
+    // Whether the ask page shows the AI search (else the start page).
+    bool aiPageShown() const;
 
     BrowserWindowState& state_;
     std::unique_ptr<ColorFill> background_;

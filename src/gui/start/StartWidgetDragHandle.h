@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/Uuid.h"
 #include "core/start/StartWidgetPointer.h"
 
 typedef struct _GdkDrag GdkDrag;

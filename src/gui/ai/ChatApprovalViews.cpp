@@ -1,0 +1,105 @@
+#include "gui/ai/ChatApprovalViews.h"
+
+#include "gui/sites/TarnveldIcon.h"
+
+namespace mirl {
+
+namespace {
+
+void styleCard(Gtk::Box& card) {
+    card.add_css_class("mirl-chat-approval");
+    card.set_halign(Gtk::Align::FILL);
+}
+
+void captionLabel(Gtk::Label& label, const std::string& text, const char* css) {
+    label.set_text(text);
+    label.set_xalign(0);
+    label.set_wrap(true);
+    label.add_css_class(css);
+}
+
+}  // namespace
+
+ChatApprovalActions::ChatApprovalActions(std::function<void(PageReadDecision)> decide)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6) {
+    struct Choice {
+        Gtk::Button& button;
+        const char* label;
+        PageReadDecision decision;
+    };
+    const Choice choices[] = {
+        {allow_, "allow", PageReadDecision::allow},
+        {allowAll_, "always allow for this chat", PageReadDecision::allowAll},
+        {deny_, "don’t allow", PageReadDecision::deny},
+    };
+    for (const auto& choice : choices) {
+        choice.button.set_label(choice.label);
+        setAccessibleLabel(choice.button, choice.label);
+        choice.button.add_css_class("mirl-chat-control");
+        choice.button.signal_clicked().connect([decide, decision = choice.decision] { decide(decision); });
+        append(choice.button);
+    }
+}
+
+Gtk::Button& ChatApprovalActions::button(PageReadDecision decision) {
+    switch (decision) {
+        case PageReadDecision::allow:
+            return allow_;
+        case PageReadDecision::allowAll:
+            return allowAll_;
+        case PageReadDecision::deny:
+            return deny_;
+    }
+    return deny_;
+}
+
+ChatToolApprovalView::ChatToolApprovalView(const ChatToolRequest& request,
+                                           std::function<void(PageReadDecision)> decide)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 8), requestID_(request.id), actions_(std::move(decide)) {
+    styleCard(*this);
+    const bool search = request.kind == "search_web";
+    captionLabel(title_, search ? "allow web search?" : "allow site fetch?", "mirl-chat-approval-title");
+    captionLabel(value_, request.value, "mirl-chat-approval-value");
+    value_.set_selectable(true);
+    value_.set_lines(3);
+    value_.set_ellipsize(Pango::EllipsizeMode::END);
+    captionLabel(note_,
+                 search ? "this query will be sent to web search."
+                        : "mirl will read this public page without your cookies.",
+                 "mirl-chat-approval-note");
+    append(title_);
+    append(value_);
+    append(note_);
+    append(actions_);
+}
+
+PageReadApprovalView::PageReadApprovalView(const PageReadRequest& request,
+                                           std::function<void(PageReadDecision)> decide)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 8), requestID_(request.id), actions_(std::move(decide)) {
+    styleCard(*this);
+    captionLabel(title_, "allow mirl to read these pages?", "mirl-chat-approval-title");
+    append(title_);
+    for (const auto& source : request.sources) {
+        auto* entry = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
+        auto* title = Gtk::make_managed<Gtk::Label>();
+        captionLabel(*title, source.title, "mirl-chat-approval-source");
+        title->set_wrap(false);
+        title->set_ellipsize(Pango::EllipsizeMode::END);
+        auto* address = Gtk::make_managed<Gtk::Label>();
+        captionLabel(*address, source.url, "mirl-chat-approval-note");
+        address->set_selectable(true);
+        entry->append(*title);
+        entry->append(*address);
+        sources_.append(*entry);
+    }
+    append(sources_);
+    captionLabel(
+        note_,
+        "readable text is shared with the selected model. allow all applies to this chat; don’t allow uses "
+        "snippets.",
+        "mirl-chat-approval-note");
+    append(note_);
+    append(actions_);
+}
+
+}  // namespace mirl

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+
+#include <functional>
+
+#include "core/ai/ChatRecords.h"
+
+namespace mirl {
+
+// The three answers of every approval card: "allow", "always allow for this chat" and
+// "don’t allow".
+class ChatApprovalActions : public Gtk::Box {
+public:
+    explicit ChatApprovalActions(std::function<void(PageReadDecision)> decide);
+
+    Gtk::Button& button(PageReadDecision decision);
+
+private:
+    Gtk::Button allow_;
+    Gtk::Button allowAll_;
+    Gtk::Button deny_;
+};
+
+// The card that asks whether a model may search the web or read a site.
+class ChatToolApprovalView : public Gtk::Box {
+public:
+    ChatToolApprovalView(const ChatToolRequest& request, std::function<void(PageReadDecision)> decide);
+
+    const Uuid& requestID() const { return requestID_; }
+    ChatApprovalActions& actions() { return actions_; }
+
+private:
+    Uuid requestID_;
+    Gtk::Label title_;
+    Gtk::Label value_;
+    Gtk::Label note_;
+    ChatApprovalActions actions_;
+};
+
+// The card that asks whether the program may read the pages its own search found.
+class PageReadApprovalView : public Gtk::Box {
+public:
+    PageReadApprovalView(const PageReadRequest& request, std::function<void(PageReadDecision)> decide);
+
+    const Uuid& requestID() const { return requestID_; }
+    ChatApprovalActions& actions() { return actions_; }
+
+private:
+    Uuid requestID_;
+    Gtk::Label title_;
+    Gtk::Box sources_{Gtk::Orientation::VERTICAL, 6};
+    Gtk::Label note_;
+    ChatApprovalActions actions_;
+};
+
+}  // namespace mirl

@@ -1,0 +1,276 @@
+#include <gtest/gtest.h>
+#include <gtkmm/settings.h>
+
+#include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatSession.h"
+#include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatGPTSearchView.h"
+#include "gui/page/PageArea.h"
+#include "gui/page/ShellPageFixture.h"
+#include "gui/windows/WindowRootView.h"
+#include "support/FakeChatProviders.h"
+
+namespace mirl::test {
+namespace {
+
+void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+bool hasDescendantLabel(Gtk::Widget& root, const std::string& text) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root);
+        label && label->get_mapped() && label->get_text().raw() == text)
+        return true;
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root);
+        button && button->get_mapped() && button->get_label().raw() == text)
+        return true;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (hasDescendantLabel(*child, text)) return true;
+    return false;
+}
+
+class ChatGPTSearchViewTest : public ShellPageTest {
+protected:
+    // A running answer ends before the fake provider goes.
+    void TearDown() override {
+        for (auto* session : connected) session->stop(ChatSession::stoppedMessage);
+        ShellPageTest::TearDown();
+    }
+    ChatGPTSearchView* openAsk() {
+        state().openPage(BrowserPage::ask);
+        window().present();
+        ChatGPTSearchView* view = nullptr;
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            view = dynamic_cast<ChatGPTSearchView*>(window().rootView().pageArea().libraryPage());
+            return view && view->get_mapped() && view->get_width() > 0;
+        }));
+        return view;
+    }
+    // Lets the tab's chat answer through the fake ChatGPT, signed in.
+    void connectFake(ChatSession& session) {
+        ChatSessionSettings settings = session.settings();
+        settings.providerReady = [](AIProvider provider, const std::optional<std::string>&) {
+            return provider == AIProvider::chatgpt;
+        };
+        settings.currentAccountID = [] { return std::optional<std::string>("acct-1"); };
+        settings.selectedModelID = [] { return std::optional<std::string>("gpt-test"); };
+        session.setSettings(settings);
+        session.setAnswerRunner(chatAnswerRunner({&chatGPT, nullptr, nullptr, &web}));
+        connected.push_back(&session);
+        session.objectWillChange.emit();
+    }
+    void type(ChatGPTSearchView& view, const std::string& text) {
+        view.draftEditor().get_buffer()->set_text(text);
+    }
+
+    FakeChatGPT chatGPT;
+    FakeWebTools web;
+    std::vector<ChatSession*> connected;
+};
+
+TEST_F(ChatGPTSearchViewTest, TheEmptyPageInvitesToConnectChatGPT) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    EXPECT_TRUE(hasDescendantLabel(*view, "ask mirl"));
+    EXPECT_TRUE(hasDescendantLabel(*view, "search, with an answer"));
+    EXPECT_TRUE(hasDescendantLabel(*view, "web answers, with the sources attached."));
+    EXPECT_TRUE(hasDescendantLabel(*view, "Continue with ChatGPT"));
+    EXPECT_EQ(view->footer().get_text(), "connect ChatGPT to search");
+    EXPECT_FALSE(view->newSearchButton().get_visible());
+    EXPECT_FALSE(view->sendButton().get_sensitive());
+    screenshotIfAsked("chat-empty");
+
+    connectFake(view->session());
+    EXPECT_TRUE(hasDescendantLabel(*view, "how do passkeys work?"));
+    EXPECT_FALSE(hasDescendantLabel(*view, "Continue with ChatGPT"));
+    EXPECT_EQ(view->footer().get_text(), "using ChatGPT plan");
+}
+
+TEST_F(ChatGPTSearchViewTest, WithAIFeaturesOffTheAskPageIsTheStartPage) {
+    ASSERT_TRUE(openAsk());
+    app.setAIFeaturesEnabled(false);
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        auto& area = window().rootView().pageArea();
+        return !area.libraryPage() && (area.startPage() || area.placeholderTitle() == "start page");
+    }));
+}
+
+TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    type(*view, "what is new");
+    EXPECT_TRUE(view->sendButton().get_sensitive());
+    press(view->sendButton());
+    ASSERT_EQ(chatGPT.requests.size(), 1u);
+    const Uuid turnID = view->session().turns.get().back().id;
+    ChatAnswerRow* row = view->row(turnID);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->question().get_text(), "what is new");
+    EXPECT_EQ(view->sendButton().get_tooltip_text(), "stop answer");
+    EXPECT_TRUE(view->newSearchButton().get_visible());
+    EXPECT_EQ(view->draftEditor().get_buffer()->get_text(), "");
+
+    chatGPT.stream("the first words");
+    EXPECT_EQ(view->row(turnID), row);  // the same row, changed in place
+    EXPECT_EQ(row->answer().get_text(), "the first words");
+    chatGPT.finish("the first words and the rest");
+    EXPECT_EQ(row->answer().get_text(), "the first words and the rest");
+    EXPECT_EQ(view->sendButton().get_tooltip_text(), "send question (return)");
+    EXPECT_TRUE(row->copyButton().get_visible());
+    screenshotIfAsked("chat-answer");
+
+    // Stop while the next answer runs: the turn says so and the button sends again.
+    type(*view, "and more");
+    view->submitDraft();
+    press(view->sendButton());
+    ChatAnswerRow* second = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(second);
+    EXPECT_EQ(second->error().get_text(), ChatSession::stoppedMessage);
+    EXPECT_TRUE(second->error().get_visible());
+    EXPECT_TRUE(second->retryButton().get_visible());
+
+    press(view->newSearchButton());
+    EXPECT_TRUE(view->session().turns.get().empty());
+    EXPECT_FALSE(view->row(turnID));
+    EXPECT_TRUE(view->emptyState().get_visible());
+}
+
+TEST_F(ChatGPTSearchViewTest, AnEditedQuestionStepsThroughItsVersions) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ChatSession& session = view->session();
+    connectFake(session);
+    for (const char* question : {"one", "two"}) {
+        type(*view, question);
+        view->submitDraft();
+        chatGPT.finish(std::string("answer to ") + question);
+    }
+    const Uuid second = session.turns.get()[1].id;
+    session.submitEdit(second, "two, again");
+    chatGPT.finish("again");
+    session.submitEdit(session.turns.get()[1].id, "two, once more");
+    chatGPT.finish("once more");
+    ChatAnswerRow* row = view->row(session.turns.get()[1].id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->versionLabel().get_text(), "3 / 3");
+    press(row->previousVersion());
+    row = view->row(session.turns.get()[1].id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->versionLabel().get_text(), "2 / 3");
+    EXPECT_EQ(row->question().get_text(), "two, again");
+    screenshotIfAsked("chat-versions");
+}
+
+TEST_F(ChatGPTSearchViewTest, ReturnSendsAndShiftReturnBreaksTheLine) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    EXPECT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
+    view->draftEditor().grab_focus();
+    type(*view, "first line");
+    auto keys = view->draftEditor().observe_controllers();
+    GtkEventController* controller = nullptr;
+    for (guint i = 0; i < g_list_model_get_n_items(keys->gobj()); ++i) {
+        auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(keys->gobj(), i));
+        if (GTK_IS_EVENT_CONTROLLER_KEY(item) && !controller) controller = item;
+        g_object_unref(item);
+    }
+    ASSERT_TRUE(controller);
+    gboolean handled = false;
+    g_signal_emit_by_name(controller, "key-pressed", GDK_KEY_Return, 36u, GDK_SHIFT_MASK, &handled);
+    EXPECT_FALSE(handled);
+    EXPECT_TRUE(chatGPT.requests.empty());
+    g_signal_emit_by_name(controller, "key-pressed", GDK_KEY_Return, 36u, (GdkModifierType)0, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_EQ(chatGPT.requests.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+TEST_F(ChatGPTSearchViewTest, AModelsSearchWaitsForTheCardAndAStopTakesItAway) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ChatSession& session = view->session();
+    connectFake(session);
+    web.results["passkeys"] = {WebSearchResult{"https://a.example/", "A", "about passkeys", false}};
+    type(*view, "how do passkeys work?");
+    view->submitDraft();
+    std::optional<std::string> toolResult;
+    auto askTool = [&] {
+        chatGPT.last().request.toolCallback("search_web", "passkeys", [&](ChatReply<std::string> reply) {
+            toolResult = reply.succeeded() ? reply.value() : "failed";
+        });
+    };
+    askTool();
+    ChatToolApprovalView* card = view->toolApproval();
+    ASSERT_TRUE(card);
+    EXPECT_TRUE(hasDescendantLabel(*card, "allow web search?"));
+    EXPECT_TRUE(hasDescendantLabel(*card, "passkeys"));
+    screenshotIfAsked("chat-approval");
+    press(card->actions().button(PageReadDecision::allow));
+    EXPECT_FALSE(view->toolApproval());
+    ASSERT_TRUE(toolResult);
+    EXPECT_NE(toolResult->find("https:\\/\\/a.example\\/"), std::string::npos);
+    EXPECT_EQ(web.searches.size(), 1u);
+
+    // The next card waits; a stop answers it, takes it away and marks the turn.
+    toolResult.reset();
+    askTool();
+    ASSERT_TRUE(view->toolApproval());
+    press(view->sendButton());
+    EXPECT_FALSE(view->toolApproval());
+    EXPECT_EQ(toolResult, "failed");
+    ChatAnswerRow* row = view->row(session.turns.get().back().id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->error().get_text(), ChatSession::stoppedMessage);
+    EXPECT_EQ(web.searches.size(), 1u);
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+TEST_F(ChatGPTSearchViewTest, FourSourcesShowAndTheirLinksOpenPublicPagesOnly) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    type(*view, "sources please");
+    view->submitDraft();
+    ChatGPTStreamUpdate update;
+    update.text = "an answer with sources";
+    // The sources live on the test's own server, so the tab a card opens loads from it.
+    for (int i = 0; i < 5; ++i)
+        update.citations.push_back(
+            {server.url("/s" + std::to_string(i)), "source " + std::to_string(i), i, i + 1, std::nullopt});
+    update.complete = true;
+    update.phase = AnswerPhase::complete;
+    chatGPT.last().request.progress(update);
+    chatGPT.end(ChatReply<ChatDone>::success({}));
+    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->sourceCards().size(), 4u);
+    EXPECT_EQ(row->sourcesToggle().get_label(), "show all 5");
+    press(row->sourcesToggle());
+    EXPECT_EQ(row->sourceCards().size(), 5u);
+    EXPECT_EQ(row->sourcesToggle().get_label(), "show fewer");
+    screenshotIfAsked("chat-sources");
+
+    const std::size_t tabs = state().tabs().size();
+    view->openLink("mailto:someone@example.com");
+    view->openLink("http://user@example.com/");
+    EXPECT_EQ(state().tabs().size(), tabs);
+    press(*row->sourceCards()[2]);
+    ASSERT_EQ(state().tabs().size(), tabs + 1);
+    auto opened = state().selectedTab();
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->url.get());
+    EXPECT_EQ(opened->url.get()->absoluteString(), server.url("/s2"));
+}
+
+}  // namespace
+}  // namespace mirl::test
