@@ -11,13 +11,14 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start sync model ai search sites weather web downloads onboarding updates
-    privacy session ui extensions profiles omnibar library import tabs sidebar windows monitor settings app)
+    base network passwords start sync model media ai search sites weather web downloads updates
+    privacy session ui extensions profiles omnibar library import tabs sidebar windows monitor settings onboarding app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
 set(uses_start model profiles ui windows)
 set(uses_sync model network)
+set(uses_media "")
 set(uses_model "")
 set(uses_ai model network)
 set(uses_search model)
@@ -26,7 +27,7 @@ set(uses_weather model network sites)
 set(uses_web model)
 set(uses_downloads network sites web)
 set(uses_extensions model network ui web)
-set(uses_onboarding sites)
+set(uses_onboarding model profiles search settings sites windows)
 set(uses_updates network onboarding)
 set(uses_privacy model network web)
 set(uses_session ai model)

@@ -274,7 +274,7 @@ public:
     // ---- AI switches ----
 
     // On only records the preference; off also disables an AI alternate search.
-    void setAIFeaturesEnabled(bool on);
+    void setAIFeaturesEnabled(bool on) override;
     // Records the preference and locks the side chat.
     void setRequireSideChatPassword(bool required);
 

@@ -174,9 +174,8 @@ BrowserWindowState* BrowserWindowCoordinator::newPrivateWindow() {
 }
 
 void BrowserWindowCoordinator::restoreWindows() {
-    // The windows are restored once the terms are accepted. Until the onboarding steps exist,
-    // that acceptance is the whole first run, so the onboarding counts as finished here.
-    application_.onboardingVisible.setIfChanged(false);
+    // The windows are restored once the terms are accepted; a first run's onboarding stays over
+    // the first of them until the user finishes it.
     // A copy: showing a window may change the list.
     auto windows = application_.makeInitialWindows();
     for (const auto& state : windows) showWindow(*state);

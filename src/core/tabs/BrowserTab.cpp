@@ -370,6 +370,7 @@ void BrowserTab::activate() {
 void BrowserTab::dispose() {
     if (isDisposed) return;
     isDisposed = true;
+    if (store_) store_->tabDisposed(id);
     pendingOpenerReturn.reset();
     currentNavigation.confirmedOpenerCloseID.reset();
     currentNavigation.approvedOpenerRestore.reset();

@@ -58,6 +58,8 @@ public:
     virtual void showError(const std::string& /*message*/) {}
     // Gives the keyboard focus to the selected tab's page (or its reading view).
     virtual void focusPage() {}
+    // The tab was torn down.
+    virtual void tabDisposed(const Uuid& /*tabID*/) {}
     // A page was made or changed what it shows: the pages' activity settings follow.
     virtual void pagesOnScreenChanged() {}
 

@@ -125,6 +125,8 @@ public:
     virtual void pagesOnScreenChanged() {}
     // Writes the session and the download records at once; a model without files schedules.
     virtual void saveAllNow() { scheduleSave(); }
+    // Turns the AI features on or off, with what depends on them; saves.
+    virtual void setAIFeaturesEnabled(bool on) = 0;
     // The site icons that tabs show; none where there is no icon service.
     virtual FaviconProvider* siteIcons() { return nullptr; }
     // A download of the profile is transferring.

@@ -52,6 +52,7 @@ public:
     void openAddress(const std::string& text, bool newTab) override { window.openAddress(text, newTab); }
     void showError(const std::string& message) override { window.error = message; }
     void focusPage() override { window.focusPage(); }
+    void tabDisposed(const Uuid& tabID) override { window.sidebarMedia.unwatch(tabID); }
     void pagesOnScreenChanged() override { window.application.pagesOnScreenChanged(); }
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
@@ -205,6 +206,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
                                        std::optional<SavedWindow> savedWindow, std::optional<Uuid> profileID)
     : id(savedWindow ? savedWindow->id : Uuid::make()),
       feedback(application.environment().mainQueue),
+      sidebarMedia(application.environment().mainQueue),
       application(application),
       host_(std::make_unique<Host>(*this)) {
     downloads = std::make_shared<WindowDownloads>(*this);
@@ -386,6 +388,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::makeTab(
     tab->pendingConfiguration = configuration;
     tab->pageConfiguration = extensionConfiguration;
     if (runtime) runtime->insertTab(tab->id, tab);
+    sidebarMedia.watch(*tab);
     registerPinShortcut(*tab);
     // Only the selected tab's changes re-render the window.
     auto weak = lifetime_.weak();

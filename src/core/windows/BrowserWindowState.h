@@ -28,6 +28,7 @@
 #include "core/sidebar/SiteSettingsPanelController.h"
 #include "core/sidebar/PinDropPreview.h"
 #include "core/sidebar/SidebarEntries.h"
+#include "core/sidebar/SidebarMediaCollection.h"
 #include "core/sidebar/SidebarOrder.h"
 #include "core/sidebar/SidebarPresentation.h"
 #include "core/windows/TabHoverController.h"
@@ -104,6 +105,8 @@ public:
 
     const Uuid id;
     BrowserFeedback feedback;
+    // Which of the window's tabs have media, for the sidebar's players.
+    SidebarMediaCollection sidebarMedia;
     // The window's part in the downloads: their questions and notices, the flights to the tray.
     std::shared_ptr<WindowDownloads> downloads;
     TabHoverController tabHover{*this};

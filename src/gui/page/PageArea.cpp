@@ -9,6 +9,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/library/DownloadsView.h"

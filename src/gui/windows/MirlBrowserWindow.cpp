@@ -12,6 +12,7 @@
 #include "core/windows/WindowCoordinator.h"
 #include "gui/library/BookmarkEditor.h"
 #include "gui/omnibar/OmnibarOverlay.h"
+#include "gui/onboarding/OnboardingView.h"
 #include "gui/profiles/ProfileEditor.h"
 #include "gui/page/PageArea.h"
 #include "gui/privacy/SiteSettingsPanel.h"
@@ -91,6 +92,8 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     showSelectedPage();
     errorAlert_ = std::make_unique<WindowErrorAlert>(*this, state_);
     profileEditor_ = std::make_unique<ProfileEditorPresenter>(*this, state_);
+    onboarding_ = std::make_unique<OnboardingPresenter>(
+        state_, [this](Gtk::Widget* view) { rootView_->setOnboarding(view); });
     sitePanel_ = std::make_unique<SiteSettingsPanel>(state_, *rootView_, [this](SiteSettingsSource source) {
         Gtk::Widget* button = source == SiteSettingsSource::toolbar
                                   ? rootView_->pageArea().toolbar().siteButton()
@@ -132,6 +135,7 @@ MirlBrowserWindow::~MirlBrowserWindow() {
 }
 
 void MirlBrowserWindow::leaveState() {
+    onboarding_.reset();
     sitePanel_.reset();
     profileEditor_.reset();
     errorAlert_.reset();

@@ -19,6 +19,7 @@ class BookmarkEditorPresenter;
 class BrowserWindowState;
 class SidebarDock;
 class OmnibarOverlay;
+class OnboardingPresenter;
 class WindowErrorAlert;
 class ProfileEditorPresenter;
 class WindowRootView;
@@ -39,6 +40,8 @@ public:
     // What shows the window's error text, while the window shows its state.
     WindowErrorAlert& errorAlert() { return *errorAlert_; }
     ProfileEditorPresenter& profileEditor() { return *profileEditor_; }
+    // Lays the first-run onboarding over the window while it shows; none once the window left its state.
+    OnboardingPresenter* onboarding() { return onboarding_.get(); }
     OmnibarOverlay& omnibar() { return *omnibar_; }
     // Shows the bookmark editor while the state holds a draft; none once the window left its state.
     BookmarkEditorPresenter* bookmarkEditor() { return bookmarkEditor_.get(); }
@@ -114,6 +117,7 @@ private:
     std::unique_ptr<BookmarkEditorPresenter> bookmarkEditor_;
     std::unique_ptr<SiteSettingsPanel> sitePanel_;
     std::unique_ptr<ProfileEditorPresenter> profileEditor_;
+    std::unique_ptr<OnboardingPresenter> onboarding_;
     // A window the toolkit destroyed leaves its state at once, though the C++ object stays.
     DisposeAction leave_{*this, [this] { leaveState(); }};
 };

@@ -135,6 +135,7 @@ std::vector<Gtk::Widget*> WindowRootView::layers() const {
     if (omnibar_) result.push_back(omnibar_);
     if (ghosts_) result.push_back(ghosts_.get());
     if (flights_) result.push_back(flights_.get());
+    if (onboarding_) result.push_back(onboarding_);
     return result;
 }
 
@@ -150,6 +151,14 @@ void WindowRootView::setOmnibarOverlay(Gtk::Widget& overlay) {
     omnibar_ = &overlay;
     omnibar_->set_parent(*this);
     scheduleUpdate();
+}
+
+void WindowRootView::setOnboarding(Gtk::Widget* onboarding) {
+    if (onboarding_) onboarding_->unparent();
+    onboarding_ = onboarding;
+    // The last child: drawn over every other layer and the first to take the pointer.
+    if (onboarding_) onboarding_->set_parent(*this);
+    queue_allocate();
 }
 
 void WindowRootView::installInto(Gtk::Window& window) {
@@ -308,6 +317,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     if (omnibar_) fill(*omnibar_, 0, 0, width, height);
     if (ghosts_) fill(*ghosts_, 0, 0, width, height);
     if (flights_) fill(*flights_, 0, 0, width, height);
+    if (onboarding_) fill(*onboarding_, 0, 0, width, height);
     // Popovers held here (the site settings panel) are placed by their parent's allocation.
     for (auto* child = get_first_child(); child; child = child->get_next_sibling())
         if (GTK_IS_POPOVER(child->gobj())) gtk_popover_present(GTK_POPOVER(child->gobj()));

@@ -40,6 +40,8 @@ public:
     void setSidebar(Gtk::Widget& sidebar);
     // The address bar's panel, over everything else while it shows.
     void setOmnibarOverlay(Gtk::Widget& overlay);
+    // The first-run onboarding over the whole content, or none.
+    void setOnboarding(Gtk::Widget* onboarding);
     // Gives a window our own title bar (none of the desktop's) and this view as its content.
     void installInto(Gtk::Window& window);
 
@@ -86,6 +88,7 @@ private:
     std::unique_ptr<TabSwitcherOverlay> switcher_;
     std::unique_ptr<HoverCardPresenter> hoverCards_;
     Gtk::Widget* omnibar_ = nullptr;
+    Gtk::Widget* onboarding_ = nullptr;
     std::unique_ptr<TabClosingGhosts> ghosts_;
     std::unique_ptr<DownloadFlightOverlay> flights_;
     // Where the pointer is over the window, for a flight's reveal of the sidebar to stay.

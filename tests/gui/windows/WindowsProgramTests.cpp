@@ -232,7 +232,7 @@ void saveScreen(const std::string& name, unsigned long window) {
 
 TEST(WindowsProgram, TheAboutWindowComesInFrontOfTheBrowserWindowsEachTimeItIsAskedFor) {
     test::TempDir home;
-    test::acceptShippedTerms(home / "data");
+    test::pastFirstRun(home / "data");
     ProgramBus bus;
     Program mirl(home, {});
     auto topmost = [] {

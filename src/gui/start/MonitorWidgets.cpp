@@ -1,0 +1,273 @@
+#include "gui/start/MonitorWidgets.h"
+
+#include <gtkmm/button.h>
+#include <gtkmm/label.h>
+#include <gtkmm/snapshot.h>
+#include <pangomm/attrlist.h>
+
+#include <cmath>
+
+#include "core/monitor/ResourceMonitor.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartWidgetView.h"
+#include "gui/windows/AuxiliaryWindows.h"
+
+namespace mirl {
+
+namespace {
+
+// A line of text at a size of its own, optionally light with even-width digits, in the secondary
+// colour when asked.
+Gtk::Label* textLine(const std::string& text, double size, bool reading, bool secondary, int lines = 1) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    Pango::AttrList attributes;
+    auto sizeAttribute =
+        Pango::Attribute::create_attr_size_absolute(static_cast<int>(std::lround(size * PANGO_SCALE)));
+    attributes.insert(sizeAttribute);
+    if (reading) {
+        auto weight = Pango::Attribute::create_attr_weight(Pango::Weight::LIGHT);
+        attributes.insert(weight);
+        auto digits = Pango::Attribute::create_attr_font_features("tnum");
+        attributes.insert(digits);
+    }
+    label->set_attributes(attributes);
+    if (lines > 1) {
+        label->set_wrap(true);
+        label->set_lines(lines);
+    }
+    label->set_ellipsize(Pango::EllipsizeMode::END);
+    if (secondary) label->add_css_class("secondary");
+    return label;
+}
+
+}  // namespace
+
+// ---- BatteryLevelBar ----
+
+BatteryLevelBar::BatteryLevelBar(double width, double fill) : width_(width), fill_(fill) {
+    set_halign(Gtk::Align::START);
+}
+
+void BatteryLevelBar::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,
+                                    int& minimumBaseline, int& naturalBaseline) const {
+    minimum = natural =
+        orientation == Gtk::Orientation::HORIZONTAL ? static_cast<int>(std::lround(width_)) : 5;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void BatteryLevelBar::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    auto color = get_style_context()->get_color();
+    auto capsule = [&](double width, double alpha) {
+        if (width <= 0) return;
+        graphene_rect_t rect = GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), 5.f);
+        GskRoundedRect rounded;
+        gsk_rounded_rect_init_from_rect(&rounded, &rect, 2.5f);
+        gtk_snapshot_push_rounded_clip(snapshot->gobj(), &rounded);
+        GdkRGBA fill{color.get_red(), color.get_green(), color.get_blue(), static_cast<float>(alpha)};
+        gtk_snapshot_append_color(snapshot->gobj(), &fill, &rect);
+        gtk_snapshot_pop(snapshot->gobj());
+    };
+    capsule(width_, 0.06);
+    capsule(fill_, 0.28);
+}
+
+// ---- MonitorCard ----
+
+MonitorCard::MonitorCard() {
+    installStyleSheet("css/start-widgets.css");
+    add_css_class("mirl-start-monitor");
+}
+
+MonitorCard::~MonitorCard() {
+    if (root_) root_->unparent();
+}
+
+void MonitorCard::rebuild() {
+    viewUpdate_.cancel();
+    if (root_) root_->unparent();
+    root_ = build();
+    root_->set_parent(*this);
+    queue_allocate();
+}
+
+Gtk::SizeRequestMode MonitorCard::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void MonitorCard::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                int& naturalBaseline) const {
+    // The card gives the room; the content fits itself into it.
+    minimum = natural = 0;
+    minimumBaseline = naturalBaseline = -1;
+}
+
+void MonitorCard::size_allocate_vfunc(int width, int height, int baseline) {
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        viewUpdate_.schedule();
+    }
+    if (root_) root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+void MonitorCard::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
+    if (root_) snapshot_child(*root_, snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+// ---- BatteryWidget ----
+
+BatteryWidget::BatteryWidget(bool showsHeader) : showsHeader_(showsHeader) {
+    setAccessibleLabel(*this, "battery");
+    rebuild();
+}
+
+void BatteryWidget::show(const BatteryReading& reading) {
+    if (reading == reading_ && layout_ == batteryWidgetLayout(reading, width(), height(), showsHeader_))
+        return;
+    reading_ = reading;
+    scheduleRebuild();
+}
+
+std::unique_ptr<Gtk::Box> BatteryWidget::build() {
+    layout_ = batteryWidgetLayout(reading_, width(), height(), showsHeader_);
+    auto root = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    if (layout_.header) {
+        auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        header->add_css_class("secondary");
+        header->append(*Gtk::make_managed<TarnveldIcon>(batteryIcon(reading_), 18));
+        header->append(*textLine("battery", 12, false, false));
+        root->append(*header);
+    }
+    auto* body =
+        Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, static_cast<int>(layout_.bodySpacing));
+    body->set_vexpand(true);
+    body->set_valign(Gtk::Align::CENTER);
+    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    auto* reading = textLine(layout_.reading, layout_.readingSize, true, false);
+    reading->set_name("battery-reading");
+    row->append(*reading);
+    if (layout_.compactIcon) {
+        auto* icon = Gtk::make_managed<TarnveldIcon>(batteryIcon(reading_), 16);
+        icon->add_css_class("secondary");
+        icon->set_valign(Gtk::Align::CENTER);
+        row->append(*icon);
+    }
+    body->append(*row);
+    if (layout_.levelBar) {
+        auto* bar = Gtk::make_managed<BatteryLevelBar>(layout_.barWidth, layout_.fillWidth);
+        setAccessibleLabel(*bar, layout_.barLabel);
+        body->append(*bar);
+    }
+    if (layout_.status) body->append(*textLine(*layout_.status, layout_.statusSize, false, true, 2));
+    root->append(*body);
+    return root;
+}
+
+// ---- BrowsingTimeWidget ----
+
+BrowsingTimeWidget::BrowsingTimeWidget(std::function<void()> enableTracking)
+    : enableTracking_(std::move(enableTracking)) {
+    setAccessibleLabel(*this, "browsing time");
+    rebuild();
+}
+
+void BrowsingTimeWidget::show(const BrowsingTimeReading& reading) {
+    if (reading == reading_ && layout_ == browsingTimeWidgetLayout(reading, width(), height())) return;
+    reading_ = reading;
+    scheduleRebuild();
+}
+
+std::unique_ptr<Gtk::Box> BrowsingTimeWidget::build() {
+    layout_ = browsingTimeWidgetLayout(reading_, width(), height());
+    auto root = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    root->set_valign(Gtk::Align::CENTER);
+    if (!layout_.tracking) {
+        root->append(*textLine(browsingTimeExplanation, 11, false, true, 6));
+        auto* button = Gtk::make_managed<Gtk::Button>("enable local time tracking");
+        setHelpText(*button, "enable local time tracking");
+        button->set_halign(Gtk::Align::START);
+        button->signal_clicked().connect([this] {
+            if (enableTracking_) enableTracking_();
+        });
+        root->append(*button);
+        return root;
+    }
+    auto* total = textLine(layout_.total, layout_.totalSize, true, false);
+    total->set_name("browsing-time-total");
+    root->append(*total);
+    root->append(*textLine("today in this profile", 11, false, true));
+    if (!layout_.hostRows.empty()) {
+        auto* hosts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+        hosts->set_margin_top(10);
+        for (const auto& [host, time] : layout_.hostRows) {
+            auto* line = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+            line->add_css_class("secondary");
+            auto* name = textLine(host, 11, false, false);
+            name->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+            name->set_hexpand(true);
+            line->append(*name);
+            line->append(*textLine(time, 11, true, false));
+            setAccessibleLabel(*line, host + " " + time);
+            hosts->append(*line);
+        }
+        root->append(*hosts);
+    }
+    return root;
+}
+
+// ---- the start page's cards ----
+
+namespace {
+
+class MonitorWidgetView : public StartWidgetView {
+public:
+    MonitorWidgetView(std::unique_ptr<MonitorCard> card, std::function<void()> read,
+                      std::vector<sigc::signal<void()>*> sources)
+        : card_(std::move(card)), read_(std::move(read)) {
+        card_->set_hexpand(true);
+        card_->set_vexpand(true);
+        append(*card_);
+        for (auto* source : sources) observers_.push_back(source->connect([this] { update_.schedule(); }));
+        read_();
+    }
+    ~MonitorWidgetView() override {
+        for (auto& c : observers_) c.disconnect();
+    }
+    void refresh() override { read_(); }
+
+private:
+    std::unique_ptr<MonitorCard> card_;
+    std::function<void()> read_;
+    ViewUpdate update_{[this] { read_(); }};
+    std::vector<sigc::connection> observers_;
+};
+
+}  // namespace
+
+std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, BrowserWindowState& window,
+                                                       ResourceMonitor& monitor, bool showsHeader) {
+    if (kind == StartWidgetContent::battery) {
+        auto card = std::make_unique<BatteryWidget>(showsHeader);
+        auto* shown = card.get();
+        return std::make_unique<MonitorWidgetView>(
+            std::move(card), [shown, &monitor] { shown->show(batteryReading(monitor)); },
+            std::vector<sigc::signal<void()>*>{&monitor.objectWillChange});
+    }
+    if (kind == StartWidgetContent::browsingTime) {
+        auto card = std::make_unique<BrowsingTimeWidget>([&window] { enableTimeTracking(window); });
+        auto* shown = card.get();
+        return std::make_unique<MonitorWidgetView>(
+            std::move(card),
+            [shown, &monitor, &window] { shown->show(browsingTimeReading(monitor, window)); },
+            std::vector<sigc::signal<void()>*>{&monitor.objectWillChange, &window.objectWillChange});
+    }
+    return nullptr;
+}
+
+}  // namespace mirl

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/widget.h>
+#include <sigc++/connection.h>
+
+#include <memory>
+#include <vector>
+
+#include "core/monitor/MonitorWidgets.h"
+#include "core/start/StartWidgetEditing.h"
+#include "gui/ui/ViewUpdate.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class ResourceMonitor;
+class StartWidgetView;
+
+// The battery's charge as a thin bar: the track across its width and the charged part from the
+// leading edge, both in the foreground colour.
+class BatteryLevelBar : public Gtk::Widget {
+public:
+    BatteryLevelBar(double width, double fill);
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    double width_, fill_;
+};
+
+// A start-page card laid out anew from a plain reading whenever the reading or its size changes.
+class MonitorCard : public Gtk::Widget {
+public:
+    ~MonitorCard() override;
+    double width() const { return width_; }
+    double height() const { return height_; }
+    // False while a change of size or reading waits to be shown.
+    bool upToDate() const { return !viewUpdate_.pending(); }
+
+protected:
+    MonitorCard();
+    virtual std::unique_ptr<Gtk::Box> build() = 0;
+    void rebuild();
+    void scheduleRebuild() { viewUpdate_.schedule(); }
+
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    double width_ = 0, height_ = 0;
+    std::unique_ptr<Gtk::Box> root_;
+    ViewUpdate viewUpdate_{[this] { rebuild(); }};
+};
+
+// The battery card: the charge (or "plugged in"), the level bar and the power state in a line.
+class BatteryWidget : public MonitorCard {
+public:
+    explicit BatteryWidget(bool showsHeader);
+    void show(const BatteryReading& reading);
+    const BatteryWidgetLayout& layout() const { return layout_; }
+
+private:
+    std::unique_ptr<Gtk::Box> build() override;
+
+    bool showsHeader_;
+    BatteryReading reading_;
+    BatteryWidgetLayout layout_;
+};
+
+// The browsing-time card: today's minutes of the window's profile and its longest sites, or,
+// while tracking is off, what tracking keeps and the button that turns it on.
+class BrowsingTimeWidget : public MonitorCard {
+public:
+    explicit BrowsingTimeWidget(std::function<void()> enableTracking);
+    void show(const BrowsingTimeReading& reading);
+    const BrowsingTimeWidgetLayout& layout() const { return layout_; }
+
+private:
+    std::unique_ptr<Gtk::Box> build() override;
+
+    std::function<void()> enableTracking_;
+    BrowsingTimeReading reading_;
+    BrowsingTimeWidgetLayout layout_;
+};
+
+// The card of the "battery" or "browsingTime" kind, following the monitor (and for browsing time
+// the window) from then on; none for any other kind. `showsHeader` is off in the page's edit mode.
+std::unique_ptr<StartWidgetView> makeMonitorWidgetView(StartWidgetContent kind, BrowserWindowState& window,
+                                                       ResourceMonitor& monitor, bool showsHeader);
+
+}  // namespace mirl

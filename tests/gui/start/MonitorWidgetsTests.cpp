@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <string>
+
+#include "core/monitor/ResourceMonitor.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/start/MonitorWidgets.h"
+#include "gui/start/StartWidgetView.h"
+#include "support/MainLoop.h"
+#include "support/WebApplication.h"
+#include "support/WindowPicture.h"
+
+using namespace mirl;
+
+namespace monitor_widgets {
+
+std::vector<std::string> shownTexts(Gtk::Widget& root) {
+    std::vector<std::string> texts;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->is_drawable())
+        texts.push_back(label->get_text());
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        auto more = shownTexts(*child);
+        texts.insert(texts.end(), more.begin(), more.end());
+    }
+    return texts;
+}
+
+bool shows(Gtk::Widget& root, const std::string& text) {
+    auto texts = shownTexts(root);
+    return std::find(texts.begin(), texts.end(), text) != texts.end();
+}
+
+template <class T>
+T* findWidget(Gtk::Widget& root) {
+    if (auto* found = dynamic_cast<T*>(&root)) return found;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findWidget<T>(*child)) return found;
+    return nullptr;
+}
+
+class MonitorWidgetsTest : public test::WebApplicationTest<> {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+    void SetUp() override {
+        state = app.openWindow(profileID, std::nullopt, false);
+        monitor = std::make_unique<ResourceMonitor>(
+            folder / "data" / "mirl" / "browsing-time.json",
+            [this]() -> const BrowserPreferences& { return app.preferences(); });
+    }
+    void TearDown() override {
+        for (auto& window : windows) window->destroy();
+        windows.clear();
+        state->windowWillClose();
+    }
+    // A window of the card's size holding the view.
+    StartWidgetView& showAt(std::unique_ptr<StartWidgetView> view, int width, int height) {
+        auto window = std::make_unique<Gtk::Window>();
+        window->set_default_size(width, height);
+        window->set_resizable(false);
+        window->set_child(*view);
+        window->present();
+        auto& shown = *view;
+        views.push_back(std::move(view));
+        windows.push_back(std::move(window));
+        return shown;
+    }
+
+    std::unique_ptr<ResourceMonitor> monitor;
+    std::shared_ptr<BrowserWindowState> state;
+    std::vector<std::unique_ptr<StartWidgetView>> views;
+    std::vector<std::unique_ptr<Gtk::Window>> windows;
+};
+
+TEST_F(MonitorWidgetsTest, TheBatteryCardShowsTheMonitorAtItsSize) {
+    monitor->batteryPercent = 85;
+    auto& large =
+        showAt(makeMonitorWidgetView(StartWidgetContent::battery, *state, *monitor, true), 300, 300);
+    auto& small =
+        showAt(makeMonitorWidgetView(StartWidgetContent::battery, *state, *monitor, true), 110, 100);
+    auto* largeCard = findWidget<BatteryWidget>(large);
+    auto* smallCard = findWidget<BatteryWidget>(small);
+    ASSERT_TRUE(largeCard && smallCard);
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return largeCard->width() == 300 && smallCard->width() == 110 && largeCard->upToDate() &&
+                   smallCard->upToDate();
+        },
+        60));
+    EXPECT_TRUE(shows(large, "85%"));
+    EXPECT_TRUE(shows(large, "battery")) << "the header";
+    EXPECT_TRUE(shows(large, "on battery"));
+    EXPECT_TRUE(largeCard->layout().levelBar);
+    EXPECT_TRUE(findWidget<BatteryLevelBar>(large));
+    EXPECT_FALSE(shows(small, "battery")) << "a small card has no header";
+    EXPECT_TRUE(smallCard->layout().compactIcon);
+    EXPECT_FALSE(findWidget<BatteryLevelBar>(small));
+
+    // The monitor's next reading reaches the card.
+    monitor->batteryPercent = std::nullopt;
+    monitor->saverEnabled = true;
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return shows(large, "plugged in") && largeCard->upToDate(); }, 60));
+    EXPECT_TRUE(shows(large, "battery saver is on"));
+    EXPECT_FALSE(findWidget<BatteryLevelBar>(large)) << "no bar without a charge";
+}
+
+TEST_F(MonitorWidgetsTest, TheBrowsingTimeButtonStartsTrackingAndTheCardCountsTheProfile) {
+    auto& view =
+        showAt(makeMonitorWidgetView(StartWidgetContent::browsingTime, *state, *monitor, true), 320, 300);
+    auto* card = findWidget<BrowsingTimeWidget>(view);
+    ASSERT_TRUE(card);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return card->width() == 320 && card->upToDate(); }, 60));
+    EXPECT_TRUE(shows(view, browsingTimeExplanation));
+    auto* button = findWidget<Gtk::Button>(view);
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->get_label(), "enable local time tracking");
+    button->activate();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return app.preferences().tracksScreenTime == true; }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return shows(view, "0 min") && card->upToDate(); }, 60));
+    EXPECT_TRUE(shows(view, "today in this profile"));
+
+    const auto today = monitor->dayKey();
+    monitor->records = {{today, profileID, "b.example", 600},
+                        {today, profileID, "a.example", 600},
+                        {today, profileID, "c.example", 59},
+                        {today, Uuid::make(), "other.example", 6000}};
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return shows(view, "20 min") && card->upToDate(); }, 60))
+        << "only the window's profile counts";
+    ASSERT_EQ(card->layout().hostRows.size(), 3u);
+    EXPECT_EQ(card->layout().hostRows[0].first, "a.example") << "equal times by name";
+    EXPECT_EQ(card->layout().hostRows[2].second, "<1 min");
+    EXPECT_TRUE(shows(view, "<1 min"));
+}
+
+TEST_F(MonitorWidgetsTest, OtherKindsGetNoMonitorCard) {
+    EXPECT_FALSE(makeMonitorWidgetView(StartWidgetContent::weather, *state, *monitor, true));
+}
+
+}  // namespace monitor_widgets
+
+namespace monitor_widgets {
+
+// For looking, not asserting: with MIRL_SCREENSHOTS set to a folder, saves both cards at three
+// sizes there.
+TEST_F(MonitorWidgetsTest, ScreenshotScene) {
+    const char* folder = std::getenv("MIRL_SCREENSHOTS");
+    if (!folder) GTEST_SKIP() << "MIRL_SCREENSHOTS is not set";
+    monitor->batteryPercent = 62;
+    enableTimeTracking(*state);
+    const auto today = monitor->dayKey();
+    monitor->records = {{today, profileID, "news.example", 1900},
+                        {today, profileID, "a-very-long-host-name.example.org", 700},
+                        {today, profileID, "mail.example", 45}};
+    struct Size {
+        const char* name;
+        int width, height;
+    };
+    for (const Size& size : {Size{"small", 150, 150}, Size{"medium", 320, 150}, Size{"large", 320, 320}})
+        for (auto kind : {StartWidgetContent::battery, StartWidgetContent::browsingTime}) {
+            auto& view = showAt(makeMonitorWidgetView(kind, *state, *monitor, true), size.width, size.height);
+            auto* window = windows.back().get();
+            test::runMainLoopUntil([&] { return view.get_width() == size.width; }, 30);
+            test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
+            if (GdkTexture* texture = test::renderWidget(GTK_WIDGET(window->gobj()))) {
+                const std::string name =
+                    std::string(kind == StartWidgetContent::battery ? "battery-" : "browsing-time-") +
+                    size.name;
+                gdk_texture_save_to_png(texture, (std::string(folder) + "/" + name + ".png").c_str());
+                g_object_unref(texture);
+            }
+        }
+}
+
+}  // namespace monitor_widgets
