@@ -1,7 +1,6 @@
 #include <glib-unix.h>
 #include <glibmm/main.h>
 #include <gtkmm/application.h>
-
 #include <unistd.h>
 
 #include <cstring>
@@ -11,43 +10,46 @@
 #include <string>
 #include <vector>
 
-#include "core/app/BrowserApplication.h"
-#include "core/library/HistoryCalendar.h"
 #include "core/app/ApplicationDownloads.h"
+#include "core/app/BrowserApplication.h"
 #include "core/app/CommandLine.h"
-#include "core/downloads/DownloadManager.h"
 #include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
 #include "core/base/Resources.h"
-#include "core/onboarding/LegalAcceptance.h"
+#include "core/downloads/DownloadManager.h"
+#include "core/extensions/InstallConfirmation.h"
+#include "core/library/HistoryCalendar.h"
 #include "core/network/TopLevelDomains.h"
+#include "core/onboarding/LegalAcceptance.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
-#include "gui/onboarding/LegalAcceptanceWindow.h"
-#include "gui/tabs/PageSheets.h"
-#include "gui/windows/MirlBrowserWindow.h"
 #include "gui/app/ApplicationShell.h"
+#include "gui/app/DestructiveAlert.h"
 #include "gui/app/MenuTextMeasure.h"
 #include "gui/app/WindowRenderer.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
 #include "gui/omnibar/ExternalAppLinkDialog.h"
+#include "gui/onboarding/LegalAcceptanceWindow.h"
+#include "gui/tabs/PageSheets.h"
 #include "gui/windows/GtkWindowCoordinator.h"
+#include "gui/windows/MirlBrowserWindow.h"
 #include "platform/DefaultBrowser.h"
 #include "platform/DesktopFiles.h"
 #include "platform/FileUserDefaults.h"
-#include "platform/GioExternalApplications.h"
 #include "platform/GLibHandle.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/GeoClueLocationSource.h"
+#include "platform/GioExternalApplications.h"
+#include "platform/GioTrash.h"
 #include "platform/PolkitOwnerAuthentication.h"
 #include "platform/SecretKeychain.h"
 #include "platform/SecretLoginKeyring.h"
 #include "platform/SystemClock.h"
 #include "platform/ThreadBackgroundQueue.h"
 #include "platform/TimerChime.h"
+#include "platform/UPowerSource.h"
 #include "platform/UnityLauncherEntry.h"
 #include "web/WebKitContentRuleStore.h"
-#include "platform/UPowerSource.h"
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 
@@ -138,6 +140,9 @@ int main(int argc, char* argv[]) {
     options.terms = &terms;
     options.powerSource = &power;
     options.contentRuleStore = &contentRules;
+    // A removed extension's folder goes to the desktop's Trash.
+    mirl::GioTrash extensionTrash;
+    options.extensionTrash = &extensionTrash;
     // The launch goes on while a large session is read; its windows wait for it.
     options.readsSessionInBackground = true;
     auto model = std::make_unique<mirl::BrowserApplication>(
@@ -188,6 +193,26 @@ int main(int argc, char* argv[]) {
                                              std::function<bool()> stillCurrent,
                                              std::function<void(bool, bool)> answer) {
         mirl::enqueueExternalAppLinkDialog(*coordinator, window, alert, std::move(stillCurrent), std::move(answer));
+    };
+
+    // An extension asks before it joins a profile, as a sheet of the profile's window.
+    model->presentExtensionInstall = [&](mirl::BrowserWindowState& window,
+                                         const mirl::InstallConfirmation& question,
+                                         std::function<void(bool)> answer) {
+        auto reply = std::make_shared<std::function<void(bool)>>(std::move(answer));
+        coordinator->enqueueSheet(
+            window,
+            [state = &window, question, reply](std::function<void()> done) {
+                mirl::DestructiveAlert::presentAlert(
+                    dynamic_cast<Gtk::Window*>(state->nativeWindow()),
+                    {question.message, question.detail, question.buttons, std::nullopt, 1, std::nullopt},
+                    [reply, done](int response) {
+                        (*reply)(response == 1000);
+                        done();
+                    });
+            },
+            [reply] { (*reply)(false); });
+        return true;
     };
 
     // Until the window notices exist, what went wrong loading or saving goes to standard error.

@@ -167,6 +167,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     observers_.push_back(sites_->objectWillChange.connect(forward));
     observers_.push_back(tabPreviews_->objectWillChange.connect(forward));
 
+    attachExtensionServices(options.extensionTrash, std::move(options.extensionRuntime));
     downloads_->host = downloadHost_.get();
     if (!environment_.paths.dataHome().empty()) downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
     // Read at once: the quit checks ask for the download records even while the session is read.
@@ -556,19 +557,25 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
     if (it == list.end()) return;
     auto index = static_cast<std::size_t>(it - list.begin());
     // Changed in place: a profile may carry 50,000 visits, and a visit is recorded per page load.
-    bool historyChanged = false;
+    bool historyChanged = false, cookiePolicyChanged = false;
     std::set<std::string> pointerLockSites;
     profiles.modify([&](std::vector<Profile>& all) {
         Profile& stored = all[index];
+        const bool blockedCookies = stored.blocksCookies.value_or(false);
         auto before = historyEnds(stored.history);
         auto choicesBefore = pointerLockChoices(stored.siteSettings);
         change(stored);
         historyChanged = historyEnds(stored.history) != before;
+        cookiePolicyChanged = stored.blocksCookies.value_or(false) != blockedCookies;
         pointerLockSites = changedPointerLockSites(choicesBefore, pointerLockChoices(stored.siteSettings));
         stored.limitPinGrid();
         stored.tabs.clear();
         stored.selectedTab.reset();
     });
+    // A running data store takes the new cookie policy at once, not only the next one made.
+    if (cookiePolicyChanged)
+        if (auto live = runtimes_->all().find(profileID); live != runtimes_->all().end())
+            live->second->applyCookiePolicy(profiles.get()[index]);
     if (historyChanged) {
         auto open = windows.get();
         for (const auto& window : open) window->historyDidChange(profileID);

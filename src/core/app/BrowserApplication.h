@@ -29,6 +29,9 @@ class ChatGPTAccounts;
 class ClaudeAccount;
 class ContentBlocker;
 class ContentRuleStore;
+class ExtensionRuntime;
+struct InstallConfirmation;
+class Trash;
 class ApplicationDownloads;
 class DownloadManager;
 class FaviconService;
@@ -90,6 +93,10 @@ public:
         ContentRuleStore* contentRuleStore = nullptr;
         // Where the weather comes from; none: Open-Meteo at the addresses of the user defaults.
         std::unique_ptr<WeatherProviders> weatherProviders;
+        // Where removed extensions go; none: removing one fails.
+        Trash* extensionTrash = nullptr;
+        // The engine's extension runtime of a profile; none: its extensions can't load or install.
+        std::function<ExtensionRuntime*(const Uuid& profileID)> extensionRuntime;
     };
 
     explicit BrowserApplication(BrowserEnvironment environment);
@@ -258,6 +265,14 @@ public:
     // The tab probed last; the next pass starts after it.
     const std::optional<Uuid>& sleepProbeAfter() const;
 
+    // Asks on a window of the profile whether to install an extension; false when it can't ask.
+    std::function<bool(BrowserWindowState& window, const InstallConfirmation& question,
+                       std::function<void(bool install)> answer)>
+        presentExtensionInstall;
+    // The window that speaks for a profile's extensions: the focused window when it shows the
+    // profile, else the first that shows it, else the first window; none without windows.
+    BrowserWindowState* extensionWindow(const Uuid& profileID) const;
+
     // ---- AI switches ----
 
     // On only records the preference; off also disables an AI alternate search.
@@ -284,6 +299,8 @@ private:
     // Lets every window and service forget the profile, then drops its runtime and record.
     void forgetProfileEverywhere(const Uuid& profileID);
     void sideChatDidLock();
+    // Gives each new profile runtime's extension manager the application's services.
+    void attachExtensionServices(Trash* trash, std::function<ExtensionRuntime*(const Uuid&)> runtime);
 
     BrowserEnvironment environment_;
     std::filesystem::path directory_;
