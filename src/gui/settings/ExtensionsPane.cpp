@@ -35,7 +35,6 @@ public:
         section.add(list_);
         folder_ =
             Gtk::make_managed<SettingsActionButton>("load unpacked folder…", [this] { chooseAndInstall(); });
-        folder_->set_halign(Gtk::Align::START);
         section.add(*folder_, "install-extension");
         auto* store = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         store->set_valign(Gtk::Align::CENTER);

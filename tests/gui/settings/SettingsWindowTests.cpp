@@ -301,6 +301,9 @@ TEST_F(SettingsWindowTest, AnOpenWebsiteRowEditsTheProfilesRecordAndAsksBeforeRe
         runMainLoopUntil([&] { return summary->get_text() == "downloads blocked · camera allowed"; }, 10))
         << summary->get_text();
     picturesLightAndDark("settings-website-row");
+    auto adjustment = view().scroller().get_vadjustment();
+    adjustment->set_value(adjustment->get_upper());
+    picturesLightAndDark("settings-website-row-end");
 
     // Reset asks first, naming the profile; cancel keeps everything.
     auto* resetButton = labelledButton(*row, "reset website overrides…");
@@ -377,7 +380,7 @@ TEST_F(SettingsWindowTest, TheExtensionsPaneSwitchesAnExtensionOffAndRemovesItAf
     auto* enabled = titledRow<SettingsSwitchRow>(*row, "enabled");
     ASSERT_TRUE(enabled);
     EXPECT_TRUE(enabled->control().get_active());
-    picturesLightAndDark("settings-extensions");
+    picturesLightAndDark("settings-extension-rows");
 
     enabled->control().set_active(false);
     EXPECT_FALSE(app.profile(first)->extensions[0].enabled);
