@@ -139,9 +139,9 @@ TEST_F(SettingsReachPagesWebTest, ASavedSitesZoomAndIdentityFromItsRowReachItsOp
     site.write([](SiteSettings& s) { s.userAgent = UserAgentMode::desktop; });
     tab->reload();
     ASSERT_TRUE(runMainLoopUntil(
-        [&] { return !tab->loading.get() && tab->title.get().find("Firefox") == std::string::npos; }, 120))
+        [&] { return !tab->loading.get() && tab->title.get().find("Safari") != std::string::npos; }, 120))
         << tab->title.get();
-    EXPECT_NE(tab->title.get().find("Safari"), std::string::npos) << tab->title.get();
+    EXPECT_EQ(tab->title.get().find("Firefox"), std::string::npos) << tab->title.get();
 }
 
 TEST_F(SettingsReachPagesWebTest, SwitchingDeveloperToolsOffClosesAnOpenInspector) {
