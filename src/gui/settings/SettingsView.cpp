@@ -218,8 +218,9 @@ void SettingsView::scrollToPending() {
     // Not laid out yet: the adjustment's next change comes back here.
     if (!placed || bounds.size.height <= 0 || adjustment->get_upper() < bounds.origin.y + bounds.size.height)
         return;
-    adjustment->set_value(settingsScrollOffset(bounds.origin.y, bounds.size.height, adjustment->get_page_size(),
-                                               adjustment->get_lower(), adjustment->get_upper()));
+    adjustment->set_value(settingsScrollOffset(bounds.origin.y, bounds.size.height,
+                                               adjustment->get_page_size(), adjustment->get_lower(),
+                                               adjustment->get_upper()));
     pendingScroll_.reset();
 }
 
