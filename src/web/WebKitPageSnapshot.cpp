@@ -153,6 +153,7 @@ void WebKitPage::onCaptureStateChanged(GObject*, GParamSpec*, gpointer data) {
     auto* self = static_cast<WebKitPage*>(data);
     auto waiters = std::exchange(self->captureWaiters_, {});
     for (auto& done : waiters) done();
+    self->captureChanged_.emit();
 }
 
 bool WebKitPage::isInspectorShown() const {

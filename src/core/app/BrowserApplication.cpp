@@ -554,69 +554,31 @@ const std::map<Uuid, std::unique_ptr<ProfileRuntime>>& BrowserApplication::runti
     return runtimes_->all();
 }
 
-void BrowserApplication::attachExtensions(
-    std::function<std::unique_ptr<ExtensionRuntime>(const Uuid&, std::shared_ptr<WebsiteDataStore>)> make,
-    Trash* trash,
-    std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm) {
-    runtimes_->setExtensionServices([this, make = std::move(make), trash,
-                                     confirm = std::move(confirm)](const Uuid& profileID) {
-        ExtensionManagerServices services;
-        services.storage = ExtensionStorage{directory_};
-        auto& engine = extensionRuntimes_[profileID];
-        if (!engine) {
-            auto made = runtimes_->all().find(profileID);
-            engine = make(profileID, made == runtimes_->all().end() ? nullptr : made->second->dataStore());
-        }
-        services.runtime = engine.get();
-        services.trash = trash;
-        services.profile = [this, profileID]() -> std::optional<Profile> {
-            if (const Profile* found = profile(profileID)) return *found;
-            return std::nullopt;
-        };
-        services.updateProfile = [this, profileID](const std::function<void(Profile&)>& change) {
-            updateProfile(profileID, change);
-        };
-        services.fetch = [this](const std::string& address, std::int64_t limit, double timeout,
-                                AssetPurpose purpose, std::function<void(AssetResult)> done) {
-            auto url = Url::parse(address);
-            if (!url)
-                return done(AssetResult::failure(
-                    std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, "unsupported URL"))));
-            data(*url, limit, timeout, false, environment_.mainQueue, std::move(done), purpose);
-        };
-        services.defaults = &environment_.defaults;
-        // The first window showing the profile asks, else the first window.
-        services.confirm = [this, profileID, confirm](const InstallConfirmation& question,
-                                                      std::function<void(bool)> answer) {
-            const auto& open = windows.get();
-            if (!confirm || open.empty()) return false;
-            auto shows = std::find_if(open.begin(), open.end(),
-                                      [&](const auto& window) { return window->selectedProfileID.get() == profileID; });
-            return confirm(shows != open.end() ? **shows : *open.front(), question, std::move(answer));
-        };
-        return services;
-    });
-}
-
 void BrowserApplication::updateProfile(const Uuid& profileID, const std::function<void(Profile&)>& change) {
     const auto& list = profiles.get();
     auto it = std::find_if(list.begin(), list.end(), [&](const Profile& p) { return p.id == profileID; });
     if (it == list.end()) return;
     auto index = static_cast<std::size_t>(it - list.begin());
     // Changed in place: a profile may carry 50,000 visits, and a visit is recorded per page load.
-    bool historyChanged = false;
+    bool historyChanged = false, cookiePolicyChanged = false;
     std::set<std::string> pointerLockSites;
     profiles.modify([&](std::vector<Profile>& all) {
         Profile& stored = all[index];
+        const bool blockedCookies = stored.blocksCookies.value_or(false);
         auto before = historyEnds(stored.history);
         auto choicesBefore = pointerLockChoices(stored.siteSettings);
         change(stored);
         historyChanged = historyEnds(stored.history) != before;
+        cookiePolicyChanged = stored.blocksCookies.value_or(false) != blockedCookies;
         pointerLockSites = changedPointerLockSites(choicesBefore, pointerLockChoices(stored.siteSettings));
         stored.limitPinGrid();
         stored.tabs.clear();
         stored.selectedTab.reset();
     });
+    // A running data store takes the new cookie policy at once, not only the next one made.
+    if (cookiePolicyChanged)
+        if (auto live = runtimes_->all().find(profileID); live != runtimes_->all().end())
+            live->second->applyCookiePolicy(profiles.get()[index]);
     if (historyChanged) {
         auto open = windows.get();
         for (const auto& window : open) window->historyDidChange(profileID);

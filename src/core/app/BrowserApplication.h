@@ -271,6 +271,10 @@ public:
     // The tab probed last; the next pass starts after it.
     const std::optional<Uuid>& sleepProbeAfter() const;
 
+    // The window that speaks for a profile's extensions: the focused window when it shows the
+    // profile, else the first that shows it, else the first window; none without windows.
+    BrowserWindowState* extensionWindow(const Uuid& profileID) const;
+
     // ---- AI switches ----
 
     // On only records the preference; off also disables an AI alternate search.

@@ -400,6 +400,32 @@ void ExtensionManager::remove(const InstalledExtension& record) {
     services_.updateProfile([&](Profile& profile) { ExtensionRecordEdit::remove(profile, record.id); });
 }
 
+bool ExtensionManager::canInstall() const { return !disposed_ && services_.runtime && services_.profile; }
+
+void ExtensionManager::installChosen(const fs::path& chosen, std::function<void()> done) {
+    auto profile = disposed_ || !services_.profile ? std::nullopt : services_.profile();
+    if (!profile || profile->privateMode) {
+        if (done) done();
+        return;
+    }
+    installing.set(true);
+    auto finish = lifetime_.guard([done](ExtensionManager& self, std::exception_ptr failure) {
+        self.installing.set(false);
+        if (failure && !isCancellation(failure) && self.services_.showError)
+            self.services_.showError("extension installation failed: " + exceptionText(failure), "");
+        if (done) done();
+    });
+    if (asciiLowercased(chosen.extension().string()) != ".crx")
+        return installFolder(chosen, std::nullopt, std::nullopt, true, finish);
+    try {
+        auto package = CRXVerifier::readPackage(chosen);
+        auto verified = CRXVerifier::verify(package, std::nullopt, false);
+        installPackage(std::move(package), std::move(verified), true, finish);
+    } catch (...) {
+        finish(std::current_exception());
+    }
+}
+
 void ExtensionManager::installPackage(std::string package, CRXVerifier::Verified verified, bool confirm,
                                       std::function<void(std::exception_ptr)> done) {
     fs::path staging;

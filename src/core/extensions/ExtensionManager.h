@@ -164,6 +164,14 @@ public:
     // lost its manifest; `done` runs when they are loaded. Does nothing once disposed.
     void restoreExtensions(std::function<void()> done);
 
+    // Whether installing can work at all: the manager has its engine's runtime and a profile.
+    bool canInstall() const;
+
+    // Installs what the user chose to open: a file whose name ends in ".crx" (in any case) as a
+    // package, anything else as an unpacked folder, after the confirmation. `installing` holds
+    // meanwhile; a failure shows in the profile's window after "extension installation failed: ".
+    // A private profile installs nothing and shows nothing.
+    void installChosen(const std::filesystem::path& chosen, std::function<void()> done = {});
     // Installs an unpacked extension folder (for a package: the staging folder and its bytes),
     // after the user's confirmation when `confirm` is set. `done` gets no error when the
     // extension joined the profile, working or not, and when the user cancelled.

@@ -97,6 +97,11 @@ bool settingsHeadingShowsAllProfiles(const SettingsRootState& state) {
 
 bool settingsHeadingPassed(double headingBottom, double visibleTop) { return visibleTop > headingBottom; }
 
+double settingsScrollOffset(double rowTop, double rowHeight, double pageSize, double lower, double upper) {
+    const double wanted = rowHeight > pageSize ? rowTop : rowTop + rowHeight / 2 - pageSize / 2;
+    return std::max(lower, std::min(wanted, upper - pageSize));
+}
+
 void writePreference(BrowserWindowState& window, const std::function<void(BrowserPreferences&)>& change) {
     auto preferences = window.preferences();
     change(preferences);
@@ -172,6 +177,15 @@ void SettingsRoot::setWebsiteSearch(std::string text) {
 
 void SettingsRoot::focusWebsiteSearch() {
     change([](SettingsRootState& state) { mirl::focusWebsiteSearch(state); });
+}
+
+void SettingsRoot::setExtensionExpanded(const Uuid& recordID, bool expanded) {
+    change([&](SettingsRootState& state) {
+        if (expanded)
+            state.expandedExtensions.insert(recordID);
+        else
+            state.expandedExtensions.erase(recordID);
+    });
 }
 
 void SettingsRoot::setWebsiteExpanded(const std::string& siteKey, bool expanded) {

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/Uuid.h"
 #include "core/settings/SettingsNavigation.h"
 #include "core/settings/SettingsSearchResult.h"
 
@@ -31,6 +32,8 @@ struct SettingsRootState {
     bool websiteSearchFocused = false;
     std::string websiteSearch;
     std::set<std::string> expandedWebsites;
+    // The extensions pane's open rows, by record id; kept across profiles and sections.
+    std::set<Uuid> expandedExtensions;
 
     bool operator==(const SettingsRootState&) const = default;
 };
@@ -57,6 +60,10 @@ bool settingsHeadingShowsAllProfiles(const SettingsRootState& state);
 // The heading has passed under the titlebar once its bottom edge lies strictly above the top of
 // the visible part of the page (both in the page's coordinates).
 bool settingsHeadingPassed(double headingBottom, double visibleTop);
+// Where the page scrolls to show a chosen row (all in the page's coordinates): its middle in the
+// middle of the visible part, or, for a row taller than that part (an open website row), its top
+// at the top; always within the scrollable range.
+double settingsScrollOffset(double rowTop, double rowHeight, double pageSize, double lower, double upper);
 
 // A preference edit: a changed copy of the whole record goes back to the application, then one
 // save is scheduled. The field is written even when it already held the value, so an unset
@@ -92,6 +99,7 @@ public:
     void setWebsiteSearch(std::string text);
     void focusWebsiteSearch();
     void setWebsiteExpanded(const std::string& siteKey, bool expanded);
+    void setExtensionExpanded(const Uuid& recordID, bool expanded);
     // The focus left a field by the user's own move.
     void setFocus(bool search, bool sidebar, bool websiteSearch);
 

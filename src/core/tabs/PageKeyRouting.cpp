@@ -126,6 +126,9 @@ void PageKeyRouting::pendingExpired(const Uuid& id) {
 }
 
 void PageKeyRouting::handleSiteShortcutReply(const std::string& key, const Uuid& tabID, bool claimed) {
+    // An answer from a tab that isn't in front leaves its press to the wait.
+    auto selected = window_.selectedTab();
+    if (!selected || selected->id != tabID || !isSiteShortcutKey(key)) return;
     auto it = std::find_if(pendingSiteShortcuts_.begin(), pendingSiteShortcuts_.end(),
                            [&](const auto& pending) { return pending.key == key && pending.tabID == tabID; });
     if (it == pendingSiteShortcuts_.end()) return;

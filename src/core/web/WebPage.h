@@ -429,6 +429,8 @@ public:
     sigc::signal<void()>& secureChanged() { return secureChanged_; }
     sigc::signal<void()>& fullscreenChanged() { return fullscreenChanged_; }
     sigc::signal<void()>& colorChanged() { return colorChanged_; }
+    // The page started, muted, resumed or stopped using the camera or the microphone.
+    sigc::signal<void()>& captureChanged() { return captureChanged_; }
 
     // Main-frame navigation events, in the order start, (redirect), commit, finish; or start
     // and a failure, before or after the commit.
@@ -452,6 +454,7 @@ protected:
     sigc::signal<void()> secureChanged_;
     sigc::signal<void()> fullscreenChanged_;
     sigc::signal<void()> colorChanged_;
+    sigc::signal<void()> captureChanged_;
     sigc::signal<void(NavigationHandle)> navigationStarted_;
     sigc::signal<void(NavigationHandle)> navigationCommitted_;
     sigc::signal<void(NavigationHandle)> navigationFinished_;

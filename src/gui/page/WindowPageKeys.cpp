@@ -180,6 +180,22 @@ void WindowPageKeys::performBrowserShortcut(const std::string& key, const PageKe
     if (key == "a") {
         if (auto* view = webViewOf(selectedTab()))
             webkit_web_view_execute_editing_command(WEBKIT_WEB_VIEW(view), WEBKIT_EDITING_COMMAND_SELECT_ALL);
+        return;
+    }
+    // No menu item took the key: the window runs the command itself.
+    auto& state = window_.state();
+    if (key == "s") {
+        // The window's change handling follows the new value.
+        state.sidebar.sidebarVisible = !state.sidebar.sidebarVisible.get();
+    } else if (key == "d") {
+        if (auto tab = state.selectedTab()) state.bookmarkCurrentPage(tab.get(), std::nullopt);
+    } else if (key == "f") {
+        state.findVisible = true;
+        state.findFocusID = Uuid::make();
+    } else if (key == "l") {
+        state.showOmnibar(false);
+    } else if (key == "r") {
+        if (auto tab = state.selectedTab()) tab->reload();
     }
 }
 

@@ -31,6 +31,8 @@ SiteControlSection::SiteControlSection(const std::string& title) : Gtk::Box(Gtk:
 SiteControlToggle::SiteControlToggle(const std::string& title, std::function<bool()> read,
                                      std::function<void(bool)> write)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), read_(std::move(read)), write_(std::move(write)) {
+    // The settings window's website rows use these controls outside the site panel.
+    installStyleSheet("css/privacy.css");
     add_css_class("mirl-site-row");
     set_size_request(-1, rowHeight);
     title_.set_text(title);

@@ -65,6 +65,7 @@ SiteSettingsView::SiteSettingsView(BrowserWindowState& window, std::shared_ptr<S
 SiteSettingsView::~SiteSettingsView() {
     *alive_ = false;
     for (auto& connection : connections_) connection.disconnect();
+    captureChange_.disconnect();
 }
 
 void SiteSettingsView::buildHeader(std::function<void()> close) {
@@ -385,6 +386,12 @@ void SiteSettingsView::refresh() {
 void SiteSettingsView::refreshCaptureRows() {
     auto tab = session_->isCurrent() ? window_.selectedTab() : nullptr;
     auto page = tab ? tab->existingWebView() : nullptr;
+    // A page that starts or stops using a device while the panel is open shows it at once.
+    if (capturePage_.lock() != page) {
+        captureChange_.disconnect();
+        capturePage_ = page;
+        if (page) captureChange_ = page->captureChanged().connect([this] { update_.schedule(); });
+    }
     using State = WebPage::CaptureState;
     const std::pair<State, State> states{
         page ? page->captureState(WebPage::CaptureDevice::camera) : State::none,

@@ -74,6 +74,9 @@ private:
     int captureRevision_ = 0;
     int shownCaptureRevision_ = -1;
     std::pair<WebPage::CaptureState, WebPage::CaptureState> shownCapture_;
+    // The page whose camera and microphone the rows follow as they change.
+    std::weak_ptr<WebPage> capturePage_;
+    sigc::connection captureChange_;
 
     Gtk::Label title_, connection_, profileLine_;
     Gtk::Box connectionRow_{Gtk::Orientation::HORIZONTAL, 4};

@@ -66,10 +66,8 @@ public:
 
         auto& cookies = group("cookies · this profile");
         auto* allow = Gtk::make_managed<SettingsSwitchRow>("allow cookies in this profile", [this](bool on) {
-            const auto id = this->window().selectedProfileID.get();
-            auto* runtime = this->window().application.runtime(id);
+            // The profile's running data store follows its record.
             editProfile([on](Profile& profile) { profile.blocksCookies = !on; });
-            if (runtime && runtime->dataStore()) runtime->dataStore()->setBlocksCookies(!on);
         });
         cookies.add(*allow);
         onRefresh(

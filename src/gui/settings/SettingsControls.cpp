@@ -75,7 +75,9 @@ void SettingsSwitchRow::setDisabled(bool disabled) {
 SettingsActionButton::SettingsActionButton(const std::string& title, std::function<void()> action,
                                            bool destructive)
     : Gtk::Box(Gtk::Orientation::HORIZONTAL, 8), title_(title) {
-    button_.set_label(title);
+    label_.set_text(title);
+    label_.setStrokeCurve(disabledSettingStroke());
+    button_.set_child(label_);
     setHelpText(button_, title);
     if (destructive) button_.add_css_class("destructive-action");
     button_.signal_clicked().connect(std::move(action));
@@ -99,6 +101,8 @@ void SettingsActionButton::setDisabled(bool disabled) {
 
 void SettingsActionButton::follow() {
     button_.set_sensitive(!busy_ && !disabled_);
+    // An unavailable action is struck through like every unavailable setting; a busy one isn't.
+    label_.setStruck(disabled_ && !busy_);
     spinner_.set_visible(busy_);
     spinner_.set_spinning(busy_);
 }

@@ -64,6 +64,7 @@ private:
 
     std::string title_;
     Gtk::Button button_;
+    StruckLabel label_;
     Gtk::Spinner spinner_;
     bool busy_ = false;
     bool disabled_ = false;

@@ -218,9 +218,9 @@ void SettingsView::scrollToPending() {
     // Not laid out yet: the adjustment's next change comes back here.
     if (!placed || bounds.size.height <= 0 || adjustment->get_upper() < bounds.origin.y + bounds.size.height)
         return;
-    const double centre = bounds.origin.y + bounds.size.height / 2 - adjustment->get_page_size() / 2;
-    adjustment->set_value(
-        std::clamp(centre, adjustment->get_lower(), adjustment->get_upper() - adjustment->get_page_size()));
+    adjustment->set_value(settingsScrollOffset(bounds.origin.y, bounds.size.height,
+                                               adjustment->get_page_size(), adjustment->get_lower(),
+                                               adjustment->get_upper()));
     pendingScroll_.reset();
 }
 

@@ -55,6 +55,9 @@ void PopUpButton::select(std::optional<std::size_t> index) {
 }
 
 void PopUpButton::setShownTitle(const std::string& title) {
+    // Views show their values again on every change of their model; the same title must not
+    // lay the window out again, least of all while it is being laid out.
+    if (title == shown_ && label_.get_text().raw() == title) return;
     shown_ = title;
     shownWidth_.reset();
     label_.set_text(title);

@@ -110,3 +110,21 @@ TEST(BrowserApplicationSpine, ACookieBlockingProfileBlocksBeforeTheRuntimeIsHand
     EXPECT_TRUE(f.app.runtime(id)->dataStore()->blocksCookies());
     EXPECT_FALSE(f.app.runtime(f.app.profiles.get()[0].id)->dataStore()->blocksCookies());
 }
+
+TEST(BrowserApplicationSpine, ARunningProfileTakesACookieBlockingChangeAtOnce) {
+    Fixture f;
+    auto id = f.app.profiles.get()[1].id;
+    auto other = f.app.profiles.get()[0].id;
+    auto& store = *f.app.runtime(id)->dataStore();
+    auto& otherStore = *f.app.runtime(other)->dataStore();
+    struct Step {
+        std::optional<bool> blocks;
+        bool expected;
+    };
+    const Step steps[] = {{true, true}, {std::nullopt, false}, {true, true}, {false, false}};
+    for (const auto& step : steps) {
+        f.app.updateProfile(id, [&](Profile& p) { p.blocksCookies = step.blocks; });
+        EXPECT_EQ(store.blocksCookies(), step.expected);
+        EXPECT_FALSE(otherStore.blocksCookies());
+    }
+}

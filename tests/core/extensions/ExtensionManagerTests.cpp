@@ -389,6 +389,71 @@ TEST_F(ManagerFixture, RemovingMovesTheFolderToTheTrash) {
     EXPECT_EQ(shownErrors.back(), "The file “" + second.id.toString() + "” doesn’t exist.");
 }
 
+TEST_F(ManagerFixture, AChosenFolderOrPackageInstallsWhileInstallingShows) {
+    // Answers the confirmation with "install" once it is asked, then the first load.
+    auto installChosen = [&](const fs::path& chosen) {
+        bool finished = false;
+        manager.installChosen(chosen, [&] { finished = true; });
+        if (!answers.empty()) {
+            EXPECT_TRUE(manager.installing.get()) << "while the user decides";
+            auto answer = std::move(answers.back());
+            answers.clear();
+            answer(true);
+        }
+        if (!runtime.loads.empty()) runtime.answer();
+        EXPECT_TRUE(finished) << chosen;
+        EXPECT_FALSE(manager.installing.get()) << chosen;
+    };
+    installChosen(extensionFolder(reader));
+    ASSERT_EQ(profile.extensions.size(), 1u);
+    EXPECT_EQ(profile.extensions[0].name, "Reader");
+    EXPECT_FALSE(profile.extensions[0].storeID);
+
+    // A package named in capitals is read as one; its identifier is its key's.
+    const auto& key = rsaTestKey(1);
+    auto package = source / "Packed.CRX";
+    writeTestFile(
+        package,
+        crxPackage(
+            zipOfFiles({{"manifest.json", R"({"manifest_version": 3, "name": "Packed", "version": "2"})"}}),
+            {{&key}}));
+    installChosen(package);
+    ASSERT_EQ(profile.extensions.size(), 2u);
+    EXPECT_EQ(profile.extensions[1].name, "Packed");
+    EXPECT_EQ(profile.extensions[1].storeID, CRXVerifier::extensionID(crxIdentity(key)));
+    EXPECT_TRUE(fs::exists(profileFolder() / profile.extensions[1].id.toString() / "original.crx"));
+
+    // Any other file is taken for a folder, and refused as one; a broken package says why.
+    struct Case {
+        const char* name;
+        const char* contents;
+        const char* error;
+    };
+    const Case cases[] = {
+        {"notes.txt", "hello",
+         "extension installation failed: Choose an unpacked extension folder or a CRX3 package."},
+        {"broken.crx", "Cr24", nullptr},
+    };
+    for (const auto& c : cases) {
+        writeTestFile(source / c.name, c.contents);
+        shownErrors.clear();
+        installChosen(source / c.name);
+        ASSERT_EQ(shownErrors.size(), 1u) << c.name;
+        if (c.error)
+            EXPECT_EQ(shownErrors[0], c.error);
+        else
+            EXPECT_TRUE(shownErrors[0].starts_with("extension installation failed: ")) << shownErrors[0];
+    }
+    EXPECT_EQ(profile.extensions.size(), 2u);
+
+    // A private profile installs nothing and says nothing.
+    profile.privateMode = true;
+    shownErrors.clear();
+    installChosen(extensionFolder(reader));
+    EXPECT_TRUE(questions.size() == 2u && shownErrors.empty());
+    EXPECT_EQ(profile.extensions.size(), 2u);
+}
+
 // The store's two services on one loopback server, reached through the program's own transfer.
 struct StoreFixture : ManagerFixture {
     StoreFixture() {

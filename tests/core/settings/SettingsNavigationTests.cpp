@@ -175,5 +175,23 @@ TEST(SettingsRootState, AHeadingExactlyAtTheTopIsStillInView) {
     EXPECT_TRUE(settingsHeadingPassed(60, 60.5));
 }
 
+TEST(SettingsRootState, AChosenRowIsCentredOrShownFromItsTop) {
+    struct Case {
+        double top, height, page, lower, upper, expected;
+    };
+    const Case cases[] = {
+        {1000, 40, 600, 0, 3000, 720},    // middle in the middle
+        {100, 40, 600, 0, 3000, 0},       // near the top: the range's start
+        {2900, 40, 600, 0, 3000, 2400},   // near the end: the range's end
+        {1000, 600, 600, 0, 3000, 1000},  // exactly as tall: centred, which is its top
+        {1000, 900, 600, 0, 3000, 1000},  // taller: its top at the top
+        {2800, 900, 600, 0, 3000, 2400},  // taller, near the end: clamped
+        {10, 40, 600, 0, 300, 0},         // a page shorter than the view
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(settingsScrollOffset(c.top, c.height, c.page, c.lower, c.upper), c.expected)
+            << c.top << " " << c.height;
+}
+
 }  // namespace
 }  // namespace mirl

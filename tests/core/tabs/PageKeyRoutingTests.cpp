@@ -109,6 +109,24 @@ TEST_F(PageKeyRoutingTest, ASiteShortcutGoesToThePageAndRunsWhenThePageLetsItGoO
     EXPECT_EQ(window.performed.size(), 2u);
 }
 
+TEST_F(PageKeyRoutingTest, AnAnswerWhileAnotherTabIsInFrontLeavesThePressToTheWait) {
+    auto other = openTab("https://other.test/");
+    routing.route(ctrl("r"));
+    window.tab = other;
+    routing.handleSiteShortcutReply("r", tab->id, true);
+    EXPECT_TRUE(window.notices.empty());
+    // Back in front before the wait ends: the unanswered press runs the browser's command.
+    window.tab = tab;
+    clock.advance(350ms);
+    queue.runUntilIdle();
+    EXPECT_EQ(window.performed, std::vector<std::string>{"r"});
+    // A key that is no site shortcut is no answer.
+    routing.route(ctrl("f"));
+    routing.handleSiteShortcutReply("x", tab->id, false);
+    routing.handleSiteShortcutReply("f", tab->id, true);
+    EXPECT_EQ(window.notices.size(), 1u);
+}
+
 TEST_F(PageKeyRoutingTest, AClaimedShortcutArmsForThreeSecondsInTheSameTabAndNavigation) {
     routing.route(ctrl("f"));
     routing.handleSiteShortcutReply("f", tab->id, true);

@@ -26,6 +26,10 @@ protected:
             "<html><head><title>camera</title><script>function ask() {"
             "navigator.mediaDevices.getUserMedia({video: true}).then(() => document.title = 'granted',"
             "(e) => document.title = 'refused ' + e.name); }</script></head><body>camera</body></html>";
+        pages_["/quiet-camera"] =
+            "<html><head><title>quiet camera</title><script>function ask() {"
+            "navigator.mediaDevices.getUserMedia({video: true}).then((s) => window.stream = s); }"
+            "</script></head><body>quiet camera</body></html>";
         pages_["/cookie"] =
             "<html><head><title>cookie</title><script>document.cookie = 'kept=1; max-age=600; path=/';"
             "</script></head><body>cookie</body></html>";
@@ -172,6 +176,20 @@ TEST_F(SitePanelTest, ALiveCameraIsMutedAndResumedFromThePanel) {
                    WebPage::CaptureState::active &&
                label(view, "camera is active");
     }));
+}
+
+TEST_F(SitePanelTest, ACaptureThatStartsAndStopsWhileThePanelIsOpenShowsAtOnce) {
+    changeSite([](SiteSettings& site) { site.camera = "allow"; });
+    auto tab = openPage("/quiet-camera", "quiet camera");
+    mockCamera(*tab);
+    auto& view = openPanel();
+    EXPECT_FALSE(label(view, "camera is active"));
+    // The page's title and address stay as they are: only the capture itself tells the panel.
+    pageValue(*tab, "ask(); ''");
+    ASSERT_TRUE(runMainLoopUntil([&] { return label(view, "camera is active") && button(view, "mute"); }));
+    pageValue(*tab, "window.stream.getTracks().forEach((t) => t.stop()); ''");
+    EXPECT_TRUE(runMainLoopUntil([&] { return !label(view, "camera is active"); }));
+    EXPECT_EQ(tab->title.get(), "quiet camera");
 }
 
 TEST_F(SitePanelTest, AnotherTabClosesThePanelAndAStaleViewWritesNothing) {

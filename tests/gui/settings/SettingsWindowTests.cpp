@@ -4,9 +4,15 @@
 #include <gtkmm/init.h>
 
 #include "core/app/Appearance.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionRuntime.h"
+#include "core/extensions/ExtensionStorage.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/weather/WeatherService.h"
+#include "gui/app/DestructiveAlert.h"
+#include "gui/privacy/SiteControls.h"
 #include "gui/profiles/ProfileReorderRow.h"
 #include "gui/profiles/ProfileThemeControlsView.h"
 #include "gui/profiles/ProfileThemePreviewView.h"
@@ -56,7 +62,8 @@ protected:
             if (auto* button = dynamic_cast<Gtk::Button*>(row)) titles.push_back(button->get_tooltip_text());
         return titles;
     }
-    // The anchored row lies wholly in the visible part of the page, about its middle.
+    // The anchored row lies wholly in the visible part of the page, about its middle; a row
+    // taller than that part shows from its top.
     bool centred(const std::string& anchor) {
         auto* row = view().findAnchor(anchor);
         if (!row || view().scrollPending()) return false;
@@ -65,6 +72,7 @@ protected:
             return false;
         auto adjustment = view().scroller().get_vadjustment();
         const double top = adjustment->get_value(), bottom = top + adjustment->get_page_size();
+        if (bounds.size.height > adjustment->get_page_size()) return std::abs(bounds.origin.y - top) < 1;
         return bounds.origin.y >= top && bounds.origin.y + bounds.size.height <= bottom;
     }
 
@@ -86,6 +94,17 @@ protected:
             for (auto* child = strip->get_first_child(); child; child = child->get_next_sibling())
                 if (auto* preview = dynamic_cast<ProfileThemePreviewView*>(child)) found.push_back(preview);
         return found;
+    }
+
+    // Pictures of the window for looking, "<name>-light" and "<name>-dark".
+    void picturesLightAndDark(const std::string& name) {
+        auto* gtkSettings = gtk_settings_get_default();
+        for (const bool dark : {false, true}) {
+            g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", dark, nullptr);
+            waitForFrames(GTK_WIDGET(settings.gobj()), 3);
+            saveWindowPicture(GTK_WIDGET(settings.gobj()), name + (dark ? "-dark" : "-light"));
+        }
+        g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", FALSE, nullptr);
     }
 
     MirlSettingsWindow settings;
@@ -196,6 +215,201 @@ TEST_F(SettingsWindowTest, AWebsiteResultShowsItsRowExpanded) {
     EXPECT_FALSE(controlsShown(beta));
     waitForFrames(GTK_WIDGET(settings.gobj()), 3);
     saveWindowPicture(GTK_WIDGET(settings.gobj()), "settings-website-expanded");
+}
+
+// A widget of type Row under `root` whose first child is a label reading `title`.
+template <class Row>
+Row* titledRow(Gtk::Widget& root, const std::string& title) {
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        if (auto* found = dynamic_cast<Row*>(child)) {
+            auto* label = dynamic_cast<Gtk::Label*>(found->get_first_child());
+            if (label && std::string(label->get_text()) == title) return found;
+        }
+        if (auto* deeper = titledRow<Row>(*child, title)) return deeper;
+    }
+    return nullptr;
+}
+
+// The button under `root` labelled `label`.
+Gtk::Button* labelledButton(Gtk::Widget& root, const std::string& label) {
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling()) {
+        auto* button = dynamic_cast<Gtk::Button*>(child);
+        if (button && button->get_label().raw() == label) return button;
+        if (auto* deeper = labelledButton(*child, label)) return deeper;
+    }
+    return nullptr;
+}
+
+DestructiveAlert* openAlert() {
+    for (auto* window : Gtk::Window::list_toplevels())
+        if (auto* alert = dynamic_cast<DestructiveAlert*>(window); alert && alert->get_visible())
+            return alert;
+    return nullptr;
+}
+
+TEST_F(SettingsWindowTest, AnOpenWebsiteRowEditsTheProfilesRecordAndAsksBeforeResetting) {
+    const std::string site = "https://alpha.example";
+    app.updateProfile(first, [&](Profile& profile) {
+        profile.siteSettings.emplace();
+        (*profile.siteSettings)[site].camera = "deny";
+        profile.allowedSites = {"alpha.example"};
+    });
+    setPreferences([](BrowserPreferences& p) {
+        p.savePasswords = false;
+        p.allowsPointerCapture = std::nullopt;
+    });
+    auto record = [&] { return app.profile(first)->siteSettings->at(site); };
+    open("websites");
+    view().root().setWebsiteExpanded(site, true);
+    auto* row = view().findAnchor(site);
+    ASSERT_TRUE(row);
+    ASSERT_TRUE(runMainLoopUntil([&] { return row->get_last_child()->get_mapped(); }, 10));
+
+    auto* camera = dynamic_cast<SiteControlPicker*>(titledRow<Gtk::Box>(*row, "camera"));
+    ASSERT_TRUE(camera);
+    EXPECT_EQ(camera->button().selected(), std::optional<std::size_t>(2));
+    camera->button().signalChosen().emit(1);  // "allow"
+    EXPECT_EQ(record().camera, "allow");
+    EXPECT_TRUE(app.savePending());
+
+    auto* downloads = dynamic_cast<SiteControlToggle*>(titledRow<Gtk::Box>(*row, "allow downloads"));
+    ASSERT_TRUE(downloads);
+    EXPECT_TRUE(downloads->control().get_active());
+    downloads->control().set_active(false);
+    EXPECT_EQ(record().downloads, std::optional<bool>(false));
+
+    // The application-wide switches decide which rows can be used; the blocker's row reads the
+    // profile's exceptions.
+    auto* passwords = dynamic_cast<SiteControlToggle*>(titledRow<Gtk::Box>(*row, "offer to save passwords"));
+    auto* pointer = dynamic_cast<SiteControlPicker*>(titledRow<Gtk::Box>(*row, "pointer capture"));
+    auto* blocker = dynamic_cast<SiteControlToggle*>(titledRow<Gtk::Box>(*row, "block ads and trackers"));
+    ASSERT_TRUE(passwords && pointer && blocker);
+    EXPECT_FALSE(passwords->get_sensitive());
+    EXPECT_TRUE(pointer->get_sensitive());
+    EXPECT_FALSE(blocker->control().get_active());
+    blocker->control().set_active(true);
+    EXPECT_TRUE(app.profile(first)->allowedSites.empty());
+    setPreferences([](BrowserPreferences& p) { p.allowsPointerCapture = false; });
+    EXPECT_TRUE(runMainLoopUntil([&] { return !pointer->get_sensitive(); }, 10));
+
+    // The summary under the site's name follows the record.
+    auto* name = titledRow<Gtk::Box>(*row, "alpha.example");
+    ASSERT_TRUE(name);
+    auto* summary = dynamic_cast<Gtk::Label*>(name->get_first_child()->get_next_sibling());
+    ASSERT_TRUE(summary);
+    EXPECT_TRUE(
+        runMainLoopUntil([&] { return summary->get_text() == "downloads blocked · camera allowed"; }, 10))
+        << summary->get_text();
+    picturesLightAndDark("settings-website-row");
+    auto adjustment = view().scroller().get_vadjustment();
+    adjustment->set_value(adjustment->get_upper());
+    picturesLightAndDark("settings-website-row-end");
+
+    // Reset asks first, naming the profile; cancel keeps everything.
+    auto* resetButton = labelledButton(*row, "reset website overrides…");
+    ASSERT_TRUE(resetButton);
+    resetButton->activate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return openAlert() != nullptr; }, 10));
+    EXPECT_EQ(openAlert()->message(), "reset website overrides?");
+    EXPECT_EQ(openAlert()->informativeLabel().get_text().raw(),
+              "This restores default permissions and page preferences for this website in " +
+                  app.profile(first)->name + ".");
+    openAlert()->respond(1001);
+    EXPECT_TRUE(app.profile(first)->siteSettings->contains(site));
+    resetButton->activate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return openAlert() != nullptr; }, 10));
+    openAlert()->respond(1000);
+    EXPECT_FALSE(app.profile(first)->siteSettings->contains(site));
+    EXPECT_TRUE(runMainLoopUntil([&] { return view().findAnchor(site) == nullptr; }, 10));
+}
+
+// Moves items into a folder of its own, as the desktop's Trash would.
+class FolderTrash final : public Trash {
+public:
+    explicit FolderTrash(std::filesystem::path folder) : folder_(std::move(folder)) {}
+    void trash(const std::filesystem::path& item) override {
+        std::filesystem::create_directories(folder_);
+        std::filesystem::rename(item, folder_ / item.filename());
+    }
+
+private:
+    std::filesystem::path folder_;
+};
+
+TEST_F(SettingsWindowTest, TheExtensionsPaneSwitchesAnExtensionOffAndRemovesItAfterAsking) {
+    InstalledExtension reader;
+    reader.name = "Reader";
+    reader.hosts = {"https://*.example.com/*"};
+    reader.status = "installed · compatibility unverified";
+    reader.diagnostics = {"Previous runtime · old warning", "a current note"};
+    InstalledExtension notes;
+    notes.name = "Notes";
+    notes.enabled = false;
+    app.updateProfile(first, [&](Profile& profile) { profile.extensions = {reader, notes}; });
+    ExtensionStorage storage{app.directory()};
+    std::filesystem::create_directories(storage.recordFolder(first, reader.id) / "original");
+    FolderTrash trash(app.directory() / "Trash");
+    // The manager as the application gives it, with a Trash and no engine runtime.
+    ExtensionManagerServices services;
+    services.storage = storage;
+    services.trash = &trash;
+    services.profile = [&]() -> std::optional<Profile> { return *app.profile(first); };
+    services.updateProfile = [&](const std::function<void(Profile&)>& change) {
+        app.updateProfile(first, change);
+    };
+    app.runtime(first)->extensions().attach(std::move(services));
+
+    open("extensions");
+    auto* row = dynamic_cast<Gtk::Expander*>(view().findAnchor("extension-" + reader.id.toString()));
+    auto* other = dynamic_cast<Gtk::Expander*>(view().findAnchor("extension-" + notes.id.toString()));
+    ASSERT_TRUE(row && other);
+    // A disabled extension says so after its name; an enabled one doesn't.
+    auto trailing = [](Gtk::Expander& expander) {
+        auto* word = dynamic_cast<Gtk::Label*>(expander.get_label_widget()->get_last_child());
+        return word ? std::string(word->get_text()) : std::string();
+    };
+    EXPECT_EQ(trailing(*other), "disabled");
+    EXPECT_EQ(trailing(*row), "Reader");
+    // Installing needs the engine's runtime, which this manager lacks.
+    auto* folder = dynamic_cast<SettingsActionButton*>(view().findAnchor("install-extension"));
+    ASSERT_TRUE(folder);
+    EXPECT_FALSE(folder->button().get_sensitive());
+
+    row->set_expanded(true);
+    EXPECT_TRUE(state().expandedExtensions.contains(reader.id));
+    auto* enabled = titledRow<SettingsSwitchRow>(*row, "enabled");
+    ASSERT_TRUE(enabled);
+    EXPECT_TRUE(enabled->control().get_active());
+    picturesLightAndDark("settings-extension-rows");
+
+    enabled->control().set_active(false);
+    EXPECT_FALSE(app.profile(first)->extensions[0].enabled);
+    EXPECT_EQ(app.profile(first)->extensions[0].status, std::optional<std::string>("installed · disabled"));
+    // The row is made again from the record and stays open.
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            auto* again =
+                dynamic_cast<Gtk::Expander*>(view().findAnchor("extension-" + reader.id.toString()));
+            return again && again != row && again->get_expanded();
+        },
+        10));
+    row = dynamic_cast<Gtk::Expander*>(view().findAnchor("extension-" + reader.id.toString()));
+
+    auto* remove = labelledButton(*row, "remove…");
+    ASSERT_TRUE(remove);
+    remove->activate();
+    ASSERT_TRUE(runMainLoopUntil([&] { return openAlert() != nullptr; }, 10));
+    EXPECT_EQ(openAlert()->message(), "remove Reader?");
+    EXPECT_EQ(openAlert()->informativeLabel().get_text().raw(),
+              "This removes the extension and its saved data from " + app.profile(first)->name +
+                  ". You can disable it to keep its data.");
+    // The answer is for the profile asked about, whichever the window shows by then.
+    window->selectProfile(second, false);
+    ASSERT_TRUE(openAlert());
+    openAlert()->respond(1000);
+    ASSERT_EQ(app.profile(first)->extensions.size(), 1u);
+    EXPECT_EQ(app.profile(first)->extensions[0].name, "Notes");
+    EXPECT_TRUE(std::filesystem::exists(app.directory() / "Trash" / reader.id.toString()));
 }
 
 TEST_F(SettingsWindowTest, EscapeEmptiesTheSearchFirstThenClosesTheWindow) {

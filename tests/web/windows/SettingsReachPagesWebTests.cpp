@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "core/base/SiteOriginKey.h"
+#include "core/settings/SavedWebsiteSettings.h"
 #include "core/settings/SettingsRoot.h"
 #include "support/WebWindowFixture.h"
 #include "web/WebKitAdapter.h"
@@ -82,12 +83,12 @@ TEST_F(SettingsReachPagesWebTest, AProfileBlockingCookiesNeverSendsTheServersCoo
     ASSERT_EQ(cookieHeaders().size(), 1u);
     EXPECT_NE(cookieHeaders()[0].find("one=1"), std::string::npos) << cookieHeaders()[0];
 
-    // The second blocks them before its pages load, as the privacy pane's switch does: the
-    // profile's record and its live store's policy.
+    // The second, already running, blocks them before its pages load: its record changes, as
+    // the privacy pane's switch changes it, and its live store follows.
     const auto blocking = app.profiles.get()[1].id;
     window->selectProfile(blocking, false);
+    ASSERT_TRUE(app.runtime(blocking));
     window->updateProfile(blocking, [](Profile& p) { p.blocksCookies = true; });
-    app.runtime(blocking)->dataStore()->setBlocksCookies(true);
     auto blocked = open("/two", "two", blocking);
     blocked->load(*Url::parse(server.url("/echo")));
     ASSERT_TRUE(waitForTitle(*blocked, "echo"));
@@ -111,6 +112,36 @@ TEST_F(SettingsReachPagesWebTest, ASavedSitesZoomZoomsItsOpenTab) {
     EXPECT_TRUE(runMainLoopUntil(
         [&] { return std::abs(pageNumber(*tab, "window.innerWidth") - width / 2) <= 1; }, 30))
         << pageNumber(*tab, "window.innerWidth") << " against " << width;
+}
+
+TEST_F(SettingsReachPagesWebTest, ASavedSitesZoomAndIdentityFromItsRowReachItsOpenTab) {
+    auto tab = open("/one", "one");
+    const auto key = siteOriginKey(*tab->url.get());
+    ASSERT_TRUE(key);
+    // A saved identity of its own, which the row's picker lists as neither of its choices.
+    window->updateProfile(profileID, [&](Profile& p) {
+        if (!p.siteSettings) p.siteSettings.emplace();
+        (*p.siteSettings)[*key].userAgent = UserAgentMode::firefoxWindows;
+    });
+    SavedWebsiteSettings site(*window, *key);
+    site.refreshLiveTabs();
+    tab->load(*Url::parse(server.url("/agent")));
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !tab->loading.get() && tab->title.get().find("Firefox") != std::string::npos; }, 120))
+        << tab->title.get();
+
+    // Each step of the slider zooms the open page at once.
+    for (double zoom : {1.5, 2.0, 1.0}) {
+        site.write([zoom](SiteSettings& s) { s.zoom = zoom; });
+        EXPECT_DOUBLE_EQ(webkit_web_view_get_zoom_level(viewOf(*tab)), zoom);
+    }
+    // "desktop Safari": the server is told so on the next load.
+    site.write([](SiteSettings& s) { s.userAgent = UserAgentMode::desktop; });
+    tab->reload();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !tab->loading.get() && tab->title.get().find("Safari") != std::string::npos; }, 120))
+        << tab->title.get();
+    EXPECT_EQ(tab->title.get().find("Firefox"), std::string::npos) << tab->title.get();
 }
 
 TEST_F(SettingsReachPagesWebTest, SwitchingDeveloperToolsOffClosesAnOpenInspector) {

@@ -1,0 +1,73 @@
+#include "core/app/BrowserApplication.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionRuntime.h"
+#include "core/model/Profile.h"
+#include "core/network/AssetTransfer.h"
+#include "core/profiles/ProfileRuntimes.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
+
+namespace mirl {
+
+BrowserWindowState* BrowserApplication::extensionWindow(const Uuid& profileID) const {
+    const auto& open = windows.get();
+    if (auto* focused = coordinator ? coordinator->focused() : nullptr;
+        focused && focused->selectedProfileID.get() == profileID)
+        return focused;
+    for (const auto& window : open)
+        if (window->selectedProfileID.get() == profileID) return window.get();
+    return open.empty() ? nullptr : open.front().get();
+}
+
+void BrowserApplication::attachExtensions(
+    std::function<std::unique_ptr<ExtensionRuntime>(const Uuid&, std::shared_ptr<WebsiteDataStore>)> make,
+    Trash* trash,
+    std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm) {
+    runtimes_->setExtensionServices([this, make = std::move(make), trash,
+                                     confirm = std::move(confirm)](const Uuid& profileID) {
+        ExtensionManagerServices services;
+        services.storage = ExtensionStorage{directory_};
+        auto& engine = extensionRuntimes_[profileID];
+        if (!engine) {
+            auto made = runtimes_->all().find(profileID);
+            engine = make(profileID, made == runtimes_->all().end() ? nullptr : made->second->dataStore());
+        }
+        services.runtime = engine.get();
+        services.trash = trash;
+        services.defaults = &environment_.defaults;
+        services.profile = [this, profileID]() -> std::optional<Profile> {
+            const auto* stored = profile(profileID);
+            return stored ? std::optional<Profile>(*stored) : std::nullopt;
+        };
+        // The application's update schedules the session save.
+        services.updateProfile = [this, profileID](const std::function<void(Profile&)>& change) {
+            updateProfile(profileID, change);
+        };
+        services.confirm = [this, profileID, confirm](const InstallConfirmation& question,
+                                                      std::function<void(bool)> answer) {
+            auto* window = extensionWindow(profileID);
+            return window && confirm && confirm(*window, question, std::move(answer));
+        };
+        services.fetch = [this](const std::string& url, std::int64_t limit, double timeout,
+                                AssetPurpose purpose, std::function<void(AssetResult)> done) {
+            auto address = Url::parse(url);
+            if (!address)
+                return done(AssetResult::failure(
+                    std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, "unsupported URL"))));
+            data(*address, limit, timeout, false, environment_.mainQueue, std::move(done), purpose);
+        };
+        services.showError = [this, profileID](const std::optional<std::string>& text,
+                                               const std::string& clearingPrefix) {
+            auto* window = extensionWindow(profileID);
+            if (!window) return;
+            if (text)
+                window->error = *text;
+            else if (window->error.get() && !clearingPrefix.empty() &&
+                     window->error.get()->starts_with(clearingPrefix))
+                window->error = std::nullopt;
+        };
+        return services;
+    });
+}
+
+}  // namespace mirl
