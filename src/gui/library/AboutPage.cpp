@@ -2,10 +2,12 @@
 
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include "core/library/LibraryPages.h"
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
+#include "core/updates/SoftwareUpdateManager.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/AppIcon.h"
@@ -60,8 +62,15 @@ AboutBrowserContents::AboutBrowserContents(BrowserWindowState& state, std::funct
 
     updates_.set_label("check for updates…");
     updates_.set_halign(Gtk::Align::START);
-    // This build has no update feed; the system's packages bring new versions.
-    updates_.set_sensitive(false);
+    // The update manager's check; without an update feed the button stays off.
+    if (auto* manager = SoftwareUpdateManager::shared()) {
+        updates_.set_sensitive(manager->canCheckForUpdates.get());
+        manager->canCheckForUpdates.changed().connect(sigc::track_obj(
+            [this, manager] { updates_.set_sensitive(manager->canCheckForUpdates.get()); }, updates_));
+        updates_.signal_clicked().connect([manager] { manager->checkForUpdates(); });
+    } else {
+        updates_.set_sensitive(false);
+    }
     setAccessibleLabel(updates_, "check for updates…");
     column_.append(updates_);
     column_.append(*Gtk::make_managed<Gtk::Separator>());
