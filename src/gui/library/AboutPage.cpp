@@ -2,12 +2,10 @@
 
 #include <gtkmm/image.h>
 #include <gtkmm/separator.h>
-#include <sigc++/adaptors/track_obj.h>
 
 #include "core/library/LibraryPages.h"
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
-#include "core/updates/SoftwareUpdateManager.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/AppIcon.h"
@@ -15,6 +13,7 @@
 #include "gui/privacy/CookieManagerView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/WidthClamp.h"
+#include "gui/updates/UpdateStatusWindow.h"
 
 namespace mirl {
 
@@ -62,15 +61,7 @@ AboutBrowserContents::AboutBrowserContents(BrowserWindowState& state, std::funct
 
     updates_.set_label("check for updates…");
     updates_.set_halign(Gtk::Align::START);
-    // The update manager's check; without an update feed the button stays off.
-    if (auto* manager = SoftwareUpdateManager::shared()) {
-        updates_.set_sensitive(manager->canCheckForUpdates.get());
-        manager->canCheckForUpdates.changed().connect(sigc::track_obj(
-            [this, manager] { updates_.set_sensitive(manager->canCheckForUpdates.get()); }, updates_));
-        updates_.signal_clicked().connect([manager] { manager->checkForUpdates(); });
-    } else {
-        updates_.set_sensitive(false);
-    }
+    bindCheckForUpdatesButton(updates_);
     setAccessibleLabel(updates_, "check for updates…");
     column_.append(updates_);
     column_.append(*Gtk::make_managed<Gtk::Separator>());

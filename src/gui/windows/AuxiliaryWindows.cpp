@@ -2,14 +2,13 @@
 
 #include <gtk/gtk.h>
 #include <gtkmm/separator.h>
-#include <sigc++/adaptors/track_obj.h>
 
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
-#include "core/updates/SoftwareUpdateManager.h"
 #include "gui/app/AppIcon.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/KitStyles.h"
+#include "gui/updates/UpdateStatusWindow.h"
 
 namespace mirl {
 
@@ -68,15 +67,7 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     updates_.set_label("check for updates…");
     updates_.set_margin_top(20);
     updates_.set_halign(Gtk::Align::CENTER);
-    // The update manager's check; without an update feed the button stays off.
-    if (auto* manager = SoftwareUpdateManager::shared()) {
-        updates_.set_sensitive(manager->canCheckForUpdates.get());
-        manager->canCheckForUpdates.changed().connect(sigc::track_obj(
-            [this, manager] { updates_.set_sensitive(manager->canCheckForUpdates.get()); }, updates_));
-        updates_.signal_clicked().connect([manager] { manager->checkForUpdates(); });
-    } else {
-        updates_.set_sensitive(false);
-    }
+    bindCheckForUpdatesButton(updates_);
     setHelpText(updates_, "check for updates…");
     spacer_.set_size_request(-1, 24);
     spacer_.set_vexpand(true);
