@@ -231,6 +231,11 @@ int main(int argc, char* argv[]) {
     std::unique_ptr<mirl::ApplicationShell> shell;
     mirl::ProgramUpdates updates(app, mainQueue, defaults, paths, terms, [&] { shell->requestQuit(); });
     shell = std::make_unique<mirl::ApplicationShell>(app, *model, *coordinator, std::move(shellOptions));
+    shell->menuModel().hooks.checkForUpdates = [&] { updates.manager().checkForUpdates(); };
+    shell->menuModel().hooks.canCheckForUpdates = [&] { return updates.manager().canCheckForUpdates.get(); };
+    // The menu item follows whether the updater can check now.
+    auto updateMenuRefresh =
+        updates.manager().canCheckForUpdates.changed().connect([&] { shell->menus().scheduleMenuRefresh(); });
     shell->menuModel().hooks.makeDefaultBrowser = [&] {
         installLauncherFiles();
         mirl::makeDefaultBrowser();
@@ -330,6 +335,7 @@ int main(int argc, char* argv[]) {
     model->waitForSaves();
     errors.disconnect();
     chiming.disconnect();
+    updateMenuRefresh.disconnect();
     model->pageSheets = nullptr;
     model->downloads().launcher = nullptr;
     downloadHost.dialogs = nullptr;

@@ -13,6 +13,7 @@
 #include "gui/privacy/CookieManagerView.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/WidthClamp.h"
+#include "gui/updates/UpdateStatusWindow.h"
 
 namespace mirl {
 
@@ -60,8 +61,7 @@ AboutBrowserContents::AboutBrowserContents(BrowserWindowState& state, std::funct
 
     updates_.set_label("check for updates…");
     updates_.set_halign(Gtk::Align::START);
-    // This build has no update feed; the system's packages bring new versions.
-    updates_.set_sensitive(false);
+    bindCheckForUpdatesButton(updates_);
     setAccessibleLabel(updates_, "check for updates…");
     column_.append(updates_);
     column_.append(*Gtk::make_managed<Gtk::Separator>());

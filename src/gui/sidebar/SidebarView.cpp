@@ -12,17 +12,18 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/GLibHandle.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
+#include "core/base/GLibHandle.h"
 #include "core/base/UserDefaults.h"
 #include "core/profiles/ProfileTint.h"
-#include "core/windows/ProfileSwitchMotion.h"
-#include "core/windows/SidebarGestures.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
-#include "core/windows/NativeWindow.h"
+#include "core/updates/SoftwareUpdateManager.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/NativeWindow.h"
+#include "core/windows/ProfileSwitchMotion.h"
+#include "core/windows/SidebarGestures.h"
 #include "core/windows/WindowProfileTint.h"
 #include "gui/sidebar/PinnedTabGrid.h"
 #include "gui/sidebar/ProfileSidebarPreviewView.h"
@@ -37,10 +38,11 @@
 #include "gui/sidebar/TrayView.h"
 #include "gui/sidebar/WeatherChip.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/SingleChildWidget.h"
 #include "gui/ui/ViewUpdate.h"
+#include "gui/updates/SoftwareUpdateCard.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/WindowColorScheme.h"
-#include "gui/ui/SingleChildWidget.h"
 
 namespace mirl {
 
@@ -267,6 +269,13 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
         weatherChip_ = std::make_unique<WeatherChip>(window, *application, defaults);
         panel_.append(*weatherChip_);
     }
+    // An offered update shows its card at the bottom of the sidebar, above the tray.
+    if (auto* updates = SoftwareUpdateManager::shared()) {
+        updateReminder_ = std::make_unique<SoftwareUpdateReminder>(*updates);
+        updateReminder_->set_margin_start(8);
+        updateReminder_->set_margin_end(8);
+        panel_.append(*updateReminder_);
+    }
     panel_.append(*traySlot_);
     panel_.append(*controls_);
     // The panel keeps to its content at the bottom, whatever its children ask: the list takes
@@ -323,6 +332,7 @@ SidebarView::~SidebarView() {
     trayPull_.reset();
     panel_.remove(*traySlot_);
     if (weatherChip_) panel_.remove(*weatherChip_);
+    if (updateReminder_) panel_.remove(*updateReminder_);
     column_.remove(*listArea_);
     traySlot_.reset();
     listArea_.reset();

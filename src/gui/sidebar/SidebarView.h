@@ -33,6 +33,7 @@ class SidebarHeader;
 class TabListView;
 class TrayScrollDriverView;
 class TrayView;
+class SoftwareUpdateReminder;
 class WeatherChip;
 class UserDefaults;
 
@@ -58,6 +59,8 @@ public:
     TrayView& tray() { return *tray_; }
     // None when the window's application has no weather.
     WeatherChip* weatherChip() { return weatherChip_.get(); }
+    // The card of an offered update; none without the program's update manager.
+    SoftwareUpdateReminder* updateReminder() { return updateReminder_.get(); }
     // The scrolls that pull the tray open and closed, over the bottom panel.
     TrayScrollDriverView& trayPull() { return *trayPull_; }
     Gtk::Widget& bottomPanel() { return panel_; }
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<SidebarDivider> divider_;
     std::unique_ptr<Gtk::Widget> listArea_;
     std::unique_ptr<TrayView> tray_;
+    std::unique_ptr<SoftwareUpdateReminder> updateReminder_;
     std::unique_ptr<WeatherChip> weatherChip_;
     std::unique_ptr<Gtk::Widget> traySlot_;
     std::optional<TraySection> traySection_;

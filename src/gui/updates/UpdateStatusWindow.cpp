@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtkmm/linkbutton.h>
+#include <sigc++/adaptors/track_obj.h>
 
 #include <algorithm>
 #include <cmath>
@@ -150,6 +151,15 @@ void UpdateStatusWindow::dismissUpdateInstallation() {
 
 void UpdateStatusWindow::bringForward() {
     if (get_visible()) present();
+}
+
+void bindCheckForUpdatesButton(Gtk::Button& button) {
+    auto* manager = SoftwareUpdateManager::shared();
+    button.set_sensitive(manager && manager->canCheckForUpdates.get());
+    if (!manager) return;
+    manager->canCheckForUpdates.changed().connect(sigc::track_obj(
+        [&button, manager] { button.set_sensitive(manager->canCheckForUpdates.get()); }, button));
+    button.signal_clicked().connect([manager] { manager->checkForUpdates(); });
 }
 
 void presentUpdateAlert(Gtk::Window* parent, const std::string& version, bool ready,

@@ -63,6 +63,10 @@ private:
     std::function<void()> onClose_;
 };
 
+// Makes a "check for updates…" button run the program's update manager's check, pressable while
+// it can check; without a manager (no update feed) it stays off.
+void bindCheckForUpdatesButton(Gtk::Button& button);
+
 // The program's own alert for an offered update: "install" (or "install and relaunch") and
 // "remind me later", with a link to the release notes. Answers once; closing it answers later.
 void presentUpdateAlert(Gtk::Window* parent, const std::string& version, bool ready,

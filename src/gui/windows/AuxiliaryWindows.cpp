@@ -8,6 +8,7 @@
 #include "gui/app/AppIcon.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/KitStyles.h"
+#include "gui/updates/UpdateStatusWindow.h"
 
 namespace mirl {
 
@@ -66,8 +67,7 @@ AboutWindow::AboutWindow(std::function<void(const Url&)> openURL) : openURL_(std
     updates_.set_label("check for updates…");
     updates_.set_margin_top(20);
     updates_.set_halign(Gtk::Align::CENTER);
-    // This build has no update feed; the system's packages bring new versions.
-    updates_.set_sensitive(false);
+    bindCheckForUpdatesButton(updates_);
     setHelpText(updates_, "check for updates…");
     spacer_.set_size_request(-1, 24);
     spacer_.set_vexpand(true);

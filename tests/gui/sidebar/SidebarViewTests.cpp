@@ -10,39 +10,42 @@
 #include "core/app/Appearance.h"
 #include "core/base/JsonValue.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "core/onboarding/LegalDocument.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/ui/WindowSurface.h"
+#include "core/updates/SoftwareUpdateManager.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/DownloadTrayButton.h"
-#include "support/FakeDownloads.h"
+#include "gui/sidebar/HoverCard.h"
 #include "gui/sidebar/PinnedTabGrid.h"
 #include "gui/sidebar/SidebarControls.h"
 #include "gui/sidebar/SidebarDivider.h"
 #include "gui/sidebar/SidebarHeader.h"
 #include "gui/sidebar/SidebarView.h"
 #include "gui/sidebar/SplitTabRow.h"
-#include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabDragSupport.h"
+#include "gui/sidebar/TabGroupRow.h"
 #include "gui/sidebar/TabListView.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sidebar/TrayView.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/IconButton.h"
-#include "gui/ui/MotionClock.h"
 #include "gui/tabs/HistoryMenu.h"
+#include "gui/ui/MotionClock.h"
+#include "gui/updates/SoftwareUpdateCard.h"
 #include "gui/windows/MirlBrowserWindow.h"
-#include "gui/sidebar/HoverCard.h"
-#include "gui/windows/WindowRootView.h"
 #include "gui/windows/PerformanceIndicator.h"
 #include "gui/windows/WindowChrome.h"
 #include "gui/windows/WindowRootView.h"
-#include "support/LoopbackServer.h"
-#include "support/ManualClock.h"
+#include "support/FakeDownloads.h"
 #include "support/HeldTimersMainQueue.h"
+#include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/ManualClock.h"
+#include "support/MemoryUserDefaults.h"
 #include "support/ObjectFreed.h"
 #include "support/ToolkitWarnings.h"
 #include "support/WebApplication.h"
@@ -2135,4 +2138,33 @@ TEST_F(SidebarViewTest, ThePerformanceIndicatorFollowsItsVisibilityAndItsSwitche
     });
     ASSERT_TRUE(popoverOpen(false));
     EXPECT_FALSE(indicator->get_visible());
+}
+
+// An offered update shows its card at the bottom of a window's sidebar, above the tray, while
+// the update manager offers a version.
+TEST_F(SidebarViewTest, AnOfferedUpdateShowsItsCardAtTheBottom) {
+    test::MemoryUserDefaults updateDefaults;
+    SoftwareUpdateManager::Services services;
+    services.queue = &queue;
+    services.defaults = &updateDefaults;
+    services.bundleIdentifier = std::string(regularBundleIdentifier);
+    SoftwareUpdateManager updates(std::move(services));
+    SoftwareUpdateManager::setShared(&updates);
+    auto state = openWindow();
+    auto* shown = static_cast<MirlBrowserWindow*>(windows.back().get());
+    SoftwareUpdateManager::setShared(nullptr);
+    auto* reminder = dockOf(*shown).sidebar().updateReminder();
+    ASSERT_TRUE(reminder);
+    EXPECT_FALSE(reminder->get_visible());
+
+    updates.availableVersion.set("2.0");
+    ASSERT_TRUE(reminder->card());
+    EXPECT_TRUE(reminder->get_visible());
+    EXPECT_EQ(reminder->card()->versionLabel().get_text(), "mirl 2.0");
+    // This build checks nothing, so the card can't be pressed.
+    EXPECT_FALSE(reminder->card()->get_sensitive());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return reminder->card()->get_height() > 0; }, 30));
+    test::saveWindowPicture(GTK_WIDGET(shown->gobj()), "sidebar-update-card");
+    updates.availableVersion.set(std::nullopt);
+    EXPECT_FALSE(reminder->get_visible());
 }

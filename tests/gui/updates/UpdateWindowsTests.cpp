@@ -8,6 +8,7 @@
 #include "core/updates/SoftwareUpdateManager.h"
 #include "gui/updates/SoftwareUpdateCard.h"
 #include "gui/updates/UpdateStatusWindow.h"
+#include "gui/windows/AuxiliaryWindows.h"
 #include "platform/GLibMainQueue.h"
 #include "support/MainLoop.h"
 #include "support/MemoryUserDefaults.h"
@@ -200,4 +201,27 @@ TEST_F(UpdateWindowsTest, TheAlertOffersInstallOrLater) {
         EXPECT_EQ(result, c.result);
         EXPECT_FALSE(alert->get_visible());
     }
+}
+
+TEST_F(UpdateWindowsTest, TheAboutWindowChecksThroughTheManager) {
+    Updates u;
+    SoftwareUpdateManager::setShared(u.manager.get());
+    AboutWindow about([](const Url&) {});
+    Gtk::Button* updates = nullptr;
+    std::function<void(Gtk::Widget*)> find = [&](Gtk::Widget* widget) {
+        if (auto* button = dynamic_cast<Gtk::Button*>(widget);
+            button && button->get_label() == "check for updates…")
+            updates = button;
+        for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling()) find(child);
+    };
+    find(&about);
+    ASSERT_TRUE(updates);
+    EXPECT_FALSE(updates->get_sensitive());  // not started yet
+    u.manager->start();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return updates->get_sensitive(); }, 30));
+    g_signal_emit_by_name(updates->gobj(), "clicked");
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return u.window.title().get_text() == "you’re up to date"; }, 30));
+    EXPECT_TRUE(u.window.get_visible());
+    SoftwareUpdateManager::setShared(nullptr);
 }
