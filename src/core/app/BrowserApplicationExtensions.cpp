@@ -3,6 +3,7 @@
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
