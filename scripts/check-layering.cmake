@@ -11,13 +11,13 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start sync model ai search sites weather web downloads onboarding
+    base network passwords start model sync ai search sites weather web downloads onboarding
     privacy session ui extensions profiles omnibar library tabs sidebar windows monitor settings app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
 set(uses_start model profiles ui windows)
-set(uses_sync "")
+set(uses_sync model network)
 set(uses_model "")
 set(uses_ai model)
 set(uses_search model)
