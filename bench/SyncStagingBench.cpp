@@ -57,11 +57,13 @@ void BM_TakingInFiveHundredRecords(benchmark::State& state) {
     other.deviceID = "OTHER";
     stageLocalChanges(other, snapshot, {"system", "desk", Date{800000000}, nullptr});
     std::vector<std::pair<std::string, std::string>> files;
-    for (const auto& [name, document] : other.documents) files.emplace_back(name, encodeSyncRecord(name, document, key));
+    for (const auto& [name, document] : other.documents)
+        files.emplace_back(name, encodeSyncRecord(name, document, key));
     for (int i = static_cast<int>(files.size()); i < 500; ++i) {
         SyncedMac mac{"MAC" + std::to_string(i), "computer", Date{800000000}, {}};
         for (int t = 0; t < 20; ++t)
-            mac.tabs.push_back({Uuid::make(), snapshot.profiles[0].id, "title", "https://a.example/" + std::to_string(t)});
+            mac.tabs.push_back(
+                {Uuid::make(), snapshot.profiles[0].id, "title", "https://a.example/" + std::to_string(t)});
         SyncDocument document;
         document.fields["snapshot"] = SyncField{Bytes{syncedMacText(mac)}, {1, mac.id}};
         auto name = "mac." + mac.id;
@@ -69,9 +71,11 @@ void BM_TakingInFiveHundredRecords(benchmark::State& state) {
     }
     for (auto _ : state) {
         ICloudSyncJournal journal;
-        for (const auto& [name, file] : files) journal.mergeRemote(name, decodeSyncRecord(name, file, key).document);
+        for (const auto& [name, file] : files)
+            journal.mergeRemote(name, decodeSyncRecord(name, file, key).document);
         auto applied = applyJournalDocuments(journal, {}, {}, false, Date{800000000});
-        rebuildBaselines(journal, applied.profiles, applied.preferences, applied.appearance, applied.deletedProfiles);
+        rebuildBaselines(journal, applied.profiles, applied.preferences, applied.appearance,
+                         applied.deletedProfiles);
         benchmark::DoNotOptimize(applied.profiles.size());
     }
 }

@@ -11,7 +11,7 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start sync model media ai search sites weather web downloads updates
+    base network passwords start model sync media ai search sites weather web downloads updates
     privacy session ui extensions profiles omnibar library import tabs sidebar windows monitor settings onboarding app)
 set(uses_base "")
 set(uses_network "")

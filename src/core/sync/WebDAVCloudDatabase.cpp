@@ -1,5 +1,7 @@
 #include "core/sync/WebDAVCloudDatabase.h"
 
+#include <set>
+
 #include "core/base/Url.h"
 #include "core/sync/SyncSealing.h"
 #include "core/sync/WebDAVMultistatus.h"
@@ -141,12 +143,17 @@ void WebDAVCloudDatabase::fetchChanges(
              for (const auto& [file, tag] : files) {
                  auto name = recordNameOfFile(file);
                  if (!name) continue;  // another kind of file: not sync's
-                 fetch->listing[*name] = tag;
+                 // A file without a tag yet is read every time until it has one.
+                 if (!tag.empty()) fetch->listing[*name] = tag;
                  auto seen = fetch->before.find(*name);
-                 if (seen == fetch->before.end() || seen->second != tag) fetch->pending.push_back(*name);
+                 if (tag.empty() || seen == fetch->before.end() || seen->second != tag)
+                     fetch->pending.push_back(*name);
              }
+             std::set<std::string> present;
+             for (const auto& [file, tag] : files)
+                 if (auto name = recordNameOfFile(file)) present.insert(*name);
              for (const auto& [name, tag] : fetch->before)
-                 if (!fetch->listing.contains(name)) fetch->changes.deletions.push_back(name);
+                 if (!present.contains(name)) fetch->changes.deletions.push_back(name);
              self.fetchNext(fetch);
          });
 }
@@ -167,8 +174,10 @@ void WebDAVCloudDatabase::fetchNext(std::shared_ptr<Fetch> fetch) {
              } else if (!succeeded(response)) {
                  return fetch->done(std::nullopt, davFailure(response));
              } else {
-                 auto tag = response.etag ? *response.etag : fetch->listing[name];
-                 fetch->listing[name] = tag;
+                 auto listed = fetch->listing.find(name);
+                 std::optional<std::string> tag = response.etag;
+                 if (!tag && listed != fetch->listing.end()) tag = listed->second;
+                 if (tag) fetch->listing[name] = *tag;
                  fetch->changes.records.push_back({name, std::move(response.body), tag});
              }
              self.fetchNext(fetch);

@@ -132,8 +132,7 @@ std::map<std::string, std::string> folderListing(const std::vector<DavEntry>& en
         if (name.empty() || name.find('/') != std::string::npos || name == "." || name == "..")
             throw MultistatusError("A listing entry lies outside the sync folder.");
         if (entry.collection) continue;
-        if (!entry.etag) continue;  // a file the server gives no tag for can't be saved safely: left alone
-        files[name] = *entry.etag;
+        files[name] = entry.etag.value_or("");
     }
     return files;
 }

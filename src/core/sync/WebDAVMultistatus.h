@@ -35,8 +35,8 @@ std::vector<DavEntry> parseMultistatus(std::string_view body);
 
 // The files directly inside the folder at `folderPath` ("/dav/app.quorvel.mirl/MirlSyncV1/"),
 // by decoded file name, with their tags. The folder's own entry is left out; an href that does
-// not resolve to a plain name right inside the folder is an error; a file without a tag is left
-// out (nothing could be saved over it safely).
+// not resolve to a plain name right inside the folder is an error. A file the server gives no
+// tag for yet (lighttpd gives none within the second a file changed) has an empty one.
 std::map<std::string, std::string> folderListing(const std::vector<DavEntry>& entries,
                                                  std::string_view folderPath);
 

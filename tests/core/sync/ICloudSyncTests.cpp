@@ -26,6 +26,8 @@ struct Computer {
     BrowserSnapshot state;
     int publishes = 0;
     bool configured = true;
+    // The sealed saved chats of the first profile, while chats sync.
+    std::map<std::string, Bytes> chats;
     std::unique_ptr<ICloudSync> sync;
 
     Computer(test::ManualClock& c, test::ManualMainQueue& q, test::FakeCloudServer& s)
@@ -50,7 +52,9 @@ struct Computer {
         environment.recordKey = [] { return std::optional<std::string>(recordKey); };
         environment.currentSnapshot = [this] { return std::optional<BrowserSnapshot>(state); };
         environment.stagingContext = [this] {
-            return SyncStagingContext{"system", "desk", clock.now(), nullptr};
+            return SyncStagingContext{"system", "desk", clock.now(), [this](const Uuid& profile) {
+                                          return profile == id(1) ? chats : std::map<std::string, Bytes>{};
+                                      }};
         };
         environment.chatsSync = [] { return false; };
         environment.publish = [this](const SyncApplyResult& applied) {
@@ -211,16 +215,16 @@ TEST_F(ICloudSyncTest, ChangesAreSentFiveSecondsAfterTheLastSave) {
 
 TEST_F(ICloudSyncTest, ManyDirtyDocumentsGoInBatchesOfAtMostTwoHundred) {
     Computer a(clock, queue, server);
-    for (int i = 2; i < 60; ++i) a.state.profiles.push_back(profile(i));
+    a.state.preferences.syncSideChats = true;
+    for (int i = 0; i < 247; ++i)
+        a.chats[id(2000 + i).toString()] = Bytes{"sealed chat " + std::to_string(i)};
     auto& sync = a.open();
-    // Chats make the rest of 250 documents.
     a.turnOn();
-    ICloudSyncJournal journal = sync.journal();
-    (void)journal;
-    for (auto size : server.batches) EXPECT_LE(size, syncBatchLimit);
-    std::size_t total = 0;
-    for (auto size : server.batches) total += size;
-    EXPECT_GE(total, 61u);
+    // A profile, the preferences, this computer's tabs and 247 chats.
+    ASSERT_EQ(server.records.size(), 250u);
+    EXPECT_EQ(server.batches, (std::vector<std::size_t>{200, 50}));
+    EXPECT_TRUE(sync.journal().dirty.empty());
+    EXPECT_EQ(sync.status.get(), "up to date");
 }
 
 TEST_F(ICloudSyncTest, StorageFullOnOneRecordKeepsItQueuedAndConfirmsTheOthers) {

@@ -40,6 +40,9 @@ LighttpdWebDAV::LighttpdWebDAV(std::string user, std::string password) {
                             "server.systemd-socket-activation = \"enable\"\n"
                             // Files that tests change by hand are seen at once.
                             "server.stat-cache-engine = \"disable\"\n"
+                            // Tags even for files changed within the current second, which
+                            // lighttpd otherwise leaves out (every test runs within one).
+                            "etag.use-mtime = \"disable\"\n"
                             "server.errorlog = \"" +
                             (root_.path() / "error.log").string() +
                             "\"\n"

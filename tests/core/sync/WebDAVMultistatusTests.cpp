@@ -86,8 +86,9 @@ TEST(WebDAVFolderListing, TakesOnlyFilesRightInsideTheFolder) {
         {"/dav/app.quorvel.mirl/MirlSyncV1/untagged.json", std::nullopt, false},
     };
     auto files = folderListing(entries, "/dav/app.quorvel.mirl/MirlSyncV1/");
-    EXPECT_EQ(files, (std::map<std::string, std::string>{{"preferences.json", "\"1\""},
-                                                         {"profile.A-B.json", "\"2\""}}));
+    EXPECT_EQ(files,
+              (std::map<std::string, std::string>{
+                  {"preferences.json", "\"1\""}, {"profile.A-B.json", "\"2\""}, {"untagged.json", ""}}));
 }
 
 TEST(WebDAVFolderListing, AnHrefOutsideTheFolderIsAnError) {
