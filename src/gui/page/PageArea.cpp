@@ -227,13 +227,10 @@ void PageArea::update(const Environment& environment) {
         std::string name;
         const bool start =
             tab && !tab->readerArticle.get() && !libraryPage_ && tab->page.get() == BrowserPage::web;
-        if (tab && !tab->readerArticle.get() && !libraryPage_)
-            name = start ? "start page" : toString(tab->page.get());
+        if (tab && !tab->readerArticle.get() && !libraryPage_ && !start) name = toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
-        // The start page's widgets stay off in windows for now (they can leave the window's focus
-        // on a gone widget); the placeholder stands in for them.
-        showStartPage(start && startPageShown_);
+        showStartPage(start);
         if (downloadsPage && !downloadsPage_) {
             downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);
             column_.remove(placeholder_);
