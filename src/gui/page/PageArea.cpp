@@ -15,12 +15,13 @@
 #include "gui/page/PageFindBar.h"
 #include "gui/page/PointerLockPrompt.h"
 #include "gui/page/ReaderView.h"
-#include "gui/windows/WindowColorScheme.h"
 #include "gui/passwords/PasswordSuggestionCard.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
+#include "gui/ui/FocusRelease.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
@@ -97,14 +98,7 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(state, *this);
 }
 
-// Takes the keyboard focus away from a page that is about to go. Asked of GTK itself: the focus
-// may be a widget whose wrapper has already gone.
-void PageArea::releaseFocus(Gtk::Widget& page) {
-    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(column_.gobj()));
-    if (!root) return;
-    GtkWidget* focus = gtk_root_get_focus(root);
-    if (focus && (focus == page.gobj() || gtk_widget_is_ancestor(focus, page.gobj()))) gtk_root_set_focus(root, nullptr);
-}
+void PageArea::releaseFocus(Gtk::Widget& page) { releaseFocusWithin(page); }
 
 PageArea::~PageArea() {
     passwordSuggestions_.reset();
@@ -227,10 +221,13 @@ void PageArea::update(const Environment& environment) {
         std::string name;
         const bool start =
             tab && !tab->readerArticle.get() && !libraryPage_ && tab->page.get() == BrowserPage::web;
-        if (tab && !tab->readerArticle.get() && !libraryPage_ && !start) name = toString(tab->page.get());
+        if (tab && !tab->readerArticle.get() && !libraryPage_ && (!start || !startPageShown_))
+            name = start ? "start page" : toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
-        showStartPage(start);
+        // Still off in windows: with it on, a history menu opened after the page went finds the
+        // window's focus on a freed widget.
+        showStartPage(start && startPageShown_);
         if (downloadsPage && !downloadsPage_) {
             downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);
             column_.remove(placeholder_);

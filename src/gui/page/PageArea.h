@@ -60,6 +60,8 @@ public:
     ReaderView* readerView() const { return readerView_.get(); }
     // The start page while the selected tab has no address.
     StartPage* startPage() const { return startPage_.get(); }
+    // Whether a tab without an address shows the start page's widgets (else its placeholder).
+    void setStartPageShown(bool shown) { startPageShown_ = shown; }
     // The view of the library page the selected tab shows, if any.
     Gtk::Widget* libraryPage() const { return libraryPage_.get(); }
 
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<Gtk::Widget> libraryPage_;
     std::string libraryIdentity_;
     std::unique_ptr<StartPage> startPage_;
+    bool startPageShown_ = false;
     UserDefaults* defaults_ = nullptr;
     // Where the start page and the built-in pages go until they are built: the page's name and
     // the way to the address bar.

@@ -16,6 +16,7 @@
 
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartText.h"
+#include "gui/ui/FocusRelease.h"
 
 namespace mirl {
 
@@ -269,7 +270,10 @@ void StartClockWidget::update() {
     double width = width_ > 0 ? width_ : 300, height = height_ > 0 ? height_ : 200;
     layout_ = startClockLayout(width, height);
     double size = startClockTimeSize(width, height, time_, layout_.monthShown);
-    if (root_) root_->unparent();
+    if (root_) {
+        releaseFocusWithin(*root_);
+        root_->unparent();
+    }
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.monthShown ? 14 : 8);
     root_->set_valign(layout_.monthShown ? Gtk::Align::FILL : Gtk::Align::CENTER);
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.smallContent ? 4 : 8);
@@ -367,7 +371,10 @@ void StartWeekView::update() {
     viewUpdate_.cancel();
     const Date today = Date::fromSystemTime(std::chrono::system_clock::now());
     layout_ = startWeekLayout(width_, height_);
-    if (root_) root_->unparent();
+    if (root_) {
+        releaseFocusWithin(*root_);
+        root_->unparent();
+    }
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
     root_->set_halign(Gtk::Align::FILL);
     root_->set_valign(layout_.topAligned ? Gtk::Align::START : Gtk::Align::CENTER);

@@ -22,6 +22,7 @@
 #include "gui/start/StartPage.h"
 #include "gui/start/StartTimingWidget.h"
 #include "gui/start/StartWeatherWidget.h"
+#include "gui/ui/FocusRelease.h"
 
 namespace mirl {
 
@@ -53,6 +54,7 @@ Gtk::Box* widgetHeader(const std::string& title, MirlIcon icon) {
 }
 
 void clear(Gtk::Box& box) {
+    releaseFocusWithin(box);
     while (auto* child = box.get_first_child()) box.remove(*child);
 }
 
