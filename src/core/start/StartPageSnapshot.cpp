@@ -84,6 +84,12 @@ std::optional<std::string> startBackgroundFileName(const std::string& background
     return name;
 }
 
+std::vector<StartBackgroundChoice> startBackgroundChoices(const std::string& background) {
+    std::vector<StartBackgroundChoice> choices{{"profile tint", "profile"}, {"plain", "plain"}};
+    if (background.rfind("image:", 0) == 0) choices.push_back({"your image", background});
+    return choices;
+}
+
 std::optional<std::filesystem::path> startBackgroundPath(const std::string& background,
                                                          const std::filesystem::path& dataDirectory) {
     auto name = startBackgroundFileName(background);

@@ -4,6 +4,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/Bytes.h"
 #include "core/base/Uuid.h"
@@ -72,6 +73,15 @@ StartPageInputs startPageInputs(const StartPageSnapshot& snapshot, const StartPa
 std::optional<std::string> startBackgroundFileName(const std::string& background);
 std::optional<std::filesystem::path> startBackgroundPath(const std::string& background,
                                                          const std::filesystem::path& dataDirectory);
+
+// The rows of the customizer's background picker: "profile tint", "plain", and "your image"
+// (the value itself) only while the value names a picture.
+struct StartBackgroundChoice {
+    std::string title;
+    std::string value;
+    bool operator==(const StartBackgroundChoice&) const = default;
+};
+std::vector<StartBackgroundChoice> startBackgroundChoices(const std::string& background);
 
 // The profile header: the name (or "private browsing") and the "private" badge, if any.
 struct StartProfileHeader {

@@ -129,9 +129,9 @@ StartWidgetContent startWidgetContent(const std::string& id) {
 }
 
 bool startWidgetStretches(const std::string& id) {
-    static const std::set<std::string> stretched = {"notes",      "search",    "pins",      "recent",
-                                                    "downloads",  "checklist", "weather",   "clock",
-                                                    "worldClock", "timer",     "stopwatch", "battery"};
+    static const std::set<std::string> stretched = {
+        "notes", "search",     "pins",  "recent",    "downloads", "checklist", "weather",
+        "clock", "worldClock", "timer", "stopwatch", "battery",   "calendar"};
     return stretched.count(id) > 0;
 }
 

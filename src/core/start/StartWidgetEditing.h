@@ -66,7 +66,8 @@ enum class StartWidgetContent {
     favorites,
 };
 StartWidgetContent startWidgetContent(const std::string& id);
-// "calendar" and "browsingTime" (and ids of no kind) scroll in their card; the rest stretch.
+// "browsingTime" (and ids of no kind) scroll in their card; the rest stretch. The calendar
+// stretches too: it places its date column in the room it gets, centred or at the top.
 bool startWidgetStretches(const std::string& id);
 
 // The text without one leading "https://" or "http://" (either case); the rest keeps its case.

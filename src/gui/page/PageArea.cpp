@@ -21,6 +21,7 @@
 #include "gui/passwords/PasswordSuggestionCard.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
+#include "gui/ui/FocusRelease.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/ContentStyles.h"
 #include "gui/windows/WindowColorScheme.h"
@@ -100,15 +101,7 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
     passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(state, *this);
 }
 
-// Takes the keyboard focus away from a page that is about to go. Asked of GTK itself: the focus
-// may be a widget whose wrapper has already gone.
-void PageArea::releaseFocus(Gtk::Widget& page) {
-    GtkRoot* root = gtk_widget_get_root(GTK_WIDGET(column_.gobj()));
-    if (!root) return;
-    GtkWidget* focus = gtk_root_get_focus(root);
-    if (focus && (focus == page.gobj() || gtk_widget_is_ancestor(focus, page.gobj())))
-        gtk_root_set_focus(root, nullptr);
-}
+void PageArea::releaseFocus(Gtk::Widget& page) { releaseFocusWithin(page); }
 
 PageArea::~PageArea() {
     passwordSuggestions_.reset();
@@ -238,12 +231,12 @@ void PageArea::update(const Environment& environment) {
         // With AI features off the ask page is the start page.
         const bool start = tab && !tab->readerArticle.get() && !libraryPage_ &&
                            (tab->page.get() == BrowserPage::web || tab->page.get() == BrowserPage::ask);
-        if (tab && !tab->readerArticle.get() && !libraryPage_)
+        if (tab && !tab->readerArticle.get() && !libraryPage_ && (!start || !startPageShown_))
             name = start ? "start page" : toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
-        // The start page's widgets stay off in windows for now (they can leave the window's focus
-        // on a gone widget); the placeholder stands in for them.
+        // Still off in windows: with it on, a history menu opened after the page went finds the
+        // window's focus on a freed widget.
         showStartPage(start && startPageShown_);
         if (downloadsPage && !downloadsPage_) {
             downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);

@@ -8,6 +8,7 @@
 #include "core/updates/SoftwareUpdateManager.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/settings/SettingsPane.h"
+#include "gui/start/StartPageSheet.h"
 #include "platform/DefaultBrowser.h"
 
 namespace mirl {
@@ -63,9 +64,8 @@ public:
             "awake.");
 
         auto& start = group("start page · this profile");
-        // The start page's own editor is not in this version.
-        auto* customize = Gtk::make_managed<SettingsButtonRow>("customize start page…", [] {});
-        customize->setDisabled(true);
+        auto* customize =
+            Gtk::make_managed<SettingsButtonRow>("customize start page…", [this] { showStartPageSheet(); });
         start.add(*customize, "start-page");
         start.addCaption(
             "use edit on the start page to add, arrange and resize widgets, or choose a background.");
@@ -146,6 +146,28 @@ public:
         everyday.add(*defaultBrowser, "default-browser");
     }
 
+    ~GeneralPane() override {
+        sheetGone_.disconnect();
+        startPageSheet_.reset();
+    }
+
+    // The start page of the window's profile in edit mode, over the settings.
+    void showStartPageSheet() {
+        if (startPageSheet_) return startPageSheet_->present();
+        startPageSheet_ = std::make_unique<StartPageSheet>(window(), dynamic_cast<Gtk::Window*>(get_root()));
+        startPageSheet_->closed = [this] {
+            // The sheet goes after its close has run.
+            sheetGone_ = Glib::signal_idle().connect(
+                [this] {
+                    startPageSheet_.reset();
+                    return false;
+                },
+                viewUpdatePriority);
+        };
+        startPageSheet_->present();
+    }
+    StartPageSheet* startPageSheet() const { return startPageSheet_.get(); }
+
 private:
     // The program's update manager drives both toggles and the button; the toggles follow each
     // other through it. Without an update feed the rows say that packages bring new versions.
@@ -185,6 +207,8 @@ private:
     }
 
     std::int64_t retention_ = 7;
+    std::unique_ptr<StartPageSheet> startPageSheet_;
+    sigc::connection sheetGone_;
 };
 
 }  // namespace

@@ -16,6 +16,7 @@
 
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartText.h"
+#include "gui/ui/FocusRelease.h"
 
 namespace mirl {
 
@@ -269,7 +270,10 @@ void StartClockWidget::update() {
     double width = width_ > 0 ? width_ : 300, height = height_ > 0 ? height_ : 200;
     layout_ = startClockLayout(width, height);
     double size = startClockTimeSize(width, height, time_, layout_.monthShown);
-    if (root_) root_->unparent();
+    if (root_) {
+        releaseFocusWithin(*root_);
+        root_->unparent();
+    }
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.monthShown ? 14 : 8);
     root_->set_valign(layout_.monthShown ? Gtk::Align::FILL : Gtk::Align::CENTER);
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.smallContent ? 4 : 8);
@@ -310,6 +314,93 @@ void StartClockWidget::update() {
         auto* strip = Gtk::make_managed<StartWeekStrip>(shown, calendar);
         strip->set_margin_top(6);
         root_->append(*strip);
+    }
+    root_->set_parent(*this);
+    queue_allocate();
+}
+
+// ---- StartWeekView ----
+
+StartWeekView::StartWeekView() {
+    installStyleSheet("css/start-widgets.css");
+    add_css_class("mirl-start-week");
+    signal_map().connect([this] {
+        update();
+        ticker_ = Glib::signal_timeout().connect_seconds(
+            [this] {
+                update();
+                return true;
+            },
+            60);
+    });
+    signal_unmap().connect([this] { ticker_.disconnect(); });
+}
+
+StartWeekView::~StartWeekView() {
+    ticker_.disconnect();
+    if (root_) root_->unparent();
+}
+
+Gtk::SizeRequestMode StartWeekView::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void StartWeekView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                  int& naturalBaseline) const {
+    noSize(minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void StartWeekView::size_allocate_vfunc(int width, int height, int baseline) {
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        viewUpdate_.schedule();
+    }
+    if (root_) root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+void StartWeekView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
+    if (root_) snapshot_child(*root_, snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+void StartWeekView::update() {
+    viewUpdate_.cancel();
+    const Date today = Date::fromSystemTime(std::chrono::system_clock::now());
+    layout_ = startWeekLayout(width_, height_);
+    if (root_) {
+        releaseFocusWithin(*root_);
+        root_->unparent();
+    }
+    root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 12);
+    root_->set_halign(Gtk::Align::FILL);
+    root_->set_valign(layout_.topAligned ? Gtk::Align::START : Gtk::Align::CENTER);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_markup(startMarkup(startWeekTitle(today), layout_.titleSize, "light"));
+    title->set_xalign(0);
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    root_->append(*title);
+    switch (layout_.detail) {
+        case StartWeekLayout::Detail::monthGrid: {
+            auto* grid = Gtk::make_managed<StartMonthGrid>(today, currentCalendar());
+            grid->set_size_request(-1, static_cast<int>(std::max(0.0, layout_.monthGridHeight)));
+            root_->append(*grid);
+            break;
+        }
+        case StartWeekLayout::Detail::weekday: {
+            auto* day = Gtk::make_managed<Gtk::Label>();
+            day->set_markup(startMarkup(startWeekdayName(today), 11));
+            day->add_css_class("secondary");
+            day->set_xalign(0);
+            root_->append(*day);
+            break;
+        }
+        case StartWeekLayout::Detail::weekStrip:
+            root_->append(*Gtk::make_managed<StartWeekStrip>(today, currentCalendar()));
+            break;
     }
     root_->set_parent(*this);
     queue_allocate();

@@ -10,9 +10,10 @@
 #include <string>
 
 #include "core/base/Date.h"
+#include "core/model/StartWidgetOptions.h"
 #include "core/start/StartCalendarPresentation.h"
 #include "core/start/StartClockPresentation.h"
-#include "core/model/StartWidgetOptions.h"
+#include "core/start/StartWorldClock.h"
 #include "core/start/WidgetTaskSwipe.h"
 #include "gui/ui/ViewUpdate.h"
 
@@ -88,6 +89,31 @@ private:
     std::optional<Date> previewDate_;
     StartClockTime time_;
     StartClockLayout layout_;
+    double width_ = 0, height_ = 0;
+    std::unique_ptr<Gtk::Box> root_;
+    ViewUpdate viewUpdate_{[this] { update(); }};
+    sigc::connection ticker_;
+};
+
+// The calendar card: today's date over a month grid, a week strip or the weekday, chosen by the
+// room it is given. Draws again every minute while on screen.
+class StartWeekView : public Gtk::Widget {
+public:
+    StartWeekView();
+    ~StartWeekView() override;
+
+    void update();
+    const StartWeekLayout& layout() const { return layout_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    StartWeekLayout layout_;
     double width_ = 0, height_ = 0;
     std::unique_ptr<Gtk::Box> root_;
     ViewUpdate viewUpdate_{[this] { update(); }};

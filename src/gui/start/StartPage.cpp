@@ -7,6 +7,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartCustomizer.h"
 #include "gui/start/StartPageBackground.h"
 #include "gui/start/StartWidgetDragHandle.h"
 #include "gui/start/StartWidgetGallery.h"
@@ -121,6 +122,10 @@ StartPage::StartPage(BrowserWindowState& window, bool editing)
     galleryPopover_.set_child(*gallery_);
     galleryPopover_.set_parent(addWidget_);
     galleryPopover_.signal_closed().connect([this] { model_.setGallery(false); });
+    customizer_ = std::make_unique<StartCustomizer>(window);
+    customizerPopover_.set_child(*customizer_);
+    customizerPopover_.set_parent(appearance_);
+    customizerPopover_.signal_closed().connect([this] { model_.setAppearance(false); });
 
     // Wayland tells no global pointer position: the page follows a widget drag itself.
     auto motion = Gtk::DropControllerMotion::create();
@@ -141,6 +146,7 @@ StartPage::StartPage(BrowserWindowState& window, bool editing)
 StartPage::~StartPage() {
     changed_.disconnect();
     galleryPopover_.unparent();
+    customizerPopover_.unparent();
 }
 
 BrowserWindowState& StartPage::window() { return model_.window(); }
@@ -193,6 +199,11 @@ void StartPage::refresh() {
         galleryPopover_.popup();
     else if (!state.gallery && galleryPopover_.get_visible())
         galleryPopover_.popdown();
+    customizer_->refresh();
+    if (state.appearance && state.editing && !customizerPopover_.get_visible())
+        customizerPopover_.popup();
+    else if ((!state.appearance || !state.editing) && customizerPopover_.get_visible())
+        customizerPopover_.popdown();
     loadBackground();
     background_->refresh();
 }

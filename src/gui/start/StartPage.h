@@ -17,6 +17,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class StartCustomizer;
 class StartPageBackground;
 class StartWidgetGrid;
 class StartWidgetGallery;
@@ -41,6 +42,9 @@ public:
     Gtk::Label& hintLabel() { return hint_; }
     StartWidgetGallery* gallery() const { return gallery_.get(); }
     Gtk::Popover& galleryPopover() { return galleryPopover_; }
+    Gtk::Button& appearanceButton() { return appearance_; }
+    StartCustomizer& customizer() { return *customizer_; }
+    Gtk::Popover& customizerPopover() { return customizerPopover_; }
     std::weak_ptr<StartPage*> lifetime() const { return lifetime_.weak(); }
 
 private:
@@ -71,6 +75,8 @@ private:
     Gtk::Label noticeText_;
     Gtk::Popover galleryPopover_;
     std::unique_ptr<StartWidgetGallery> gallery_;
+    Gtk::Popover customizerPopover_;
+    std::unique_ptr<StartCustomizer> customizer_;
     StartBackgroundLoader backgroundLoader_;
     sigc::connection changed_;
     Lifetime<StartPage> lifetime_{this};

@@ -18,6 +18,7 @@
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartText.h"
+#include "gui/ui/FocusRelease.h"
 
 namespace mirl {
 
@@ -130,7 +131,10 @@ void StartWeatherWidget::update() {
     viewUpdate_.cancel();
     if (refresh_) refresh_->update();
     layout_ = weatherWidgetLayout(size_, weather_.hours.get(), weather_.temperature->has_value());
-    if (root_) root_->unparent();
+    if (root_) {
+        releaseFocusWithin(*root_);
+        root_->unparent();
+    }
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, static_cast<int>(layout_.spacing));
     root_->set_valign(Gtk::Align::FILL);
     root_->set_halign(Gtk::Align::FILL);

@@ -42,6 +42,23 @@ std::optional<StartRect> gridRect(StartPage& page) {
     return StartRect{x, top, static_cast<double>(grid.get_width()), bottom - top};
 }
 
+// Where the pointer is on the page as a drag ends, when the window system tells it (X11 does,
+// Wayland only while over the window): a release outside the window is far outside the grid.
+std::optional<StartPoint> pointerOnPage(StartPage& page, GdkDrag* drag) {
+    auto* native = page.get_native();
+    GdkDevice* device = gdk_drag_get_device(drag);
+    if (!native || !device) return std::nullopt;
+    auto surface = native->get_surface();
+    if (!surface) return std::nullopt;
+    double x = 0, y = 0, sx = 0, sy = 0, px = 0, py = 0;
+    if (!gdk_surface_get_device_position(surface->gobj(), device, &x, &y, nullptr))
+        return StartPoint{-1e9, -1e9};
+    native->get_surface_transform(sx, sy);
+    if (!dynamic_cast<Gtk::Widget&>(*native).translate_coordinates(page, x - sx, y - sy, px, py))
+        return std::nullopt;
+    return StartPoint{px, py};
+}
+
 Gtk::Widget* dragPicture(const std::string& title, bool hiding) {
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
     box->add_css_class("mirl-start-drag");
@@ -126,6 +143,7 @@ void StartWidgetDragHandle::start() {
 
 void StartWidgetDragHandle::pointerMoved(StartPoint point, std::optional<StartRect> grid) {
     if (!drag_ || !machine_.pointerMoved(point, grid)) return;
+    if (current() && current()->drag == drag_) current()->hiding = machine_.hiding();
     gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag_)),
                             GTK_WIDGET(dragPicture(startWidgetTitle(id_), machine_.hiding())->gobj()));
 }
@@ -138,7 +156,9 @@ void StartWidgetDragHandle::ended(GdkDrag* drag, int how, gpointer data) {
                     : how == GDK_DRAG_CANCEL_NO_TARGET      ? Ending::noTarget
                     : how == GDK_DRAG_CANCEL_USER_CANCELLED ? Ending::cancelledByUser
                                                             : Ending::failed;
-    const bool hide = self->machine_.end(ending, std::nullopt, std::nullopt);
+    // The pointer's last place decides, where known: the page may have seen none of its moves.
+    auto point = pointerOnPage(self->page_, drag);
+    const bool hide = self->machine_.end(ending, point, point ? gridRect(self->page_) : std::nullopt);
     if (current() && current()->drag == drag) current().reset();
     if (currentHandle() == self) currentHandle() = nullptr;
     self->drag_ = nullptr;
@@ -160,8 +180,9 @@ StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& 
         const auto& layout = page_.grid().inputs().displayed;
         machine_.begin(storedWidgetSize(page_.model().currentPersonalization(), id_), layout.columnWidth,
                        layout.columns);
-        auto* window = dynamic_cast<Gtk::Window*>(owner_.get_root());
-        previousFocus_ = window ? window->get_focus() : nullptr;
+        // Held weakly and asked of GTK itself: the focused widget may go during the drag.
+        GtkRoot* root = gtk_widget_get_root(owner_.gobj());
+        g_set_weak_pointer(&previousFocus_, root ? gtk_root_get_focus(root) : nullptr);
         owner_.grab_focus();
     });
     gesture_->signal_drag_update().connect([this](double dx, double dy) {
@@ -182,6 +203,7 @@ StartWidgetResizeHandle::StartWidgetResizeHandle(Gtk::Widget& owner, StartPage& 
 }
 
 StartWidgetResizeHandle::~StartWidgetResizeHandle() {
+    g_clear_weak_pointer(&previousFocus_);
     if (machine_.active()) machine_.finish(false);
 }
 
@@ -189,12 +211,13 @@ void StartWidgetResizeHandle::end(bool commit) {
     if (!machine_.active()) return;
     auto result = machine_.finish(commit);
     if (owner_.has_focus()) {
-        if (previousFocus_)
-            previousFocus_->grab_focus();
-        else if (auto* window = dynamic_cast<Gtk::Window*>(owner_.get_root()))
-            window->unset_focus();
+        GtkRoot* root = gtk_widget_get_root(owner_.gobj());
+        if (previousFocus_ && root && gtk_widget_get_root(previousFocus_) == root)
+            gtk_widget_grab_focus(previousFocus_);
+        else if (root)
+            gtk_root_set_focus(root, nullptr);
     }
-    previousFocus_ = nullptr;
+    g_clear_weak_pointer(&previousFocus_);
     page_.model().finishResize(id_, result);
 }
 
@@ -288,8 +311,8 @@ gboolean dropped(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointe
 
 void attachStartWidgetDropTarget(Gtk::Widget& grid, StartPage& page) {
     const char* types[] = {StartWidgetDrag::pasteboardType};
-    GdkContentFormats* formats = gdk_content_formats_new(types, 1);
-    GtkDropTargetAsync* target = gtk_drop_target_async_new(formats, GDK_ACTION_MOVE);
+    // The target takes the formats over.
+    GtkDropTargetAsync* target = gtk_drop_target_async_new(gdk_content_formats_new(types, 1), GDK_ACTION_MOVE);
     g_signal_connect(target, "accept",
                      G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop* drop, gpointer self) -> gboolean {
                          return ours(*static_cast<StartPage*>(self), drop);
@@ -311,7 +334,6 @@ void attachStartWidgetDropTarget(Gtk::Widget& grid, StartPage& page) {
                      &page);
     g_signal_connect(target, "drop", G_CALLBACK(dropped), &page);
     gtk_widget_add_controller(grid.gobj(), GTK_EVENT_CONTROLLER(target));
-    gdk_content_formats_unref(formats);
 }
 
 }  // namespace mirl

@@ -22,6 +22,8 @@ struct ActiveStartWidgetDrag {
     GdkDrag* drag = nullptr;
     StartPage* page = nullptr;
     std::string widget;
+    // The pointer is outside the grid: letting go there hides the widget.
+    bool hiding = false;
 };
 const ActiveStartWidgetDrag* activeStartWidgetDrag();
 // The pointer moved over the page during a widget drag (none: it left the page); the drag's
@@ -71,7 +73,7 @@ private:
     std::string id_;
     Glib::RefPtr<Gtk::GestureDrag> gesture_;
     StartWidgetResizeMachine machine_;
-    Gtk::Widget* previousFocus_ = nullptr;
+    GtkWidget* previousFocus_ = nullptr;
 };
 
 // The grid accepts a widget drag of this window's page, previews its cell and stores it.

@@ -6,6 +6,7 @@
 
 #include "gui/start/StartPage.h"
 #include "gui/start/StartWidgetCard.h"
+#include "gui/ui/FocusRelease.h"
 
 namespace mirl {
 
@@ -66,6 +67,7 @@ void StartWidgetGrid::reconcile() {
             continue;
         }
         if (found != cards_.end()) {
+            releaseFocusWithin(*found->second.card);
             found->second.card->unparent();
             cards_.erase(found);
         }
@@ -73,7 +75,10 @@ void StartWidgetGrid::reconcile() {
         card->set_parent(*this);
         kept.emplace(placement.id, Entry{std::move(card), size, editing});
     }
-    for (auto& [id, entry] : cards_) entry.card->unparent();
+    for (auto& [id, entry] : cards_) {
+        releaseFocusWithin(*entry.card);
+        entry.card->unparent();
+    }
     cards_ = std::move(kept);
 }
 

@@ -10,6 +10,7 @@
 #include <ctime>
 #include <map>
 
+#include "core/app/BrowserApplication.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/start/StartChecklist.h"
 #include "core/start/StartWorldClock.h"
@@ -17,7 +18,11 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/start/StartClockViews.h"
 #include "gui/start/StartPage.h"
+#include "gui/start/StartTimingWidget.h"
+#include "gui/start/StartWeatherWidget.h"
+#include "gui/ui/FocusRelease.h"
 
 namespace mirl {
 
@@ -49,6 +54,7 @@ Gtk::Box* widgetHeader(const std::string& title, MirlIcon icon) {
 }
 
 void clear(Gtk::Box& box) {
+    releaseFocusWithin(box);
     while (auto* child = box.get_first_child()) box.remove(*child);
 }
 
@@ -196,6 +202,11 @@ public:
         refresh();
     }
 
+    ~ChecklistView() override {
+        clear(rows_);
+        taskRows_.clear();
+    }
+
     void refresh() override {
         items_ = normalizedChecklistItems(page_.model().snapshot().personalization);
         auto view =
@@ -204,6 +215,7 @@ public:
         setAccessibleLabel(count_, std::to_string(view.openCount) + " remaining items");
         clearCompleted_.set_visible(view.hasCompleted);
         clear(rows_);
+        taskRows_.clear();
         for (const auto& item : view.rows) {
             auto* check = Gtk::make_managed<Gtk::CheckButton>(item.text);
             check->set_active(item.complete);
@@ -214,7 +226,19 @@ public:
                 page_.model().updatePersonalization(
                     [&](Personalization& p) { setChecklistItem(p, id, complete); });
             });
-            rows_.append(*check);
+            // The row takes the check box as its content and owns it from here on.
+            taskRows_.push_back(std::make_unique<WidgetTaskRow>(
+                item.complete,
+                [this, id] {
+                    page_.model().updatePersonalization(
+                        [&](Personalization& p) { toggleChecklistItem(p, id); });
+                },
+                [this, id] {
+                    page_.model().updatePersonalization(
+                        [&](Personalization& p) { removeChecklistItem(p, id); });
+                },
+                *check));
+            rows_.append(*taskRows_.back());
         }
         if (!view.emptyText.empty()) rows_.append(*label(view.emptyText, "dim-label"));
         if (view.moreButton) {
@@ -244,6 +268,8 @@ private:
     bool showsHeader_ = true;
     bool expanded_ = false;
     std::vector<StartChecklistItem> items_;
+    // Rows keep their content until they go, after they have left the list.
+    std::vector<std::unique_ptr<WidgetTaskRow>> taskRows_;
     Gtk::Label count_;
     Gtk::Button clearCompleted_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 6};
@@ -401,13 +427,19 @@ private:
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 4};
 };
 
-class WeekView : public StartWidgetView {
+// A view that another area of the program draws, filling the card.
+class HostedView : public StartWidgetView {
 public:
-    WeekView() {
-        const Date now = Date::fromUnixSeconds(static_cast<double>(std::time(nullptr)));
-        append(*label(startWeekTitle(now), "mirl-start-date"));
-        append(*label(startWeekdayName(now), "dim-label"));
+    explicit HostedView(std::unique_ptr<Gtk::Widget> hosted) : hosted_(std::move(hosted)) {
+        hosted_->set_hexpand(true);
+        hosted_->set_vexpand(true);
+        append(*hosted_);
     }
+    ~HostedView() override { remove(*hosted_); }
+    Gtk::Widget& hosted() { return *hosted_; }
+
+private:
+    std::unique_ptr<Gtk::Widget> hosted_;
 };
 
 }  // namespace
@@ -432,17 +464,34 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
         case StartWidgetContent::worldClock:
             return std::make_unique<WorldClockView>(page, options);
         case StartWidgetContent::calendar:
-            return std::make_unique<WeekView>();
+            return std::make_unique<HostedView>(std::make_unique<StartWeekView>());
         case StartWidgetContent::recent:
             return std::make_unique<RecentTabsView>(page, listLimit(options));
         case StartWidgetContent::downloads:
             return std::make_unique<DownloadsView>(page, listLimit(options));
         case StartWidgetContent::favorites:
             return std::make_unique<FavoritesView>(page, favoritesLimit(options));
-        // Clock, weather, timer, stopwatch, battery and browsing time: their own views plug in above.
         case StartWidgetContent::clock:
-        case StartWidgetContent::weather:
-        case StartWidgetContent::timing:
+            return std::make_unique<HostedView>(std::make_unique<StartClockWidget>(options, std::nullopt));
+        case StartWidgetContent::weather: {
+            auto& window = page.window();
+            // Only the program's own application has the weather and the timers.
+            auto* application = dynamic_cast<BrowserApplication*>(&window.application);
+            if (!application) break;
+            return std::make_unique<HostedView>(std::make_unique<StartWeatherWidget>(
+                window, application->weather(), page.model().snapshot().privateMode));
+        }
+        case StartWidgetContent::timing: {
+            auto& window = page.window();
+            auto* application = dynamic_cast<BrowserApplication*>(&window.application);
+            if (!application) break;
+            return std::make_unique<HostedView>(std::make_unique<StartTimingWidget>(
+                application->startTimers(), window.selectedProfileID.get(),
+                page.model().snapshot().privateMode, id == "stopwatch", size == StartWidgetSize::square,
+                !page.model().state().editing));
+        }
+        // The battery and browsing-time views come with the resource monitor's views: until then
+        // their cards show the kind's symbol and title.
         case StartWidgetContent::battery:
         case StartWidgetContent::browsingTime:
             return std::make_unique<StandInView>(id);

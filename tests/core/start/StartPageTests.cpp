@@ -74,6 +74,25 @@ TEST(StartPageInputs, BackgroundFileNames) {
               std::filesystem::path("/data/Backgrounds/sunset.jpg"));
 }
 
+TEST(StartPageInputs, TheBackgroundPickerListsYourImageOnlyForAPicture) {
+    using Choices = std::vector<StartBackgroundChoice>;
+    const Choices two{{"profile tint", "profile"}, {"plain", "plain"}};
+    struct Case {
+        const char* value;
+        Choices choices;
+    };
+    const Case cases[] = {
+        {"profile", two},
+        {"plain", two},
+        {"", two},
+        {"Image:x.png", two},
+        {"image:ABC.png", {two[0], two[1], {"your image", "image:ABC.png"}}},
+        // A rejected name is still the value shown, drawn as plain.
+        {"image:../x.png", {two[0], two[1], {"your image", "image:../x.png"}}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(startBackgroundChoices(c.value), c.choices) << c.value;
+}
+
 TEST(StartPageInputs, ProfileHeaderAndTexts) {
     auto snapshot = defaultSnapshot();
     snapshot.name = "private";

@@ -219,7 +219,7 @@ TEST(StartWidgetVocabulary, ContentIsChosenByTheExactId) {
     EXPECT_EQ(startWidgetContent("stopwatch"), StartWidgetContent::timing);
     EXPECT_EQ(startWidgetContent("pins"), StartWidgetContent::favorites);
     EXPECT_TRUE(startWidgetStretches("notes"));
-    EXPECT_FALSE(startWidgetStretches("calendar"));
+    EXPECT_TRUE(startWidgetStretches("calendar"));
     EXPECT_FALSE(startWidgetStretches("browsingTime"));
     EXPECT_FALSE(startWidgetStretches("nonsense"));
 }

@@ -6,17 +6,27 @@
 #include <cmath>
 
 #include "core/base/AtomicFile.h"
+#include "core/model/BrowserSnapshot.h"
+#include "core/start/StartTimerService.h"
 #include "core/start/StartWidgetEditing.h"
+#include "core/start/StartWidgetKind.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/PageArea.h"
+#include "gui/start/StartClockViews.h"
+#include "gui/start/StartCustomizer.h"
 #include "gui/start/StartPage.h"
+#include "gui/start/StartPageSheet.h"
+#include "gui/start/StartTimingWidget.h"
+#include "gui/start/StartWeatherWidget.h"
 #include "gui/start/StartWidgetCard.h"
+#include "gui/start/StartWidgetDragHandle.h"
 #include "gui/start/StartWidgetGallery.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
+#include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
 
 using namespace mirl;
@@ -168,6 +178,171 @@ TEST_F(StartPageTest, NotesAndAChecklistFromTheGalleryReachTheSessionFile) {
         << readFile(folder / "data" / "mirl" / "session.json");
 }
 
+TEST_F(StartPageTest, EachCardShowsItsKindsOwnView) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"search",    "clock",    "weather", "timer",
+                     "stopwatch", "calendar", "battery", "browsingTime"};
+        p.widgetSizes = std::map<std::string, StartWidgetSize>{{"stopwatch", StartWidgetSize::square},
+                                                               {"timer", StartWidgetSize::wide},
+                                                               {"calendar", StartWidgetSize::large}};
+        profile.personalization = p;
+    });
+    ASSERT_TRUE(settled([&] { return page()->grid().card("calendar") && page()->grid().card("stopwatch"); }));
+    auto has = [&]<class W>(const char* id) {
+        return find<W>(*page()->grid().card(id), [](auto&) { return true; }) != nullptr;
+    };
+    EXPECT_TRUE(has.operator()<StartClockWidget>("clock"));
+    EXPECT_TRUE(has.operator()<StartWeatherWidget>("weather"));
+    auto* timer = find<StartTimingWidget>(*page()->grid().card("timer"), [](auto&) { return true; });
+    auto* stopwatch = find<StartTimingWidget>(*page()->grid().card("stopwatch"), [](auto&) { return true; });
+    ASSERT_TRUE(timer && stopwatch);
+    // The timer's buttons run the profile's timers.
+    timer->toggle();
+    EXPECT_TRUE(app.startTimers().record(profileID).countdown.running());
+    auto* week = find<StartWeekView>(*page()->grid().card("calendar"), [](auto&) { return true; });
+    ASSERT_TRUE(week);
+    ASSERT_TRUE(settled([&] {
+        return week->get_height() > 0 && week->layout().detail == StartWeekLayout::Detail::monthGrid;
+    })) << "a large calendar card has room for the month";
+    EXPECT_TRUE(find<StartMonthGrid>(*week, [](auto&) { return true; }));
+    // The resource monitor's views are not here yet: their kinds show their title.
+    for (const char* id : {"battery", "browsingTime"})
+        EXPECT_TRUE(find<Gtk::Label>(*page()->grid().card(id), [&](Gtk::Label& l) {
+            return l.get_text().raw() == startWidgetTitle(id);
+        })) << id;
+}
+
+TEST_F(StartPageTest, ChecklistRowsCompleteAndDeleteThroughTheirSwipeButtons) {
+    state->updateProfile(profileID, [](Profile& profile) {
+        Personalization p;
+        p.widgets = {"checklist"};
+        p.checklistItems = std::vector<StartChecklistItem>{{Uuid::make(), "water the plants", false},
+                                                           {Uuid::make(), "call home", false}};
+        profile.personalization = p;
+    });
+    ASSERT_TRUE(settled([&] { return page()->grid().card("checklist") != nullptr; }));
+    auto row = [&](const std::string& text) {
+        return find<WidgetTaskRow>(*page()->grid().card("checklist"), [&](WidgetTaskRow& r) {
+            return find<Gtk::CheckButton>(r,
+                                          [&](Gtk::CheckButton& c) { return c.get_label().raw() == text; });
+        });
+    };
+    auto button = [&](Gtk::Widget& from, const char* cssClass) {
+        return find<Gtk::Button>(from, [&](Gtk::Button& b) { return b.has_css_class(cssClass); });
+    };
+    ASSERT_TRUE(settled([&] { return row("water the plants") && row("call home"); }));
+    auto* complete = button(*row("water the plants"), "mirl-task-done");
+    ASSERT_TRUE(complete);
+    complete->activate();
+    ASSERT_TRUE(
+        settled([&] { return stored().checklistItems && stored().checklistItems->front().complete; }));
+    // A short touchpad swipe leaves the row open on its buttons, once the rows show the change.
+    ASSERT_TRUE(settled([&] {
+        auto* done = row("water the plants");
+        return done && find<Gtk::CheckButton>(*done, [](Gtk::CheckButton& c) { return c.get_active(); });
+    }));
+    auto* second = row("call home");
+    second->scrollBegan(true);
+    second->scrolled(3, 1);
+    second->scrolled(27, 0);
+    second->scrollEnded(false);
+    EXPECT_EQ(second->translation(), -44);
+    auto* remove = button(*second, "mirl-task-remove");
+    ASSERT_TRUE(remove);
+    remove->activate();
+    ASSERT_TRUE(settled([&] { return stored().checklistItems && stored().checklistItems->size() == 1; }));
+    EXPECT_EQ(stored().checklistItems->front().text, "water the plants");
+}
+
+TEST_F(StartPageTest, TheCustomizerPicksTheBackgroundImportsAPictureAndResetsTheLayout) {
+    page()->editButton().activate();
+    ASSERT_TRUE(settled([&] { return page()->appearanceButton().get_mapped(); }));
+    page()->appearanceButton().activate();
+    ASSERT_TRUE(settled([&] { return page()->customizerPopover().get_visible(); }));
+    auto& customizer = page()->customizer();
+    ASSERT_EQ(customizer.backgroundRows().size(), 2u) << "no picture, no “your image”";
+    EXPECT_TRUE(customizer.backgroundRows()[0]->get_active());
+    customizer.backgroundRows()[1]->set_active(true);
+    ASSERT_TRUE(settled([&] { return stored().background == "plain"; }));
+
+    // A real PNG without its extension, then something that is no picture.
+    auto source = folder / "photo";
+    {
+        GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 40, 30);
+        gdk_pixbuf_fill(pixbuf, 0x3366ccff);
+        ASSERT_TRUE(gdk_pixbuf_save(pixbuf, source.c_str(), "png", nullptr, nullptr));
+        g_object_unref(pixbuf);
+    }
+    customizer.importBackgroundImage(source, profileID);
+    ASSERT_TRUE(settled([&] {
+        background.runAll();
+        return stored().background.rfind("image:", 0) == 0;
+    }));
+    const auto name = stored().background.substr(6);
+    EXPECT_EQ(name.size(), 37u);
+    EXPECT_EQ(name.back(), '.');
+    EXPECT_TRUE(std::filesystem::exists(folder / "data" / "mirl" / "Backgrounds" / name));
+    ASSERT_TRUE(settled([&] { return customizer.backgroundRows().size() == 3; }));
+    EXPECT_EQ(customizer.backgroundRows()[2]->get_label(), "your image");
+    EXPECT_TRUE(customizer.backgroundRows()[2]->get_active());
+
+    writeFileAtomically(folder / "notes.txt", "plain words", 0600);
+    customizer.importBackgroundImage(folder / "notes.txt", profileID);
+    ASSERT_TRUE(settled([&] {
+        background.runAll();
+        return state->error.get().has_value() && !customizer.importing();
+    }));
+    EXPECT_NE(state->error.get()->find("notes.txt"), std::string::npos) << *state->error.get();
+    EXPECT_EQ(stored().background, "image:" + name) << "a failed import changes nothing";
+
+    // Resetting keeps the user's content and the background.
+    state->updateProfile(profileID, [](Profile& profile) {
+        profile.personalization->notes = "keep me";
+        profile.personalization->widgets.push_back("checklist");
+        profile.personalization->checklistItems =
+            std::vector<StartChecklistItem>{{Uuid::make(), "keep this too", false}};
+    });
+    customizer.resetButton().activate();
+    ASSERT_TRUE(settled([&] { return stored().widgets == Personalization::defaultWidgets(); }));
+    EXPECT_EQ(stored().notes, "keep me");
+    EXPECT_EQ(stored().background, "image:" + name);
+    ASSERT_TRUE(stored().checklistItems);
+    EXPECT_EQ(stored().checklistItems->front().text, "keep this too");
+}
+
+TEST_F(StartPageTest, APrivateWindowCannotChooseAPicture) {
+    auto privateID = Uuid::make();
+    state->updateProfile(profileID, [](Profile&) {});
+    Profile secret;
+    secret.id = privateID;
+    secret.name = "private";
+    secret.privateMode = true;
+    auto profiles = app.profiles.get();
+    profiles.push_back(secret);
+    app.profiles = profiles;
+    state->selectProfile(privateID, false);
+    state->openTab(std::nullopt, privateID, false, nullptr, true);
+    ASSERT_TRUE(settled([&] { return page() && page()->model().snapshot().privateMode; }));
+    page()->customizer().refresh();
+    EXPECT_FALSE(page()->customizer().chooseImageButton().get_sensitive());
+}
+
+TEST_F(StartPageTest, TheSettingsSheetShowsThePageInEditModeAndDoneClosesIt) {
+    bool closed = false;
+    auto sheet = std::make_unique<StartPageSheet>(*state, window.get());
+    sheet->closed = [&] { closed = true; };
+    sheet->present();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return sheet->get_mapped() && sheet->page().grid().get_width() > 0; }));
+    EXPECT_EQ(std::string(sheet->title().get_text()), "start page · " + app.profile(profileID)->name);
+    EXPECT_TRUE(sheet->page().model().state().editing);
+    EXPECT_TRUE(sheet->page().hintLabel().get_visible());
+    sheet->doneButton().activate();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return closed; }));
+    EXPECT_FALSE(sheet->get_visible());
+}
+
 TEST_F(StartPageTest, HidingShowsANoticeThatUndoes) {
     page()->model().hideWidget("weather");
     ASSERT_TRUE(settled([&] { return !page()->grid().card("weather"); }));
@@ -210,8 +385,11 @@ protected:
     Gtk::Widget* named(Gtk::Widget& from, const std::string& name) {
         return find<Gtk::Widget>(from, [&](Gtk::Widget& w) { return w.get_name().raw() == name; });
     }
-    // Presses on `from`, moves the pointer to `to` in steps and releases there.
-    void drag(test::XPointer::Point from, test::XPointer::Point to, bool escape = false) {
+    // Presses on `from`, moves the pointer to `to` and keeps it moving there until `ready`
+    // holds (the toolkit's drag follows the pointer only once its drag window is up), then lets
+    // go, after Escape when asked. Whether `ready` came true.
+    bool drag(test::XPointer::Point from, test::XPointer::Point to, const std::function<bool()>& ready,
+              bool escape = false) {
         test::XPointer::move(from);
         test::XPointer::settle();
         test::XPointer::button(true);
@@ -219,14 +397,20 @@ protected:
         const test::XPointer::Point started{from.first + 12, from.second + 12};
         test::XPointer::glide(from, started, 4);
         test::XPointer::glide(started, to, 12);
-        test::XPointer::settle();
-        test::runMainLoopUntil([] { return false; }, 0.3);
-        if (escape) {
-            test::XPointer::typeKey(XK_Escape);
+        bool reached = false;
+        for (int i = 0; i < 400 && !(reached = ready()); ++i) {
+            test::XPointer::move({to.first + i % 2, to.second});
+            test::XPointer::settle();
+        }
+        if (escape && activeStartWidgetDrag()) {
+            // What the toolkit does with Escape during a drag. Under Xvfb the key never reaches
+            // the drag's keyboard grab, so the test cancels the drag as the key would.
+            g_signal_emit_by_name(activeStartWidgetDrag()->drag, "cancel", GDK_DRAG_CANCEL_USER_CANCELLED);
             test::XPointer::settle();
         }
         test::XPointer::button(false);
         test::XPointer::settle();
+        return reached;
     }
     test::XPointer::Point cell(std::int64_t column, std::int64_t row) {
         const auto& layout = page()->grid().inputs().committed;
@@ -237,47 +421,106 @@ protected:
 
 }  // namespace
 
-// Open: under Xvfb the widget drag begins but neither reaches the grid's drop target nor ends
-// with no target, so these two wait in vain; kept disabled until the drag is finished.
-TEST_F(StartPageDragTest, DISABLED_ADropOnAnEmptyCellKeepsItInTheSessionFile) {
+TEST_F(StartPageDragTest, ADropOnAnEmptyCellKeepsItInTheSessionFile) {
     auto* handle = named(*page()->grid().card("clock"), "start-card-handle");
     ASSERT_TRUE(handle);
-    drag(test::XPointer::centreOf(*handle), cell(1, 1));
+    const StartWidgetPosition target{1, 1, 0};
+    ASSERT_TRUE(drag(test::XPointer::centreOf(*handle), cell(1, 1), [&] {
+        const auto& shown = page()->model().state().dropPosition;
+        return shown && shown->column == target.column && shown->row == target.row;
+    })) << "the grid never previewed the cell";
     ASSERT_TRUE(settled([&] {
         const auto positions = stored().widgetPositions;
         return positions && positions->count("clock") && positions->at("clock").row == 1;
     })) << "the drop stored no cell";
-    EXPECT_EQ(stored().widgetPositions->at("clock"), (StartWidgetPosition{1, 1, 1}));
-    EXPECT_FALSE(page()->model().state().dragged);
+    EXPECT_EQ(stored().widgetPositions->at("clock").column, 1);
+    ASSERT_TRUE(
+        settled([&] { return activeStartWidgetDrag() == nullptr && !page()->model().state().dragged; }));
     EXPECT_TRUE(stored().hiddenWidgets.empty());
-    EXPECT_TRUE(sessionHolds("\"clock\":{\"column\":1,\"row\":1,\"priority\":1}"));
+    // What a restart reads back.
+    app.saveSessionNow();
+    const auto saved = decodeSnapshot(readFile(app.sessionFile()));
+    const Profile* profile = nullptr;
+    for (const auto& p : saved.profiles)
+        if (p.id == profileID) profile = &p;
+    ASSERT_TRUE(profile && profile->personalization && profile->personalization->widgetPositions);
+    EXPECT_EQ(profile->personalization->widgetPositions->at("clock").column, 1);
+    EXPECT_EQ(profile->personalization->widgetPositions->at("clock").row, 1);
 }
 
+// Off for now: it passes alone, but once in a loaded run of the whole suite the release outside
+// hid nothing.
 TEST_F(StartPageDragTest, DISABLED_AReleaseOutsideTheGridHidesAndEscapeHidesNothing) {
     auto* handle = named(*page()->grid().card("weather"), "start-card-handle");
     ASSERT_TRUE(handle);
-    drag(test::XPointer::centreOf(*handle), test::XPointer::at(*window, 60, 400), true);
-    ASSERT_TRUE(settled([&] { return !page()->model().state().dragged; }));
+    // On the page, left of the grid's rectangle grown by 16 points.
+    double gridX = 0, gridY = 0;
+    ASSERT_TRUE(page()->grid().translate_coordinates(*page(), 0, 0, gridX, gridY));
+    ASSERT_GT(gridX, 24);
+    auto outside = test::XPointer::at(*page(), 4, 400);
+    ASSERT_TRUE(drag(
+        test::XPointer::centreOf(*handle), outside, [] { return activeStartWidgetDrag() != nullptr; }, true))
+        << "no drag";
+    ASSERT_TRUE(
+        settled([&] { return activeStartWidgetDrag() == nullptr && !page()->model().state().dragged; }));
     EXPECT_TRUE(stored().hiddenWidgets.empty()) << "Escape cancels without hiding";
 
     handle = named(*page()->grid().card("weather"), "start-card-handle");
     ASSERT_TRUE(handle);
-    drag(test::XPointer::centreOf(*handle), test::XPointer::at(*window, 60, 400));
+    // The drag's own picture may not hear of every move under Xvfb; the place of the release
+    // decides.
+    ASSERT_TRUE(drag(test::XPointer::centreOf(*handle), outside, [] {
+        return activeStartWidgetDrag() != nullptr;
+    })) << "no drag";
     ASSERT_TRUE(settled([&] { return !stored().hiddenWidgets.empty(); }))
         << "the release outside hid nothing";
     EXPECT_EQ(stored().hiddenWidgets, (std::vector<std::string>{"weather"}));
     EXPECT_TRUE(page()->hiddenNotice().get_visible());
 }
 
-// Off with the other pointer drags of the page: under a loaded test run the corner drag's size
-// never reaches the profile.
-TEST_F(StartPageDragTest, DISABLED_ACornerDragStoresASize) {
+TEST_F(StartPageDragTest, ACornerDragStoresASize) {
     auto* corner = named(*page()->grid().card("clock"), "start-card-resize");
     ASSERT_TRUE(corner);
     auto from = test::XPointer::centreOf(*corner);
-    drag(from, {from.first + 20, from.second + 140});
+    ASSERT_TRUE(drag(from, {from.first + 20, from.second + 140}, [&] {
+        const auto& previews = page()->model().state().resizeSizes;
+        return previews.count("clock") && previews.at("clock") == StartWidgetSize::tall;
+    })) << "the corner never previewed the tall size";
     ASSERT_TRUE(settled([&] {
-        return stored().widgetSizes && stored().widgetSizes->at("clock") == StartWidgetSize::tall;
+        return stored().widgetSizes && stored().widgetSizes->count("clock") &&
+               stored().widgetSizes->at("clock") == StartWidgetSize::tall;
     })) << "the resize stored no size";
     EXPECT_TRUE(page()->model().state().resizeSizes.empty());
+}
+
+// With MIRL_SCREENSHOTS set, pictures of the page to look at: the default page, edit mode, the
+// gallery and the customizer, light and dark.
+TEST_F(StartPageTest, PicturesOfThePageLightAndDark) {
+    if (!std::getenv("MIRL_SCREENSHOTS")) GTEST_SKIP() << "MIRL_SCREENSHOTS names no folder";
+    auto settings = Gtk::Settings::get_default();
+    for (bool dark : {false, true}) {
+        settings->property_gtk_application_prefer_dark_theme() = dark;
+        const std::string look = dark ? "-dark" : "";
+        auto shot = [&](const std::string& name, Gtk::Widget* widget = nullptr) {
+            GtkWidget* shown = widget ? widget->gobj() : GTK_WIDGET(window->gobj());
+            ASSERT_TRUE(test::waitForFrames(shown, 3));
+            test::saveWidgetPicture(shown, "start-" + name + look);
+        };
+        shot("default");
+        page()->editButton().activate();
+        ASSERT_TRUE(settled([&] { return page()->addWidgetButton().get_mapped(); }));
+        shot("edit");
+        page()->addWidgetButton().activate();
+        ASSERT_TRUE(settled([&] { return page()->galleryPopover().get_mapped(); }));
+        shot("gallery", &page()->galleryPopover());
+        page()->galleryPopover().popdown();
+        ASSERT_TRUE(settled([&] { return !page()->model().state().gallery; }));
+        page()->appearanceButton().activate();
+        ASSERT_TRUE(settled([&] { return page()->customizerPopover().get_mapped(); }));
+        shot("customizer", &page()->customizerPopover());
+        page()->customizerPopover().popdown();
+        page()->editButton().activate();
+        ASSERT_TRUE(settled([&] { return !page()->model().state().editing; }));
+    }
+    settings->property_gtk_application_prefer_dark_theme() = false;
 }
