@@ -49,9 +49,15 @@ void PopUpButton::setItems(std::vector<Item> items) {
 
 void PopUpButton::select(std::optional<std::size_t> index) {
     if (index && *index >= items_.size()) index.reset();
+    const bool changed = index != selected_;
     selected_ = index;
     choose_->set_state(Glib::Variant<int>::create(index ? static_cast<int>(*index) : -1));
     showTitle();
+    // Another item of the same title may carry an image, which widens the button.
+    if (changed) {
+        shownWidth_.reset();
+        queue_resize();
+    }
 }
 
 void PopUpButton::setShownTitle(const std::string& title) {
