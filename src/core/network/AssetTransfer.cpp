@@ -322,25 +322,38 @@ bool AssetTransfer::start(double timeout, Completion completion) {
 }
 
 void AssetTransfer::finish(AssetResult outcome) {
-    Completion completion;
+    const bool failed = !outcome.succeeded();
     bool running = false;
     {
         std::lock_guard guard(lock_);
         if (result_) return;
         result_ = outcome;
-        completion = std::move(continuation_);
+        Completion completion = std::move(continuation_);
         continuation_ = nullptr;
         running = originalURL_.has_value() && completion != nullptr;
+        // Posted under the lock, so that abandon() on the main thread waits for a post the worker
+        // is making: after it, the queue is never touched again.
+        if (completion)
+            queue_.post([completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
     }
     // A running request leaves the session's table at once.
-    if (running && !outcome.succeeded()) CurlWorker::shared().wake();
-    if (completion)
-        queue_.post(
-            [completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
+    if (running && failed) CurlWorker::shared().wake();
 }
 
 void AssetTransfer::cancel() {
     finish(AssetResult::failure(urlError(URLError::Code::cancelled, "cancelled")));
+}
+
+void AssetTransfer::abandon() {
+    bool running = false;
+    {
+        std::lock_guard guard(lock_);
+        if (result_) return;
+        result_ = AssetResult::failure(urlError(URLError::Code::cancelled, "cancelled"));
+        running = originalURL_.has_value() && continuation_ != nullptr;
+        continuation_ = nullptr;
+    }
+    if (running) CurlWorker::shared().wake();
 }
 
 bool AssetTransfer::accept(const Response& response) {
@@ -405,6 +418,19 @@ std::size_t AssetTransfer::reservedCapacity() const {
 std::string AssetTransfer::takeBody() {
     std::lock_guard guard(lock_);
     return std::move(body_.data);
+}
+
+AssetTransferGroup::~AssetTransferGroup() {
+    for (const auto& held : transfers_)
+        if (auto transfer = held.lock()) transfer->abandon();
+}
+
+void AssetTransferGroup::add(const std::shared_ptr<AssetTransfer>& transfer) {
+    std::erase_if(transfers_, [](const std::weak_ptr<AssetTransfer>& held) {
+        auto live = held.lock();
+        return !live || live->isFinished();
+    });
+    transfers_.push_back(transfer);
 }
 
 std::shared_ptr<AssetTransfer> data(const Url& url, std::int64_t limit, double timeout, bool allowHTTP,

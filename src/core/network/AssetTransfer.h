@@ -140,6 +140,9 @@ public:
     void finish(AssetResult outcome);
     // Finishes with a cancellation error; the request stops soon after.
     void cancel();
+    // The owner goes: the completion is dropped unheard, and once this returns the transfer
+    // never touches its queue again (the owner's queue may go next).
+    void abandon();
 
     // The response check: false (and the transfer finished with the error) for a status other
     // than 200 or a declared length above the limit.
@@ -180,6 +183,21 @@ private:
     const bool allowsRedirects_;
     const AssetPurpose purpose_;
     std::optional<PinnedConnection> pinned_;
+};
+
+// The transfers one owner started: each is abandoned when the owner goes, so that no answer
+// reaches an owner, or a queue, that is gone. Used on the main thread.
+class AssetTransferGroup {
+public:
+    AssetTransferGroup() = default;
+    AssetTransferGroup(const AssetTransferGroup&) = delete;
+    AssetTransferGroup& operator=(const AssetTransferGroup&) = delete;
+    ~AssetTransferGroup();
+
+    void add(const std::shared_ptr<AssetTransfer>& transfer);
+
+private:
+    std::vector<std::weak_ptr<AssetTransfer>> transfers_;
 };
 
 // The shared download of a small asset: https only (plain http only when `allowHTTP` is set and

@@ -141,8 +141,8 @@ namespace {
 
 // One GET of a small answer, decoded on the main thread.
 template <class T, class Decode>
-void fetch(MainQueue& queue, const std::optional<Url>& url, std::function<void(WeatherOutcome<T>)> done,
-           Decode decode) {
+void fetch(MainQueue& queue, AssetTransferGroup& transfers, const std::optional<Url>& url,
+           std::function<void(WeatherOutcome<T>)> done, Decode decode) {
     if (!url) {
         // Later, like every answer, so callers never see their completion run inside the call.
         queue.post([done = std::move(done)] {
@@ -151,31 +151,33 @@ void fetch(MainQueue& queue, const std::optional<Url>& url, std::function<void(W
         });
         return;
     }
-    data(*url, openMeteoBodyLimit, openMeteoTimeout, openMeteoAllowsHTTP(*url), queue,
-         [done = std::move(done), decode = std::move(decode)](AssetResult result) {
-             if (!result.succeeded()) return done(WeatherOutcome<T>::failure(result.error()));
-             try {
-                 done(WeatherOutcome<T>::success(decode(result.value())));
-             } catch (...) {
-                 done(WeatherOutcome<T>::failure(std::current_exception()));
-             }
-         });
+    transfers.add(data(*url, openMeteoBodyLimit, openMeteoTimeout, openMeteoAllowsHTTP(*url), queue,
+                       [done = std::move(done), decode = std::move(decode)](AssetResult result) {
+                           if (!result.succeeded()) return done(WeatherOutcome<T>::failure(result.error()));
+                           try {
+                               done(WeatherOutcome<T>::success(decode(result.value())));
+                           } catch (...) {
+                               done(WeatherOutcome<T>::failure(std::current_exception()));
+                           }
+                       }));
 }
 
 }  // namespace
 
 WeatherProviders openMeteoProviders(MainQueue& queue, const UserDefaults& defaults, const Clock& clock) {
     WeatherProviders providers;
-    providers.geocode = [&queue, &defaults](const std::string& name, WeatherProviders::PlaceDone done) {
+    // Requests still running when the providers go are dropped unheard.
+    auto transfers = std::make_shared<AssetTransferGroup>();
+    providers.geocode = [&queue, &defaults, transfers](const std::string& name, WeatherProviders::PlaceDone done) {
         auto addresses = OpenMeteoAddresses::read(defaults);
-        fetch<WeatherPlace>(queue, openMeteoGeocodeURL(addresses.geocoding, name), std::move(done),
+        fetch<WeatherPlace>(queue, *transfers, openMeteoGeocodeURL(addresses.geocoding, name), std::move(done),
                             [](const std::string& body) { return decodeOpenMeteoGeocode(body); });
     };
-    providers.openForecast = [&queue, &defaults, &clock](const WeatherPlace& place,
-                                                         WeatherProviders::SnapshotDone done) {
+    providers.openForecast = [&queue, &defaults, &clock, transfers](const WeatherPlace& place,
+                                                                    WeatherProviders::SnapshotDone done) {
         auto addresses = OpenMeteoAddresses::read(defaults);
         fetch<WeatherSnapshot>(
-            queue, openMeteoForecastURL(addresses.forecast, place.latitude, place.longitude), std::move(done),
+            queue, *transfers, openMeteoForecastURL(addresses.forecast, place.latitude, place.longitude), std::move(done),
             [&clock, attribution = addresses.attribution](const std::string& body) {
                 return decodeOpenMeteoForecast(body, clock.now(), attribution);
             });

@@ -220,6 +220,25 @@ TEST_F(AssetTransferTest, CancellingCompletesAtOnceAndOnlyOnce) {
     EXPECT_EQ(completions, 1);
 }
 
+// An owner that goes takes its answers with it: nothing is delivered, and its queue may go at
+// once while the worker carries on with the other transfers.
+TEST_F(AssetTransferTest, AGroupThatGoesAbandonsItsTransfersUnheard) {
+    int completions = 0;
+    auto ownQueue = std::make_unique<WaitingQueue>();
+    {
+        AssetTransferGroup group;
+        group.add(data(Url::parse(server.url("/slow")).value(), 1000, 8, true, *ownQueue,
+                       [&](AssetResult) { ++completions; }));
+        while (slowRequests == 0) std::this_thread::yield();  // the request is at the server
+    }
+    EXPECT_EQ(ownQueue->pending(), 0u);
+    ownQueue.reset();
+    released = true;
+    releaser.set_value();
+    EXPECT_EQ(fetch(server.url("/body")).value(), "hello");
+    EXPECT_EQ(completions, 0);
+}
+
 TEST_F(AssetTransferTest, CancelledBeforeStartNeverSendsARequest) {
     auto transfer = std::make_shared<AssetTransfer>(queue, 1000, true, Url::parse(server.url("/slow")), true);
     transfer->cancel();
