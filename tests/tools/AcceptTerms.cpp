@@ -1,5 +1,6 @@
-// Accepts the shipped terms for the data folder given (XDG_DATA_HOME), so that scripts which
-// drive the program, like scripts/screenshot, start past the terms window.
+// Takes the data folder given (XDG_DATA_HOME) past the first run, the shipped terms accepted and
+// the onboarding complete, so that scripts which drive the program, like scripts/screenshot,
+// start at a browsing window.
 #include <iostream>
 
 #include "support/AcceptedTerms.h"
@@ -10,7 +11,7 @@ int main(int argc, char* argv[]) {
         return 2;
     }
     try {
-        mirl::test::acceptShippedTerms(argv[1]);
+        mirl::test::pastFirstRun(argv[1]);
     } catch (const std::exception& error) {
         std::cerr << "mirl_accept_terms: " << error.what() << "\n";
         return 1;
