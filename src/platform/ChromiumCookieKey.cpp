@@ -9,34 +9,6 @@ namespace mirl {
 
 namespace {
 
-// Chromium's own schemas for the password, newest first.
-const SecretSchema* chromiumSchema(const char* name) {
-    static const SecretSchema v2 = {
-        "chrome_libsecret_os_crypt_password_v2",
-        SECRET_SCHEMA_NONE,
-        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    static const SecretSchema v1 = {
-        "chrome_libsecret_os_crypt_password",
-        SECRET_SCHEMA_NONE,
-        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    return std::string_view(name) == v2.name ? &v2 : &v1;
-}
 
 void freeItems(GList* list) { g_list_free_full(list, g_object_unref); }
 using ItemList = GLibHandle<GList, freeItems>;
@@ -56,13 +28,26 @@ int codeOf(const GError* error) {
 
 }  // namespace
 
+const SecretSchema* chromiumPasswordSchema(std::string_view name) {
+    auto named = [](const char* schemaName) {
+        SecretSchema schema{};
+        schema.name = schemaName;
+        schema.flags = SECRET_SCHEMA_NONE;
+        schema.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return schema;
+    };
+    static const SecretSchema v2 = named(chromiumPasswordSchemas[0]);
+    static const SecretSchema v1 = named(chromiumPasswordSchemas[1]);
+    return name == v2.name ? &v2 : &v1;
+}
+
 std::string readChromiumCookieKey(const std::string& safeStorageService) {
     if (safeStorageService.empty()) throw ProfileImport::Failure("This browser has no supported cookie key.");
-    for (const char* name : {"chrome_libsecret_os_crypt_password_v2", "chrome_libsecret_os_crypt_password"}) {
+    for (const char* name : chromiumPasswordSchemas) {
         Attributes attributes(g_hash_table_new(g_str_hash, g_str_equal));
         GError* error = nullptr;
         ItemList items(secret_password_searchv_sync(
-            chromiumSchema(name), attributes.get(),
+            chromiumPasswordSchema(name), attributes.get(),
             static_cast<SecretSearchFlags>(SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK |
                                            SECRET_SEARCH_LOAD_SECRETS),
             nullptr, &error));

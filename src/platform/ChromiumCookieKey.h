@@ -1,6 +1,9 @@
 #pragma once
 
 #include <string>
+#include <string_view>
+
+#include <libsecret/secret.h>
 
 namespace mirl {
 
@@ -10,6 +13,11 @@ namespace mirl {
 // user's consent. The password is handed back only, never kept. Throws ProfileImport::Failure
 // with the text the import sheet shows. Blocks: call it off the main thread.
 std::string readChromiumCookieKey(const std::string& safeStorageService);
+
+// The schemas Chromium stores the password under, newest first, and the one of a name.
+inline constexpr const char* chromiumPasswordSchemas[] = {"chrome_libsecret_os_crypt_password_v2",
+                                                         "chrome_libsecret_os_crypt_password"};
+const SecretSchema* chromiumPasswordSchema(std::string_view name);
 
 // The codes the failure names: no such item, the unlock prompt dismissed.
 inline constexpr int cookieKeyMissingCode = -25300;

@@ -11,21 +11,7 @@ namespace mirl {
 namespace {
 
 // Chromium's schema, as the browser stores its password in the session's secret service.
-const SecretSchema* chromiumSchema() {
-    static const SecretSchema schema = {
-        "chrome_libsecret_os_crypt_password_v2",
-        SECRET_SCHEMA_NONE,
-        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
-        0,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr,
-        nullptr};
-    return &schema;
-}
+const SecretSchema* chromiumSchema() { return chromiumPasswordSchema(chromiumPasswordSchemas[0]); }
 
 std::string failureText(const std::function<void()>& run) {
     try {
