@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/updates/SoftwareUpdater.h"
+#include "core/updates/UpdateSettings.h"
 
 namespace mirl::test {
 
@@ -50,5 +51,19 @@ public:
     void showPackageManaged(const std::string& message) override { shown.push_back("package: " + message); }
     void dismissUpdateInstallation() override { shown.push_back("dismissed"); }
 };
+
+// The updater's services a test starts from: its queue and defaults, the configuration's feed
+// and key, version 1.0 on a 12.0.0 system. The test adds how the feed and archive arrive.
+inline SoftwareUpdater::Services testUpdaterServices(MainQueue& queue, UserDefaults& defaults,
+                                                     const UpdateConfiguration& config) {
+    SoftwareUpdater::Services updater;
+    updater.queue = &queue;
+    updater.defaults = &defaults;
+    updater.feedURL = config.feedURL;
+    updater.publicKey = config.publicKey;
+    updater.currentVersion = "1.0";
+    updater.systemVersion = "12.0.0";
+    return updater;
+}
 
 }  // namespace mirl::test

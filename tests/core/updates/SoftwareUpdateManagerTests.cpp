@@ -102,13 +102,7 @@ struct Harness {
         services.terminate = [this] { ++terminated; };
         services.makeUpdater = [this](const UpdateConfiguration& config, UpdateUserDriver& driver,
                                       UpdaterDelegate& delegate) {
-            SoftwareUpdater::Services updater;
-            updater.queue = &queue;
-            updater.defaults = &defaults;
-            updater.feedURL = config.feedURL;
-            updater.publicKey = config.publicKey;
-            updater.currentVersion = "1.0";
-            updater.systemVersion = "12.0.0";
+            auto updater = test::testUpdaterServices(queue, defaults, config);
             updater.fetchFeed = [this](const Url& url, SoftwareUpdater::FeedCompletion done) {
                 fetch(url, done);
             };

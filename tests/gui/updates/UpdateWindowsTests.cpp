@@ -60,13 +60,7 @@ struct Updates {
         };
         services.makeUpdater = [this](const UpdateConfiguration& config, UpdateUserDriver& driver,
                                       UpdaterDelegate& delegate) {
-            SoftwareUpdater::Services updater;
-            updater.queue = &queue;
-            updater.defaults = &defaults;
-            updater.feedURL = config.feedURL;
-            updater.publicKey = config.publicKey;
-            updater.currentVersion = "1.0";
-            updater.systemVersion = "12.0.0";
+            auto updater = test::testUpdaterServices(queue, defaults, config);
             updater.fetchFeed = [this](const Url&, SoftwareUpdater::FeedCompletion done) {
                 queue.post([this, done] { done(nullptr, feed); });
             };
