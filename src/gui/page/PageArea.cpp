@@ -235,8 +235,6 @@ void PageArea::update(const Environment& environment) {
             name = start ? "start page" : toString(tab->page.get());
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
-        // Still off in windows: with it on, a history menu opened after the page went finds the
-        // window's focus on a freed widget.
         showStartPage(start && startPageShown_);
         if (downloadsPage && !downloadsPage_) {
             downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);

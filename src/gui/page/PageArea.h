@@ -83,7 +83,7 @@ private:
     std::unique_ptr<Gtk::Widget> libraryPage_;
     std::string libraryIdentity_;
     std::unique_ptr<StartPage> startPage_;
-    bool startPageShown_ = false;
+    bool startPageShown_ = true;
     UserDefaults* defaults_ = nullptr;
     // Where the start page and the built-in pages go until they are built: the page's name and
     // the way to the address bar.
