@@ -16,6 +16,18 @@ inline std::string_view text(const std::uint8_t* data, std::size_t size) {
     return {reinterpret_cast<const char*>(data), size};
 }
 
+// An input read as an optional first line and the rest: without a line break the whole input is
+// the rest and the line is empty.
+struct LineAndRest {
+    std::string_view line;
+    std::string_view rest;
+};
+inline LineAndRest lineAndRest(std::string_view input) {
+    auto split = input.find('\n');
+    if (split == std::string_view::npos) return {{}, input};
+    return {input.substr(0, split), input.substr(split + 1)};
+}
+
 // One folder for the whole run, emptied before each input, for readers that take a file; made
 // in TMPDIR, which scripts/fuzz points at memory (every atomic write flushes) and removes.
 inline const std::filesystem::path& scratchFolder() {

@@ -8,11 +8,8 @@
 using namespace mirl;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto input = fuzz::text(data, size);
     // The first line is the messages of the "en" locale, the rest the manifest.
-    auto split = input.find('\n');
-    auto messages = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
-    auto manifestText = split == std::string_view::npos ? input : input.substr(split + 1);
+    auto [messages, manifestText] = fuzz::lineAndRest(fuzz::text(data, size));
     ExtensionManifest manifest;
     try {
         manifest = parseExtensionManifest(manifestText, {{"en", std::string(messages)}}, {"en"});

@@ -6,10 +6,7 @@
 using namespace mirl;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    auto input = fuzz::text(data, size);
-    auto split = input.find('\n');
-    auto host = split == std::string_view::npos ? std::string_view() : input.substr(0, split);
-    auto hex = split == std::string_view::npos ? input : input.substr(split + 1);
+    auto [host, hex] = fuzz::lineAndRest(fuzz::text(data, size));
     for (bool hashed : {false, true})
         if (auto value = decryptChromiumCookie(hex, host, std::string("key"), hashed))
             fuzz::require(isValidUtf8(*value));
