@@ -13,6 +13,7 @@
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/CommandLine.h"
+#include "core/app/Scripting.h"
 #include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
 #include "core/base/Resources.h"
@@ -26,6 +27,8 @@
 #include "core/updates/UpdateInstallationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/ApplicationShell.h"
+#include "gui/app/MirlGtkApplication.h"
+#include "gui/app/ScriptingBus.h"
 #include "gui/app/MenuTextMeasure.h"
 #include "gui/app/WindowRenderer.h"
 #include "gui/downloads/GtkDownloadDialogs.h"
@@ -105,7 +108,8 @@ int main(int argc, char* argv[]) {
     }
 
     // Arguments reach the running instance as typed, with the folder they were typed in.
-    auto app = Gtk::Application::create("app.quorvel.mirl", Gio::Application::Flags::HANDLES_COMMAND_LINE | Gio::Application::Flags::HANDLES_OPEN);
+    auto app = mirl::MirlGtkApplication::create(
+        "app.quorvel.mirl", Gio::Application::Flags::HANDLES_COMMAND_LINE | Gio::Application::Flags::HANDLES_OPEN);
     // Once the display is open, before any window: the renderer the windows draw with.
     app->signal_startup().connect([] {
         if (auto* display = gdk_display_get_default()) mirl::chooseWindowRenderer(display);
@@ -173,6 +177,13 @@ int main(int argc, char* argv[]) {
         model->startTimerFinished.connect([&](const mirl::Uuid&) { chime.ring(desktop.applicationActive); });
     auto coordinator = std::make_unique<mirl::GtkWindowCoordinator>(app, *model);
     sheets = coordinator.get();
+    // Other programs drive the windows over the session bus, once the launch lets them.
+    mirl::Scripting scripting;
+    mirl::ScriptingBus scriptingBus(scripting, *model);
+    app->exportObjects = [&](GDBusConnection* connection, const std::string& objectPath, GError** error) {
+        return scriptingBus.exportOn(connection, objectPath, error);
+    };
+    app->unexportObjects = [&] { scriptingBus.unexport(); };
     // What pages ask of the user shows as modal dialogs of the asking tab's window.
     // They wait in the window's one sheet queue, behind the window's other sheets.
     auto windowState = [&](const mirl::Uuid& windowID) -> mirl::BrowserWindowState* {
@@ -226,6 +237,7 @@ int main(int argc, char* argv[]) {
     // The launch waits for the terms, showing their window until they are accepted.
     shellOptions.termsGate = mirl::termsGate(terms);
     shellOptions.showTermsWindow = [&] { terms.showWindow([] {}); };
+    shellOptions.enableScripting = [&] { scripting.setCoordinator(*coordinator); };
     // Quitting asks nothing while an update installs or relaunches the program.
     shellOptions.updateInstalling = [] { return mirl::UpdateInstallationState::shared().value(); };
     std::unique_ptr<mirl::ApplicationShell> shell;
@@ -331,6 +343,11 @@ int main(int argc, char* argv[]) {
             &signalQuit);
 
     int status = app->run(argc, argv);
+    // No call reaches the windows once they go; the application may unregister later.
+    app->exportObjects = nullptr;
+    app->unexportObjects = nullptr;
+    scriptingBus.unexport();
+    scripting.clearCoordinator();
     // A failure of the last writes still reaches standard error.
     model->waitForSaves();
     errors.disconnect();

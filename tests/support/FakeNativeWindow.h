@@ -34,6 +34,13 @@ public:
     void setMinimumSize(Size value) override { minimum = value; }
     std::optional<double> frameWidth() const override { return width; }
     void setFrameWidth(double value) override { width = value; }
+    std::optional<Size> frameSize() const override { return frame; }
+    void setFrameSize(Size value) override { frame = value; }
+    void orderFront() override {
+        visible = true;
+        ++frontOrders;
+    }
+    void orderOut() override { visible = false; }
 
     std::string text;
     int titleSets = 0;
@@ -46,6 +53,8 @@ public:
     int focusRequests = 0;
     Size minimum{400, 300};
     double width = 800;
+    std::optional<Size> frame = Size{800, 600};
+    int frontOrders = 0;
 };
 
 }  // namespace mirl::test

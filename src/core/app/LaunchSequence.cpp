@@ -43,6 +43,7 @@ void LaunchSequence::afterSession() {
 
 void LaunchSequence::finishLaunching() {
     state_ = State::Running;
+    steps_.enableScripting();
     steps_.restoreWindows();
     auto pending = std::move(pending_);
     pending_.clear();

@@ -28,6 +28,8 @@ public:
         // Reads and writes whether the first-run flow shows.
         std::function<bool()> onboardingVisible = [] { return false; };
         std::function<void(bool)> setOnboardingVisible = [](bool) {};
+        // Lets other programs reach the windows, once the terms are accepted.
+        std::function<void()> enableScripting = [] {};
         // Shows the restored windows and brings the program forward.
         std::function<void()> restoreWindows = [] {};
         std::function<void(const std::vector<Url>&)> openAddresses = [](const std::vector<Url>&) {};

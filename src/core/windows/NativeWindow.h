@@ -47,6 +47,12 @@ public:
     virtual std::optional<double> frameWidth() const { return std::nullopt; }
     // Widens the window at once, keeping its place and height.
     virtual void setFrameWidth(double) {}
+    // The window's outer size; none before it has one. Setting it keeps the window's place.
+    virtual std::optional<Size> frameSize() const { return std::nullopt; }
+    virtual void setFrameSize(Size) {}
+    // Shows the window in front of the others and gives it the keyboard, or hides it.
+    virtual void orderFront() {}
+    virtual void orderOut() {}
 };
 
 }  // namespace mirl

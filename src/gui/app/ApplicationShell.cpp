@@ -51,6 +51,7 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
           steps.buildMenus = [this] { menus_->buildMainMenu(); };
           steps.onboardingVisible = [this] { return application_.onboardingVisible.get(); };
           steps.setOnboardingVisible = [this](bool visible) { application_.onboardingVisible = visible; };
+          steps.enableScripting = [this] { options_.enableScripting(); };
           steps.restoreWindows = [this] {
               if (!coordinator_.hasWindows()) coordinator_.presentInitialWindows();
           };

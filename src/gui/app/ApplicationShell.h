@@ -37,6 +37,8 @@ public:
         std::function<void()> showTermsWindow = [] {};
         // An update is being installed; quitting then asks nothing.
         std::function<bool()> updateInstalling = [] { return false; };
+        // Other programs may drive the windows from now on (the terms are accepted).
+        std::function<void()> enableScripting = [] {};
         // Measures page titles in the menu font.
         TextMeasure measure;
     };

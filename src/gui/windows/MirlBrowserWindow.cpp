@@ -249,6 +249,23 @@ void MirlBrowserWindow::setFrameWidth(double width) {
     set_default_size(static_cast<int>(std::ceil(width)), height);
 }
 
+std::optional<NativeWindow::Size> MirlBrowserWindow::frameSize() const {
+    int width = get_width(), height = get_height();
+    if (width <= 0 || height <= 0) get_default_size(width, height);
+    if (width <= 0 || height <= 0) return std::nullopt;
+    return Size{static_cast<double>(width), static_cast<double>(height)};
+}
+
+void MirlBrowserWindow::setFrameSize(Size size) {
+    if (!std::isfinite(size.width) || !std::isfinite(size.height) || size.width <= 0 || size.height <= 0) return;
+    // GTK places windows itself; the default size is the one it keeps a shown window at.
+    set_default_size(static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
+}
+
+void MirlBrowserWindow::orderFront() { present(); }
+
+void MirlBrowserWindow::orderOut() { set_visible(false); }
+
 GtkWidget* MirlBrowserWindow::widgetShowing(const WebPage& page) const {
     if (shownPage_ == &page) return shownWidget_;
     // The reading view's page shows in the window without being the page it hosts.

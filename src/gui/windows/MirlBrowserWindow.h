@@ -81,6 +81,10 @@ public:
     void setMinimumSize(Size size) override;
     std::optional<double> frameWidth() const override;
     void setFrameWidth(double width) override;
+    std::optional<Size> frameSize() const override;
+    void setFrameSize(Size size) override;
+    void orderFront() override;
+    void orderOut() override;
 
 private:
     // The selected tab last seen, kept apart from the window so a check queued for a later

@@ -42,6 +42,8 @@ struct RecordedLaunch {
             onboarding = visible;
             steps.push_back(visible ? "onboarding on" : "onboarding off");
         };
+        // Other programs reach the windows only once the terms are accepted, before any shows.
+        s.enableScripting = [this] { steps.push_back("scripting"); };
         s.restoreWindows = [this] { steps.push_back("windows"); };
         s.openAddresses = [this](const std::vector<Url>& urls) {
             std::string batch = "open";
@@ -77,7 +79,7 @@ TEST(LaunchSequence, AddressesQueuedBeforeTheTermsOpenAfterTheWindowsInOneBatchI
     EXPECT_TRUE(launch.sequence.pendingAddresses().empty());
     launch.sequence.openOrQueue(urls({"https://c.example/"}));
     const std::vector<std::string> expected{
-        "menus", "terms", "onboarding on", "terms window", "onboarding off", "windows",
+        "menus", "terms", "onboarding on", "terms window", "onboarding off", "scripting", "windows",
         "open https://a.example/ https://b.example/ mailto:x@example.com", "keys", "open https://c.example/"};
     EXPECT_EQ(launch.steps, expected);
 }
@@ -97,7 +99,7 @@ TEST(LaunchSequence, NothingShowsBeforeTheSessionIsRead) {
     EXPECT_FALSE(launch.sequence.termsAccepted());
 
     launch.sessionLoaded();
-    const std::vector<std::string> expected{"menus", "terms", "windows", "open https://a.example/", "keys"};
+    const std::vector<std::string> expected{"menus", "terms", "scripting", "windows", "open https://a.example/", "keys"};
     EXPECT_EQ(launch.steps, expected);
     EXPECT_TRUE(launch.sequence.termsAccepted());
     EXPECT_TRUE(launch.onboarding);
@@ -108,14 +110,14 @@ TEST(LaunchSequence, TermsAcceptedEarlierFinishInsideTheLaunchAndKeepTheOnboardi
     launch.termsAcceptedEarlier = true;
     launch.onboarding = true;  // a first run after the terms: the onboarding still shows
     launch.sequence.didFinishLaunching();
-    EXPECT_EQ(launch.steps, (std::vector<std::string>{"menus", "terms", "windows", "keys"}));
+    EXPECT_EQ(launch.steps, (std::vector<std::string>{"menus", "terms", "scripting", "windows", "keys"}));
     EXPECT_TRUE(launch.onboarding);
 
     launch.sequence.reopen(true);
     launch.sequence.reopen(false);
     launch.sequence.didFinishLaunching();  // a second call does nothing
     EXPECT_EQ(launch.steps.back(), "reopen");
-    EXPECT_EQ(launch.steps.size(), 5u);
+    EXPECT_EQ(launch.steps.size(), 6u);
 }
 
 TEST(LaunchSequence, AFirstRunKeepsItsOnboardingAfterTheTerms) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "CoordinatedFixture.h"
 #include "SessionFixtures.h"
 #include "core/app/BrowserWindowCoordinator.h"
 #include "core/extensions/ExtensionManager.h"
@@ -14,24 +15,9 @@ using namespace mirl::test::fixtures;
 
 namespace {
 
-// A started application past its start-up, with a coordinator over windows without a screen.
-struct Coordinated {
-    Launch launch;
-    std::unique_ptr<BrowserApplication> app;
-    test::FakeWindowHost host;
-    std::unique_ptr<BrowserWindowCoordinator> coordinator;
-
-    explicit Coordinated(const std::string& session = "") {
-        if (!session.empty()) launch.writeSession(session);
-        app = launch.start();
-        app->onboardingVisible = false;
-        launch.env.settle();
-        coordinator = std::make_unique<BrowserWindowCoordinator>(*app, host);
-    }
-    ~Coordinated() {
-        coordinator.reset();
-        for (const auto& window : app->windows.get()) window->setNativeWindow(nullptr);
-    }
+// The coordinated application with what these tests ask of it.
+struct Coordinated : CoordinatedApplication {
+    using CoordinatedApplication::CoordinatedApplication;
 
     const std::vector<std::shared_ptr<BrowserWindowState>>& windows() { return app->windows.get(); }
     // A new window whose first profile shows these pages.

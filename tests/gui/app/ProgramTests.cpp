@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/GLibHandle.h"
 #include "core/model/BrowserSnapshot.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
@@ -33,6 +34,26 @@ bool visited(const BrowserSnapshot& session, const std::string& address) {
             if (visit.address == address) return true;
     return false;
 }
+
+// A home past the terms whose session file is watched, and a loopback "/page" that counts its
+// requests, each waking the test's main loop.
+struct PageHome {
+    test::TempDir home;
+    std::atomic<int> pages{0};
+    test::LoopbackServer server;
+    std::filesystem::path sessionFile = home / "data" / "mirl" / "session.json";
+    FolderWatch watch{home / "data" / "mirl"};
+
+    PageHome() {
+        test::acceptShippedTerms(home / "data");
+        server.server.Get("/page", [this](const httplib::Request&, httplib::Response& res) {
+            ++pages;
+            g_main_context_wakeup(nullptr);
+            res.set_content("<title>page</title>", "text/html");
+        });
+        server.start();
+    }
+};
 
 }  // namespace
 
@@ -135,18 +156,11 @@ TEST(Program, TheBuildsLauncherEntryStartsThisProgramWithItsIcon) {
 }
 
 TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {
-    test::TempDir home;
-    test::acceptShippedTerms(home / "data");
-    std::atomic<int> pages{0};
-    test::LoopbackServer server;
-    server.server.Get("/page", [&](const httplib::Request&, httplib::Response& res) {
-        ++pages;
-        g_main_context_wakeup(nullptr);
-        res.set_content("<title>page</title>", "text/html");
-    });
-    server.start();
-    const auto sessionFile = home / "data" / "mirl" / "session.json";
-    FolderWatch watch(home / "data" / "mirl");
+    PageHome site;
+    auto& home = site.home;
+    auto& server = site.server;
+    auto& pages = site.pages;
+    const auto sessionFile = site.sessionFile;
     Program first(home, {});
     ASSERT_TRUE(test::runMainLoopUntil([&] { return readSession(sessionFile).has_value(); }, 120));
 
@@ -164,4 +178,50 @@ TEST(Program, ASecondStartHandsItsAddressesToTheRunningOne) {
     auto addresses = windowAddresses(*session);
     ASSERT_EQ(addresses.size(), 1u);
     EXPECT_EQ(std::count(addresses[0].begin(), addresses[0].end(), "http://" + typed), 1);
+}
+
+// Another program opens an address over the session bus: the tab opens in the running window
+// and the session keeps it; JavaScript stays refused until the user allows it.
+TEST(Program, OtherProgramsOpenAddressesOverTheBus) {
+    PageHome site;
+    auto& home = site.home;
+    auto& server = site.server;
+    auto& pages = site.pages;
+    const auto sessionFile = site.sessionFile;
+    Program mirl(home, {});
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return readSession(sessionFile).has_value(); }, 120));
+
+    auto bus = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    auto call = [&](const char* method, GVariant* parameters, std::string* error) {
+        GError* failure = nullptr;
+        GVariantHandle reply(g_dbus_connection_call_sync(bus.get(), "app.quorvel.mirl", "/app/quorvel/mirl",
+                                                         "app.quorvel.mirl.Application", method, parameters, nullptr,
+                                                         G_DBUS_CALL_FLAGS_NONE, 30000, nullptr, &failure));
+        GErrorHandle held(failure);
+        if (held && error) {
+            g_dbus_error_strip_remote_error(held.get());
+            *error = held->message;
+        }
+        return reply;
+    };
+    GVariantBuilder arguments;
+    g_variant_builder_init(&arguments, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&arguments, "{sv}", "direct", g_variant_new_string(server.url("/page").c_str()));
+    std::string error;
+    auto opened = call("BrowserCommand", g_variant_new("(sa{sv})", "open location", &arguments), &error);
+    ASSERT_TRUE(opened) << error;
+    const char* tab = nullptr;
+    g_variant_get(opened.get(), "(&o)", &tab);
+    EXPECT_EQ(std::string(tab).rfind("/app/quorvel/mirl/scripting/window/", 0), 0u) << tab;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pages.load() > 0; }, 120)) << "the tab loaded nothing";
+
+    EXPECT_FALSE(call("DoJavaScript", g_variant_new("(so)", "document.title", "/"), &error));
+    EXPECT_EQ(error, "enable JavaScript from D-Bus scripts in advanced settings");
+
+    ASSERT_TRUE(mirl.quit());
+    auto session = readSession(sessionFile);
+    ASSERT_TRUE(session);
+    auto addresses = windowAddresses(*session);
+    ASSERT_EQ(addresses.size(), 1u);
+    EXPECT_EQ(std::count(addresses[0].begin(), addresses[0].end(), server.url("/page")), 1);
 }
