@@ -19,6 +19,7 @@
 #include "core/ui/WindowSurface.h"
 #include "core/web/PageGeometry.h"
 #include "core/passwords/PasswordVault.h"
+#include "core/updates/SoftwareUpdateManager.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowProfileTint.h"
@@ -27,6 +28,7 @@
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/ViewUpdate.h"
+#include "gui/updates/SoftwareUpdateCard.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/ContentStyles.h"
@@ -59,6 +61,10 @@ WindowRootView::WindowRootView(BrowserWindowState& state, UserDefaults* defaults
     if (auto* vault = state.application.passwordVault()) {
         passwordPrompt_ = std::make_unique<PasswordPromptLayer>(state, *vault, state.application.environment().owner);
         passwordPrompt_->set_parent(*this);
+    }
+    if (auto* updates = SoftwareUpdateManager::shared()) {
+        cornerReminder_ = std::make_unique<SoftwareUpdateReminder>(*updates);
+        cornerReminder_->set_parent(*this);
     }
     hoverStrip_.set_size_request(8, -1);
     hideFromAccessibility(hoverStrip_);
@@ -128,6 +134,7 @@ std::vector<Gtk::Widget*> WindowRootView::layers() const {
     if (sidebar_) result.push_back(sidebar_);
     result.push_back(toast_.get());
     if (passwordPrompt_) result.push_back(passwordPrompt_.get());
+    if (cornerReminder_) result.push_back(cornerReminder_.get());
     result.push_back(const_cast<Gtk::Box*>(&hoverStrip_));
     result.push_back(controls_.get());
     result.push_back(fullscreenControls_.get());
@@ -250,6 +257,8 @@ void WindowRootView::update() {
     toast_->update(toast);
 
     hoverStrip_.set_visible(!sidebarOut);
+    // The sidebar shows the update's card itself while it is out.
+    if (cornerReminder_) cornerReminder_->set_child_visible(!sidebarOut);
     // With the sidebar away the controls stand on the toolbar, which a page's colour can darken
     // or lighten against the window's own scheme.
     const bool overToolbar = !sidebarOut && pageArea_->showsToolbar();
@@ -305,6 +314,16 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
         passwordPrompt_->size_allocate(
             Gtk::Allocation(width - promptWidth, static_cast<int>(state_.topBarHeight()), promptWidth, std::min(promptHeight, height)),
             baseline);
+    }
+    if (cornerReminder_ && cornerReminder_->get_visible() && cornerReminder_->get_child_visible()) {
+        // At most 280 points wide, the page's inset and 12 points in from each edge.
+        const int padding = static_cast<int>(state_.pageInset()) + 12;
+        int m = 0, b = 0, cardHeight = 0;
+        const int cardWidth = std::max(0, std::min(280, width - 2 * padding));
+        cornerReminder_->measure(Gtk::Orientation::VERTICAL, cardWidth, m, cardHeight, b, b);
+        cardHeight = std::min(cardHeight, std::max(0, height - 2 * padding));
+        cornerReminder_->size_allocate(
+            Gtk::Allocation(width - padding - cardWidth, height - padding - cardHeight, cardWidth, cardHeight), baseline);
     }
     fill(hoverStrip_, 0, 0, 8, height);
     // In the top bar's leading 76 × 32 points, 9 points in from its leading edge.

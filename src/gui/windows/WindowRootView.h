@@ -19,6 +19,7 @@ class BrowserNotificationToast;
 class BrowserWindowState;
 class PageArea;
 class PasswordPromptLayer;
+class SoftwareUpdateReminder;
 class PageViewport;
 class ProfileWindowSurface;
 class UserDefaults;
@@ -60,6 +61,7 @@ public:
     // The pictures of closing tab rows, over everything else.
     TabClosingGhosts& closingGhosts() override { return *ghosts_; }
     DownloadFlightOverlay& flights() { return *flights_; }
+    SoftwareUpdateReminder* cornerReminder() const { return cornerReminder_.get(); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -81,6 +83,8 @@ private:
     Gtk::Widget* sidebar_ = nullptr;
     std::unique_ptr<BrowserNotificationToast> toast_;
     std::unique_ptr<PasswordPromptLayer> passwordPrompt_;
+    // An offered update's card in the page's bottom-trailing corner while the sidebar is away.
+    std::unique_ptr<SoftwareUpdateReminder> cornerReminder_;
     Gtk::Box hoverStrip_;
     std::unique_ptr<WindowControls> controls_;
     // In full screen with the window's own chrome, coloured controls where the desktop's were.

@@ -2141,7 +2141,7 @@ TEST_F(SidebarViewTest, ThePerformanceIndicatorFollowsItsVisibilityAndItsSwitche
 }
 
 // An offered update shows its card at the bottom of a window's sidebar, above the tray, while
-// the update manager offers a version.
+// the update manager offers a version, and in the page's corner while the sidebar is away.
 TEST_F(SidebarViewTest, AnOfferedUpdateShowsItsCardAtTheBottom) {
     test::MemoryUserDefaults updateDefaults;
     SoftwareUpdateManager::Services services;
@@ -2165,6 +2165,26 @@ TEST_F(SidebarViewTest, AnOfferedUpdateShowsItsCardAtTheBottom) {
     EXPECT_FALSE(reminder->card()->get_sensitive());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return reminder->card()->get_height() > 0; }, 30));
     test::saveWindowPicture(GTK_WIDGET(shown->gobj()), "sidebar-update-card");
+
+    // With the sidebar away the card stands in the page's bottom-trailing corner instead, at
+    // most 280 points wide, the page's inset and 12 points in from the edges.
+    auto& root = shown->rootView();
+    auto* corner = root.cornerReminder();
+    ASSERT_TRUE(corner);
+    EXPECT_FALSE(corner->get_child_visible());
+    state->sidebar.sidebarPresented = false;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return corner->get_child_visible() && corner->get_width() > 0; }, 30));
+    const int padding = static_cast<int>(state->pageInset()) + 12;
+    EXPECT_LE(corner->get_width(), 280);
+    double x = 0, y = 0;
+    corner->translate_coordinates(root, corner->get_width(), corner->get_height(), x, y);
+    EXPECT_EQ(static_cast<int>(x), root.get_width() - padding);
+    EXPECT_EQ(static_cast<int>(y), root.get_height() - padding);
+    test::saveWindowPicture(GTK_WIDGET(shown->gobj()), "corner-update-card");
+    state->sidebar.sidebarPresented = true;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !corner->get_child_visible(); }, 30));
+
     updates.availableVersion.set(std::nullopt);
     EXPECT_FALSE(reminder->get_visible());
+    EXPECT_FALSE(corner->get_visible());
 }
