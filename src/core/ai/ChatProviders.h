@@ -27,6 +27,10 @@ public:
     ChatCancelled() : std::runtime_error("cancelled") {}
 };
 
+// The user's text for a failure that the ChatGPT service reported: its code when known, else
+// its HTTP status (0 for an error event inside a stream).
+std::string remoteFailureMessage(int status, const std::optional<std::string>& code);
+
 // An AI provider's error: a text for the user, or what the service answered (status 0 for an
 // error event inside the stream).
 class ChatGPTFailure : public std::runtime_error {
@@ -40,7 +44,8 @@ public:
 
     static ChatGPTFailure message(std::string text) { return ChatGPTFailure(std::move(text), std::nullopt); }
     static ChatGPTFailure remote(Remote remote) {
-        return ChatGPTFailure("the service answered with status " + std::to_string(remote.status), remote);
+        std::string text = remoteFailureMessage(remote.status, remote.code);
+        return ChatGPTFailure(std::move(text), std::move(remote));
     }
 
     // Set for the remote case only.

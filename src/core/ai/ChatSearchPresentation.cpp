@@ -1,7 +1,10 @@
 #include "core/ai/ChatSearchPresentation.h"
 
+#include <glib.h>
+
 #include <algorithm>
 
+#include "core/ai/ChatLinks.h"
 #include "core/base/Text.h"
 #include "core/base/Url.h"
 
@@ -56,11 +59,78 @@ ChatSourceCards chatSourceCards(const std::vector<ChatGPTCitation>& citations, b
 
 ChatLinkAction chatLinkAction(std::string_view address, std::string_view usageAddress) {
     if (address == usageAddress) return ChatLinkAction::openExternally;
-    auto url = Url::parse(address);
-    if (!url || !url->scheme() || (*url->scheme() != "http" && *url->scheme() != "https"))
-        return ChatLinkAction::ignore;
-    if (!url->host() || url->host()->empty() || url->user() || url->password()) return ChatLinkAction::ignore;
-    return ChatLinkAction::openTab;
+    return publicWebURL(address) ? ChatLinkAction::openTab : ChatLinkAction::ignore;
+}
+
+namespace {
+
+void appendMarkupEscaped(std::string& out, std::string_view text) {
+    char* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
+    out += escaped;
+    g_free(escaped);
+}
+
+void appendMarkupLink(std::string& out, std::string_view href, std::string_view label) {
+    out += "<a href=\"";
+    appendMarkupEscaped(out, href);
+    out += "\">";
+    appendMarkupEscaped(out, label);
+    out += "</a>";
+}
+
+bool isAnswerSpace(char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; }
+
+// The length of a bare address starting at `at`, 0 for none; closing punctuation stays text.
+std::size_t bareAddressLength(std::string_view text, std::size_t at) {
+    if (at > 0 && !isAnswerSpace(text[at - 1]) && text[at - 1] != '(') return 0;
+    std::string_view rest = text.substr(at);
+    std::size_t prefix = 0;
+    for (std::string_view scheme : {"https://", "http://", "mailto:"})
+        if (rest.starts_with(scheme)) prefix = scheme.size();
+    if (!prefix) return 0;
+    std::size_t end = prefix;
+    while (end < rest.size() && !isAnswerSpace(rest[end]) && rest[end] != '<' && rest[end] != '>') ++end;
+    while (end > prefix && std::string_view(".,;:!?)'\"").find(rest[end - 1]) != std::string_view::npos)
+        --end;
+    return end > prefix ? end : 0;
+}
+
+}  // namespace
+
+std::string chatAnswerMarkup(std::string_view text) {
+    std::string out;
+    std::size_t i = 0;
+    // Plain text is escaped in runs, whole characters at a time.
+    std::size_t plain = 0;
+    auto flush = [&] { appendMarkupEscaped(out, text.substr(plain, i - plain)); };
+    while (i < text.size()) {
+        // [label](address), the label without brackets and the address without spaces.
+        if (text[i] == '[') {
+            std::size_t close = text.find(']', i + 1);
+            if (close != std::string_view::npos && close > i + 1 && close + 1 < text.size() &&
+                text[close + 1] == '(' &&
+                text.substr(i + 1, close - i - 1).find('[') == std::string_view::npos) {
+                std::size_t end = close + 2;
+                while (end < text.size() && text[end] != ')' && !isAnswerSpace(text[end])) ++end;
+                if (end < text.size() && text[end] == ')' && end > close + 2) {
+                    flush();
+                    appendMarkupLink(out, text.substr(close + 2, end - close - 2),
+                                     text.substr(i + 1, close - i - 1));
+                    i = plain = end + 1;
+                    continue;
+                }
+            }
+        }
+        if (std::size_t length = bareAddressLength(text, i)) {
+            flush();
+            appendMarkupLink(out, text.substr(i, length), text.substr(i, length));
+            i = plain = i + length;
+            continue;
+        }
+        ++i;
+    }
+    flush();
+    return out;
 }
 
 }  // namespace mirl

@@ -40,6 +40,10 @@ ChatSourceCards chatSourceCards(const std::vector<ChatGPTCitation>& citations, b
 enum class ChatLinkAction { openTab, openExternally, ignore };
 ChatLinkAction chatLinkAction(std::string_view address, std::string_view usageAddress);
 
+// An answer's text as label markup: escaped, its Markdown links and bare addresses made into
+// links (whose fate `chatLinkAction` decides when they are followed).
+std::string chatAnswerMarkup(std::string_view text);
+
 // The usage settings page of the ChatGPT web site.
 constexpr const char* chatGPTUsageURL = "https://chatgpt.com/settings/usage";
 

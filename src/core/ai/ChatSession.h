@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/ai/AIEvidence.h"
+#include "core/ai/ChatModel.h"
 #include "core/ai/ChatTurn.h"
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
@@ -55,6 +56,10 @@ struct ChatSessionSettings {
         return std::optional<std::string>();
     };
     std::function<bool()> currentModelAcceptsImages = [] { return false; };
+    // The models a provider's connection lists now, for the model menu.
+    std::function<std::vector<ChatModel>(AIProvider)> models = [](AIProvider) {
+        return std::vector<ChatModel>();
+    };
     // The desktop's alert sound, played when a tool approval is asked.
     std::function<void()> alertSound = [] {};
     // Takes a screenshot of the chat's tab; none where the chat has no tab to show.

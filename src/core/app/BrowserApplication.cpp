@@ -7,6 +7,7 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
+#include "core/base/Desktop.h"
 #include "core/base/ExceptionText.h"
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"

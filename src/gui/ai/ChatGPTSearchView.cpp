@@ -10,8 +10,10 @@
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ChatSession.h"
 #include "core/base/Url.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatModelMenu.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -123,7 +125,6 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     composer_.set_margin_end(32);
     composer_.set_margin_top(10);
     composer_.set_margin_bottom(14);
-    field_.add_css_class("mirl-chat-composer");
     draft_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
     draft_.set_hexpand(true);
     draft_.set_accepts_tab(false);
@@ -160,17 +161,61 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     draftOverlay_.add_overlay(placeholder_);
     draftOverlay_.set_hexpand(true);
     field_.append(draftOverlay_);
-    send_.set_valign(Gtk::Align::END);
+    // Under the field: the web-search chip, the model menu and the send button.
+    webChip_.set_text("web search");
+    webChip_.add_css_class("mirl-chat-web-chip");
+    webChip_.add_css_class("dim-label");
+    webChip_.set_valign(Gtk::Align::CENTER);
+    controls_.append(webChip_);
+    // The menu's choices live in the preferences, which the session doesn't announce: the page
+    // shows them at once itself.
+    modelMenu_ = std::make_unique<ChatModelMenu>(
+        ChatModelMenu::Handlers{[this](AIProvider provider) {
+                                    changeChatProvider(choiceStore(), session_, provider);
+                                    refresh();
+                                },
+                                [this] {
+                                    useAutomaticChatProvider(choiceStore(), session_);
+                                    refresh();
+                                },
+                                [this](AIProvider provider, const std::string& modelID) {
+                                    changeChatModel(choiceStore(), session_, provider, modelID);
+                                    refresh();
+                                },
+                                [this](const std::optional<std::string>& effort) {
+                                    changeChatReasoningEffort(choiceStore(), effort);
+                                    refresh();
+                                }});
+    modelMenu_->set_hexpand(true);
+    controls_.append(*modelMenu_);
+    send_.set_valign(Gtk::Align::CENTER);
     send_.add_css_class("circular");
     send_.signal_clicked().connect([this] { sendOrStop(); });
-    field_.append(send_);
-    composer_.append(approvals_);
-    composer_.append(field_);
+    controls_.append(send_);
+    auto* surface = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+    surface->add_css_class("mirl-chat-composer");
+    surface->append(approvals_);
+    surface->append(field_);
+    surface->append(controls_);
+    composer_.append(*surface);
+    footerRow_.set_margin_start(6);
+    footerRow_.set_margin_end(6);
     footer_.add_css_class("mirl-chat-footer");
     footer_.add_css_class("dim-label");
     footer_.set_halign(Gtk::Align::START);
-    footer_.set_margin_start(6);
-    composer_.append(footer_);
+    footer_.set_hexpand(true);
+    footerRow_.append(footer_);
+    usage_.set_markup(std::string("<a href=\"") + chatGPTUsageURL + "\">manage usage</a>");
+    usage_.add_css_class("mirl-chat-footer");
+    setAccessibleLabel(usage_, "manage usage");
+    usage_.signal_activate_link().connect(
+        [this](const Glib::ustring& uri) {
+            openLink(uri);
+            return true;
+        },
+        false);
+    footerRow_.append(usage_);
+    composer_.append(footerRow_);
     append(composer_);
 
     changes_ = session_.objectWillChange.connect([this] { refresh(); });
@@ -179,6 +224,45 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
 }
 
 ChatGPTSearchView::~ChatGPTSearchView() { changes_.disconnect(); }
+
+ChatChoiceStore ChatGPTSearchView::choiceStore() {
+    return {[this] { return window_.preferences(); },
+            [this](BrowserPreferences preferences) { window_.setPreferences(std::move(preferences)); },
+            [this] { window_.scheduleSave(); }};
+}
+
+void ChatGPTSearchView::copyAnswer(const Uuid& turnID) {
+    const ChatTurn* turn = nullptr;
+    for (const auto& t : session_.turns.get())
+        if (t.id == turnID) turn = &t;
+    if (!turn) return;
+    if (auto display = get_display()) display->get_clipboard()->set_text(turn->text);
+    copiedTurnID_ = turnID;
+    window_.feedback.post(BrowserNotice::Kind::copied, "check", "answer copied");
+    MainQueue& queue = window_.application.environment().mainQueue;
+    // Each copy keeps its own reset: an earlier one never clears a later copy of another turn.
+    queue.postAfter(std::chrono::seconds(2), [weak = lifetime_.weak(), turnID] {
+        auto* self = Lifetime<ChatGPTSearchView>::get(weak);
+        if (!self || self->copiedTurnID_ != turnID) return;
+        self->copiedTurnID_.reset();
+        self->refresh();
+    });
+    refresh();
+}
+
+void ChatGPTSearchView::syncModelMenu() {
+    const auto& settings = session_.settings();
+    ChatModelMenuInput input;
+    input.provider = session_.currentProvider();
+    input.modelID = session_.chosenModelID();
+    if (!input.modelID) input.modelID = settings.accountModelID(input.provider);
+    input.automatic = chatProviderAutomatic(session_);
+    input.reasoningEffort = settings.selectedReasoningEffort();
+    input.chatGPTModels = settings.models(AIProvider::chatgpt);
+    input.claudeModels = settings.models(AIProvider::claude);
+    modelMenu_->update(input);
+    modelMenu_->set_sensitive(!session_.searching.get());
+}
 
 bool ChatGPTSearchView::providerReady() const {
     return session_.settings().enabled() &&
@@ -285,7 +369,7 @@ void ChatGPTSearchView::syncRows() {
             rows_.append(*row);
         }
         row->update(turn, session_.versionPosition(turn.id), session_.canRetry(turn.id),
-                    expandedSources_.contains(turn.id));
+                    expandedSources_.contains(turn.id), copiedTurnID_ == turn.id);
         // Rows stay in the order of the transcript.
         if (previous)
             rows_.reorder_child_after(*row, *previous);
@@ -327,6 +411,8 @@ void ChatGPTSearchView::refresh() {
     send_.set_tooltip_text(searching ? "stop answer" : "send question (return)");
     send_.set_sensitive(searching || canSendDraft(session_.draft.get(), ready, false, false));
     footer_.set_text(chatComposerFooter(session_.draft.get(), provider, chatGPTConnected));
+    usage_.set_visible(provider == AIProvider::chatgpt && chatGPTConnected);
+    syncModelMenu();
     syncApprovals();
     placeholder_.set_text(chatDraftPlaceholder(hasTurns));
     placeholder_.set_visible(session_.draft.get().empty());
@@ -361,6 +447,13 @@ ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
     answer_.set_xalign(0);
     answer_.set_selectable(true);
     answer_.add_css_class("mirl-chat-answer");
+    // Links in an answer open as the page decides, never through the desktop's handler.
+    answer_.signal_activate_link().connect(
+        [this](const Glib::ustring& uri) {
+            view_.openLink(uri);
+            return true;
+        },
+        false);
     append(answer_);
     error_.set_wrap(true);
     error_.set_xalign(0);
@@ -384,7 +477,7 @@ ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
     grid_.set_max_children_per_line(4);
     sources_.append(grid_);
     append(sources_);
-    labelButton(copy_, "copy", "copy answer");
+    labelButton(copy_, "copy answer", "copy answer");
     labelButton(retry_, "retry", "retry answer");
     copy_.add_css_class("flat");
     retry_.add_css_class("flat");
@@ -395,13 +488,11 @@ ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
     previous_.signal_clicked().connect([this] { view_.session().selectVersion(turnID_, -1); });
     next_.signal_clicked().connect([this] { view_.session().selectVersion(turnID_, 1); });
     retry_.signal_clicked().connect([this] { view_.session().retry(turnID_); });
-    copy_.signal_clicked().connect([this] {
-        if (auto display = get_display()) display->get_clipboard()->set_text(answer_.get_text());
-    });
+    copy_.signal_clicked().connect([this] { view_.copyAnswer(turnID_); });
 }
 
 void ChatAnswerRow::update(const ChatTurn& turn, std::pair<std::size_t, std::size_t> version, bool canRetry,
-                           bool sourcesExpanded) {
+                           bool sourcesExpanded, bool copied) {
     turnID_ = turn.id;
     ChatSourceCards cards = chatSourceCards(turn.citations, sourcesExpanded);
     sources_.set_visible(!turn.citations.empty());
@@ -437,7 +528,10 @@ void ChatAnswerRow::update(const ChatTurn& turn, std::pair<std::size_t, std::siz
         }
     }
     if (question_.get_text().raw() != turn.query) question_.set_text(turn.query);
-    if (answer_.get_text().raw() != turn.text) answer_.set_text(turn.text);
+    if (shownText_ != turn.text) {
+        shownText_ = turn.text;
+        answer_.set_markup(chatAnswerMarkup(turn.text));
+    }
     answer_.set_visible(!turn.text.empty());
     error_.set_visible(turn.error.has_value());
     if (turn.error && error_.get_text().raw() != *turn.error) error_.set_text(*turn.error);
@@ -446,6 +540,7 @@ void ChatAnswerRow::update(const ChatTurn& turn, std::pair<std::size_t, std::siz
     previous_.set_sensitive(version.first > 0);
     next_.set_sensitive(version.first + 1 < version.second);
     copy_.set_visible(turn.complete && !turn.text.empty());
+    copy_.set_label(copied ? "copied" : "copy answer");
     retry_.set_visible(canRetry);
 }
 

@@ -10,11 +10,14 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
+#include "core/ai/ChatModelChoice.h"
 #include "core/ai/ChatTurn.h"
 #include "core/base/Lifetime.h"
+#include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
@@ -22,6 +25,7 @@ namespace mirl {
 class BrowserWindowState;
 class ChatSession;
 class ChatAnswerRow;
+class ChatModelMenu;
 class ChatToolApprovalView;
 class PageReadApprovalView;
 
@@ -38,6 +42,9 @@ public:
     Gtk::Button& sendButton() { return send_; }
     Gtk::Button& newSearchButton() { return newSearch_; }
     const Gtk::Label& footer() const { return footer_; }
+    // The footer's "manage usage" link, shown while a connected ChatGPT answers.
+    Gtk::Label& usageLink() { return usage_; }
+    ChatModelMenu& modelMenu() { return *modelMenu_; }
     const Gtk::Box& emptyState() const { return empty_; }
     // The approval cards while the chat waits for the user.
     ChatToolApprovalView* toolApproval() const { return toolApproval_.get(); }
@@ -52,6 +59,8 @@ public:
     void sendOrStop();
     // Shows all of a turn's sources, or four again.
     void toggleSources(const Uuid& turnID);
+    // Puts a turn's answer on the clipboard; its button says so for two seconds.
+    void copyAnswer(const Uuid& turnID);
 
 private:
     void refresh();
@@ -60,6 +69,8 @@ private:
     void syncApprovals();
     void retire(std::unique_ptr<Gtk::Widget> card);
     bool providerReady() const;
+    ChatChoiceStore choiceStore();
+    void syncModelMenu();
 
     BrowserWindowState& window_;
     ChatSession& session_;
@@ -86,8 +97,14 @@ private:
     Gtk::Overlay draftOverlay_;
     Gtk::TextView draft_;
     Gtk::Label placeholder_;
+    Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Label webChip_;
+    std::unique_ptr<ChatModelMenu> modelMenu_;
     Gtk::Button send_;
+    Gtk::Box footerRow_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label footer_;
+    Gtk::Label usage_;
+    std::optional<Uuid> copiedTurnID_;
     bool writingDraft_ = false;
     bool followsAnswer_ = true;
     std::vector<std::unique_ptr<Gtk::Widget>> retired_;
@@ -101,7 +118,7 @@ public:
     explicit ChatAnswerRow(ChatGPTSearchView& view);
 
     void update(const ChatTurn& turn, std::pair<std::size_t, std::size_t> version, bool canRetry,
-                bool sourcesExpanded);
+                bool sourcesExpanded, bool copied);
 
     const Gtk::Label& question() const { return question_; }
     const Gtk::Label& answer() const { return answer_; }
@@ -124,6 +141,7 @@ private:
     Gtk::Label versionLabel_;
     Gtk::Button next_;
     Gtk::Label answer_;
+    std::string shownText_;
     Gtk::Label error_;
     Gtk::Box sources_{Gtk::Orientation::VERTICAL, 12};
     Gtk::Label sourcesTitle_;

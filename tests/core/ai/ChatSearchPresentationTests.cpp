@@ -88,3 +88,26 @@ TEST(ChatSearchPresentation, FourSourcesShowAndAFifthAsksToShowAll) {
     EXPECT_EQ(expanded.visible.size(), 5u);
     EXPECT_EQ(expanded.toggleTitle, "show fewer");
 }
+
+TEST(ChatSearchPresentation, AnAnswersLinksBecomeLinksAndTheRestStaysText) {
+    struct Case {
+        const char* text;
+        const char* markup;
+    };
+    const Case cases[] = {
+        {"plain <b> & 'quotes' é", "plain &lt;b&gt; &amp; &apos;quotes&apos; é"},
+        {"see [the docs](https://example.com/a?b=1&c=2).",
+         "see <a href=\"https://example.com/a?b=1&amp;c=2\">the docs</a>."},
+        {"at https://example.com/x, then",
+         "at <a href=\"https://example.com/x\">https://example.com/x</a>, then"},
+        {"(http://a.test/p)", "(<a href=\"http://a.test/p\">http://a.test/p</a>)"},
+        {"write mailto:me@example.com", "write <a href=\"mailto:me@example.com\">mailto:me@example.com</a>"},
+        // Not links: a label with a space in its address, an address inside a word, a bare scheme.
+        {"[a](b c)", "[a](b c)"},
+        {"xhttps://example.com", "xhttps://example.com"},
+        {"https:// alone", "https:// alone"},
+        {"[](https://e.test)", "[](<a href=\"https://e.test\">https://e.test</a>)"},
+        {"[a \"b\"](https://e.test/\"x)", "<a href=\"https://e.test/&quot;x\">a &quot;b&quot;</a>"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chatAnswerMarkup(c.text), c.markup) << c.text;
+}

@@ -1,14 +1,20 @@
 #include <gtest/gtest.h>
 #include <gtkmm/settings.h>
 
+#include <filesystem>
+
 #include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
+#include "core/base/AtomicFile.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatGPTSearchView.h"
+#include "gui/ai/ChatModelMenu.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
+#include "support/FakeResponsesService.h"
 
 namespace mirl::test {
 namespace {
@@ -270,6 +276,212 @@ TEST_F(ChatGPTSearchViewTest, FourSourcesShowAndTheirLinksOpenPublicPagesOnly) {
     ASSERT_TRUE(opened);
     ASSERT_TRUE(opened->url.get());
     EXPECT_EQ(opened->url.get()->absoluteString(), server.url("/s2"));
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+std::size_t entryIndex(const ChatModelMenuModel& menu, const std::string& title) {
+    for (std::size_t i = 0; i < menu.entries.size(); ++i)
+        if (menu.entries[i].title == title) return i;
+    ADD_FAILURE() << "no entry " << title;
+    return 0;
+}
+
+TEST_F(ChatGPTSearchViewTest, ModelMenuChoicesAreThePagesPreferencesInTheSessionFile) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ChatSession& session = view->session();
+    ChatSessionSettings settings = session.settings();
+    settings.models = [](AIProvider provider) {
+        std::vector<ChatModel> models;
+        if (provider == AIProvider::chatgpt)
+            models.push_back({"gpt-test", "GPT Test", true, {"low", "high"}});
+        else
+            models.push_back({"claude-test", "Claude Test", false, {}});
+        return models;
+    };
+    session.setSettings(settings);
+    connectFake(session);
+    ChatModelMenu& menu = view->modelMenu();
+    // Nothing chosen yet: neither the page nor the defaults name a provider.
+    EXPECT_EQ(menu.popUp().shownTitle(), "automatic");
+
+    menu.choose(entryIndex(menu.menu(), "Claude Test"));
+    EXPECT_EQ(app.preferences().quickSearchProvider, AIProvider::claude);
+    EXPECT_EQ(app.preferences().quickSearchModelID, "claude-test");
+    EXPECT_EQ(session.providerOverride.get(), AIProvider::claude);
+    EXPECT_EQ(menu.popUp().shownTitle(), "Claude · Claude Test");
+    // The footer follows the chosen provider.
+    EXPECT_EQ(view->footer().get_text(), "using Anthropic API");
+    EXPECT_FALSE(view->usageLink().get_visible());
+
+    menu.choose(entryIndex(menu.menu(), "automatic"));
+    EXPECT_FALSE(app.preferences().quickSearchProvider);
+    EXPECT_FALSE(session.providerOverride.get());
+    EXPECT_EQ(menu.popUp().shownTitle(), "automatic");
+
+    menu.choose(entryIndex(menu.menu(), "GPT Test"));
+    menu.choose(entryIndex(menu.menu(), "high thinking"));
+    EXPECT_EQ(app.preferences().quickSearchReasoningEffort, "high");
+    EXPECT_EQ(menu.popUp().shownTitle(), "ChatGPT · GPT Test · high");
+    EXPECT_TRUE(view->usageLink().get_visible());
+
+    // While an answer runs the menu waits.
+    type(*view, "a question");
+    view->submitDraft();
+    EXPECT_FALSE(menu.get_sensitive());
+    chatGPT.finish("done");
+    EXPECT_TRUE(menu.get_sensitive());
+
+    auto file = folder / "data" / "mirl" / "session.json";
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        background.runAll();
+        if (!std::filesystem::exists(file)) return false;
+        std::string written = readFile(file);
+        return written.find("\"quickSearchModelID\":\"gpt-test\"") != std::string::npos &&
+               written.find("\"quickSearchReasoningEffort\":\"high\"") != std::string::npos &&
+               written.find("\"quickSearchProvider\":\"chatgpt\"") != std::string::npos;
+    }));
+}
+
+TEST_F(ChatGPTSearchViewTest, CopyingAnAnswerSaysSoForTwoSeconds) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    queue.holdTimers();
+    for (const char* question : {"first", "second"}) {
+        type(*view, question);
+        view->submitDraft();
+        chatGPT.finish(std::string("answer to ") + question);
+    }
+    ChatAnswerRow* first = view->row(view->session().turns.get()[0].id);
+    ChatAnswerRow* second = view->row(view->session().turns.get()[1].id);
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->copyButton().get_label(), "copy answer");
+    press(first->copyButton());
+    EXPECT_EQ(first->copyButton().get_label(), "copied");
+    ASSERT_TRUE(state().feedback.notice.get());
+    EXPECT_EQ(state().feedback.notice.get()->text, "answer copied");
+    EXPECT_EQ(state().feedback.notice.get()->kind, BrowserNotice::Kind::copied);
+    // A later copy of another answer is not undone by the first one's reset.
+    queue.advance(std::chrono::seconds(1));
+    press(second->copyButton());
+    EXPECT_EQ(first->copyButton().get_label(), "copy answer");
+    queue.advance(std::chrono::milliseconds(1500));
+    EXPECT_EQ(second->copyButton().get_label(), "copied");
+    queue.advance(std::chrono::milliseconds(600));
+    EXPECT_EQ(second->copyButton().get_label(), "copy answer");
+    EXPECT_FALSE(state().feedback.notice.get());
+}
+
+TEST_F(ChatGPTSearchViewTest, LinksInAnAnswerOpenPublicPagesInATabOnly) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    type(*view, "links please");
+    view->submitDraft();
+    chatGPT.finish("see [the page](" + server.url("/linked") + "), write to mailto:me@example.com");
+    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->answer().get_text(), "see the page, write to mailto:me@example.com");
+    auto follow = [&](const std::string& uri) {
+        gboolean handled = false;
+        g_signal_emit_by_name(const_cast<Gtk::Label&>(row->answer()).gobj(), "activate-link", uri.c_str(),
+                              &handled);
+        return handled;
+    };
+    const std::size_t tabs = state().tabs().size();
+    for (const char* ignored : {"mailto:me@example.com", "http://user@example.com/", "file:///etc/passwd"}) {
+        EXPECT_TRUE(follow(ignored)) << ignored;
+        EXPECT_EQ(state().tabs().size(), tabs) << ignored;
+    }
+    EXPECT_TRUE(follow(server.url("/linked")));
+    ASSERT_EQ(state().tabs().size(), tabs + 1);
+    ASSERT_TRUE(state().selectedTab() && state().selectedTab()->url.get());
+    EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), server.url("/linked"));
+}
+
+// ChatGPT whose answers go through the real client to the loopback service.
+struct LoopbackChatGPT : FakeChatGPT {
+    LoopbackChatGPT(MainQueue& queue, Clock& clock) : queue(queue), clock(clock) {}
+    ChatCancel answer(ChatGPTAnswerRequest request, ChatCompletion<ChatDone> done) override {
+        ChatGPTAnswerContext context;
+        context.responsesURL = *Url::parse(service.responsesURL());
+        context.send = chatGPTResponseSender(queue, clock);
+        context.freshToken = [](ChatCompletion<std::string> done) -> ChatCancel {
+            done(ChatReply<std::string>::success("token"));
+            return {};
+        };
+        context.today = "2026-12-19";
+        return streamChatGPTAnswer(std::move(context), std::move(request), std::move(done));
+    }
+    MainQueue& queue;
+    Clock& clock;
+    FakeResponsesService service;
+};
+
+TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    LoopbackChatGPT loopback(queue, clock);
+    ChatSession& session = view->session();
+    connectFake(session);
+    session.setAnswerRunner(chatAnswerRunner({&loopback, nullptr, nullptr, nullptr}));
+    std::string body;
+    for (const char* words : {"Passkeys ", "replace ", "passwords ", "with ", "key pairs."})
+        body += FakeResponsesService::textDelta(words);
+    body += FakeResponsesService::completed("Passkeys replace passwords with key pairs.");
+    loopback.service.script({200, "text/event-stream", {}, body});
+    loopback.service.script(
+        {429, "application/json", {{"Retry-After", "20"}}, R"({"error":{"code":"rate_limited"}})"});
+    const std::string half = FakeResponsesService::textDelta("Half of it");
+    loopback.service.script(
+        {200, "text/event-stream", {}, half + "data: {\"type\":\"resp", half.size() + 10});
+
+    type(*view, "how do passkeys work?");
+    view->submitDraft();
+    const Uuid first = session.turns.get().back().id;
+    ASSERT_TRUE(runMainLoopUntil([&] { return !session.searching.get(); }));
+    ChatAnswerRow* row = view->row(first);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->answer().get_text(), "Passkeys replace passwords with key pairs.");
+    EXPECT_TRUE(row->copyButton().get_visible());
+    EXPECT_FALSE(row->error().get_visible());
+    auto received = loopback.service.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].authorization, "Bearer token");
+    EXPECT_EQ(received[0].body["model"].asString(), "gpt-test");
+    screenshotIfAsked("chat-loopback-answer");
+
+    struct Case {
+        const char* question;
+        const char* error;
+        const char* text;
+    };
+    const Case failures[] = {
+        {"and a limit?", "ChatGPT is limiting requests right now. review manage usage or try again shortly.",
+         ""},
+        {"and a cut?", "the answer was interrupted. retry this answer.", "Half of it"},
+    };
+    for (const auto& c : failures) {
+        type(*view, c.question);
+        view->submitDraft();
+        const Uuid id = session.turns.get().back().id;
+        ASSERT_TRUE(runMainLoopUntil([&] { return !session.searching.get(); })) << c.question;
+        ChatAnswerRow* failed = view->row(id);
+        ASSERT_TRUE(failed);
+        EXPECT_EQ(failed->error().get_text(), c.error) << c.question;
+        EXPECT_TRUE(failed->error().get_visible());
+        // What came before the cut stays.
+        EXPECT_EQ(failed->answer().get_text(), c.text) << c.question;
+        EXPECT_TRUE(failed->retryButton().get_visible());
+    }
+    // A limit isn't retried by itself.
+    EXPECT_EQ(loopback.service.received().size(), 3u);
 }
 
 }  // namespace

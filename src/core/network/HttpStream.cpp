@@ -1,0 +1,192 @@
+#include "core/network/HttpStream.h"
+
+#include <atomic>
+#include <mutex>
+
+#include "core/base/MainQueue.h"
+#include "core/base/Text.h"
+#include "core/network/AssetTransfer.h"
+#include "core/network/CurlWorker.h"
+
+namespace mirl {
+
+namespace {
+
+// Bytes waiting for the main thread beyond this end the transfer: the reader has stalled.
+constexpr std::size_t maxPendingBytes = 16'000'000;
+
+struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_this<StreamTransfer> {
+    MainQueue& queue;
+    HttpStreamRequest request;
+    Events events;
+
+    curl_slist* headerList = nullptr;
+    CURL* handle = curl_easy_init();
+    char detail[CURL_ERROR_SIZE] = {};
+    std::atomic<bool> cancelled{false};
+
+    // Filled on the worker, emptied on the main thread.
+    std::mutex lock;
+    HttpStreamHead head;
+    bool headSent = false;
+    std::string pending;
+    bool drainPosted = false;
+    bool overflowed = false;
+
+    StreamTransfer(MainQueue& queue, HttpStreamRequest request, Events events)
+        : queue(queue), request(std::move(request)), events(std::move(events)) {}
+    ~StreamTransfer() override {
+        if (handle) curl_easy_cleanup(handle);
+        if (headerList) curl_slist_free_all(headerList);
+    }
+
+    CURL* easy() const override { return handle; }
+    bool abandoned() const override { return cancelled.load(); }
+    void cancel() override {
+        cancelled = true;
+        CurlWorker::shared().wake();
+    }
+
+    // On the worker, with the lock held: makes sure the main thread comes to take the bytes.
+    void postDrain() {
+        if (drainPosted) return;
+        drainPosted = true;
+        queue.post([self = shared_from_this()] { self->drain(); });
+    }
+
+    // On the main thread: hands over the head once and every byte that has come.
+    void drain() {
+        std::string bytes;
+        bool sendHead = false;
+        HttpStreamHead shownHead;
+        {
+            std::lock_guard guard(lock);
+            drainPosted = false;
+            bytes.swap(pending);
+            if (!headSent && head.status) {
+                headSent = sendHead = true;
+                shownHead = head;
+            }
+        }
+        if (cancelled) return;
+        if (sendHead && events.head) events.head(shownHead);
+        if (!bytes.empty() && !cancelled && events.body) events.body(bytes);
+    }
+
+    void completed(CURLcode code) override {
+        std::exception_ptr error;
+        {
+            std::lock_guard guard(lock);
+            if (overflowed) code = CURLE_WRITE_ERROR;
+        }
+        if (code != CURLE_OK) error = curlTransferError(code, detail);
+        // The end follows every byte: the drain it posts runs first.
+        {
+            std::lock_guard guard(lock);
+            postDrain();
+        }
+        queue.post([self = shared_from_this(), error] {
+            if (self->cancelled) return;
+            self->drain();
+            if (!self->cancelled && self->events.end) self->events.end(error);
+        });
+    }
+
+    static std::size_t onHeader(char* data, std::size_t size, std::size_t count, void* context) {
+        auto& self = *static_cast<StreamTransfer*>(context);
+        std::size_t length = size * count;
+        std::string_view line(data, length);
+        std::lock_guard guard(self.lock);
+        if (line.starts_with("HTTP/")) {
+            // A new head (after an interim 100 Continue): its own status and headers.
+            self.head = {};
+            auto space = line.find(' ');
+            if (space != std::string_view::npos) {
+                int status = 0;
+                for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
+                    status = status * 10 + (line[i] - '0');
+                self.head.status = status;
+            }
+            return length;
+        }
+        auto colon = line.find(':');
+        if (colon == std::string_view::npos) return length;
+        std::string name = asciiLowercased(line.substr(0, colon));
+        std::string_view value = line.substr(colon + 1);
+        while (!value.empty() && (value.front() == ' ' || value.front() == '\t')) value.remove_prefix(1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == '\n' || value.back() == ' '))
+            value.remove_suffix(1);
+        self.head.headers[name] = std::string(value);
+        return length;
+    }
+
+    static std::size_t onBody(char* data, std::size_t size, std::size_t count, void* context) {
+        auto& self = *static_cast<StreamTransfer*>(context);
+        if (self.cancelled) return 0;
+        std::size_t length = size * count;
+        std::lock_guard guard(self.lock);
+        if (self.pending.size() + length > maxPendingBytes) {
+            self.overflowed = true;
+            return 0;
+        }
+        self.pending.append(data, length);
+        self.postDrain();
+        return length;
+    }
+
+    bool configure() {
+        if (!handle) return false;
+        const std::string& address = request.url.absoluteString();
+        bool ok = curl_easy_setopt(handle, CURLOPT_URL, address.c_str()) == CURLE_OK;
+        ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
+        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
+        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+        if (request.method == "POST") {
+            curl_easy_setopt(handle, CURLOPT_POST, 1L);
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
+            curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request.body.size()));
+        } else if (request.method != "GET") {
+            curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
+        }
+        // No "Expect: 100-continue" wait before a body.
+        headerList = curl_slist_append(headerList, "Expect:");
+        for (const auto& [name, value] : request.headers)
+            if (curl_slist* grown = curl_slist_append(headerList, (name + ": " + value).c_str()))
+                headerList = grown;
+        curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
+        const long idle = static_cast<long>(std::max(1.0, request.idleTimeout));
+        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idle);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idle);
+        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout * 1000));
+        curl_easy_setopt(handle, CURLOPT_USERAGENT, "mirl");
+        if (const char* trusted = std::getenv("SSL_CERT_FILE"); trusted && *trusted)
+            curl_easy_setopt(handle, CURLOPT_CAINFO, trusted);
+        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
+        curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
+        curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
+        curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
+        curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
+        return ok;
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<HttpStream> HttpStream::start(MainQueue& queue, HttpStreamRequest request, Events events) {
+    auto transfer = std::make_shared<StreamTransfer>(queue, std::move(request), std::move(events));
+    if (!transfer->configure()) {
+        queue.post([transfer] {
+            if (transfer->cancelled || !transfer->events.end) return;
+            transfer->events.end(
+                std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, "unsupported URL")));
+        });
+        return transfer;
+    }
+    CurlWorker::shared().add(transfer);
+    return transfer;
+}
+
+}  // namespace mirl

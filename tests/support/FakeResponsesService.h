@@ -1,0 +1,59 @@
+#pragma once
+
+// The Responses API on 127.0.0.1 as a test scripts it: each POST of "/v1/responses" takes the
+// next scripted reply (a status, headers and the server-sent events, streamed in small pieces,
+// or cut short) and is recorded with its token and JSON body.
+
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/JsonValue.h"
+#include "support/LoopbackServer.h"
+
+namespace mirl::test {
+
+class FakeResponsesService {
+public:
+    struct Reply {
+        int status = 200;
+        std::string contentType = "text/event-stream";
+        std::vector<std::pair<std::string, std::string>> headers;
+        // The body as sent; for a stream, the events in wire form.
+        std::string body;
+        // Stop after this many bytes of the body, ending the reply cleanly.
+        std::optional<std::size_t> cutAfter;
+    };
+    struct Received {
+        std::string authorization;
+        std::string accept;
+        JsonValue body;
+    };
+
+    FakeResponsesService();
+
+    void script(Reply reply);
+    std::vector<Received> received();
+    // "http://127.0.0.1:<port>/v1/responses".
+    std::string responsesURL() const { return server_.url("/v1/responses"); }
+
+    // Wire forms of the events the service sends.
+    static std::string event(const JsonValue& data);
+    static std::string textDelta(const std::string& text);
+    // A completed response whose output is the assistant's text (and the given extra items).
+    static std::string completed(const std::string& text, std::vector<JsonValue> extraOutput = {});
+    static JsonValue functionCall(const std::string& callID, const std::string& name,
+                                  const JsonValue& arguments);
+    // A stream that asks for the calls: no text, only the function call items.
+    static std::string callsResponse(const std::vector<JsonValue>& calls);
+
+private:
+    LoopbackServer server_;
+    std::mutex lock_;
+    std::deque<Reply> replies_;
+    std::vector<Received> received_;
+};
+
+}  // namespace mirl::test
