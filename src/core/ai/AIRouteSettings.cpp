@@ -149,7 +149,7 @@ AIProvider resolvedSummaryProvider(const BrowserPreferences& preferences, bool o
 }
 
 AISettingsRow summaryProviderRow(const BrowserPreferences& preferences) {
-    const std::string automatic = "automatic · on-device model or Zadu";
+    const std::string automatic = "automatic · on-device or Zadu";
     AISettingsRow row{"summary provider",
                       preferences.summaryProvider ? aiProviderName(*preferences.summaryProvider) : automatic,
                       {{automatic, std::nullopt},

@@ -12,6 +12,7 @@
 #include "core/base/Url.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -164,6 +165,8 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     send_.add_css_class("circular");
     send_.signal_clicked().connect([this] { sendOrStop(); });
     field_.append(send_);
+    recovery_ = std::make_unique<ChatConnectionRecovery>(session_, window_);
+    composer_.append(*recovery_);
     composer_.append(approvals_);
     composer_.append(field_);
     footer_.add_css_class("mirl-chat-footer");
@@ -299,6 +302,7 @@ void ChatGPTSearchView::syncRows() {
 }
 
 void ChatGPTSearchView::refresh() {
+    recovery_->update();
     const bool hasTurns = !session_.turns.get().empty();
     const AIProvider provider = session_.currentProvider();
     const bool ready = providerReady();

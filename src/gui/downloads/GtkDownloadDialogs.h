@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "core/base/Uuid.h"
 #include "core/downloads/DownloadDialogs.h"
 
 namespace mirl {

@@ -16,6 +16,7 @@
 #include <cstdio>
 
 #include "core/app/Appearance.h"
+#include "core/base/Desktop.h"
 #include "core/base/UserDefaults.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileThemeControls.h"

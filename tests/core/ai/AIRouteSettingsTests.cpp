@@ -66,7 +66,8 @@ TEST(AIRouteSettingsTest, EachRouteReadsWhatItStoresOrFollowsTheDefault) {
          std::nullopt, std::nullopt},
         {"a stored on-device model stays named", storedOnDevice, AIRoute::sideChat, "on-device model",
          std::nullopt, std::nullopt},
-        {"an unlisted model", gone, AIRoute::sideChat, "use default", "routeGPT-old · unavailable", std::nullopt},
+        {"an unlisted model", gone, AIRoute::sideChat, "use default", "routeGPT-old · unavailable",
+         std::nullopt},
         {"model default stored on a task route", effort, AIRoute::quickSearch, "use default",
          "use default model", "model default"},
         {"a model without efforts has no effort row", plain, AIRoute::defaults,
@@ -123,7 +124,7 @@ TEST(AIRouteSettingsTest, ChoosingWritesTheRouteAndClearsWhatDependsOnIt) {
 
 TEST(AIRouteSettingsTest, SummariesAndTheSearchEngineReadTheirOwnFields) {
     BrowserPreferences preferences;
-    EXPECT_EQ(summaryProviderRow(preferences).value, "automatic · on-device model or Zadu");
+    EXPECT_EQ(summaryProviderRow(preferences).value, "automatic · on-device or Zadu");
     auto model = summaryModelRow(preferences, {routeGPT}, false);
     ASSERT_TRUE(model);
     EXPECT_EQ(model->value, "Zadu (default)");

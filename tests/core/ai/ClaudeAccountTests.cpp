@@ -457,7 +457,10 @@ TEST_F(ClaudeAccountTest, ToolCallsAreCheckedOneAfterAnother) {
         {"another tool", {{"open_app", query("q")}}, 0, answerInterrupted},
         {"2,000 bytes", {{"search_web", query(std::string(2000, 'q'))}}, 1, ""},
         {"2,001 bytes", {{"search_web", query(std::string(2001, 'q'))}}, 0, answerInterrupted},
-        {"the second of two is bad", {{"search_web", query("q")}, {"search_web", query("")}}, 1, answerInterrupted},
+        {"the second of two is bad",
+         {{"search_web", query("q")}, {"search_web", query("")}},
+         1,
+         answerInterrupted},
     };
     for (const auto& c : cases) {
         fake.queueMessages(streamed(test::claudeToolStream("", c.calls)));

@@ -103,8 +103,8 @@ TEST(ClaudeStreamTest, TextBlocksJoinWithNothingBetweenAndToolBlocksKeepTheirSta
     ClaudeStreamState state;
     state.handle(blockStart(1, R"({"type":"text","text":"world"})"));
     state.handle(blockStart(0, R"({"type":"text","text":"hello "})"));
-    state.handle(
-        blockStart(2, R"({"type":"tool_use","id":"t","name":"fetch_page","input":{"url":"https://a.example"}})"));
+    state.handle(blockStart(
+        2, R"({"type":"tool_use","id":"t","name":"fetch_page","input":{"url":"https://a.example"}})"));
     state.handle(blockStart(3, R"({"type":"text","text":7})"));
     EXPECT_EQ(state.text(), "hello world");
     auto blocks = state.orderedBlocks();
@@ -129,7 +129,8 @@ TEST(ClaudeStreamTest, TheStopReasonDecidesWhetherTheResponseIsComplete) {
         ClaudeStreamState state;
         state.finished = c.finished;
         state.stopReason = c.reason;
-        EXPECT_EQ(thrownText([&] { state.validateStop(); }), c.failure) << c.finished << c.reason.value_or("-");
+        EXPECT_EQ(thrownText([&] { state.validateStop(); }), c.failure)
+            << c.finished << c.reason.value_or("-");
     }
     ClaudeStreamState state;
     state.handle(R"({"type":"message_delta","delta":{"stop_reason":"end_turn"}})");
@@ -224,7 +225,7 @@ TEST(ClaudeStreamTest, EveryLineCountsTowardsTheByteLimit) {
     ClaudeEventReader reader(state, "", clock, nullptr);
     std::string filler = "event: " + std::string(999'993, 'x');  // 1,000,000 bytes of an ignored line
     reader.feed(filler + "\n");
-    reader.feed(filler + "\n");                         // 2,000,000: still allowed
+    reader.feed(filler + "\n");                             // 2,000,000: still allowed
     EXPECT_EQ(thrownText([&] { reader.feed("\n"); }), "");  // an empty line adds nothing
     EXPECT_EQ(thrownText([&] { reader.feed("e\n"); }), streamInterrupted);
 
