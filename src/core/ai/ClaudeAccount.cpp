@@ -195,7 +195,8 @@ void ClaudeAccount::requestModelPage(std::shared_ptr<Catalogue> catalogue) {
     }
     std::string query = "limit=100";
     if (catalogue->cursor) query += "&after_id=" + percentEncodeQueryItem(*catalogue->cursor);
-    HTTPStreamRequest request{*Url::parse(base.url.absoluteString() + "?" + query)};
+    HTTPStreamRequest request;
+    request.url = *Url::parse(base.url.absoluteString() + "?" + query);
     request.headers = base.headers;
     request.idleTimeout = base.timeout;
     catalogue->body.clear();
