@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ai/ClaudeAccount.h"
 #include "core/base/Published.h"
 
 namespace mirl {
@@ -36,19 +37,6 @@ public:
 
     ChatGPTAccount& primary;
     UserDefaults& defaults;
-};
-
-class ClaudeAccount {
-public:
-    ClaudeAccount(bool persistCredentials, UserDefaults& defaults)
-        : persistCredentials(persistCredentials), defaults(defaults) {}
-
-    const bool persistCredentials;
-    UserDefaults& defaults;
-
-    sigc::signal<void()> objectWillChange;
-    // An API key is stored and accepted.
-    Published<bool> connected{objectWillChange, false};
 };
 
 }  // namespace mirl

@@ -494,7 +494,8 @@ ChatGPTAccounts& BrowserApplication::chatGPTAccounts() {
 }
 
 ClaudeAccount& BrowserApplication::claudeAccount() {
-    if (!claudeAccount_) claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults);
+    if (!claudeAccount_) claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults, environment_.keychain,
+                                                         environment_.mainQueue, environment_.clock);
     return *claudeAccount_;
 }
 

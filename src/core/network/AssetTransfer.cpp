@@ -26,8 +26,11 @@ std::exception_ptr urlError(URLError::Code code, const std::string& message) {
     return std::make_exception_ptr(URLError(code, message));
 }
 
-std::exception_ptr curlError(CURLcode code, const char* detail) {
+}  // namespace
+
+std::exception_ptr curlTransferError(int curlCode, const char* detail) {
     using Code = URLError::Code;
+    auto code = static_cast<CURLcode>(curlCode);
     switch (code) {
         case CURLE_OPERATION_TIMEDOUT:
             return urlError(Code::timedOut, "The request timed out.");
@@ -58,6 +61,8 @@ std::exception_ptr curlError(CURLcode code, const char* detail) {
             return urlError(Code::unknown, detail && *detail ? detail : curl_easy_strerror(code));
     }
 }
+
+namespace {
 
 struct CurlList {
     curl_slist* items = nullptr;
@@ -265,7 +270,7 @@ void Hop::completed(CURLcode code) {
     }
     // Each finish below does nothing when the transfer already ended.
     if (code != CURLE_OK)
-        transfer->finish(AssetResult::failure(curlError(code, detail)));
+        transfer->finish(AssetResult::failure(curlTransferError(code, detail)));
     else if (!accepted)
         transfer->finish(AssetResult::failure(urlError(URLError::Code::badServerResponse, "bad server response")));
     else

@@ -43,6 +43,9 @@ private:
     Code code_;
 };
 
+// The URLError of a transfer that curl ended with `code` (`detail` is curl's error text).
+std::exception_ptr curlTransferError(int code, const char* detail);
+
 // What a download is for. Only a package download (an extension) speaks of a missing
 // "compatible package" when the server answers 404 or 204.
 enum class AssetPurpose { asset, package };

@@ -13,6 +13,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatModelMenu.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -192,6 +193,9 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     send_.add_css_class("circular");
     send_.signal_clicked().connect([this] { sendOrStop(); });
     controls_.append(send_);
+    // A chat whose provider went says so above the composer.
+    recovery_ = std::make_unique<ChatConnectionRecovery>(session_, window_);
+    composer_.append(*recovery_);
     auto* surface = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     surface->add_css_class("mirl-chat-composer");
     surface->append(approvals_);
@@ -383,6 +387,7 @@ void ChatGPTSearchView::syncRows() {
 }
 
 void ChatGPTSearchView::refresh() {
+    recovery_->update();
     const bool hasTurns = !session_.turns.get().empty();
     const AIProvider provider = session_.currentProvider();
     const bool ready = providerReady();

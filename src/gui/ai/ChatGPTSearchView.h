@@ -25,6 +25,7 @@ namespace mirl {
 class BrowserWindowState;
 class ChatSession;
 class ChatAnswerRow;
+class ChatConnectionRecovery;
 class ChatModelMenu;
 class ChatToolApprovalView;
 class PageReadApprovalView;
@@ -90,6 +91,7 @@ private:
     std::map<Uuid, std::unique_ptr<ChatAnswerRow>> rowByTurn_;
     std::set<Uuid> expandedSources_;
     Gtk::Box composer_{Gtk::Orientation::VERTICAL, 8};
+    std::unique_ptr<ChatConnectionRecovery> recovery_;
     Gtk::Box approvals_{Gtk::Orientation::VERTICAL, 10};
     std::unique_ptr<ChatToolApprovalView> toolApproval_;
     std::unique_ptr<PageReadApprovalView> pageReadApproval_;

@@ -5,6 +5,7 @@
 #include "core/sync/ICloudSync.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/passwords/PasswordSettingsView.h"
+#include "gui/settings/AISettingsView.h"
 #include "gui/profiles/ProfileEditor.h"
 
 namespace mirl {
@@ -88,7 +89,11 @@ void SettingsPane::refresh() {
 std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, BrowserWindowState& window,
                                               SettingsRoot& root) {
     if (section == "sync") return makeSyncPane(window, root);
-    if (section == "intelligence") return makeUnavailablePane(window, root);
+    if (section == "intelligence") {
+        if (auto* application = dynamic_cast<BrowserApplication*>(&window.application))
+            return std::make_unique<AISettingsView>(window, root, *application);
+        return makeUnavailablePane(window, root);
+    }
     if (section == "general") return makeGeneralPane(window, root);
     if (section == "appearance") return makeAppearancePane(window, root);
     if (section == "sidebar") return makeSidebarPane(window, root);

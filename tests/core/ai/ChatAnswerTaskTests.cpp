@@ -8,6 +8,8 @@
 #include "core/ai/ChatAccountWatch.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "support/FakeChatProviders.h"
+#include "support/ManualMainQueue.h"
+#include "support/MemoryKeychain.h"
 #include "support/MemoryUserDefaults.h"
 
 using namespace mirl;
@@ -299,7 +301,10 @@ TEST_F(ChatAnswerTaskTest, AGoneSessionTakesNoUpdates) {
 TEST_F(ChatAnswerTaskTest, TheAnsweringAccountsDisconnectStopsTheAnswer) {
     test::MemoryUserDefaults defaults;
     ChatGPTAccount account(false, defaults, "acct-1");
-    ClaudeAccount claudeAccount(false, defaults);
+    test::MemoryKeychain keychain;
+    test::ManualClock clock;
+    test::ManualMainQueue queue(clock);
+    ClaudeAccount claudeAccount(false, defaults, keychain, queue, clock);
     account.connected = true;
     claudeAccount.connected = true;
     ChatAccountWatch watch(session, &account, &claudeAccount);

@@ -595,10 +595,10 @@ TEST_F(SettingsWindowTest, EverySectionShowsAPaneWithItsSearchAnchors) {
     for (const auto& entry : settingsSearchIndex()) {
         view().root().openResult(entry);
         ASSERT_TRUE(shows(entry.section)) << entry.id;
-        // The passwords pane needs the keyring's vault; the sync and intelligence panes wait for
-        // their subsystems.
+        // The passwords pane needs the keyring's vault; the sync pane and the ChatGPT account
+        // rules wait for their subsystems.
         if (entry.section == "passwords" && !settings.passwords()) continue;
-        if (entry.section == "sync" || entry.section == "intelligence") continue;
+        if (entry.section == "sync" || entry.id == "chatgpt-account-rules") continue;
         if (entry.id == "power-saver") continue;
         EXPECT_TRUE(view().findAnchor(entry.id)) << entry.id << " in " << entry.section;
     }
@@ -610,7 +610,7 @@ TEST_F(SettingsWindowTest, EachPaneFitsTheFixedWindowLightAndDark) {
     for (const bool dark : {false, true}) {
         g_object_set(gtkSettings, "gtk-application-prefer-dark-theme", dark, nullptr);
         for (const char* section : {"general", "appearance", "sidebar", "search", "websites", "privacy",
-                                    "advanced", "profiles", "extensions", "sync"}) {
+                                    "advanced", "profiles", "extensions", "sync", "intelligence"}) {
             open(section);
             waitForFrames(GTK_WIDGET(settings.gobj()), 3);
             EXPECT_EQ(view().get_width(), 820) << section;

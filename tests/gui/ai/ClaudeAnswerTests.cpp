@@ -1,0 +1,205 @@
+#include <gtest/gtest.h>
+
+#include "core/ai/AIAccounts.h"
+#include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatSession.h"
+#include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatConnectionRecovery.h"
+#include "gui/ai/ChatGPTSearchView.h"
+#include "gui/page/PageArea.h"
+#include "gui/page/ShellPageFixture.h"
+#include "gui/windows/WindowRootView.h"
+#include "support/FakeChatProviders.h"
+#include "support/FakeClaudeServer.h"
+
+namespace mirl::test {
+namespace {
+
+void clickButton(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+Gtk::Widget* findWidgetNamed(Gtk::Widget& root, const std::string& name) {
+    if (root.get_name().raw() == name) return &root;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findWidgetNamed(*child, name)) return found;
+    return nullptr;
+}
+
+// The ask page answered by the real Claude client, which speaks to a fake Claude on 127.0.0.1.
+class ClaudeAskPageTest : public ShellPageTest {
+protected:
+    void TearDown() override {
+        if (session) session->stop(ChatSession::stoppedMessage);
+        fake.release();
+        ShellPageTest::TearDown();
+    }
+    ChatGPTSearchView* openAsk() {
+        state().openPage(BrowserPage::ask);
+        window().present();
+        ChatGPTSearchView* view = nullptr;
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            view = dynamic_cast<ChatGPTSearchView*>(window().rootView().pageArea().libraryPage());
+            return view && view->get_mapped() && view->get_width() > 0;
+        }));
+        return view;
+    }
+    // Claude connected with a key, its model list read from the fake, and the page's chat on it.
+    void connectClaude(ChatGPTSearchView& view) {
+        defaults.setString(claudeOriginKey, fake.origin());
+        fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-test", "claude-haiku-test"}));
+        ClaudeAccount& claude = app.claudeAccount();
+        claude.connect("sk-ant-ask");
+        ASSERT_TRUE(runMainLoopUntil([&] { return !claude.checkingModels.get(); }, 60));
+        session = &view.session();
+        ChatSessionSettings settings = session->settings();
+        settings.providerReady = [&claude](AIProvider provider, const std::optional<std::string>&) {
+            return provider == AIProvider::claude && claude.connected.get();
+        };
+        session->setSettings(settings);
+        session->providerOverride = AIProvider::claude;
+        session->setAnswerRunner(chatAnswerRunner({nullptr, &claude, nullptr, &web}));
+        session->objectWillChange.emit();
+    }
+    void ask(ChatGPTSearchView& view, const std::string& question) {
+        view.draftEditor().get_buffer()->set_text(question);
+        view.submitDraft();
+    }
+    ChatAnswerRow* lastRow(ChatGPTSearchView& view) {
+        return session->turns->empty() ? nullptr : view.row(session->turns.get().back().id);
+    }
+
+    FakeClaudeServer fake;
+    FakeWebTools web;
+    ChatSession* session = nullptr;
+};
+
+TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectClaude(*view);
+    FakeClaudeReply reply;
+    reply.pieces = claudeTextStream({"Passkeys replace ", "passwords with key pairs."});
+    // The opening, the block's start and its first words; then the fake holds the stream open.
+    std::vector<std::string> rest(reply.pieces.begin() + 3, reply.pieces.end());
+    reply.pieces.resize(3);
+    reply.holdOpen = true;
+    fake.queueMessages(reply);
+    ask(*view, "how do passkeys work?");
+    ChatAnswerRow* row = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            row = lastRow(*view);
+            return row && row->answer().get_text() == "Passkeys replace ";
+        },
+        60));
+    EXPECT_EQ(view->sendButton().get_tooltip_text(), "stop answer");
+    screenshotIfAsked("claude-streaming");
+
+    // A stop closes the stream; the turn says so.
+    clickButton(view->sendButton());
+    EXPECT_EQ(row->error().get_text(), ChatSession::stoppedMessage);
+    ASSERT_TRUE(runMainLoopUntil([&] { return fake.clientLeft(); }, 60));
+
+    FakeClaudeReply whole;
+    whole.pieces = claudeTextStream({"Passkeys replace ", "passwords with key pairs."});
+    fake.queueMessages(whole);
+    ask(*view, "how do passkeys work?");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            row = lastRow(*view);
+            return row && row->answer().get_text() == "Passkeys replace passwords with key pairs." &&
+                   !session->searching.get();
+        },
+        60));
+    EXPECT_FALSE(row->error().get_visible());
+    auto requests = fake.requests("/v1/messages");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[1].apiKey, "sk-ant-ask");
+    EXPECT_EQ(requests[1].version, "2023-06-01");
+    EXPECT_EQ(requests[1].json["model"], JsonValue("claude-haiku-test"));
+    screenshotIfAsked("claude-answer");
+}
+
+TEST_F(ClaudeAskPageTest, ClaudesWebSearchWaitsForTheUsersApproval) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectClaude(*view);
+    web.results["passkey adoption 2026"] = {
+        WebSearchResult{"https://a.example/adoption", "Adoption", "most sites offer passkeys", false}};
+    FakeClaudeReply call;
+    call.pieces = claudeToolStream("Let me check.",
+                                   {{"search_web", JsonValue::object({{"query", "passkey adoption 2026"}})}});
+    fake.queueMessages(call);
+    FakeClaudeReply answer;
+    answer.pieces = claudeTextStream({"Most sites offer them [1]."});
+    fake.queueMessages(answer);
+    ask(*view, "how common are passkeys now?");
+
+    ChatToolApprovalView* card = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (card = view->toolApproval()) != nullptr; }, 60));
+    EXPECT_TRUE(web.searches.empty());
+    EXPECT_EQ(fake.requests("/v1/messages").size(), 1u);
+    screenshotIfAsked("claude-approval");
+    clickButton(card->actions().button(PageReadDecision::allow));
+
+    ChatAnswerRow* row = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            row = lastRow(*view);
+            return row && !session->searching.get();
+        },
+        60));
+    EXPECT_EQ(row->error().get_text(), "");
+    EXPECT_EQ(web.searches, std::vector<std::string>{"passkey adoption 2026"});
+    auto requests = fake.requests("/v1/messages");
+    ASSERT_EQ(requests.size(), 2u);
+    const JsonValue& result = requests[1].json["messages"].asArray().back()["content"][0];
+    EXPECT_EQ(result["type"], JsonValue("tool_result"));
+    EXPECT_NE(result["content"].asString().find("a.example"), std::string::npos);
+    EXPECT_NE(row->answer().get_text().raw().find("Most sites offer them"), std::string::npos);
+}
+
+TEST_F(ClaudeAskPageTest, ARejectedKeyShowsClaudesText) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectClaude(*view);
+    FakeClaudeReply refused;
+    refused.status = 401;
+    refused.contentType = "application/json";
+    refused.pieces = {R"({"type":"error","error":{"type":"authentication_error"}})"};
+    fake.queueMessages(refused);
+    ask(*view, "hello?");
+    ChatAnswerRow* row = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            row = lastRow(*view);
+            return row && row->error().get_visible();
+        },
+        60));
+    EXPECT_EQ(row->error().get_text(),
+              "Claude couldn’t authorize this API key. check the connection in intelligence settings.");
+}
+
+TEST_F(ClaudeAskPageTest, AChatWhoseClaudeKeyWentSaysHowToGoOn) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectClaude(*view);
+    auto* recovery =
+        dynamic_cast<ChatConnectionRecovery*>(findWidgetNamed(*view, "chat-connection-recovery"));
+    ASSERT_TRUE(recovery);
+    EXPECT_FALSE(recovery->get_visible());  // no turns yet
+    FakeClaudeReply whole;
+    whole.pieces = claudeTextStream({"Hello."});
+    fake.queueMessages(whole);
+    ask(*view, "hi");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !session->searching.get() && !session->turns->empty(); }, 60));
+    EXPECT_FALSE(recovery->get_visible());
+
+    app.claudeAccount().disconnect();
+    session->objectWillChange.emit();
+    ASSERT_TRUE(runMainLoopUntil([&] { return recovery->get_mapped(); }));
+    EXPECT_EQ(recovery->message().get_text(), "reconnect Claude to continue this chat.");
+    screenshotIfAsked("claude-recovery");
+}
+
+}  // namespace
+}  // namespace mirl::test

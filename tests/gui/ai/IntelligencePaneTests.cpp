@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+
+#include "core/ai/AIAccounts.h"
+#include "gui/ai/ClaudeConnectionView.h"
+#include "gui/page/ShellPageFixture.h"
+#include "gui/settings/AISettingsView.h"
+#include "gui/settings/MirlSettingsWindow.h"
+#include "gui/settings/SettingsView.h"
+#include "support/FakeClaudeServer.h"
+#include "support/WindowPicture.h"
+
+namespace mirl::test {
+namespace {
+
+void clickPaneButton(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+bool showsTextWithin(Gtk::Widget& root, const std::string& text) {
+    if (!root.get_visible()) return false;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root); label && label->get_text().raw() == text) return true;
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root); button && button->get_label().raw() == text)
+        return true;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (showsTextWithin(*child, text)) return true;
+    return false;
+}
+
+// Collects every label's text under a widget.
+void collectTexts(Gtk::Widget& root, std::string& out) {
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root)) out += label->get_text().raw() + "\n";
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        collectTexts(*child, out);
+}
+
+class IntelligencePaneTest : public ShellPageTest {
+protected:
+    void SetUp() override {
+        ShellPageTest::SetUp();
+        defaults.setString(claudeOriginKey, fake.origin());
+    }
+    void TearDown() override {
+        settings.set_visible(false);
+        ShellPageTest::TearDown();
+    }
+    AISettingsView* open() {
+        settings.showSection(state(), "intelligence");
+        settings.present();
+        AISettingsView* pane = nullptr;
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            pane = dynamic_cast<AISettingsView*>(settings.view()->pane());
+            return pane && pane->get_mapped();
+        }));
+        return pane;
+    }
+
+    // The key the keyring holds for Claude; empty for none.
+    std::string storedKey() {
+        auto item = keychain.items.find({claudeKeychainService, claudeKeychainAccount});
+        return item == keychain.items.end() ? std::string() : item->second;
+    }
+
+    // The settings window as it drew itself, for looking at.
+    void pictureIfAsked(const std::string& name, Gtk::Widget* showing = nullptr) {
+        const char* target = g_getenv("MIRL_SCREENSHOTS");
+        if (!target) return;
+        waitForFrames(GTK_WIDGET(settings.gobj()), 5);
+        graphene_rect_t bounds;
+        auto& scroller = settings.view()->scroller();
+        if (showing && gtk_widget_compute_bounds(showing->gobj(), scroller.get_child()->gobj(), &bounds))
+            scroller.get_vadjustment()->set_value(bounds.origin.y - 60);
+        waitForFrames(GTK_WIDGET(settings.gobj()), 20);
+        if (GdkTexture* texture = renderWidget(GTK_WIDGET(settings.gobj()))) {
+            gdk_texture_save_to_png(texture, (std::string(target) + "/" + name + ".png").c_str());
+            g_object_unref(texture);
+        }
+    }
+
+    FakeClaudeServer fake;
+    MirlSettingsWindow settings;
+};
+
+TEST_F(IntelligencePaneTest, ConnectingClaudeStoresTheKeyAndChoosesTheHaikuModel) {
+    auto* pane = open();
+    ASSERT_TRUE(pane);
+    ClaudeConnectionView& form = pane->claudeConnection();
+    EXPECT_TRUE(form.keyField().get_visible());
+    EXPECT_FALSE(form.connectButton().get_sensitive());
+    EXPECT_TRUE(showsTextWithin(*pane, "automatic · prefer on-device"));
+    pictureIfAsked("intelligence-empty");
+    pictureIfAsked("intelligence-claude-empty", &form);
+
+    // Return in the field neither connects nor empties it.
+    form.keyField().set_text("sk-ant-pane");
+    EXPECT_TRUE(form.connectButton().get_sensitive());
+    g_signal_emit_by_name(form.keyField().gobj(), "activate");
+    EXPECT_FALSE(app.claudeAccount().connected.get());
+    EXPECT_EQ(form.keyField().get_text(), "sk-ant-pane");
+
+    fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-9", "claude-haiku-9"}));
+    clickPaneButton(form.connectButton());
+    EXPECT_EQ(form.keyField().get_text(), "");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            return showsTextWithin(form, "Claude connected") && !app.claudeAccount().checkingModels.get() &&
+                   form.modelPicker().get_sensitive();
+        },
+        60));
+    EXPECT_EQ(storedKey(), "sk-ant-pane");
+    EXPECT_EQ(app.claudeAccount().selectedModelID.get(), "claude-haiku-9");
+    EXPECT_EQ(form.modelPicker().get_selected(), 1u);
+    auto page = fake.requests("/v1/models").at(0);
+    EXPECT_EQ(page.apiKey, "sk-ant-pane");
+    EXPECT_EQ(page.version, "2023-06-01");
+    pictureIfAsked("intelligence-claude-connected", &form);
+
+    // The model picker writes the account's choice.
+    form.modelPicker().set_selected(0);
+    EXPECT_EQ(app.claudeAccount().selectedModelID.get(), "claude-sonnet-9");
+
+    clickPaneButton(form.disconnectButton());
+    ASSERT_TRUE(runMainLoopUntil([&] { return form.keyField().get_mapped(); }));
+    EXPECT_TRUE(keychain.items.empty());
+}
+
+TEST_F(IntelligencePaneTest, AnInvalidKeyShowsItsErrorUnderTheNote) {
+    auto* pane = open();
+    ASSERT_TRUE(pane);
+    ClaudeConnectionView& form = pane->claudeConnection();
+    form.keyField().set_text("   ");
+    EXPECT_TRUE(form.connectButton().get_sensitive());
+    clickPaneButton(form.connectButton());
+    EXPECT_EQ(form.keyField().get_text(), "");
+    ASSERT_TRUE(runMainLoopUntil([&] { return form.errorLabel().get_mapped(); }));
+    EXPECT_EQ(form.errorLabel().get_text(), "enter a valid Claude API key.");
+    pictureIfAsked("intelligence-claude-error", &form);
+}
+
+TEST_F(IntelligencePaneTest, ThePaneSpeaksOfThisComputer) {
+    auto* pane = open();
+    ASSERT_TRUE(pane);
+    std::string texts;
+    collectTexts(*pane, texts);
+    for (const char* foreign : {"Keychain", "this Mac", "Touch ID", "Apple Intelligence", "iCloud"})
+        EXPECT_EQ(texts.find(foreign), std::string::npos) << foreign;
+    EXPECT_NE(texts.find("login keyring"), std::string::npos);
+}
+
+TEST_F(IntelligencePaneTest, TurningTheFeaturesOffHidesTheConnections) {
+    auto* pane = open();
+    ASSERT_TRUE(pane);
+    ClaudeConnectionView& form = pane->claudeConnection();
+    EXPECT_TRUE(form.get_mapped());
+    app.setAIFeaturesEnabled(false);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !form.get_mapped(); }));
+    EXPECT_EQ(app.preferences().aiFeaturesEnabled, false);
+}
+
+}  // namespace
+}  // namespace mirl::test
