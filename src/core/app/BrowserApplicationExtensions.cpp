@@ -20,6 +20,11 @@ BrowserWindowState* BrowserApplication::extensionWindow(const Uuid& profileID) c
     return open.empty() ? nullptr : open.front().get();
 }
 
+ExtensionRuntime* BrowserApplication::extensionRuntime(const Uuid& profileID) const {
+    auto found = extensionRuntimes_.find(profileID);
+    return found == extensionRuntimes_.end() ? nullptr : found->second.get();
+}
+
 void BrowserApplication::attachExtensions(
     std::function<std::unique_ptr<ExtensionRuntime>(const Uuid&, std::shared_ptr<WebsiteDataStore>)> make,
     Trash* trash,
