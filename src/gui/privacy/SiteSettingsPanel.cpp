@@ -3,6 +3,7 @@
 #include <gdkmm/rectangle.h>
 #include <gtk/gtk.h>
 
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/SiteSettingsSession.h"
 #include "gui/privacy/SiteSettingsView.h"
