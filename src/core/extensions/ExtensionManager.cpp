@@ -16,8 +16,6 @@
 #include "core/extensions/PackageError.h"
 #include "core/extensions/PackageRewriting.h"
 #include "core/model/Profile.h"
-#include "core/tabs/BrowserTab.h"
-#include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 
@@ -79,32 +77,6 @@ JsonValue ExtensionManager::answerActionCall(const Uuid& recordID, const std::st
     if (action != found->second.action)
         contexts.modify([&](auto& all) { all[recordID].action = std::move(action); });
     return result;
-}
-
-void ExtensionManager::performAction(const Uuid& extensionID, BrowserWindowState& window) {
-    auto found = contexts->find(extensionID);
-    auto tab = window.selectedTab();
-    if (disposed_ || found == contexts->end() || !tab || tab->profileID != profileID) return;
-    if (popup.get() && popup.get()->recordID == extensionID && popup.get()->windowID == window.id) {
-        popup = std::nullopt;
-        return;
-    }
-    const auto& action = found->second.action;
-    if (!action.enabled()) return;
-    if (auto page = action.popup(); !page.empty()) {
-        auto profile = services_.profile ? services_.profile() : std::nullopt;
-        std::string title;
-        if (profile)
-            for (const auto& record : profile->extensions)
-                if (record.id == extensionID) title = record.name;
-        popup = ExtensionPopup{extensionID, window.id, found->second.baseURL + page,
-                               title.empty() ? std::string("extension") : title};
-        return;
-    }
-    if (!services_.runtime) return;
-    JsonValue described = JsonValue::object({{"active", true}, {"title", tab->title.get()}});
-    if (tab->url.get()) described["url"] = tab->url.get()->absoluteString();
-    services_.runtime->performAction(extensionID, described);
 }
 
 void ExtensionManager::closePopup(const Uuid& recordID) {

@@ -210,6 +210,8 @@ protected:
         tab = showPages(1)[0];
         finishLoading(*tab, "page");
     }
+    // The runtime goes before the application: its manager lets go of it first.
+    void TearDown() override { manager().dispose(); }
     ExtensionManager& manager() { return app.runtime(first)->extensions(); }
 
     InstalledExtension loaded(const std::string& name, const std::string& manifest) {
