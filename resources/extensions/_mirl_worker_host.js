@@ -23,6 +23,7 @@
       if (resolve) resolve(data.value);
     }
   });
+  if (transport) transport.dispatch = (name, args) => worker.postMessage({__mirl: 'dispatch', name, args});
   if (transport)
     transport.deliver = (message, sender) =>
       new Promise((resolve) => {

@@ -115,6 +115,46 @@
   };
 
   const api = {runtime};
+  // The browser's events this world hears, by name.
+  const events = {};
+  if (!contentScript) {
+    // Each call takes one details object; enable and disable take a tab's id as well.
+    const actionCall = (name) => (details, callback) => {
+      if (typeof details === 'function') {
+        callback = details;
+        details = undefined;
+      }
+      const given = details === undefined || details === null ? {} : details;
+      return finishing(request('action.' + name, [given]), callback);
+    };
+    const tabCall = (name) => (tabId, callback) => {
+      if (typeof tabId === 'function') {
+        callback = tabId;
+        tabId = undefined;
+      }
+      return finishing(request('action.' + name, [tabId === undefined ? {} : {tabId}]), callback);
+    };
+    const action = {onClicked: event()};
+    for (const name of ['setTitle', 'getTitle', 'setBadgeText', 'getBadgeText', 'setBadgeBackgroundColor',
+      'getBadgeBackgroundColor', 'setPopup', 'getPopup', 'setIcon'])
+      action[name] = actionCall(name);
+    for (const name of ['enable', 'disable', 'isEnabled']) action[name] = tabCall(name);
+    api.action = action;
+    api.browserAction = action;
+    events['action.onClicked'] = action.onClicked;
+  }
+  // Hands an event to this world's listeners.
+  const dispatch = (name, args) => {
+    const target = events[name];
+    if (!target) return;
+    for (const listener of target.listeners.slice()) {
+      try {
+        listener(...args);
+      } catch (error) {
+        console.error(error);
+      }
+    }
+  };
   api.i18n = {
     getUILanguage() {
       return (global.navigator && global.navigator.language) || 'en';
@@ -128,8 +168,14 @@
     call: (body) =>
       new Promise((resolve, reject) => call(body, (text) => resolve(text), (message) => reject(new Error(message)))),
     deliver,
+    dispatch,
   };
   Object.defineProperty(global, '__mirlTransport', {value: transport, configurable: false, enumerable: false});
+  Object.defineProperty(global, '__mirlDispatch', {
+    value: (name, args) => transport.dispatch(name, args),
+    configurable: false,
+    enumerable: false,
+  });
   Object.defineProperty(global, '__mirlDeliver', {
     value: (message, sender) => transport.deliver(message, sender),
     configurable: false,

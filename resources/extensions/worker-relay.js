@@ -19,6 +19,9 @@
       if (data.ok) waiting.resolve(data.text);
       else waiting.reject(data.text);
       event.stopImmediatePropagation();
+    } else if (data.__mirl === 'dispatch') {
+      event.stopImmediatePropagation();
+      self.__mirlDispatch(data.name, data.args);
     } else if (data.__mirl === 'deliver') {
       event.stopImmediatePropagation();
       self.__mirlDeliver(data.message, data.sender).then((value) =>

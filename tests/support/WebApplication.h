@@ -36,9 +36,11 @@ namespace mirl::test {
 template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue,
           class Pages = WebKitPageFactory>
 struct WebApplication {
-    WebApplication()
-        : app(BrowserEnvironment{queue, clock, background, keychain, logins, owner, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
+    explicit WebApplication(BrowserApplication::Options options = {})
+        : app(BrowserEnvironment{queue, clock, background, keychain, logins, owner, defaults, stores, pages,
+                                 domains, desktop,
+                                 AppPaths(folder / "data", folder / "cache", folder / "config")},
+              std::move(options)) {
         app.onboardingVisible = false;
         profileID = app.profiles.get()[0].id;
     }

@@ -274,6 +274,8 @@ public:
     // The window that speaks for a profile's extensions: the focused window when it shows the
     // profile, else the first that shows it, else the first window; none without windows.
     BrowserWindowState* extensionWindow(const Uuid& profileID) const;
+    // The engine's extension runtime of a profile; none before its extensions were attached.
+    ExtensionRuntime* extensionRuntime(const Uuid& profileID) const;
 
     // ---- AI switches ----
 

@@ -5,6 +5,7 @@
 #include "core/network/AssetTransfer.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
 
@@ -18,6 +19,11 @@ BrowserWindowState* BrowserApplication::extensionWindow(const Uuid& profileID) c
     for (const auto& window : open)
         if (window->selectedProfileID.get() == profileID) return window.get();
     return open.empty() ? nullptr : open.front().get();
+}
+
+ExtensionRuntime* BrowserApplication::extensionRuntime(const Uuid& profileID) const {
+    auto found = extensionRuntimes_.find(profileID);
+    return found == extensionRuntimes_.end() ? nullptr : found->second.get();
 }
 
 void BrowserApplication::attachExtensions(
@@ -69,6 +75,34 @@ void BrowserApplication::attachExtensions(
         };
         return services;
     });
+}
+
+// The manager's part of using an action reads the window and its tab, which the extensions'
+// area doesn't know: it lives here, where the two meet.
+void ExtensionManager::performAction(const Uuid& extensionID, BrowserWindowState& window) {
+    auto found = contexts->find(extensionID);
+    auto tab = window.selectedTab();
+    if (disposed_ || found == contexts->end() || !tab || tab->profileID != profileID) return;
+    if (popup.get() && popup.get()->recordID == extensionID && popup.get()->windowID == window.id) {
+        popup = std::nullopt;
+        return;
+    }
+    const auto& action = found->second.action;
+    if (!action.enabled()) return;
+    if (auto page = action.popup(); !page.empty()) {
+        auto profile = services_.profile ? services_.profile() : std::nullopt;
+        std::string title;
+        if (profile)
+            for (const auto& record : profile->extensions)
+                if (record.id == extensionID) title = record.name;
+        popup = ExtensionPopup{extensionID, window.id, found->second.baseURL + page,
+                               title.empty() ? std::string("extension") : title};
+        return;
+    }
+    if (!services_.runtime) return;
+    JsonValue described = JsonValue::object({{"active", true}, {"title", tab->title.get()}});
+    if (tab->url.get()) described["url"] = tab->url.get()->absoluteString();
+    services_.runtime->performAction(extensionID, described);
 }
 
 }  // namespace mirl

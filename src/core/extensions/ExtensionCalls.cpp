@@ -15,6 +15,19 @@ constexpr Shape shapes[] = {
     {"runtime.sendMessage", 1, 0},
     {"runtime.sendNativeMessage", 2, 1},
     {"runtime.getPlatformInfo", 0, 0},
+    // The action's calls take one details object.
+    {"action.setTitle", 1, 0},
+    {"action.getTitle", 1, 0},
+    {"action.setBadgeText", 1, 0},
+    {"action.getBadgeText", 1, 0},
+    {"action.setBadgeBackgroundColor", 1, 0},
+    {"action.getBadgeBackgroundColor", 1, 0},
+    {"action.setPopup", 1, 0},
+    {"action.getPopup", 1, 0},
+    {"action.setIcon", 1, 0},
+    {"action.enable", 1, 0},
+    {"action.disable", 1, 0},
+    {"action.isEnabled", 1, 0},
 };
 
 }  // namespace

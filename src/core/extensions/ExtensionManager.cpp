@@ -6,6 +6,7 @@
 #include "core/base/ExceptionText.h"
 #include "core/base/Text.h"
 #include "core/base/UserDefaults.h"
+#include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionFolderCheck.h"
 #include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -42,11 +43,45 @@ std::optional<JsonValue> manifestTheme(const fs::path& folder) {
     return std::nullopt;
 }
 
+// The manifest the extension runs with; empty when it can't be read.
+JsonValue manifestOf(const fs::path& folder) {
+    try {
+        return parseJson(readFile(folder / "manifest.json"));
+    } catch (const std::exception&) {
+        return JsonValue::object();
+    }
+}
+
 }  // namespace
 
 ExtensionManager::~ExtensionManager() { lifetime_.end(); }
 
-void ExtensionManager::attach(ExtensionManagerServices services) { services_ = std::move(services); }
+void ExtensionManager::attach(ExtensionManagerServices services) {
+    services_ = std::move(services);
+    if (services_.runtime)
+        services_.runtime->setActionCalls([weak = lifetime_.weak()](const Uuid& recordID,
+                                                                    const std::string& api,
+                                                                    const JsonValue& details) {
+            auto* self = Lifetime<ExtensionManager>::get(weak);
+            if (!self) throw ExtensionCallError("The extension is not loaded.");
+            return self->answerActionCall(recordID, api, details);
+        });
+}
+
+JsonValue ExtensionManager::answerActionCall(const Uuid& recordID, const std::string& api,
+                                             const JsonValue& details) {
+    auto found = contexts->find(recordID);
+    if (disposed_ || found == contexts->end()) throw ExtensionCallError("The extension is not loaded.");
+    auto action = found->second.action;
+    JsonValue result = applyActionCall(action, api, details, found->second.baseURL);
+    if (action != found->second.action)
+        contexts.modify([&](auto& all) { all[recordID].action = std::move(action); });
+    return result;
+}
+
+void ExtensionManager::closePopup(const Uuid& recordID) {
+    if (popup.get() && popup.get()->recordID == recordID) popup = std::nullopt;
+}
 
 std::string ExtensionManager::extensionKey(const InstalledExtension& record) {
     return record.storeID ? *record.storeID : record.id.toString();
@@ -177,7 +212,7 @@ void ExtensionManager::load(const InstalledExtension& record, std::function<void
         std::string key = extensionKey(record);
         services_.runtime->load(
             record, base, key,
-            [weak = lifetime_.weak(), record, revision, key, done](std::exception_ptr failure) {
+            [weak = lifetime_.weak(), record, revision, key, base, done](std::exception_ptr failure) {
                 auto* self = Lifetime<ExtensionManager>::get(weak);
                 if (!self) return;
                 std::optional<Uuid> now;
@@ -190,8 +225,9 @@ void ExtensionManager::load(const InstalledExtension& record, std::function<void
                 if (failure) return done(failure);
                 if (!self->contexts->count(record.id)) {
                     auto contexts = self->contexts.get();
-                    contexts[record.id] =
-                        WebExtensionContext{"webkit-extension://" + asciiLowercased(key) + "/", {}};
+                    WebExtensionContext context{"webkit-extension://" + asciiLowercased(key) + "/", {}, base};
+                    context.action = extensionActionFromManifest(manifestOf(base), record.name);
+                    contexts[record.id] = std::move(context);
                     self->contexts.set(std::move(contexts));
                 }
                 done(nullptr);
@@ -345,6 +381,7 @@ void ExtensionManager::markLoadFailed(const Uuid& recordID, const std::string& t
 }
 
 void ExtensionManager::setEnabled(const InstalledExtension& record, bool enabled) {
+    if (!enabled) closePopup(record.id);
     if (disposed_ || !services_.profile || !services_.profile()) return;
     Uuid revision = Uuid::make();
     loadRevisions[record.id] = revision;
@@ -382,6 +419,7 @@ void ExtensionManager::setEnabled(const InstalledExtension& record, bool enabled
 
 void ExtensionManager::remove(const InstalledExtension& record) {
     if (disposed_ || !services_.profile || !services_.profile() || !services_.trash) return;
+    closePopup(record.id);
     loadRevisions[record.id] = Uuid::make();
     std::string failureText;
     if (auto failure = unloadContext(record.id)) {
@@ -524,6 +562,8 @@ void ExtensionManager::installFromStore(const std::string& text, std::function<v
 void ExtensionManager::dispose() {
     if (disposed_) return;
     disposed_ = true;
+    popup = std::nullopt;
+    if (services_.runtime) services_.runtime->setActionCalls({});
     if (services_.runtime)
         for (const auto& [id, context] : contexts.get()) services_.runtime->unload(id);
     contexts.set({});

@@ -15,6 +15,7 @@
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
 #include "core/extensions/CRXVerifier.h"
+#include "core/extensions/ExtensionAction.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/network/AssetTransfer.h"
 #include "core/web/WebPage.h"
@@ -74,6 +75,21 @@ private:
 struct WebExtensionContext {
     std::string baseURL;
     std::shared_ptr<WebPageConfiguration> configuration;
+    // The folder the extension runs from, and its action as it stands.
+    std::filesystem::path folder;
+    ExtensionActionState action;
+};
+
+// The action pop-up a manager shows: one at a time, over one window.
+struct ExtensionPopup {
+    Uuid recordID;
+    Uuid windowID;
+    // The pop-up page's address and the title above it.
+    std::string url;
+    std::string title;
+    // New for every presentation.
+    Uuid presentation = Uuid::make();
+    friend bool operator==(const ExtensionPopup&, const ExtensionPopup&) = default;
 };
 
 // What the windows tell a profile's extensions about tabs and windows. The extension runtime
@@ -160,6 +176,16 @@ public:
     // True while an installation the user started runs.
     Published<bool> installing{false};
 
+    // The action pop-up shown now; none when closed.
+    Published<std::optional<ExtensionPopup>> popup;
+    // Runs an extension's action for the window's selected tab when that tab is of this
+    // profile: its pop-up opens over the window (a second use while it shows there closes it),
+    // else the extension's background hears the click. An unloaded or turned-off action does
+    // nothing.
+    void performAction(const Uuid& extensionID, BrowserWindowState& window);
+    // Closes the pop-up when it is the record's.
+    void closePopup(const Uuid& recordID);
+
     // Loads the profile's enabled extensions one after another, rebuilding a runtime copy that
     // lost its manifest; `done` runs when they are loaded. Does nothing once disposed.
     void restoreExtensions(std::function<void()> done);
@@ -219,6 +245,7 @@ private:
     std::exception_ptr unloadContext(const Uuid& recordID);
     void markLoadFailed(const Uuid& recordID, const std::string& text);
     void restoreNext(std::vector<InstalledExtension> records, std::size_t next, std::function<void()> done);
+    JsonValue answerActionCall(const Uuid& recordID, const std::string& api, const JsonValue& details);
 
     std::shared_ptr<WebsiteDataStore> dataStore_;
     WebExtensionController controller_;

@@ -36,6 +36,18 @@ public:
                       const std::string& key, std::function<void(std::exception_ptr)> done) = 0;
     // The engine's refusal, if it refuses.
     virtual std::exception_ptr unload(const Uuid& recordID) = 0;
+
+    // Runs the action of a loaded extension without a pop-up: its background hears the click
+    // with the tab (as the extension sees it).
+    virtual void performAction(const Uuid& recordID, const JsonValue& tab) {
+        (void)recordID;
+        (void)tab;
+    }
+    // Who answers the extensions' action calls: the result, or ExtensionCallError. The manager
+    // keeps the state they change; empty to stop.
+    using ActionCalls =
+        std::function<JsonValue(const Uuid& recordID, const std::string& api, const JsonValue& details)>;
+    virtual void setActionCalls(ActionCalls calls) { (void)calls; }
 };
 
 // Moves files to the user's Trash instead of deleting them.

@@ -34,6 +34,15 @@ void installSidebarStyles() {
 .mirl-sidebar .mirl-profile-button { background: none; border: none; box-shadow: none; padding: 0 8px; }
 .mirl-sidebar .mirl-profile-name { font-size: 13px; }
 .mirl-sidebar *:drop(active) { box-shadow: none; }
+.mirl-sidebar .mirl-extension-strip { border-radius: 6px; background-color: rgba(0,0,0,0.035); }
+.mirl-sidebar.dark .mirl-extension-strip { background-color: rgba(255,255,255,0.035); }
+.mirl-sidebar .mirl-extension-button { background: none; border: none; box-shadow: none; padding: 0; min-width: 0;
+    min-height: 0; border-radius: 6px; }
+.mirl-sidebar .mirl-extension-button:hover { background-color: rgba(0,0,0,0.045); }
+.mirl-sidebar .mirl-extension-badge { font-size: 8px; font-weight: 600; border-radius: 4px; padding: 0 2px;
+    min-height: 10px; margin: 0 -2px -1px 0; }
+.mirl-sidebar .mirl-extension-placeholder { font-size: 11px; opacity: 0.55; }
+.mirl-extension-popup-title { font-size: 12px; font-weight: 600; }
 .mirl-sidebar .mirl-drop-indicator { background-color: @accent_bg_color; border-radius: 1px; }
 .mirl-sidebar .mirl-group-row { font-weight: 600; }
 .mirl-sidebar .mirl-lit { background-color: rgba(0,0,0,0.08); border-radius: 6px; }

@@ -25,6 +25,7 @@
 #include "core/windows/ProfileSwitchMotion.h"
 #include "core/windows/SidebarGestures.h"
 #include "core/windows/WindowProfileTint.h"
+#include "gui/sidebar/ExtensionStripView.h"
 #include "gui/sidebar/PinnedTabGrid.h"
 #include "gui/sidebar/ProfileSidebarPreviewView.h"
 #include "gui/sidebar/SidebarControls.h"
@@ -37,6 +38,7 @@
 #include "gui/sidebar/TrayScrollDriverView.h"
 #include "gui/sidebar/TrayView.h"
 #include "gui/sidebar/WeatherChip.h"
+#include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/SingleChildWidget.h"
 #include "gui/ui/ViewUpdate.h"
@@ -277,6 +279,10 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
         panel_.append(*updateReminder_);
     }
     panel_.append(*traySlot_);
+    // The extension strip stands just above the controls row.
+    strip_ = std::make_unique<ExtensionStripView>(window, defaults);
+    strip_->fallbackAnchor = [this]() -> Gtk::Widget* { return &controls_->extensionsButton(); };
+    panel_.append(*strip_);
     panel_.append(*controls_);
     // The panel keeps to its content at the bottom, whatever its children ask: the list takes
     // the spare height.
@@ -330,6 +336,8 @@ SidebarView::~SidebarView() {
     unwatchWindow();
     // The wrappers hold the members' widgets: they go first.
     trayPull_.reset();
+    panel_.remove(*strip_);
+    strip_.reset();
     panel_.remove(*traySlot_);
     if (weatherChip_) panel_.remove(*weatherChip_);
     if (updateReminder_) panel_.remove(*updateReminder_);
@@ -403,6 +411,7 @@ void SidebarView::update() {
     // Pins shown as a row above the new-tab row, with no grid above them, keep off the header.
     list_->set_margin_top(!pins_->present() && !window_.rowPinnedTabs().empty() ? 10 : 0);
     controls_->update();
+    strip_->update();
     if (weatherChip_) weatherChip_->update();
     // A drag of a tab or a group that ended leaves no insertion indicator behind.
     if (!window_.draggedTabID.get() && !window_.draggedFolderID.get() && list_->dropPosition()) list_->dragLeave();

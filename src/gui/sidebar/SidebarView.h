@@ -28,6 +28,7 @@ class ProfileSidebarPreviewView;
 class ScrollPhaseTracker;
 class SidebarGestures;
 class SidebarControls;
+class ExtensionStripView;
 class SidebarDivider;
 class SidebarHeader;
 class TabListView;
@@ -54,6 +55,7 @@ public:
     PinnedTabGrid& pinGrid() { return *pins_; }
     TabListView& tabList() { return *list_; }
     SidebarControls& controls() { return *controls_; }
+    ExtensionStripView& extensionStrip() { return *strip_; }
     SidebarDivider& divider() { return *divider_; }
     SidebarGestures& gestures() { return *gestures_; }
     TrayView& tray() { return *tray_; }
@@ -116,6 +118,7 @@ private:
     std::unique_ptr<PinnedTabGrid> pins_;
     std::unique_ptr<TabListView> list_;
     std::unique_ptr<SidebarControls> controls_;
+    std::unique_ptr<ExtensionStripView> strip_;
     std::unique_ptr<SidebarDivider> divider_;
     std::unique_ptr<Gtk::Widget> listArea_;
     std::unique_ptr<TrayView> tray_;

@@ -5,6 +5,7 @@
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
 #include "core/extensions/ContentScripts.h"
+#include "core/extensions/ExtensionAction.h"
 #include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionResources.h"
 #include "core/extensions/NativeMessaging.h"
@@ -138,6 +139,29 @@ void deliverMessage(WebKitWebView* background, const JsonValue& message, const J
         new Reply(std::move(reply)));
 }
 
+// Hands a click on the action to the background's listeners, with the tab as JSON.
+void dispatchClick(WebKitWebView* background, const std::string& tab) {
+    GVariantDict arguments;
+    g_variant_dict_init(&arguments, nullptr);
+    g_variant_dict_insert(&arguments, "tab", "s", tab.c_str());
+    webkit_web_view_call_async_javascript_function(
+        background,
+        "if (typeof __mirlDispatch === 'function') __mirlDispatch('action.onClicked', [JSON.parse(tab)]);",
+        -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+gboolean keepOnExtensionPages(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                              gpointer base) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    WebKitURIRequest* request = webkit_response_policy_decision_get_request(response);
+    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
+    if (uri && std::string_view(uri).starts_with(*static_cast<std::string*>(base))) return FALSE;
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+}
+
 }  // namespace
 
 WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue)
@@ -165,6 +189,16 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
     if (found == loaded_.end()) return reply(false, "The extension is not loaded.");
     Loaded& loaded = found->second;
     if (call.api == "runtime.getPlatformInfo") return reply(true, writeJson(platformInfo()));
+    if (isActionCall(call.api)) {
+        // Content scripts have no action of their own.
+        if (source.contentScript || !actionCalls_)
+            return reply(false, "unsupported extension API: " + call.api);
+        try {
+            return reply(true, writeJson(actionCalls_(found->first, call.api, call.args[0])));
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
+    }
     if (call.api == "runtime.sendNativeMessage") {
         NativeMessageInputs inputs;
         inputs.record = &loaded.record;
@@ -197,6 +231,46 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         return deliverWhenLoaded(background, call.args[0], messageSender(source), std::move(reply));
     }
     reply(false, "unsupported extension API: " + call.api);
+}
+
+void WebKitExtensionRuntime::performAction(const Uuid& recordID, const JsonValue& tab) {
+    WebKitWebView* background = backgroundView(recordID);
+    if (!background) return;
+    if (!webkit_web_view_is_loading(background)) return dispatchClick(background, writeJson(tab));
+    // A background that is still starting hears the click once its page has loaded.
+    struct Waiting {
+        std::string tab;
+        gulong handler = 0;
+    };
+    auto* waiting = new Waiting{writeJson(tab)};
+    waiting->handler = g_signal_connect_data(
+        background, "load-changed",
+        G_CALLBACK(+[](WebKitWebView* view, WebKitLoadEvent event, gpointer data) {
+            if (event != WEBKIT_LOAD_FINISHED) return;
+            auto* waiting = static_cast<Waiting*>(data);
+            std::string tab = waiting->tab;
+            g_signal_handler_disconnect(view, waiting->handler);
+            dispatchClick(view, tab);
+        }),
+        waiting, [](gpointer data, GClosure*) { delete static_cast<Waiting*>(data); }, GConnectFlags(0));
+}
+
+GObjectRef<WebKitWebView> WebKitExtensionRuntime::makePageView(const Uuid& recordID, const std::string& url) {
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end()) return {};
+    const std::string base = ExtensionScheme::baseURL(found->second.key);
+    if (!url.starts_with(base) || url.size() == base.size()) return {};
+    auto view = GObjectRef<WebKitWebView>::sink(WEBKIT_WEB_VIEW(
+        g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session(), "default-content-security-policy",
+                     ExtensionScheme::policy(session(), found->second.key).c_str(), nullptr)));
+    ExtensionScheme::addOwnView(view.get(), found->second.key);
+    ExtensionTransport::listen(view.get());
+    // The view reads the extension's private files: its main frame stays on the extension's pages.
+    g_signal_connect_data(
+        view.get(), "decide-policy", G_CALLBACK(keepOnExtensionPages), new std::string(base),
+        [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+    webkit_web_view_load_uri(view.get(), url.c_str());
+    return view;
 }
 
 WebKitNetworkSession* WebKitExtensionRuntime::session() const {

@@ -32,6 +32,13 @@ public:
     void load(const InstalledExtension& record, const std::filesystem::path& folder, const std::string& key,
               std::function<void(std::exception_ptr)> done) override;
     std::exception_ptr unload(const Uuid& recordID) override;
+    void performAction(const Uuid& recordID, const JsonValue& tab) override;
+    void setActionCalls(ActionCalls calls) override { actionCalls_ = std::move(calls); }
+
+    // A view of a page of the loaded extension at `url` (its pop-up, say), which reaches the
+    // extension's files and API; none when the extension is not loaded or the address is not
+    // one of its pages.
+    GObjectRef<WebKitWebView> makePageView(const Uuid& recordID, const std::string& url);
 
     // The hidden view of a loaded extension's background; none without one.
     WebKitWebView* backgroundView(const Uuid& recordID) const;
@@ -57,6 +64,7 @@ private:
 
     std::shared_ptr<WebsiteDataStore> dataStore_;
     MainQueue& queue_;
+    ActionCalls actionCalls_;
     std::map<Uuid, Loaded> loaded_;
     // At most one hidden document per extension, by record id.
     std::map<Uuid, std::unique_ptr<WebKitOffscreenDocument>> hiddenDocuments_;

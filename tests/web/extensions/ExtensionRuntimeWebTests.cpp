@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "core/base/JsonValue.h"
+#include "core/extensions/ExtensionAction.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
 #include "core/model/Profile.h"
@@ -77,6 +78,17 @@ bool titled(WebKitWebView* view, const char* title) {
         return now && std::string(now) == title;
     });
 }
+
+// A background of each kind whose script is "bg.js" (a page loads it as well).
+struct BackgroundKind {
+    const char* name;
+    const char* background;
+};
+const BackgroundKind backgroundKinds[] = {
+    {"page", R"({"page": "bg.html"})"},
+    {"classic", R"({"service_worker": "bg.js"})"},
+    {"module", R"({"service_worker": "bg.js", "type": "module"})"},
+};
 
 class ExtensionRuntimeWebTest : public ::testing::Test {
 protected:
@@ -427,16 +439,7 @@ TEST_F(ExtensionRuntimeWebTest, ContentScriptsAskTheirBackground) {
     WebKitPage page;
     test::RecordingPageDelegate delegate;
     test::ShownWebPage shown(page, delegate);
-    struct Case {
-        const char* name;
-        const char* background;
-    };
-    const Case cases[] = {
-        {"page", R"({"page": "bg.html"})"},
-        {"classic", R"({"service_worker": "bg.js"})"},
-        {"module", R"({"service_worker": "bg.js", "type": "module"})"},
-    };
-    for (const auto& c : cases) {
+    for (const auto& c : backgroundKinds) {
         auto folder = temp / c.name;
         std::string ready = std::string("ready-") + c.name;
         writeAskingExtension(folder, c.background, server.url("/report"), ready);
@@ -557,4 +560,68 @@ TEST_F(ExtensionRuntimeWebTest, HiddenDocumentsAreMadeFoundAndClosed) {
                    ".then(() => 'answered', (error) => error.message);"),
               "mirl does not allow arbitrary native messaging hosts");
     EXPECT_EQ(send("unsupported.downloads.download"), "error: unsupported extension API: downloads.download");
+}
+
+// An extension's background changes its action through the browser, which keeps the state, and
+// hears a click on the action with the tab, as a page or a worker of either kind.
+TEST_F(ExtensionRuntimeWebTest, BackgroundsSetTheirActionAndHearItsClicks) {
+    std::map<Uuid, ExtensionActionState> actions;
+    runtime.setActionCalls([&](const Uuid& recordID, const std::string& api, const JsonValue& details) {
+        return applyActionCall(actions[recordID], api, details,
+                               std::string("webkit-extension://") + key + "/");
+    });
+    for (const auto& c : backgroundKinds) {
+        auto folder = temp / c.name;
+        write(folder / "manifest.json", std::string(R"({"manifest_version": 3, "name": "t", "version": "1",
+            "action": {}, "background": )") +
+                                            c.background + "}");
+        write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+        std::string name = c.name;
+        write(folder / "bg.js",
+              "const REPORT = '" + server.url("/report") + "';\n" +
+                  "chrome.action.onClicked.addListener((tab) => fetch(REPORT + '?clicked-" + name +
+                  "=' + encodeURIComponent(tab.url), {mode: 'no-cors'}));\n"
+                  "chrome.action.setBadgeText({text: '4'})\n"
+                  "  .then(() => chrome.action.setBadgeBackgroundColor({color: 'nothing'}))\n"
+                  "  .catch((e) => chrome.action.getBadgeText({}).then((text) =>\n"
+                  "    fetch(REPORT + '?badge-" +
+                  name + "=' + text + '-' + e.message, {mode: 'no-cors'})));\n");
+        InstalledExtension clicked;
+        loadedBackground(runtime, clicked, folder);
+        ASSERT_TRUE(reported("badge-" + name)) << name;
+        EXPECT_EQ(report("badge-" + name), "4-The badge colour is not a colour.");
+        EXPECT_EQ(actions[clicked.id].badgeText(), "4");
+        runtime.performAction(clicked.id, JsonValue::object({{"url", "https://example.com/a?b"}}));
+        ASSERT_TRUE(reported("clicked-" + name)) << name;
+        EXPECT_EQ(report("clicked-" + name), "https://example.com/a?b");
+        runtime.unload(clicked.id);
+    }
+}
+
+// The pop-up's page runs with the extension's API and reaches its background; it stays on the
+// extension's pages, and no view is made for an address that is not one of them.
+TEST_F(ExtensionRuntimeWebTest, APopUpPageTalksToItsBackgroundAndStaysOnTheExtensionsPages) {
+    auto folder = temp / "ext";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "t", "version": "1",
+        "action": {"default_popup": "popup.html"}, "background": {"page": "bg.html"}})");
+    write(folder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    write(folder / "bg.js",
+          "chrome.runtime.onMessage.addListener((m, sender, reply) => { reply('answer to ' + m + ' from ' + "
+          "sender.url.split('/').pop()); }); document.title = 'ready';");
+    write(folder / "popup.html", "<!DOCTYPE html><title>popup</title><script src=\"popup.js\"></script>");
+    write(folder / "popup.js", "chrome.runtime.sendMessage('popup').then((r) => { document.title = r; });");
+    ASSERT_TRUE(titled(loadedBackground(runtime, record, folder), "ready"));
+
+    std::string base = std::string("webkit-extension://") + key + "/";
+    EXPECT_FALSE(runtime.makePageView(record.id, server.url("/page")));
+    EXPECT_FALSE(runtime.makePageView(record.id, "webkit-extension://other/popup.html"));
+    EXPECT_FALSE(runtime.makePageView(Uuid::make(), base + "popup.html"));
+    auto view = runtime.makePageView(record.id, base + "popup.html");
+    ASSERT_TRUE(view);
+    ASSERT_TRUE(titled(view.get(), "answer to popup from popup.html"));
+
+    call(view.get(), "location.href = '" + server.url("/page") + "'; return 'navigating';");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(view.get()); }));
+    EXPECT_TRUE(std::string(webkit_web_view_get_uri(view.get())).starts_with(base));
+    EXPECT_NE(std::string(webkit_web_view_get_title(view.get())), "website");
 }

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+
+#include "core/base/JsonValue.h"
+
+namespace mirl {
+
+// A badge's background as red, green, blue and alpha, 0 to 255 each.
+using BadgeColor = std::array<int, 4>;
+
+// What an extension's action shows and does, as its manifest starts it and its calls change it.
+struct ExtensionActionValues {
+    std::optional<std::string> title;
+    // The pop-up page's path inside the extension; empty for none.
+    std::optional<std::string> popup;
+    std::optional<std::string> badgeText;
+    std::optional<BadgeColor> badgeColor;
+    // Icon paths inside the extension by their size in pixels.
+    std::optional<std::map<int, std::string>> icons;
+    std::optional<bool> enabled;
+    friend bool operator==(const ExtensionActionValues&, const ExtensionActionValues&) = default;
+};
+
+struct ExtensionActionState {
+    // The values for every tab; a tab's own values win where it has some.
+    ExtensionActionValues defaults;
+    std::map<std::int64_t, ExtensionActionValues> tabs;
+    friend bool operator==(const ExtensionActionState&, const ExtensionActionState&) = default;
+
+    // What the strip shows for the tab (none: the values for every tab), each value filled in.
+    std::string title(std::optional<std::int64_t> tab = {}) const;
+    std::string popup(std::optional<std::int64_t> tab = {}) const;
+    std::string badgeText(std::optional<std::int64_t> tab = {}) const;
+    BadgeColor badgeColor(std::optional<std::int64_t> tab = {}) const;
+    std::map<int, std::string> icons(std::optional<std::int64_t> tab = {}) const;
+    bool enabled(std::optional<std::int64_t> tab = {}) const;
+};
+
+// A badge without a colour of its own.
+inline constexpr BadgeColor defaultBadgeColor{96, 96, 96, 255};
+
+// The action as the manifest declares it ("action", or "browser_action" and "page_action" of
+// the second version), titled by the extension's name unless it names a title; icons from the
+// action, else the extension's own. Paths that could leave the extension are left out.
+ExtensionActionState extensionActionFromManifest(const JsonValue& manifest, const std::string& name);
+
+// The icon to draw at `pixels`: the smallest at least that large, else the largest; none
+// without icons.
+std::optional<std::string> actionIconPath(const std::map<int, std::string>& icons, int pixels);
+
+// The badge text's colour on a background: black on light ones, else white.
+BadgeColor badgeInk(const BadgeColor& background);
+
+// A badge colour as the API takes it: "#rgb", "#rrggbb", "rgb(r, g, b)" or [r, g, b, a].
+std::optional<BadgeColor> parseBadgeColor(const JsonValue& value);
+
+// Whether `api` is one of the action's calls ("action.…").
+bool isActionCall(const std::string& api);
+
+// Applies an action call with its details object to the state and gives its result (null for
+// the setters); `baseURL` ("webkit-extension://<key>/") makes the pop-up's address. Throws
+// ExtensionCallError with the reason for details it can't take.
+JsonValue applyActionCall(ExtensionActionState& state, const std::string& api, const JsonValue& details,
+                          const std::string& baseURL);
+
+}  // namespace mirl

@@ -1,0 +1,288 @@
+#include <gdk-pixbuf/gdk-pixbuf.h>
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <fstream>
+
+#include "core/extensions/ExtensionManager.h"
+#include "core/model/Profile.h"
+#include "core/profiles/ProfileRuntime.h"
+#include "core/sidebar/ExtensionStrip.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/extensions/ExtensionPopupPanel.h"
+#include "gui/sidebar/ExtensionStripView.h"
+#include "gui/sidebar/SidebarView.h"
+#include "gui/sites/IconButton.h"
+#include "gui/windows/MirlBrowserWindow.h"
+#include "platform/GLibMainQueue.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/ScreenCapture.h"
+#include "support/TempDir.h"
+#include "support/WebApplication.h"
+#include "support/WindowPicture.h"
+#include "web/extensions/WebKitExtensionRuntime.h"
+
+using namespace mirl;
+namespace fs = std::filesystem;
+
+namespace {
+
+void write(const fs::path& file, const std::string& text) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+// A square PNG of one colour.
+void writeIcon(const fs::path& file, guint32 rgba, int size) {
+    fs::create_directories(file.parent_path());
+    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, size, size);
+    gdk_pixbuf_fill(pixbuf, rgba);
+    ASSERT_TRUE(gdk_pixbuf_save(pixbuf, file.c_str(), "png", nullptr, nullptr));
+    g_object_unref(pixbuf);
+}
+
+GLibMainQueue& extensionQueue() {
+    static GLibMainQueue queue;
+    return queue;
+}
+
+BrowserApplication::Options withExtensions() {
+    BrowserApplication::Options options;
+    options.extensionRuntime = [](const Uuid&, std::shared_ptr<WebsiteDataStore> dataStore) {
+        return std::make_unique<WebKitExtensionRuntime>(std::move(dataStore), extensionQueue());
+    };
+    return options;
+}
+
+// A click as the button's gesture ends it.
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+Gtk::Widget* findNamed(Gtk::Widget& root, const std::string& name) {
+    if (std::string(root.get_name()) == name) return &root;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findNamed(*child, name)) return found;
+    return nullptr;
+}
+
+class ExtensionStripTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    void SetUp() override {
+        server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!DOCTYPE html><title>website</title>", "text/html");
+        });
+        server.start();
+        SavedTab saved;
+        saved.address = server.url("/page");
+        state = web.app.openWindow(web.profileID, std::nullopt, false);
+        state->tabStrip.workspaces[web.profileID].tabs = {saved};
+        state->tabStrip.workspaces[web.profileID].selectedTab = saved.id;
+        state->restoreProfileTabs(web.profileID);
+        shown = std::make_unique<MirlBrowserWindow>(*state);
+        shown->present();
+        state->sidebar.extensionsVisible = true;
+    }
+
+    void TearDown() override {
+        shown->destroy();
+        shown.reset();
+        state->windowWillClose();
+    }
+
+    ExtensionManager& manager() { return web.app.runtime(web.profileID)->extensions(); }
+    ExtensionStripView& strip() {
+        auto* dock = dynamic_cast<SidebarDock*>(findNamed(*shown, "mirl-sidebar-dock"));
+        return dock->sidebar().extensionStrip();
+    }
+
+    // Installs an unpacked extension written by the test, as the user would choose its folder.
+    Uuid install(const fs::path& folder) {
+        std::optional<std::exception_ptr> done;
+        manager().installFolder(folder, std::nullopt, std::nullopt, false,
+                                [&](std::exception_ptr failure) { done = failure; });
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return done.has_value(); }));
+        EXPECT_FALSE(done.value_or(nullptr));
+        const auto& extensions = web.app.profile(web.profileID)->extensions;
+        return extensions.empty() ? Uuid() : extensions.back().id;
+    }
+    fs::path simple(const std::string& name) {
+        auto folder = temp / name;
+        write(folder / "manifest.json",
+              R"({"manifest_version": 3, "name": ")" + name + R"(", "version": "1"})");
+        return folder;
+    }
+
+    std::vector<Uuid> order() {
+        std::vector<Uuid> ids;
+        for (const auto& record : web.app.profile(web.profileID)->extensions) ids.push_back(record.id);
+        return ids;
+    }
+
+    test::TempDir temp;
+    test::WebApplication<> web{withExtensions()};
+    test::LoopbackServer server;
+    std::shared_ptr<BrowserWindowState> state;
+    std::unique_ptr<MirlBrowserWindow> shown;
+};
+
+}  // namespace
+
+// The strip shows each extension with its icon and the badge its background sets; a click runs
+// an action without a pop-up in the background, and opens the pop-up of one that has it, whose
+// page reaches its background; a second click closes it, and so does its close button.
+TEST_F(ExtensionStripTest, ButtonsShowIconsAndBadgesAndRunActionsOrOpenPopUps) {
+    auto counterFolder = temp / "counter";
+    write(counterFolder / "manifest.json", R"({"manifest_version": 3, "name": "Counter", "version": "1",
+        "action": {"default_popup": "popup.html", "default_icon": {"16": "icons/16.png", "32": "icons/32.png"}},
+        "background": {"service_worker": "bg.js"}})");
+    writeIcon(counterFolder / "icons" / "16.png", 0x2a7de1ff, 16);
+    writeIcon(counterFolder / "icons" / "32.png", 0x2a7de1ff, 32);
+    write(counterFolder / "bg.js",
+          "chrome.action.setBadgeBackgroundColor({color: '#d33'});\n"
+          "chrome.action.setBadgeText({text: '12'});\n"
+          "chrome.runtime.onMessage.addListener((m, s, reply) => { reply('hello ' + m); });\n");
+    write(counterFolder / "popup.html",
+          "<!DOCTYPE html><html><head><title>popup</title><script src=\"popup.js\"></script></head>"
+          "<body style=\"margin:0\"><div style=\"width:220px;height:120px\">counter</div></body></html>");
+    write(counterFolder / "popup.js",
+          "chrome.runtime.sendMessage('popup').then((r) => { document.title = r; });");
+
+    auto clickerFolder = temp / "clicker";
+    write(clickerFolder / "manifest.json", R"({"manifest_version": 3, "name": "Clicker", "version": "1",
+        "action": {}, "icons": {"48": "icon.png"}, "background": {"page": "bg.html"}})");
+    writeIcon(clickerFolder / "icon.png", 0x3fa34dff, 48);
+    write(clickerFolder / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    write(clickerFolder / "bg.js",
+          "chrome.action.onClicked.addListener((tab) => chrome.action.setBadgeText({text: tab.title}));");
+
+    auto counter = install(counterFolder);
+    auto clicker = install(clickerFolder);
+    auto plain = install(simple("Plain"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* button = strip().buttonOf(counter);
+        return strip().rowExtensions() == std::vector<Uuid>{counter, clicker, plain} && button &&
+               button->badgeText() == "12";
+    }));
+    EXPECT_TRUE(strip().buttonOf(counter)->showsIcon());
+    EXPECT_TRUE(strip().buttonOf(clicker)->showsIcon());
+    EXPECT_FALSE(strip().buttonOf(plain)->showsIcon());
+    EXPECT_FALSE(strip().placeholder().get_visible());
+    EXPECT_FALSE(strip().overflowToggle().get_visible());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
+
+    click(*strip().buttonOf(clicker));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(clicker)->badgeText() == "website"; }));
+    EXPECT_FALSE(strip().popupPanel());
+
+    click(*strip().buttonOf(counter));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() != nullptr; }));
+    auto* panel = strip().popupPanel();
+    EXPECT_EQ(panel->get_parent(), strip().buttonOf(counter));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        const char* title = webkit_web_view_get_title(panel->webView());
+        return title && std::string(title) == "hello popup";
+    }));
+    // The page asks for its own size, which the monitor holds.
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return panel->contentSize() == PopupSize{220, 120};
+        },
+        30))
+        << panel->contentSize().width << " × " << panel->contentSize().height;
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return panel->get_mapped(); }, 30))
+        << panel->get_visible() << " " << strip().buttonOf(counter)->get_mapped();
+    test::captureScreen(*shown, "extension-strip-popup");
+    // The pop-over draws in a surface of its own: its picture too, for looking.
+    if (const char* folder = g_getenv("MIRL_SCREENSHOTS");
+        folder && test::waitForFrames(GTK_WIDGET(panel->gobj()), 5))
+        if (GdkTexture* picture = test::renderWidget(GTK_WIDGET(panel->gobj()))) {
+            gdk_texture_save_to_png(picture, (std::string(folder) + "/extension-popup.png").c_str());
+            g_object_unref(picture);
+        }
+
+    click(*strip().buttonOf(counter));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() == nullptr; }));
+    EXPECT_FALSE(manager().popup.get());
+
+    click(*strip().buttonOf(counter));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() != nullptr; }));
+    click(strip().popupPanel()->closeButton());
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() == nullptr; }));
+
+    // Turning the extension off takes its button and its pop-up away.
+    click(*strip().buttonOf(counter));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() != nullptr; }));
+    manager().setEnabled(*web.app.profile(web.profileID)->extensions.begin(), false);
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return strip().popupPanel() == nullptr &&
+               strip().rowExtensions() == std::vector<Uuid>{clicker, plain};
+    }));
+}
+
+// What fits the row stands in it, the rest in the grid the toggle opens; a drag's drop saves the
+// order it showed, and "move to first pinned slot" moves an extension to the front.
+TEST_F(ExtensionStripTest, TheOverflowGridAndReordering) {
+    EXPECT_TRUE(strip().placeholder().get_visible());
+    EXPECT_EQ(strip().placeholder().get_text(), "no installed extensions");
+    std::vector<Uuid> ids;
+    for (int i = 0; i < 9; ++i) ids.push_back(install(simple("E" + std::to_string(i))));
+    const double width = state->preferences().sidebarWidth;
+    const auto fits = ExtensionStrip::layout(ids.size(), width, 0).rowCount;
+    ASSERT_LT(fits, ids.size());
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return strip().rowExtensions().size() + strip().gridExtensions().size() == ids.size(); }));
+    EXPECT_EQ(
+        strip().rowExtensions(),
+        std::vector<Uuid>(ids.begin(), ids.begin() + static_cast<long>(strip().rowExtensions().size())));
+    EXPECT_TRUE(strip().overflowToggle().get_visible());
+    EXPECT_FALSE(strip().overflowOpen());
+    click(strip().overflowToggle());
+    EXPECT_TRUE(strip().overflowOpen());
+    EXPECT_EQ(strip().overflowToggle().get_tooltip_text(), "hide other extensions");
+    test::captureScreen(*shown, "extension-strip-overflow");
+
+    // E0 dragged over E2 lands after it; the drop saves that order.
+    strip().extensionDragBegan(ids[0]);
+    strip().extensionDragEntered(ids[2]);
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto row = strip().rowExtensions();
+        return row.size() >= 3 && row[0] == ids[1] && row[1] == ids[2] && row[2] == ids[0];
+    }));
+    EXPECT_EQ(order(), ids);
+    EXPECT_TRUE(strip().extensionDropped());
+    strip().extensionDragEnded();
+    std::vector<Uuid> dropped = ids;
+    std::rotate(dropped.begin(), dropped.begin() + 1, dropped.begin() + 3);
+    EXPECT_EQ(order(), dropped);
+
+    // A drag that ends without a drop leaves the order.
+    strip().extensionDragBegan(ids[5]);
+    strip().extensionDragEntered(ids[1]);
+    strip().extensionDragEnded();
+    EXPECT_EQ(order(), dropped);
+    EXPECT_FALSE(strip().extensionDropped());
+
+    strip().activate_action("strip.first-slot", Glib::Variant<int>::create(8));
+    EXPECT_EQ(order().front(), ids[8]);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().rowExtensions().front() == ids[8]; }));
+
+    // The grid closes to its end; hiding the extensions stops clicks at once and the strip
+    // shrinks away.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().extensionOverflowProgress() == 1; }));
+    click(strip().overflowToggle());
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] { return strip().extensionOverflowProgress() == 0 && !strip().moving(); }));
+    state->sidebar.extensionsVisible = false;
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !strip().get_can_target(); }));
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return strip().extensionProgress() == 0 && !strip().get_visible(); }));
+    state->sidebar.extensionsVisible = true;
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return strip().extensionProgress() == 1 && strip().get_can_target(); }));
+}
