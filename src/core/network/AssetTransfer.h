@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -9,7 +9,7 @@
 
 #include "core/base/BackgroundQueue.h"
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 
 namespace mirl {

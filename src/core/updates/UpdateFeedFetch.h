@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/updates/SoftwareUpdater.h"
 
 namespace mirl {

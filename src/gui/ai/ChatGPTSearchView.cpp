@@ -9,7 +9,7 @@
 
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ChatSession.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/sites/TarnveldIcon.h"

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabDrag.h"
