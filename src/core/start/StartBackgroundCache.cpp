@@ -31,8 +31,10 @@ void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
     auto* state = static_cast<LoaderState*>(data);
     if (!acceptableStartBackgroundSize(width, height)) {
         state->refused = true;
-        // The decoder may go on with the chunk it holds; a 1 × 1 target keeps that tiny.
-        gdk_pixbuf_loader_set_size(loader, 1, 1);
+        // A target of no size stops the decoder before it makes the picture: the PNG and JPEG
+        // decoders make one of the declared size first and scale it after, so a 1 × 1 target
+        // would still take gigabytes for a small file that declares a huge picture.
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
     auto [w, h] = startBackgroundDecodedSize(width, height);
@@ -206,7 +208,7 @@ std::string importStartBackground(const std::filesystem::path& source,
                              auto* s = static_cast<Size*>(d);
                              s->width = w;
                              s->height = h;
-                             gdk_pixbuf_loader_set_size(l, 1, 1);
+                             gdk_pixbuf_loader_set_size(l, 0, 0);
                          }),
                          &declared);
         // The header is enough to learn the declared size; nothing large is decoded here.
