@@ -9,6 +9,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/BackgroundQueue.h"
+#include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 
@@ -83,7 +84,8 @@ std::optional<std::string> readStartBackgroundFile(const std::filesystem::path& 
 
 std::optional<StartBackgroundPicture> prepareStartBackground(std::string_view data) {
     if (data.empty() || data.size() > startBackgroundFileLimit) return std::nullopt;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    auto held = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    GdkPixbufLoader* loader = held.get();
     LoaderState state;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &state);
     constexpr std::size_t chunk = 64 * 1024;
@@ -111,7 +113,6 @@ std::optional<StartBackgroundPicture> prepareStartBackground(std::string_view da
             result = std::move(picture);
         }
     }
-    g_object_unref(loader);
     return result;
 }
 
@@ -199,7 +200,8 @@ std::string importStartBackground(const std::filesystem::path& source,
     }
     int width = 0, height = 0;
     {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        auto held = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+        GdkPixbufLoader* loader = held.get();
         struct Size {
             int width = 0, height = 0;
         } declared;
@@ -215,7 +217,6 @@ std::string importStartBackground(const std::filesystem::path& source,
         const std::size_t head = std::min<std::size_t>(data->size(), 256 * 1024);
         gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data->data()), head, nullptr);
         gdk_pixbuf_loader_close(loader, nullptr);
-        g_object_unref(loader);
         width = declared.width;
         height = declared.height;
     }
