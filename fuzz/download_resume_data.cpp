@@ -1,7 +1,7 @@
 // The resume data a stopped download keeps: read back only when it is this program's, never with
 // an address outside http and https or from https to http.
 #include "FuzzSupport.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/downloads/DownloadResumeData.h"
 
 using namespace mirl;

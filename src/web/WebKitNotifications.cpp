@@ -4,11 +4,13 @@
 #include <memory>
 #include <utility>
 
+#include "core/base/GLibHandle.h"
+
 namespace mirl::WebKitNotifications {
 
 namespace {
 
-using Held = std::shared_ptr<WebKitNotification>;
+using Held = GObjectRef<WebKitNotification>;
 
 std::map<std::pair<const WebPage*, std::string>, Held>& shown() {
     static std::map<std::pair<const WebPage*, std::string>, Held> table;
@@ -22,8 +24,7 @@ std::string pageID(WebKitNotification* notification) {
 }
 
 void remember(const WebPage& page, WebKitNotification* notification) {
-    Held held(static_cast<WebKitNotification*>(g_object_ref(notification)), [](WebKitNotification* n) { g_object_unref(n); });
-    shown()[{&page, pageID(notification)}] = std::move(held);
+    shown()[{&page, pageID(notification)}] = Held::retain(notification);
 }
 
 void forget(const WebPage& page, const std::string& id) { shown().erase({&page, id}); }

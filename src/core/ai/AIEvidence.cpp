@@ -4,7 +4,7 @@
 
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

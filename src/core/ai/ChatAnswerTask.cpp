@@ -7,7 +7,7 @@
 #include "core/ai/AnswerCitations.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/network/PublicPageFetch.h"
 
 namespace mirl {

@@ -2,7 +2,7 @@
 
 #include "core/base/EnumText.h"
 #include "core/base/Json.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -6,7 +6,7 @@
 
 #include "core/ai/ChatLinks.h"
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

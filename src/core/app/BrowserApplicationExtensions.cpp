@@ -55,13 +55,17 @@ void BrowserApplication::attachExtensions(
             auto* window = extensionWindow(profileID);
             return window && confirm && confirm(*window, question, std::move(answer));
         };
-        services.fetch = [this](const std::string& url, std::int64_t limit, double timeout,
-                                AssetPurpose purpose, std::function<void(AssetResult)> done) {
+        // Downloads still running when the profile's extensions (and so this fetch) go are
+        // dropped unheard.
+        auto transfers = std::make_shared<AssetTransferGroup>();
+        services.fetch = [this, transfers](const std::string& url, std::int64_t limit, double timeout,
+                                           AssetPurpose purpose, std::function<void(AssetResult)> done) {
             auto address = Url::parse(url);
             if (!address)
                 return done(AssetResult::failure(
                     std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, "unsupported URL"))));
-            data(*address, limit, timeout, false, environment_.mainQueue, std::move(done), purpose);
+            transfers->add(
+                data(*address, limit, timeout, false, environment_.mainQueue, std::move(done), purpose));
         };
         services.showError = [this, profileID](const std::optional<std::string>& text,
                                                const std::string& clearingPrefix) {

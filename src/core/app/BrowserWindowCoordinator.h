@@ -12,7 +12,7 @@
 
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/UserAgentMode.h"
 #include "core/windows/ClosedWindows.h"

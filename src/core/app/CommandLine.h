@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "core/app/MenuCommands.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

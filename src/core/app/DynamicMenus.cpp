@@ -8,7 +8,7 @@
 #include <set>
 
 #include "core/app/MenuCommands.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 
 namespace mirl {

@@ -3,7 +3,7 @@
 #include <functional>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/base/UnicodeText.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/downloads/DownloadFiles.h"
 
 namespace mirl {

@@ -1,7 +1,7 @@
 #include "core/downloads/DownloadResumeData.h"
 
 #include "core/base/Json.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/downloads/DownloadFiles.h"
 #include "core/network/CurlWorker.h"
 

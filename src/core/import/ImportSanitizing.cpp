@@ -11,7 +11,7 @@
 
 #include "core/base/JsonValue.h"
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -8,7 +8,7 @@
 
 #include "core/base/JsonValue.h"
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/profiles/ProfileImportFailure.h"
 
 namespace mirl {

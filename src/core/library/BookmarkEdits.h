@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/library/BookmarkDraft.h"
 #include "core/model/Profile.h"

@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

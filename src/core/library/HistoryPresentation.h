@@ -11,16 +11,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
-#include <tuple>
 #include <vector>
 
 #include "core/base/CancellationToken.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/library/HistoryCalendar.h"
 #include "core/library/HistoryPreparation.h"

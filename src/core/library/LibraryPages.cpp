@@ -1,6 +1,6 @@
 #include "core/library/LibraryPages.h"
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 
 namespace mirl {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

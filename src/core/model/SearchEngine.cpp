@@ -1,6 +1,7 @@
 #include "core/model/SearchEngine.h"
 
 #include "core/base/Json.h"
+#include "core/base/Url.h"
 #include "core/model/SearchRedirect.h"
 
 namespace mirl {

@@ -4,6 +4,7 @@
 
 #include "core/base/Json.h"
 #include "core/base/Text.h"
+#include "core/base/Url.h"
 #include "core/model/SearchEngine.h"
 
 namespace mirl {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/base/JsonFwd.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/base/Date.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/monitor/BrowsingTimeRecord.h"
 #include "core/tabs/MediaSources.h"

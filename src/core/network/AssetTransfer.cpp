@@ -324,7 +324,10 @@ bool AssetTransfer::start(double timeout, Completion completion) {
     if (!result_) result_ = AssetResult::failure(urlError(URLError::Code::unsupportedURL, "unsupported URL"));
     AssetResult outcome = *result_;
     guard.unlock();
-    queue_.post([completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
+    queue_.post([self = weak_from_this().lock(), abandoned = abandoned_, completion = std::move(completion),
+                 outcome = std::move(outcome)] {
+        if (!*abandoned) completion(outcome);
+    });
     return false;
 }
 
@@ -341,7 +344,10 @@ void AssetTransfer::finish(AssetResult outcome) {
         // Posted under the lock, so that abandon() on the main thread waits for a post the worker
         // is making: after it, the queue is never touched again.
         if (completion)
-            queue_.post([completion = std::move(completion), outcome = std::move(outcome)] { completion(outcome); });
+            queue_.post([self = weak_from_this().lock(), abandoned = abandoned_,
+                         completion = std::move(completion), outcome = std::move(outcome)] {
+                if (!*abandoned) completion(outcome);
+            });
     }
     // A running request leaves the session's table at once.
     if (running && failed) CurlWorker::shared().wake();
@@ -352,6 +358,8 @@ void AssetTransfer::cancel() {
 }
 
 void AssetTransfer::abandon() {
+    // An answer already on the queue is dropped when its turn comes.
+    *abandoned_ = true;
     bool running = false;
     {
         std::lock_guard guard(lock_);
@@ -433,10 +441,9 @@ AssetTransferGroup::~AssetTransferGroup() {
 }
 
 void AssetTransferGroup::add(const std::shared_ptr<AssetTransfer>& transfer) {
-    std::erase_if(transfers_, [](const std::weak_ptr<AssetTransfer>& held) {
-        auto live = held.lock();
-        return !live || live->isFinished();
-    });
+    // A finished transfer stays while its answer may still wait on the queue (the posted answer
+    // holds it).
+    std::erase_if(transfers_, [](const std::weak_ptr<AssetTransfer>& held) { return held.expired(); });
     transfers_.push_back(transfer);
 }
 

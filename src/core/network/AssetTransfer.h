@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 
@@ -143,8 +143,9 @@ public:
     void finish(AssetResult outcome);
     // Finishes with a cancellation error; the request stops soon after.
     void cancel();
-    // The owner goes: the completion is dropped unheard, and once this returns the transfer
-    // never touches its queue again (the owner's queue may go next).
+    // The owner goes, on the main thread: the completion is dropped unheard, also when its
+    // answer is already waiting on the queue, and once this returns the transfer never touches
+    // its queue again (the owner's queue may go next).
     void abandon();
 
     // The response check: false (and the transfer finished with the error) for a status other
@@ -186,6 +187,8 @@ private:
     const bool allowsRedirects_;
     const AssetPurpose purpose_;
     std::optional<PinnedConnection> pinned_;
+    // Set and read on the main thread only, by abandon() and the posted completions.
+    std::shared_ptr<bool> abandoned_ = std::make_shared<bool>(false);
 };
 
 // The transfers one owner started: each is abandoned when the owner goes, so that no answer

@@ -214,12 +214,14 @@ std::shared_ptr<PublicPageFetch::Handle> PublicPageFetch::fetch(const Url& url, 
     }
     std::string host = *url.host();
     MainQueue& queue = queue_;
-    OfflinePageReader& reader = reader_;
     auto network = network_;
-    background_.run([run, host, url, network, &queue, &reader] {
+    background_.run([run, host, url, network, &queue, alive = lifetime_.weak()] {
         auto addresses = vettedAddresses(host, *network);
-        queue.post([run, url, network, addresses = std::move(addresses), &queue, &reader] {
-            if (run->finished) return;
+        queue.post([run, url, network, addresses = std::move(addresses), alive] {
+            auto* self = Lifetime<PublicPageFetch>::get(alive);
+            if (!self || run->finished) return;
+            MainQueue& queue = self->queue_;
+            OfflinePageReader& reader = self->reader_;
             if (!addresses) {
                 run->finish(AssetResult::failure(
                     urlError(URLError::Code::cannotFindHost,
@@ -235,6 +237,7 @@ std::shared_ptr<PublicPageFetch::Handle> PublicPageFetch::fetch(const Url& url, 
             pinned.resourceTimeout = resourceTimeout;
             transfer->pin(std::move(pinned));
             run->transfer = transfer;
+            self->transfers_.add(transfer);
             transfer->start(idleTimeout, [run, &reader](AssetResult outcome) {
                 if (run->finished) return;
                 run->transfer.reset();

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "core/base/BackgroundQueue.h"
+#include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 
 namespace mirl {
@@ -80,7 +81,8 @@ public:
 
     // The page's text, or the error: URLError unsupportedURL, cannotFindHost or
     // cannotDecodeContentData, the transfer's errors (AssetHTTPError, FileReadTooLargeError,
-    // URLError), URLError cancelled, or the reader's. `completion` runs once on the main queue.
+    // URLError), URLError cancelled, or the reader's. `completion` runs once on the main queue,
+    // unless this object goes first: then a fetch still on its way is dropped unheard.
     std::shared_ptr<Handle> fetch(const Url& url, Completion completion);
 
 private:
@@ -89,6 +91,8 @@ private:
     BackgroundQueue& background_;
     OfflinePageReader& reader_;
     std::shared_ptr<const FetchNetwork> network_;
+    AssetTransferGroup transfers_;
+    Lifetime<PublicPageFetch> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -76,7 +76,8 @@ TopLevelDomains::TopLevelDomains(Fetch fetch)
 TopLevelDomains::~TopLevelDomains() {
     lifetime_.end();
     if (queue_ && timer_) queue_->cancel(*timer_);
-    if (download_) download_->cancel();
+    // A list still on its way is dropped unheard: nothing of this object is left to take it.
+    if (download_) download_->abandon();
 }
 
 std::shared_ptr<const TopLevelDomains::DomainSet> TopLevelDomains::domains() const {

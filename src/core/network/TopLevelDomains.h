@@ -16,7 +16,7 @@
 #include "core/base/JsonFwd.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 
 namespace mirl {

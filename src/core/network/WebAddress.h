@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

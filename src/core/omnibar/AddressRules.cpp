@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <iterator>
 
-#include "core/model/BrowserPage.h"
 #include "core/base/Text.h"
+#include "core/base/Url.h"
+#include "core/model/BrowserPage.h"
 
 namespace mirl {
 

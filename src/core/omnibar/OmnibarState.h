@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/base/Published.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/omnibar/WonderbarEditingState.h"
 

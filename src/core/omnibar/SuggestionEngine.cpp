@@ -40,8 +40,10 @@ struct SuggestionEngine::FollowUp {
 };
 
 SuggestionEngine::Fetch SuggestionEngine::defaultFetch(MainQueue& mainQueue) {
-    return [&mainQueue](const Url& url, AssetTransfer::Completion completion) {
-        data(url, fetchLimit, fetchTimeout, false, mainQueue, std::move(completion));
+    // Requests still running when the engine (and so its fetch) goes are dropped unheard.
+    auto transfers = std::make_shared<AssetTransferGroup>();
+    return [&mainQueue, transfers](const Url& url, AssetTransfer::Completion completion) {
+        transfers->add(data(url, fetchLimit, fetchTimeout, false, mainQueue, std::move(completion)));
     };
 }
 

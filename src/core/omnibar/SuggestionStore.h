@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPage.h"
 #include "core/model/BrowserPreferences.h"

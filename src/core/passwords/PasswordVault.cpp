@@ -7,7 +7,7 @@
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/passwords/LoginChecks.h"
 #include "core/passwords/LoginKeyring.h"
 

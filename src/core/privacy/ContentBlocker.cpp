@@ -142,7 +142,8 @@ ContentBlocker::ContentBlocker() = default;
 ContentBlocker::ContentBlocker(Services services) : services_(std::move(services)) {}
 
 ContentBlocker::~ContentBlocker() {
-    if (download_) download_->cancel();
+    // A list still on its way is dropped unheard: nothing of this object is left to take it.
+    if (download_) download_->abandon();
 }
 
 Url ContentBlocker::filterListURL() const {

@@ -14,7 +14,7 @@
 
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 #include "core/web/WebPage.h"
 

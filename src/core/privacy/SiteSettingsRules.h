@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/model/SiteSettings.h"
 #include "core/model/UserAgentMode.h"
 #include "core/web/WebPage.h"

@@ -8,11 +8,11 @@
 #include <vector>
 
 #include "core/base/Lifetime.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPreferences.h"
-#include "core/model/Profile.h"
 #include "core/model/ExternalAppLinkPreference.h"
+#include "core/model/Profile.h"
 
 namespace mirl {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/base/SiteOriginKey.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"

@@ -1,6 +1,7 @@
 #include "core/sidebar/AddressLabelText.h"
 
 #include "core/base/Text.h"
+#include "core/base/Url.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/sites/PublicSuffix.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/downloads/DownloadControls.h"
 
 namespace mirl {

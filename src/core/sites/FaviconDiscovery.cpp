@@ -1,9 +1,10 @@
 #include "core/sites/FaviconDiscovery.h"
 
 #include "core/base/Base64.h"
-#include "core/base/Text.h"
-#include "core/network/WebAddress.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
+#include "core/base/Url.h"
+#include "core/network/WebAddress.h"
 #include "core/sites/IconLinkScan.h"
 #include "core/sites/PublicSuffix.h"
 

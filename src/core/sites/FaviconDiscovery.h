@@ -10,11 +10,11 @@
 #include <vector>
 
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
+#include "core/network/AssetTransfer.h"
 #include "core/sites/FaviconAssets.h"
 #include "core/sites/IconImage.h"
-#include "core/network/AssetTransfer.h"
 
 namespace mirl {
 

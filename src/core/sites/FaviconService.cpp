@@ -50,9 +50,13 @@ FaviconService::FaviconService(std::filesystem::path folder, MainQueue& mainQueu
     if (fetch) {
         fetch_ = std::move(fetch);
     } else {
-        fetch_ = [&mainQueue](const Url& url, AssetTransfer::Completion done) -> std::function<void()> {
+        // Downloads still running when the service (and so its fetch) goes are dropped unheard.
+        auto transfers = std::make_shared<AssetTransferGroup>();
+        fetch_ = [&mainQueue, transfers](const Url& url,
+                                         AssetTransfer::Completion done) -> std::function<void()> {
             auto transfer =
                 data(url, fetchLimit, fetchTimeout, url.scheme() == "http", mainQueue, std::move(done));
+            transfers->add(transfer);
             return [transfer] { transfer->cancel(); };
         };
     }

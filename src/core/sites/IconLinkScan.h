@@ -4,7 +4,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

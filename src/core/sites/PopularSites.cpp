@@ -113,7 +113,8 @@ PopularSites::PopularSites(const TopLevelDomains& domains, const Clock& clock, M
 
 PopularSites::~PopularSites() {
     lifetime_.end();
-    if (download_) download_->cancel();
+    // A list still on its way is dropped unheard: nothing of this object is left to take it.
+    if (download_) download_->abandon();
 }
 
 void PopularSites::merge(const std::vector<PopularSite>& sites) {

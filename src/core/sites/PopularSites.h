@@ -17,7 +17,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 
 namespace mirl {

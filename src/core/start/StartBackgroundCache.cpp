@@ -9,6 +9,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/BackgroundQueue.h"
+#include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
 
@@ -31,8 +32,10 @@ void sizePrepared(GdkPixbufLoader* loader, int width, int height, gpointer data)
     auto* state = static_cast<LoaderState*>(data);
     if (!acceptableStartBackgroundSize(width, height)) {
         state->refused = true;
-        // The decoder may go on with the chunk it holds; a 1 × 1 target keeps that tiny.
-        gdk_pixbuf_loader_set_size(loader, 1, 1);
+        // A target of no size stops the decoder before it makes the picture: the PNG and JPEG
+        // decoders make one of the declared size first and scale it after, so a 1 × 1 target
+        // would still take gigabytes for a small file that declares a huge picture.
+        gdk_pixbuf_loader_set_size(loader, 0, 0);
         return;
     }
     auto [w, h] = startBackgroundDecodedSize(width, height);
@@ -81,7 +84,8 @@ std::optional<std::string> readStartBackgroundFile(const std::filesystem::path& 
 
 std::optional<StartBackgroundPicture> prepareStartBackground(std::string_view data) {
     if (data.empty() || data.size() > startBackgroundFileLimit) return std::nullopt;
-    GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+    auto held = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+    GdkPixbufLoader* loader = held.get();
     LoaderState state;
     g_signal_connect(loader, "size-prepared", G_CALLBACK(sizePrepared), &state);
     constexpr std::size_t chunk = 64 * 1024;
@@ -109,7 +113,6 @@ std::optional<StartBackgroundPicture> prepareStartBackground(std::string_view da
             result = std::move(picture);
         }
     }
-    g_object_unref(loader);
     return result;
 }
 
@@ -197,7 +200,8 @@ std::string importStartBackground(const std::filesystem::path& source,
     }
     int width = 0, height = 0;
     {
-        GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
+        auto held = GObjectRef<GdkPixbufLoader>::adopt(gdk_pixbuf_loader_new());
+        GdkPixbufLoader* loader = held.get();
         struct Size {
             int width = 0, height = 0;
         } declared;
@@ -206,14 +210,13 @@ std::string importStartBackground(const std::filesystem::path& source,
                              auto* s = static_cast<Size*>(d);
                              s->width = w;
                              s->height = h;
-                             gdk_pixbuf_loader_set_size(l, 1, 1);
+                             gdk_pixbuf_loader_set_size(l, 0, 0);
                          }),
                          &declared);
         // The header is enough to learn the declared size; nothing large is decoded here.
         const std::size_t head = std::min<std::size_t>(data->size(), 256 * 1024);
         gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(data->data()), head, nullptr);
         gdk_pixbuf_loader_close(loader, nullptr);
-        g_object_unref(loader);
         width = declared.width;
         height = declared.height;
     }

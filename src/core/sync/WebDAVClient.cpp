@@ -3,7 +3,7 @@
 #include <cstdlib>
 
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/network/CurlWorker.h"
 #include "core/network/WebAddress.h"
 

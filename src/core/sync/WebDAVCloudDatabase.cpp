@@ -2,7 +2,7 @@
 
 #include <set>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/sync/SyncSealing.h"
 #include "core/sync/WebDAVMultistatus.h"
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <utility>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -14,7 +14,7 @@
 #include "core/base/JsonValue.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

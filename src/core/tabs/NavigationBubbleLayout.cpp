@@ -4,7 +4,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/tabs/NavigationHistorySelection.h"
 
 namespace mirl::NavigationBubbleLayout {

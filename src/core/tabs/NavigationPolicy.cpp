@@ -1,7 +1,7 @@
 #include "core/tabs/NavigationPolicy.h"
 
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 
 namespace mirl {

@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "core/base/Text.h"
-#include "core/base/Url.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

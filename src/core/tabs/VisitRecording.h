@@ -4,10 +4,10 @@
 #include <string>
 
 #include "core/base/Date.h"
+#include "core/base/UrlValue.h"
+#include "core/base/Uuid.h"
 #include "core/model/Profile.h"
 #include "core/model/Visit.h"
-#include "core/base/Url.h"
-#include "core/base/Uuid.h"
 
 namespace mirl {
 

@@ -3,9 +3,9 @@
 #include <chrono>
 #include <stdexcept>
 
-#include "core/base/Text.h"
-#include "core/base/Url.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/PageSheetPresenter.h"
 

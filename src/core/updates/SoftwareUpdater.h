@@ -14,7 +14,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/updates/UpdateDownload.h"
 #include "core/updates/UpdateFeed.h"
 #include "core/updates/UpdateInstallFolder.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <pugixml.hpp>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 #include "core/updates/UpdateVersion.h"
 

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "core/base/MainQueue.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
+#include "core/network/AssetTransfer.h"
 #include "core/updates/SoftwareUpdater.h"
 
 namespace mirl {
@@ -13,7 +15,14 @@ inline constexpr std::int64_t updateFeedSizeLimit = 4 * 1024 * 1024;
 inline constexpr double updateFeedTimeout = 20;
 
 // Reads the feed over https without any cache: status 200 and a body under 4 MiB, else
-// URLError badServerResponse; transport failures as they come. The completion runs on `queue`.
-void fetchUpdateFeed(const Url& feed, MainQueue& queue, SoftwareUpdater::FeedCompletion completion);
+// URLError badServerResponse; transport failures as they come. The completion runs on `queue`,
+// unless `transfers` goes first.
+void fetchUpdateFeed(const Url& feed, MainQueue& queue, AssetTransferGroup& transfers,
+                     SoftwareUpdater::FeedCompletion completion);
+
+// fetchUpdateFeed with transfers of its own: a feed still on its way when the returned function
+// (and every copy of it) goes is dropped unheard.
+std::function<void(const Url& feed, SoftwareUpdater::FeedCompletion completion)> updateFeedFetch(
+    MainQueue& queue);
 
 }  // namespace mirl

@@ -4,6 +4,7 @@
 
 #include "core/base/Json.h"
 #include "core/base/Text.h"
+#include "core/base/Url.h"
 #include "core/base/UserDefaults.h"
 #include "core/network/AssetTransfer.h"
 #include "core/network/WebAddress.h"

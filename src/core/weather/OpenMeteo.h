@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "core/base/Clock.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/sites/MirlIcon.h"
 #include "core/weather/WeatherRecords.h"
 

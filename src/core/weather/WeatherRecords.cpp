@@ -8,7 +8,7 @@
 #include "core/base/Json.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "core/base/Text.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/web/LinkDisposition.h"
 
 namespace mirl {

@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/Url.h"
-#include "core/base/Uuid.h"
 #include "core/base/JsonValue.h"
+#include "core/base/UrlValue.h"
+#include "core/base/Uuid.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/sidebar/SidebarEntries.h"
 
 namespace mirl {

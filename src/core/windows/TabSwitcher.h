@@ -4,13 +4,13 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/AnimatedValue.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/sidebar/TabRowLook.h"
-#include "core/base/AnimatedValue.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {

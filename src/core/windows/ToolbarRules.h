@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/model/BrowserPage.h"
 #include "core/sites/MirlIcon.h"
 #include "core/ui/ChromePalette.h"

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/base/Lifetime.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/model/BrowserPage.h"
 
 namespace mirl {

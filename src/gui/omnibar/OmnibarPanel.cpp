@@ -431,10 +431,14 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
                             window_.selectedProfileID.get().toString();
     if (rows == shownRows_ && signature == rowsSignature_ && !rowViews_.empty() == !rows.empty()) return;
     rowsSignature_ = signature;
-    while (auto* child = list_.get_first_child()) list_.remove(*child);
-    rowViews_.clear();
-    ownedRows_.clear();
-    shownRows_ = rows;
+    // A status line, or rows after one, starts the list afresh; rows after rows are shown on the
+    // row views already there (a keystroke changes their text, seldom their number).
+    if (status || shownStatus_) {
+        while (auto* child = list_.get_first_child()) list_.remove(*child);
+        rowViews_.clear();
+        ownedRows_.clear();
+    }
+    const std::vector<Suggestion> previous = std::exchange(shownRows_, rows);
     shownStatus_ = status;
     shownQuery_ = window_.omnibar.editing.query.get();
     if (status) {
@@ -447,79 +451,119 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
         list_.append(*label);
         return;
     }
+    while (ownedRows_.size() > rows.size()) {
+        list_.remove(*ownedRows_.back().button);
+        ownedRows_.pop_back();
+        rowViews_.pop_back();
+    }
+    while (ownedRows_.size() < rows.size()) addRowView();
     const bool palette = paletteText();
     const auto& redirect = window_.application.preferences().alternateSearch;
     const auto action = modifiedAction(heldModifiers_, redirect);
     const auto& domains = domainsOf(window_);
-    for (const auto& row : rows) {
-        auto button = std::make_unique<Gtk::Button>();
-        button->add_css_class("omnibar-row");
-        button->get_style_context()->add_provider(rowStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
-        button->set_focusable(false);
-        auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-        content->set_margin_start(8);
-        content->set_margin_end(8);
-        content->set_size_request(-1, 32);
-        content->append(*Gtk::make_managed<SuggestionIconView>(window_, row, 16, defaults_));
-        auto* title = Gtk::make_managed<Gtk::Label>(rowTitle(row, domains));
-        title->set_xalign(0);
-        title->set_hexpand(true);
-        title->set_ellipsize(Pango::EllipsizeMode::END);
-        title->set_single_line_mode(true);
-        title->set_margin_end(8);
-        content->append(*title);
+    for (std::size_t index = 0; index < rows.size(); ++index) {
+        const Suggestion& row = rows[index];
+        RowView& view = ownedRows_[index];
+        const bool sameRow = index < previous.size() && previous[index].id == row.id && view.icon;
+        view.id = row.id;
+        view.button->set_name(row.id);
+        // The icon may be on its way from the icon service: it stays while the row does.
+        if (!sameRow) {
+            if (view.icon) view.content->remove(*view.icon);
+            view.icon = Gtk::make_managed<SuggestionIconView>(window_, row, 16, defaults_);
+            view.content->prepend(*view.icon);
+        }
+        view.title->set_text(rowTitle(row, domains));
         const std::string hint = rowHint(row, palette, action, redirect, domains);
-        auto* hintLabel = Gtk::make_managed<Gtk::Label>(hint);
-        hintLabel->add_css_class("omnibar-hint");
-        hintLabel->set_ellipsize(Pango::EllipsizeMode::END);
-        hintLabel->set_max_width_chars(26);
-        hintLabel->set_xalign(1);
-        content->append(*hintLabel);
-        if (rowShowsInsecureMark(row, domains)) {
+        view.hint->set_text(hint);
+        const bool insecure = rowShowsInsecureMark(row, domains);
+        if (insecure && !view.insecure) {
             auto* mark = Gtk::make_managed<TarnveldIcon>(MirlIcon::insecure, 12, std::nullopt, false, defaults_);
             mark->set_can_target(true);
             mark->set_tooltip_text("unencrypted connection");
             mark->add_css_class("dim-label");
-            content->append(*mark);
+            view.content->insert_child_after(*mark, *view.hint);
+            view.insecure = mark;
+        } else if (!insecure && view.insecure) {
+            view.content->remove(*view.insecure);
+            view.insecure = nullptr;
         }
-        auto* glyph =
-            Gtk::make_managed<TarnveldIcon>(rowActionIcon(row, palette, action), 12, std::nullopt, false, defaults_);
-        glyph->add_css_class("dim-label");
-        content->append(*glyph);
-        button->set_child(*content);
+        view.glyph->setIcon(rowActionIcon(row, palette, action));
         const std::string label = suggestionDisplayTitle(row, domains) + ", " + hint;
-        gtk_accessible_update_property(GTK_ACCESSIBLE(button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL, label.c_str(),
-                                       -1);
-        // A click takes the keys of its own event.
-        auto click = Gtk::GestureClick::create();
-        click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-        click->signal_released().connect([this, row, click](int, double, double) {
-            auto state = click->get_current_event_state();
-            auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
-            auto keys = omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
-                                    has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK));
-            beforeNextFrame([this, alive = lifetime_.weak(), row, keys] {
-                if (Lifetime<OmnibarPanel>::get(alive) && windowLive()) activateRow(row, keys);
-            });
-        });
-        button->add_controller(click);
-        button->signal_clicked().connect([this, row] {
-            // Keyboard or accessibility activation: the keys held now.
-            beforeNextFrame([this, alive = lifetime_.weak(), row] {
-                if (Lifetime<OmnibarPanel>::get(alive) && windowLive()) activateRow(row, heldModifiers_);
-            });
-        });
-        list_.append(*button);
-        rowViews_.push_back(button.get());
-        RowView& view = ownedRows_.emplace_back(RowView{row.id, std::move(button), nullptr, false});
-        // Found by id: the vector moves its rows as it grows.
-        view.hover = std::make_unique<HoverTracking>(*view.button, [this, id = row.id](bool inside) {
-            for (auto& shown : ownedRows_)
-                if (shown.id == id) shown.pointerOver = inside;
-            followPointer();
-        });
+        gtk_accessible_update_property(GTK_ACCESSIBLE(view.button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL,
+                                       label.c_str(), -1);
     }
     followPointer();
+}
+
+void OmnibarPanel::addRowView() {
+    const std::size_t index = ownedRows_.size();
+    auto button = std::make_unique<Gtk::Button>();
+    button->add_css_class("omnibar-row");
+    button->get_style_context()->add_provider(rowStyle_, GTK_STYLE_PROVIDER_PRIORITY_APPLICATION + 1);
+    button->set_focusable(false);
+    auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    content->set_margin_start(8);
+    content->set_margin_end(8);
+    content->set_size_request(-1, 32);
+    auto* title = Gtk::make_managed<Gtk::Label>();
+    title->set_xalign(0);
+    title->set_hexpand(true);
+    title->set_ellipsize(Pango::EllipsizeMode::END);
+    title->set_single_line_mode(true);
+    title->set_margin_end(8);
+    content->append(*title);
+    auto* hintLabel = Gtk::make_managed<Gtk::Label>();
+    hintLabel->add_css_class("omnibar-hint");
+    hintLabel->set_ellipsize(Pango::EllipsizeMode::END);
+    hintLabel->set_max_width_chars(26);
+    hintLabel->set_xalign(1);
+    content->append(*hintLabel);
+    auto* glyph = Gtk::make_managed<TarnveldIcon>(MirlIcon::insecure, 12, std::nullopt, false, defaults_);
+    glyph->add_css_class("dim-label");
+    content->append(*glyph);
+    button->set_child(*content);
+    // The row a view shows when it is pressed: the view shows another row after a keystroke.
+    auto shownRow = [this, index]() -> std::optional<Suggestion> {
+        if (index >= shownRows_.size() || index >= ownedRows_.size()) return std::nullopt;
+        return shownRows_[index];
+    };
+    // A click takes the keys of its own event.
+    auto click = Gtk::GestureClick::create();
+    click->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+    click->signal_released().connect([this, shownRow, click](int, double, double) {
+        auto row = shownRow();
+        if (!row) return;
+        auto state = click->get_current_event_state();
+        auto has = [state](Gdk::ModifierType flag) { return (state & flag) == flag; };
+        auto keys = omnibarKeys(has(Gdk::ModifierType::SHIFT_MASK), has(Gdk::ModifierType::CONTROL_MASK),
+                                has(Gdk::ModifierType::ALT_MASK), has(Gdk::ModifierType::SUPER_MASK));
+        beforeNextFrame([this, alive = lifetime_.weak(), row = *row, keys] {
+            if (Lifetime<OmnibarPanel>::get(alive) && windowLive()) activateRow(row, keys);
+        });
+    });
+    button->add_controller(click);
+    button->signal_clicked().connect([this, shownRow] {
+        auto row = shownRow();
+        if (!row) return;
+        // Keyboard or accessibility activation: the keys held now.
+        beforeNextFrame([this, alive = lifetime_.weak(), row = *row] {
+            if (Lifetime<OmnibarPanel>::get(alive) && windowLive()) activateRow(row, heldModifiers_);
+        });
+    });
+    list_.append(*button);
+    rowViews_.push_back(button.get());
+    RowView& view = ownedRows_.emplace_back();
+    view.button = std::move(button);
+    view.content = content;
+    view.title = title;
+    view.hint = hintLabel;
+    view.glyph = glyph;
+    // Found by place: the vector moves its rows as it grows.
+    view.hover = std::make_unique<HoverTracking>(*view.button, [this, index](bool inside) {
+        if (index < ownedRows_.size()) ownedRows_[index].pointerOver = inside;
+        followPointer();
+    });
 }
 
 void OmnibarPanel::followPointer() {

@@ -27,6 +27,7 @@ namespace mirl {
 
 class BrowserWindowState;
 class SuggestionEngine;
+class TarnveldIcon;
 class UserDefaults;
 
 // The address-bar card of a window: the header with the leading icon, the field and the close
@@ -65,17 +66,26 @@ public:
     double now() const;
 
 private:
-    // A row and whether the hover tracker finds the pointer over it.
+    // A row view, the parts that show its row, and whether the hover tracker finds the pointer
+    // over it.
     struct RowView {
         std::string id;
         std::unique_ptr<Gtk::Button> button;
         std::unique_ptr<HoverTracking> hover;
         bool pointerOver = false;
+        Gtk::Box* content = nullptr;
+        Gtk::Widget* icon = nullptr;
+        Gtk::Label* title = nullptr;
+        Gtk::Label* hint = nullptr;
+        Gtk::Widget* insecure = nullptr;
+        TarnveldIcon* glyph = nullptr;
     };
 
     void scheduleRefresh();
     void refresh();
     void rebuildRows(const std::vector<Suggestion>& rows, const std::optional<std::string>& status);
+    // Appends an empty row view; rebuildRows fills it.
+    void addRowView();
     // Lights the selected, hovered or first row on the rows as they stand.
     void restyleRows();
     // The hovered row follows the pointer, once it moved since the last key, over rows that take it.

@@ -8,7 +8,7 @@
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/headerbar.h>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/ui/AboutLinks.h"
 #include "core/ui/AboutVersion.h"
 #include "gui/sites/TarnveldIcon.h"

@@ -5,7 +5,7 @@
 #include <map>
 #include <memory>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/model/SearchEngine.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PageContextMenu.h"

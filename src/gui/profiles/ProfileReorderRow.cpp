@@ -85,10 +85,10 @@ using StateHandle = std::weak_ptr<ProfileReorderState>;
 
 void dragEnded(GdkDrag* drag, gpointer data) {
     auto& active = current();
-    if (!active || active->drag != drag) return;
+    if (!active || active->drag.get() != drag) return;
+    // The emission holds the drag while its handlers run.
     active.reset();
     if (auto state = static_cast<StateHandle*>(data)->lock()) state->clear();
-    g_object_unref(drag);
 }
 
 void forgetHandle(gpointer data, GClosure*) { delete static_cast<StateHandle*>(data); }
@@ -203,7 +203,7 @@ void ProfileReorderRow::refresh() {
 std::optional<Uuid> ProfileReorderRow::acceptedDrag(GdkDrop* drop) const {
     const auto* active = activeProfileDrag();
     // A drop knows its drag only when the drag is this program's own.
-    if (!active || !drop || gdk_drop_get_drag(drop) != active->drag) return std::nullopt;
+    if (!active || !drop || gdk_drop_get_drag(drop) != active->drag.get()) return std::nullopt;
     if (!(gdk_drop_get_actions(drop) & GDK_ACTION_MOVE)) return std::nullopt;
     if (active->window != state_->window || state_->draggedProfileID != active->profile) return std::nullopt;
     if (!ProfileReorder::carriesProfile(active->text, active->profile)) return std::nullopt;
@@ -259,8 +259,7 @@ void ProfileReorderRow::beginDrag() {
     GdkDrag* drag = beginPressDrag(*handle_, *press_, pressX_, pressY_, ProfileReorder::pasteboardType, text);
     if (!drag) return;
     press_->reset();
-    // The reference the start gave is held until the drag ends.
-    current() = ActiveProfileDrag{drag, state_->window, profileID_, text};
+    current() = ActiveProfileDrag{GObjectRef<GdkDrag>::adopt(drag), state_->window, profileID_, text};
     state_->draggedProfileID = profileID_;
     state_->profileDropPosition.reset();
     const auto size =

@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Uuid.h"
 #include "core/profiles/ProfileReorder.h"
 
@@ -33,7 +34,8 @@ struct ProfileReorderState {
 // The profile drag running in this program, as the rows that may take it find it: none while
 // no profile is dragged.
 struct ActiveProfileDrag {
-    GdkDrag* drag = nullptr;
+    // The reference the start gave, held until the drag ends.
+    GObjectRef<GdkDrag> drag;
     Uuid window;
     Uuid profile;
     // What the drag carries in its one format.

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/sites/MirlIcon.h"
 

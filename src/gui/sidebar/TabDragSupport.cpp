@@ -41,26 +41,26 @@ std::optional<ActiveGroupDrag>& currentGroupDrag() {
 // Reads a whole stream in chunks, giving up past `limit` bytes (the result then holds more than
 // `limit`, which its reader refuses).
 struct StreamRead {
-    GInputStream* stream;
+    GObjectRef<GInputStream> stream;
     std::size_t limit;
     std::string bytes;
     std::function<void(std::optional<std::string>)> done;
 
     static void next(StreamRead* read) {
-        g_input_stream_read_bytes_async(read->stream, 8192, G_PRIORITY_DEFAULT, nullptr, &StreamRead::chunk, read);
+        g_input_stream_read_bytes_async(read->stream.get(), 8192, G_PRIORITY_DEFAULT, nullptr,
+                                        &StreamRead::chunk, read);
     }
     static void chunk(GObject*, GAsyncResult* result, gpointer data) {
         auto* read = static_cast<StreamRead*>(data);
-        GBytes* bytes = g_input_stream_read_bytes_finish(read->stream, result, nullptr);
+        GLibHandle<GBytes, g_bytes_unref> bytes(
+            g_input_stream_read_bytes_finish(read->stream.get(), result, nullptr));
         gsize size = 0;
-        const char* start = bytes ? static_cast<const char*>(g_bytes_get_data(bytes, &size)) : nullptr;
+        const char* start = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
         if (start && size > 0) read->bytes.append(start, size);
-        if (bytes) g_bytes_unref(bytes);
         if (!bytes || size == 0 || read->bytes.size() > read->limit) {
             std::optional<std::string> out;
             if (bytes) out = std::move(read->bytes);
             auto done = std::move(read->done);
-            g_object_unref(read->stream);
             delete read;
             done(std::move(out));
             return;
@@ -86,9 +86,11 @@ struct DropRead {
             done(std::nullopt, type);
             return;
         }
-        StreamRead::next(new StreamRead{stream, limit, {}, [done, type](std::optional<std::string> bytes) {
-                                            done(std::move(bytes), type);
-                                        }});
+        StreamRead::next(
+            new StreamRead{GObjectRef<GInputStream>::adopt(stream),
+                           limit,
+                           {},
+                           [done, type](std::optional<std::string> bytes) { done(std::move(bytes), type); }});
     }
 };
 
@@ -154,7 +156,7 @@ TabDragArea::TabDragArea(Gtk::Widget& owner, BrowserWindowState& window, std::sh
 
 TabDragArea::~TabDragArea() {
     // A row that goes while its drag runs (its tab was just pinned, say) ends the drag's record.
-    if (drag_) dragEnded(drag_, this);
+    if (drag_) dragEnded(drag_.get(), this);
 }
 
 void TabDragArea::begin(double x, double y) {
@@ -194,7 +196,7 @@ void TabDragArea::startDrag() {
         dragging_ = false;
         return;
     }
-    drag_ = drag;
+    drag_ = GObjectRef<GdkDrag>::adopt(drag);
     current() = ActiveTabDrag{drag, window_.id, payload, bytes};
     window_.setDraggedTab(tab->id);
 
@@ -245,8 +247,10 @@ void TabDragArea::showPreview(bool tile) {
         close->set_opacity(0.55);
         preview->append(*close);
     }
-    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag_)), GTK_WIDGET(preview->gobj()));
-    gdk_drag_set_hotspot(drag_, static_cast<int>(std::min(startX_, size.width)), static_cast<int>(size.height / 2));
+    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag_.get())),
+                            GTK_WIDGET(preview->gobj()));
+    gdk_drag_set_hotspot(drag_.get(), static_cast<int>(std::min(startX_, size.width)),
+                         static_cast<int>(size.height / 2));
 }
 
 void setTabDragPreviewGrid(bool grid) {
@@ -269,11 +273,8 @@ void TabDragArea::dragEnded(GdkDrag* drag, gpointer data) {
         if (self->window_.draggedTabID.get() == tabID) self->window_.setDraggedTab(std::nullopt);
         self->window_.draggedGroupTargetID = std::nullopt;
     }
-    // The reference the drag's start gave.
-    if (self->drag_ == drag) {
-        self->drag_ = nullptr;
-        g_object_unref(drag);
-    }
+    // The reference the drag's start gave; the emission holds the drag while its handlers run.
+    if (self->drag_.get() == drag) self->drag_.reset();
 }
 
 std::string tabRowShownTitleOf(const BrowserTab& tab) { return tabRowShownTitle(tab.displayTitle()); }

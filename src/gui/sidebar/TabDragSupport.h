@@ -12,7 +12,8 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/GLibHandle.h"
+#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabDrag.h"
@@ -101,7 +102,8 @@ private:
     bool dragging_ = false;
     // The press lies beyond the reach: it may click, never drag.
     bool clickOnly_ = false;
-    GdkDrag* drag_ = nullptr;
+    // The reference the start gave, held until the drag ends.
+    GObjectRef<GdkDrag> drag_;
     std::optional<bool> previewTile_;
 };
 

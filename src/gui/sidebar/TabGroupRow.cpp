@@ -74,7 +74,7 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
 
 TabGroupRow::~TabGroupRow() {
     // A row that goes while its group is dragged ends the drag's record.
-    if (groupDrag_) groupDragEnded(groupDrag_, this);
+    if (groupDrag_) groupDragEnded(groupDrag_.get(), this);
     for (auto& observer : observers_) observer.disconnect();
     followUp_.disconnect();
     if (picker_) picker_->unparent();
@@ -316,7 +316,7 @@ void TabGroupRow::startGroupDrag() {
     const auto payload = dragPayload();
     GdkDrag* drag = beginPressDrag(nameArea_, *nameDrag_, pressX_, pressY_, folderDragFormat, payload);
     if (!drag) return;
-    groupDrag_ = drag;
+    groupDrag_ = GObjectRef<GdkDrag>::adopt(drag);
     beginGroupDrag({drag, window_.id, group_.id, payload});
     window_.draggedFolderID = group_.id;
 
@@ -341,11 +341,8 @@ void TabGroupRow::groupDragEnded(GdkDrag* drag, gpointer data) {
     g_signal_handlers_disconnect_by_data(drag, self);
     endGroupDrag(drag);
     if (self->window_.draggedFolderID.get() == self->group_.id) self->window_.draggedFolderID = std::nullopt;
-    // The reference the drag's start gave.
-    if (self->groupDrag_ == drag) {
-        self->groupDrag_ = nullptr;
-        g_object_unref(drag);
-    }
+    // The reference the drag's start gave; the emission holds the drag while its handlers run.
+    if (self->groupDrag_.get() == drag) self->groupDrag_.reset();
 }
 
 std::string TabGroupRow::dragPayload() const {

@@ -13,6 +13,7 @@
 #include <memory>
 #include <optional>
 
+#include "core/base/GLibHandle.h"
 #include "core/model/TabGroup.h"
 #include "core/windows/GroupNameEdit.h"
 #include "gui/sidebar/HoverCard.h"
@@ -101,7 +102,8 @@ private:
     double pressX_ = 0, pressY_ = 0;
     // The press under way may still become a drag; set from the press until it drags or ends.
     bool pressing_ = false;
-    GdkDrag* groupDrag_ = nullptr;
+    // The reference the start gave, held until the drag ends.
+    GObjectRef<GdkDrag> groupDrag_;
     RowHoverAnchor anchor_;
     // After the widgets they follow, so they go first.
     std::unique_ptr<HoverTracking> iconHover_;

@@ -109,9 +109,8 @@ StartWidgetDragHandle::StartWidgetDragHandle(Gtk::Widget& owner, StartPage& page
 StartWidgetDragHandle::~StartWidgetDragHandle() {
     if (currentHandle() == this) currentHandle() = nullptr;
     if (drag_) {
-        g_signal_handlers_disconnect_by_data(drag_, this);
-        if (current() && current()->drag == drag_) current().reset();
-        g_object_unref(drag_);
+        g_signal_handlers_disconnect_by_data(drag_.get(), this);
+        if (current() && current()->drag == drag_.get()) current().reset();
     }
 }
 
@@ -126,7 +125,7 @@ void StartWidgetDragHandle::start() {
         machine_.end(StartWidgetDragMachine::Ending::failed, std::nullopt, std::nullopt);
         return;
     }
-    drag_ = drag;
+    drag_ = GObjectRef<GdkDrag>::adopt(drag);
     current() = ActiveStartWidgetDrag{drag, &page_, id_};
     currentHandle() = this;
     gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag)),
@@ -143,8 +142,8 @@ void StartWidgetDragHandle::start() {
 
 void StartWidgetDragHandle::pointerMoved(StartPoint point, std::optional<StartRect> grid) {
     if (!drag_ || !machine_.pointerMoved(point, grid)) return;
-    if (current() && current()->drag == drag_) current()->hiding = machine_.hiding();
-    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag_)),
+    if (current() && current()->drag == drag_.get()) current()->hiding = machine_.hiding();
+    gtk_drag_icon_set_child(GTK_DRAG_ICON(gtk_drag_icon_get_for_drag(drag_.get())),
                             GTK_WIDGET(dragPicture(startWidgetTitle(id_), machine_.hiding())->gobj()));
 }
 
@@ -161,12 +160,12 @@ void StartWidgetDragHandle::ended(GdkDrag* drag, int how, gpointer data) {
     const bool hide = self->machine_.end(ending, point, point ? gridRect(self->page_) : std::nullopt);
     if (current() && current()->drag == drag) current().reset();
     if (currentHandle() == self) currentHandle() = nullptr;
-    self->drag_ = nullptr;
-    // The page outlives its cards' drags; what follows may drop this handle with its card.
+    // Given back at the end, after what may drop this handle with its card; the page outlives
+    // its cards' drags.
+    const GObjectRef<GdkDrag> held = std::move(self->drag_);
     auto& page = self->page_;
     const std::string id = self->id_;
     const Uuid profile = self->profileID_;
-    g_object_unref(drag);
     if (hide) page.model().hideAfterDragOut(id, profile);
     page.model().setDragged(std::nullopt);
 }
@@ -224,35 +223,29 @@ void StartWidgetResizeHandle::end(bool commit) {
 namespace {
 
 struct DropRead {
+    // The drop's stream, given back once the payload is read.
+    GObjectRef<GInputStream> stream;
     std::string data;
     std::function<void(std::optional<std::string>)> done;
 };
 
-void readMore(GInputStream* stream, std::unique_ptr<DropRead> read) {
-    auto* raw = read.release();
+void readMore(std::unique_ptr<DropRead> read) {
+    GInputStream* stream = read->stream.get();
     g_input_stream_read_bytes_async(
         stream, StartWidgetDrag::maximumPayloadBytes + 1, G_PRIORITY_DEFAULT, nullptr,
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<DropRead> read(static_cast<DropRead*>(data));
-            auto* stream = G_INPUT_STREAM(source);
-            GBytes* bytes = g_input_stream_read_bytes_finish(stream, result, nullptr);
-            if (!bytes) {
-                read->done(std::nullopt);
-                g_object_unref(stream);
-                return;
-            }
+            GLibHandle<GBytes, g_bytes_unref> bytes(
+                g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, nullptr));
+            if (!bytes) return read->done(std::nullopt);
             gsize size = 0;
-            const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes, &size));
+            const auto* chunk = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
             read->data.append(chunk ? chunk : "", size);
-            g_bytes_unref(bytes);
-            if (size == 0 || read->data.size() > StartWidgetDrag::maximumPayloadBytes) {
-                read->done(std::move(read->data));
-                g_object_unref(stream);
-                return;
-            }
-            readMore(stream, std::move(read));
+            if (size == 0 || read->data.size() > StartWidgetDrag::maximumPayloadBytes)
+                return read->done(std::move(read->data));
+            readMore(std::move(read));
         },
-        raw);
+        read.release());
 }
 
 // Reads at most one byte past the limit, so an oversize payload is refused, not cut.
@@ -264,12 +257,13 @@ void readWidgetPayload(GdkDrop* drop, std::function<void(std::optional<std::stri
         +[](GObject* source, GAsyncResult* result, gpointer data) {
             std::unique_ptr<std::function<void(std::optional<std::string>)>> done(
                 static_cast<std::function<void(std::optional<std::string>)>*>(data));
-            GInputStream* stream = gdk_drop_read_finish(GDK_DROP(source), result, nullptr, nullptr);
+            auto stream = GObjectRef<GInputStream>::adopt(
+                gdk_drop_read_finish(GDK_DROP(source), result, nullptr, nullptr));
             if (!stream) {
                 (*done)(std::nullopt);
                 return;
             }
-            readMore(stream, std::make_unique<DropRead>(DropRead{{}, std::move(*done)}));
+            readMore(std::make_unique<DropRead>(DropRead{std::move(stream), {}, std::move(*done)}));
         },
         pending);
 }
@@ -292,9 +286,10 @@ gboolean dropped(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointe
     const auto& committed = page.grid().inputs().committed;
     const auto cell = committed.position(draggedSize(page, id), {x, y});
     const auto positions = committed.positions;
-    g_object_ref(drop);
     auto weak = page.lifetime();
-    readWidgetPayload(drop, [weak, drop, note, cell, positions](std::optional<std::string> data) {
+    readWidgetPayload(drop, [weak, held = GObjectRef<GdkDrop>::retain(drop), note, cell,
+                             positions](std::optional<std::string> data) {
+        GdkDrop* drop = held.get();
         bool accepted = false;
         if (auto* alive = Lifetime<StartPage>::get(weak)) {
             std::optional<std::string_view> view;
@@ -302,7 +297,6 @@ gboolean dropped(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointe
             accepted = alive->model().commitDrop(view, note, cell, positions);
         }
         gdk_drop_finish(drop, accepted ? GDK_ACTION_MOVE : static_cast<GdkDragAction>(0));
-        g_object_unref(drop);
     });
     return TRUE;
 }

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Uuid.h"
 #include "core/start/StartWidgetPointer.h"
 
@@ -54,7 +55,8 @@ private:
     Glib::RefPtr<Gtk::GestureDrag> gesture_;
     StartWidgetDragMachine machine_;
     double pressX_ = 0, pressY_ = 0;
-    GdkDrag* drag_ = nullptr;
+    // The reference the start gave, held until the drag ends.
+    GObjectRef<GdkDrag> drag_;
     Uuid profileID_;
 };
 

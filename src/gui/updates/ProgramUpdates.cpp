@@ -79,9 +79,7 @@ ProgramUpdates::ProgramUpdates(Glib::RefPtr<Gtk::Application> application, MainQ
     services.systemVersion = systemVersion;
     services.termsAccepted = [&terms] { return terms.isAccepted.get(); };
     services.standardDriver = driver_.get();
-    services.fetchFeed = [&queue](const Url& feed, SoftwareUpdater::FeedCompletion done) {
-        fetchUpdateFeed(feed, queue, std::move(done));
-    };
+    services.fetchFeed = updateFeedFetch(queue);
     services.activateApplication = [application] {
         if (auto* window = application->get_active_window()) window->present();
     };
@@ -102,9 +100,7 @@ ProgramUpdates::ProgramUpdates(Glib::RefPtr<Gtk::Application> application, MainQ
         updater.publicKey = config.publicKey;
         updater.currentVersion = appShortVersion();
         updater.systemVersion = systemVersion;
-        updater.fetchFeed = [&queue](const Url& feed, SoftwareUpdater::FeedCompletion done) {
-            fetchUpdateFeed(feed, queue, std::move(done));
-        };
+        updater.fetchFeed = updateFeedFetch(queue);
         updater.installer = installer_.get();
         updater.cacheFolder = paths.programCacheDirectory() / "updates";
         return std::make_unique<SoftwareUpdater>(std::move(updater), driver, delegate);

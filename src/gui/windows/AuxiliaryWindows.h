@@ -12,7 +12,7 @@
 #include <memory>
 #include <string>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

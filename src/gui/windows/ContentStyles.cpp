@@ -34,10 +34,8 @@ ContrastSetting& contrast() {
 // The portal answers a variant, sometimes wrapped once more in a variant.
 bool highContrastValue(GVariant* value) {
     if (value && g_variant_is_of_type(value, G_VARIANT_TYPE_VARIANT)) {
-        GVariant* inner = g_variant_get_variant(value);
-        bool high = highContrastValue(inner);
-        g_variant_unref(inner);
-        return high;
+        GVariantHandle inner(g_variant_get_variant(value));
+        return highContrastValue(inner.get());
     }
     return value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT32) && g_variant_get_uint32(value) == 1;
 }
@@ -52,11 +50,11 @@ void setHighContrast(bool high) {
 void onPortalSignal(GDBusProxy*, const char*, const char* signal, GVariant* parameters, gpointer) {
     if (std::string(signal) != "SettingChanged") return;
     const char *group = nullptr, *key = nullptr;
-    GVariant* value = nullptr;
-    g_variant_get(parameters, "(&s&sv)", &group, &key, &value);
+    GVariant* read = nullptr;
+    g_variant_get(parameters, "(&s&sv)", &group, &key, &read);
+    GVariantHandle value(read);
     if (std::string(group) == "org.freedesktop.appearance" && std::string(key) == "contrast")
-        setHighContrast(highContrastValue(value));
-    if (value) g_variant_unref(value);
+        setHighContrast(highContrastValue(value.get()));
 }
 
 void startContrastReading() {
@@ -74,18 +72,18 @@ void startContrastReading() {
             // Without a running portal there is nothing to read, and GLib never releases the
             // arguments of a call it refuses for want of an owner.
             if (!GCharHandle(g_dbus_proxy_get_name_owner(proxy))) return;
-            g_dbus_proxy_call(proxy, "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "contrast"),
-                              G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
-                              [](GObject* source, GAsyncResult* answer, gpointer) {
-                                  GVariant* reply = g_dbus_proxy_call_finish(G_DBUS_PROXY(source), answer, nullptr);
-                                  if (!reply) return;
-                                  GVariant* value = nullptr;
-                                  g_variant_get(reply, "(v)", &value);
-                                  setHighContrast(highContrastValue(value));
-                                  if (value) g_variant_unref(value);
-                                  g_variant_unref(reply);
-                              },
-                              nullptr);
+            g_dbus_proxy_call(
+                proxy, "Read", g_variant_new("(ss)", "org.freedesktop.appearance", "contrast"),
+                G_DBUS_CALL_FLAGS_NONE, 2000, nullptr,
+                [](GObject* source, GAsyncResult* answer, gpointer) {
+                    GVariantHandle reply(g_dbus_proxy_call_finish(G_DBUS_PROXY(source), answer, nullptr));
+                    if (!reply) return;
+                    GVariant* read = nullptr;
+                    g_variant_get(reply.get(), "(v)", &read);
+                    GVariantHandle value(read);
+                    setHighContrast(highContrastValue(value.get()));
+                },
+                nullptr);
         },
         nullptr);
 }

@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
 #include "core/extensions/ExtensionResources.h"
 #include "platform/GLibHandle.h"
@@ -35,9 +36,8 @@ std::map<WebKitWebView*, std::string>& ownViews() {
 }
 
 void fail(WebKitURISchemeRequest* request, GIOErrorEnum code, const char* message) {
-    GError* error = g_error_new_literal(G_IO_ERROR, code, message);
-    webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
+    GErrorHandle error(g_error_new_literal(G_IO_ERROR, code, message));
+    webkit_uri_scheme_request_finish_error(request, error.get());
 }
 
 // Opens the file one component at a time from the folder, following no link on the way.

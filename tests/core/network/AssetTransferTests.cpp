@@ -239,6 +239,23 @@ TEST_F(AssetTransferTest, AGroupThatGoesAbandonsItsTransfersUnheard) {
     EXPECT_EQ(completions, 0);
 }
 
+// An answer that reached the queue before its owner went is not heard either.
+TEST_F(AssetTransferTest, AGroupThatGoesDropsAnAnswerAlreadyWaitingOnTheQueue) {
+    int completions = 0;
+    {
+        AssetTransferGroup group;
+        group.add(data(Url::parse(server.url("/body")).value(), 1000, 8, true, queue,
+                       [&](AssetResult) { ++completions; }));
+        group.add(data(Url::parse("ftp://127.0.0.1/").value(), 1000, 8, true, queue,
+                       [&](AssetResult) { ++completions; }));
+        while (queue.pending() < 2) std::this_thread::yield();
+    }
+    EXPECT_TRUE(queue.runNext());
+    EXPECT_TRUE(queue.runNext());
+    EXPECT_EQ(completions, 0);
+    EXPECT_EQ(fetch(server.url("/body")).value(), "hello");
+}
+
 TEST_F(AssetTransferTest, CancelledBeforeStartNeverSendsARequest) {
     auto transfer = std::make_shared<AssetTransfer>(queue, 1000, true, Url::parse(server.url("/slow")), true);
     transfer->cancel();

@@ -5,6 +5,7 @@
 
 #include "core/network/OfflinePageReader.h"
 #include "core/network/PublicPageFetch.h"
+#include "support/HeldAnswers.h"
 #include "support/HttpsLoopbackServer.h"
 #include "support/ThreadPoolQueue.h"
 #include "support/WaitingMainQueue.h"
@@ -138,6 +139,11 @@ protected:
             cookie = request.get_header_value("Cookie");
             response.set_content("<html><body><p>the story</p></body></html>", "text/html");
         });
+        server.server.Get("/held",
+                          [hold = held.holder()](const httplib::Request&, httplib::Response& response) {
+                              hold();
+                              response.set_content("<html><body><p>late</p></body></html>", "text/html");
+                          });
         server.server.Get("/moved", [this](const httplib::Request&, httplib::Response& response) {
             ++requests;
             response.set_redirect("/article", 301);
@@ -201,6 +207,8 @@ protected:
     }
 
     test::HttpsLoopbackServer server;
+    // After the server, so that it lets the held handlers go before the server joins them.
+    test::HeldAnswers held;
     test::WaitingMainQueue queue;
     test::ThreadPoolQueue background{2};
     EchoReader reader{queue};
@@ -293,6 +301,25 @@ TEST_F(PublicPageFetchTest, ACancelledLookupEndsWithoutAConnection) {
     ASSERT_EQ(results.size(), 1u);
     EXPECT_EQ(urlCode(results[0]), URLError::Code::cancelled);
     EXPECT_EQ(requests.load(), 0);
+}
+
+// A fetcher that goes while the page is at the server takes the answer with it.
+TEST_F(PublicPageFetchTest, APageAnsweredAfterTheFetcherWentIsNeverHeard) {
+    auto fetcher =
+        std::make_unique<PublicPageFetch>(queue, background, reader, loopbackNetwork({{"127.0.0.1"}}));
+    std::vector<AssetResult> results;
+    auto running = fetcher->fetch(*Url::parse("https://news.example.com/held"),
+                                  [&](AssetResult outcome) { results.push_back(std::move(outcome)); });
+    while (held.arrived() == 0)
+        if (queue.pending() == 0 || !queue.runNext()) std::this_thread::yield();
+    fetcher.reset();
+    EXPECT_EQ(queue.pending(), 0u);
+    held.release();
+    // The worker carries on with other fetches.
+    EXPECT_EQ(fetch(loopbackNetwork({{"127.0.0.1"}}), "https://news.example.com/article").value(),
+              "read: <html><body><p>the story</p></body></html>");
+    EXPECT_TRUE(results.empty());
+    EXPECT_EQ(reader.reads, 1);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <unordered_map>
 
 #include "core/base/UnicodeText.h"
+#include "core/base/Url.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/omnibar/HistorySuggestionWork.h"
 #include "core/omnibar/PreparedRecords.h"

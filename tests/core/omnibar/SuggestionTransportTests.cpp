@@ -3,6 +3,8 @@
 #include <atomic>
 
 #include "SuggestionFixtures.h"
+#include "support/HeldAnswers.h"
+#include "support/HttpsLoopbackServer.h"
 #include "support/LoopbackServer.h"
 #include "support/WaitingMainQueue.h"
 
@@ -69,6 +71,37 @@ TEST_F(Transport, AnswerOverTheSizeLimitedTransferBecomesRows) {
     EXPECT_TRUE(listed());
     EXPECT_EQ(hits.load(), 1);
     EXPECT_FALSE(engine.remoteLoading.get());
+}
+
+// The engine's fetch that goes while a request is at the server takes the answer with it: nothing
+// is posted to its queue afterwards.
+TEST(SuggestionTransportAbandon, AnAnswerAfterTheFetchWentIsNeverHeard) {
+    test::HttpsLoopbackServer server;
+    test::HeldAnswers held;
+    server.server.Get("/complete/search",
+                      [hold = held.holder()](const httplib::Request&, httplib::Response& res) {
+                          hold();
+                          res.set_content(R"(["wea",["weather"],[],[],{}])", "application/json");
+                      });
+    server.start();
+    auto queue = std::make_unique<WaitingQueue>();
+    auto fetch = SuggestionEngine::defaultFetch(*queue);
+    int answers = 0;
+    fetch(*Url::parse(server.url("/complete/search?q=wea")), [&](AssetResult) { ++answers; });
+    held.waitFor(1);
+    fetch = nullptr;
+    EXPECT_EQ(queue->pending(), 0u);
+    held.release();
+    // The worker carries on with other requests.
+    WaitingQueue other;
+    std::optional<AssetResult> after;
+    auto again = SuggestionEngine::defaultFetch(other);
+    again(*Url::parse(server.url("/complete/search?q=wea")), [&](AssetResult r) { after = std::move(r); });
+    EXPECT_TRUE(other.runNext());
+    EXPECT_TRUE(after && after->succeeded());
+    EXPECT_EQ(answers, 0);
+    // The late answer, which came before the other one, was never posted.
+    EXPECT_EQ(queue->pending(), 0u);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 
 #include "core/privacy/ContentBlocker.h"
 #include "support/FakeContentRuleStore.h"
+#include "support/HeldAnswers.h"
 #include "support/HttpsLoopbackServer.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/TempDir.h"
@@ -89,4 +90,42 @@ TEST(FilterListDownload, TheUpdateChecksTheAnswerBeforeUsingIt) {
     ASSERT_TRUE(queue.runUntil([&] { return done; }));
     EXPECT_EQ(blocker.error.get(), std::optional<std::string>(prefix + "Could not connect to the server."));
     EXPECT_EQ(blocker.domainCount.get(), 1003u);
+}
+
+// A blocker that goes while its list is at the server takes the answer with it: nothing is posted
+// to its queue afterwards.
+TEST(FilterListDownload, AListAnsweredAfterTheBlockerWentIsNeverHeard) {
+    test::HttpsLoopbackServer server;
+    test::HeldAnswers held;
+    server.server.Get(R"(/.*)", [hold = held.holder()](const httplib::Request&, httplib::Response& response) {
+        hold();
+        response.set_content(filterList(1001), "text/plain");
+    });
+    server.start();
+    auto queue = std::make_unique<test::WaitingMainQueue>();
+    test::FakeContentRuleStore store;
+    test::MemoryUserDefaults defaults;
+    test::TempDir folder;
+    defaults.setString("mirl.blocker.filterHost", server.host());
+    ContentBlocker::Services services;
+    services.mainQueue = queue.get();
+    services.store = &store;
+    services.defaults = &defaults;
+    services.builtInList = [] { return std::optional<std::string>("shipped.example.com\n"); };
+    services.savedListFile = folder / "mirl.blocker.domains.v2.json";
+    auto blocker = std::make_unique<ContentBlocker>(std::move(services));
+    bool done = false;
+    blocker->update([&] { done = true; });
+    held.waitFor(1);
+    blocker.reset();
+    EXPECT_EQ(queue->pending(), 0u);
+    held.release();
+    // The worker carries on with other downloads.
+    test::WaitingMainQueue other;
+    bool answered = false;
+    data(*Url::parse(server.url("/again")), 100'000, 8, false, other, [&](AssetResult) { answered = true; });
+    EXPECT_TRUE(other.runUntil([&] { return answered; }));
+    EXPECT_FALSE(done);
+    // The late answer, which came before the other one, was never posted.
+    EXPECT_EQ(queue->pending(), 0u);
 }

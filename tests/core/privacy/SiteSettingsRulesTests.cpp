@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 #include "core/model/Profile.h"
 #include "core/privacy/SiteSettingsRules.h"
 

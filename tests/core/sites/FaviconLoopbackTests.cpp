@@ -4,6 +4,7 @@
 #include <chrono>
 #include <thread>
 
+#include "SiteFixtures.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/sites/FaviconService.h"
@@ -11,11 +12,12 @@
 #include "support/FakeTabHost.h"
 #include "support/FakeWebPage.h"
 #include "support/FakeWebsiteDataStores.h"
+#include "support/HeldAnswers.h"
 #include "support/LoopbackServer.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
-#include "SiteFixtures.h"
+#include "support/WaitingMainQueue.h"
 
 namespace mirl {
 namespace {
@@ -142,6 +144,44 @@ TEST_F(FaviconLoopbackTest, APrivateProfilesIconsNeverReachTheDisk) {
     EXPECT_EQ(iconRequests.load(), 1);
     queue.advance(1s);  // past any prune
     EXPECT_FALSE(std::filesystem::exists(temp / "Favicons"));
+}
+
+// A service that goes while its download is at the server takes the answer with it: nothing is
+// posted to its queue afterwards.
+TEST(FaviconAbandonTest, AnIconAnsweredAfterTheServiceWentIsNeverHeard) {
+    test::LoopbackServer slow;
+    test::HeldAnswers held;
+    slow.server.Get("/late.png", [hold = held.holder()](const httplib::Request&, httplib::Response& res) {
+        hold();
+        res.set_content(fixture("blue.png"), "image/png");
+    });
+    slow.start();
+    test::TempDir temp;
+    test::ManualClock clock;
+    test::ManualBackgroundQueue background;
+    background.runsAtOnce = true;
+    auto queue = std::make_unique<test::WaitingMainQueue>();
+    auto service = std::make_unique<FaviconService>(temp / "Favicons", *queue, background, clock);
+    IconLookup lookup;
+    lookup.declared = {*Url::parse(slow.url("/late.png"))};
+    lookup.refresh = true;
+    int answers = 0;
+    service->icon(*Url::parse(slow.url("/")), std::nullopt, lookup, [&](IconImageRef) { ++answers; });
+    while (held.arrived() == 0)
+        if (queue->pending() == 0 || !queue->runNext()) std::this_thread::yield();
+    service.reset();
+    while (queue->pending() > 0) queue->runNext();
+    held.release();
+    // The worker carries on with other downloads.
+    test::WaitingMainQueue other;
+    std::optional<AssetResult> after;
+    data(*Url::parse(slow.url("/missing")), 1000, 8, true, other,
+         [&](AssetResult r) { after = std::move(r); });
+    EXPECT_TRUE(other.runNext());
+    EXPECT_TRUE(after);
+    EXPECT_EQ(answers, 0);
+    // The late answer, which came before the other one, was never posted.
+    EXPECT_EQ(queue->pending(), 0u);
 }
 
 }  // namespace

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/base/AtomicFile.h"
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl::test {
 

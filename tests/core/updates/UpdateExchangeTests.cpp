@@ -11,6 +11,7 @@
 #include "core/updates/SoftwareUpdateManager.h"
 #include "core/updates/UpdateFeedFetch.h"
 #include "core/updates/UpdateSettings.h"
+#include "support/HeldAnswers.h"
 #include "support/HttpsLoopbackServer.h"
 #include "support/MemoryUserDefaults.h"
 #include "support/RecordingUpdateDriver.h"
@@ -106,9 +107,7 @@ struct Exchange {
         services.systemVersion = "12.0.0";
         services.termsAccepted = [] { return true; };
         services.standardDriver = &standard;
-        services.fetchFeed = [this](const Url& url, SoftwareUpdater::FeedCompletion done) {
-            fetchUpdateFeed(url, queue, std::move(done));
-        };
+        services.fetchFeed = updateFeedFetch(queue);
         services.showUpdateAlert = [this](const std::string& version, bool ready, auto reply) {
             alerts.push_back(version + (ready ? " ready" : " not ready"));
             reply(answer);
@@ -117,9 +116,7 @@ struct Exchange {
         services.makeUpdater = [this](const UpdateConfiguration& config, UpdateUserDriver& driver,
                                       UpdaterDelegate& delegate) {
             auto updater = test::testUpdaterServices(queue, defaults, config);
-            updater.fetchFeed = [this](const Url& url, SoftwareUpdater::FeedCompletion done) {
-                fetchUpdateFeed(url, queue, std::move(done));
-            };
+            updater.fetchFeed = updateFeedFetch(queue);
             updater.installer = installer.get();
             updater.cacheFolder = root / "cache" / "updates";
             return std::make_unique<SoftwareUpdater>(std::move(updater), driver, delegate);
@@ -269,4 +266,36 @@ TEST(UpdateExchange, AFeedOfFourMebibytesOrMoreIsRefused) {
         }
         e.expectUnchanged("feed size");
     }
+}
+
+// A feed fetch that goes while the feed is at the server takes the answer with it: nothing is
+// posted to its queue afterwards.
+TEST(UpdateFeedFetch, AFeedAnsweredAfterTheFetchWentIsNeverHeard) {
+    test::HttpsLoopbackServer server;
+    test::HeldAnswers held;
+    server.server.Get("/feed.xml",
+                      [hold = held.holder()](const httplib::Request&, httplib::Response& response) {
+                          hold();
+                          response.set_content("<rss/>", "application/rss+xml");
+                      });
+    server.start();
+    auto queue = std::make_unique<test::WaitingMainQueue>();
+    auto fetch = updateFeedFetch(*queue);
+    int answers = 0;
+    fetch(*Url::parse(server.url("/feed.xml")), [&](std::exception_ptr, std::string) { ++answers; });
+    held.waitFor(1);
+    fetch = nullptr;
+    EXPECT_EQ(queue->pending(), 0u);
+    held.release();
+    // The worker carries on with other downloads.
+    test::WaitingMainQueue other;
+    std::string body;
+    auto again = updateFeedFetch(other);
+    again(*Url::parse(server.url("/feed.xml")),
+          [&](std::exception_ptr, std::string read) { body = std::move(read); });
+    EXPECT_TRUE(other.runNext());
+    EXPECT_EQ(body, "<rss/>");
+    EXPECT_EQ(answers, 0);
+    // The late answer, which came before the other one, was never posted.
+    EXPECT_EQ(queue->pending(), 0u);
 }

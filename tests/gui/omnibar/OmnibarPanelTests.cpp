@@ -208,6 +208,33 @@ TEST_F(OmnibarPanelTest, ThePaletteListsCommandsAndRunsThem) {
     EXPECT_EQ(window->omnibar.editing.query.get(), "");
 }
 
+// A keystroke shows its rows on the row views already there, each named by the row it shows,
+// instead of making the list anew.
+TEST_F(OmnibarPanelTest, AKeystrokeShowsItsRowsOnTheRowViewsAlreadyThere) {
+    visitTartan();
+    window->showOmnibar(false, "> ");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().field().entry().has_focus(); }, 30));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return panel().rowViews().size() == 6; }, 30));
+    const std::vector<Gtk::Widget*> before = panel().rowViews();
+    const std::string firstBefore = window->suggestionEngine().suggestions.get().front().id;
+    type(panel().field(), ">search");
+    const auto shown = [&] {
+        const auto& rows = window->suggestionEngine().suggestions.get();
+        const auto& views = panel().rowViews();
+        if (!window->suggestionEngine().isCurrent(">search", profileID) || rows.empty() ||
+            rows.size() != views.size())
+            return false;
+        for (std::size_t i = 0; i < rows.size(); ++i)
+            if (views[i]->get_name().raw() != rows[i].id) return false;
+        return true;
+    };
+    ASSERT_TRUE(test::runMainLoopUntil(shown, 30));
+    EXPECT_NE(window->suggestionEngine().suggestions.get().front().id, firstBefore);
+    const auto& after = panel().rowViews();
+    ASSERT_LE(after.size(), before.size());
+    for (std::size_t i = 0; i < after.size(); ++i) EXPECT_EQ(after[i], before[i]) << i;
+}
+
 TEST_F(OmnibarPanelTest, TheOpenPaletteFollowsATabClosedWithoutAKeystroke) {
     auto kept = visitTartan();
     auto closing = window->openTab(Url::parse(server.url("/plain")), profileID, false, nullptr, false);
