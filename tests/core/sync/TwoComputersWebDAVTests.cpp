@@ -102,9 +102,14 @@ struct RealComputer {
         sync->setEnabled(true, [&] { done = true; });
         ASSERT_TRUE(queue.runUntil([&] { return done && !sync->busy.get(); }));
         ASSERT_TRUE(sync->enabled.get()) << sync->status.get().value_or("");
+        // The start only posts its first pass: wait for that pass too, or the next pass asked
+        // for finds sync busy and is dropped.
+        ASSERT_TRUE(queue.runUntil([&] { return sync->lastSync.get() && !sync->busy.get(); }))
+            << sync->status.get().value_or("");
     }
     void pass() {
         sync->syncNow();
+        ASSERT_TRUE(sync->busy.get()) << "no pass started";
         ASSERT_TRUE(queue.runUntil([&] { return !sync->busy.get(); }));
     }
     void edit(const std::function<void(Profile&)>& change) {
@@ -142,10 +147,7 @@ std::string serverKey(TransferQueue& queue, const WebDAVAccount& account, const 
     return keys ? keys->recordKey : std::string();
 }
 
-// Waits disabled: on the real server B's passes fetch A's open-tabs record but not yet A's
-// profile and preferences records, so A's profile never reaches B; the same exchange through
-// the fake database passes (ICloudSyncTest.TwoComputers...). The key file part below holds.
-TEST(TwoComputersOnWebDAV, DISABLED_ProfilesTravelSealedAndBothEditsSurvive) {
+TEST(TwoComputersOnWebDAV, ProfilesTravelSealedAndBothEditsSurvive) {
     test::LighttpdWebDAV server;
     TransferQueue queue;
     test::ManualClock clock;
