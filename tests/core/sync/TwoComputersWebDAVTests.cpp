@@ -4,7 +4,6 @@
 #include <deque>
 #include <mutex>
 
-#include "LighttpdWebDAV.h"
 #include "SyncTestRecords.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Base64.h"
@@ -13,6 +12,7 @@
 #include "core/sync/SyncAccount.h"
 #include "core/sync/SyncSealing.h"
 #include "core/sync/WebDAVCloudDatabase.h"
+#include "support/LighttpdWebDAV.h"
 #include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/TempDir.h"
