@@ -12,6 +12,7 @@
 #include "support/LighttpdWebDAV.h"
 #include "support/MainLoop.h"
 #include "support/WindowFixture.h"
+#include "support/WindowPicture.h"
 
 namespace mirl::test {
 namespace {
@@ -78,6 +79,8 @@ TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolde
     ASSERT_TRUE(waitFor(env, [&] { return sync.enabled.get() && !sync.busy.get() && sync.lastSync.get(); }))
         << sync.status.get().value_or("");
     EXPECT_EQ(sync.status.get(), "up to date");
+    waitForFrames(GTK_WIDGET(settings.gobj()), 3);
+    saveWindowPicture(GTK_WIDGET(settings.gobj()), "sync-pane-on");
     // The typed secrets are gone from the fields and the passphrase field with them.
     EXPECT_EQ(password->get_text(), "");
     EXPECT_EQ(words->get_text(), "");
