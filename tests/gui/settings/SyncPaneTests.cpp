@@ -67,6 +67,10 @@ TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolde
     auto* words = find<Gtk::Entry>(pane, "sync passphrase");
     auto* toggle = find<Gtk::Switch>(pane, "sync with your server");
     ASSERT_TRUE(address && user && password && words && toggle);
+    // The settings search's sync entry scrolls to the switch.
+    auto* anchored = settings.view()->findAnchor("icloud-sync");
+    ASSERT_TRUE(anchored);
+    EXPECT_TRUE(toggle->is_ancestor(*anchored));
     EXPECT_FALSE(words->get_visibility());
     EXPECT_FALSE(password->get_visibility());
 
