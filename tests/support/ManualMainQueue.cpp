@@ -3,7 +3,9 @@
 namespace mirl::test {
 
 MainQueue::TaskID ManualMainQueue::post(std::function<void()> task) {
-    return postAfter(std::chrono::nanoseconds::zero(), std::move(task));
+    auto id = postAfter(std::chrono::nanoseconds::zero(), std::move(task));
+    if (posted) posted();
+    return id;
 }
 
 MainQueue::TaskID ManualMainQueue::postAfter(std::chrono::nanoseconds delay, std::function<void()> task) {

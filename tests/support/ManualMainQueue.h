@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <mutex>
 #include <tuple>
@@ -25,6 +26,10 @@ public:
     // Moves the clock forward, running each task at its due time in order.
     void advance(std::chrono::nanoseconds by);
     std::size_t pendingCount() const;
+
+    // Runs after every post, on the posting thread: lets a test waiting in a toolkit's loop
+    // wake up for work that a transfer thread handed back. Set before anything posts.
+    std::function<void()> posted;
 
 private:
     using Key = std::tuple<std::chrono::nanoseconds, TaskID>;  // due time, then posting order

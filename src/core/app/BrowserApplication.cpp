@@ -11,6 +11,7 @@
 #include "core/base/ExceptionText.h"
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"
+#include "core/app/ApplicationSync.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -456,9 +457,11 @@ SideChatAccess& BrowserApplication::sideChatAccess() {
     return *sideChatAccess_;
 }
 
-ICloudSync& BrowserApplication::cloudSync() {
-    if (!cloudSync_) cloudSync_ = std::make_unique<ICloudSync>();
-    return *cloudSync_;
+ICloudSync& BrowserApplication::cloudSync() { return sync().engine(); }
+
+ApplicationSync& BrowserApplication::sync() {
+    if (!sync_) sync_ = std::make_unique<ApplicationSync>(*this);
+    return *sync_;
 }
 
 WebNotifications& BrowserApplication::notifications() {

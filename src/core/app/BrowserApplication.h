@@ -33,6 +33,7 @@ class ApplicationDownloads;
 class DownloadManager;
 class ExtensionRuntime;
 class FaviconService;
+class ApplicationSync;
 class ICloudSync;
 class IdleTabSleeping;
 struct InstallConfirmation;
@@ -175,6 +176,8 @@ public:
     ChatArchive& chatArchive();
     SideChatAccess& sideChatAccess();
     ICloudSync& cloudSync();
+    // The engine with the server account and keys the settings give it.
+    ApplicationSync& sync();
     WebNotifications& notifications();
     WebNotifications* webNotifications() override { return &notifications(); }
     StartTimerService& startTimers();
@@ -323,7 +326,7 @@ private:
     std::unique_ptr<ResourceMonitor> resourceMonitor_;
     std::unique_ptr<ChatArchive> chatArchive_;
     std::unique_ptr<SideChatAccess> sideChatAccess_;
-    std::unique_ptr<ICloudSync> cloudSync_;
+    std::unique_ptr<ApplicationSync> sync_;
     std::unique_ptr<WebNotifications> notifications_;
     std::unique_ptr<StartTimerService> startTimers_;
     std::unique_ptr<ChatGPTAccount> chatGPTAccount_;

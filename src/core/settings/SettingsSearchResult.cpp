@@ -30,7 +30,7 @@ const std::vector<SettingsSearchResult>& settingsSearchIndex() {
         entry("download-cache", "general", "remove cached transfers after",
               "downloads cleanup cache retention days"),
         entry(
-            "cloud-sync", "sync", "sync across computers · experimental",
+            "icloud-sync", "sync", "sync across computers · experimental",
             "cloud computers devices sidebar profiles pinned tabs groups preferences other computers webdav "
             "experimental"),
         entry("automatic-update-checks", "general", "check for updates automatically",

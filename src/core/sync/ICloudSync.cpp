@@ -22,6 +22,10 @@ constexpr const char* restoreFailedText =
     "sync data couldn’t be restored. The file is retained; local browsing still works.";
 constexpr const char* rereadFailedText =
     "sync data couldn’t be restored. Reset the local sync cache to retry.";
+constexpr const char* cacheResetText = "local sync cache reset. Turn sync on to reconnect to your server.";
+constexpr const char* removingText = "removing sync data from your server…";
+constexpr const char* removedText =
+    "sync data removed from your server. Local profiles, tabs and settings are kept.";
 // Conflicts resolved within one pass before the rest waits for the next.
 constexpr int sendRounds = 3;
 
@@ -426,6 +430,72 @@ void ICloudSync::endPass(const Uuid& generation, std::optional<std::string> text
     }
     if (text && enabled.get()) status = *text;
     busy = false;
+}
+
+void ICloudSync::resetLocalCache() {
+    if (!environment_.queue || busy.get()) return;
+    newGeneration();
+    enabled = false;
+    database_.reset();
+    cancelTimers();
+    otherMacs = std::vector<SyncedMac>{};
+    busy = true;
+    try {
+        const auto& file = environment_.journalFile;
+        if (std::filesystem::exists(file)) {
+            auto backup = file.parent_path() / ("icloud-sync-backup-" + Uuid::make().toString() + ".json");
+            std::filesystem::copy_file(file, backup);
+            std::filesystem::permissions(
+                backup, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+        }
+        ICloudSyncJournal fresh;
+        saveJournal(file, fresh);
+        journal_ = std::move(fresh);
+        failed_ = false;
+        needsCacheRepair = false;
+        status = std::string(cacheResetText);
+    } catch (const std::exception& e) {
+        failed_ = true;
+        needsCacheRepair = true;
+        status = std::string(e.what());
+    }
+    busy = false;
+}
+
+void ICloudSync::removeCloudData() {
+    if (!environment_.queue || busy.get() || needsCacheRepair.get()) return;
+    if (!environment_.configured || !environment_.configured()) return;
+    busy = true;
+    turnOff(removingText);
+    auto database = environment_.makeDatabase();
+    auto finish = [](ICloudSync& self, std::string text) {
+        self.status = std::move(text);
+        self.busy = false;
+    };
+    database->accountStatus(lifetime_.guard([database, finish](ICloudSync& self, CloudAccountStatus account,
+                                                               std::exception_ptr error) {
+        if (error) return finish(self, syncStatusText(error));
+        if (account != CloudAccountStatus::available)
+            return finish(self, ICloudSyncFailure::description(ICloudSyncFailure::Kind::unavailable));
+        auto accountID = database->accountID();
+        if (self.journal_.accountID && *self.journal_.accountID != accountID)
+            return finish(self, ICloudSyncFailure::description(ICloudSyncFailure::Kind::accountChanged));
+        database->deleteZone(
+            self.lifetime_.guard([database, finish, accountID](ICloudSync& self, std::exception_ptr deleted) {
+                if (deleted) return finish(self, syncStatusText(deleted));
+                ICloudSyncJournal fresh;
+                fresh.deviceID = self.journal_.deviceID;
+                fresh.accountID = accountID;
+                try {
+                    saveJournal(self.environment_.journalFile, fresh);
+                } catch (...) {
+                    return finish(self, syncStatusText(std::current_exception()));
+                }
+                self.journal_ = std::move(fresh);
+                self.failed_ = false;
+                finish(self, removedText);
+            }));
+    }));
 }
 
 void ICloudSync::turnOff(const std::string& text) {

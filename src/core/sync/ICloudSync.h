@@ -79,6 +79,13 @@ public:
     void startPeriodicSync();
     void startRefreshing() { startPeriodicSync(); }
 
+    // Sets the journal aside as a private backup and starts again as a new computer; sync is
+    // off afterwards. Nothing on the server changes.
+    void resetLocalCache();
+    // Deletes the records on the server (every computer's) and turns sync off; local data and
+    // this computer's id stay.
+    void removeCloudData();
+
     void turnOff(const std::string& text);
     void fail(const std::exception_ptr& error);
 

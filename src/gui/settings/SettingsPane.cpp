@@ -2,7 +2,6 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/settings/SettingsRoot.h"
-#include "core/sync/ICloudSync.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/passwords/PasswordSettingsView.h"
 #include "gui/settings/AISettingsView.h"
@@ -108,19 +107,6 @@ std::unique_ptr<Gtk::Widget> makeSettingsPane(const std::string& section, Browse
     }
     if (section == "extensions") return makeExtensionsPane(window, root);
     return makeAdvancedPane(window, root);
-}
-
-std::unique_ptr<Gtk::Widget> makeSyncPane(BrowserWindowState& window, SettingsRoot& root) {
-    auto* application = dynamic_cast<BrowserApplication*>(&window.application);
-    if (!application) return makeUnavailablePane(window, root);
-    auto pane = std::make_unique<SettingsPane>(window, root);
-    auto* status = Gtk::make_managed<Gtk::Label>();
-    settingsCaption(*status);
-    status->set_name("sync-status");
-    pane->append(*status);
-    auto& sync = application->cloudSync();
-    pane->onRefresh([status, &sync] { status->set_text(sync.status.get().value_or("")); });
-    return pane;
 }
 
 std::unique_ptr<Gtk::Widget> makeUnavailablePane(BrowserWindowState& window, SettingsRoot& root) {

@@ -77,7 +77,7 @@ std::unique_ptr<Gtk::Widget> makeWebsitesPane(BrowserWindowState& window, Settin
 std::unique_ptr<Gtk::Widget> makePrivacyPane(BrowserWindowState& window, SettingsRoot& root);
 std::unique_ptr<Gtk::Widget> makeExtensionsPane(BrowserWindowState& window, SettingsRoot& root);
 std::unique_ptr<Gtk::Widget> makeAdvancedPane(BrowserWindowState& window, SettingsRoot& root);
-// Sync's state in a line: this version syncs nothing yet, and the line says so.
+// Sync with the user's server: its account, switch, status, other computers' tabs and repairs.
 std::unique_ptr<Gtk::Widget> makeSyncPane(BrowserWindowState& window, SettingsRoot& root);
 // A section whose subsystem this version lacks: its caption says so.
 std::unique_ptr<Gtk::Widget> makeUnavailablePane(BrowserWindowState& window, SettingsRoot& root);

@@ -60,6 +60,7 @@ public:
     }
     void deleteZone(std::function<void(std::exception_ptr)> done) override {
         queue_.post([this, done] {
+            if (server_.down) return done(error(*server_.down));
             server_.zone = false;
             server_.records.clear();
             done(nullptr);

@@ -324,6 +324,137 @@ TEST_F(ICloudSyncTest, TwoComputersKeepBothEditsAndAgreeOnARenameConflict) {
     EXPECT_EQ(personalOf(b).tint, 11);
 }
 
+std::vector<std::filesystem::path> backupsIn(const std::filesystem::path& folder) {
+    std::vector<std::filesystem::path> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        if (entry.path().filename().string().starts_with("icloud-sync-backup-"))
+            found.push_back(entry.path());
+    std::sort(found.begin(), found.end());
+    return found;
+}
+
+TEST_F(ICloudSyncTest, ACacheResetKeepsEachOldJournalAsAPrivateBackupAndStartsAsANewComputer) {
+    Computer a(clock, queue, server);
+    auto& sync = a.open();
+    // No journal yet: a fresh one, no backup.
+    sync.resetLocalCache();
+    EXPECT_TRUE(backupsIn(a.folder.path()).empty());
+    EXPECT_EQ(sync.status.get(), "local sync cache reset. Turn sync on to reconnect to your server.");
+
+    a.turnOn();
+    ASSERT_TRUE(sync.enabled.get());
+    auto oldDevice = sync.journal().deviceID;
+    auto first = readFile(a.journalFile());
+    sync.resetLocalCache();
+    EXPECT_FALSE(sync.enabled.get());
+    EXPECT_FALSE(sync.hasDatabase());
+    EXPECT_FALSE(sync.busy.get());
+    EXPECT_TRUE(sync.otherMacs.get().empty());
+    EXPECT_NE(sync.journal().deviceID, oldDevice);
+    EXPECT_FALSE(sync.journal().accountID);
+    EXPECT_TRUE(sync.journal().documents.empty());
+    auto second = readFile(a.journalFile());
+    sync.resetLocalCache();
+
+    auto backups = backupsIn(a.folder.path());
+    ASSERT_EQ(backups.size(), 2u);
+    std::set<std::string> contents;
+    for (const auto& backup : backups) {
+        contents.insert(readFile(backup));
+        EXPECT_EQ(std::filesystem::status(backup).permissions() & std::filesystem::perms::all,
+                  std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+    }
+    EXPECT_EQ(contents, (std::set<std::string>{first, second}));
+    EXPECT_FALSE(decodeDocument<ICloudSyncJournal>(readFile(a.journalFile())).enabled);
+
+    // A reset while a pass runs changes nothing, not even the status.
+    a.turnOn();
+    server.holdAccount = true;
+    sync.setEnabled(false);
+    sync.start(true, nullptr);
+    ASSERT_TRUE(sync.busy.get());
+    auto status = sync.status.get();
+    sync.resetLocalCache();
+    EXPECT_EQ(backupsIn(a.folder.path()).size(), 2u);
+    EXPECT_EQ(sync.status.get(), status);
+}
+
+TEST_F(ICloudSyncTest, AnUnusableJournalIsRepairedByTheCacheReset) {
+    Computer a(clock, queue, server);
+    writeFileAtomically(a.journalFile(), "{not json", 0600);
+    auto& sync = a.open();
+    ASSERT_TRUE(sync.needsCacheRepair.get());
+    sync.removeCloudData();  // waits for the repair
+    EXPECT_EQ(sync.status.get(),
+              "sync data couldn’t be restored. The file is retained; local browsing still works.");
+    sync.resetLocalCache();
+    EXPECT_FALSE(sync.needsCacheRepair.get());
+    EXPECT_FALSE(sync.failed());
+    ASSERT_EQ(backupsIn(a.folder.path()).size(), 1u);
+    EXPECT_EQ(readFile(backupsIn(a.folder.path())[0]), "{not json");
+    a.turnOn();
+    EXPECT_TRUE(sync.enabled.get());
+}
+
+TEST_F(ICloudSyncTest, RemovingTheServerDataKeepsLocalDataAndThisComputersIdentity) {
+    Computer a(clock, queue, server);
+    auto& sync = a.open();
+    a.turnOn();
+    ASSERT_FALSE(server.records.empty());
+    auto device = sync.journal().deviceID;
+    sync.removeCloudData();
+    EXPECT_TRUE(sync.busy.get());
+    EXPECT_EQ(sync.status.get(), "removing sync data from your server…");
+    queue.runUntilIdle();
+    EXPECT_FALSE(sync.busy.get());
+    EXPECT_FALSE(sync.enabled.get());
+    EXPECT_FALSE(server.zone);
+    EXPECT_TRUE(server.records.empty());
+    EXPECT_EQ(sync.status.get(),
+              "sync data removed from your server. Local profiles, tabs and settings are kept.");
+    auto journal = decodeDocument<ICloudSyncJournal>(readFile(a.journalFile()));
+    EXPECT_EQ(journal.deviceID, device);
+    EXPECT_EQ(journal.accountID, "me@fake");
+    EXPECT_EQ(journal.counter, 0u);
+    EXPECT_TRUE(journal.documents.empty());
+    EXPECT_EQ(a.state.profiles[0].name, "personal");
+
+    // Nothing there to remove ends the same way.
+    sync.removeCloudData();
+    queue.runUntilIdle();
+    EXPECT_EQ(sync.status.get(),
+              "sync data removed from your server. Local profiles, tabs and settings are kept.");
+}
+
+TEST_F(ICloudSyncTest, RemovalThatCantReachTheRightAccountDeletesNothing) {
+    struct Case {
+        CloudAccountStatus account;
+        std::optional<Code> down;
+        const char* status;
+    };
+    const Case cases[] = {
+        {CloudAccountStatus::noAccount, std::nullopt, "Sign in to your server in sync settings to use sync."},
+        {CloudAccountStatus::available, Code::networkUnavailable,
+         "offline — changes will sync when your connection returns"},
+    };
+    for (const auto& c : cases) {
+        test::FakeCloudServer fresh;
+        Computer a(clock, queue, fresh);
+        auto& sync = a.open();
+        a.turnOn();
+        auto held = fresh.records.size();
+        fresh.account = c.account;
+        fresh.down = c.down;
+        sync.removeCloudData();
+        queue.runUntilIdle();
+        EXPECT_EQ(sync.status.get(), c.status);
+        EXPECT_EQ(fresh.records.size(), held);
+        EXPECT_FALSE(sync.enabled.get());
+        EXPECT_FALSE(sync.busy.get());
+        EXPECT_FALSE(sync.journal().documents.empty());
+    }
+}
+
 TEST(SyncStatusText, EveryServerCodeHasItsLine) {
     struct Case {
         Code code;

@@ -4,14 +4,16 @@
 #include <deque>
 #include <mutex>
 
-#include "LighttpdWebDAV.h"
 #include "SyncTestRecords.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Base64.h"
 #include "core/base/Json.h"
 #include "core/sync/ICloudSync.h"
+#include "core/sync/SyncAccount.h"
 #include "core/sync/SyncSealing.h"
 #include "core/sync/WebDAVCloudDatabase.h"
+#include "support/LighttpdWebDAV.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/TempDir.h"
 
@@ -102,9 +104,14 @@ struct RealComputer {
         sync->setEnabled(true, [&] { done = true; });
         ASSERT_TRUE(queue.runUntil([&] { return done && !sync->busy.get(); }));
         ASSERT_TRUE(sync->enabled.get()) << sync->status.get().value_or("");
+        // The start only posts its first pass: wait for that pass too, or the next pass asked
+        // for finds sync busy and is dropped.
+        ASSERT_TRUE(queue.runUntil([&] { return sync->lastSync.get() && !sync->busy.get(); }))
+            << sync->status.get().value_or("");
     }
     void pass() {
         sync->syncNow();
+        ASSERT_TRUE(sync->busy.get()) << "no pass started";
         ASSERT_TRUE(queue.runUntil([&] { return !sync->busy.get(); }));
     }
     void edit(const std::function<void(Profile&)>& change) {
@@ -142,10 +149,7 @@ std::string serverKey(TransferQueue& queue, const WebDAVAccount& account, const 
     return keys ? keys->recordKey : std::string();
 }
 
-// Waits disabled: on the real server B's passes fetch A's open-tabs record but not yet A's
-// profile and preferences records, so A's profile never reaches B; the same exchange through
-// the fake database passes (ICloudSyncTest.TwoComputers...). The key file part below holds.
-TEST(TwoComputersOnWebDAV, DISABLED_ProfilesTravelSealedAndBothEditsSurvive) {
+TEST(TwoComputersOnWebDAV, ProfilesTravelSealedAndBothEditsSurvive) {
     test::LighttpdWebDAV server;
     TransferQueue queue;
     test::ManualClock clock;
@@ -225,6 +229,53 @@ TEST(TwoComputersOnWebDAV, DISABLED_ProfilesTravelSealedAndBothEditsSurvive) {
         EXPECT_EQ(text.find(passphrase), std::string::npos);
         EXPECT_EQ(text.find(base64Encode(keyA)), std::string::npos);
     }
+}
+
+struct Opened {
+    std::optional<SyncKeys> keys;
+    std::optional<std::string> problem;
+};
+
+Opened openKeys(TransferQueue& queue, const WebDAVAccount& account, const char* words) {
+    test::ManualBackgroundQueue background;
+    background.runsAtOnce = true;
+    SyncKeyOpening opening(queue, background, 16384);
+    bool done = false;
+    Opened opened;
+    opening.open(account, words, [&](std::optional<SyncKeys> keys, std::optional<std::string> problem) {
+        opened = {std::move(keys), std::move(problem)};
+        done = true;
+    });
+    EXPECT_TRUE(queue.runUntil([&] { return done; }));
+    return opened;
+}
+
+TEST(SyncKeysOnWebDAV, TheFirstComputerMakesTheKeyFileTheOthersNeedTheSamePassphrase) {
+    test::LighttpdWebDAV server;
+    TransferQueue queue;
+    WebDAVAccount account{server.address(), "sync", "secret words"};
+
+    auto first = openKeys(queue, account, passphrase);
+    ASSERT_TRUE(first.keys) << first.problem.value_or("");
+    auto file = server.folder() / "app.quorvel.mirl" / "key.json";
+    ASSERT_TRUE(std::filesystem::exists(file));
+    auto text = readFile(file);
+    EXPECT_EQ(text.find(passphrase), std::string::npos);
+    EXPECT_EQ(text.find(base64Encode(first.keys->recordKey)), std::string::npos);
+
+    auto second = openKeys(queue, account, passphrase);
+    ASSERT_TRUE(second.keys) << second.problem.value_or("");
+    EXPECT_EQ(second.keys->recordKey, first.keys->recordKey);
+    EXPECT_EQ(second.keys->chatKey, first.keys->chatKey);
+    EXPECT_EQ(readFile(file), text);  // made once
+
+    auto wrong = openKeys(queue, account, "river stone candles");
+    EXPECT_FALSE(wrong.keys);
+    EXPECT_EQ(wrong.problem, syncWrongPassphraseText);
+
+    auto signedOut = openKeys(queue, WebDAVAccount{server.address(), "sync", "other words"}, passphrase);
+    EXPECT_FALSE(signedOut.keys);
+    EXPECT_EQ(signedOut.problem, "sign in to your server in sync settings to resume sync");
 }
 
 }  // namespace

@@ -2,9 +2,9 @@
 
 #include <filesystem>
 
-#include "LighttpdWebDAV.h"
 #include "core/base/AtomicFile.h"
 #include "core/sync/WebDAVCloudDatabase.h"
+#include "support/LighttpdWebDAV.h"
 #include "support/LoopbackServer.h"
 #include "support/WaitingMainQueue.h"
 

@@ -1,4 +1,4 @@
-#include "LighttpdWebDAV.h"
+#include "support/LighttpdWebDAV.h"
 
 #include <arpa/inet.h>
 #include <netinet/in.h>

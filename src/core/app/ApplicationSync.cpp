@@ -1,0 +1,119 @@
+#include "core/app/ApplicationSync.h"
+
+#include <glib.h>
+
+#include "core/app/Appearance.h"
+#include "core/app/BrowserApplication.h"
+#include "core/base/Desktop.h"
+#include "core/sync/WebDAVCloudDatabase.h"
+
+namespace mirl {
+
+std::string syncComputerName() {
+    const char* name = g_get_host_name();
+    return name && *name ? name : "computer";
+}
+
+ApplicationSync::ApplicationSync(BrowserApplication& application)
+    : application_(application),
+      store_(application.environment().defaults, application.environment().keychain),
+      opening_(application.environment().mainQueue, application.environment().background) {
+    const auto& environment = application.environment();
+    ICloudSyncEnvironment sync;
+    sync.queue = &environment.mainQueue;
+    sync.clock = &environment.clock;
+    sync.journalFile = application.directory() / std::string(syncJournalFileName);
+    sync.configured = [this] { return store_.configured(); };
+    sync.makeDatabase = [this] {
+        return std::make_shared<WebDAVCloudDatabase>(application_.environment().mainQueue, store_.account());
+    };
+    sync.recordKey = [this] { return store_.recordKey(); };
+    sync.currentSnapshot = [this] { return application_.makeSnapshot(); };
+    sync.stagingContext = [this] { return stagingContext(); };
+    // Saved chats travel once the chat archive gives its payloads.
+    sync.chatsSync = [] { return false; };
+    sync.publish = [this](const SyncApplyResult& applied) { publish(applied); };
+    engine_ = std::make_unique<ICloudSync>(std::move(sync));
+    // No push from the server: coming back to the program is when another computer's changes
+    // are most likely waiting.
+    observers_.push_back(
+        environment.desktop.applicationDidBecomeActive.connect([this] { engine_->syncNow(); }));
+}
+
+ApplicationSync::~ApplicationSync() {
+    lifetime_.end();
+    for (auto& connection : observers_) connection.disconnect();
+}
+
+SyncStagingContext ApplicationSync::stagingContext() {
+    return SyncStagingContext{application_.environment().defaults.string(appearanceChoiceKey),
+                              syncComputerName(), application_.environment().clock.now(), nullptr};
+}
+
+void ApplicationSync::publish(const SyncApplyResult& applied) {
+    // Private profiles never travel: they stay where they are, after the synced ones.
+    auto list = applied.profiles;
+    for (const auto& profile : application_.profiles.get())
+        if (profile.privateMode) list.push_back(profile);
+    application_.profiles = std::move(list);
+    application_.reconcileWindowsWithProfiles();
+    if (!(applied.preferences == application_.preferences()))
+        application_.setPreferences(applied.preferences);
+    if (applied.appearance &&
+        application_.environment().defaults.string(appearanceChoiceKey) != applied.appearance)
+        application_.environment().defaults.setString(appearanceChoiceKey, *applied.appearance);
+    for (const auto& id : applied.deletedProfiles)
+        if (application_.profile(id) && application_.canDeleteProfile(id))
+            application_.deleteProfile(id, [](auto&&...) {});
+    application_.writeSessionWithoutSync();
+}
+
+void ApplicationSync::turnOn(const WebDAVAccount& account, const std::string& passphrase,
+                             std::function<void()> done) {
+    auto& sync = *engine_;
+    if (sync.busy.get()) {
+        if (done) done();
+        return;
+    }
+    if (!isAllowedWebDAVAddress(account.address) || account.user.empty() || account.password.empty()) {
+        sync.status = std::string(
+            "enter your server’s address (https, or http on your own network), user name and password to use "
+            "sync");
+        if (done) done();
+        return;
+    }
+    try {
+        store_.storeAccount(account);
+    } catch (const std::exception& e) {
+        sync.status = std::string(e.what());
+        if (done) done();
+        return;
+    }
+    if (store_.recordKey()) return sync.setEnabled(true, std::move(done));
+    if (passphrase.empty()) {
+        sync.status = std::string("enter your sync passphrase to use sync");
+        if (done) done();
+        return;
+    }
+    sync.busy = true;
+    sync.status = std::string(syncCheckingPassphraseText);
+    opening_.open(account, passphrase,
+                  lifetime_.guard([done](ApplicationSync& self, std::optional<SyncKeys> keys,
+                                         std::optional<std::string> problem) {
+                      auto& sync = *self.engine_;
+                      sync.busy = false;
+                      if (keys) try {
+                              self.store_.storeKeys(*keys);
+                          } catch (const std::exception& e) {
+                              problem = e.what();
+                          }
+                      if (!keys || problem) {
+                          sync.status = problem.value_or(syncWrongPassphraseText);
+                          if (done) done();
+                          return;
+                      }
+                      sync.setEnabled(true, done);
+                  }));
+}
+
+}  // namespace mirl

@@ -1,0 +1,154 @@
+#include <gtest/gtest.h>
+#include <gtk/gtk.h>
+#include <gtkmm/init.h>
+
+#include "core/app/ApplicationSync.h"
+#include "core/base/AtomicFile.h"
+#include "core/sync/ICloudSync.h"
+#include "core/sync/SyncAccount.h"
+#include "gui/settings/MirlSettingsWindow.h"
+#include "gui/settings/SettingsControls.h"
+#include "gui/settings/SettingsView.h"
+#include "support/LighttpdWebDAV.h"
+#include "support/MainLoop.h"
+#include "support/WindowFixture.h"
+#include "support/WindowPicture.h"
+
+namespace mirl::test {
+namespace {
+
+constexpr const char* passphrase = "harbour lantern moss";
+
+class SyncPaneTest : public WindowTest {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+    SyncPaneTest() { wakesLoop(env); }
+    ~SyncPaneTest() override { settings.set_visible(false); }
+
+    // Work that transfer threads hand back wakes the window's loop, which waits for events.
+    static void wakesLoop(TestEnvironment& environment) {
+        environment.mainQueue.posted = [] { g_main_context_wakeup(nullptr); };
+    }
+
+    // The server's answers come through the model's queue and the key derivation through its
+    // background queue: both run while the window's loop waits.
+    static bool waitFor(TestEnvironment& environment, const std::function<bool()>& done) {
+        return runMainLoopUntil([&] {
+            environment.settle();
+            return done();
+        });
+    }
+
+    template <class W>
+    W* find(Gtk::Widget& from, const std::string& help) {
+        if (auto* widget = dynamic_cast<W*>(&from); widget && from.get_tooltip_text().raw() == help)
+            return widget;
+        for (auto* child = from.get_first_child(); child; child = child->get_next_sibling())
+            if (auto* found = find<W>(*child, help)) return found;
+        return nullptr;
+    }
+
+    LighttpdWebDAV server;
+    MirlSettingsWindow settings;
+};
+
+TEST_F(SyncPaneTest, TurningSyncOnFromThePaneBringsThisProfileToAnotherDataFolder) {
+    app.updateProfile(first, [](Profile& p) { p.name = "Ada at home"; });
+    settings.showSection(*window, "sync");
+    settings.present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return settings.view() && settings.view()->pane(); }, 30));
+    auto& pane = *settings.view()->pane();
+    auto* address = find<Gtk::Entry>(pane, "server address");
+    auto* user = find<Gtk::Entry>(pane, "user name");
+    auto* password = find<Gtk::Entry>(pane, "password");
+    auto* words = find<Gtk::Entry>(pane, "sync passphrase");
+    auto* toggle = find<Gtk::Switch>(pane, "sync with your server");
+    ASSERT_TRUE(address && user && password && words && toggle);
+    // The settings search's sync entry scrolls to the switch.
+    auto* anchored = settings.view()->findAnchor("icloud-sync");
+    ASSERT_TRUE(anchored);
+    EXPECT_TRUE(toggle->is_ancestor(*anchored));
+    EXPECT_FALSE(words->get_visibility());
+    EXPECT_FALSE(password->get_visibility());
+
+    address->set_text(server.address());
+    user->set_text("sync");
+    password->set_text("secret words");
+    words->set_text(passphrase);
+    toggle->set_active(true);
+    auto& sync = app.cloudSync();
+    ASSERT_TRUE(waitFor(env, [&] { return sync.enabled.get() && !sync.busy.get() && sync.lastSync.get(); }))
+        << sync.status.get().value_or("");
+    EXPECT_EQ(sync.status.get(), "up to date");
+    waitForFrames(GTK_WIDGET(settings.gobj()), 3);
+    saveWindowPicture(GTK_WIDGET(settings.gobj()), "sync-pane-on");
+    // The typed secrets are gone from the fields and the passphrase field with them.
+    EXPECT_EQ(password->get_text(), "");
+    EXPECT_EQ(words->get_text(), "");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !words->get_parent()->get_visible(); }, 10));
+    auto* status = dynamic_cast<Gtk::Label*>(settings.view()->findAnchor("sync-status"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(runMainLoopUntil([&] { return status->get_text() == "up to date"; }, 10));
+    EXPECT_EQ(env.defaults.string("mirl.sync.server"), server.address());
+    EXPECT_EQ(env.keychain.read(syncKeychainService, syncPasswordAccount), "secret words");
+
+    // Another data folder with its own secret store, turned on with the same passphrase.
+    TestEnvironment otherEnv;
+    wakesLoop(otherEnv);
+    BrowserApplication other(otherEnv.environment());
+    other.onboardingVisible = false;
+    bool done = false;
+    other.sync().turnOn({server.address(), "sync", "secret words"}, passphrase, [&] { done = true; });
+    ASSERT_TRUE(waitFor(otherEnv, [&] {
+        return done && other.cloudSync().enabled.get() && !other.cloudSync().busy.get() &&
+               other.cloudSync().lastSync.get();
+    })) << other.cloudSync().status.get().value_or("");
+    auto mine = other.profile(first);
+    ASSERT_TRUE(mine);
+    EXPECT_EQ(mine->name, "Ada at home");
+    auto session = readFile(otherEnv.dataDirectory() / "session.json");
+    EXPECT_NE(session.find("Ada at home"), std::string::npos);
+
+    // The server holds the key file and sealed records only; no secret is in any file here.
+    auto zone = server.folder() / "app.quorvel.mirl" / "MirlSyncV1";
+    for (const auto& entry : std::filesystem::directory_iterator(zone)) {
+        auto text = readFile(entry.path());
+        EXPECT_EQ(text.find("Ada at home"), std::string::npos) << entry.path();
+    }
+    for (auto* folder : {&env, &otherEnv})
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(folder->home.path())) {
+            if (!entry.is_regular_file()) continue;
+            auto text = readFile(entry.path());
+            EXPECT_EQ(text.find("secret words"), std::string::npos) << entry.path();
+            EXPECT_EQ(text.find(passphrase), std::string::npos) << entry.path();
+        }
+    auto journal = otherEnv.dataDirectory() / "icloud-sync-v1.json";
+    EXPECT_EQ(std::filesystem::status(journal).permissions() & std::filesystem::perms::all,
+              std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+TEST_F(SyncPaneTest, AWrongPassphraseOnASecondDataFolderLeavesSyncOff) {
+    // The first folder makes the key file on the server.
+    bool done = false;
+    app.sync().turnOn({server.address(), "sync", "secret words"}, passphrase, [&] { done = true; });
+    ASSERT_TRUE(waitFor(env, [&] { return done && !app.cloudSync().busy.get(); }))
+        << done << app.cloudSync().busy.get() << app.cloudSync().status.get().value_or("");
+    ASSERT_TRUE(app.cloudSync().enabled.get()) << app.cloudSync().status.get().value_or("");
+
+    TestEnvironment otherEnv;
+    wakesLoop(otherEnv);
+    BrowserApplication other(otherEnv.environment());
+    done = false;
+    other.sync().turnOn({server.address(), "sync", "secret words"}, "harbour lantern mass",
+                        [&] { done = true; });
+    ASSERT_TRUE(waitFor(otherEnv, [&] { return done; }));
+    EXPECT_FALSE(other.cloudSync().enabled.get());
+    EXPECT_EQ(other.cloudSync().status.get(), syncWrongPassphraseText);
+    EXPECT_FALSE(other.sync().account().recordKey());
+}
+
+}  // namespace
+}  // namespace mirl::test
