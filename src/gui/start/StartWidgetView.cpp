@@ -360,6 +360,8 @@ public:
         if (!page.model().state().editing) {
             auto* header = Gtk::make_managed<Gtk::Button>();
             header->add_css_class("flat");
+            header->add_css_class("mirl-start-header-button");
+            header->set_halign(Gtk::Align::START);
             auto* face = widgetHeader("downloads", MirlIcon::download);
             header->set_child(*face);
             header->signal_clicked().connect([this] { page_.window().openPage(BrowserPage::downloads); });
