@@ -270,6 +270,20 @@ void StartClockWidget::update() {
     double width = width_ > 0 ? width_ : 300, height = height_ > 0 ? height_ : 200;
     layout_ = startClockLayout(width, height);
     double size = startClockTimeSize(width, height, time_, layout_.monthShown);
+    const std::string dateLine =
+        startClockDateLine(shown, layout_.smallContent, calendar.localeName, calendar.zoneID);
+    const std::string digitsMarkup = startMarkup(time_.time, size, "light");
+    const std::string markerMarkup = time_.marker ? startMarkup(*time_.marker, 0.4 * size) : std::string();
+    // The date line names the day, which the month and the week mark.
+    const std::string shape = std::to_string(width) + "x" + std::to_string(height) +
+                              (time_.marker ? "m" : "") + (time_.markerLeads ? "l" : "") + dateLine;
+    if (root_ && shape == builtFor_) {
+        setMarkup(*digits_, digitsMarkup);
+        if (marker_) setMarkup(*marker_, markerMarkup);
+        setAccessibleLabel(*timeRow_, time_.full);
+        return;
+    }
+    builtFor_ = shape;
     if (root_) {
         releaseFocusWithin(*root_);
         root_->unparent();
@@ -277,28 +291,26 @@ void StartClockWidget::update() {
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.monthShown ? 14 : 8);
     root_->set_valign(layout_.monthShown ? Gtk::Align::FILL : Gtk::Align::CENTER);
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.smallContent ? 4 : 8);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    row->set_baseline_position(Gtk::BaselinePosition::TOP);
-    auto marker = [&] {
-        auto* label = Gtk::make_managed<Gtk::Label>();
-        label->set_markup(startMarkup(*time_.marker, 0.4 * size));
-        label->add_css_class("secondary");
-        label->set_valign(Gtk::Align::BASELINE);
-        return label;
-    };
-    if (time_.marker && time_.markerLeads) row->append(*marker());
-    auto* digits = Gtk::make_managed<Gtk::Label>();
-    digits->set_markup(startMarkup(time_.time, size, "light"));
-    digits->set_valign(Gtk::Align::BASELINE);
-    row->append(*digits);
-    if (time_.marker && !time_.markerLeads) row->append(*marker());
-    setAccessibleLabel(*row, time_.full);
-    inner->append(*row);
+    timeRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    timeRow_->set_baseline_position(Gtk::BaselinePosition::TOP);
+    marker_ = nullptr;
+    if (time_.marker) {
+        marker_ = Gtk::make_managed<Gtk::Label>();
+        marker_->set_markup(markerMarkup);
+        marker_->add_css_class("secondary");
+        marker_->set_valign(Gtk::Align::BASELINE);
+    }
+    if (marker_ && time_.markerLeads) timeRow_->append(*marker_);
+    digits_ = Gtk::make_managed<Gtk::Label>();
+    digits_->set_markup(digitsMarkup);
+    digits_->set_valign(Gtk::Align::BASELINE);
+    timeRow_->append(*digits_);
+    if (marker_ && !time_.markerLeads) timeRow_->append(*marker_);
+    setAccessibleLabel(*timeRow_, time_.full);
+    inner->append(*timeRow_);
     if (layout_.dateShown) {
         auto* date = Gtk::make_managed<Gtk::Label>();
-        date->set_markup(
-            startMarkup(startClockDateLine(shown, layout_.smallContent, calendar.localeName, calendar.zoneID),
-                        layout_.dateSize));
+        date->set_markup(startMarkup(dateLine, layout_.dateSize));
         date->add_css_class("secondary");
         date->set_xalign(0);
         date->set_wrap(true);

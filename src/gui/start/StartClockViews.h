@@ -91,7 +91,12 @@ private:
     StartClockTime time_;
     StartClockLayout layout_;
     double width_ = 0, height_ = 0;
+    // What the card is built for; while it holds, a new second only changes the time's texts.
+    std::string builtFor_;
     std::unique_ptr<Gtk::Box> root_;
+    Gtk::Box* timeRow_ = nullptr;
+    Gtk::Label* digits_ = nullptr;
+    Gtk::Label* marker_ = nullptr;
     ViewUpdate viewUpdate_{[this] { update(); }};
     sigc::connection ticker_;
 };
