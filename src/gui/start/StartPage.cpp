@@ -15,6 +15,7 @@
 #include "gui/start/StartWidgetGallery.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/ui/WidthClamp.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
@@ -161,6 +162,15 @@ StartPage::~StartPage() {
 
 BrowserWindowState& StartPage::window() { return model_.window(); }
 
+void StartPage::setDark(bool dark) {
+    if (dark == has_css_class("dark")) return;
+    if (dark)
+        add_css_class("dark");
+    else
+        remove_css_class("dark");
+    background_->refresh();
+}
+
 void StartPage::refreshToolbar() {
     const auto& snapshot = model_.snapshot();
     const auto& state = model_.state();
@@ -226,6 +236,7 @@ void StartPage::refresh() {
     else if ((!state.appearance || !state.editing) && customizerPopover_.get_visible())
         customizerPopover_.popdown();
     loadBackground();
+    setDark(windowDrawsDark(window()));
     background_->refresh();
 }
 

@@ -35,6 +35,9 @@ public:
 
     StartPageModel& model() { return model_; }
     BrowserWindowState& window();
+    // Draws in the window's scheme, which a private profile or an extension theme may make dark
+    // over a light desktop.
+    void setDark(bool dark);
     StartWidgetGrid& grid() { return *grid_; }
     StartPageBackground& background() { return *background_; }
     Gtk::Button& editButton() { return editButton_; }
