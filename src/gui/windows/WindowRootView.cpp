@@ -26,7 +26,6 @@
 #include "gui/page/PageViewport.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "gui/ui/FocusRelease.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/BrowserNotificationToast.h"
@@ -171,7 +170,6 @@ void WindowRootView::installInto(Gtk::Window& window) {
     window.set_titlebar(*titlebar);
     window.add_css_class("mirl-browser-window");
     window.set_child(*this);
-    keepFocusInWindow(window);
     // The window takes the content's colour scheme.
     scheduleUpdate();
 }
