@@ -1,6 +1,6 @@
-// A second of a start page that shows a running timer, a running stopwatch and the weather:
-// the two cards draw their time again and the window renders the frame that follows.
-// Goal: at most 2 ms of main-thread time per second.
+// A second of a start page that shows the clock with seconds, a running timer, a running
+// stopwatch and the weather: the three cards draw their time again and the window renders the
+// frame that follows. Goal: at most 2 ms of main-thread time per second (the CPU column).
 #include <benchmark/benchmark.h>
 #include <gtk/gtk.h>
 #include <gtkmm/box.h>
@@ -10,6 +10,7 @@
 #include "core/start/StartTimerService.h"
 #include "core/weather/WeatherService.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/start/StartClockViews.h"
 #include "gui/start/StartTimingWidget.h"
 #include "gui/start/StartWeatherWidget.h"
 #include "support/FakeWeather.h"
@@ -39,12 +40,15 @@ void BM_StartPageSecond(benchmark::State& state) {
     });
 
     Gtk::Window toplevel;
-    toplevel.set_default_size(900, 300);
+    toplevel.set_default_size(1200, 300);
     Gtk::Box row(Gtk::Orientation::HORIZONTAL, 16);
+    StartWidgetOptions seconds;
+    seconds.clockSeconds = true;
+    StartClockWidget clock(seconds, std::nullopt);
     StartTimingWidget timer(app.startTimers(), profile, false, false, false, true);
     StartTimingWidget stopwatch(app.startTimers(), profile, false, true, false, true);
     StartWeatherWidget weather(*window, app.weather(), false);
-    for (Gtk::Widget* card : std::initializer_list<Gtk::Widget*>{&timer, &stopwatch, &weather}) {
+    for (Gtk::Widget* card : std::initializer_list<Gtk::Widget*>{&clock, &timer, &stopwatch, &weather}) {
         card->set_size_request(280, 280);
         row.append(*card);
     }
@@ -57,6 +61,7 @@ void BM_StartPageSecond(benchmark::State& state) {
 
     for (auto _ : state) {
         env.clock.advance(std::chrono::seconds(1));
+        clock.update();
         timer.update();
         stopwatch.update();
         test::waitForFrames(GTK_WIDGET(toplevel.gobj()), 1);

@@ -7,8 +7,10 @@
 #include <unicode/unistr.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 #include "core/base/Text.h"
 
@@ -28,19 +30,49 @@ std::string lower(const std::string& text, const icu::Locale& locale) {
     return utf8(unicode);
 }
 
-// The instant formatted with the locale's best pattern for `skeleton` in the zone.
-std::string formatted(Date date, const char* skeleton, const icu::Locale& locale, const std::string& zoneID) {
+// The locale's best pattern for `skeleton` in the zone, made once per thread: the clock draws
+// every second, and making a pattern generator costs far more than formatting with it.
+icu::SimpleDateFormat* dateFormat(const char* skeleton, const icu::Locale& locale,
+                                  const std::string& zoneID) {
+    thread_local std::map<std::string, std::unique_ptr<icu::SimpleDateFormat>> formats;
+    const std::string key = std::string(skeleton) + '|' + locale.getName() + '|' + zoneID;
+    if (auto found = formats.find(key); found != formats.end()) return found->second.get();
     UErrorCode status = U_ZERO_ERROR;
     std::unique_ptr<icu::DateTimePatternGenerator> generator(
         icu::DateTimePatternGenerator::createInstance(locale, status));
-    if (U_FAILURE(status)) return "";
+    if (U_FAILURE(status)) return nullptr;
     auto pattern = generator->getBestPattern(icu::UnicodeString(skeleton), status);
-    icu::SimpleDateFormat format(pattern, locale, status);
-    if (U_FAILURE(status)) return "";
-    format.adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID)));
+    auto format = std::make_unique<icu::SimpleDateFormat>(pattern, locale, status);
+    if (U_FAILURE(status)) return nullptr;
+    format->adoptTimeZone(icu::TimeZone::createTimeZone(icu::UnicodeString::fromUTF8(zoneID)));
+    // A handful of skeletons, locales and zones in practice; a program that saw many starts over.
+    if (formats.size() >= 64) formats.clear();
+    return formats.emplace(key, std::move(format)).first->second.get();
+}
+
+// The instant formatted with the locale's best pattern for `skeleton` in the zone.
+std::string formatted(Date date, const char* skeleton, const icu::Locale& locale, const std::string& zoneID) {
+    auto* format = dateFormat(skeleton, locale, zoneID);
+    if (!format) return "";
     icu::UnicodeString text;
-    format.format(date.unixSeconds() * 1000.0, text);
+    format->format(date.unixSeconds() * 1000.0, text);
     return utf8(text);
+}
+
+// The locale's am and pm symbols, read once per thread.
+const std::pair<std::string, std::string>& dayPeriodSymbols(const icu::Locale& locale) {
+    thread_local std::map<std::string, std::pair<std::string, std::string>> symbols;
+    if (auto found = symbols.find(locale.getName()); found != symbols.end()) return found->second;
+    std::pair<std::string, std::string> pair;
+    UErrorCode status = U_ZERO_ERROR;
+    icu::DateFormatSymbols read(locale, status);
+    if (U_SUCCESS(status)) {
+        int32_t count = 0;
+        const icu::UnicodeString* strings = read.getAmPmStrings(count);
+        if (count > 0) pair.first = utf8(strings[0]);
+        if (count > 1) pair.second = utf8(strings[1]);
+    }
+    return symbols.emplace(locale.getName(), std::move(pair)).first->second;
 }
 
 }  // namespace
@@ -84,15 +116,7 @@ StartClockTime startClockTime(Date date, bool clock24Hour, bool seconds, const s
     }
     icu::Locale locale(localeName.c_str());
     auto full = formatted(date, seconds ? "jmmss" : "jmm", locale, zoneID);
-    UErrorCode status = U_ZERO_ERROR;
-    icu::DateFormatSymbols symbols(locale, status);
-    std::string am, pm;
-    if (U_SUCCESS(status)) {
-        int32_t count = 0;
-        const icu::UnicodeString* strings = symbols.getAmPmStrings(count);
-        if (count > 0) am = utf8(strings[0]);
-        if (count > 1) pm = utf8(strings[1]);
-    }
+    const auto& [am, pm] = dayPeriodSymbols(locale);
     return splitStartClockTime(full, am, pm);
 }
 

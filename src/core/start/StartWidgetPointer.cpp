@@ -22,6 +22,7 @@ bool StartWidgetDragMachine::move(StartPoint point) {
     phase_ = Phase::dragging;
     hiding_ = false;
     cancelled_ = false;
+    landed_ = false;
     return true;
 }
 
@@ -44,17 +45,24 @@ void StartWidgetDragMachine::escape() {
     if (phase_ == Phase::dragging) cancelled_ = true;
 }
 
+void StartWidgetDragMachine::landed() {
+    if (phase_ == Phase::dragging) landed_ = true;
+}
+
 bool StartWidgetDragMachine::end(Ending ending, std::optional<StartPoint> point,
                                  std::optional<StartRect> gridRect) {
     bool hide = false;
     if (phase_ == Phase::dragging && !cancelled_) {
         const bool outside = point ? isOutside(point, gridRect) : hiding_;
-        hide = outside && (ending == Ending::noTarget || ending == Ending::failed);
+        const bool reachedNobody =
+            ending == Ending::noTarget || ending == Ending::failed || (ending == Ending::dropped && !landed_);
+        hide = outside && reachedNobody;
     }
     phase_ = Phase::idle;
     origin_.reset();
     hiding_ = false;
     cancelled_ = false;
+    landed_ = false;
     return hide;
 }
 

@@ -30,6 +30,10 @@ public:
     bool pointerMoved(std::optional<StartPoint> point, std::optional<StartRect> gridRect);
     // Escape during the drag: the drag ends without hiding, wherever it ends.
     void escape();
+    // The grid's drop target took the drop. Only it takes a widget: a drag that the window
+    // system reports dropped without it reached nobody (its last "no target" answer may not
+    // have come back before the release).
+    void landed();
     // The drag ended; true when the widget is to be hidden: it found no target and the pointer
     // was outside (or, where the platform cannot tell a cancel from Escape, outside and not
     // escaped).
@@ -42,6 +46,7 @@ private:
     std::optional<StartPoint> origin_;
     bool hiding_ = false;
     bool cancelled_ = false;
+    bool landed_ = false;
 };
 
 // The corner resize of a card: nothing before the pointer travels 2 points; then every change of

@@ -105,9 +105,10 @@ std::string worldClockTimeText(Date date, const std::string& identifier, bool us
     return formatted(date, identifier, timeLocale(), "jmm");
 }
 
-std::string worldClockWeekdayLine(Date date, const std::string& identifier) {
-    return formatted(date, identifier, timeLocale(), "EEE", true) + " · " +
-           formatted(date, identifier, timeLocale(), "z", true);
+std::string worldClockWeekdayLine(Date date, const std::string& identifier, bool withZone) {
+    auto weekday = formatted(date, identifier, timeLocale(), "EEE", true);
+    if (!withZone) return weekday;
+    return weekday + " · " + formatted(date, identifier, timeLocale(), "z", true);
 }
 
 const std::vector<std::string>& knownWorldClockZones() {
@@ -175,7 +176,20 @@ WorldClockLayout worldClockLayout(double width, double height, std::size_t place
     layout.stacked = width < 230 && r >= 72;
     layout.showsDial = !layout.stacked && width >= 300 && r >= 65;
     layout.shortNames = width < 115;
+    layout.partSpacing = layout.compact ? 5 : 12;
+    layout.nameSize = layout.compact ? 10 : std::min(0.56 * layout.timeSize, 16.0);
+    layout.showsWeekday = !layout.compact;
+    layout.weekdayShowsZone = width >= 280;
+    layout.weekdaySize = layout.timeSize >= 26 ? 11 : 10;
+    layout.stackedTimeSize = std::min(width / 5.2, 32.0);
+    layout.timeMinimumScale = layout.stacked ? 0.7 : 0.75;
     return layout;
+}
+
+double shrunkTextSize(double size, double naturalWidth, double availableWidth, double minimumScale) {
+    if (!(naturalWidth > availableWidth) || !(naturalWidth > 0)) return size;
+    const double scale = std::max(availableWidth, 0.0) / naturalWidth;
+    return size * std::max(scale, minimumScale);
 }
 
 StartWeekLayout startWeekLayout(double w, double h) {

@@ -22,8 +22,9 @@ std::string worldClockCityName(const std::string& identifier);
 std::string worldClockShortName(const std::string& identifier);
 // "09:05" on a 24-hour clock (en_GB); else the LC_TIME locale's hour with its am/pm marker.
 std::string worldClockTimeText(Date date, const std::string& identifier, bool use24Hour);
-// The abbreviated weekday in the zone, " · ", and the zone's abbreviation (or nothing).
-std::string worldClockWeekdayLine(Date date, const std::string& identifier);
+// The abbreviated weekday in the zone, then " · " and the zone's abbreviation (or nothing)
+// when `withZone`.
+std::string worldClockWeekdayLine(Date date, const std::string& identifier, bool withZone = true);
 
 // The identifiers the "places" menu offers: with a region part, none under "Etc/", sorted.
 const std::vector<std::string>& knownWorldClockZones();
@@ -60,8 +61,23 @@ struct WorldClockLayout {
     bool showsDial = false;
     bool shortNames = false;
     double rowSpacing = 10;
+    // Between the name, the dial and the time of a side-by-side row.
+    double partSpacing = 12;
+    double nameSize = 10;
+    // The weekday line under the name; the zone joins it from 280 points.
+    bool showsWeekday = false;
+    bool weekdayShowsZone = false;
+    double weekdaySize = 10;
+    // The time of a stacked row, over its weekday.
+    double stackedTimeSize = 8;
+    // How far the time shrinks to fit before it is cut.
+    double timeMinimumScale = 0.75;
+    bool operator==(const WorldClockLayout&) const = default;
 };
 WorldClockLayout worldClockLayout(double width, double height, std::size_t places, bool showsHeader);
+// The size a one-line text of `naturalWidth` at `size` takes to fit `availableWidth`, shrinking
+// down to `minimumScale` of it and no further (the rest is cut).
+double shrunkTextSize(double size, double naturalWidth, double availableWidth, double minimumScale);
 
 // The calendar widget: today's date over a month grid, a week strip or the weekday.
 struct StartWeekLayout {

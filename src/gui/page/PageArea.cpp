@@ -236,6 +236,7 @@ void PageArea::update(const Environment& environment) {
         placeholderTitle_.set_text(name);
         placeholder_.set_visible(!name.empty());
         showStartPage(start && startPageShown_);
+        if (startPage_) startPage_->setDark(environment.systemDark);
         if (downloadsPage && !downloadsPage_) {
             downloadsPage_ = std::make_unique<DownloadsView>(state_, *downloads);
             column_.remove(placeholder_);

@@ -270,6 +270,20 @@ void StartClockWidget::update() {
     double width = width_ > 0 ? width_ : 300, height = height_ > 0 ? height_ : 200;
     layout_ = startClockLayout(width, height);
     double size = startClockTimeSize(width, height, time_, layout_.monthShown);
+    const std::string dateLine =
+        startClockDateLine(shown, layout_.smallContent, calendar.localeName, calendar.zoneID);
+    const std::string digitsMarkup = startMarkup(time_.time, size, "light");
+    const std::string markerMarkup = time_.marker ? startMarkup(*time_.marker, 0.4 * size) : std::string();
+    // The date line names the day, which the month and the week mark.
+    const std::string shape = std::to_string(width) + "x" + std::to_string(height) +
+                              (time_.marker ? "m" : "") + (time_.markerLeads ? "l" : "") + dateLine;
+    if (root_ && shape == builtFor_) {
+        setMarkup(*digits_, digitsMarkup);
+        if (marker_) setMarkup(*marker_, markerMarkup);
+        setAccessibleLabel(*timeRow_, time_.full);
+        return;
+    }
+    builtFor_ = shape;
     if (root_) {
         releaseFocusWithin(*root_);
         root_->unparent();
@@ -277,28 +291,26 @@ void StartClockWidget::update() {
     root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.monthShown ? 14 : 8);
     root_->set_valign(layout_.monthShown ? Gtk::Align::FILL : Gtk::Align::CENTER);
     auto* inner = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, layout_.smallContent ? 4 : 8);
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-    row->set_baseline_position(Gtk::BaselinePosition::TOP);
-    auto marker = [&] {
-        auto* label = Gtk::make_managed<Gtk::Label>();
-        label->set_markup(startMarkup(*time_.marker, 0.4 * size));
-        label->add_css_class("secondary");
-        label->set_valign(Gtk::Align::BASELINE);
-        return label;
-    };
-    if (time_.marker && time_.markerLeads) row->append(*marker());
-    auto* digits = Gtk::make_managed<Gtk::Label>();
-    digits->set_markup(startMarkup(time_.time, size, "light"));
-    digits->set_valign(Gtk::Align::BASELINE);
-    row->append(*digits);
-    if (time_.marker && !time_.markerLeads) row->append(*marker());
-    setAccessibleLabel(*row, time_.full);
-    inner->append(*row);
+    timeRow_ = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+    timeRow_->set_baseline_position(Gtk::BaselinePosition::TOP);
+    marker_ = nullptr;
+    if (time_.marker) {
+        marker_ = Gtk::make_managed<Gtk::Label>();
+        marker_->set_markup(markerMarkup);
+        marker_->add_css_class("secondary");
+        marker_->set_valign(Gtk::Align::BASELINE);
+    }
+    if (marker_ && time_.markerLeads) timeRow_->append(*marker_);
+    digits_ = Gtk::make_managed<Gtk::Label>();
+    digits_->set_markup(digitsMarkup);
+    digits_->set_valign(Gtk::Align::BASELINE);
+    timeRow_->append(*digits_);
+    if (marker_ && !time_.markerLeads) timeRow_->append(*marker_);
+    setAccessibleLabel(*timeRow_, time_.full);
+    inner->append(*timeRow_);
     if (layout_.dateShown) {
         auto* date = Gtk::make_managed<Gtk::Label>();
-        date->set_markup(
-            startMarkup(startClockDateLine(shown, layout_.smallContent, calendar.localeName, calendar.zoneID),
-                        layout_.dateSize));
+        date->set_markup(startMarkup(dateLine, layout_.dateSize));
         date->add_css_class("secondary");
         date->set_xalign(0);
         date->set_wrap(true);
@@ -314,6 +326,166 @@ void StartClockWidget::update() {
         auto* strip = Gtk::make_managed<StartWeekStrip>(shown, calendar);
         strip->set_margin_top(6);
         root_->append(*strip);
+    }
+    root_->set_parent(*this);
+    queue_allocate();
+}
+
+// ---- StartWorldClockWidget ----
+
+namespace {
+
+double textWidth(Gtk::Widget& widget, const std::string& markup) {
+    auto layout = widget.create_pango_layout("");
+    layout->set_markup(markup);
+    int w = 0, h = 0;
+    layout->get_pixel_size(w, h);
+    return w;
+}
+
+Gtk::Label* markupLabel(const std::string& markup, bool secondary) {
+    auto* label = Gtk::make_managed<Gtk::Label>();
+    label->set_markup(markup);
+    label->set_xalign(0);
+    label->set_single_line_mode(true);
+    label->set_ellipsize(Pango::EllipsizeMode::END);
+    if (secondary) label->add_css_class("secondary");
+    return label;
+}
+
+}  // namespace
+
+StartWorldClockWidget::StartWorldClockWidget(StartWidgetOptions options, bool showsHeader)
+    : options_(std::move(options)), showsHeader_(showsHeader) {
+    installStyleSheet("css/start-widgets.css");
+    add_css_class("mirl-start-world-clock");
+    signal_map().connect([this] {
+        update();
+        ticker_ = Glib::signal_timeout().connect_seconds(
+            [this] {
+                update();
+                return true;
+            },
+            30);
+    });
+    signal_unmap().connect([this] { ticker_.disconnect(); });
+    update();
+}
+
+StartWorldClockWidget::~StartWorldClockWidget() {
+    ticker_.disconnect();
+    if (root_) root_->unparent();
+}
+
+Gtk::SizeRequestMode StartWorldClockWidget::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::CONSTANT_SIZE;
+}
+
+void StartWorldClockWidget::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,
+                                          int& minimumBaseline, int& naturalBaseline) const {
+    noSize(minimum, natural, minimumBaseline, naturalBaseline);
+}
+
+void StartWorldClockWidget::size_allocate_vfunc(int width, int height, int baseline) {
+    if (width != width_ || height != height_) {
+        width_ = width;
+        height_ = height;
+        viewUpdate_.schedule();
+    }
+    if (root_) root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+}
+
+void StartWorldClockWidget::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    graphene_rect_t bounds =
+        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
+    gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
+    if (root_) snapshot_child(*root_, snapshot);
+    gtk_snapshot_pop(snapshot->gobj());
+}
+
+void StartWorldClockWidget::update() {
+    viewUpdate_.cancel();
+    const Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    const auto zones = resolvedWorldClockZones(options_.timeZones);
+    // A square card's content until the card is laid out.
+    const double width = width_ > 0 ? width_ : 146, height = height_ > 0 ? height_ : 146;
+    layout_ = worldClockLayout(width, height, zones.size(), showsHeader_);
+    const bool use24Hour = options_.clock24Hour.value_or(false);
+    if (root_) {
+        releaseFocusWithin(*root_);
+        root_->unparent();
+    }
+    timeLabels_.clear();
+    root_ = std::make_unique<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+    if (layout_.showsHeader) {
+        auto* header = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+        header->add_css_class("secondary");
+        header->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 13));
+        header->append(*markupLabel(startMarkup("world clock", 12, "medium"), false));
+        root_->append(*header);
+    }
+    if (zones.empty()) {
+        root_->append(*markupLabel(startMarkup("choose places in widget settings", 12), true));
+    } else {
+        auto* rows =
+            Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, static_cast<int>(layout_.rowSpacing));
+        rows->set_homogeneous(true);
+        rows->set_vexpand(true);
+        for (const auto& zone : zones) {
+            const auto city = worldClockCityName(zone);
+            const auto time = worldClockTimeText(now, zone, use24Hour);
+            const auto weekday =
+                worldClockWeekdayLine(now, zone, layout_.stacked || layout_.weekdayShowsZone);
+            // The time keeps its room: it shrinks first, then the name gives way.
+            auto timeLabel = [&](double size, const char* weight, double minimumScale, double available) {
+                const double natural = textWidth(*this, startMarkup(time, size, weight));
+                const double fitted = shrunkTextSize(size, natural, available, minimumScale);
+                auto* label = markupLabel(startMarkup(time, fitted, weight), false);
+                const double shown = textWidth(*this, startMarkup(time, fitted, weight));
+                label->set_size_request(
+                    static_cast<int>(std::ceil(std::min(shown, std::max(available, 0.0)))), -1);
+                timeLabels_.push_back(label);
+                return label;
+            };
+            Gtk::Box* row = nullptr;
+            if (layout_.stacked) {
+                row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+                row->set_valign(Gtk::Align::CENTER);
+                auto* name = markupLabel(startMarkup(city, 12), true);
+                name->set_tooltip_text(city);
+                row->append(*name);
+                row->append(*timeLabel(layout_.stackedTimeSize, "light", layout_.timeMinimumScale, width));
+                row->append(*markupLabel(startMarkup(weekday, 10), true));
+            } else {
+                row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL,
+                                                  static_cast<int>(layout_.partSpacing));
+                auto* names = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 4);
+                names->set_hexpand(true);
+                names->set_valign(Gtk::Align::CENTER);
+                auto* name = markupLabel(
+                    startMarkup(layout_.shortNames ? worldClockShortName(zone) : city, layout_.nameSize),
+                    false);
+                name->set_tooltip_text(city);
+                names->append(*name);
+                if (layout_.showsWeekday)
+                    names->append(*markupLabel(startMarkup(weekday, layout_.weekdaySize), true));
+                row->append(*names);
+                double available = width - layout_.partSpacing;
+                if (layout_.showsDial) {
+                    auto* dial = Gtk::make_managed<StartClockDial>(now, zone);
+                    dial->set_valign(Gtk::Align::CENTER);
+                    row->append(*dial);
+                    available -= 38 + layout_.partSpacing;
+                }
+                auto* shown = timeLabel(layout_.timeSize, "normal", layout_.timeMinimumScale, available);
+                shown->set_valign(Gtk::Align::CENTER);
+                shown->set_xalign(1);
+                row->append(*shown);
+            }
+            setAccessibleLabel(*row, city + ", " + time + ", " + weekday);
+            rows->append(*row);
+        }
+        root_->append(*rows);
     }
     root_->set_parent(*this);
     queue_allocate();

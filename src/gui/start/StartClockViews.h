@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/Date.h"
 #include "core/model/StartWidgetOptions.h"
@@ -90,7 +91,43 @@ private:
     StartClockTime time_;
     StartClockLayout layout_;
     double width_ = 0, height_ = 0;
+    // What the card is built for; while it holds, a new second only changes the time's texts.
+    std::string builtFor_;
     std::unique_ptr<Gtk::Box> root_;
+    Gtk::Box* timeRow_ = nullptr;
+    Gtk::Label* digits_ = nullptr;
+    Gtk::Label* marker_ = nullptr;
+    ViewUpdate viewUpdate_{[this] { update(); }};
+    sigc::connection ticker_;
+};
+
+// The world clock card: a row per place with its name, weekday and time, and a dial where the
+// row has room. Texts are sized to the card and laid out again when its size changes; draws again
+// every 30 seconds while on screen.
+class StartWorldClockWidget : public Gtk::Widget {
+public:
+    StartWorldClockWidget(StartWidgetOptions options, bool showsHeader);
+    ~StartWorldClockWidget() override;
+
+    void update();
+    const WorldClockLayout& layout() const { return layout_; }
+    // The time label of each row, in the order shown.
+    const std::vector<Gtk::Label*>& timeLabels() const { return timeLabels_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+private:
+    StartWidgetOptions options_;
+    bool showsHeader_;
+    WorldClockLayout layout_;
+    double width_ = 0, height_ = 0;
+    std::unique_ptr<Gtk::Box> root_;
+    std::vector<Gtk::Label*> timeLabels_;
     ViewUpdate viewUpdate_{[this] { update(); }};
     sigc::connection ticker_;
 };

@@ -2,10 +2,12 @@
 
 #include <gtkmm/dropcontrollermotion.h>
 
+#include "core/model/Profile.h"
 #include "core/start/StartWidgetEditing.h"
 #include "core/start/StartWidgetKind.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/profiles/ProfileIcon.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartCustomizer.h"
 #include "gui/start/StartPageBackground.h"
@@ -13,6 +15,7 @@
 #include "gui/start/StartWidgetGallery.h"
 #include "gui/start/StartWidgetGrid.h"
 #include "gui/ui/WidthClamp.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
@@ -32,6 +35,11 @@ StartPage::StartPage(BrowserWindowState& window, bool editing)
     profileName_.set_single_line_mode(true);
     profileName_.add_css_class("mirl-start-profile-name");
     privateBadge_.add_css_class("dim-label");
+    profileIcon_.set_valign(Gtk::Align::CENTER);
+    // The icon centres its face by expanding it; the toolbar keeps its own widths and height.
+    profileIcon_.set_hexpand(false);
+    profileIcon_.set_vexpand(false);
+    toolbar_.append(profileIcon_);
     toolbar_.append(profileName_);
     toolbar_.append(privateBadge_);
     auto* gap = Gtk::make_managed<Gtk::Box>();
@@ -58,7 +66,10 @@ StartPage::StartPage(BrowserWindowState& window, bool editing)
     }
     toolbar_.append(editButtons_);
     editButton_.add_css_class("mirl-start-tool");
-    editButton_.set_child(editLabel_);
+    editIcon_ = std::make_unique<TarnveldIcon>(MirlIcon::settings, 14);
+    editFace_.append(*editIcon_);
+    editFace_.append(editLabel_);
+    editButton_.set_child(editFace_);
     editButton_.signal_clicked().connect([this] { model_.toggleEditing(); });
     toolbar_.append(editButton_);
     column_.append(toolbar_);
@@ -151,10 +162,29 @@ StartPage::~StartPage() {
 
 BrowserWindowState& StartPage::window() { return model_.window(); }
 
+void StartPage::setDark(bool dark) {
+    if (dark == has_css_class("dark")) return;
+    if (dark)
+        add_css_class("dark");
+    else
+        remove_css_class("dark");
+    background_->refresh();
+}
+
 void StartPage::refreshToolbar() {
     const auto& snapshot = model_.snapshot();
     const auto& state = model_.state();
     auto header = startProfileHeader(snapshot);
+    // The icon is made again only when the profile's emoji or picture changed.
+    if (!profileIconShown_ || profileIconShown_->first != snapshot.emoji ||
+        profileIconShown_->second != snapshot.customIconPNG) {
+        profileIconShown_.emplace(snapshot.emoji, snapshot.customIconPNG);
+        while (auto* child = profileIcon_.get_first_child()) profileIcon_.remove(*child);
+        Profile face;
+        face.emoji = snapshot.emoji;
+        face.customIconPNG = snapshot.customIconPNG;
+        profileIcon_.append(*Gtk::make_managed<ProfileIcon>(face, 16));
+    }
     profileName_.set_text(header.title);
     privateBadge_.set_text(header.badge.value_or(""));
     privateBadge_.set_visible(header.badge.has_value());
@@ -162,6 +192,7 @@ void StartPage::refreshToolbar() {
     tidy_.set_sensitive(canTidyWidgets(snapshot.personalization));
     auto edit = startEditButton(state.editing);
     editLabel_.set_text(edit.label);
+    editIcon_->setIcon(state.editing ? MirlIcon::check : MirlIcon::settings);
     editButton_.set_tooltip_text(edit.help);
     setAccessibleLabel(editButton_, edit.help);
 }
@@ -205,6 +236,7 @@ void StartPage::refresh() {
     else if ((!state.appearance || !state.editing) && customizerPopover_.get_visible())
         customizerPopover_.popdown();
     loadBackground();
+    setDark(windowDrawsDark(window()));
     background_->refresh();
 }
 

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "core/start/StartBackgroundCache.h"
 #include "core/start/StartPageModel.h"
@@ -21,6 +22,7 @@ class StartCustomizer;
 class StartPageBackground;
 class StartWidgetGrid;
 class StartWidgetGallery;
+class TarnveldIcon;
 class WidthClamp;
 
 // What a tab without an address shows: the profile's background and, over it, the toolbar, the
@@ -33,6 +35,9 @@ public:
 
     StartPageModel& model() { return model_; }
     BrowserWindowState& window();
+    // Draws in the window's scheme, which a private profile or an extension theme may make dark
+    // over a light desktop.
+    void setDark(bool dark);
     StartWidgetGrid& grid() { return *grid_; }
     StartPageBackground& background() { return *background_; }
     Gtk::Button& editButton() { return editButton_; }
@@ -59,6 +64,8 @@ private:
     Gtk::Box column_{Gtk::Orientation::VERTICAL, 24};
     std::unique_ptr<WidthClamp> clamp_;
     Gtk::Box toolbar_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Box profileIcon_;
+    std::optional<std::pair<std::string, std::optional<Bytes>>> profileIconShown_;
     Gtk::Label profileName_;
     Gtk::Label privateBadge_;
     Gtk::Box editButtons_{Gtk::Orientation::HORIZONTAL, 8};
@@ -66,6 +73,8 @@ private:
     Gtk::Button appearance_;
     Gtk::Button tidy_;
     Gtk::Button editButton_;
+    Gtk::Box editFace_{Gtk::Orientation::HORIZONTAL, 6};
+    std::unique_ptr<TarnveldIcon> editIcon_;
     Gtk::Label editLabel_;
     Gtk::Box empty_{Gtk::Orientation::VERTICAL, 12};
     std::unique_ptr<StartWidgetGrid> grid_;

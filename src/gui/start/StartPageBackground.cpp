@@ -13,6 +13,7 @@
 #include "core/ui/ChromePalette.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
 
@@ -22,11 +23,6 @@ Gdk::RGBA rgba(const RgbaColor& color) {
     Gdk::RGBA out;
     out.set_rgba(color.red, color.green, color.blue, color.alpha);
     return out;
-}
-
-bool darkAppearance() {
-    auto settings = Gtk::Settings::get_default();
-    return settings && settings->property_gtk_application_prefer_dark_theme().get_value();
 }
 
 }  // namespace
@@ -66,7 +62,8 @@ void StartPageBackground::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
     const float width = static_cast<float>(get_width()), height = static_cast<float>(get_height());
     if (width <= 0 || height <= 0) return;
     const Profile& profile = window_.profileRecord(window_.selectedProfileID.get());
-    const bool dark = darkAppearance();
+    // The window's own scheme: a private or themed window may differ from the desktop's.
+    const bool dark = windowDrawsDark(window_);
     const RgbaColor windowColor = dark ? greyColor(0.14) : greyColor(0.97);
     graphene_rect_t bounds = GRAPHENE_RECT_INIT(0, 0, width, height);
     snapshot->push_opacity(startBackgroundOpacity(profileWindowTransparency(profile), false));

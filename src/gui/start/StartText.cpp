@@ -1,6 +1,7 @@
 #include "gui/start/StartText.h"
 
 #include <glibmm/markup.h>
+#include <gtkmm/label.h>
 
 #include <clocale>
 #include <cstdio>
@@ -12,6 +13,10 @@ std::string startMarkup(const std::string& text, double size, const char* weight
     std::snprintf(pixels, sizeof pixels, "%.1fpx", size);
     return "<span font_desc=\"" + std::string(pixels) + "\" weight=\"" + weight +
            "\" font_features=\"tnum\">" + Glib::Markup::escape_text(text) + "</span>";
+}
+
+void setMarkup(Gtk::Label& label, const std::string& markup) {
+    if (!label.get_use_markup() || label.get_label().raw() != markup) label.set_markup(markup);
 }
 
 std::string startLocaleName() {

@@ -228,7 +228,7 @@ void StartTimingWidget::update() {
     bool roomy = height_ >= 70 || width_ == 0;
     double size =
         small ? 24 : startClockTextSize(width_ > 0 ? width_ : 300, height_ > 0 ? height_ : 200, look_.clock);
-    clock_.set_markup(startMarkup(look_.clock, size, "light"));
+    setMarkup(clock_, startMarkup(look_.clock, size, "light"));
     if (look_.finished)
         clock_.add_css_class("mirl-start-accent");
     else
@@ -242,21 +242,21 @@ void StartTimingWidget::update() {
     std::optional<Date> since = stopwatch_ ? record.stopwatch.started : record.countdown.deadline;
     ends_.set_visible(!small && height_ >= 250 && since.has_value());
     if (since)
-        ends_.set_markup(startMarkup((stopwatch_ ? "running since " : "ends at ") + timeOfDay(*since), 11));
+        setMarkup(ends_, startMarkup((stopwatch_ ? "running since " : "ends at ") + timeOfDay(*since), 11));
     progress_.set_visible(!small && !stopwatch_ && !compact_);
     progress_.set_fraction(look_.progress);
     primaryIcon_.set_text(look_.running ? "⏸" : "▶");
-    primaryTitle_.set_markup(startMarkup(look_.primaryTitle, 11, "medium"));
+    setMarkup(primaryTitle_, startMarkup(look_.primaryTitle, 11, "medium"));
     primaryTitle_.set_visible(!small);
     primary_.set_tooltip_text(look_.primaryHelp);
     setAccessibleLabel(primary_, look_.primaryHelp);
     reset_.set_sensitive(look_.resetEnabled);
     controls_.set_visible(roomy);
     status_.set_visible(!small && !compact_);
-    status_.set_markup(startMarkup(look_.status, 10));
+    setMarkup(status_, startMarkup(look_.status, 10));
     timesUp_.set_visible(!small && !stopwatch_ && look_.finished && compact_);
     saveError_.set_visible(!small && service_.saveError->has_value());
-    if (service_.saveError.get()) saveError_.set_markup(startMarkup(*service_.saveError.get(), 10));
+    if (service_.saveError.get()) setMarkup(saveError_, startMarkup(*service_.saveError.get(), 10));
 }
 
 }  // namespace mirl

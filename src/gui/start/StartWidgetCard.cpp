@@ -47,7 +47,8 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
         header->append(*spacer);
         settings_ = std::make_unique<Gtk::MenuButton>();
         settings_->set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::settings, 14));
-        settings_->add_css_class("flat");
+        settings_->set_has_frame(false);
+        settings_->add_css_class("mirl-start-card-settings");
         settings_->set_size_request(24, 24);
         setAccessibleLabel(*settings_, id_ + " widget settings");
         header->append(*settings_);

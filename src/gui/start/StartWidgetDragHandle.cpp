@@ -281,6 +281,7 @@ bool ours(StartPage& page, GdkDrop* drop) {
 gboolean dropped(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointer self) {
     auto& page = *static_cast<StartPage*>(self);
     if (!ours(page, drop)) return FALSE;
+    if (currentHandle()) currentHandle()->landed();
     const auto& id = *page.model().state().dragged;
     const StartWidgetDropNote note{id, page.window().selectedProfileID.get()};
     const auto& committed = page.grid().inputs().committed;
@@ -306,7 +307,8 @@ gboolean dropped(GtkDropTargetAsync*, GdkDrop* drop, double x, double y, gpointe
 void attachStartWidgetDropTarget(Gtk::Widget& grid, StartPage& page) {
     const char* types[] = {StartWidgetDrag::pasteboardType};
     // The target takes the formats over.
-    GtkDropTargetAsync* target = gtk_drop_target_async_new(gdk_content_formats_new(types, 1), GDK_ACTION_MOVE);
+    GtkDropTargetAsync* target =
+        gtk_drop_target_async_new(gdk_content_formats_new(types, 1), GDK_ACTION_MOVE);
     g_signal_connect(target, "accept",
                      G_CALLBACK(+[](GtkDropTargetAsync*, GdkDrop* drop, gpointer self) -> gboolean {
                          return ours(*static_cast<StartPage*>(self), drop);

@@ -44,6 +44,8 @@ public:
 
     // The pointer in the page with the grid's visible rectangle; the picture turns red outside.
     void pointerMoved(StartPoint point, std::optional<StartRect> grid);
+    // The grid took the drop.
+    void landed() { machine_.landed(); }
 
 private:
     void start();

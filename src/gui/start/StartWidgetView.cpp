@@ -7,13 +7,11 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
-#include <ctime>
 #include <map>
 
 #include "core/app/BrowserApplication.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/start/StartChecklist.h"
-#include "core/start/StartWorldClock.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -362,6 +360,8 @@ public:
         if (!page.model().state().editing) {
             auto* header = Gtk::make_managed<Gtk::Button>();
             header->add_css_class("flat");
+            header->add_css_class("mirl-start-header-button");
+            header->set_halign(Gtk::Align::START);
             auto* face = widgetHeader("downloads", MirlIcon::download);
             header->set_child(*face);
             header->signal_clicked().connect([this] { page_.window().openPage(BrowserPage::downloads); });
@@ -396,35 +396,6 @@ private:
     StartPage& page_;
     int limit_;
     Gtk::Box list_{Gtk::Orientation::VERTICAL, 6};
-};
-
-// Places with their time; the dial and the places menu come with the clock views.
-class WorldClockView : public StartWidgetView {
-public:
-    WorldClockView(StartPage& page, StartWidgetOptions options) : options_(std::move(options)) {
-        if (!page.model().state().editing) append(*widgetHeader("world clock", MirlIcon::globe));
-        append(rows_);
-        refresh();
-    }
-    void refresh() override {
-        clear(rows_);
-        const Date now = Date::fromUnixSeconds(static_cast<double>(std::time(nullptr)));
-        auto zones = resolvedWorldClockZones(options_.timeZones);
-        if (zones.empty()) rows_.append(*label("choose places in widget settings", "dim-label"));
-        for (const auto& zone : zones) {
-            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
-            auto* name = label(worldClockCityName(zone));
-            name->set_hexpand(true);
-            row->append(*name);
-            row->append(*label(worldClockTimeText(now, zone, options_.clock24Hour.value_or(false)),
-                               "mirl-start-time"));
-            rows_.append(*row);
-        }
-    }
-
-private:
-    StartWidgetOptions options_;
-    Gtk::Box rows_{Gtk::Orientation::VERTICAL, 4};
 };
 
 // A view that another area of the program draws, filling the card.
@@ -462,7 +433,8 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
         case StartWidgetContent::checklist:
             return std::make_unique<ChecklistView>(page, options);
         case StartWidgetContent::worldClock:
-            return std::make_unique<WorldClockView>(page, options);
+            return std::make_unique<HostedView>(
+                std::make_unique<StartWorldClockWidget>(options, !page.model().state().editing));
         case StartWidgetContent::calendar:
             return std::make_unique<HostedView>(std::make_unique<StartWeekView>());
         case StartWidgetContent::recent:

@@ -1,6 +1,7 @@
 #include "gui/windows/WindowColorScheme.h"
 
 #include "core/base/UserDefaults.h"
+#include "core/extensions/ExtensionThemes.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
@@ -15,9 +16,10 @@ void applyColorScheme(Gtk::Window& window, ColorScheme scheme) {
 bool windowDrawsDark(const BrowserWindowState& window) { return profileDrawsDark(window, window.selectedProfileRecord()); }
 
 bool profileDrawsDark(const BrowserWindowState& window, const Profile& profile) {
-    return profile.privateMode ||
-           chosenColorScheme(window.application.environment().defaults, MirlAppearance::shared().systemScheme.get()) ==
-               ColorScheme::dark;
+    const bool chosenDark = chosenColorScheme(window.application.environment().defaults,
+                                              MirlAppearance::shared().systemScheme.get()) == ColorScheme::dark;
+    // The profile's active extension theme decides over the choice; a private profile is dark.
+    return themeIsDark(profile, chosenDark);
 }
 
 void followChosenColorScheme(Gtk::Window& window, UserDefaults& defaults, MirlAppearance& appearance) {

@@ -13,8 +13,8 @@ class UserDefaults;
 // Puts a window on a scheme: the scheme's class ("mirl-dark" or "mirl-light") on, the other off.
 void applyColorScheme(Gtk::Window& window, ColorScheme scheme);
 
-// Whether a browser window draws dark: always for a private profile, else by the user's choice
-// over the desktop's scheme. The window's surface and its sidebar both ask here, so the two never
+// Whether a browser window draws dark: always for a private profile, else by its profile's
+// active extension theme, else by the user's choice over the desktop's scheme. The window's surface and its sidebar both ask here, so the two never
 // disagree.
 bool windowDrawsDark(const BrowserWindowState& window);
 // The same for another profile shown in the window.

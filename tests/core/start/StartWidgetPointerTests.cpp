@@ -55,17 +55,28 @@ TEST(StartWidgetDragMachine, TheEndHidesOnlyWithoutATargetOutsideTheGrid) {
         Ending ending;
         StartPoint point;
         bool escaped;
+        bool landed;
         bool hides;
     };
     const Case cases[] = {
-        {Ending::noTarget, {900, 900}, false, true},  {Ending::failed, {900, 900}, false, true},
-        {Ending::noTarget, {510, 300}, false, false}, {Ending::dropped, {900, 900}, false, false},
-        {Ending::noTarget, {900, 900}, true, false},  {Ending::cancelledByUser, {900, 900}, false, false},
+        {Ending::noTarget, {900, 900}, false, false, true},
+        {Ending::failed, {900, 900}, false, false, true},
+        {Ending::noTarget, {510, 300}, false, false, false},
+        {Ending::dropped, {300, 300}, false, true, false},
+        // The grid took it, wherever the pointer is said to be by then.
+        {Ending::dropped, {900, 900}, false, true, false},
+        // A drop that the grid never took reached nobody: a release outside the window, or one
+        // whose "no target" answer had not come back yet.
+        {Ending::dropped, {900, 900}, false, false, true},
+        {Ending::dropped, {300, 300}, false, false, false},
+        {Ending::noTarget, {900, 900}, true, false, false},
+        {Ending::cancelledByUser, {900, 900}, false, false, false},
     };
     for (const auto& c : cases) {
         auto machine = dragging();
         EXPECT_TRUE(machine.pointerMoved(c.point, grid) == StartWidgetDragMachine::isOutside(c.point, grid));
         if (c.escaped) machine.escape();
+        if (c.landed) machine.landed();
         EXPECT_EQ(machine.end(c.ending, c.point, grid), c.hides) << static_cast<int>(c.ending);
         EXPECT_EQ(machine.phase(), StartWidgetDragMachine::Phase::idle);
         EXPECT_FALSE(machine.hiding());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <clocale>
+#include <cmath>
 
 #include "core/start/StartWorldClock.h"
 
@@ -56,6 +57,7 @@ TEST(StartWorldClock, TimesInTheirZones) {
     EXPECT_EQ(worldClockWeekdayLine(noon, "Pacific/Kiritimati").substr(0, 3), "Tue");
     EXPECT_EQ(worldClockWeekdayLine(noon, "Asia/Tokyo").substr(0, 3), "Mon");
     EXPECT_NE(worldClockWeekdayLine(noon, "Asia/Tokyo").find(" · "), std::string::npos);
+    EXPECT_EQ(worldClockWeekdayLine(noon, "Asia/Tokyo", false), "Mon");
 }
 
 TEST(StartWorldClock, TheMenuOffersRegionsUntilFourPlacesShow) {
@@ -115,6 +117,56 @@ TEST(StartWorldClock, LayoutFollowsTheSpace) {
     EXPECT_DOUBLE_EQ(header.timeSize, 17.8);
     EXPECT_FALSE(worldClockLayout(178, 124, 3, true).showsHeader);
     EXPECT_DOUBLE_EQ(worldClockLayout(1000, 1000, 0, false).timeSize, 32);
+}
+
+TEST(StartWorldClock, RowTextSizesFollowTheSpace) {
+    struct Case {
+        double width, height;
+        std::size_t places;
+        double nameSize;
+        bool weekday, zone;
+        double weekdaySize, partSpacing;
+    };
+    const Case cases[] = {
+        // A square card's content: compact rows, names at 10, no weekday.
+        {146, 118, 3, 10, false, false, 10, 5},
+        // A small card's content: the names follow the time, the weekday without its zone.
+        {340, 118, 3, 0.56 * 17.7, true, true, 10, 12},
+        {279, 118, 3, 0.56 * 17.7, true, false, 10, 12},
+        // A big time: the name stops at 16, the weekday grows to 11.
+        {728, 336, 1, 16, true, true, 11, 12},
+    };
+    for (const auto& c : cases) {
+        auto layout = worldClockLayout(c.width, c.height, c.places, false);
+        EXPECT_NEAR(layout.nameSize, c.nameSize, 1e-9) << c.width << "x" << c.height;
+        EXPECT_EQ(layout.showsWeekday, c.weekday) << c.width << "x" << c.height;
+        EXPECT_EQ(layout.weekdayShowsZone, c.zone) << c.width << "x" << c.height;
+        EXPECT_DOUBLE_EQ(layout.weekdaySize, c.weekdaySize) << c.width << "x" << c.height;
+        EXPECT_DOUBLE_EQ(layout.partSpacing, c.partSpacing) << c.width << "x" << c.height;
+    }
+    auto stacked = worldClockLayout(104, 300, 1, false);
+    EXPECT_TRUE(stacked.stacked);
+    EXPECT_DOUBLE_EQ(stacked.stackedTimeSize, 20);
+    EXPECT_DOUBLE_EQ(stacked.timeMinimumScale, 0.7);
+    EXPECT_DOUBLE_EQ(worldClockLayout(400, 300, 1, false).stackedTimeSize, 32);
+    EXPECT_DOUBLE_EQ(worldClockLayout(400, 300, 1, false).timeMinimumScale, 0.75);
+}
+
+TEST(StartWorldClock, TimesShrinkToFitThenStop) {
+    struct Case {
+        double natural, available, expected;
+    };
+    const Case cases[] = {
+        {50, 60, 20},            // fits: unchanged
+        {80, 60, 15},            // shrinks to fit
+        {100, 60, 15},           // stops at three quarters; the rest is cut
+        {0, 60, 20},             // nothing to measure
+        {80, -4, 15},            // no room at all
+        {80, std::nan(""), 20},  // unknown room
+    };
+    for (const auto& c : cases)
+        EXPECT_DOUBLE_EQ(shrunkTextSize(20, c.natural, c.available, 0.75), c.expected)
+            << c.natural << " in " << c.available;
 }
 
 TEST(StartWorldClock, CalendarLayoutByItsSpace) {

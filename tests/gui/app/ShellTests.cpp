@@ -17,7 +17,11 @@
 #include "core/app/MenuCommands.h"
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuTitles.h"
+#include "core/base/JsonValue.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/extensions/ExtensionThemes.h"
+#include "core/model/InstalledExtension.h"
+#include "core/windows/WindowProfileTint.h"
 #include "support/FakeDownloads.h"
 #include "core/model/Favorite.h"
 #include "core/model/Visit.h"
@@ -586,6 +590,62 @@ TEST_F(ShellTest, TheAppearanceChoiceGivesEveryWindowItsScheme) {
     env.defaults.setString(appearanceChoiceKey, "light");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return native.has_css_class("mirl-light"); }, 10));
     EXPECT_TRUE(coordinator->aboutWindow()->has_css_class("mirl-light"));
+}
+
+// An enabled extension's theme colours the windows of its profile: their scheme follows the
+// theme's base colour over the user's choice, and their surface takes that colour.
+TEST_F(ShellTest, AnExtensionThemeColoursItsProfilesWindows) {
+    shell->didFinishLaunching();
+    auto& native = nativeWindow();
+    std::optional<double> shown;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return native.has_css_class("mirl-light") && (shown = brightness(native)); }, 30));
+    const double light = *shown;
+
+    const Uuid profile = window().selectedProfileID.get();
+    InstalledExtension theme;
+    theme.name = "night";
+    theme.isTheme = true;
+    theme.colorTheme = colorThemeFromManifest(parseJson(R"({"colors": {"frame": [40, 44, 52]}})"));
+    window().updateProfile(profile, [&](Profile& p) {
+        p.extensions.push_back(theme);
+        p.activeThemeID = theme.id;
+    });
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        env.settle();
+        return native.has_css_class("mirl-dark");
+    }, 10));
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return (shown = brightness(native)) && *shown < light - 0.3; }, 10))
+        << light << " " << shown.value_or(-1);
+    const auto tint = blendedProfileTint(window(), true);
+    EXPECT_NEAR(tint.red, 40 / 255.0, 1e-6);
+    EXPECT_NEAR(tint.green, 44 / 255.0, 1e-6);
+    EXPECT_NEAR(tint.blue, 52 / 255.0, 1e-6);
+    EXPECT_NEAR(tint.alpha, 1, 1e-6);
+    test::saveWindowPicture(GTK_WIDGET(native.gobj()), "extension-theme-dark");
+
+    // Turned off, the theme lets go: the user's choice (light here) holds again.
+    window().updateProfile(profile, [&](Profile& p) { p.extensions.front().enabled = false; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        env.settle();
+        return native.has_css_class("mirl-light");
+    }, 10));
+    // A light theme over a dark choice draws light.
+    env.defaults.setString(appearanceChoiceKey, "dark");
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        env.settle();
+        return native.has_css_class("mirl-dark");
+    }, 10));
+    window().updateProfile(profile, [&](Profile& p) {
+        p.extensions.front().enabled = true;
+        p.extensions.front().colorTheme =
+            colorThemeFromManifest(parseJson(R"({"colors": {"frame": [236, 239, 244]}})"));
+    });
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        env.settle();
+        return native.has_css_class("mirl-light");
+    }, 10));
 }
 
 TEST_F(ShellTest, TheSelectedTabsNavigationAndTheOnboardingReachTheMenus) {

@@ -3,6 +3,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/base/AtomicFile.h"
@@ -211,6 +212,46 @@ TEST_F(StartPageTest, EachCardShowsItsKindsOwnView) {
         EXPECT_TRUE(find<Gtk::Label>(*page()->grid().card(id), [&](Gtk::Label& l) {
             return l.get_text().raw() == startWidgetTitle(id);
         })) << id;
+}
+
+// Each place's time shows whole in the card it is given, sized to the card: in a square its
+// rows are compact, in a small card they add the weekday and zone.
+TEST_F(StartPageTest, TheWorldClockSizesItsTimesToTheirCard) {
+    struct Case {
+        StartWidgetSize size;
+        double width;
+        bool weekday;
+    };
+    // The new card only shows its size once the page has followed the change.
+    for (const auto& c : {Case{StartWidgetSize::small, 372, true}, Case{StartWidgetSize::square, 178, false},
+                          Case{StartWidgetSize::wide, 760, true}}) {
+        state->updateProfile(profileID, [&](Profile& profile) {
+            Personalization p;
+            p.widgets = {"worldClock"};
+            p.widgetSizes = std::map<std::string, StartWidgetSize>{{"worldClock", c.size}};
+            profile.personalization = p;
+        });
+        StartWorldClockWidget* clock = nullptr;
+        ASSERT_TRUE(settled([&] {
+            auto* card = page()->grid().card("worldClock");
+            clock = card ? find<StartWorldClockWidget>(*card, [](auto&) { return true; }) : nullptr;
+            return clock && clock->get_width() > 0 &&
+                   clock->layout() == worldClockLayout(clock->get_width(), clock->get_height(), 3, true) &&
+                   clock->timeLabels().size() == 3 &&
+                   std::all_of(clock->timeLabels().begin(), clock->timeLabels().end(),
+                               [](Gtk::Label* l) { return l->get_mapped() && l->get_width() > 0; }) &&
+                   page()->grid().card("worldClock")->get_allocation().get_width() == c.width;
+        })) << toString(c.size);
+        const auto& layout = clock->layout();
+        EXPECT_EQ(layout.showsWeekday, c.weekday) << toString(c.size);
+        for (auto* label : clock->timeLabels()) {
+            EXPECT_FALSE(pango_layout_is_ellipsized(label->get_layout()->gobj()))
+                << toString(c.size) << ": " << label->get_text().raw() << " is cut";
+            double x = 0, y = 0;
+            ASSERT_TRUE(label->translate_coordinates(*clock, 0, 0, x, y));
+            EXPECT_LE(x + label->get_width(), clock->get_width() + 0.5) << toString(c.size);
+        }
+    }
 }
 
 TEST_F(StartPageTest, ChecklistRowsCompleteAndDeleteThroughTheirSwipeButtons) {
@@ -448,9 +489,7 @@ TEST_F(StartPageDragTest, ADropOnAnEmptyCellKeepsItInTheSessionFile) {
     EXPECT_EQ(profile->personalization->widgetPositions->at("clock").row, 1);
 }
 
-// Off for now: it passes alone, but once in a loaded run of the whole suite the release outside
-// hid nothing.
-TEST_F(StartPageDragTest, DISABLED_AReleaseOutsideTheGridHidesAndEscapeHidesNothing) {
+TEST_F(StartPageDragTest, AReleaseOutsideTheGridHidesAndEscapeHidesNothing) {
     auto* handle = named(*page()->grid().card("weather"), "start-card-handle");
     ASSERT_TRUE(handle);
     // On the page, left of the grid's rectangle grown by 16 points.
