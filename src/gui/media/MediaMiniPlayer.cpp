@@ -127,6 +127,10 @@ MediaMiniPlayer::MediaMiniPlayer(BrowserWindowState& window, const std::shared_p
     expandedColumn_.append(transport_);
     volumeRevealer_.set_transition_type(Gtk::RevealerTransitionType::CROSSFADE);
     volumeRevealer_.set_child(volume_);
+    // A fade keeps its size: the closed panel leaves once it has faded out.
+    volumeRevealer_.set_visible(false);
+    volumeRevealer_.property_child_revealed().signal_changed().connect(
+        [this] { volumeRevealer_.set_visible(state_.volumeOpen() || volumeRevealer_.get_child_revealed()); });
     expandedColumn_.append(volumeRevealer_);
     expanded_.set_transition_type(Gtk::RevealerTransitionType::SLIDE_UP);
     expanded_.set_child(expandedColumn_);
@@ -295,6 +299,7 @@ void MediaMiniPlayer::refresh() {
     volumeButton_.setIcon(source_.muted ? MirlIcon::muted : MirlIcon::volume);
     volumeButton_.setLabel(state_.volumeLabel());
     volumeRevealer_.set_transition_duration(still ? 0 : volumeDuration);
+    if (state_.volumeOpen()) volumeRevealer_.set_visible(true);
     volumeRevealer_.set_reveal_child(state_.volumeOpen());
     volume_.update(source_);
 }
@@ -308,16 +313,16 @@ void MediaMiniPlayer::showTimes() {
 void MediaMiniPlayer::showArtwork() {
     auto tab = tab_.lock();
     IconImageRef icon = tab ? tab->favicon.get() : nullptr;
-    if (iconShown_ && icon == shownIcon_) return;
+    const int size = state_.expanded() ? 24 : 14;
+    if (iconShown_ && icon == shownIcon_ && size == shownSize_) return;
     iconShown_ = true;
     shownIcon_ = icon;
+    shownSize_ = size;
     while (auto* child = picture_.get_first_child()) picture_.remove(*child);
-    const int size = state_.expanded() ? 24 : 14;
     Gtk::Widget* view = icon && icon->width > 0 && icon->height > 0 ? makeSiteIconView(*icon, size) : nullptr;
     if (!view) view = Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, size - 2);
     view->set_halign(Gtk::Align::CENTER);
     view->set_valign(Gtk::Align::CENTER);
-    view->set_hexpand(true);
     picture_.append(*view);
 }
 

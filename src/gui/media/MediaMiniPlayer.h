@@ -63,6 +63,8 @@ public:
     const Gtk::Label& elapsedText() const { return elapsed_; }
     const Gtk::Label& remainingText() const { return remaining_; }
     bool showsTimeline() const { return timeline_.get_visible(); }
+    // The layout has reached the one chosen last (its transition has ended).
+    bool settled() const { return expanded_.get_child_revealed() == state_.expanded(); }
 
 private:
     void send(const std::string& action, double value);
@@ -84,6 +86,7 @@ private:
     Gtk::Box picture_;
     IconImageRef shownIcon_;
     bool iconShown_ = false;
+    int shownSize_ = 0;
     TarnveldIcon closeGlyph_;
     Gtk::Overlay titleArea_;
     Gtk::Button titleButton_;
