@@ -36,9 +36,10 @@ namespace mirl::test {
 template <class Background = ManualBackgroundQueue, class ClockType = SystemClock, class Queue = GLibMainQueue,
           class Pages = WebKitPageFactory>
 struct WebApplication {
-    WebApplication()
+    explicit WebApplication(BrowserApplication::Options options = {})
         : app(BrowserEnvironment{queue, clock, background, keychain, logins, owner, defaults, stores, pages, domains, desktop,
-                                 AppPaths(folder / "data", folder / "cache", folder / "config")}) {
+                                 AppPaths(folder / "data", folder / "cache", folder / "config")},
+              std::move(options)) {
         app.onboardingVisible = false;
         profileID = app.profiles.get()[0].id;
     }
@@ -64,6 +65,9 @@ template <class Background = ManualBackgroundQueue, class ClockType = SystemCloc
           class Pages = WebKitPageFactory>
 class WebApplicationTest : public ::testing::Test, protected WebApplication<Background, ClockType, Queue, Pages> {
 protected:
+    WebApplicationTest() = default;
+    explicit WebApplicationTest(BrowserApplication::Options options)
+        : WebApplication<Background, ClockType, Queue, Pages>(std::move(options)) {}
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 };
 
