@@ -66,6 +66,9 @@ template <class Background = ManualBackgroundQueue, class ClockType = SystemCloc
           class Pages = WebKitPageFactory>
 class WebApplicationTest : public ::testing::Test, protected WebApplication<Background, ClockType, Queue, Pages> {
 protected:
+    WebApplicationTest() = default;
+    explicit WebApplicationTest(BrowserApplication::Options options)
+        : WebApplication<Background, ClockType, Queue, Pages>(std::move(options)) {}
     static void SetUpTestSuite() { ASSERT_TRUE(gtk_init_check()) << "no display"; }
 };
 

@@ -45,27 +45,6 @@ std::string remoteFailureMessage(int status, const std::optional<std::string>& c
     return "ChatGPT couldn’t complete the request. please try again.";
 }
 
-std::optional<std::string> networkFailureMessage(const std::exception_ptr& error, std::string_view service) {
-    const std::string name(service);
-    try {
-        std::rethrow_exception(error);
-    } catch (const NetworkOffline&) {
-        return "you’re offline. reconnect to the internet, then try again.";
-    } catch (const URLError& e) {
-        switch (e.code()) {
-            case URLError::Code::timedOut:
-                return name + " took too long to respond. try again.";
-            case URLError::Code::networkConnectionLost:
-            case URLError::Code::cancelled:
-                return "the connection to " + name + " was interrupted. retry this answer.";
-            default:
-                return "couldn’t reach " + name + ". check your connection and try again.";
-        }
-    } catch (...) {
-    }
-    return std::nullopt;
-}
-
 std::string chatGPTFailureText(const std::exception_ptr& error) {
     try {
         std::rethrow_exception(error);

@@ -10,18 +10,9 @@
 #include <string_view>
 
 #include "core/ai/ChatProviders.h"
+#include "core/ai/ProviderTexts.h"
 
 namespace mirl {
-
-// A transfer that failed while the computer had no network.
-class NetworkOffline : public std::runtime_error {
-public:
-    NetworkOffline() : std::runtime_error("offline") {}
-};
-
-// The text for a network fault (a URLError, or NetworkOffline) reaching `service`; none for
-// any other error.
-std::optional<std::string> networkFailureMessage(const std::exception_ptr& error, std::string_view service);
 
 // What the user reads for any error of a ChatGPT answer or connection.
 std::string chatGPTFailureText(const std::exception_ptr& error);

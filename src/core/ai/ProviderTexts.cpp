@@ -54,6 +54,8 @@ std::optional<std::string> networkFailureMessage(const std::exception_ptr& error
     if (!error) return std::nullopt;
     try {
         std::rethrow_exception(error);
+    } catch (const NetworkOffline&) {
+        return "you’re offline. reconnect to the internet, then try again.";
     } catch (const URLError& failure) {
         using Code = URLError::Code;
         std::string name(service);

@@ -292,8 +292,6 @@ void startHop(const std::shared_ptr<AssetTransfer>& transfer, const Url& url, do
 
 }  // namespace
 
-std::exception_ptr curlTransferError(CURLcode code, const char* detail) { return curlError(code, detail); }
-
 AssetHTTPError::AssetHTTPError(std::int64_t status, std::string host, AssetPurpose purpose)
     : std::runtime_error(purpose == AssetPurpose::package && (status == 404 || status == 204)
                              ? host + " did not provide a compatible package (HTTP " +

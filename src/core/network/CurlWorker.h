@@ -7,9 +7,6 @@
 
 namespace mirl {
 
-// The URLError of a transfer that curl ended with `code` (`detail` its error buffer).
-std::exception_ptr curlTransferError(CURLcode code, const char* detail);
-
 // One HTTP request the shared worker drives: it owns its easy handle, set up before it is added,
 // and hears on the worker how it ended.
 class CurlRequest {

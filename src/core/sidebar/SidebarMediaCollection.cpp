@@ -67,4 +67,13 @@ void SidebarMediaCollection::refresh() {
     tabIDs.setIfChanged(std::move(ids));
 }
 
+std::vector<std::shared_ptr<BrowserTab>> sidebarMediaPlayerTabs(
+    const std::vector<std::shared_ptr<BrowserTab>>& tabs, const std::set<Uuid>& tabIDs) {
+    std::vector<std::shared_ptr<BrowserTab>> out;
+    if (tabIDs.empty()) return out;
+    for (const auto& tab : tabs)
+        if (tab && tabIDs.count(tab->id) && !tab->isDisposed.get()) out.push_back(tab);
+    return out;
+}
+
 }  // namespace mirl

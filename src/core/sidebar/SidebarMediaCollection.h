@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <vector>
 
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
@@ -52,5 +53,10 @@ private:
     bool refreshPending_ = false;
     Lifetime<SidebarMediaCollection> lifetime_{this};
 };
+
+// The tabs whose media the sidebar shows players for: of `tabs` (the live tabs of the window's
+// selected profile, in its order), those in `tabIDs` and not closing.
+std::vector<std::shared_ptr<BrowserTab>> sidebarMediaPlayerTabs(
+    const std::vector<std::shared_ptr<BrowserTab>>& tabs, const std::set<Uuid>& tabIDs);
 
 }  // namespace mirl

@@ -131,7 +131,7 @@ StartWidgetContent startWidgetContent(const std::string& id) {
 bool startWidgetStretches(const std::string& id) {
     static const std::set<std::string> stretched = {
         "notes", "search",     "pins",  "recent",    "downloads", "checklist", "weather",
-        "clock", "worldClock", "timer", "stopwatch", "battery",   "calendar"};
+        "clock", "worldClock", "timer", "stopwatch", "battery",   "calendar",  "browsingTime"};
     return stretched.count(id) > 0;
 }
 

@@ -66,8 +66,9 @@ enum class StartWidgetContent {
     favorites,
 };
 StartWidgetContent startWidgetContent(const std::string& id);
-// "browsingTime" (and ids of no kind) scroll in their card; the rest stretch. The calendar
-// stretches too: it places its date column in the room it gets, centred or at the top.
+// Ids of no kind scroll in their card; the rest stretch. The calendar stretches too: it places
+// its date column in the room it gets, centred or at the top; so does the browsing-time card,
+// which shows as much as the card's room holds.
 bool startWidgetStretches(const std::string& id);
 
 // The text without one leading "https://" or "http://" (either case); the rest keeps its case.

@@ -25,6 +25,7 @@
 #include "core/windows/ProfileSwitchMotion.h"
 #include "core/windows/SidebarGestures.h"
 #include "core/windows/WindowProfileTint.h"
+#include "gui/media/SidebarMediaPlayers.h"
 #include "gui/sidebar/ExtensionStripView.h"
 #include "gui/sidebar/PinnedTabGrid.h"
 #include "gui/sidebar/ProfileSidebarPreviewView.h"
@@ -266,7 +267,13 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     controls_->setTrayAction([this] { toggleTray(); });
     column_.append(*header_);
     column_.append(*listArea_);
-    // The bottom panel: the tray over the controls, pulled open by scrolls near its bottom.
+    // The bottom panel: the tray over the controls, pulled open by scrolls near its bottom. Media
+    // playing in the window's tabs shows its players at its top, below the tab list.
+    mediaPlayers_ = std::make_unique<SidebarMediaPlayers>(window);
+    mediaPlayers_->set_margin_start(8);
+    mediaPlayers_->set_margin_end(8);
+    mediaPlayers_->set_margin_bottom(8);
+    panel_.append(*mediaPlayers_);
     if (application) {
         weatherChip_ = std::make_unique<WeatherChip>(window, *application, defaults);
         panel_.append(*weatherChip_);
@@ -339,6 +346,7 @@ SidebarView::~SidebarView() {
     panel_.remove(*strip_);
     strip_.reset();
     panel_.remove(*traySlot_);
+    panel_.remove(*mediaPlayers_);
     if (weatherChip_) panel_.remove(*weatherChip_);
     if (updateReminder_) panel_.remove(*updateReminder_);
     column_.remove(*listArea_);

@@ -31,6 +31,7 @@ class SidebarControls;
 class ExtensionStripView;
 class SidebarDivider;
 class SidebarHeader;
+class SidebarMediaPlayers;
 class TabListView;
 class TrayScrollDriverView;
 class TrayView;
@@ -59,6 +60,7 @@ public:
     SidebarDivider& divider() { return *divider_; }
     SidebarGestures& gestures() { return *gestures_; }
     TrayView& tray() { return *tray_; }
+    SidebarMediaPlayers& mediaPlayers() { return *mediaPlayers_; }
     // None when the window's application has no weather.
     WeatherChip* weatherChip() { return weatherChip_.get(); }
     // The card of an offered update; none without the program's update manager.
@@ -123,6 +125,7 @@ private:
     std::unique_ptr<Gtk::Widget> listArea_;
     std::unique_ptr<TrayView> tray_;
     std::unique_ptr<SoftwareUpdateReminder> updateReminder_;
+    std::unique_ptr<SidebarMediaPlayers> mediaPlayers_;
     std::unique_ptr<WeatherChip> weatherChip_;
     std::unique_ptr<Gtk::Widget> traySlot_;
     std::optional<TraySection> traySection_;

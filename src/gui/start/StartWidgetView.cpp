@@ -16,6 +16,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/start/MonitorWidgets.h"
 #include "gui/start/StartClockViews.h"
 #include "gui/start/StartPage.h"
 #include "gui/start/StartTimingWidget.h"
@@ -462,11 +463,17 @@ std::unique_ptr<StartWidgetView> makeStartWidgetContent(StartPage& page, const s
                 page.model().snapshot().privateMode, id == "stopwatch", size == StartWidgetSize::square,
                 !page.model().state().editing));
         }
-        // The battery and browsing-time views come with the resource monitor's views: until then
-        // their cards show the kind's symbol and title.
         case StartWidgetContent::battery:
-        case StartWidgetContent::browsingTime:
-            return std::make_unique<StandInView>(id);
+        case StartWidgetContent::browsingTime: {
+            auto& window = page.window();
+            // The program's own application has the resource monitor, made by its first card.
+            auto* application = dynamic_cast<BrowserApplication*>(&window.application);
+            if (!application) break;
+            if (auto view = makeMonitorWidgetView(content, window, application->makeResourceMonitor(),
+                                                  !page.model().state().editing))
+                return view;
+            break;
+        }
     }
     return std::make_unique<StandInView>(id);
 }

@@ -73,6 +73,33 @@ TEST_F(SidebarMediaCollectionTest, PausedAndDismissedMediaStayAndDisposedTabsGo)
     EXPECT_EQ(changes, before + 1);
 }
 
+TEST_F(SidebarMediaCollectionTest, PlayersFollowTheWindowsTabOrderAndLeaveClosingTabsOut) {
+    tabs.push_back(window->openTab(Url::parse("https://example.com/3")));
+    ASSERT_TRUE(tabs[2]);
+    play(*tabs[2], {source("c")});
+    play(*tabs[0], {source("a")});
+    env.mainQueue.runUntilIdle();
+    // The window's order: the new tab opened above the others.
+    ASSERT_EQ(window->tabs().front(), tabs[2]);
+    auto shown = sidebarMediaPlayerTabs(window->tabs(), ids());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], tabs[2]);
+    EXPECT_EQ(shown[1], tabs[0]);
+    // Moving a tab moves its players.
+    window->moveTab(tabs[2]->id, tabs[0]->id, true);
+    shown = sidebarMediaPlayerTabs(window->tabs(), ids());
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0], tabs[0]);
+    EXPECT_EQ(shown[1], tabs[2]);
+    // An id with no live tab of this window shows nothing; a closing tab neither.
+    auto withStranger = ids();
+    withStranger.insert(Uuid::make());
+    EXPECT_EQ(sidebarMediaPlayerTabs(window->tabs(), withStranger).size(), 2u);
+    tabs[0]->isDisposed = true;
+    EXPECT_EQ(sidebarMediaPlayerTabs(window->tabs(), ids()), std::vector{tabs[2]});
+    EXPECT_TRUE(sidebarMediaPlayerTabs(window->tabs(), {}).empty());
+}
+
 TEST(SidebarMediaCollectionLifetimeTest, ARefreshQueuedForAGoneCollectionDoesNothing) {
     test::ManualClock clock;
     test::ManualMainQueue queue(clock);

@@ -220,7 +220,7 @@ TEST(StartWidgetVocabulary, ContentIsChosenByTheExactId) {
     EXPECT_EQ(startWidgetContent("pins"), StartWidgetContent::favorites);
     EXPECT_TRUE(startWidgetStretches("notes"));
     EXPECT_TRUE(startWidgetStretches("calendar"));
-    EXPECT_FALSE(startWidgetStretches("browsingTime"));
+    EXPECT_TRUE(startWidgetStretches("browsingTime")) << "it fits itself into the card's room";
     EXPECT_FALSE(startWidgetStretches("nonsense"));
 }
 

@@ -14,6 +14,7 @@
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/page/PageArea.h"
+#include "gui/start/MonitorWidgets.h"
 #include "gui/start/StartClockViews.h"
 #include "gui/start/StartCustomizer.h"
 #include "gui/start/StartPage.h"
@@ -207,11 +208,10 @@ TEST_F(StartPageTest, EachCardShowsItsKindsOwnView) {
         return week->get_height() > 0 && week->layout().detail == StartWeekLayout::Detail::monthGrid;
     })) << "a large calendar card has room for the month";
     EXPECT_TRUE(find<StartMonthGrid>(*week, [](auto&) { return true; }));
-    // The resource monitor's views are not here yet: their kinds show their title.
-    for (const char* id : {"battery", "browsingTime"})
-        EXPECT_TRUE(find<Gtk::Label>(*page()->grid().card(id), [&](Gtk::Label& l) {
-            return l.get_text().raw() == startWidgetTitle(id);
-        })) << id;
+    // The resource monitor's cards, on the application's own monitor.
+    EXPECT_TRUE(has.operator()<BatteryWidget>("battery"));
+    EXPECT_TRUE(has.operator()<BrowsingTimeWidget>("browsingTime"));
+    EXPECT_TRUE(app.resourceMonitor());
 }
 
 // Each place's time shows whole in the card it is given, sized to the card: in a square its

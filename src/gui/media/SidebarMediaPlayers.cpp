@@ -1,0 +1,81 @@
+#include "gui/media/SidebarMediaPlayers.h"
+
+#include "core/sidebar/SidebarMediaCollection.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/media/MediaMiniPlayer.h"
+
+namespace mirl {
+
+SidebarMediaPlayers::SidebarMediaPlayers(BrowserWindowState& window)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 8), window_(window) {
+    add_css_class("mirl-media-players");
+    connections_.push_back(window_.sidebarMedia.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+    connections_.push_back(window_.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+    connections_.push_back(
+        window_.tabStrip.changes.connect([this](const TabListChange&) { viewUpdate_.schedule(); }));
+    update();
+}
+
+SidebarMediaPlayers::~SidebarMediaPlayers() {
+    for (auto& connection : connections_) connection.disconnect();
+    for (auto& [id, connection] : tabObservers_) connection.disconnect();
+    for (auto* player : order_) remove(*player);
+}
+
+std::vector<MediaMiniPlayer*> SidebarMediaPlayers::players() const { return order_; }
+
+void SidebarMediaPlayers::update() {
+    viewUpdate_.cancel();
+    std::map<Key, std::unique_ptr<MediaMiniPlayer>> kept;
+    std::vector<MediaMiniPlayer*> order;
+    std::map<Uuid, sigc::connection> observers;
+    for (const auto& tab : sidebarMediaPlayerTabs(window_.tabs(), window_.sidebarMedia.tabIDs.get())) {
+        // A tab's media and address reach its cards on the next turn.
+        if (auto found = tabObservers_.find(tab->id); found != tabObservers_.end()) {
+            observers.emplace(tab->id, found->second);
+            tabObservers_.erase(found);
+        } else {
+            observers.emplace(tab->id,
+                              tab->mediaSources.objectWillChange.connect([this] { viewUpdate_.schedule(); }));
+        }
+        for (const auto& source : tab->mediaSources.visibleMedia()) {
+            Key key{tab->id, source.id};
+            auto found = players_.find(key);
+            std::unique_ptr<MediaMiniPlayer> player;
+            if (found != players_.end()) {
+                player = std::move(found->second);
+                players_.erase(found);
+                if (!player->source().sameContent(source)) player->update(source);
+            } else {
+                player = std::make_unique<MediaMiniPlayer>(window_, tab, source);
+            }
+            order.push_back(player.get());
+            kept.emplace(std::move(key), std::move(player));
+        }
+    }
+    for (auto& [id, connection] : tabObservers_) connection.disconnect();
+    tabObservers_ = std::move(observers);
+    for (auto& [key, player] : players_) remove(*player);
+    players_ = std::move(kept);
+    // Children in the order chosen, moving only those out of place.
+    Gtk::Widget* previous = nullptr;
+    for (auto* player : order) {
+        if (player->get_parent() != this) {
+            if (previous)
+                insert_child_after(*player, *previous);
+            else
+                prepend(*player);
+        } else if (player->get_prev_sibling() != previous) {
+            if (previous)
+                reorder_child_after(*player, *previous);
+            else
+                reorder_child_at_start(*player);
+        }
+        previous = player;
+    }
+    order_ = std::move(order);
+    set_visible(!order_.empty());
+}
+
+}  // namespace mirl

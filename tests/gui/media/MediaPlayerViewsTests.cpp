@@ -1,0 +1,303 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <cmath>
+#include <optional>
+#include <string>
+
+#include "core/app/Appearance.h"
+#include "core/base/JsonValue.h"
+#include "core/media/CapsuleSliderLook.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/media/MediaMiniPlayer.h"
+#include "gui/media/SidebarMediaPlayers.h"
+#include "gui/sidebar/SidebarView.h"
+#include "gui/windows/MirlBrowserWindow.h"
+#include "support/HeldTimersMainQueue.h"
+#include "support/LoopbackServer.h"
+#include "support/MainLoop.h"
+#include "support/ManualClock.h"
+#include "support/ToneWave.h"
+#include "support/WebApplication.h"
+#include "support/WindowPicture.h"
+
+using namespace mirl;
+
+namespace {
+
+template <class T>
+T* findWidget(Gtk::Widget& root) {
+    if (auto* found = dynamic_cast<T*>(&root)) return found;
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = findWidget<T>(*child)) return found;
+    return nullptr;
+}
+
+// A page with a looping tone, and a frame of the same site with its own.
+constexpr const char* tonesPage = R"(<html><head><title>tones</title></head><body>
+<audio id="tone" src="/tone.wav" loop></audio>
+<iframe id="inner" src="/inner"></iframe></body></html>)";
+constexpr const char* innerPage = R"(<html><head><title>inner</title></head><body>
+<audio id="tone" src="/tone.wav" loop aria-label="inner tone"></audio></body></html>)";
+
+// The clock stands still, so reported media never goes stale during a test; the players'
+// timers wait for the test once it holds them.
+class MediaPlayerViewsTest : public test::WebApplicationTest<test::ManualBackgroundQueue, test::ManualClock,
+                                                             test::HeldTimersMainQueue> {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+    void SetUp() override {
+        server.server.Get("/tones", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(tonesPage, "text/html");
+        });
+        server.server.Get("/inner", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content(innerPage, "text/html");
+        });
+        server.server.Get("/tone.wav",
+                          [wave = test::toneWave(4)](const httplib::Request&, httplib::Response& res) {
+                              res.set_content(wave, "audio/wav");
+                          });
+        server.server.Get("(.*)", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<html><head><title>page</title></head><body>page</body></html>", "text/html");
+        });
+        server.start();
+        state = app.openWindow(profileID, std::nullopt, false);
+        state->restoreProfileTabs(profileID);
+        window = std::make_unique<MirlBrowserWindow>(*state);
+        window->set_default_size(900, 640);
+        window->present();
+        players = findWidget<SidebarMediaPlayers>(*window);
+        ASSERT_TRUE(players);
+    }
+    void TearDown() override {
+        if (window) window->destroy();
+        window.reset();
+        state->windowWillClose();
+    }
+
+    // The page's answer to `script` (an expression), run in the page's own world.
+    std::string pageText(BrowserTab& tab, const std::string& script) {
+        std::optional<std::string> answer;
+        tab.existingWebView()->evaluateScript(script, ScriptWorld::page, [&](const ScriptResult& result) {
+            answer = result.value && result.value->isString() ? result.value->asString() : "";
+        });
+        EXPECT_TRUE(test::runMainLoopUntil([&] { return answer.has_value(); }));
+        return answer.value_or("");
+    }
+    bool pageSays(BrowserTab& tab, const std::string& script, const std::string& expected) {
+        return test::runMainLoopUntil([&] { return pageText(tab, script) == expected; }, 60);
+    }
+    MediaMiniPlayer* playerTitled(const std::string& title) {
+        for (auto* player : players->players())
+            if (player->source().title == title) return player;
+        return nullptr;
+    }
+    // Waits until the player titled so is shown and `holds` is true of it.
+    MediaMiniPlayer* playerWhen(const std::string& title, const std::function<bool(MediaMiniPlayer&)>& holds,
+                                double limit = 120) {
+        MediaMiniPlayer* found = nullptr;
+        test::runMainLoopUntil(
+            [&] {
+                found = playerTitled(title);
+                return found && players->upToDate() && holds(*found);
+            },
+            limit);
+        return found && holds(*found) ? found : nullptr;
+    }
+    // The page's report of its media, as its script sends it.
+    static void report(BrowserTab& tab, const std::string& sources) {
+        tab.mediaSources.apply("main", parseJson(sources), 1);
+    }
+
+    test::LoopbackServer server;
+    std::shared_ptr<BrowserWindowState> state;
+    std::unique_ptr<MirlBrowserWindow> window;
+    SidebarMediaPlayers* players = nullptr;
+};
+
+// A click on the button, as its press and release under the pointer end.
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+bool playing(MediaMiniPlayer& player) { return !player.source().paused; }
+bool paused(MediaMiniPlayer& player) { return player.source().paused; }
+
+TEST_F(MediaPlayerViewsTest, APlayingToneGetsAPlayerWhoseControlsReachTheElementAndGoesWithItsTab) {
+    auto tab = state->openTab(Url::parse(server.url("/tones")));
+    ASSERT_TRUE(tab);
+    MediaMiniPlayer* top = nullptr;
+    MediaMiniPlayer* framed = nullptr;
+    // On a loaded machine WebKit now and then fails a page's load internally; the page is then
+    // opened again on a new web process, as its user would reload it.
+    for (int attempt = 0; attempt < 2 && !(top && framed); ++attempt) {
+        if (attempt > 0) {
+            test::restartWebProcess(*tab);
+            tab->load(*Url::parse(server.url("/tones")));
+        }
+        ASSERT_TRUE(test::waitForPage(*tab, "tones"));
+        ASSERT_TRUE(pageSays(*tab, "String(inner.contentDocument?.readyState)", "complete"));
+        EXPECT_TRUE(players->players().empty()) << "nothing plays yet";
+        if (pageText(*tab,
+                     "tone.play().then(() => {}, () => {}); inner.contentDocument.getElementById('tone')"
+                     ".play().then(() => {}, () => {}); 'asked'") != "asked")
+            continue;
+        top = playerWhen("tones", playing, attempt == 0 ? 60 : 180);
+        if (top) framed = playerWhen("inner tone", playing, attempt == 0 ? 60 : 180);
+    }
+    ASSERT_TRUE(top && framed) << "the playing tones never showed players";
+    EXPECT_TRUE(players->get_visible());
+    ASSERT_EQ(players->players().size(), 2u);
+    const auto listed = tab->mediaSources.visibleMedia();
+    ASSERT_EQ(listed.size(), 2u);
+    EXPECT_EQ(players->players()[0]->source().id, listed[0].id) << "in the order of the tab's media list";
+    EXPECT_EQ(players->players()[1]->source().id, listed[1].id);
+    EXPECT_FALSE(top->state().expanded()) << "a new card starts compact";
+    EXPECT_EQ(top->subtitle().text(), "127.0.0.1") << "the page names its host as the artist";
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj())));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "media-players-compact");
+
+    // Under the pointer the compact card offers play/pause at the title's end: it pauses the
+    // framed tone only.
+    framed->setHovered(true);
+    EXPECT_TRUE(framed->overlayButton().get_can_target());
+    EXPECT_EQ(framed->overlayButton().label(), "pause");
+    EXPECT_EQ(framed->state().artworkLabel(framed->source().title), "close miniplayer");
+    click(framed->overlayButton());
+    ASSERT_TRUE(playerWhen("inner tone", paused));
+    EXPECT_EQ(pageText(*tab, "String(inner.contentDocument.getElementById('tone').paused)"), "true");
+    EXPECT_EQ(pageText(*tab, "String(tone.paused)"), "false");
+    EXPECT_EQ(framed->overlayButton().label(), "play");
+    framed->setHovered(false);
+
+    // Expanded: the transport row pauses, and the position scrubber seeks once, at the release.
+    click(top->expandButton());
+    ASSERT_TRUE(top->state().expanded());
+    EXPECT_EQ(top->expandButton().label(), "collapse player");
+    click(top->playButton());
+    ASSERT_TRUE(top = playerWhen("tones", paused));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return top->showsTimeline() && top->settled() && top->positionScrubber().get_width() > 0; }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj())));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "media-players-expanded");
+    const double duration = top->source().duration;
+    EXPECT_NEAR(duration, 4, 0.1);
+    const double before = std::stod(pageText(*tab, "String(tone.currentTime)"));
+    auto& slider = top->positionScrubber().slider();
+    auto at = [&](double fraction) {
+        auto look = capsuleSliderLook(slider.get_width(), slider.get_height(), fraction, true);
+        return look.knob.x + look.knob.width / 2;
+    };
+    slider.press(at(0.25));
+    slider.dragTo(at(0.75));
+    EXPECT_EQ(top->elapsedText().get_text(), "0:03") << "the times follow the drag";
+    EXPECT_EQ(top->remainingText().get_text(), "\u22120:01");
+    // A script run after any command sent meanwhile sees what it did.
+    EXPECT_NEAR(std::stod(pageText(*tab, "String(tone.currentTime)")), before, 0.01)
+        << "nothing sent during the drag";
+    slider.release();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return std::abs(std::stod(pageText(*tab, "String(tone.currentTime)")) - 0.75 * duration) < 0.05;
+        },
+        60));
+    EXPECT_TRUE(playerWhen("tones", [&](MediaMiniPlayer& p) {
+        return std::abs(p.source().position - 3) < 0.05;
+    })) << "the page reports the new position";
+
+    // The volume panel: the slider sets the element's volume, the button mutes it.
+    click(top->volumeButton());
+    EXPECT_EQ(top->volumeButton().label(), "hide volume");
+    top->volumeControls().scrubber().slider().changed.emit(0.25);
+    ASSERT_TRUE(pageSays(*tab, "String(tone.volume)", "0.25"));
+    EXPECT_TRUE(playerWhen("tones", [](MediaMiniPlayer& p) { return p.source().volume == 0.25; }));
+    EXPECT_EQ(top->volumeControls().percent().get_text(), "25%");
+    click(top->volumeControls().muteButton());
+    ASSERT_TRUE(pageSays(*tab, "String(tone.muted)", "true"));
+    ASSERT_TRUE(playerWhen("tones", [](MediaMiniPlayer& p) { return p.source().muted; }));
+    EXPECT_EQ(top->volumeControls().muteButton().label(), "unmute");
+    EXPECT_EQ(top->volumeControls().percent().get_text(), "0%");
+    EXPECT_EQ(top->volumeButton().icon(), MirlIcon::muted);
+
+    // Closing the tab takes its players away.
+    state->closeTab(*tab);
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return players->players().empty() && players->upToDate(); }, 60));
+    EXPECT_FALSE(players->get_visible());
+}
+
+TEST_F(MediaPlayerViewsTest, PlayersFollowTheTabOrderKeepTheirStateAndADismissedCardGoes) {
+    queue.holdTimers();
+    auto first = state->openTab(Url::parse(server.url("/a")));
+    auto second = state->openTab(Url::parse(server.url("/b")));
+    ASSERT_TRUE(first && second);
+    // A page's report counts for the document it came from.
+    ASSERT_TRUE(test::waitForPage(*first, "page"));
+    ASSERT_TRUE(test::waitForPage(*second, "page"));
+    report(*first,
+           R"([{"id":"1","title":"first song","artist":"Ada","paused":false,"duration":90,"position":30}])");
+    report(*second, R"([{"id":"1","title":"a stream","paused":false,"duration":0},
+                        {"id":"2","title":"second clip","paused":true,"duration":60}])");
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return players->players().size() == 3 && players->upToDate(); }));
+    // The newer tab stands first in the window, and a tab's media keeps its order.
+    auto shown = players->players();
+    EXPECT_EQ(shown[0]->source().title, "a stream");
+    EXPECT_EQ(shown[1]->source().title, "second clip");
+    EXPECT_EQ(shown[2]->source().title, "first song");
+    EXPECT_EQ(shown[0]->subtitle().text(), "127.0.0.1 \u00b7 live");
+    EXPECT_EQ(shown[2]->subtitle().text(), "Ada");
+
+    // A live stream has no position and no skipping; a song shows its times.
+    shown[0]->toggleExpanded();
+    EXPECT_FALSE(shown[0]->showsTimeline());
+    EXPECT_FALSE(shown[0]->backButton().is_sensitive());
+    EXPECT_FALSE(shown[0]->forwardButton().is_sensitive());
+    auto* song = shown[2];
+    song->toggleExpanded();
+    EXPECT_TRUE(song->showsTimeline());
+    EXPECT_EQ(song->elapsedText().get_text(), "0:30");
+    EXPECT_EQ(song->remainingText().get_text(), "\u22121:00");
+
+    // Moving the song's tab to the top moves its card, which keeps its layout.
+    state->moveTab(first->id, second->id, false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return players->upToDate() && players->players()[0] == song; }));
+    EXPECT_TRUE(song->state().expanded());
+    // A new report reaches the same card.
+    report(*first,
+           R"([{"id":"1","title":"first song","artist":"Ada","paused":true,"duration":90,"position":45}])");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return players->upToDate() && song->source().paused; }));
+    EXPECT_EQ(players->players()[0], song);
+    EXPECT_EQ(song->playButton().label(), "play");
+    EXPECT_EQ(song->elapsedText().get_text(), "0:45");
+
+    // The artwork under the pointer closes the card; the tab's other media stays.
+    auto* clip = players->players()[2];
+    ASSERT_EQ(clip->source().title, "second clip");
+    clip->setHovered(true);
+    click(clip->artworkButton());
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return players->upToDate() && players->players().size() == 2; }));
+    EXPECT_EQ(second->mediaSources.dismissedMedia.get(), std::set<std::string>{"main:2"});
+    EXPECT_EQ(players->players()[1]->source().title, "a stream");
+
+    // Without the pointer the artwork selects the tab.
+    click(players->players()[1]->artworkButton());
+    EXPECT_EQ(state->selectedTab(), second);
+
+    // A tab that goes takes its cards.
+    second->dispose();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return players->upToDate() && players->players().size() == 1; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return song->settled(); }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj())));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "media-players-song");
+    defaults.setString(appearanceChoiceKey, "dark");
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj()), 3));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "media-players-song-dark");
+}
+
+}  // namespace
