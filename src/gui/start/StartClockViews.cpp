@@ -355,38 +355,34 @@ Gtk::Label* markupLabel(const std::string& markup, bool secondary) {
 
 }  // namespace
 
-StartWorldClockWidget::StartWorldClockWidget(StartWidgetOptions options, bool showsHeader)
-    : options_(std::move(options)), showsHeader_(showsHeader) {
+CardSizedView::CardSizedView(const char* cssClass, unsigned interval) {
     installStyleSheet("css/start-widgets.css");
-    add_css_class("mirl-start-world-clock");
-    signal_map().connect([this] {
+    add_css_class(cssClass);
+    signal_map().connect([this, interval] {
         update();
         ticker_ = Glib::signal_timeout().connect_seconds(
             [this] {
                 update();
                 return true;
             },
-            30);
+            interval);
     });
     signal_unmap().connect([this] { ticker_.disconnect(); });
-    update();
 }
 
-StartWorldClockWidget::~StartWorldClockWidget() {
+CardSizedView::~CardSizedView() {
     ticker_.disconnect();
     if (root_) root_->unparent();
 }
 
-Gtk::SizeRequestMode StartWorldClockWidget::get_request_mode_vfunc() const {
-    return Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
+Gtk::SizeRequestMode CardSizedView::get_request_mode_vfunc() const { return Gtk::SizeRequestMode::CONSTANT_SIZE; }
 
-void StartWorldClockWidget::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural,
-                                          int& minimumBaseline, int& naturalBaseline) const {
+void CardSizedView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                                  int& naturalBaseline) const {
     noSize(minimum, natural, minimumBaseline, naturalBaseline);
 }
 
-void StartWorldClockWidget::size_allocate_vfunc(int width, int height, int baseline) {
+void CardSizedView::size_allocate_vfunc(int width, int height, int baseline) {
     if (width != width_ || height != height_) {
         width_ = width;
         height_ = height;
@@ -395,12 +391,17 @@ void StartWorldClockWidget::size_allocate_vfunc(int width, int height, int basel
     if (root_) root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
 }
 
-void StartWorldClockWidget::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+void CardSizedView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
     graphene_rect_t bounds =
         GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
     gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
     if (root_) snapshot_child(*root_, snapshot);
     gtk_snapshot_pop(snapshot->gobj());
+}
+
+StartWorldClockWidget::StartWorldClockWidget(StartWidgetOptions options, bool showsHeader)
+    : CardSizedView("mirl-start-world-clock", 30), options_(std::move(options)), showsHeader_(showsHeader) {
+    update();
 }
 
 void StartWorldClockWidget::update() {
@@ -493,51 +494,7 @@ void StartWorldClockWidget::update() {
 
 // ---- StartWeekView ----
 
-StartWeekView::StartWeekView() {
-    installStyleSheet("css/start-widgets.css");
-    add_css_class("mirl-start-week");
-    signal_map().connect([this] {
-        update();
-        ticker_ = Glib::signal_timeout().connect_seconds(
-            [this] {
-                update();
-                return true;
-            },
-            60);
-    });
-    signal_unmap().connect([this] { ticker_.disconnect(); });
-}
-
-StartWeekView::~StartWeekView() {
-    ticker_.disconnect();
-    if (root_) root_->unparent();
-}
-
-Gtk::SizeRequestMode StartWeekView::get_request_mode_vfunc() const {
-    return Gtk::SizeRequestMode::CONSTANT_SIZE;
-}
-
-void StartWeekView::measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
-                                  int& naturalBaseline) const {
-    noSize(minimum, natural, minimumBaseline, naturalBaseline);
-}
-
-void StartWeekView::size_allocate_vfunc(int width, int height, int baseline) {
-    if (width != width_ || height != height_) {
-        width_ = width;
-        height_ = height;
-        viewUpdate_.schedule();
-    }
-    if (root_) root_->size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
-}
-
-void StartWeekView::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
-    graphene_rect_t bounds =
-        GRAPHENE_RECT_INIT(0, 0, static_cast<float>(get_width()), static_cast<float>(get_height()));
-    gtk_snapshot_push_clip(snapshot->gobj(), &bounds);
-    if (root_) snapshot_child(*root_, snapshot);
-    gtk_snapshot_pop(snapshot->gobj());
-}
+StartWeekView::StartWeekView() : CardSizedView("mirl-start-week", 60) {}
 
 void StartWeekView::update() {
     viewUpdate_.cancel();

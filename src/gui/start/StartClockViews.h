@@ -101,60 +101,59 @@ private:
     sigc::connection ticker_;
 };
 
-// The world clock card: a row per place with its name, weekday and time, and a dial where the
-// row has room. Texts are sized to the card and laid out again when its size changes; draws again
-// every 30 seconds while on screen.
-class StartWorldClockWidget : public Gtk::Widget {
+// A card's content laid out from the card's own size, clipped to it: built again when the size
+// changes and every `interval` seconds while on screen.
+class CardSizedView : public Gtk::Widget {
 public:
-    StartWorldClockWidget(StartWidgetOptions options, bool showsHeader);
-    ~StartWorldClockWidget() override;
-
-    void update();
-    const WorldClockLayout& layout() const { return layout_; }
-    // The time label of each row, in the order shown.
-    const std::vector<Gtk::Label*>& timeLabels() const { return timeLabels_; }
+    ~CardSizedView() override;
+    virtual void update() = 0;
 
 protected:
+    CardSizedView(const char* cssClass, unsigned interval);
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
     void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
                        int& minimumBaseline, int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
     void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
+    double width_ = 0, height_ = 0;
+    std::unique_ptr<Gtk::Box> root_;
+    ViewUpdate viewUpdate_{[this] { update(); }};
+
+private:
+    sigc::connection ticker_;
+};
+
+// The world clock card: a row per place with its name, weekday and time, and a dial where the
+// row has room. Texts are sized to the card and laid out again when its size changes; draws again
+// every 30 seconds while on screen.
+class StartWorldClockWidget : public CardSizedView {
+public:
+    StartWorldClockWidget(StartWidgetOptions options, bool showsHeader);
+
+    void update() override;
+    const WorldClockLayout& layout() const { return layout_; }
+    // The time label of each row, in the order shown.
+    const std::vector<Gtk::Label*>& timeLabels() const { return timeLabels_; }
 
 private:
     StartWidgetOptions options_;
     bool showsHeader_;
     WorldClockLayout layout_;
-    double width_ = 0, height_ = 0;
-    std::unique_ptr<Gtk::Box> root_;
     std::vector<Gtk::Label*> timeLabels_;
-    ViewUpdate viewUpdate_{[this] { update(); }};
-    sigc::connection ticker_;
 };
 
 // The calendar card: today's date over a month grid, a week strip or the weekday, chosen by the
 // room it is given. Draws again every minute while on screen.
-class StartWeekView : public Gtk::Widget {
+class StartWeekView : public CardSizedView {
 public:
     StartWeekView();
-    ~StartWeekView() override;
 
-    void update();
+    void update() override;
     const StartWeekLayout& layout() const { return layout_; }
-
-protected:
-    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                       int& minimumBaseline, int& naturalBaseline) const override;
-    void size_allocate_vfunc(int width, int height, int baseline) override;
-    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
 
 private:
     StartWeekLayout layout_;
-    double width_ = 0, height_ = 0;
-    std::unique_ptr<Gtk::Box> root_;
-    ViewUpdate viewUpdate_{[this] { update(); }};
-    sigc::connection ticker_;
 };
 
 // One checklist row: the item's content over a complete and a delete button that a touchpad
