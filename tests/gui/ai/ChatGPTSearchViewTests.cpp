@@ -12,6 +12,7 @@
 #include "gui/ai/ChatModelMenu.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
+#include "AskPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
@@ -33,22 +34,12 @@ bool hasDescendantLabel(Gtk::Widget& root, const std::string& text) {
     return false;
 }
 
-class ChatGPTSearchViewTest : public ShellPageTest {
+class ChatGPTSearchViewTest : public AskPageTest {
 protected:
     // A running answer ends before the fake provider goes.
     void TearDown() override {
         for (auto* session : connected) session->stop(ChatSession::stoppedMessage);
-        ShellPageTest::TearDown();
-    }
-    ChatGPTSearchView* openAsk() {
-        state().openPage(BrowserPage::ask);
-        window().present();
-        ChatGPTSearchView* view = nullptr;
-        EXPECT_TRUE(runMainLoopUntil([&] {
-            view = dynamic_cast<ChatGPTSearchView*>(window().rootView().pageArea().libraryPage());
-            return view && view->get_mapped() && view->get_width() > 0;
-        }));
-        return view;
+        AskPageTest::TearDown();
     }
     // Lets the tab's chat answer through the fake ChatGPT, signed in.
     void connectFake(ChatSession& session) {

@@ -8,6 +8,7 @@
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
+#include "AskPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
@@ -25,22 +26,12 @@ Gtk::Widget* findWidgetNamed(Gtk::Widget& root, const std::string& name) {
 }
 
 // The ask page answered by the real Claude client, which speaks to a fake Claude on 127.0.0.1.
-class ClaudeAskPageTest : public ShellPageTest {
+class ClaudeAskPageTest : public AskPageTest {
 protected:
     void TearDown() override {
         if (session) session->stop(ChatSession::stoppedMessage);
         fake.release();
-        ShellPageTest::TearDown();
-    }
-    ChatGPTSearchView* openAsk() {
-        state().openPage(BrowserPage::ask);
-        window().present();
-        ChatGPTSearchView* view = nullptr;
-        EXPECT_TRUE(runMainLoopUntil([&] {
-            view = dynamic_cast<ChatGPTSearchView*>(window().rootView().pageArea().libraryPage());
-            return view && view->get_mapped() && view->get_width() > 0;
-        }));
-        return view;
+        AskPageTest::TearDown();
     }
     // Claude connected with a key, its model list read from the fake, and the page's chat on it.
     void connectClaude(ChatGPTSearchView& view) {
