@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
-#include <limits>
 
 #include "core/app/BrowserApplication.h"
 #include "core/app/BrowserWindowCoordinator.h"
@@ -282,7 +281,8 @@ void Scripting::runJavaScript(const std::string& script, const JavaScriptTarget&
     if (!tab || script.size() > scriptJavaScriptLimit || tab->page.get() != BrowserPage::web ||
         tab->isDisposed.get())
         return refuse("choose a live web tab and a script under 100 KB");
-    WebPage* page = tab->existingWebView() ? tab->existingWebView().get() : tab->webView();
+    // A tab that never showed its page gets one now.
+    WebPage* page = tab->webView();
     if (!page) return refuse("unable to start JavaScript execution");
     auto pending = std::make_shared<PendingAnswer>();
     pending->answer = std::move(answer);
