@@ -462,7 +462,7 @@ ChatArchive& BrowserApplication::chatArchive() {
 SideChatAccess& BrowserApplication::sideChatAccess() {
     if (!sideChatAccess_)
         sideChatAccess_ = std::make_unique<SideChatAccess>(
-            lifetime_.guard([](BrowserApplication& self) { self.sideChatDidLock(); }));
+            &environment_.owner, &environment_.desktop, lifetime_.guard([](BrowserApplication& self) { self.sideChatDidLock(); }));
     return *sideChatAccess_;
 }
 
