@@ -12,6 +12,7 @@
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/ApplicationSync.h"
+#include "core/app/ExtensionTabCalls.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
