@@ -12,6 +12,7 @@
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/ApplicationSync.h"
+#include "core/app/ExtensionTabCalls.h"
 #include "core/app/VardelWorkspace.h"
 #include "core/base/Edition.h"
 #include "core/downloads/DownloadManager.h"

@@ -32,6 +32,7 @@ class ContentRuleStore;
 class ApplicationDownloads;
 class DownloadManager;
 class ExtensionRuntime;
+class ExtensionTabCalls;
 class FaviconService;
 class ApplicationSync;
 class ICloudSync;
@@ -344,6 +345,8 @@ private:
         Trash* trash,
         std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm);
 
+    // What extensions see of tabs and windows, for every profile's engine; before the engines.
+    std::unique_ptr<ExtensionTabCalls> extensionTabCalls_;
     // Before the profile runtimes, whose extension managers use them to the end.
     std::map<Uuid, std::unique_ptr<ExtensionRuntime>> extensionRuntimes_;
     std::unique_ptr<ProfileRuntimes> runtimes_;
