@@ -204,6 +204,35 @@ bool ProfileImportSheet::offersAnotherDataFolder() const {
     });
 }
 
+bool ProfileImportSheet::offersAccessHelp() const {
+    return selectedBrowser && selectedFolder && dataAccess == DataAccess::denied;
+}
+
+std::string ProfileImportSheet::accessHelpTitle() const {
+    return "access to " + (selectedBrowser ? selectedBrowser->name : std::string("browser data"));
+}
+
+std::optional<std::string> ProfileImportSheet::accessStatusLine() const {
+    if (!dataAccess) return std::nullopt;
+    switch (*dataAccess) {
+        case DataAccess::readable:
+            return "this browser’s source files are readable";
+        case DataAccess::partial:
+            return "some source files are readable; other locations are blocked";
+        case DataAccess::denied:
+            return "the system denied access to this browser’s source files";
+        case DataAccess::noData:
+            return "no supported source files found in this location";
+        case DataAccess::unreadable:
+            return "source files couldn’t be read; this does not mean that access is blocked";
+    }
+    return std::nullopt;
+}
+
+bool ProfileImportSheet::offersContinue() const {
+    return selectedBrowser && (dataAccess == DataAccess::readable || dataAccess == DataAccess::partial);
+}
+
 // ---- lifecycle and sources ----
 
 void ProfileImportSheet::appear() {
@@ -217,12 +246,14 @@ void ProfileImportSheet::disappear() {
     active = false;
     operationID = Uuid::make();
     panelOpen = false;
+    requestingAccess = false;
     selectedFolder.reset();
     changed.emit();
 }
 
 void ProfileImportSheet::applicationDidBecomeActive() {
     if (step == 0) scan();
+    if (requestingAccess) recheckAccess();
 }
 
 void ProfileImportSheet::scan() {
@@ -349,6 +380,7 @@ void ProfileImportSheet::readFileSource(const std::filesystem::path& location) {
 }
 
 void ProfileImportSheet::useDataFolder(const std::filesystem::path& folder, const ImportBrowser& browser) {
+    requestingAccess = false;
     load(usingDataFolder(browser, folder), std::nullopt, folder);
 }
 
@@ -365,6 +397,24 @@ void ProfileImportSheet::recheckAccess() {
                                  sheet.checkingAccess = false;
                                  sheet.changed.emit();
                              });
+}
+
+void ProfileImportSheet::showAccessHelp() {
+    if (!selectedBrowser) return;
+    requestingAccess = true;
+    changed.emit();
+    recheckAccess();
+}
+
+void ProfileImportSheet::cancelAccessHelp() {
+    requestingAccess = false;
+    changed.emit();
+}
+
+void ProfileImportSheet::continueAfterAccess() {
+    if (!offersContinue() || busy) return;
+    requestingAccess = false;
+    load(*selectedBrowser, std::nullopt, selectedFolder);
 }
 
 void ProfileImportSheet::unlockEncryptedCookies(const ImportBrowser& browser) {
@@ -425,6 +475,7 @@ void ProfileImportSheet::setNewProfile(bool on) {
 // ---- navigation and commit ----
 
 void ProfileImportSheet::goBack() {
+    requestingAccess = false;
     selectedFolder.reset();
     selectedBrowser.reset();
     dataAccess.reset();

@@ -84,6 +84,8 @@ public:
     bool cookies = false;
     bool tabs = false;
     bool checkingAccess = false;
+    // The access help is shown over the sheet.
+    bool requestingAccess = false;
     // The data folder the user chose for the selected browser.
     std::optional<std::filesystem::path> selectedFolder;
     std::optional<DataAccess> dataAccess;
@@ -125,6 +127,12 @@ public:
     bool offersUnlockCookies() const;
     bool offersAnotherDataFolder() const;
     bool mayClose() const { return !committing && !panelOpen; }
+    // The access help: whether the browser pane offers it, its title, its status line and
+    // whether it offers to continue.
+    bool offersAccessHelp() const;
+    std::string accessHelpTitle() const;
+    std::optional<std::string> accessStatusLine() const;
+    bool offersContinue() const;
 
     // ---- lifecycle and sources ----
 
@@ -139,6 +147,10 @@ public:
     // A data folder chosen for a browser.
     void useDataFolder(const std::filesystem::path& folder, const ImportBrowser& browser);
     void recheckAccess();
+    void showAccessHelp();
+    void cancelAccessHelp();
+    // Reads the selected browser again from the chosen folder, once the help found it readable.
+    void continueAfterAccess();
     void unlockEncryptedCookies(const ImportBrowser& browser);
 
     // ---- options ----

@@ -56,6 +56,8 @@ struct Sheet : ::testing::Test {
                                             browserAt("firefox", "/home/u/.mozilla/firefox")};
     std::vector<ProfileImportPreview> browserRead = {previewOf("Default", 3, 2, 1, 1, 1)};
     std::optional<std::string> browserFailure;
+    DataAccess access = DataAccess::denied;
+    std::vector<ImportBrowser> browsersRead;
     std::vector<std::optional<std::string>> keysRead;
     std::vector<std::filesystem::path> sourcesRead;
     std::vector<ImportRequest> requests;
@@ -70,12 +72,13 @@ struct Sheet : ::testing::Test {
         return {
             .installedBrowsers = [this] { return installed; },
             .readBrowser =
-                [this](const ImportBrowser&, const std::optional<std::string>& key) {
+                [this](const ImportBrowser& browser, const std::optional<std::string>& key) {
                     keysRead.push_back(key);
+                    browsersRead.push_back(browser);
                     if (browserFailure) throw ProfileImport::Failure(*browserFailure);
                     return browserRead;
                 },
-            .checkAccess = [](const ImportBrowser&) { return DataAccess::denied; },
+            .checkAccess = [this](const ImportBrowser&) { return access; },
             .readSource =
                 [this](const std::filesystem::path& path) {
                     sourcesRead.push_back(path);
@@ -184,6 +187,35 @@ TEST_F(Sheet, AFailedBrowserReadShowsInTheBrowserPaneWithItsAccess) {
               "this import.");
     s.goBack();
     EXPECT_FALSE(s.error);
+}
+
+TEST_F(Sheet, TheAccessHelpComesAfterAChosenFolderIsRefusedAndContinuesOnceReadable) {
+    browserFailure = "The folder can’t be read.";
+    auto& s = open();
+    s.load(s.browsers[0], std::nullopt, std::nullopt);
+    settle();
+    EXPECT_FALSE(s.offersAccessHelp());  // no folder chosen yet
+    s.useDataFolder("/chosen/folder", s.browsers[0]);
+    settle();
+    ASSERT_TRUE(s.offersAccessHelp());
+    s.showAccessHelp();
+    EXPECT_TRUE(s.checkingAccess);
+    settle();
+    EXPECT_EQ(s.accessHelpTitle(), "access to chromium browser");
+    EXPECT_EQ(s.accessStatusLine(), "the system denied access to this browser’s source files");
+    EXPECT_FALSE(s.offersContinue());
+
+    access = DataAccess::partial;
+    browserFailure.reset();
+    s.recheckAccess();
+    settle();
+    EXPECT_EQ(s.accessStatusLine(), "some source files are readable; other locations are blocked");
+    ASSERT_TRUE(s.offersContinue());
+    s.continueAfterAccess();
+    settle();
+    EXPECT_FALSE(s.requestingAccess);
+    EXPECT_EQ(s.step, 1);
+    EXPECT_EQ(browsersRead.back().roots, std::vector<std::filesystem::path>{"/chosen/folder"});
 }
 
 TEST_F(Sheet, NothingReadableAfterCleaningStaysOnTheSources) {
