@@ -39,7 +39,7 @@ set(uses_import library model profiles web)
 set(uses_tabs ai downloads model omnibar passwords privacy sites web)
 set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
 set(uses_windows
-    ai downloads extensions library model network omnibar passwords privacy profiles search sidebar sites tabs ui
+    ai downloads extensions import library model network omnibar passwords privacy profiles search sidebar sites tabs ui
     web)
 set(uses_monitor model sites tabs web windows)
 set(uses_settings model monitor privacy profiles search sites tabs windows)
