@@ -12,6 +12,8 @@
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/ApplicationSync.h"
+#include "core/app/VardelWorkspace.h"
+#include "core/base/Edition.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -59,7 +61,9 @@ FileError nothingToWrite() { return FileError("The file couldn’t be saved.", 0
 
 std::optional<std::filesystem::path> weatherCacheURL(const AppPaths& paths) {
     if (paths.cacheHome().empty()) return std::nullopt;
-    return paths.cacheHome() / "app.quorvel.mirl" / "weather-v1.json";
+    // Each edition keeps its own, so the demonstration's weather never shows in the other.
+    const std::string folder = paths.edition().empty() ? "app.quorvel.mirl" : "app.quorvel.mirl." + paths.edition();
+    return paths.cacheHome() / folder / "weather-v1.json";
 }
 
 namespace {
@@ -72,7 +76,8 @@ std::unique_ptr<ContentBlocker> makeContentBlocker(const BrowserEnvironment& env
     services.defaults = &environment.defaults;
     // Beside defaults.json, so the large list stays out of it.
     if (!environment.paths.configHome().empty())
-        services.savedListFile = environment.paths.configHome() / "mirl" / ContentBlocker::savedListFileName;
+        services.savedListFile =
+            environment.paths.configHome() / environment.paths.programFolder() / ContentBlocker::savedListFileName;
     return std::make_unique<ContentBlocker>(std::move(services));
 }
 
@@ -88,7 +93,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment)
 
 BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options options)
     : environment_(std::move(environment)),
-      directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
+      directory_(options.directory ? *options.directory
+                                   : environment_.paths.dataHome() / environment_.paths.programFolder()),
       terms_(options.terms),
       powerSource_(options.powerSource),
       blocker_(options.blocker ? std::move(options.blocker) : makeContentBlocker(environment_, options.contentRuleStore)),
@@ -160,6 +166,9 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
             return IdleTabSleeping::Policy{preferences().sleepIdleTabs == true || saver,
                                            tabSleepInterval(preferences().tabSleepMinutes, saver)};
         });
+
+    // The demonstration edition shows its fixed weather whatever is asked.
+    if (isVardelBuild()) weather_->fixture = loadVardelWeatherFixture;
 
     auto forward = [this] { objectWillChange.emit(); };
     observers_.push_back(blocker_->objectWillChange.connect(forward));

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/Edition.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/windows/BrowserWindowState.h"
@@ -9,6 +10,8 @@
 namespace mirl {
 
 BatteryReading batteryReading(const ResourceMonitor& monitor) {
+    // The demonstration shows a full battery whatever powers the computer.
+    if (isVardelBuild()) return {100, false, false};
     return {monitor.batteryPercent.get(), monitor.charging.get(), monitor.saverEnabled.get()};
 }
 

@@ -8,7 +8,9 @@
 #include <string>
 
 #include "core/app/Appearance.h"
+#include "core/app/VardelWorkspace.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/Edition.h"
 #include "core/base/JsonValue.h"
 #include "core/media/CapsuleSliderLook.h"
 #include "core/tabs/BrowserTab.h"
@@ -357,3 +359,25 @@ TEST_F(MediaPlayerViewsTest, APagesArtworkReplacesTheSiteIcon) {
 }
 
 }  // namespace
+
+TEST_F(MediaPlayerViewsTest, TheDemonstrationsSilentSongPagePlaysSomedayInTheSidebar) {
+    setMainBundleIdentifier(std::string(vardelBundleIdentifier));
+    struct Ordinary {
+        ~Ordinary() { setMainBundleIdentifier(""); }
+    } ordinary;
+    const std::string song = "https://music.apple.com/us/song/someday/6789365001";
+    auto tab = state->openTab(Url::parse(song));
+    // There is no network: the song page's own load ends at once.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get(); }, 120));
+    VardelStaging::Options options;
+    options.extensions.clear();
+    VardelStaging staging(app, std::move(options));
+    staging.start();
+    ASSERT_TRUE(staging.finished());
+
+    auto* player = playerWhen("Someday", playing);
+    ASSERT_TRUE(player) << "no player for the silent page";
+    EXPECT_EQ(player->subtitle().text(), "Valley");
+    EXPECT_EQ(tab->url.get()->absoluteString(), song) << "the tab keeps the song page's address";
+    EXPECT_TRUE(pageSays(*tab, "document.querySelector('h1').textContent", "Someday"));
+}
