@@ -360,6 +360,12 @@ ResourceMonitor& BrowserApplication::makeResourceMonitor() {
             powerSource_);
         if (const auto& problem = resourceMonitor_->loadProblem()) fileProblem.emit(*problem);
         resourceMonitor_->activityPolicies = [this] { applyActivityPolicies(); };
+        // The power state is read again as the focus moves, whichever window takes or leaves it.
+        auto refresh = [this] { resourceMonitor_->refreshSoon(); };
+        observers_.push_back(environment_.desktop.applicationDidBecomeActive.connect(refresh));
+        observers_.push_back(environment_.desktop.applicationDidResignActive.connect(refresh));
+        observers_.push_back(environment_.desktop.windowDidBecomeKey.connect(
+            [refresh](const void*, Desktop::WindowKind) { refresh(); }));
         resourceMonitor_->startTicking(
             environment_.mainQueue, environment_.clock, [this] { return browsingTimeTabs(); },
             [this] {
