@@ -50,13 +50,18 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
     CURL* easy() const override { return handle; }
     bool abandoned() const override { return cancelled.load(); }
     void cancel() override {
-        cancelled = true;
+        {
+            // Under the lock, so no post of the worker slips in after it: once cancelled,
+            // nothing more reaches the queue, which may go with its owner.
+            std::lock_guard guard(lock);
+            cancelled = true;
+        }
         CurlWorker::shared().wake();
     }
 
     // On the worker, with the lock held: makes sure the main thread comes to take what came.
     void postDrain() {
-        if (drainPosted) return;
+        if (drainPosted || cancelled) return;
         drainPosted = true;
         queue.post([self = shared_from_this()] { self->drain(); });
     }
@@ -89,14 +94,13 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
     }
 
     void completed(CURLcode code) override {
+        std::lock_guard guard(lock);
+        if (cancelled) return;
+        if (overflowed) code = CURLE_WRITE_ERROR;
+        if (code == CURLE_OK && head.status) headComplete = true;
+        // The end follows every byte: the drain it posts runs first.
+        postDrain();
         std::exception_ptr error;
-        {
-            std::lock_guard guard(lock);
-            if (overflowed) code = CURLE_WRITE_ERROR;
-            if (code == CURLE_OK && head.status) headComplete = true;
-            // The end follows every byte: the drain it posts runs first.
-            postDrain();
-        }
         if (code != CURLE_OK) error = curlTransferError(code, detail);
         queue.post([self = shared_from_this(), error] {
             self->drain();
