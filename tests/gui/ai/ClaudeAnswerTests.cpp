@@ -237,6 +237,15 @@ TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt
     EXPECT_EQ(requests[0].apiKey, "sk-ant-route");
     EXPECT_EQ(requests[0].json["model"], JsonValue(claude.selectedModelID.get().value_or("none")));
     app.webTools = nullptr;
+
+    // Removing the key stops the page from sending and says how to go on.
+    auto* recovery =
+        dynamic_cast<ChatConnectionRecovery*>(findWidgetNamed(*view, "chat-connection-recovery"));
+    ASSERT_TRUE(recovery);
+    EXPECT_FALSE(recovery->get_visible());
+    claude.disconnect();
+    ASSERT_TRUE(runMainLoopUntil([&] { return recovery->get_mapped(); }));
+    EXPECT_EQ(recovery->message().get_text(), "reconnect Claude to continue this chat.");
 }
 
 }  // namespace
