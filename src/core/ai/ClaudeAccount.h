@@ -79,6 +79,9 @@ public:
     std::string failureMessage(const std::exception_ptr& error) const override {
         return failureMessageFor(error);
     }
+    bool isConnected() const override { return connected.get(); }
+    std::vector<ChatModel> listedModels() const override { return models.get(); }
+    std::optional<std::string> chosenModelID() const override { return selectedModelID.get(); }
 
     MainQueue& queue() const { return queue_; }
     const Clock& clock() const { return clock_; }

@@ -186,6 +186,10 @@ public:
     ChatGPTAccount& chatGPTAccount();
     ChatGPTAccounts& chatGPTAccounts();
     ClaudeAccount& claudeAccount();
+    // The providers every chat of the program answers with: Claude, and the web tools that the
+    // platform gives (none until it does).
+    ChatProviders chatProviders() override;
+    ChatWebTools* webTools = nullptr;
 
     // Removes every kind of website data of the persistent store with this identifier; `done`
     // runs when it is finished. Never fails.

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ai/ChatProviders.h"
 #include "core/base/AppPaths.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
@@ -133,6 +134,8 @@ public:
     virtual void setAIFeaturesEnabled(bool on) = 0;
     // The site icons that tabs show; none where there is no icon service.
     virtual FaviconProvider* siteIcons() { return nullptr; }
+    // The AI providers and web tools chats answer with; none can answer by default.
+    virtual ChatProviders chatProviders() { return {}; }
     // A download of the profile is transferring.
     virtual bool hasRunningDownload(const Uuid&) const { return false; }
     // Who takes the downloads of pages; none leaves them to the engine.
