@@ -377,8 +377,9 @@ TEST(VardelStaging, GivesTheSongTabItsSilentPageAndSetsTheWeather) {
     EXPECT_EQ(page->htmlLoads[0].second, songAddress);
     auto other = staged.tabShowing(window, "https://a.example/");
     ASSERT_TRUE(other);
-    if (auto* otherPage = dynamic_cast<test::FakeWebPage*>(other->existingWebView().get()))
+    if (auto* otherPage = dynamic_cast<test::FakeWebPage*>(other->existingWebView().get())) {
         EXPECT_TRUE(otherPage->htmlLoads.empty());
+    }
     // No packages to install: the marker is written at once.
     EXPECT_TRUE(fs::exists(staged.marker()));
     EXPECT_EQ(staged.packageReads, 0);
