@@ -11,14 +11,15 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start model sync media ai search sites weather web downloads updates
-    privacy session ui extensions profiles omnibar library import tabs sidebar windows monitor settings onboarding app)
+    base network passwords start model sync ai search sites weather web downloads updates
+    privacy session ui extensions profiles omnibar library import tabs media sidebar windows monitor settings onboarding
+    app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
 set(uses_start model profiles ui windows)
 set(uses_sync model network)
-set(uses_media "")
+set(uses_media network sites tabs)
 set(uses_model "")
 set(uses_ai model network ui)
 set(uses_search model)
@@ -37,7 +38,7 @@ set(uses_omnibar model network profiles search sites ui web)
 set(uses_library model omnibar search sites)
 set(uses_import library model profiles web)
 set(uses_tabs ai downloads model omnibar passwords privacy sites web)
-set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
+set(uses_sidebar downloads media model omnibar profiles sites tabs ui web)
 set(uses_windows
     ai downloads extensions library model network omnibar passwords privacy profiles search sidebar sites tabs ui
     web)
