@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ai/WebSearchTools.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/CommandLine.h"
@@ -22,6 +23,7 @@
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/InstallConfirmation.h"
 #include "core/library/HistoryCalendar.h"
+#include "core/network/PublicPageFetch.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/tabs/BrowserTab.h"
@@ -61,7 +63,9 @@
 #include "platform/UnityLauncherEntry.h"
 #include "web/WebKitContentRuleStore.h"
 #include "web/WebKitDataStore.h"
+#include "web/WebKitOfflinePageReader.h"
 #include "web/WebKitPage.h"
+#include "web/WebKitWebSearch.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
 
 // The edition this program is: the ordinary one unless the build names another.
@@ -156,6 +160,17 @@ int main(int argc, char* argv[]) {
     // The battery and the desktop's power-saver mode, heard from the system bus.
     mirl::UPowerSource power;
 
+    // The AI's web tools: search results and public pages read off-screen, sharing nothing with
+    // the user's browsing. The engine is the one the intelligence settings choose at each search.
+    mirl::WebKitOfflinePageReader offlineReader(mainQueue, contentRules);
+    mirl::PublicPageFetch pageFetch(mainQueue, background, offlineReader);
+    mirl::WebKitWebSearch webSearch(mainQueue);
+    const mirl::BrowserApplication* application = nullptr;
+    mirl::WebSearchTools webTools(webSearch, pageFetch, [&application] {
+        auto engine = application ? application->preferences().aiSearchEngine : std::nullopt;
+        return engine.value_or(mirl::SearchEngine::google);
+    });
+
     mirl::BrowserApplication::Options options;
     options.terms = &terms;
     options.powerSource = &power;
@@ -182,6 +197,8 @@ int main(int argc, char* argv[]) {
         mirl::BrowserEnvironment{mainQueue, clock, background, keychain, logins, owner, defaults, dataStores,
                                  pages, topLevelDomains, desktop, paths, &location},
         std::move(options));
+    application = model.get();
+    model->webTools = &webTools;
     mirl::TimerChime chime(G_APPLICATION(app->gobj()));
     auto chiming =
         model->startTimerFinished.connect([&](const mirl::Uuid&) { chime.ring(desktop.applicationActive); });

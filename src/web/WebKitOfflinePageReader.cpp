@@ -5,11 +5,9 @@
 #include "core/base/Lifetime.h"
 #include "core/web/PageReading.h"
 #include "core/web/RestrictedNavigation.h"
-#include "platform/AsyncCall.h"
 #include "platform/GLibHandle.h"
-#include "web/WebContextSetup.h"
+#include "web/OffscreenWebView.h"
 #include "web/WebKitPage.h"
-#include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
 
@@ -24,20 +22,10 @@ std::exception_ptr urlError(URLError::Code code, const char* message) {
 
 gboolean decidePolicy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
                       gpointer) {
-    if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) return FALSE;
-    WebKitNavigationAction* action =
-        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    WebKitURIRequest* request = action ? webkit_navigation_action_get_request(action) : nullptr;
-    const char* uri = request ? webkit_uri_request_get_uri(request) : nullptr;
-    std::optional<std::string> address;
-    if (uri) address = uri;
-    bool allowed = type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION &&
-                   decideOfflinePageNavigation(address) == NavigationPolicy::allow;
-    if (allowed)
-        webkit_policy_decision_use(decision);
-    else
-        webkit_policy_decision_ignore(decision);
-    return TRUE;
+    return decideOffscreenPolicy(
+        decision, type,
+        [](const std::optional<std::string>& address, const void*) { return decideOfflinePageNavigation(address); },
+        nullptr);
 }
 
 // One read: its view, its polls and its caller's completion.
@@ -68,17 +56,9 @@ private:
         if (!filter)
             return finish(AssetResult::failure(
                 urlError(URLError::Code::cannotLoadFromNetwork, "cannot load from network")));
-        prepareDefaultWebContext();
-        auto session = GObjectRef<WebKitNetworkSession>::adopt(webkit_network_session_new_ephemeral());
-        auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
-        webkit_settings_set_enable_javascript_markup(settings.get(), FALSE);
         auto content = GObjectRef<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
         webkit_user_content_manager_add_filter(content.get(), filter->filter());
-        view_ = GObjectRef<WebKitWebView>::sink(
-            WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "network-session", session.get(), "settings",
-                                         settings.get(), "user-content-manager", content.get(), nullptr)));
-        // A desktop-sized layout, as a window would give it.
-        gtk_widget_set_size_request(GTK_WIDGET(view_.get()), 1280, 900);
+        view_ = makeOffscreenWebView(content.get());
         policyHandler_ = g_signal_connect(view_.get(), "decide-policy", G_CALLBACK(decidePolicy), nullptr);
         std::string document = std::string(WebKitOfflinePageReader::policyTag) + html;
         webkit_web_view_load_html(view_.get(), document.c_str(), nullptr);
@@ -102,32 +82,18 @@ private:
                     AssetResult::failure(urlError(URLError::Code::timedOut, "The request timed out.")));
             return schedulePoll();
         }
-        GVariantBuilder builder;
-        g_variant_builder_init(&builder, G_VARIANT_TYPE("a{sv}"));
-        // The engine only reads the arguments; it never takes their floating reference.
-        GVariantHandle arguments(g_variant_ref_sink(g_variant_builder_end(&builder)));
-        startAsyncCall(
-            lifetime_,
-            [&](GAsyncReadyCallback ready, gpointer data) {
-                webkit_web_view_call_async_javascript_function(view_.get(), pageReadingScript().c_str(), -1,
-                                                               arguments.get(), webprocess::scriptWorldName,
-                                                               nullptr, cancellable_.get(), ready, data);
-            },
-            [](OfflineRead& self, GObject* source, GAsyncResult* result) {
-                self.scriptEnded(source, result);
-            });
+        callOffscreenScript(lifetime_, view_.get(), pageReadingScript(), cancellable_.get(),
+                            [](OfflineRead& self, JSCValue* value, const std::optional<std::string>& error) {
+                                self.scriptEnded(value, error);
+                            });
     }
 
-    void scriptEnded(GObject* source, GAsyncResult* result) {
-        GError* error = nullptr;
-        auto value = GObjectRef<JSCValue>::adopt(
-            webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error));
-        GErrorHandle failure(error);
+    void scriptEnded(JSCValue* value, const std::optional<std::string>& error) {
         ScriptResult out;
-        if (failure)
-            out.error = failure->message ? failure->message : "the script failed";
-        else if (value && jsc_value_is_string(value.get()))
-            out.value = JsonValue(GCharHandle(jsc_value_to_string(value.get())).get());
+        if (error)
+            out.error = *error;
+        else if (value && jsc_value_is_string(value))
+            out.value = JsonValue(GCharHandle(jsc_value_to_string(value)).get());
         try {
             finish(AssetResult::success(pageTextOf(out)));
         } catch (const std::runtime_error&) {

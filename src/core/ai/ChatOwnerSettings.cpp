@@ -66,4 +66,24 @@ ChatSessionSettings sideChatSettings(PreferencesSource preferences, std::functio
     return settings;
 }
 
+ChatSessionSettings withProviderStates(ChatSessionSettings settings, ProvidersSource providers) {
+    settings.providerReady = [providers, others = settings.providerReady](
+                                 AIProvider provider, const std::optional<std::string>& accountID) {
+        if (provider != AIProvider::claude) return others(provider, accountID);
+        ClaudeAnswering* claude = providers().claude;
+        return claude && claude->isConnected();
+    };
+    settings.models = [providers, others = settings.models](AIProvider provider) {
+        if (provider != AIProvider::claude) return others(provider);
+        ClaudeAnswering* claude = providers().claude;
+        return claude ? claude->listedModels() : std::vector<ChatModel>();
+    };
+    settings.accountModelID = [providers, others = settings.accountModelID](AIProvider provider) {
+        if (provider != AIProvider::claude) return others(provider);
+        ClaudeAnswering* claude = providers().claude;
+        return claude ? claude->chosenModelID() : std::nullopt;
+    };
+    return settings;
+}
+
 }  // namespace mirl

@@ -2,6 +2,7 @@
 
 #include <functional>
 
+#include "core/ai/ChatProviders.h"
 #include "core/ai/ChatSession.h"
 #include "core/model/BrowserPreferences.h"
 
@@ -15,5 +16,11 @@ using PreferencesSource = std::function<const BrowserPreferences*()>;
 // while `sideChatUsable` (its tab is there and, when a password guards it, unlocked).
 ChatSessionSettings pageChatSettings(PreferencesSource preferences);
 ChatSessionSettings sideChatSettings(PreferencesSource preferences, std::function<bool()> sideChatUsable);
+
+// The providers an owner's chat answers with, read fresh at every call (none once it has gone).
+using ProvidersSource = std::function<ChatProviders()>;
+// Settings whose Claude readiness, models and chosen model come from the owner's Claude
+// connection; the other providers keep what `settings` says of them.
+ChatSessionSettings withProviderStates(ChatSessionSettings settings, ProvidersSource providers);
 
 }  // namespace mirl

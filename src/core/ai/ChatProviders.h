@@ -165,6 +165,10 @@ public:
                                       ChatCompletion<ChatModel> done) = 0;
     virtual ChatCancel answer(ClaudeAnswerRequest request, ChatCompletion<ChatDone> done) = 0;
     virtual std::string failureMessage(const std::exception_ptr& error) const = 0;
+    // Whether a key is held, the models it may use and the one the user chose, as they are now.
+    virtual bool isConnected() const { return false; }
+    virtual std::vector<ChatModel> listedModels() const { return {}; }
+    virtual std::optional<std::string> chosenModelID() const { return std::nullopt; }
 };
 
 struct OnDeviceAnswerRequest {

@@ -4,6 +4,7 @@
 
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
+#include "core/ai/OnDeviceAnswers.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
@@ -12,6 +13,7 @@
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/ApplicationSync.h"
+#include "core/app/ExtensionTabCalls.h"
 #include "core/app/VardelWorkspace.h"
 #include "core/base/Edition.h"
 #include "core/downloads/DownloadManager.h"
@@ -468,7 +470,7 @@ ChatArchive& BrowserApplication::chatArchive() {
 SideChatAccess& BrowserApplication::sideChatAccess() {
     if (!sideChatAccess_)
         sideChatAccess_ = std::make_unique<SideChatAccess>(
-            lifetime_.guard([](BrowserApplication& self) { self.sideChatDidLock(); }));
+            &environment_.owner, &environment_.desktop, lifetime_.guard([](BrowserApplication& self) { self.sideChatDidLock(); }));
     return *sideChatAccess_;
 }
 
@@ -515,6 +517,16 @@ ClaudeAccount& BrowserApplication::claudeAccount() {
     if (!claudeAccount_) claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults, environment_.keychain,
                                                          environment_.mainQueue, environment_.clock);
     return *claudeAccount_;
+}
+
+ChatProviders BrowserApplication::chatProviders() {
+    ChatProviders providers;
+    providers.claude = &claudeAccount();
+    // No language model runs on this computer: on-device questions and summaries say so.
+    static OnDeviceAnswers onDevice;
+    providers.onDevice = &onDevice;
+    providers.web = webTools;
+    return providers;
 }
 
 const std::vector<PopularSite>& BrowserApplication::popularSites() const { return sites_->entries.get(); }

@@ -1,5 +1,6 @@
 #include "core/tabs/BrowserTab.h"
 
+#include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatOwnerSettings.h"
 #include "core/tabs/PageUserScripts.h"
 
@@ -497,10 +498,21 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
 ChatSession& BrowserTab::chatGPTSearch() {
     if (!chatGPTSearch_) {
         // The choices are read fresh through the tab, none once it has gone.
-        chatGPTSearch_ = std::make_unique<ChatSession>(pageChatSettings([weak = weakHandle()]() -> const BrowserPreferences* {
+        // The providers too, so a chat answers with what the program has when it asks.
+        auto providers = [weak = weakHandle()]() -> ChatProviders {
             auto tab = weak.lock();
-            return tab && tab->store_ && !tab->isDisposed ? &tab->store_->preferences() : nullptr;
-        }));
+            return tab && tab->store_ && !tab->isDisposed ? tab->store_->chatProviders() : ChatProviders{};
+        };
+        chatGPTSearch_ = std::make_unique<ChatSession>(
+            withProviderStates(pageChatSettings([weak = weakHandle()]() -> const BrowserPreferences* {
+                                   auto tab = weak.lock();
+                                   return tab && tab->store_ && !tab->isDisposed ? &tab->store_->preferences()
+                                                                                 : nullptr;
+                               }),
+                               providers),
+            [providers](ChatSession& session, const ChatAnswerStart& start) {
+                return chatAnswerRunner(providers())(session, start);
+            });
     }
     return *chatGPTSearch_;
 }

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 
+#include "core/ai/ChatProviders.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/base/Uuid.h"
@@ -49,6 +50,8 @@ public:
 
     // Site icons; none where the window has no icon service.
     virtual FaviconProvider* favicons() { return nullptr; }
+    // The AI providers and web tools the tab's chats answer with; none can answer by default.
+    virtual ChatProviders chatProviders() { return {}; }
     // The content blocker's rule lists for pages whose profile blocks content.
     virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
 

@@ -8,6 +8,7 @@
 #include <memory>
 #include <vector>
 
+#include "core/ai/ChatProviders.h"
 #include "core/base/AppPaths.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
@@ -96,6 +97,8 @@ public:
     // Profiles with a browsing-data operation running (an import, a clearing); deleting them,
     // destructive library actions and quitting wait.
     Published<std::set<Uuid>> busyProfileIDs{objectWillChange, {}};
+    // An import is being applied: a second one is refused until it ends.
+    bool profileImportInProgress = false;
 
     // Held weakly: the coordinator registers itself and clears the pointer when it goes.
     WindowCoordinator* coordinator = nullptr;
@@ -125,10 +128,14 @@ public:
     virtual void pagesOnScreenChanged() {}
     // Writes the session and the download records at once; a model without files schedules.
     virtual void saveAllNow() { scheduleSave(); }
+    // Writes the session at once and throws when it couldn't; a model without files schedules.
+    virtual void saveSessionNow() { scheduleSave(); }
     // Turns the AI features on or off, with what depends on them; saves.
     virtual void setAIFeaturesEnabled(bool on) = 0;
     // The site icons that tabs show; none where there is no icon service.
     virtual FaviconProvider* siteIcons() { return nullptr; }
+    // The AI providers and web tools chats answer with; none can answer by default.
+    virtual ChatProviders chatProviders() { return {}; }
     // A download of the profile is transferring.
     virtual bool hasRunningDownload(const Uuid&) const { return false; }
     // Who takes the downloads of pages; none leaves them to the engine.

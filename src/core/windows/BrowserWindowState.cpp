@@ -41,6 +41,7 @@ public:
     const BrowserPreferences& preferences() const override { return window.application.preferences(); }
     WebPageFactory& pageFactory() override { return window.application.environment().pageFactory; }
     FaviconProvider* favicons() override { return window.application.siteIcons(); }
+    ChatProviders chatProviders() override { return window.application.chatProviders(); }
     std::vector<ContentRuleListRef> contentRuleLists() const override {
         return window.application.contentRuleLists();
     }

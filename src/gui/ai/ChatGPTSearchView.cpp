@@ -9,6 +9,7 @@
 
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ChatSession.h"
+#include "core/ai/ClaudeAccount.h"
 #include "core/base/Url.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
@@ -223,11 +224,17 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     append(composer_);
 
     changes_ = session_.objectWillChange.connect([this] { refresh(); });
+    // A Claude key added or removed changes what the page can send and whether it must say so.
+    if (auto* claude = dynamic_cast<ClaudeAccount*>(window_.application.chatProviders().claude))
+        claudeChanges_ = claude->objectWillChange.connect([this] { refresh(); });
     refresh();
     if (session_.turns.get().empty()) draft_.grab_focus();
 }
 
-ChatGPTSearchView::~ChatGPTSearchView() { changes_.disconnect(); }
+ChatGPTSearchView::~ChatGPTSearchView() {
+    changes_.disconnect();
+    claudeChanges_.disconnect();
+}
 
 ChatChoiceStore ChatGPTSearchView::choiceStore() {
     return {[this] { return window_.preferences(); },

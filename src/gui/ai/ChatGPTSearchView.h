@@ -111,6 +111,7 @@ private:
     bool followsAnswer_ = true;
     std::vector<std::unique_ptr<Gtk::Widget>> retired_;
     sigc::connection changes_;
+    sigc::connection claudeChanges_;
     Lifetime<ChatGPTSearchView> lifetime_{this};
 };
 

@@ -53,3 +53,53 @@ TEST(ChatOwnerSettings, ThePageAndTheSideChatReadTheirOwnChoicesBeforeTheDefault
     EXPECT_FALSE(page.enabled()) << "an owner that has gone";
     EXPECT_FALSE(page.selectedProvider());
 }
+
+namespace {
+
+struct ClaudeState : ClaudeAnswering {
+    bool connected = false;
+    std::vector<ChatModel> models;
+    std::optional<std::string> chosen;
+    ChatCancel availableModel(const std::optional<std::string>&, ChatCompletion<ChatModel>) override {
+        return {};
+    }
+    ChatCancel answer(ClaudeAnswerRequest, ChatCompletion<ChatDone>) override { return {}; }
+    std::string failureMessage(const std::exception_ptr&) const override { return {}; }
+    bool isConnected() const override { return connected; }
+    std::vector<ChatModel> listedModels() const override { return models; }
+    std::optional<std::string> chosenModelID() const override { return chosen; }
+};
+
+}  // namespace
+
+TEST(ChatOwnerSettings, ClaudeIsReadyWhileTheOwnersConnectionHoldsAKey) {
+    BrowserPreferences preferences;
+    ClaudeState claude;
+    bool gone = false;
+    ChatSessionSettings base = pageChatSettings([&]() -> const BrowserPreferences* { return &preferences; });
+    base.providerReady = [](AIProvider provider, const std::optional<std::string>&) {
+        return provider == AIProvider::chatgpt;
+    };
+    base.accountModelID = [](AIProvider) { return std::optional<std::string>("gpt-5"); };
+    auto settings = withProviderStates(base, [&] {
+        ChatProviders providers;
+        if (!gone) providers.claude = &claude;
+        return providers;
+    });
+
+    EXPECT_FALSE(settings.providerReady(AIProvider::claude, std::nullopt));
+    EXPECT_TRUE(settings.providerReady(AIProvider::chatgpt, std::nullopt)) << "the others keep their answer";
+    claude.connected = true;
+    claude.models = {ChatModel{"claude-haiku", "Haiku", false, {}}};
+    claude.chosen = "claude-haiku";
+    EXPECT_TRUE(settings.providerReady(AIProvider::claude, std::nullopt));
+    ASSERT_EQ(settings.models(AIProvider::claude).size(), 1u);
+    EXPECT_EQ(settings.accountModelID(AIProvider::claude), "claude-haiku");
+    EXPECT_EQ(settings.accountModelID(AIProvider::chatgpt), "gpt-5");
+    EXPECT_FALSE(settings.providerReady(AIProvider::onDevice, std::nullopt));
+
+    gone = true;
+    EXPECT_FALSE(settings.providerReady(AIProvider::claude, std::nullopt)) << "an owner without Claude";
+    EXPECT_TRUE(settings.models(AIProvider::claude).empty());
+    EXPECT_FALSE(settings.accountModelID(AIProvider::claude));
+}

@@ -47,8 +47,8 @@ TEST(UserAgents, PresetsAreTheFixedTextsOfTheirBrowsers) {
 }
 
 TEST(UserAgents, AutomaticAndDesktopBuildASafariAgentFromTheBase) {
-    std::string expected =
-        std::string(builtInBaseUserAgent) + " Version/" + installedSafariVersion() + " Safari/605.1.15";
+    std::string expected = builtInBaseUserAgent;
+    expected += " Version/" + installedSafariVersion() + " Safari/605.1.15";
     EXPECT_EQ(userAgent(UserAgentMode::automatic, builtInBaseUserAgent, std::nullopt), expected);
     EXPECT_EQ(userAgent(UserAgentMode::desktop, builtInBaseUserAgent, std::nullopt), expected);
     EXPECT_EQ(std::string(builtInBaseUserAgent).size(), 88u);

@@ -192,5 +192,61 @@ TEST_F(ClaudeAskPageTest, AChatWhoseClaudeKeyWentSaysHowToGoOn) {
     screenshotIfAsked("claude-recovery");
 }
 
+TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt) {
+    // Nothing set by hand: the page's chat gets its providers and web tools from the program.
+    defaults.setString(claudeOriginKey, fake.origin());
+    fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-test", "claude-haiku-test"}));
+    ClaudeAccount& claude = app.claudeAccount();
+    claude.connect("sk-ant-route");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !claude.checkingModels.get(); }, 60));
+    app.webTools = &web;
+    BrowserPreferences preferences = app.preferences();
+    preferences.quickSearchProvider = AIProvider::claude;
+    app.setPreferences(preferences);
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    session = &view->session();
+    EXPECT_EQ(session->currentProvider(), AIProvider::claude);
+
+    web.results["tide times"] = {
+        WebSearchResult{"https://tide.example/", "Tides", "high water at noon", false}};
+    FakeClaudeReply call;
+    call.pieces =
+        claudeToolStream("Checking.", {{"search_web", JsonValue::object({{"query", "tide times"}})}});
+    fake.queueMessages(call);
+    FakeClaudeReply answer;
+    answer.pieces = claudeTextStream({"High water is at noon [1]."});
+    fake.queueMessages(answer);
+    ask(*view, "when is high water?");
+    ChatToolApprovalView* card = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (card = view->toolApproval()) != nullptr; }, 60));
+    clickButton(card->actions().button(PageReadDecision::allow));
+
+    ChatAnswerRow* row = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            row = lastRow(*view);
+            return row && !session->searching.get();
+        },
+        60));
+    EXPECT_EQ(row->error().get_text(), "");
+    EXPECT_NE(row->answer().get_text().raw().find("High water is at noon"), std::string::npos);
+    EXPECT_EQ(web.searches, std::vector<std::string>{"tide times"});
+    auto requests = fake.requests("/v1/messages");
+    ASSERT_EQ(requests.size(), 2u);
+    EXPECT_EQ(requests[0].apiKey, "sk-ant-route");
+    EXPECT_EQ(requests[0].json["model"], JsonValue(claude.selectedModelID.get().value_or("none")));
+    app.webTools = nullptr;
+
+    // Removing the key stops the page from sending and says how to go on.
+    auto* recovery =
+        dynamic_cast<ChatConnectionRecovery*>(findWidgetNamed(*view, "chat-connection-recovery"));
+    ASSERT_TRUE(recovery);
+    EXPECT_FALSE(recovery->get_visible());
+    claude.disconnect();
+    ASSERT_TRUE(runMainLoopUntil([&] { return recovery->get_mapped(); }));
+    EXPECT_EQ(recovery->message().get_text(), "reconnect Claude to continue this chat.");
+}
+
 }  // namespace
 }  // namespace mirl::test

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/ai/AIAccounts.h"
+#include "core/settings/SettingsRoot.h"
 #include "gui/ai/ClaudeConnectionView.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/settings/AISettingsView.h"
@@ -8,6 +9,7 @@
 #include "gui/settings/SettingsView.h"
 #include "support/FakeClaudeServer.h"
 #include "support/WindowPicture.h"
+#include "support/xinput/XPointer.h"
 
 namespace mirl::test {
 namespace {
@@ -152,6 +154,44 @@ TEST_F(IntelligencePaneTest, TurningTheFeaturesOffHidesTheConnections) {
     app.setAIFeaturesEnabled(false);
     ASSERT_TRUE(runMainLoopUntil([&] { return !form.get_mapped(); }));
     EXPECT_EQ(app.preferences().aiFeaturesEnabled, false);
+}
+
+TEST_F(IntelligencePaneTest, SearchingClaudeWithAStoredKeyShowsItConnectedOnTheHaikuModel) {
+    // A key kept from an earlier run: the account reads it when it is first made.
+    keychain.items[{claudeKeychainService, claudeKeychainAccount}] = "sk-ant-kept";
+    fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-9", "claude-haiku-9"}));
+    settings.showSection(state(), "general");
+    settings.present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return settings.is_active() && settings.view()->get_mapped(); }, 30));
+    XPointer::typeText("claude");
+    ASSERT_TRUE(runMainLoopUntil([&] { return settings.view()->root().state().query == "claude"; }, 10));
+    XPointer::typeKey(GDK_KEY_Return);
+    AISettingsView* pane = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            pane = dynamic_cast<AISettingsView*>(settings.view()->pane());
+            return settings.section() == "intelligence" && pane && pane->get_mapped();
+        },
+        10));
+    EXPECT_EQ(settings.view()->root().state().selectedSetting,
+              std::optional<std::string>("claude-connection"));
+    ClaudeConnectionView& form = pane->claudeConnection();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            return showsTextWithin(form, "Claude connected") && !app.claudeAccount().checkingModels.get() &&
+                   form.modelPicker().get_sensitive();
+        },
+        60));
+    EXPECT_EQ(app.claudeAccount().selectedModelID.get(), "claude-haiku-9");
+    auto page = fake.requests("/v1/models").at(0);
+    EXPECT_EQ(page.apiKey, "sk-ant-kept");
+    EXPECT_EQ(page.version, "2023-06-01");
+    EXPECT_TRUE(showsTextWithin(*pane, "automatic · prefer on-device"));
+    std::string texts;
+    collectTexts(*pane, texts);
+    for (const char* foreign : {"Keychain", "this Mac", "Touch ID", "Apple Intelligence"})
+        EXPECT_EQ(texts.find(foreign), std::string::npos) << foreign;
+    pictureIfAsked("intelligence-claude-searched", &form);
 }
 
 }  // namespace
