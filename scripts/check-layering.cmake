@@ -11,9 +11,8 @@ cmake_minimum_required(VERSION 3.25)
 # core/base, which every folder may include, includes none of them. A new folder, or a new
 # use of one folder by another, is declared here; the check refuses a table with a cycle.
 set(core_folders
-    base network passwords start model sync ai search sites weather web downloads updates
-    privacy session ui extensions profiles omnibar library import tabs media sidebar windows monitor settings onboarding
-    app)
+    base network passwords start model sync media ai search sites weather web downloads updates
+    privacy session ui extensions profiles omnibar library import tabs sidebar windows monitor settings onboarding app)
 set(uses_base "")
 set(uses_network "")
 set(uses_passwords "")
