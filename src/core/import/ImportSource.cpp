@@ -290,4 +290,19 @@ std::vector<ProfileImportPreview> readImportSource(const std::filesystem::path& 
     return readExportFile(location);
 }
 
+ProfileImportPreview bookmarkImportPreview(std::vector<ProfileImportPreview> read,
+                                           const std::optional<BookmarkFolder>& target) {
+    if (read.size() > 1) throw ProfileImport::Failure(bookmarkExportHasProfilesText);
+    if (read.empty() || read.front().bookmarks.empty()) throw ProfileImport::Failure(bookmarkExportEmptyText);
+    auto preview = std::move(read.front());
+    preview.history.clear();
+    preview.cookies.clear();
+    preview.tabs.clear();
+    if (target) {
+        preview.folders = {*target};
+        for (auto& bookmark : preview.bookmarks) bookmark.folderID = target->id;
+    }
+    return preview;
+}
+
 }  // namespace mirl

@@ -32,4 +32,14 @@ void readCurrentSession(const std::filesystem::path& profileFolder, ProfileImpor
 std::vector<ProfileImportPreview> readArcSpaces(const std::filesystem::path& file);
 std::vector<ProfileImportPreview> readArcSidebarJson(std::string_view json);
 
+inline constexpr const char* bookmarkExportHasProfilesText =
+    "This export contains multiple profiles. Use import browsing data in settings to review all of them.";
+inline constexpr const char* bookmarkExportEmptyText = "No readable bookmarks found in this export.";
+
+// What the bookmarks page reviews of a read export: its one preview's bookmarks and folders,
+// all into `target` when the page shows a folder. Throws ProfileImport::Failure for an export of
+// several profiles or one without bookmarks.
+ProfileImportPreview bookmarkImportPreview(std::vector<ProfileImportPreview> read,
+                                           const std::optional<BookmarkFolder>& target);
+
 }  // namespace mirl

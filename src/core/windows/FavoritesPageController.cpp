@@ -1,5 +1,7 @@
 #include "core/windows/FavoritesPageController.h"
 
+#include "core/base/BackgroundQueue.h"
+#include "core/import/ImportSource.h"
 #include "core/library/BookmarkEdits.h"
 #include "core/library/LibraryPages.h"
 #include "core/windows/ApplicationState.h"
@@ -84,5 +86,42 @@ std::string FavoritesPageController::deletionMessage() const {
 }
 
 void FavoritesPageController::exportBookmarks(const std::filesystem::path& file) { window_.library.exportBookmarks(file); }
+
+void FavoritesPageController::importBookmarks(const std::filesystem::path& file,
+                                              std::function<void(ProfileImportPreview)> review) {
+    const Uuid profileID = window_.selectedProfileID.get();
+    std::optional<BookmarkFolder> target;
+    if (folderID_)
+        for (const auto& folder :
+             window_.selectedProfileRecord().bookmarkFolders.value_or(std::vector<BookmarkFolder>{}))
+            if (folder.id == *folderID_) target = folder;
+    auto& environment = window_.application.environment();
+    environment.background.run([file, profileID, target, review = std::move(review),
+                                weak = window_.weakHandle(), queue = &environment.mainQueue]() mutable {
+        std::optional<std::vector<ProfileImportPreview>> read;
+        std::string failure;
+        try {
+            read = readImportSource(file);
+        } catch (const std::exception& e) {
+            failure = e.what();
+        }
+        queue->post([weak, profileID, target, read = std::move(read), failure = std::move(failure),
+                     review = std::move(review)]() mutable {
+            auto* window = Lifetime<BrowserWindowState>::get(weak);
+            if (!window) return;
+            if (!read) {
+                window->error = failure;
+                return;
+            }
+            // A window that switched profiles meanwhile drops the import without a word.
+            if (window->selectedProfileID.get() != profileID) return;
+            try {
+                review(bookmarkImportPreview(std::move(*read), target));
+            } catch (const ProfileImport::Failure& refused) {
+                window->error = std::string(refused.what());
+            }
+        });
+    });
+}
 
 }  // namespace mirl

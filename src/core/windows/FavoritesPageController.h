@@ -4,11 +4,13 @@
 #include <sigc++/signal.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/base/Uuid.h"
+#include "core/import/ImportPreview.h"
 #include "core/model/Favorite.h"
 #include "core/sites/MirlIcon.h"
 
@@ -66,6 +68,10 @@ public:
     const std::optional<PendingDeletion>& pendingDeletion() const { return pending_; }
     std::string deletionMessage() const;
     void exportBookmarks(const std::filesystem::path& file);
+    // Reads a bookmarks export off the main thread; `review` gets what the import sheet shows,
+    // into the folder shown now, while the window still shows the same profile. A failure goes
+    // to the window's error text.
+    void importBookmarks(const std::filesystem::path& file, std::function<void(ProfileImportPreview)> review);
 
 private:
     void keepFolderValid();

@@ -1,5 +1,7 @@
 #include "gui/library/FavoritesView.h"
 
+#include "gui/import/ProfileImportView.h"
+
 #include <giomm/menu.h>
 #include <gtkmm/filechoosernative.h>
 #include <gtkmm/filefilter.h>
@@ -193,6 +195,11 @@ FavoritesView::FavoritesView(BrowserWindowState& state, UserDefaults* defaults)
                                                  "add a website here or press Ctrl+D on a page.", defaults);
     column_.append(*empty_);
     column_.append(rows_);
+    import_.set_label("import bookmarks…");
+    import_.add_css_class("mirl-small-button");
+    setAccessibleLabel(import_, "import bookmarks…");
+    import_.signal_clicked().connect([this] { chooseImportFile(); });
+    fileRow_.append(import_);
     export_.set_label("export json…");
     export_.add_css_class("mirl-small-button");
     setAccessibleLabel(export_, "export json…");
@@ -353,6 +360,44 @@ void FavoritesView::chooseExportFile() {
         chooser->hide();
     });
     chooser->show();
+}
+
+void FavoritesView::chooseImportFile() {
+    auto* parent = nativeOf(state_);
+    auto chooser = Gtk::FileChooserNative::create("choose bookmarks to review before importing.",
+                                                  Gtk::FileChooser::Action::OPEN, "review", "cancel");
+    if (parent) chooser->set_transient_for(*parent);
+    chooser->set_modal(true);
+    auto filter = Gtk::FileFilter::create();
+    filter->set_name("JSON or HTML");
+    for (const char* type : {"application/json", "text/html"}) filter->add_mime_type(type);
+    for (const char* pattern : {"*.json", "*.html", "*.htm"}) filter->add_pattern(pattern);
+    chooser->add_filter(filter);
+    const Uuid profileID = state_.selectedProfileID.get();
+    auto alive = lifetime_.weak();
+    chooser->signal_response().connect([this, alive, chooser, profileID](int response) {
+        chooser->hide();
+        if (!Lifetime<FavoritesView>::get(alive) || response != static_cast<int>(Gtk::ResponseType::ACCEPT))
+            return;
+        auto file = chooser->get_file();
+        if (!file || state_.selectedProfileID.get() != profileID) return;
+        controller_->importBookmarks(file->get_path(), [alive](ProfileImportPreview preview) {
+            if (auto* view = Lifetime<FavoritesView>::get(alive)) view->reviewImport(std::move(preview));
+        });
+    });
+    chooser->show();
+}
+
+void FavoritesView::reviewImport(ProfileImportPreview preview) {
+    if (importSheet_) importSheet_->hide();
+    importSheet_ = std::make_unique<ProfileImportView>(
+        nativeOf(state_), state_, desktopImportServices(state_), std::move(preview), false);
+    importSheet_->closed = [this] {
+        // Freed on a later turn: the sheet is still inside its own handler.
+        auto done = std::shared_ptr<ProfileImportView>(importSheet_.release());
+        Glib::signal_idle().connect_once([done] {});
+    };
+    importSheet_->present();
 }
 
 void FavoritesView::confirmDeletion() {

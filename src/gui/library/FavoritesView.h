@@ -14,10 +14,13 @@
 
 #include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
+#include "core/import/ImportPreview.h"
 #include "core/model/BookmarkFolder.h"
 #include "core/model/Favorite.h"
 
 namespace mirl {
+
+class ProfileImportView;
 
 class BrowserWindowState;
 class FavoritesPageController;
@@ -78,6 +81,9 @@ private:
     void rebuildRows();
     Gtk::Widget* makeRow(const Favorite& favorite);
     void chooseExportFile();
+    void chooseImportFile();
+    // Shows the import sheet over the window for a read bookmarks export.
+    void reviewImport(ProfileImportPreview preview);
 
     BrowserWindowState& state_;
     UserDefaults* defaults_;
@@ -93,7 +99,9 @@ private:
     std::unique_ptr<LibraryEmptyState> empty_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 8};
     Gtk::Box fileRow_{Gtk::Orientation::HORIZONTAL, 8};
+    Gtk::Button import_;
     Gtk::Button export_;
+    std::unique_ptr<ProfileImportView> importSheet_;
     std::vector<std::pair<Uuid, Gtk::Widget*>> shownRows_;
     std::vector<Favorite> shownFavorites_;
     std::vector<BookmarkFolder> shownFolders_;

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "core/base/AtomicFile.h"
+#include "core/import/ImportSource.h"
 #include "core/library/BookmarkArchive.h"
 #include "core/library/BookmarkEdits.h"
 #include "core/windows/BookmarkFolderPrompt.h"
@@ -424,6 +425,57 @@ TEST_F(BookmarksPage, FollowsTheProfileAndItsFolders) {
     // A folder id that names no folder still reads as a folder.
     page->showFolder(Uuid::make());
     EXPECT_EQ(page->folderLabel(), (FavoritesPageController::FolderLabel{"favorites", MirlIcon::folder}));
+}
+
+TEST_F(BookmarksPage, ImportingAnExportReviewsItsBookmarksIntoTheShownFolder) {
+    // This page's own export, read back while a folder shows.
+    TempDir folderOnDisk;
+    auto file = folderOnDisk / BookmarkArchive::proposedFileName;
+    window->library.exportBookmarks(file);
+    page->showFolder(folder);
+    std::vector<ProfileImportPreview> reviewed;
+    auto review = [&](ProfileImportPreview preview) { reviewed.push_back(std::move(preview)); };
+    page->importBookmarks(file, review);
+    env.settle();
+    ASSERT_EQ(reviewed.size(), 1u);
+    ASSERT_EQ(reviewed[0].folders.size(), 1u);
+    EXPECT_EQ(reviewed[0].folders[0].id, folder);
+    EXPECT_EQ(reviewed[0].bookmarks.size(), 4u);
+    for (const auto& bookmark : reviewed[0].bookmarks) EXPECT_EQ(bookmark.folderID, folder);
+    EXPECT_TRUE(reviewed[0].history.empty() && reviewed[0].cookies.empty() && reviewed[0].tabs.empty());
+
+    // A window that changed profile meanwhile drops it; a file that isn't an export says why.
+    page->importBookmarks(file, review);
+    window->selectProfile(second, false);
+    env.settle();
+    EXPECT_EQ(reviewed.size(), 1u);
+    EXPECT_FALSE(window->error.get());
+    writeFileAtomically(folderOnDisk / "notes.json", "[1, 2, 3]", 0600);
+    page->importBookmarks(folderOnDisk / "notes.json", review);
+    env.settle();
+    EXPECT_EQ(reviewed.size(), 1u);
+    EXPECT_TRUE(window->error.get());
+}
+
+TEST(BookmarkImportPreview, TakesOneProfilesBookmarksOnly) {
+    ProfileImportPreview one;
+    Favorite favorite;
+    favorite.address = "https://a.test/";
+    one.bookmarks.push_back(favorite);
+    auto refusal = [](std::vector<ProfileImportPreview> read) -> std::string {
+        try {
+            bookmarkImportPreview(std::move(read), std::nullopt);
+        } catch (const ProfileImport::Failure& failure) {
+            return failure.what();
+        }
+        return "";
+    };
+    EXPECT_EQ(refusal({one, one}), bookmarkExportHasProfilesText);
+    EXPECT_EQ(refusal({ProfileImportPreview{}}), bookmarkExportEmptyText);
+    EXPECT_EQ(refusal({}), bookmarkExportEmptyText);
+    EXPECT_EQ(refusal({one}), "");
+    one.folders.push_back(BookmarkFolder{Uuid::make(), "kept at the top"});
+    EXPECT_EQ(bookmarkImportPreview({one}, std::nullopt).folders, one.folders);
 }
 
 TEST_F(BookmarksPage, DeletingAfterTheConfirmation) {
