@@ -29,7 +29,7 @@ struct SuggestionEngine::FollowUp {
     std::vector<Suggestion> phaseOne;
     std::optional<CacheKey> cacheKey;
     RowTargets targets;
-    // Selection facts of the pass's rows, shared by every selection for this text.
+    // Selection facts of the rows, shared with the engine's other passes.
     std::shared_ptr<RowSelectionMemo> memo = std::make_shared<RowSelectionMemo>();
 
     void cancel(MainQueue& queue) {
@@ -77,6 +77,8 @@ SuggestionEngine::~SuggestionEngine() {
 }
 
 void SuggestionEngine::onTopLevelDomainsChanged() {
+    // Rows resolve against the list: what was worked out with the old one is stale.
+    rowMemo_ = std::make_shared<RowSelectionMemo>();
     if (!currentStore_) return;
     cache_.clear();
     update(previousQuery_, *currentStore_, false);
@@ -388,7 +390,7 @@ void SuggestionEngine::update(const std::string& query, SuggestionStore& store, 
     for (const auto& source : sources_) source->offer(pass);
 
     std::vector<ScoredSuggestion> candidates = pass.candidates();
-    auto memo = std::make_shared<RowSelectionMemo>();
+    auto memo = rowMemo_;
     publish(selectRows(candidates, trimmed, typedHost, domains_, memo.get()), keepingSelection);
 
     // Remote suggestions are wanted for text that reads as a search.

@@ -222,6 +222,8 @@ private:
     bool explicitSelection_ = false;
 
     ScoredTextCache scoredTexts_;
+    // What ranking worked out about rows, kept from keystroke to keystroke.
+    std::shared_ptr<RowSelectionMemo> rowMemo_ = std::make_shared<RowSelectionMemo>();
     // The sources of a ranking pass, in the order they offer their rows.
     std::vector<std::unique_ptr<SuggestionSource>> sources_;
 

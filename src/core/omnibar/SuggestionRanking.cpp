@@ -213,9 +213,13 @@ bool admit(const Suggestion& row, RowSelectionState& state, const std::optional<
 
 struct RowSelectionMemo::Facts {
     bool known = false;
-    int tier = 0;
     Resolved resolved;
+    // The tier for the trimmed text `tierText`.
+    std::optional<std::string> tierText;
+    int tier = 0;
+    // The admission for the typed host `admissionHost`.
     std::optional<Admission> admission;
+    std::optional<std::string> admissionHost;
 };
 
 struct RowSelectionMemo::Table {
@@ -235,11 +239,17 @@ RowSelectionMemo::Facts& RowSelectionMemo::facts(const Suggestion& row) {
     return table_->rows[key];
 }
 
+void RowSelectionMemo::forgetIfLarge() {
+    // A keystroke's pass sees a few hundred rows at most.
+    if (table_->rows.size() > 4096) table_->rows.clear();
+}
+
 std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std::string_view text,
                                    const std::optional<std::string>& typedHost,
                                    const TopLevelDomains& domains, RowSelectionMemo* memo) {
     RowSelectionMemo local;
     if (!memo) memo = &local;
+    memo->forgetIfLarge();
     std::string_view trimmed = trimmedWhitespaceAndNewlines(text);
     std::string lowered = lowercased(trimmed);
     // A NaN would break the ordering; such a candidate has no meaningful place.
@@ -265,8 +275,11 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
         RowSelectionMemo::Facts& facts = memo->facts(candidate.row);
         if (!facts.known) {
             facts.resolved = resolve(candidate.row, domains);
-            facts.tier = relevanceTier(candidate.row, facts.resolved, lowered, trimmed);
             facts.known = true;
+        }
+        if (facts.tierText != trimmed) {
+            facts.tier = relevanceTier(candidate.row, facts.resolved, lowered, trimmed);
+            facts.tierText = std::string(trimmed);
         }
         ranked.push_back({facts.tier, std::move(candidate), &facts});
     }
@@ -277,8 +290,10 @@ std::vector<Suggestion> selectRows(std::vector<ScoredSuggestion> candidates, std
     RowSelectionState state;
     auto offer = [&](Ranked& entry) {
         auto& facts = *entry.facts;
-        if (!facts.admission)
+        if (!facts.admission || facts.admissionHost != typedHost) {
             facts.admission = admission(entry.candidate.row, facts.resolved, typedHost, domains);
+            facts.admissionHost = typedHost;
+        }
         return admit(entry.candidate.row, *facts.admission, state);
     };
     if (ranked.empty()) return {};

@@ -62,9 +62,9 @@ int kindLimit(SuggestionKind kind);
 // limits; returns whether it was admitted.
 bool admit(const Suggestion& row, RowSelectionState& state, const std::optional<std::string>& typedHost,
            const TopLevelDomains& domains);
-// What selection works out about a row (its resolved address, tier and admission key) for one
-// typed text. A ranking pass and its follow-up select from growing lists of the same rows, so
-// they share one memo; a memo must not outlive its text.
+// What selection works out about a row: its resolved address, and its tier and admission key
+// for the text and typed host they were worked out for. Keystrokes select from much the same
+// rows, so one memo serves them all while the list of top-level domains stays the same.
 class RowSelectionMemo {
 public:
     RowSelectionMemo();
@@ -73,6 +73,9 @@ public:
     RowSelectionMemo& operator=(const RowSelectionMemo&) = delete;
     struct Facts;
     Facts& facts(const Suggestion& row);
+    // Called before a selection, never during one (its facts are held by reference): keeps the
+    // memo from growing past what a few keystrokes need.
+    void forgetIfLarge();
 
 private:
     struct Table;

@@ -437,6 +437,7 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
         while (auto* child = list_.get_first_child()) list_.remove(*child);
         rowViews_.clear();
         ownedRows_.clear();
+        spareRows_.clear();
     }
     const std::vector<Suggestion> previous = std::exchange(shownRows_, rows);
     shownStatus_ = status;
@@ -451,12 +452,18 @@ void OmnibarPanel::rebuildRows(const std::vector<Suggestion>& rows, const std::o
         list_.append(*label);
         return;
     }
-    while (ownedRows_.size() > rows.size()) {
-        list_.remove(*ownedRows_.back().button);
-        ownedRows_.pop_back();
-        rowViews_.pop_back();
+    while (ownedRows_.size() > rows.size()) hideLastRowView();
+    while (ownedRows_.size() < rows.size()) {
+        if (spareRows_.empty()) {
+            addRowView();
+            continue;
+        }
+        // The spare nearest the shown rows takes its old place, and index, back.
+        RowView& view = ownedRows_.emplace_back(std::move(spareRows_.back()));
+        spareRows_.pop_back();
+        view.button->set_visible(true);
+        rowViews_.push_back(view.button.get());
     }
-    while (ownedRows_.size() < rows.size()) addRowView();
     const bool palette = paletteText();
     const auto& redirect = window_.application.preferences().alternateSearch;
     const auto action = modifiedAction(heldModifiers_, redirect);
@@ -564,6 +571,18 @@ void OmnibarPanel::addRowView() {
         if (index < ownedRows_.size()) ownedRows_[index].pointerOver = inside;
         followPointer();
     });
+}
+
+void OmnibarPanel::hideLastRowView() {
+    RowView& view = ownedRows_.back();
+    view.button->set_visible(false);
+    view.pointerOver = false;
+    view.id.clear();
+    view.button->set_name("");
+    gtk_accessible_reset_property(GTK_ACCESSIBLE(view.button->gobj()), GTK_ACCESSIBLE_PROPERTY_LABEL);
+    spareRows_.push_back(std::move(view));
+    ownedRows_.pop_back();
+    rowViews_.pop_back();
 }
 
 void OmnibarPanel::followPointer() {

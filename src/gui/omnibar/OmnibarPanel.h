@@ -86,6 +86,7 @@ private:
     void rebuildRows(const std::vector<Suggestion>& rows, const std::optional<std::string>& status);
     // Appends an empty row view; rebuildRows fills it.
     void addRowView();
+    void hideLastRowView();
     // Lights the selected, hovered or first row on the rows as they stand.
     void restyleRows();
     // The hovered row follows the pointer, once it moved since the last key, over rows that take it.
@@ -126,6 +127,9 @@ private:
 
     std::vector<Gtk::Widget*> rowViews_;
     std::vector<RowView> ownedRows_;
+    // Row views hidden below the shown ones when the list got shorter, the nearest last: a
+    // keystroke's list shrinks while its history is matched and grows back when it is.
+    std::vector<RowView> spareRows_;
     std::vector<Suggestion> shownRows_;
     std::optional<std::string> shownStatus_;
     std::string shownQuery_;

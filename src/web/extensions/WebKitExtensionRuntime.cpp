@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Text.h"
 #include "core/extensions/ContentScripts.h"
@@ -111,10 +112,12 @@ void deliverWhenLoaded(WebKitWebView* background, const JsonValue& message, cons
 
 void deliverMessage(WebKitWebView* background, const JsonValue& message, const JsonValue& sender,
                     std::function<void(bool, const std::string&)> reply) {
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "message", "s", writeJson(message).c_str());
-    g_variant_dict_insert(&arguments, "sender", "s", writeJson(sender).c_str());
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "message", "s", writeJson(message).c_str());
+    g_variant_dict_insert(&dict, "sender", "s", writeJson(sender).c_str());
+    // The engine only reads the arguments; their floating reference stays ours to give back.
+    GVariantHandle arguments(g_variant_ref_sink(g_variant_dict_end(&dict)));
     using Reply = std::function<void(bool, const std::string&)>;
     webkit_web_view_call_async_javascript_function(
         background,
@@ -123,7 +126,7 @@ void deliverMessage(WebKitWebView* background, const JsonValue& message, const J
         "does not exist.');\n"
         "const answer = await __mirlDeliver(JSON.parse(message), JSON.parse(sender));\n"
         "return JSON.stringify(answer === undefined ? null : answer);",
-        -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr,
+        -1, arguments.get(), nullptr, nullptr, nullptr,
         [](GObject* object, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
             GError* error = nullptr;
@@ -144,13 +147,14 @@ void deliverMessage(WebKitWebView* background, const JsonValue& message, const J
 
 // Hands an event to the listeners of a view's extension world, with its arguments as JSON.
 void dispatchEvent(WebKitWebView* view, const std::string& name, const std::string& arguments) {
-    GVariantDict values;
-    g_variant_dict_init(&values, nullptr);
-    g_variant_dict_insert(&values, "name", "s", name.c_str());
-    g_variant_dict_insert(&values, "args", "s", arguments.c_str());
+    GVariantDict dict;
+    g_variant_dict_init(&dict, nullptr);
+    g_variant_dict_insert(&dict, "name", "s", name.c_str());
+    g_variant_dict_insert(&dict, "args", "s", arguments.c_str());
+    GVariantHandle values(g_variant_ref_sink(g_variant_dict_end(&dict)));
     webkit_web_view_call_async_javascript_function(
         view, "if (typeof __mirlDispatch === 'function') __mirlDispatch(name, JSON.parse(args));", -1,
-        g_variant_dict_end(&values), nullptr, nullptr, nullptr, nullptr, nullptr);
+        values.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
 }
 
 // Hands a click on the action to the background's listeners, with the tab as JSON.

@@ -189,6 +189,35 @@ TEST_F(Ranking, RowsPerSite) {
     EXPECT_EQ(select(same, "exa", std::string("exa")), (std::vector<std::string>{"s1", "s2", "s3", "s4"}));
 }
 
+TEST_F(Ranking, OneMemoAcrossKeystrokesSelectsAsAFreshSelectionWould) {
+    // The site limit follows the typed host and the tier follows the text, both of which the
+    // memo keeps from a keystroke before.
+    const std::vector<ScoredSuggestion> rows{
+        {makeRow("h1", K::history, "https://www.example.co.uk/a"), 50},
+        {makeRow("h2", K::history, "https://example.co.uk/b"), 49},
+        {makeRow("h3", K::history, "https://example.co.uk/c"), 48},
+        {makeRow("h4", K::site, "https://other.co.uk/"), 47},
+        {makeRow("h5", K::history, "https://other.co.uk/docs/intro"), 20},
+    };
+    struct Step {
+        const char* text;
+        std::optional<std::string> typedHost;
+    };
+    const Step steps[] = {
+        {"zzz", std::nullopt},          {"exa", "exa"},
+        {"zzz", std::nullopt},          {"other.co.uk/docs", std::nullopt},
+        {"other.co.uk", "other.co.uk"}, {"exa", "exa"},
+        {"zzz", std::nullopt},
+    };
+    RowSelectionMemo memo;
+    for (const auto& step : steps) {
+        std::vector<std::string> remembered;
+        for (const auto& row : selectRows(rows, step.text, step.typedHost, domains, &memo))
+            remembered.push_back(row.id);
+        EXPECT_EQ(remembered, select(rows, step.text, step.typedHost)) << step.text;
+    }
+}
+
 TEST_F(Ranking, DuplicatesByKey) {
     // Letter case, a default port and a missing "/" make one key; the better row stays.
     EXPECT_EQ(select({{makeRow("history-a", K::history, "HTTPS://Example.com:443"), 50},
