@@ -5,24 +5,26 @@
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/SideChatAccess.h"
+#include "core/app/ApplicationChats.h"
+#include "core/app/ApplicationDownloads.h"
+#include "core/app/ApplicationSync.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/base/ExceptionText.h"
 #include "core/base/Json.h"
-#include "core/app/ApplicationDownloads.h"
-#include "core/app/ApplicationSync.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/monitor/ActivityPolicies.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/privacy/ContentBlocker.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
-#include "core/network/TopLevelDomains.h"
 #include "core/session/SessionLoad.h"
 #include "core/session/SessionSaver.h"
 #include "core/session/SessionWriter.h"
@@ -33,17 +35,16 @@
 #include "core/sync/ICloudSync.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/IdleTabSleeping.h"
+#include "core/tabs/WebNotifications.h"
 #include "core/weather/LocationSource.h"
 #include "core/weather/WeatherLocationMonitor.h"
 #include "core/weather/WeatherProviders.h"
 #include "core/weather/WeatherService.h"
 #include "core/web/PointerLockPolicy.h"
-#include "core/tabs/WebNotifications.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/WindowCoordinator.h"
-#include "core/monitor/ActivityPolicies.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/WindowCoordinator.h"
 #include "core/windows/WindowReconciliation.h"
 
 namespace mirl {
@@ -64,7 +65,8 @@ std::optional<std::filesystem::path> weatherCacheURL(const AppPaths& paths) {
 
 namespace {
 
-std::unique_ptr<ContentBlocker> makeContentBlocker(const BrowserEnvironment& environment, ContentRuleStore* store) {
+std::unique_ptr<ContentBlocker> makeContentBlocker(const BrowserEnvironment& environment,
+                                                   ContentRuleStore* store) {
     ContentBlocker::Services services;
     services.mainQueue = &environment.mainQueue;
     services.background = &environment.background;
@@ -91,7 +93,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
       terms_(options.terms),
       powerSource_(options.powerSource),
-      blocker_(options.blocker ? std::move(options.blocker) : makeContentBlocker(environment_, options.contentRuleStore)),
+      blocker_(options.blocker ? std::move(options.blocker)
+                               : makeContentBlocker(environment_, options.contentRuleStore)),
       downloads_(std::make_unique<DownloadManager>(environment_.mainQueue, environment_.clock,
                                                    environment_.background)),
       downloadHost_(std::make_unique<ApplicationDownloads>(*this)),
@@ -103,21 +106,23 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       chatArchive_(std::move(options.chatArchive)),
       chatGPTAccount_(std::move(options.chatGPTAccount)),
       claudeAccount_(std::move(options.claudeAccount)),
-      favicons_(options.favicons ? std::move(options.favicons)
-                                 : std::make_unique<FaviconService>(directory_ / "Favicons", environment_.mainQueue,
-                                                                    environment_.background, environment_.clock)),
+      favicons_(options.favicons
+                    ? std::move(options.favicons)
+                    : std::make_unique<FaviconService>(directory_ / "Favicons", environment_.mainQueue,
+                                                       environment_.background, environment_.clock)),
       sites_(std::make_unique<PopularSites>(environment_.topLevelDomains, environment_.clock,
                                             environment_.mainQueue)),
       tabPreviews_(std::make_unique<TabPreviewCache>()),
       passwords_(std::make_unique<PasswordVault>(environment_.logins, environment_.background,
                                                  environment_.mainQueue)),
       wonderbarChoices_(std::make_unique<WonderbarChoices>(directory_ / WonderbarChoices::fileName,
-                                                         environment_.mainQueue, environment_.background,
-                                                         environment_.clock)),
+                                                           environment_.mainQueue, environment_.background,
+                                                           environment_.clock)),
       runtimes_(std::make_unique<ProfileRuntimes>(environment_.dataStores, environment_.mainQueue,
                                                   [this](const Uuid& id) { return profile(id); })) {
     if (options.extensionRuntime)
-        attachExtensions(std::move(options.extensionRuntime), options.trash, std::move(options.confirmExtensionInstall));
+        attachExtensions(std::move(options.extensionRuntime), options.trash,
+                         std::move(options.confirmExtensionInstall));
     deletion_ = std::make_unique<ProfileDeletion>(
         directory_, environment_.mainQueue, environment_.dataStores,
         ProfileDeletion::Steps{
@@ -143,7 +148,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
         sessionFile(), environment_.mainQueue, environment_.background,
         SessionSaver::Hooks{
             .snapshot = [this] { return makeSnapshot(); },
-            .noteLocalChanges = [this](const BrowserSnapshot& snapshot) { cloudSync().noteLocalChanges(snapshot); },
+            .noteLocalChanges =
+                [this](const BrowserSnapshot& snapshot) { cloudSync().noteLocalChanges(snapshot); },
             .reportFailure = [this](const std::string& failure) { reportSaveFailure(failure); },
             .didSave = [this] { downloads().save(); },
         });
@@ -174,7 +180,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     observers_.push_back(tabPreviews_->objectWillChange.connect(forward));
 
     downloads_->host = downloadHost_.get();
-    if (!environment_.paths.dataHome().empty()) downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
+    if (!environment_.paths.dataHome().empty())
+        downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
     // Read at once: the quit checks ask for the download records even while the session is read.
     downloads_->setup(directory_);
     bool defaultDirectory = !options.directory.has_value();
@@ -302,7 +309,7 @@ void BrowserApplication::finishPendingDeletion(std::vector<Uuid> ids, std::size_
     if (index == ids.size()) return next();
     Uuid id = ids[index];
     removeProfileData(id, lifetime_.guard([ids = std::move(ids), index, next](BrowserApplication& self,
-                                                                             std::exception_ptr failure) {
+                                                                              std::exception_ptr failure) {
         if (failure) {
             // The failed id and the rest stay journaled for the next launch.
             self.error = cleanupPendingText + exceptionText(failure);
@@ -346,8 +353,8 @@ void BrowserApplication::startServices() {
 ResourceMonitor& BrowserApplication::makeResourceMonitor() {
     if (!resourceMonitor_) {
         resourceMonitor_ = std::make_unique<ResourceMonitor>(
-            directory_ / "browsing-time.json", [this]() -> const BrowserPreferences& { return preferences(); },
-            powerSource_);
+            directory_ / "browsing-time.json",
+            [this]() -> const BrowserPreferences& { return preferences(); }, powerSource_);
         if (const auto& problem = resourceMonitor_->loadProblem()) fileProblem.emit(*problem);
         resourceMonitor_->activityPolicies = [this] { applyActivityPolicies(); };
         resourceMonitor_->startTicking(
@@ -397,7 +404,8 @@ void BrowserApplication::applyActivityPolicies() {
 
 std::vector<BrowsingTimeTab> BrowserApplication::browsingTimeTabs() const {
     BrowserWindowState* focusedWindow = coordinator ? coordinator->focused() : nullptr;
-    auto front = focusedWindow && environment_.desktop.applicationActive ? focusedWindow->selectedTab() : nullptr;
+    auto front =
+        focusedWindow && environment_.desktop.applicationActive ? focusedWindow->selectedTab() : nullptr;
     std::vector<BrowsingTimeTab> out;
     for (const auto& [profileID, runtime] : runtimes())
         for (const auto& [tabID, tab] : runtime->tabs()) {
@@ -485,19 +493,25 @@ StartTimerService& BrowserApplication::startTimers() {
 }
 
 ChatGPTAccount& BrowserApplication::chatGPTAccount() {
-    if (!chatGPTAccount_)
-        chatGPTAccount_ = std::make_unique<ChatGPTAccount>(true, environment_.defaults, "primary");
+    if (!chatGPTAccount_) chatGPTAccount_ = makeChatGPTAccount(*this, "primary", true);
     return *chatGPTAccount_;
 }
 
 ChatGPTAccounts& BrowserApplication::chatGPTAccounts() {
     if (!chatGPTAccounts_)
-        chatGPTAccounts_ = std::make_unique<ChatGPTAccounts>(chatGPTAccount(), environment_.defaults);
+        chatGPTAccounts_ = std::make_unique<ChatGPTAccounts>(
+            chatGPTAccount(), environment_.defaults, environment_.mainQueue,
+            [this](const std::string& id, bool persist) { return makeChatGPTAccount(*this, id, persist); });
     return *chatGPTAccounts_;
 }
 
+std::shared_ptr<void> BrowserApplication::prepareChat(ChatSession& chat) {
+    return prepareApplicationChat(chat, chatGPTAccounts(), claudeAccount());
+}
+
 ClaudeAccount& BrowserApplication::claudeAccount() {
-    if (!claudeAccount_) claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults, environment_.keychain,
+    if (!claudeAccount_)
+        claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults, environment_.keychain,
                                                          environment_.mainQueue, environment_.clock);
     return *claudeAccount_;
 }
@@ -510,11 +524,13 @@ void BrowserApplication::removeWebsiteData(const Uuid& identifier, std::function
 
 std::vector<ProfileDataOwner*> BrowserApplication::profileDataOwners() {
     // Saved chats and passwords first: an erase that stops part-way has removed them.
-    return {&chatArchive(),    passwords_.get(), downloads_.get(),          &notifications(),
-            &startTimers(),    tabPreviews_.get(), wonderbarChoices_.get()};
+    return {&chatArchive(), passwords_.get(),   downloads_.get(),       &notifications(),
+            &startTimers(), tabPreviews_.get(), wonderbarChoices_.get()};
 }
 
-std::vector<ContentRuleListRef> BrowserApplication::contentRuleLists() const { return blocker_->ruleLists.get(); }
+std::vector<ContentRuleListRef> BrowserApplication::contentRuleLists() const {
+    return blocker_->ruleLists.get();
+}
 
 // ---- preferences ----
 
@@ -604,7 +620,8 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
 void BrowserApplication::moveProfile(const Uuid& profileID, const Uuid& referenceID, bool after) {
     if (profileID == referenceID || !profile(profileID) || !profile(referenceID)) return;
     auto order = profiles.get();
-    auto moving = std::find_if(order.begin(), order.end(), [&](const Profile& p) { return p.id == profileID; });
+    auto moving =
+        std::find_if(order.begin(), order.end(), [&](const Profile& p) { return p.id == profileID; });
     Profile moved = std::move(*moving);
     order.erase(moving);
     auto reference =
@@ -639,7 +656,9 @@ void BrowserApplication::removePrivateProfile(const Uuid& profileID) {
 
 std::set<Uuid>& BrowserApplication::pendingProfileDeletions() { return deletion_->pending; }
 
-bool BrowserApplication::canDeleteProfile(const Uuid& profileID) const { return deletion_->canDelete(profileID); }
+bool BrowserApplication::canDeleteProfile(const Uuid& profileID) const {
+    return deletion_->canDelete(profileID);
+}
 
 void BrowserApplication::deleteProfile(const Uuid& profileID, Completion done) {
     deletion_->deleteProfile(profileID, std::move(done));
@@ -649,7 +668,9 @@ void BrowserApplication::removeProfileData(const Uuid& profileID, Completion don
     deletion_->removeProfileData(profileID, std::move(done));
 }
 
-void BrowserApplication::writePendingProfileDeletions(const std::set<Uuid>& ids) { deletion_->writeJournal(ids); }
+void BrowserApplication::writePendingProfileDeletions(const std::set<Uuid>& ids) {
+    deletion_->writeJournal(ids);
+}
 
 // ---- windows ----
 

@@ -186,6 +186,9 @@ public:
     ChatGPTAccount& chatGPTAccount();
     ChatGPTAccounts& chatGPTAccounts();
     ClaudeAccount& claudeAccount();
+    // Opens a ChatGPT sign-in page; none: the default browser, or a tab when that is this program.
+    std::function<bool(const std::string& url)> openChatGPTSignInPage;
+    std::shared_ptr<void> prepareChat(ChatSession& chat) override;
 
     // Removes every kind of website data of the persistent store with this identifier; `done`
     // runs when it is finished. Never fails.
@@ -342,7 +345,8 @@ private:
     void attachExtensions(
         std::function<std::unique_ptr<ExtensionRuntime>(const Uuid&, std::shared_ptr<WebsiteDataStore>)> make,
         Trash* trash,
-        std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm);
+        std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)>
+            confirm);
 
     // Before the profile runtimes, whose extension managers use them to the end.
     std::map<Uuid, std::unique_ptr<ExtensionRuntime>> extensionRuntimes_;

@@ -4,24 +4,24 @@
 
 #include <cstddef>
 #include <functional>
-
 #include <memory>
 #include <optional>
 #include <string>
 
+#include "core/base/Uuid.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
-#include "core/base/Uuid.h"
-#include "core/web/LinkDisposition.h"
+#include "core/tabs/PageScriptMessages.h"
 #include "core/web/BrowserSplit.h"
+#include "core/web/LinkDisposition.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/PointerLockPolicy.h"
-#include "core/tabs/PageScriptMessages.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
 
 class BrowserTab;
+class ChatSession;
 class DownloadRequests;
 class FaviconProvider;
 class PageSheetPresenter;
@@ -49,6 +49,8 @@ public:
 
     // Site icons; none where the window has no icon service.
     virtual FaviconProvider* favicons() { return nullptr; }
+    // Gives the tab's chat its AI providers; what it returns lives as long as the chat.
+    virtual std::shared_ptr<void> prepareChat(ChatSession&) { return nullptr; }
     // The content blocker's rule lists for pages whose profile blocks content.
     virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
 
@@ -107,12 +109,14 @@ public:
     // ---- pages that open and close windows ----
     // A selected tab of this window for a page that `opener`'s page asked for, linked to its
     // opener; its page is to be made with `configuration`. None when the window can't open one.
-    virtual std::shared_ptr<BrowserTab> openTabForPage(BrowserTab&, std::shared_ptr<const WebPageConfiguration>) {
+    virtual std::shared_ptr<BrowserTab> openTabForPage(BrowserTab&,
+                                                       std::shared_ptr<const WebPageConfiguration>) {
         return nullptr;
     }
     // The selected tab of a new pop-up window for a page that `opener`'s page asked for, linked
     // to its opener; its page is to be made with `configuration`. None when no window opens.
-    virtual std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab&, std::shared_ptr<const WebPageConfiguration>) {
+    virtual std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab&,
+                                                          std::shared_ptr<const WebPageConfiguration>) {
         return nullptr;
     }
     // The window was opened for a page's new-window request.

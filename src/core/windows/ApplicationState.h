@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/base/AppPaths.h"
@@ -19,6 +19,7 @@ class WebNotifications;
 class BackgroundQueue;
 class ContentRuleList;
 class BrowserWindowState;
+class ChatSession;
 class Clock;
 class Desktop;
 class DownloadManager;
@@ -86,7 +87,8 @@ public:
     ExternalApplications* externalApplications = nullptr;
     // Asks on a window whether to open a link in another application; `answer` gets whether
     // to open and whether to remember it. None: the question is never asked and nothing opens.
-    std::function<void(BrowserWindowState& window, const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,
+    std::function<void(BrowserWindowState& window, const ExternalAppLinkAlert& alert,
+                       std::function<bool()> stillCurrent,
                        std::function<void(bool open, bool remember)> answer)>
         presentExternalAppLinkAlert;
 
@@ -129,6 +131,8 @@ public:
     virtual void setAIFeaturesEnabled(bool on) = 0;
     // The site icons that tabs show; none where there is no icon service.
     virtual FaviconProvider* siteIcons() { return nullptr; }
+    // Gives a tab's chat the program's AI providers; what it returns lives as long as the chat.
+    virtual std::shared_ptr<void> prepareChat(ChatSession&) { return nullptr; }
     // A download of the profile is transferring.
     virtual bool hasRunningDownload(const Uuid&) const { return false; }
     // Who takes the downloads of pages; none leaves them to the engine.
