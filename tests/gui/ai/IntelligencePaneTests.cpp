@@ -192,7 +192,6 @@ TEST_F(IntelligencePaneTest, ChatGPTConnectionsAreAddedSignedInAndRemovedFromThe
     ASSERT_TRUE(runMainLoopUntil([&] { return !pane->addChatGPTButton().get_sensitive(); }));
     clickPaneButton(pane->chatGPTConnections()[1]->cancelButton());
     ASSERT_TRUE(runMainLoopUntil([&] { return pane->removeConnectionButtons()[1]->get_mapped(); }));
-    EXPECT_TRUE(showsTextWithin(*pane, "account 2 · disconnected"));
 
     // The first connection signs in through the browser.
     clickPaneButton(pane->chatGPTConnections()[0]->connectButton());

@@ -127,15 +127,17 @@ TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAnd
     EXPECT_EQ(received[0].body["model"].asString(), "gpt-test");
 }
 
-TEST_F(AskFromAddressBarTest, WithAIFeaturesOffTheSameAddressShowsTheStartPage) {
-    app.setAIFeaturesEnabled(false);
+TEST_F(AskFromAddressBarTest, TurningAIFeaturesOffShowsTheStartPageInTheAskPagesTab) {
     openPage("/one", "one", true);
     test::XPointer::typeKey(XK_l, true);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state().omnibar.visible.get(); }));
     test::XPointer::typeText("mirl://ask");
     test::XPointer::typeKey(XK_Return);
-    // The web page gives way to the start page, and no ask page is made.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return askPage() && askPage()->get_mapped(); }));
+    auto tab = state().selectedTab();
+    app.setAIFeaturesEnabled(false);
     auto& area = window().rootView().pageArea();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return area.startPage() && area.startPage()->get_mapped(); }));
     EXPECT_FALSE(askPage());
+    EXPECT_EQ(state().selectedTab(), tab);
 }
