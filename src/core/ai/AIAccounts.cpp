@@ -238,7 +238,7 @@ void ChatGPTAccount::requestTokens(std::map<std::string, std::string> form, Chat
                                    std::shared_ptr<HttpStream>& held) {
     HttpStreamRequest request =
         accountSmallRequest("POST", endpoints().authOrigin + "/api/accounts/oauth/token", 60);
-    request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+    request.headers = {"Content-Type: application/x-www-form-urlencoded"};
     request.body = formURLEncoded(form);
     held = send(std::move(request), [done = std::move(done)](ChatReply<std::string> reply) {
         if (!reply.succeeded()) return done(accountFailed<JsonValue>(reply.error()));
@@ -555,7 +555,7 @@ void ChatGPTAccount::revoke(const ChatGPTRegistration& registration, const Uuid&
                  }
                  if (!endpoint) return self->localSignOut(self->registration_, generation, true);
                  HttpStreamRequest request = accountSmallRequest("POST", endpoint->absoluteString(), 15);
-                 request.headers = {{"Content-Type", "application/x-www-form-urlencoded"}};
+                 request.headers = {"Content-Type: application/x-www-form-urlencoded"};
                  request.body = formURLEncoded({{"token", *registration.credentials->refreshToken},
                                                 {"token_type_hint", "refresh_token"},
                                                 {"client_id", registration.clientID}});
@@ -649,7 +649,7 @@ void ChatGPTAccount::refreshModels() {
         if (!token.succeeded()) return fail(token.error());
         HttpStreamRequest request =
             accountSmallRequest("GET", self->endpoints().apiOrigin + "/v1/models", 60);
-        request.headers = {{"Authorization", "Bearer " + token.value()}};
+        request.headers = {"Authorization: Bearer " + token.value()};
         self->catalogStream_ =
             self->send(std::move(request), [weak, generation, fail](ChatReply<std::string> reply) {
                 ChatGPTAccount* self = Lifetime<ChatGPTAccount>::get(weak);

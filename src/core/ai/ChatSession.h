@@ -41,9 +41,7 @@ struct ChatCaptureAnswer {
 // with no connected provider.
 struct ChatSessionSettings {
     std::function<std::optional<AIProvider>()> selectedProvider = [] { return std::optional<AIProvider>(); };
-    std::function<std::optional<std::string>()> selectedAccountID = [] {
-        return std::optional<std::string>();
-    };
+    std::function<std::optional<std::string>()> selectedAccountID = [] { return std::optional<std::string>(); };
     std::function<std::optional<std::string>()> selectedModelID = [] { return std::optional<std::string>(); };
     std::function<std::optional<std::string>()> selectedReasoningEffort = [] {
         return std::optional<std::string>();
@@ -55,13 +53,9 @@ struct ChatSessionSettings {
     // The ChatGPT connection the chat uses now, for its connection panel; none without one.
     std::function<ChatGPTAccount*()> currentAccount = []() -> ChatGPTAccount* { return nullptr; };
     // The connection id of the ChatGPT account the chat uses now.
-    std::function<std::optional<std::string>()> currentAccountID = [] {
-        return std::optional<std::string>();
-    };
+    std::function<std::optional<std::string>()> currentAccountID = [] { return std::optional<std::string>(); };
     // The chosen account's reasoning effort and model, when the chat names none.
-    std::function<std::optional<std::string>()> accountReasoningEffort = [] {
-        return std::optional<std::string>();
-    };
+    std::function<std::optional<std::string>()> accountReasoningEffort = [] { return std::optional<std::string>(); };
     std::function<std::optional<std::string>(AIProvider)> accountModelID = [](AIProvider) {
         return std::optional<std::string>();
     };
@@ -107,8 +101,7 @@ struct ChatQuestionLimits {
 
 // Whether the attachments of a question stay within the limits; images also need a model that
 // takes them.
-bool attachmentsFit(const std::vector<TabChatContext>& attachedPages,
-                    const std::vector<ChatImageAttachment>& images,
+bool attachmentsFit(const std::vector<TabChatContext>& attachedPages, const std::vector<ChatImageAttachment>& images,
                     const std::vector<ChatDocumentAttachment>& documents, bool modelAcceptsImages);
 
 // What a question is sent with besides its text.

@@ -5,26 +5,28 @@
 #include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/SideChatAccess.h"
-#include "core/app/ApplicationChats.h"
-#include "core/app/ApplicationDownloads.h"
-#include "core/app/ApplicationSync.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/base/ExceptionText.h"
 #include "core/base/Json.h"
+#include "core/app/ApplicationChats.h"
+#include "core/app/ApplicationDownloads.h"
+#include "core/app/ApplicationSync.h"
+#include "core/app/ExtensionTabCalls.h"
+#include "core/app/VardelWorkspace.h"
+#include "core/base/Edition.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
-#include "core/monitor/ActivityPolicies.h"
 #include "core/monitor/ResourceMonitor.h"
-#include "core/network/TopLevelDomains.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/onboarding/LegalAcceptance.h"
 #include "core/passwords/PasswordVault.h"
 #include "core/privacy/ContentBlocker.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
+#include "core/network/TopLevelDomains.h"
 #include "core/session/SessionLoad.h"
 #include "core/session/SessionSaver.h"
 #include "core/session/SessionWriter.h"
@@ -35,16 +37,17 @@
 #include "core/sync/ICloudSync.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/IdleTabSleeping.h"
-#include "core/tabs/WebNotifications.h"
 #include "core/weather/LocationSource.h"
 #include "core/weather/WeatherLocationMonitor.h"
 #include "core/weather/WeatherProviders.h"
 #include "core/weather/WeatherService.h"
 #include "core/web/PointerLockPolicy.h"
+#include "core/tabs/WebNotifications.h"
 #include "core/web/WebsiteDataStore.h"
 #include "core/windows/BrowserWindowState.h"
-#include "core/windows/NativeWindow.h"
 #include "core/windows/WindowCoordinator.h"
+#include "core/monitor/ActivityPolicies.h"
+#include "core/windows/NativeWindow.h"
 #include "core/windows/WindowReconciliation.h"
 
 namespace mirl {
@@ -60,13 +63,14 @@ FileError nothingToWrite() { return FileError("The file couldn’t be saved.", 0
 
 std::optional<std::filesystem::path> weatherCacheURL(const AppPaths& paths) {
     if (paths.cacheHome().empty()) return std::nullopt;
-    return paths.cacheHome() / "app.quorvel.mirl" / "weather-v1.json";
+    // Each edition keeps its own, so the demonstration's weather never shows in the other.
+    const std::string folder = paths.edition().empty() ? "app.quorvel.mirl" : "app.quorvel.mirl." + paths.edition();
+    return paths.cacheHome() / folder / "weather-v1.json";
 }
 
 namespace {
 
-std::unique_ptr<ContentBlocker> makeContentBlocker(const BrowserEnvironment& environment,
-                                                   ContentRuleStore* store) {
+std::unique_ptr<ContentBlocker> makeContentBlocker(const BrowserEnvironment& environment, ContentRuleStore* store) {
     ContentBlocker::Services services;
     services.mainQueue = &environment.mainQueue;
     services.background = &environment.background;
@@ -74,7 +78,8 @@ std::unique_ptr<ContentBlocker> makeContentBlocker(const BrowserEnvironment& env
     services.defaults = &environment.defaults;
     // Beside defaults.json, so the large list stays out of it.
     if (!environment.paths.configHome().empty())
-        services.savedListFile = environment.paths.configHome() / "mirl" / ContentBlocker::savedListFileName;
+        services.savedListFile =
+            environment.paths.configHome() / environment.paths.programFolder() / ContentBlocker::savedListFileName;
     return std::make_unique<ContentBlocker>(std::move(services));
 }
 
@@ -90,11 +95,11 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment)
 
 BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options options)
     : environment_(std::move(environment)),
-      directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
+      directory_(options.directory ? *options.directory
+                                   : environment_.paths.dataHome() / environment_.paths.programFolder()),
       terms_(options.terms),
       powerSource_(options.powerSource),
-      blocker_(options.blocker ? std::move(options.blocker)
-                               : makeContentBlocker(environment_, options.contentRuleStore)),
+      blocker_(options.blocker ? std::move(options.blocker) : makeContentBlocker(environment_, options.contentRuleStore)),
       downloads_(std::make_unique<DownloadManager>(environment_.mainQueue, environment_.clock,
                                                    environment_.background)),
       downloadHost_(std::make_unique<ApplicationDownloads>(*this)),
@@ -106,23 +111,21 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
       chatArchive_(std::move(options.chatArchive)),
       chatGPTAccount_(std::move(options.chatGPTAccount)),
       claudeAccount_(std::move(options.claudeAccount)),
-      favicons_(options.favicons
-                    ? std::move(options.favicons)
-                    : std::make_unique<FaviconService>(directory_ / "Favicons", environment_.mainQueue,
-                                                       environment_.background, environment_.clock)),
+      favicons_(options.favicons ? std::move(options.favicons)
+                                 : std::make_unique<FaviconService>(directory_ / "Favicons", environment_.mainQueue,
+                                                                    environment_.background, environment_.clock)),
       sites_(std::make_unique<PopularSites>(environment_.topLevelDomains, environment_.clock,
                                             environment_.mainQueue)),
       tabPreviews_(std::make_unique<TabPreviewCache>()),
       passwords_(std::make_unique<PasswordVault>(environment_.logins, environment_.background,
                                                  environment_.mainQueue)),
       wonderbarChoices_(std::make_unique<WonderbarChoices>(directory_ / WonderbarChoices::fileName,
-                                                           environment_.mainQueue, environment_.background,
-                                                           environment_.clock)),
+                                                         environment_.mainQueue, environment_.background,
+                                                         environment_.clock)),
       runtimes_(std::make_unique<ProfileRuntimes>(environment_.dataStores, environment_.mainQueue,
                                                   [this](const Uuid& id) { return profile(id); })) {
     if (options.extensionRuntime)
-        attachExtensions(std::move(options.extensionRuntime), options.trash,
-                         std::move(options.confirmExtensionInstall));
+        attachExtensions(std::move(options.extensionRuntime), options.trash, std::move(options.confirmExtensionInstall));
     deletion_ = std::make_unique<ProfileDeletion>(
         directory_, environment_.mainQueue, environment_.dataStores,
         ProfileDeletion::Steps{
@@ -148,8 +151,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
         sessionFile(), environment_.mainQueue, environment_.background,
         SessionSaver::Hooks{
             .snapshot = [this] { return makeSnapshot(); },
-            .noteLocalChanges =
-                [this](const BrowserSnapshot& snapshot) { cloudSync().noteLocalChanges(snapshot); },
+            .noteLocalChanges = [this](const BrowserSnapshot& snapshot) { cloudSync().noteLocalChanges(snapshot); },
             .reportFailure = [this](const std::string& failure) { reportSaveFailure(failure); },
             .didSave = [this] { downloads().save(); },
         });
@@ -167,6 +169,9 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
                                            tabSleepInterval(preferences().tabSleepMinutes, saver)};
         });
 
+    // The demonstration edition shows its fixed weather whatever is asked.
+    if (isVardelBuild()) weather_->fixture = loadVardelWeatherFixture;
+
     auto forward = [this] { objectWillChange.emit(); };
     observers_.push_back(blocker_->objectWillChange.connect(forward));
     // Lists compiled after the application became ready reach the pages already open.
@@ -180,8 +185,7 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     observers_.push_back(tabPreviews_->objectWillChange.connect(forward));
 
     downloads_->host = downloadHost_.get();
-    if (!environment_.paths.dataHome().empty())
-        downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
+    if (!environment_.paths.dataHome().empty()) downloads_->homeTrash = environment_.paths.dataHome() / "Trash";
     // Read at once: the quit checks ask for the download records even while the session is read.
     downloads_->setup(directory_);
     bool defaultDirectory = !options.directory.has_value();
@@ -309,7 +313,7 @@ void BrowserApplication::finishPendingDeletion(std::vector<Uuid> ids, std::size_
     if (index == ids.size()) return next();
     Uuid id = ids[index];
     removeProfileData(id, lifetime_.guard([ids = std::move(ids), index, next](BrowserApplication& self,
-                                                                              std::exception_ptr failure) {
+                                                                             std::exception_ptr failure) {
         if (failure) {
             // The failed id and the rest stay journaled for the next launch.
             self.error = cleanupPendingText + exceptionText(failure);
@@ -353,10 +357,16 @@ void BrowserApplication::startServices() {
 ResourceMonitor& BrowserApplication::makeResourceMonitor() {
     if (!resourceMonitor_) {
         resourceMonitor_ = std::make_unique<ResourceMonitor>(
-            directory_ / "browsing-time.json",
-            [this]() -> const BrowserPreferences& { return preferences(); }, powerSource_);
+            directory_ / "browsing-time.json", [this]() -> const BrowserPreferences& { return preferences(); },
+            powerSource_);
         if (const auto& problem = resourceMonitor_->loadProblem()) fileProblem.emit(*problem);
         resourceMonitor_->activityPolicies = [this] { applyActivityPolicies(); };
+        // The power state is read again as the focus moves, whichever window takes or leaves it.
+        auto refresh = [this] { resourceMonitor_->refreshSoon(); };
+        observers_.push_back(environment_.desktop.applicationDidBecomeActive.connect(refresh));
+        observers_.push_back(environment_.desktop.applicationDidResignActive.connect(refresh));
+        observers_.push_back(environment_.desktop.windowDidBecomeKey.connect(
+            [refresh](const void*, Desktop::WindowKind) { refresh(); }));
         resourceMonitor_->startTicking(
             environment_.mainQueue, environment_.clock, [this] { return browsingTimeTabs(); },
             [this] {
@@ -404,8 +414,7 @@ void BrowserApplication::applyActivityPolicies() {
 
 std::vector<BrowsingTimeTab> BrowserApplication::browsingTimeTabs() const {
     BrowserWindowState* focusedWindow = coordinator ? coordinator->focused() : nullptr;
-    auto front =
-        focusedWindow && environment_.desktop.applicationActive ? focusedWindow->selectedTab() : nullptr;
+    auto front = focusedWindow && environment_.desktop.applicationActive ? focusedWindow->selectedTab() : nullptr;
     std::vector<BrowsingTimeTab> out;
     for (const auto& [profileID, runtime] : runtimes())
         for (const auto& [tabID, tab] : runtime->tabs()) {
@@ -461,7 +470,7 @@ ChatArchive& BrowserApplication::chatArchive() {
 SideChatAccess& BrowserApplication::sideChatAccess() {
     if (!sideChatAccess_)
         sideChatAccess_ = std::make_unique<SideChatAccess>(
-            lifetime_.guard([](BrowserApplication& self) { self.sideChatDidLock(); }));
+            &environment_.owner, &environment_.desktop, lifetime_.guard([](BrowserApplication& self) { self.sideChatDidLock(); }));
     return *sideChatAccess_;
 }
 
@@ -510,8 +519,7 @@ std::shared_ptr<void> BrowserApplication::prepareChat(ChatSession& chat) {
 }
 
 ClaudeAccount& BrowserApplication::claudeAccount() {
-    if (!claudeAccount_)
-        claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults, environment_.keychain,
+    if (!claudeAccount_) claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults, environment_.keychain,
                                                          environment_.mainQueue, environment_.clock);
     return *claudeAccount_;
 }
@@ -524,13 +532,11 @@ void BrowserApplication::removeWebsiteData(const Uuid& identifier, std::function
 
 std::vector<ProfileDataOwner*> BrowserApplication::profileDataOwners() {
     // Saved chats and passwords first: an erase that stops part-way has removed them.
-    return {&chatArchive(), passwords_.get(),   downloads_.get(),       &notifications(),
-            &startTimers(), tabPreviews_.get(), wonderbarChoices_.get()};
+    return {&chatArchive(),    passwords_.get(), downloads_.get(),          &notifications(),
+            &startTimers(),    tabPreviews_.get(), wonderbarChoices_.get()};
 }
 
-std::vector<ContentRuleListRef> BrowserApplication::contentRuleLists() const {
-    return blocker_->ruleLists.get();
-}
+std::vector<ContentRuleListRef> BrowserApplication::contentRuleLists() const { return blocker_->ruleLists.get(); }
 
 // ---- preferences ----
 
@@ -620,8 +626,7 @@ void BrowserApplication::updateProfile(const Uuid& profileID, const std::functio
 void BrowserApplication::moveProfile(const Uuid& profileID, const Uuid& referenceID, bool after) {
     if (profileID == referenceID || !profile(profileID) || !profile(referenceID)) return;
     auto order = profiles.get();
-    auto moving =
-        std::find_if(order.begin(), order.end(), [&](const Profile& p) { return p.id == profileID; });
+    auto moving = std::find_if(order.begin(), order.end(), [&](const Profile& p) { return p.id == profileID; });
     Profile moved = std::move(*moving);
     order.erase(moving);
     auto reference =
@@ -656,9 +661,7 @@ void BrowserApplication::removePrivateProfile(const Uuid& profileID) {
 
 std::set<Uuid>& BrowserApplication::pendingProfileDeletions() { return deletion_->pending; }
 
-bool BrowserApplication::canDeleteProfile(const Uuid& profileID) const {
-    return deletion_->canDelete(profileID);
-}
+bool BrowserApplication::canDeleteProfile(const Uuid& profileID) const { return deletion_->canDelete(profileID); }
 
 void BrowserApplication::deleteProfile(const Uuid& profileID, Completion done) {
     deletion_->deleteProfile(profileID, std::move(done));
@@ -668,9 +671,7 @@ void BrowserApplication::removeProfileData(const Uuid& profileID, Completion don
     deletion_->removeProfileData(profileID, std::move(done));
 }
 
-void BrowserApplication::writePendingProfileDeletions(const std::set<Uuid>& ids) {
-    deletion_->writeJournal(ids);
-}
+void BrowserApplication::writePendingProfileDeletions(const std::set<Uuid>& ids) { deletion_->writeJournal(ids); }
 
 // ---- windows ----
 

@@ -1,15 +1,17 @@
 #include "core/tabs/BrowserTab.h"
 
+#include "core/ai/ChatOwnerSettings.h"
+#include "core/tabs/PageUserScripts.h"
+
 #include <algorithm>
 #include <cmath>
 
-#include "core/ai/ChatOwnerSettings.h"
-#include "core/base/Resources.h"
-#include "core/base/SiteOriginKey.h"
-#include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/passwords/CredentialScripts.h"
+#include "core/base/Resources.h"
+#include "core/base/Text.h"
 #include "core/privacy/ContentRules.h"
+#include "core/base/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/PageUserScripts.h"
@@ -149,8 +151,7 @@ void BrowserTab::applyContentRules() {
     const Profile& profile = store_->profile(profileID);
     std::optional<std::string> host = url.get() ? url.get()->host() : std::nullopt;
     std::vector<ContentRuleListRef> wanted;
-    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host))
-        wanted = store_->contentRuleLists();
+    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host)) wanted = store_->contentRuleLists();
     auto contains = [](const std::vector<ContentRuleListRef>& lists, const ContentRuleListRef& list) {
         return std::find(lists.begin(), lists.end(), list) != lists.end();
     };
@@ -496,11 +497,10 @@ void BrowserTab::unloadIfEligible(std::chrono::seconds idleInterval, bool sleepE
 ChatSession& BrowserTab::chatGPTSearch() {
     if (!chatGPTSearch_) {
         // The choices are read fresh through the tab, none once it has gone.
-        chatGPTSearch_ = std::make_unique<ChatSession>(
-            pageChatSettings([weak = weakHandle()]() -> const BrowserPreferences* {
-                auto tab = weak.lock();
-                return tab && tab->store_ && !tab->isDisposed ? &tab->store_->preferences() : nullptr;
-            }));
+        chatGPTSearch_ = std::make_unique<ChatSession>(pageChatSettings([weak = weakHandle()]() -> const BrowserPreferences* {
+            auto tab = weak.lock();
+            return tab && tab->store_ && !tab->isDisposed ? &tab->store_->preferences() : nullptr;
+        }));
         if (store_) chatGPTSearchWiring_ = store_->prepareChat(*chatGPTSearch_);
     }
     return *chatGPTSearch_;

@@ -292,19 +292,16 @@ public:
     bool wheelClaimed() const { return clock_.monotonic() < claimedWheelUntil; }
     // A page's alert (answer ignored), confirm (first button) or prompt (first button and the
     // field); the dismissed answer when the request is not current or can't be shown.
-    void runJavaScriptDialog(
-        const WebPage* source, SiteJavaScriptDialog::Kind kind, const std::string& message,
-        const std::optional<DialogFrame>& frame, std::optional<std::string> defaultText,
-        std::function<void(int response, std::optional<std::string> text)> completion) override;
+    void runJavaScriptDialog(const WebPage* source, SiteJavaScriptDialog::Kind kind, const std::string& message,
+                             const std::optional<DialogFrame>& frame, std::optional<std::string> defaultText,
+                             std::function<void(int response, std::optional<std::string> text)> completion) override;
     // The page has a before-unload handler and is about to be left; `completion(true)` leaves it.
     void askToLeavePage(const WebPage* source, const std::optional<DialogFrame>& frame,
                         std::function<void(bool leave)> completion) override;
-    PermissionDecision decideMediaCapture(const WebPage* source, const OriginParts& origin,
-                                          MediaCaptureKind kind) override;
+    PermissionDecision decideMediaCapture(const WebPage* source, const OriginParts& origin, MediaCaptureKind kind) override;
     PermissionDecision decideLocation(const WebPage* source, const OriginParts& origin) override;
     // Asks the user about a device when the site's settings leave it open; nothing is stored.
-    void askPermission(const WebPage* source, const OriginParts& origin,
-                       std::optional<MediaCaptureKind> media,
+    void askPermission(const WebPage* source, const OriginParts& origin, std::optional<MediaCaptureKind> media,
                        std::function<void(bool allowed)> completion) override;
     void handleAuthenticationChallenge(const WebPage* source, const AuthenticationChallenge& challenge,
                                        std::function<void(const SignInResult&)> completion) override;

@@ -4,18 +4,19 @@
 
 #include <cstddef>
 #include <functional>
+
 #include <memory>
 #include <optional>
 #include <string>
 
-#include "core/base/Uuid.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
-#include "core/tabs/PageScriptMessages.h"
-#include "core/web/BrowserSplit.h"
+#include "core/base/Uuid.h"
 #include "core/web/LinkDisposition.h"
+#include "core/web/BrowserSplit.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/PointerLockPolicy.h"
+#include "core/tabs/PageScriptMessages.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -109,14 +110,12 @@ public:
     // ---- pages that open and close windows ----
     // A selected tab of this window for a page that `opener`'s page asked for, linked to its
     // opener; its page is to be made with `configuration`. None when the window can't open one.
-    virtual std::shared_ptr<BrowserTab> openTabForPage(BrowserTab&,
-                                                       std::shared_ptr<const WebPageConfiguration>) {
+    virtual std::shared_ptr<BrowserTab> openTabForPage(BrowserTab&, std::shared_ptr<const WebPageConfiguration>) {
         return nullptr;
     }
     // The selected tab of a new pop-up window for a page that `opener`'s page asked for, linked
     // to its opener; its page is to be made with `configuration`. None when no window opens.
-    virtual std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab&,
-                                                          std::shared_ptr<const WebPageConfiguration>) {
+    virtual std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab&, std::shared_ptr<const WebPageConfiguration>) {
         return nullptr;
     }
     // The window was opened for a page's new-window request.

@@ -4,8 +4,8 @@
 
 #include <functional>
 #include <map>
-#include <memory>
 #include <set>
+#include <memory>
 #include <vector>
 
 #include "core/base/AppPaths.h"
@@ -87,8 +87,7 @@ public:
     ExternalApplications* externalApplications = nullptr;
     // Asks on a window whether to open a link in another application; `answer` gets whether
     // to open and whether to remember it. None: the question is never asked and nothing opens.
-    std::function<void(BrowserWindowState& window, const ExternalAppLinkAlert& alert,
-                       std::function<bool()> stillCurrent,
+    std::function<void(BrowserWindowState& window, const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,
                        std::function<void(bool open, bool remember)> answer)>
         presentExternalAppLinkAlert;
 
@@ -98,6 +97,8 @@ public:
     // Profiles with a browsing-data operation running (an import, a clearing); deleting them,
     // destructive library actions and quitting wait.
     Published<std::set<Uuid>> busyProfileIDs{objectWillChange, {}};
+    // An import is being applied: a second one is refused until it ends.
+    bool profileImportInProgress = false;
 
     // Held weakly: the coordinator registers itself and clears the pointer when it goes.
     WindowCoordinator* coordinator = nullptr;
@@ -127,6 +128,8 @@ public:
     virtual void pagesOnScreenChanged() {}
     // Writes the session and the download records at once; a model without files schedules.
     virtual void saveAllNow() { scheduleSave(); }
+    // Writes the session at once and throws when it couldn't; a model without files schedules.
+    virtual void saveSessionNow() { scheduleSave(); }
     // Turns the AI features on or off, with what depends on them; saves.
     virtual void setAIFeaturesEnabled(bool on) = 0;
     // The site icons that tabs show; none where there is no icon service.

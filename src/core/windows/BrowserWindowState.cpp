@@ -1,29 +1,30 @@
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowDownloads.h"
 
 #include <algorithm>
 
-#include "core/ai/SideChatState.h"
 #include "core/base/Clock.h"
+#include "core/ai/SideChatState.h"
 #include "core/base/Desktop.h"
-#include "core/base/Text.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/omnibar/AddressRules.h"
-#include "core/omnibar/SuggestionEngine.h"
-#include "core/passwords/AuthenticationContext.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/WindowCoordinator.h"
 #include "core/profiles/ProfileRuntime.h"
-#include "core/search/WonderbarInput.h"
+#include "core/base/Text.h"
+#include "core/passwords/AuthenticationContext.h"
 #include "core/sidebar/SiteSettingsPanelController.h"
+#include "core/omnibar/SuggestionEngine.h"
+#include "core/search/WonderbarInput.h"
 #include "core/sidebar/TabPreviewCache.h"
+#include "core/windows/TabSwitcher.h"
+#include "core/windows/WindowSuggestionStore.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/WebsiteDataStore.h"
-#include "core/windows/ApplicationState.h"
 #include "core/windows/NativeWindow.h"
-#include "core/windows/TabExternalAppLinks.h"
-#include "core/windows/TabSwitcher.h"
 #include "core/windows/WindowCoordinator.h"
-#include "core/windows/WindowDownloads.h"
-#include "core/windows/WindowSuggestionStore.h"
+#include "core/windows/TabExternalAppLinks.h"
 
 namespace mirl {
 
@@ -40,9 +41,7 @@ public:
     const BrowserPreferences& preferences() const override { return window.application.preferences(); }
     WebPageFactory& pageFactory() override { return window.application.environment().pageFactory; }
     FaviconProvider* favicons() override { return window.application.siteIcons(); }
-    std::shared_ptr<void> prepareChat(ChatSession& chat) override {
-        return window.application.prepareChat(chat);
-    }
+    std::shared_ptr<void> prepareChat(ChatSession& chat) override { return window.application.prepareChat(chat); }
     std::vector<ContentRuleListRef> contentRuleLists() const override {
         return window.application.contentRuleLists();
     }
@@ -76,8 +75,7 @@ public:
     }
     void cancelPasswordFill(const BrowserTab& tab) override {
         const auto& offer = window.passwords.passwordFillOffer.get();
-        if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id))
-            window.cancelPasswordFill(true);
+        if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id)) window.cancelPasswordFill(true);
     }
     void endPointerLockOffer(const BrowserTab& tab) override {
         if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id)
@@ -108,21 +106,19 @@ public:
                   BrowserTab& opener) override {
         if (auto url = Url::parse(address)) window.openLink(*url, disposition, profileID, &opener);
     }
-    void openExternally(const std::string& address, BrowserTab& tab,
-                        const NavigationAction& action) override {
+    void openExternally(const std::string& address, BrowserTab& tab, const NavigationAction& action) override {
         externalLinks.open(address, tab, action);
     }
-    std::shared_ptr<BrowserTab> openTabForPage(
-        BrowserTab& opener, std::shared_ptr<const WebPageConfiguration> configuration) override {
+    std::shared_ptr<BrowserTab> openTabForPage(BrowserTab& opener,
+                                               std::shared_ptr<const WebPageConfiguration> configuration) override {
         auto tab = window.openTab(std::nullopt, opener.profileID, false, std::move(configuration), true);
         if (tab) window.attachToOpener(*tab, opener);
         return tab;
     }
-    std::shared_ptr<BrowserTab> openWindowForPage(
-        BrowserTab& opener, std::shared_ptr<const WebPageConfiguration> configuration) override {
+    std::shared_ptr<BrowserTab> openWindowForPage(BrowserTab& opener,
+                                                  std::shared_ptr<const WebPageConfiguration> configuration) override {
         auto* coordinator = window.application.coordinator;
-        BrowserWindowState* opened =
-            coordinator ? coordinator->newWindow(opener.profileID, std::nullopt, true) : nullptr;
+        BrowserWindowState* opened = coordinator ? coordinator->newWindow(opener.profileID, std::nullopt, true) : nullptr;
         if (!opened) return nullptr;
         // The engine loads into a page made for the request: the window's first tab, whose page
         // is already made, gives its place to one that has none yet.
@@ -147,8 +143,7 @@ public:
                              "couldn’t open this pop-up. try it again from the page.");
     }
     void dismissBlockedPopupNotice() override {
-        if (const auto& notice = window.feedback.notice.get();
-            notice && notice->kind == BrowserNotice::Kind::popupBlocked)
+        if (const auto& notice = window.feedback.notice.get(); notice && notice->kind == BrowserNotice::Kind::popupBlocked)
             window.feedback.dismiss();
     }
     void requestCloseTab(BrowserTab& tab) override { window.requestCloseTab(tab); }
@@ -159,13 +154,10 @@ public:
     void showPointerNotice(const std::string& text) override {
         window.feedback.post(BrowserNotice::Kind::pointer, "pointer", text);
     }
-    bool isKeyWindow() const override {
-        return window.nativeWindow() && window.nativeWindow()->isKeyWindow();
-    }
+    bool isKeyWindow() const override { return window.nativeWindow() && window.nativeWindow()->isKeyWindow(); }
     DownloadRequests* downloadRequests() override { return window.application.downloadRequests(); }
     WebNotifications* notifications() override { return window.application.webNotifications(); }
-    void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin,
-                                         bool allow) override {
+    void storeSiteNotificationPermission(const Uuid& profileID, const std::string& origin, bool allow) override {
         window.updateProfile(profileID, [&](Profile& profile) {
             if (!profile.siteSettings) profile.siteSettings.emplace();
             (*profile.siteSettings)[origin].notifications = allow ? "allow" : "deny";
@@ -211,8 +203,8 @@ std::optional<Url> newTabAddress(const std::optional<std::string>& customNewTabU
 
 // ---- construction and teardown ----
 
-BrowserWindowState::BrowserWindowState(ApplicationState& application, std::optional<SavedWindow> savedWindow,
-                                       std::optional<Uuid> profileID)
+BrowserWindowState::BrowserWindowState(ApplicationState& application,
+                                       std::optional<SavedWindow> savedWindow, std::optional<Uuid> profileID)
     : id(savedWindow ? savedWindow->id : Uuid::make()),
       feedback(application.environment().mainQueue),
       sidebarMedia(application.environment().mainQueue),
@@ -248,24 +240,22 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application, std::optio
     sidebar.sidebarPresented = sidebar.sidebarVisible.get();
 
     auto& desktop = application.environment().desktop;
-    cancellables_.insert(
-        cancellables_.end(),
-        {
-            application.objectWillChange.connect([this] { scheduleChangeNotification(); }),
-            desktop.applicationDidResignActive.connect([this] {
-                // The device-owner prompt itself takes the focus; that must not end its own fill.
-                if (passwords.passwordAuthentication) return;
-                if (auto tab = selectedTab()) tab->approvedPasswordFill.reset();
-                cancelPasswordFill(false);
-            }),
-            desktop.windowDidBecomeKey.connect([this](const void* window, Desktop::WindowKind kind) {
-                if (window && window == nativeWindow_) return;
-                if (kind == Desktop::WindowKind::browser || kind == Desktop::WindowKind::settings)
-                    cancelPasswordFill(true);
-            }),
-            desktop.sessionDidResignActive.connect([this] { cancelPasswordFill(true); }),
-            desktop.screensDidSleep.connect([this] { cancelPasswordFill(true); }),
-        });
+    cancellables_.insert(cancellables_.end(), {
+        application.objectWillChange.connect([this] { scheduleChangeNotification(); }),
+        desktop.applicationDidResignActive.connect([this] {
+            // The device-owner prompt itself takes the focus; that must not end its own fill.
+            if (passwords.passwordAuthentication) return;
+            if (auto tab = selectedTab()) tab->approvedPasswordFill.reset();
+            cancelPasswordFill(false);
+        }),
+        desktop.windowDidBecomeKey.connect([this](const void* window, Desktop::WindowKind kind) {
+            if (window && window == nativeWindow_) return;
+            if (kind == Desktop::WindowKind::browser || kind == Desktop::WindowKind::settings)
+                cancelPasswordFill(true);
+        }),
+        desktop.sessionDidResignActive.connect([this] { cancelPasswordFill(true); }),
+        desktop.screensDidSleep.connect([this] { cancelPasswordFill(true); }),
+    });
 }
 
 BrowserWindowState::~BrowserWindowState() {
@@ -300,9 +290,9 @@ SuggestionStore& BrowserWindowState::suggestionStore() {
 SuggestionEngine& BrowserWindowState::suggestionEngine() {
     if (!suggestionEngine_) {
         const auto& environment = application.environment();
-        suggestionEngine_ = std::make_unique<SuggestionEngine>(environment.mainQueue, environment.background,
-                                                               environment.clock, environment.topLevelDomains,
-                                                               application.wonderbarChoices());
+        suggestionEngine_ =
+            std::make_unique<SuggestionEngine>(environment.mainQueue, environment.background, environment.clock,
+                                               environment.topLevelDomains, application.wonderbarChoices());
     }
     return *suggestionEngine_;
 }
@@ -637,8 +627,7 @@ double BrowserWindowState::pageLeadingInset() const {
 bool BrowserWindowState::revealSidebarOnHover(Point point, double time) {
     if (!nativeWindow_) return false;
     std::optional<SidebarPresentation::Size> size;
-    if (auto content = nativeWindow_->contentSize())
-        size = SidebarPresentation::Size{content->width, content->height};
+    if (auto content = nativeWindow_->contentSize()) size = SidebarPresentation::Size{content->width, content->height};
     return sidebar.revealOnHover(point, time, size);
 }
 

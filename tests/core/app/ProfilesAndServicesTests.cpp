@@ -7,10 +7,11 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/base/Json.h"
 #include "core/downloads/DownloadManager.h"
+#include "support/FakeDownloads.h"
 #include "core/extensions/ExtensionManager.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/privacy/ContentBlocker.h"
-#include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sites/PopularSites.h"
 #include "core/start/StartTimerService.h"
@@ -18,7 +19,6 @@
 #include "core/tabs/WebNotifications.h"
 #include "core/weather/WeatherService.h"
 #include "core/web/WebsiteDataStore.h"
-#include "support/FakeDownloads.h"
 
 using namespace mirl;
 using namespace mirl::test::fixtures;
@@ -182,9 +182,8 @@ TEST_F(Model, ServicesMadeOnFirstUseStayTheSame) {
 TEST(ModelServices, AnAccountHandedInIsUsedInsteadOfMakingOne) {
     Launch launch;
     BrowserApplication::Options options;
-    options.chatGPTAccount =
-        std::make_unique<ChatGPTAccount>(false, launch.env.defaults, "handed in",
-                                         ChatGPTAccountServices{launch.env.mainQueue, launch.env.clock});
+    options.chatGPTAccount = std::make_unique<ChatGPTAccount>(
+        false, launch.env.defaults, "handed in", ChatGPTAccountServices{launch.env.mainQueue, launch.env.clock});
     auto* given = options.chatGPTAccount.get();
     auto app = launch.start(std::move(options));
     EXPECT_EQ(&app->chatGPTAccount(), given);
