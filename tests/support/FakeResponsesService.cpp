@@ -39,7 +39,22 @@ FakeResponsesService::FakeResponsesService() {
                     return true;
                 });
         });
+    server_.server.Get("/v1/models", [this](const httplib::Request& request, httplib::Response& response) {
+        std::lock_guard guard(lock_);
+        modelAuthorizations_.push_back(request.get_header_value("Authorization"));
+        response.set_content(models_, "application/json");
+    });
     server_.start();
+}
+
+void FakeResponsesService::setModels(std::string body) {
+    std::lock_guard guard(lock_);
+    models_ = std::move(body);
+}
+
+std::vector<std::string> FakeResponsesService::modelListAuthorizations() {
+    std::lock_guard guard(lock_);
+    return modelAuthorizations_;
 }
 
 void FakeResponsesService::script(Reply reply) {

@@ -38,6 +38,11 @@ public:
     std::vector<Received> received();
     // "http://127.0.0.1:<port>/v1/responses".
     std::string responsesURL() const { return server_.url("/v1/responses"); }
+    // "http://127.0.0.1:<port>": the API origin of a program that answers through this service.
+    std::string origin() const { return server_.url(""); }
+    // The body of "/v1/models"; one listed model, "gpt-test", unless a test gives another.
+    void setModels(std::string body);
+    std::vector<std::string> modelListAuthorizations();
 
     // Wire forms of the events the service sends.
     static std::string event(const JsonValue& data);
@@ -54,6 +59,8 @@ private:
     std::mutex lock_;
     std::deque<Reply> replies_;
     std::vector<Received> received_;
+    std::string models_ = R"({"data":[{"slug":"gpt-test","display_name":"GPT Test","visibility":"list"}]})";
+    std::vector<std::string> modelAuthorizations_;
 };
 
 }  // namespace mirl::test

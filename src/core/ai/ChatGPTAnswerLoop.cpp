@@ -8,6 +8,7 @@
 #include "core/ai/ChatGPTFailures.h"
 #include "core/ai/ChatGPTRequestBody.h"
 #include "core/ai/ChatGPTStream.h"
+#include "core/ai/ProviderTexts.h"
 #include "core/base/Base64.h"
 #include "core/base/Clock.h"
 #include "core/base/MainQueue.h"
@@ -358,7 +359,7 @@ private:
 
     void ended(std::exception_ptr error) {
         if (finished_) return;
-        if (error) return finish(error);
+        if (error) return finish(withNetworkState(error));
         if (head_.status && failed()) return failWithStatus();
         finish(interruptedError());
     }

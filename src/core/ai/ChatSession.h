@@ -21,6 +21,8 @@
 
 namespace mirl {
 
+class ChatGPTAccount;
+
 // How a screenshot came out: taken, failed, or cancelled with the work that asked for it.
 struct ChatCaptureOutcome {
     std::optional<TabChatCapture> capture;
@@ -48,6 +50,8 @@ struct ChatSessionSettings {
     // Whether the provider can answer now, with that ChatGPT connection or the chat's own.
     std::function<bool(AIProvider, const std::optional<std::string>& accountID)> providerReady =
         [](AIProvider, const std::optional<std::string>&) { return false; };
+    // The ChatGPT connection the chat uses now, for its connection panel; none without one.
+    std::function<ChatGPTAccount*()> currentAccount = []() -> ChatGPTAccount* { return nullptr; };
     // The connection id of the ChatGPT account the chat uses now.
     std::function<std::optional<std::string>()> currentAccountID = [] { return std::optional<std::string>(); };
     // The chosen account's reasoning effort and model, when the chat names none.

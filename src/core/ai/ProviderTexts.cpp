@@ -1,5 +1,7 @@
 #include "core/ai/ProviderTexts.h"
 
+#include <gio/gio.h>
+
 #include "core/ai/WebSearchService.h"
 #include "core/network/AssetTransfer.h"
 #include "core/ui/AboutLinks.h"
@@ -48,6 +50,21 @@ std::string answerInstructions(std::string_view question, const std::vector<std:
             "attributed to unrelated sources. Further facts about mirl are best sought on its official "
             "website and repository.";
     return text;
+}
+
+std::exception_ptr withNetworkState(std::exception_ptr error) {
+    if (!error) return error;
+    try {
+        std::rethrow_exception(error);
+    } catch (const URLError& failure) {
+        using Code = URLError::Code;
+        if (failure.code() == Code::timedOut || failure.code() == Code::cancelled) return error;
+        GNetworkMonitor* monitor = g_network_monitor_get_default();
+        if (monitor && !g_network_monitor_get_network_available(monitor))
+            return std::make_exception_ptr(NetworkOffline());
+    } catch (...) {
+    }
+    return error;
 }
 
 std::optional<std::string> networkFailureMessage(const std::exception_ptr& error, std::string_view service) {

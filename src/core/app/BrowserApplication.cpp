@@ -11,6 +11,7 @@
 #include "core/base/Desktop.h"
 #include "core/base/ExceptionText.h"
 #include "core/base/Json.h"
+#include "core/app/ApplicationChats.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/ApplicationSync.h"
 #include "core/app/ExtensionTabCalls.h"
@@ -502,15 +503,20 @@ StartTimerService& BrowserApplication::startTimers() {
 }
 
 ChatGPTAccount& BrowserApplication::chatGPTAccount() {
-    if (!chatGPTAccount_)
-        chatGPTAccount_ = std::make_unique<ChatGPTAccount>(true, environment_.defaults, "primary");
+    if (!chatGPTAccount_) chatGPTAccount_ = makeChatGPTAccount(*this, "primary", true);
     return *chatGPTAccount_;
 }
 
 ChatGPTAccounts& BrowserApplication::chatGPTAccounts() {
     if (!chatGPTAccounts_)
-        chatGPTAccounts_ = std::make_unique<ChatGPTAccounts>(chatGPTAccount(), environment_.defaults);
+        chatGPTAccounts_ = std::make_unique<ChatGPTAccounts>(
+            chatGPTAccount(), environment_.defaults, environment_.mainQueue,
+            [this](const std::string& id, bool persist) { return makeChatGPTAccount(*this, id, persist); });
     return *chatGPTAccounts_;
+}
+
+std::shared_ptr<void> BrowserApplication::prepareChat(ChatSession& chat) {
+    return prepareApplicationChat(chat, chatGPTAccounts(), claudeAccount());
 }
 
 ClaudeAccount& BrowserApplication::claudeAccount() {
@@ -521,6 +527,7 @@ ClaudeAccount& BrowserApplication::claudeAccount() {
 
 ChatProviders BrowserApplication::chatProviders() {
     ChatProviders providers;
+    providers.chatGPT = &chatGPTAccounts();
     providers.claude = &claudeAccount();
     // No language model runs on this computer: on-device questions and summaries say so.
     static OnDeviceAnswers onDevice;

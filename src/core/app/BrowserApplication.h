@@ -186,10 +186,13 @@ public:
     ChatGPTAccount& chatGPTAccount();
     ChatGPTAccounts& chatGPTAccounts();
     ClaudeAccount& claudeAccount();
-    // The providers every chat of the program answers with: Claude, and the web tools that the
-    // platform gives (none until it does).
+    // The providers every chat of the program answers with: the ChatGPT connections, Claude,
+    // and the web tools that the platform gives (none until it does).
     ChatProviders chatProviders() override;
     ChatWebTools* webTools = nullptr;
+    // Opens a ChatGPT sign-in page; none: the default browser, or a tab when that is this program.
+    std::function<bool(const std::string& url)> openChatGPTSignInPage;
+    std::shared_ptr<void> prepareChat(ChatSession& chat) override;
 
     // Removes every kind of website data of the persistent store with this identifier; `done`
     // runs when it is finished. Never fails.

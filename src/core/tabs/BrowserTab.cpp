@@ -513,6 +513,8 @@ ChatSession& BrowserTab::chatGPTSearch() {
             [providers](ChatSession& session, const ChatAnswerStart& start) {
                 return chatAnswerRunner(providers())(session, start);
             });
+        // The ChatGPT connections' own choices for this chat, kept as long as it.
+        if (store_) chatGPTSearchWiring_ = store_->prepareChat(*chatGPTSearch_);
     }
     return *chatGPTSearch_;
 }

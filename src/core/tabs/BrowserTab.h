@@ -496,6 +496,8 @@ private:
     // nobody can take any more.
     sigc::signal<void()> going_;
     std::unique_ptr<ChatSession> chatGPTSearch_;
+    // Goes before the chat it serves.
+    std::shared_ptr<void> chatGPTSearchWiring_;
     std::unique_ptr<SideChatState> sideChat_;
     // The running icon request; a new preparation, new links or disposal cancel it, and the
     // generation tells its later steps apart from a newer task's.

@@ -23,6 +23,7 @@
 namespace mirl {
 
 class BrowserTab;
+class ChatSession;
 class DownloadRequests;
 class FaviconProvider;
 class PageSheetPresenter;
@@ -52,6 +53,8 @@ public:
     virtual FaviconProvider* favicons() { return nullptr; }
     // The AI providers and web tools the tab's chats answer with; none can answer by default.
     virtual ChatProviders chatProviders() { return {}; }
+    // Gives the tab's chat the ChatGPT connections' choices; what it returns lives as long as the chat.
+    virtual std::shared_ptr<void> prepareChat(ChatSession&) { return nullptr; }
     // The content blocker's rule lists for pages whose profile blocks content.
     virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
 

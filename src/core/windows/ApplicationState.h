@@ -20,6 +20,7 @@ class WebNotifications;
 class BackgroundQueue;
 class ContentRuleList;
 class BrowserWindowState;
+class ChatSession;
 class Clock;
 class Desktop;
 class DownloadManager;
@@ -136,6 +137,8 @@ public:
     virtual FaviconProvider* siteIcons() { return nullptr; }
     // The AI providers and web tools chats answer with; none can answer by default.
     virtual ChatProviders chatProviders() { return {}; }
+    // Gives a tab's chat the ChatGPT connections' choices; what it returns lives as long as the chat.
+    virtual std::shared_ptr<void> prepareChat(ChatSession&) { return nullptr; }
     // A download of the profile is transferring.
     virtual bool hasRunningDownload(const Uuid&) const { return false; }
     // Who takes the downloads of pages; none leaves them to the engine.

@@ -42,6 +42,7 @@ public:
     WebPageFactory& pageFactory() override { return window.application.environment().pageFactory; }
     FaviconProvider* favicons() override { return window.application.siteIcons(); }
     ChatProviders chatProviders() override { return window.application.chatProviders(); }
+    std::shared_ptr<void> prepareChat(ChatSession& chat) override { return window.application.prepareChat(chat); }
     std::vector<ContentRuleListRef> contentRuleLists() const override {
         return window.application.contentRuleLists();
     }

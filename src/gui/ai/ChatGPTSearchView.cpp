@@ -99,6 +99,11 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     // Signing in comes with the ChatGPT client; until then there is nothing to connect to.
     connect_.set_sensitive(false);
     connection_.append(connect_);
+    if (ChatGPTAccount* account = session_.settings().currentAccount()) {
+        chatGPTConnection_ = std::make_unique<ChatGPTConnectionView>(
+            *account, [this](const std::string& uri) { openLink(uri); });
+        connection_.append(*chatGPTConnection_);
+    }
     empty_.append(connection_);
 
     content_.set_margin_start(32);
@@ -406,7 +411,10 @@ void ChatGPTSearchView::refresh() {
         providerLine_.set_text(chatProviderLine(provider));
         examples_.set_visible(ready);
         connection_.set_visible(!ready);
-        connect_.set_visible(provider == AIProvider::chatgpt);
+        // The connection panel stands for the text and the button where there is an account.
+        connect_.set_visible(provider == AIProvider::chatgpt && !chatGPTConnection_);
+        connectionText_.set_visible(provider != AIProvider::chatgpt || !chatGPTConnection_);
+        if (chatGPTConnection_) chatGPTConnection_->set_visible(provider == AIProvider::chatgpt);
         if (provider == AIProvider::chatgpt)
             connectionText_.set_text("use your ChatGPT plan for answers and web sources");
         else if (provider == AIProvider::claude)

@@ -19,6 +19,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
+#include "gui/ai/ChatGPTConnectionView.h"
 
 namespace mirl {
 
@@ -39,6 +40,7 @@ public:
     ~ChatGPTSearchView() override;
 
     ChatSession& session() { return session_; }
+    ChatGPTConnectionView* chatGPTConnection() { return chatGPTConnection_.get(); }
     Gtk::TextView& draftEditor() { return draft_; }
     Gtk::Button& sendButton() { return send_; }
     Gtk::Button& newSearchButton() { return newSearch_; }
@@ -87,6 +89,8 @@ private:
     Gtk::Box connection_{Gtk::Orientation::VERTICAL, 12};
     Gtk::Label connectionText_;
     Gtk::Button connect_;
+    // The chat's ChatGPT connection, when the program has one.
+    std::unique_ptr<ChatGPTConnectionView> chatGPTConnection_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 32};
     std::map<Uuid, std::unique_ptr<ChatAnswerRow>> rowByTurn_;
     std::set<Uuid> expandedSources_;

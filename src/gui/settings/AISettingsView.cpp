@@ -1,13 +1,17 @@
 #include "gui/settings/AISettingsView.h"
 
+#include <giomm/appinfo.h>
+
 #include "core/ai/AIAccounts.h"
 #include "core/ai/AIAvailability.h"
 #include "core/ai/AIRouteSettings.h"
+#include "core/ai/ChatGPTAccountSettings.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/app/BrowserApplication.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/sync/ICloudSync.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
 
 namespace mirl {
@@ -106,8 +110,18 @@ AISettingsView::AISettingsView(BrowserWindowState& window, SettingsRoot& root,
         "of the chat model.");
 
     auto& chatGPT = group("ChatGPT connection");
-    auto& chatGPTState = chatGPT.addCaption("");
     chatGPT.rows().set_name("chatgpt-connection");
+    chatGPTBlocks_.set_name("chatgpt-connections");
+    chatGPT.add(chatGPTBlocks_);
+    addChatGPT_ = Gtk::make_managed<Gtk::Button>("add ChatGPT account");
+    addChatGPT_->set_halign(Gtk::Align::START);
+    addChatGPT_->set_name("add-chatgpt-account");
+    addChatGPT_->signal_clicked().connect([this] { application_.chatGPTAccounts().add(); });
+    chatGPT.add(*addChatGPT_);
+    chatGPT.addCaption(chatGPTAccountsNote);
+    std::array<MenuRow*, 3> assignments{&addMenuRow(chatGPT, "chatgpt-account-rules"),
+                                        &addMenuRow(chatGPT, ""), &addMenuRow(chatGPT, "")};
+    chatGPT.addCaption(chatGPTRulesNote);
 
     auto& claudeGroup = group("Claude connection");
     claude_ = Gtk::make_managed<ClaudeConnectionView>(claude);
@@ -133,7 +147,7 @@ AISettingsView::AISettingsView(BrowserWindowState& window, SettingsRoot& root,
     auto& syncOff = saved.addCaption("turn on sync across computers to sync chats");
 
     onRefresh([this, features, routes, &engine, &summaries, &summaryProvider, &summaryModel,
-               &summaryUnavailable, &chatGPT, &chatGPTState, &claudeGroup, &saved, password, sync, &syncOff,
+               &summaryUnavailable, &chatGPT, assignments, &claudeGroup, &saved, password, sync, &syncOff,
                &claude] {
         const BrowserPreferences& p = this->window().preferences();
         const bool on = p.effectiveAiFeaturesEnabled();
@@ -191,8 +205,16 @@ AISettingsView::AISettingsView(BrowserWindowState& window, SettingsRoot& root,
         summaryUnavailable.set_visible(reason.has_value());
         setSettingDisabled(summaries, !on);
 
-        chatGPTState.set_text(application_.chatGPTAccount().connected.get() ? "ChatGPT connected"
-                                                                            : "ChatGPT isn’t connected.");
+        const auto connections = syncChatGPTBlocks();
+        const ChatGPTTask tasks[] = {ChatGPTTask::quickSearch, ChatGPTTask::sideChat, ChatGPTTask::summary};
+        for (std::size_t i = 0; i < 3; ++i) {
+            const ChatGPTTask task = tasks[i];
+            assignments[i]->show(
+                chatGPTAssignmentRow(p, task, connections),
+                [write, task](const std::optional<std::string>& v) {
+                    write([&](BrowserPreferences& s) { chooseChatGPTAssignment(s, task, v); });
+                });
+        }
         for (Gtk::Widget* section :
              {static_cast<Gtk::Widget*>(&chatGPT), static_cast<Gtk::Widget*>(&claudeGroup),
               static_cast<Gtk::Widget*>(&saved)})
@@ -203,7 +225,54 @@ AISettingsView::AISettingsView(BrowserWindowState& window, SettingsRoot& root,
     });
     changes_.push_back(claude.objectWillChange.connect([this] { refresh(); }));
     changes_.push_back(application.cloudSync().objectWillChange.connect([this] { refresh(); }));
-    changes_.push_back(application.chatGPTAccount().objectWillChange.connect([this] { refresh(); }));
+    changes_.push_back(application.chatGPTAccounts().didChange.connect([this] { refresh(); }));
+}
+
+std::vector<ChatGPTConnectionEntry> AISettingsView::syncChatGPTBlocks() {
+    ChatGPTAccounts& list = application_.chatGPTAccounts();
+    const std::vector<ChatGPTAccount*> accounts = list.accounts();
+    std::vector<ChatGPTConnectionEntry> entries;
+    std::vector<std::string> ids;
+    for (ChatGPTAccount* account : accounts) {
+        entries.push_back({account->connectionID, account->email.get(), account->connected.get(),
+                           account->connecting.get() || account->disconnecting.get(),
+                           account->needsSignIn()});
+        ids.push_back(account->connectionID);
+    }
+    if (ids != shownChatGPT_) {
+        while (auto* child = chatGPTBlocks_.get_first_child()) chatGPTBlocks_.remove(*child);
+        chatGPTViews_.clear();
+        removeButtons_.clear();
+        for (ChatGPTAccount* account : accounts) {
+            auto* block = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
+            chatGPTViews_.push_back(
+                std::make_unique<ChatGPTConnectionView>(*account, [](const std::string& uri) {
+                    try {
+                        Gio::AppInfo::launch_default_for_uri(uri);
+                    } catch (const Glib::Error&) {
+                    }
+                }));
+            ChatGPTConnectionView& view = *chatGPTViews_.back();
+            view.signal_map().connect([account] { account->loadModelsIfNeeded(); });
+            block->append(view);
+            auto* remove = Gtk::make_managed<Gtk::Button>("remove connection");
+            remove->set_halign(Gtk::Align::START);
+            remove->signal_clicked().connect([this, account] {
+                const std::string id = account->connectionID;
+                if (!application_.chatGPTAccounts().remove(*account)) return;
+                writePreference(window(), [&](BrowserPreferences& p) { forgetChatGPTConnection(p, id); });
+                refresh();
+            });
+            block->append(*remove);
+            removeButtons_.push_back(remove);
+            chatGPTBlocks_.append(*block);
+        }
+        shownChatGPT_ = ids;
+    }
+    for (std::size_t i = 0; i < removeButtons_.size(); ++i)
+        removeButtons_[i]->set_visible(chatGPTConnectionRemovable(entries, i));
+    addChatGPT_->set_sensitive(chatGPTAddEnabled(entries));
+    return entries;
 }
 
 AISettingsView::~AISettingsView() {

@@ -300,10 +300,10 @@ TEST_F(ChatAnswerTaskTest, AGoneSessionTakesNoUpdates) {
 
 TEST_F(ChatAnswerTaskTest, TheAnsweringAccountsDisconnectStopsTheAnswer) {
     test::MemoryUserDefaults defaults;
-    ChatGPTAccount account(false, defaults, "acct-1");
     test::MemoryKeychain keychain;
     test::ManualClock clock;
     test::ManualMainQueue queue(clock);
+    ChatGPTAccount account(false, defaults, "acct-1", ChatGPTAccountServices{queue, clock});
     ClaudeAccount claudeAccount(false, defaults, keychain, queue, clock);
     account.connected = true;
     claudeAccount.connected = true;

@@ -182,7 +182,8 @@ TEST_F(Model, ServicesMadeOnFirstUseStayTheSame) {
 TEST(ModelServices, AnAccountHandedInIsUsedInsteadOfMakingOne) {
     Launch launch;
     BrowserApplication::Options options;
-    options.chatGPTAccount = std::make_unique<ChatGPTAccount>(false, launch.env.defaults, "handed in");
+    options.chatGPTAccount = std::make_unique<ChatGPTAccount>(
+        false, launch.env.defaults, "handed in", ChatGPTAccountServices{launch.env.mainQueue, launch.env.clock});
     auto* given = options.chatGPTAccount.get();
     auto app = launch.start(std::move(options));
     EXPECT_EQ(&app->chatGPTAccount(), given);

@@ -2,12 +2,16 @@
 
 #include "core/ai/AIAccounts.h"
 #include "core/settings/SettingsRoot.h"
+#include "core/ai/ChatGPTEndpoints.h"
+#include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/settings/AISettingsView.h"
 #include "gui/settings/MirlSettingsWindow.h"
 #include "gui/settings/SettingsView.h"
+#include "support/FakeChatGPTAuth.h"
 #include "support/FakeClaudeServer.h"
+#include "support/FakeResponsesService.h"
 #include "support/WindowPicture.h"
 #include "support/xinput/XPointer.h"
 
@@ -192,6 +196,61 @@ TEST_F(IntelligencePaneTest, SearchingClaudeWithAStoredKeyShowsItConnectedOnTheH
     for (const char* foreign : {"Keychain", "this Mac", "Touch ID", "Apple Intelligence"})
         EXPECT_EQ(texts.find(foreign), std::string::npos) << foreign;
     pictureIfAsked("intelligence-claude-searched", &form);
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+TEST_F(IntelligencePaneTest, ChatGPTConnectionsAreAddedSignedInAndRemovedFromThePane) {
+    FakeChatGPTAuth auth;
+    FakeResponsesService api;
+    defaults.setString(ChatGPTEndpoints::authOriginKey, auth.origin());
+    defaults.setString(ChatGPTEndpoints::apiOriginKey, api.origin());
+    std::vector<std::string> opened;
+    app.openChatGPTSignInPage = [&](const std::string& url) {
+        opened.push_back(url);
+        return opened.size() == 1 ? true : auth.browse(url);
+    };
+    auto* pane = open();
+    ASSERT_TRUE(pane);
+    ASSERT_EQ(pane->chatGPTConnections().size(), 1u);
+    EXPECT_FALSE(pane->removeConnectionButtons()[0]->get_visible());
+    EXPECT_TRUE(showsTextWithin(*pane, "quick search account"));
+    EXPECT_TRUE(showsTextWithin(*pane, "first connected account"));
+    pictureIfAsked("intelligence-chatgpt-signed-out", pane->chatGPTConnections()[0].get());
+
+    // A second connection starts its sign-in at once; nothing more is added meanwhile.
+    clickPaneButton(pane->addChatGPTButton());
+    ASSERT_TRUE(runMainLoopUntil([&] { return pane->chatGPTConnections().size() == 2; }));
+    ChatGPTAccount* added = app.chatGPTAccounts().accounts()[1];
+    EXPECT_TRUE(added->connecting.get());
+    EXPECT_EQ(defaults.stringArray("mirl.chatgpt.connections"),
+              std::vector<std::string>{added->connectionID});
+    ASSERT_TRUE(runMainLoopUntil([&] { return !pane->addChatGPTButton().get_sensitive(); }));
+    clickPaneButton(pane->chatGPTConnections()[1]->cancelButton());
+    ASSERT_TRUE(runMainLoopUntil([&] { return pane->removeConnectionButtons()[1]->get_mapped(); }));
+
+    // The first connection signs in through the browser.
+    clickPaneButton(pane->chatGPTConnections()[0]->connectButton());
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return app.chatGPTAccount().connected.get() && showsTextWithin(*pane, "someone@example.com"); },
+        60));
+    EXPECT_TRUE(keychain.read(chatGPTKeychainService, "registration"));
+    pictureIfAsked("intelligence-chatgpt-connected", pane->chatGPTConnections()[0].get());
+
+    // Removing the signed-out one forgets the task that named it.
+    BrowserPreferences p = state().preferences();
+    p.sideChatAccountID = added->connectionID;
+    p.sideChatModelID = "kept";
+    app.setPreferences(p);
+    clickPaneButton(*pane->removeConnectionButtons()[1]);
+    ASSERT_TRUE(runMainLoopUntil([&] { return pane->chatGPTConnections().size() == 1; }));
+    EXPECT_EQ(defaults.stringArray("mirl.chatgpt.connections"), std::vector<std::string>{});
+    EXPECT_FALSE(state().preferences().sideChatAccountID);
+    EXPECT_EQ(state().preferences().sideChatModelID, "kept");
 }
 
 }  // namespace

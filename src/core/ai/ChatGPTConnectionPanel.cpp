@@ -1,0 +1,24 @@
+#include "core/ai/ChatGPTConnectionPanel.h"
+
+namespace mirl {
+
+ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& state) {
+    ChatGPTConnectionPanel panel;
+    panel.accountRows = state.connected;
+    panel.invitation = !state.connected;
+    panel.accountName = state.email.value_or("ChatGPT account");
+    panel.progressRow = state.connecting;
+    panel.connectTitle = state.connected ? "reconnect with ChatGPT" : "Continue with ChatGPT";
+    panel.connectEnabled = !state.disconnecting;
+    panel.disconnectBusy = state.disconnecting;
+    panel.disconnectEnabled = !state.connecting;
+    panel.refreshBusy = state.checkingModels;
+    panel.refreshEnabled = !state.disconnecting;
+    if (!state.checkingModels && state.models > 0)
+        panel.modelCount = std::to_string(state.models) + " models";
+    panel.error = state.error;
+    panel.errorUsageLink = state.error && !state.connected;
+    return panel;
+}
+
+}  // namespace mirl

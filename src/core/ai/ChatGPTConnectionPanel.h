@@ -1,0 +1,51 @@
+#pragma once
+
+// What the ChatGPT connection panel shows for an account's state: which parts, which texts and
+// which controls can be used.
+
+#include <cstddef>
+#include <optional>
+#include <string>
+
+namespace mirl {
+
+struct ChatGPTConnectionState {
+    bool connected = false;
+    bool connecting = false;
+    bool disconnecting = false;
+    std::optional<std::string> email;
+    std::optional<std::string> error;
+    std::size_t models = 0;
+    bool checkingModels = false;
+};
+
+struct ChatGPTConnectionPanel {
+    // The signed-in rows: the account's name, "disconnect", the links row.
+    bool accountRows = false;
+    std::string accountName;
+    // "use your ChatGPT plan for answers and web sources" in place of the rows.
+    bool invitation = true;
+    // "finish connecting in your browser" with "cancel", in place of the connect button.
+    bool progressRow = false;
+    std::string connectTitle = "Continue with ChatGPT";
+    bool connectEnabled = true;
+    bool disconnectBusy = false;
+    bool disconnectEnabled = true;
+    bool refreshBusy = false;
+    bool refreshEnabled = true;
+    // "7 models"; none while checking or with no models.
+    std::optional<std::string> modelCount;
+    std::optional<std::string> error;
+    // The "manage usage" link under the error, for an account that is not connected.
+    bool errorUsageLink = false;
+};
+
+ChatGPTConnectionPanel chatGPTConnectionPanel(const ChatGPTConnectionState& state);
+
+inline constexpr const char* chatGPTPlanWelcomeTitle = "you’re using your ChatGPT plan";
+inline constexpr const char* chatGPTPlanWelcomeMessage =
+    "eligible searches in mirl use your ChatGPT plan or available credits. manage access and limits in "
+    "ChatGPT "
+    "settings.";
+
+}  // namespace mirl

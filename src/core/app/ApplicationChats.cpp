@@ -1,0 +1,77 @@
+#include "core/app/ApplicationChats.h"
+
+#include <gio/gio.h>
+
+#include "core/ai/AIAccounts.h"
+#include "core/ai/ChatAccountWatch.h"
+#include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatSession.h"
+#include "core/app/BrowserApplication.h"
+#include "core/base/Edition.h"
+#include "core/base/GLibHandle.h"
+#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowCoordinator.h"
+
+namespace mirl {
+
+std::unique_ptr<ChatGPTAccount> makeChatGPTAccount(BrowserApplication& application,
+                                                   const std::string& connectionID, bool persistCredentials) {
+    const BrowserEnvironment& environment = application.environment();
+    ChatGPTAccountServices services{environment.mainQueue, environment.clock,
+                                    persistCredentials ? &environment.keychain : nullptr,
+                                    [&application](const std::string& url) {
+                                        if (application.openChatGPTSignInPage)
+                                            return application.openChatGPTSignInPage(url);
+                                        return openInDefaultBrowser(application, url);
+                                    }};
+    return std::make_unique<ChatGPTAccount>(persistCredentials, environment.defaults, connectionID,
+                                            std::move(services));
+}
+
+std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts& chatGPT,
+                                             ClaudeAccount& claude) {
+    // Only ChatGPT's parts: the other providers' states and the answer runner come with the
+    // program's providers, which the chat looks up at each answer.
+    ChatSessionSettings settings = chat.settings();
+    settings.providerReady = [&chatGPT, others = settings.providerReady](AIProvider provider,
+                                                                         const std::optional<std::string>& accountID) {
+        if (provider != AIProvider::chatgpt) return others ? others(provider, accountID) : false;
+        ChatGPTAccount& account = chatGPT.account(accountID);
+        return account.connected.get() && !account.disconnecting.get();
+    };
+    auto selectedAccount = settings.selectedAccountID;
+    settings.currentAccount = [&chatGPT, selectedAccount]() -> ChatGPTAccount* {
+        return &chatGPT.account(selectedAccount());
+    };
+    settings.currentAccountID = [&chatGPT, selectedAccount]() -> std::optional<std::string> {
+        return chatGPT.account(selectedAccount()).connectionID;
+    };
+    settings.accountReasoningEffort = [&chatGPT, selectedAccount] {
+        return chatGPT.account(selectedAccount()).reasoningEffort.get();
+    };
+    settings.accountModelID = [&chatGPT, selectedAccount,
+                               others = settings.accountModelID](AIProvider provider) -> std::optional<std::string> {
+        if (provider != AIProvider::chatgpt) return others ? others(provider) : std::nullopt;
+        return chatGPT.account(selectedAccount()).selectedModelID.get();
+    };
+    settings.models = [&chatGPT, selectedAccount, others = settings.models](AIProvider provider) {
+        if (provider != AIProvider::chatgpt) return others ? others(provider) : std::vector<ChatModel>{};
+        return chatGPT.account(selectedAccount()).models.get();
+    };
+    chat.setSettings(std::move(settings));
+    return std::make_shared<ChatAccountWatch>(chat, &chatGPT.primary, &claude);
+}
+
+bool openInDefaultBrowser(BrowserApplication& application, const std::string& url) {
+    auto browser = GObjectRef<GAppInfo>::adopt(g_app_info_get_default_for_uri_scheme("https"));
+    const char* id = browser ? g_app_info_get_id(browser.get()) : nullptr;
+    if (browser && !(id && std::string(id) == mainBundleIdentifier() + ".desktop"))
+        return g_app_info_launch_default_for_uri(url.c_str(), nullptr, nullptr);
+    BrowserWindowState* window = application.coordinator ? application.coordinator->focused() : nullptr;
+    if (!window && !application.windows->empty()) window = application.windows->front().get();
+    if (!window) return false;
+    window->openAddress(url, true);
+    return true;
+}
+
+}  // namespace mirl

@@ -1,0 +1,87 @@
+#include <gtest/gtest.h>
+
+#include "core/ai/ChatGPTConnectionPanel.h"
+
+namespace mirl {
+namespace {
+
+TEST(ChatGPTConnectionPanelTests, ThePanelFollowsTheAccountsState) {
+    struct Case {
+        const char* name;
+        ChatGPTConnectionState state;
+        bool rows;
+        bool progress;
+        const char* connect;
+        bool connectEnabled;
+        std::optional<std::string> count;
+        bool errorLink;
+    };
+    const Case cases[] = {
+        {"signed out", {}, false, false, "Continue with ChatGPT", true, std::nullopt, false},
+        {"signing in", {false, true}, false, true, "Continue with ChatGPT", true, std::nullopt, false},
+        {"signed in",
+         {true, false, false, "a@b.c", std::nullopt, 7},
+         true,
+         false,
+         "reconnect with ChatGPT",
+         true,
+         "7 models",
+         false},
+        {"one model",
+         {true, false, false, std::nullopt, std::nullopt, 1},
+         true,
+         false,
+         "reconnect with ChatGPT",
+         true,
+         "1 models",
+         false},
+        {"checking",
+         {true, false, false, std::nullopt, std::nullopt, 3, true},
+         true,
+         false,
+         "reconnect with ChatGPT",
+         true,
+         std::nullopt,
+         false},
+        {"signing out",
+         {true, false, true},
+         true,
+         false,
+         "reconnect with ChatGPT",
+         false,
+         std::nullopt,
+         false},
+        {"error signed out",
+         {false, false, false, std::nullopt, "it failed"},
+         false,
+         false,
+         "Continue with ChatGPT",
+         true,
+         std::nullopt,
+         true},
+        {"error signed in",
+         {true, false, false, std::nullopt, "it failed"},
+         true,
+         false,
+         "reconnect with ChatGPT",
+         true,
+         std::nullopt,
+         false},
+    };
+    for (const auto& c : cases) {
+        auto panel = chatGPTConnectionPanel(c.state);
+        EXPECT_EQ(panel.accountRows, c.rows) << c.name;
+        EXPECT_EQ(panel.invitation, !c.rows) << c.name;
+        EXPECT_EQ(panel.progressRow, c.progress) << c.name;
+        EXPECT_EQ(panel.connectTitle, c.connect) << c.name;
+        EXPECT_EQ(panel.connectEnabled, c.connectEnabled) << c.name;
+        EXPECT_EQ(panel.modelCount, c.count) << c.name;
+        EXPECT_EQ(panel.errorUsageLink, c.errorLink) << c.name;
+        EXPECT_EQ(panel.disconnectBusy, c.state.disconnecting) << c.name;
+    }
+    EXPECT_EQ(chatGPTConnectionPanel({true}).accountName, "ChatGPT account");
+    EXPECT_EQ(chatGPTConnectionPanel({true, false, false, "me@example.com"}).accountName, "me@example.com");
+}
+
+}  // namespace
+}  // namespace mirl

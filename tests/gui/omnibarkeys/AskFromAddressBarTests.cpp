@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/ai/AIAccounts.h"
+#include "core/ai/ChatGPTEndpoints.h"
+#include "core/ai/ChatSession.h"
+#include "gui/ai/ChatGPTSearchView.h"
+#include "gui/page/PageArea.h"
+#include "gui/page/ShellPageFixture.h"
+#include "gui/start/StartPage.h"
+#include "gui/windows/WindowRootView.h"
+#include "support/FakeChatGPTAuth.h"
+#include "support/FakeResponsesService.h"
+#include "support/xinput/XPointer.h"
+
+// After the toolkit and the test server: the key symbols' names.
+#include <X11/keysym.h>
+
+using namespace mirl;
+
+// The ask page reached the way its user reaches it: the address bar, "mirl://ask", Return; then
+// the ChatGPT sign-in through a browser against loopback fakes of the service, and a question
+// answered by its stream. Real keys, so in the binary whose windows take them.
+namespace {
+
+void collectTexts(Gtk::Widget& root, std::string& out) {
+    if (!root.get_visible()) return;
+    if (auto* label = dynamic_cast<Gtk::Label*>(&root)) out += label->get_text().raw() + "\n";
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root)) out += button->get_label().raw() + "\n";
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        collectTexts(*child, out);
+}
+
+bool anyFileHolds(const std::filesystem::path& folder, const std::string& text) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+        if (!it->is_regular_file()) continue;
+        std::ifstream file(it->path(), std::ios::binary);
+        std::stringstream content;
+        content << file.rdbuf();
+        if (content.str().find(text) != std::string::npos) return true;
+    }
+    return false;
+}
+
+class AskFromAddressBarTest : public test::ShellPageTest {
+protected:
+    AskFromAddressBarTest() {
+        pages_["/one"] = "<html><head><title>one</title></head><body>one</body></html>";
+    }
+
+    ChatGPTSearchView* askPage() {
+        return dynamic_cast<ChatGPTSearchView*>(window().rootView().pageArea().libraryPage());
+    }
+    std::string shownTexts() {
+        std::string texts;
+        if (auto* view = askPage()) collectTexts(*view, texts);
+        return texts;
+    }
+
+    test::FakeChatGPTAuth auth;
+    test::FakeResponsesService api;
+};
+
+}  // namespace
+
+TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAndAnswers) {
+    openPage("/one", "one", true);
+    test::XPointer::typeKey(XK_l, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().omnibar.visible.get(); }));
+    test::XPointer::typeText("mirl://ask");
+    test::XPointer::typeKey(XK_Return);
+    ChatGPTSearchView* view = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        view = askPage();
+        return view && view->get_mapped() && view->get_width() > 0;
+    }));
+    for (const char* text :
+         {"ask mirl", "search, with an answer", "Continue with ChatGPT", "connect ChatGPT to search"})
+        EXPECT_NE(shownTexts().find(std::string(text) + "\n"), std::string::npos) << text << " in\n"
+                                                                                  << shownTexts();
+
+    // Continue with ChatGPT, the service on loopback and the browser a fake that follows its
+    // redirect back to the program.
+    defaults.setString(ChatGPTEndpoints::authOriginKey, auth.origin());
+    defaults.setString(ChatGPTEndpoints::apiOriginKey, api.origin());
+    app.openChatGPTSignInPage = [&](const std::string& url) { return auth.browse(url); };
+    ASSERT_TRUE(view->chatGPTConnection());
+    g_signal_emit_by_name(view->chatGPTConnection()->connectButton().gobj(), "clicked");
+    ChatGPTAccount& account = app.chatGPTAccount();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return account.connected.get() && !account.checkingModels.get(); }, 60))
+        << account.error->value_or("");
+    EXPECT_TRUE(auth.pkceHeld());
+    EXPECT_NE(auth.shownPage().find("return to Mirl to finish connecting"), std::string::npos);
+    auto stored = keychain.read(chatGPTKeychainService, "registration");
+    ASSERT_TRUE(stored);
+    EXPECT_NE(stored->find("access-0"), std::string::npos);
+    app.saveAllNow();
+    EXPECT_FALSE(anyFileHolds(folder.path(), "access-0"));
+    EXPECT_FALSE(anyFileHolds(folder.path(), "refresh-0"));
+    // Signed in, the page offers its examples and the footer the usage page.
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return shownTexts().find("manage usage\n") != std::string::npos; }));
+
+    std::string body;
+    for (const char* words : {"Passkeys ", "replace ", "passwords."})
+        body += test::FakeResponsesService::textDelta(words);
+    body += test::FakeResponsesService::completed("Passkeys replace passwords.");
+    api.script({200, "text/event-stream", {}, body});
+    ChatSession& session = view->session();
+    session.draft = "how do passkeys work?";
+    view->submitDraft();
+    ASSERT_FALSE(session.turns->empty());
+    const Uuid turn = session.turns->back().id;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !session.searching.get(); }, 60));
+    ChatAnswerRow* row = view->row(turn);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->answer().get_text(), "Passkeys replace passwords.");
+    auto received = api.received();
+    ASSERT_EQ(received.size(), 1u);
+    EXPECT_EQ(received[0].authorization, "Bearer access-0");
+    EXPECT_EQ(received[0].body["model"].asString(), "gpt-test");
+}
+
+TEST_F(AskFromAddressBarTest, TurningAIFeaturesOffShowsTheStartPageInTheAskPagesTab) {
+    openPage("/one", "one", true);
+    test::XPointer::typeKey(XK_l, true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().omnibar.visible.get(); }));
+    test::XPointer::typeText("mirl://ask");
+    test::XPointer::typeKey(XK_Return);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return askPage() && askPage()->get_mapped(); }));
+    auto tab = state().selectedTab();
+    app.setAIFeaturesEnabled(false);
+    auto& area = window().rootView().pageArea();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return area.startPage() && area.startPage()->get_mapped(); }));
+    EXPECT_FALSE(askPage());
+    EXPECT_EQ(state().selectedTab(), tab);
+}
