@@ -102,6 +102,10 @@ void BrowserApplication::attachExtensions(
             transfers->add(
                 data(*address, limit, timeout, false, environment_.mainQueue, std::move(done), purpose));
         };
+        services.relayEvent = [this, profileID](const WebExtensionController::Event& event) {
+            auto* engine = extensionRuntime(profileID);
+            if (engine && extensionTabCalls_) extensionTabCalls_->relay(profileID, event, *engine);
+        };
         services.showError = [this, profileID](const std::optional<std::string>& text,
                                                const std::string& clearingPrefix) {
             auto* window = extensionWindow(profileID);

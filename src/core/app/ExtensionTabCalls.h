@@ -8,6 +8,8 @@
 
 #include "core/base/JsonValue.h"
 #include "core/base/Uuid.h"
+#include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionTabs.h"
 
 namespace mirl {
@@ -32,6 +34,9 @@ public:
     std::shared_ptr<BrowserTab> tab(const Uuid& profileID, std::int64_t number) const;
     std::int64_t tabNumber(const Uuid& tabID) { return tabNumbers_.number(tabID); }
 
+    // Tells the profile's loaded extensions what happened to one of its tabs or windows.
+    void relay(const Uuid& profileID, const WebExtensionController::Event& event, ExtensionRuntime& engine);
+
     // The windows holding the profile, as the extensions see them.
     std::vector<ExtensionWindowFacts> windows(const Uuid& profileID);
 
@@ -44,6 +49,7 @@ private:
                            const JsonValue& properties);
     JsonValue describeTab(const Uuid& profileID, const InstalledExtension& record, const BrowserTab& tab);
     std::optional<std::int64_t> currentWindow(const Uuid& profileID);
+    std::optional<ExtensionTabFacts> tabFacts(const Uuid& profileID, const Uuid& tabID);
 
     BrowserApplication& application_;
     ExtensionIdentifiers tabNumbers_;
