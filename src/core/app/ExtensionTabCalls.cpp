@@ -1,6 +1,7 @@
 #include "core/app/ExtensionTabCalls.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/Text.h"
@@ -46,7 +47,31 @@ bool populated(const JsonValue& details) {
     return boolMember(details, "populate").value_or(false);
 }
 
+std::map<const ApplicationState*, ExtensionTabCalls*>& registered() {
+    static std::map<const ApplicationState*, ExtensionTabCalls*> table;
+    return table;
+}
+
 }  // namespace
+
+ExtensionTabCalls::ExtensionTabCalls(BrowserApplication& application) : application_(application) {
+    registered()[&application] = this;
+}
+
+ExtensionTabCalls::~ExtensionTabCalls() { registered().erase(&application_); }
+
+ExtensionTabCalls* ExtensionTabCalls::of(const ApplicationState& application) {
+    auto found = registered().find(&application);
+    return found == registered().end() ? nullptr : found->second;
+}
+
+JsonValue ExtensionTabCalls::describe(const Uuid& profileID, const Uuid& recordID, const BrowserTab& tab) {
+    const Profile* profile = application_.profile(profileID);
+    if (!profile) return JsonValue();
+    for (const auto& record : profile->extensions)
+        if (record.id == recordID) return describeTab(profileID, record, tab);
+    return JsonValue();
+}
 
 std::vector<ExtensionWindowFacts> ExtensionTabCalls::windows(const Uuid& profileID) {
     std::vector<ExtensionWindowFacts> out;

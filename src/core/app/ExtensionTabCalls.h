@@ -14,6 +14,7 @@
 
 namespace mirl {
 
+class ApplicationState;
 class BrowserApplication;
 class BrowserTab;
 class BrowserWindowState;
@@ -23,7 +24,17 @@ class BrowserWindowState;
 // the interface does. Main thread.
 class ExtensionTabCalls {
 public:
-    explicit ExtensionTabCalls(BrowserApplication& application) : application_(application) {}
+    explicit ExtensionTabCalls(BrowserApplication& application);
+    ~ExtensionTabCalls();
+    ExtensionTabCalls(const ExtensionTabCalls&) = delete;
+    ExtensionTabCalls& operator=(const ExtensionTabCalls&) = delete;
+
+    // The application's, for the parts of the extensions' area that see only a window; none
+    // before its extensions were attached.
+    static ExtensionTabCalls* of(const ApplicationState& application);
+
+    // A tab of the profile as the extension sees it; null when no window shows it.
+    JsonValue describe(const Uuid& profileID, const Uuid& recordID, const BrowserTab& tab);
 
     // Answers a "tabs.…" or "windows.…" call of an extension of the profile; throws
     // ExtensionCallError with the text its promise rejects with.

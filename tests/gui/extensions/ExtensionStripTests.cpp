@@ -300,7 +300,7 @@ const heard = [];
 chrome.tabs.onCreated.addListener((tab) => heard.push('created ' + tab.url));
 chrome.tabs.onRemoved.addListener((id, info) => heard.push('removed ' + info.isWindowClosing));
 let clicks = 0;
-chrome.action.onClicked.addListener(async () => {
+chrome.action.onClicked.addListener(async (clicked) => {
   // A second click tells what the tabs' events said.
   if (++clicks === 2) return chrome.action.setTitle({title: 'heard: ' + heard.join(', ')});
   let report;
@@ -319,7 +319,7 @@ chrome.action.onClicked.addListener(async () => {
     const before = (await chrome.tabs.query({})).length;
     await chrome.tabs.remove(other.id);
     const windows = await chrome.windows.getAll({populate: true});
-    report = [new URL(tab.url).pathname, result, before, windows.length, refused].join(' | ');
+    report = [new URL(tab.url).pathname, result, before, windows.length, clicked.id === tab.id, refused].join(' | ');
   } catch (error) {
     report = 'failed: ' + error.message;
   }
@@ -331,7 +331,7 @@ chrome.action.onClicked.addListener(async () => {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
     click(*strip().buttonOf(id));
     const std::string expected =
-        "/page | /page | 2 | 1 | Cannot access contents of the page. Extension manifest must request "
+        "/page | /page | 2 | 1 | true | Cannot access contents of the page. Extension manifest must request "
         "permission to access the respective host.";
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         auto found = manager().contexts->find(id);
