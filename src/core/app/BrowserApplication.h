@@ -128,7 +128,6 @@ public:
     sigc::signal<void()>& preferencesChanged() { return preferences_.changed(); }
     void setPreferences(BrowserPreferences preferences) override;
 
-    bool profileImportInProgress = false;
     const std::filesystem::path& directory() const { return directory_; }
     const Uuid& browsingSessionID() const override { return browsingSessionID_; }
 
@@ -245,7 +244,7 @@ public:
     bool savePending() const;
     // Write at once on the main thread and throw the encoder's or the file system's error.
     // saveSessionNow keeps the windows read at launch while no window is open.
-    void saveSessionNow();
+    void saveSessionNow() override;
     void writeSessionWithoutSync();
     void saveSessionThenSync();
     // Writes browsing time, the session and the download records at once, reporting failures;
