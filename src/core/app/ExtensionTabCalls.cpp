@@ -34,7 +34,14 @@ const InstalledExtension& recordOf(const Profile* profile, const Uuid& recordID)
 
 // An address a call names: whole, or a path inside the extension.
 Url addressOf(const std::string& text, const InstalledExtension& record) {
-    if (auto url = Url::parse(text); url && url->scheme()) return *url;
+    if (auto url = Url::parse(text); url && url->scheme()) {
+        // A script address would run in whatever page the tab shows, grant or no grant.
+        if (asciiLowercased(*url->scheme()) == "javascript")
+            throw ExtensionCallError(
+                "JavaScript URLs are not allowed in chrome.tabs. Use chrome.scripting.executeScript "
+                "instead.");
+        return *url;
+    }
     std::string base = "webkit-extension://" + asciiLowercased(ExtensionManager::extensionKey(record)) + "/";
     std::string path = text;
     path.erase(0, path.find_first_not_of('/'));
