@@ -1,11 +1,29 @@
 // An extension's API call from a page's world: read or refused with an ExtensionCallError, and a
-// read call names an API the browser knows with an argument list; the resource paths a page asks
-// for never leave the extension's folder.
+// read call names an API the browser knows with an argument list, whose arguments its storage
+// areas, tab queries, injections and permission sets take or refuse with their own errors; the
+// resource paths a page asks for never leave the extension's folder.
 #include "FuzzSupport.h"
 #include "core/extensions/ExtensionCalls.h"
+#include "core/extensions/ExtensionPermissions.h"
 #include "core/extensions/ExtensionResources.h"
+#include "core/extensions/ExtensionStorageArea.h"
+#include "core/extensions/ExtensionTabs.h"
 
 using namespace mirl;
+
+namespace {
+
+std::vector<ExtensionWindowFacts> someWindows() {
+    ExtensionTabFacts tab;
+    tab.id = 1;
+    tab.windowID = 1;
+    tab.url = "https://example.com/";
+    tab.title = "example";
+    tab.active = true;
+    return {ExtensionWindowFacts{1, true, false, 800, 600, {tab}}};
+}
+
+}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     auto input = fuzz::text(data, size);
@@ -15,10 +33,37 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzz::require(component.find('/') == std::string::npos &&
                           component.find('\0') == std::string::npos);
         }
+    ExtensionCall call;
     try {
-        auto call = decodeExtensionCall(input);
-        fuzz::require(call.api.starts_with("runtime."));
-        fuzz::require(call.args.isArray());
+        call = decodeExtensionCall(input);
+    } catch (const ExtensionCallError&) {
+        return 0;
+    }
+    bool known = false;
+    for (const char* area :
+         {"runtime.", "action.", "storage.", "tabs.", "windows.", "scripting.", "permissions."})
+        known = known || call.api.starts_with(area);
+    fuzz::require(known);
+    fuzz::require(call.args.isArray());
+    InstalledExtension record;
+    record.permissions = {"tabs"};
+    record.hosts = {"https://*/*"};
+    try {
+        if (isStorageCall(call.api)) {
+            ExtensionStorageAreas areas(std::nullopt, false);
+            auto outcome = areas.perform(call.api, call.args[0], false);
+            fuzz::require(outcome.changes.isObject());
+        } else if (call.api == "tabs.query") {
+            for (const auto& tab : queryExtensionTabs(someWindows(), call.args[0], 1, record))
+                fuzz::require(tab.id == 1);
+        } else if (call.api.starts_with("scripting.")) {
+            auto injection = extensionInjection(
+                call.api, call.args[0], [](const std::string&) { return std::optional<std::string>("1"); });
+            fuzz::require(injection.functionBody.has_value() != !injection.scripts.empty());
+        } else if (call.api.starts_with("permissions.") && call.args.size() == 1) {
+            auto set = permissionSet(call.args[0], call.api);
+            permissionRequestRefusal(JsonValue::object(), set);
+        }
     } catch (const ExtensionCallError&) {
     }
     return 0;

@@ -177,6 +177,7 @@
       onUpdated: event(),
       onRemoved: event(),
       onActivated: event(),
+      onMoved: event(),
     };
     const windows = {
       WINDOW_ID_NONE: -1,
@@ -242,6 +243,9 @@
     events['permissions.onAdded'] = permissions.onAdded;
     events['permissions.onRemoved'] = permissions.onRemoved;
     api.permissions = permissions;
+    for (const [area, names] of [[tabs, ['onCreated', 'onUpdated', 'onRemoved', 'onActivated', 'onMoved']],
+      [windows, ['onCreated', 'onRemoved', 'onFocusChanged']]])
+      for (const name of names) events[(area === tabs ? 'tabs.' : 'windows.') + name] = area[name];
     api.tabs = tabs;
     api.windows = windows;
     api.scripting = scripting;

@@ -102,6 +102,10 @@ void BrowserApplication::attachExtensions(
             transfers->add(
                 data(*address, limit, timeout, false, environment_.mainQueue, std::move(done), purpose));
         };
+        services.relayEvent = [this, profileID](const WebExtensionController::Event& event) {
+            auto* engine = extensionRuntime(profileID);
+            if (engine && extensionTabCalls_) extensionTabCalls_->relay(profileID, event, *engine);
+        };
         services.showError = [this, profileID](const std::optional<std::string>& text,
                                                const std::string& clearingPrefix) {
             auto* window = extensionWindow(profileID);
@@ -139,7 +143,13 @@ void ExtensionManager::performAction(const Uuid& extensionID, BrowserWindowState
         return;
     }
     if (!services_.runtime) return;
-    JsonValue described = JsonValue::object({{"active", true}, {"title", tab->title.get()}});
+    // The tab as the extension's other calls know it, so it can script or change it; the user's
+    // click shows the extension the page it was made on.
+    JsonValue described;
+    if (auto* calls = ExtensionTabCalls::of(window.application))
+        described = calls->describe(profileID, extensionID, *tab);
+    if (!described.isObject()) described = JsonValue::object({{"active", true}});
+    described["title"] = tab->title.get();
     if (tab->url.get()) described["url"] = tab->url.get()->absoluteString();
     services_.runtime->performAction(extensionID, described);
 }

@@ -1,6 +1,7 @@
 #include "core/app/ExtensionTabCalls.h"
 
 #include <algorithm>
+#include <map>
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/Text.h"
@@ -33,7 +34,14 @@ const InstalledExtension& recordOf(const Profile* profile, const Uuid& recordID)
 
 // An address a call names: whole, or a path inside the extension.
 Url addressOf(const std::string& text, const InstalledExtension& record) {
-    if (auto url = Url::parse(text); url && url->scheme()) return *url;
+    if (auto url = Url::parse(text); url && url->scheme()) {
+        // A script address would run in whatever page the tab shows, grant or no grant.
+        if (asciiLowercased(*url->scheme()) == "javascript")
+            throw ExtensionCallError(
+                "JavaScript URLs are not allowed in chrome.tabs. Use chrome.scripting.executeScript "
+                "instead.");
+        return *url;
+    }
     std::string base = "webkit-extension://" + asciiLowercased(ExtensionManager::extensionKey(record)) + "/";
     std::string path = text;
     path.erase(0, path.find_first_not_of('/'));
@@ -46,7 +54,31 @@ bool populated(const JsonValue& details) {
     return boolMember(details, "populate").value_or(false);
 }
 
+std::map<const ApplicationState*, ExtensionTabCalls*>& registered() {
+    static std::map<const ApplicationState*, ExtensionTabCalls*> table;
+    return table;
+}
+
 }  // namespace
+
+ExtensionTabCalls::ExtensionTabCalls(BrowserApplication& application) : application_(application) {
+    registered()[&application] = this;
+}
+
+ExtensionTabCalls::~ExtensionTabCalls() { registered().erase(&application_); }
+
+ExtensionTabCalls* ExtensionTabCalls::of(const ApplicationState& application) {
+    auto found = registered().find(&application);
+    return found == registered().end() ? nullptr : found->second;
+}
+
+JsonValue ExtensionTabCalls::describe(const Uuid& profileID, const Uuid& recordID, const BrowserTab& tab) {
+    const Profile* profile = application_.profile(profileID);
+    if (!profile) return JsonValue();
+    for (const auto& record : profile->extensions)
+        if (record.id == recordID) return describeTab(profileID, record, tab);
+    return JsonValue();
+}
 
 std::vector<ExtensionWindowFacts> ExtensionTabCalls::windows(const Uuid& profileID) {
     std::vector<ExtensionWindowFacts> out;
@@ -110,6 +142,105 @@ std::optional<std::int64_t> ExtensionTabCalls::currentWindow(const Uuid& profile
     auto* window = application_.extensionWindow(profileID);
     if (!window || !window->tabStrip.workspaces.count(profileID)) return std::nullopt;
     return windowNumbers_.number(window->id);
+}
+
+std::optional<ExtensionTabFacts> ExtensionTabCalls::tabFacts(const Uuid& profileID, const Uuid& tabID) {
+    auto number = tabNumbers_.number(tabID);
+    for (const auto& window : windows(profileID))
+        for (const auto& facts : window.tabs)
+            if (facts.id == number) return facts;
+    return std::nullopt;
+}
+
+void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionController::Event& event,
+                              ExtensionRuntime& engine) {
+    using Kind = WebExtensionController::Event::Kind;
+    auto windowNumber = [&]() -> std::optional<std::int64_t> {
+        auto* store = event.window ? event.window->store() : nullptr;
+        if (!store) return std::nullopt;
+        return windowNumbers_.number(store->id);
+    };
+    switch (event.kind) {
+        case Kind::closeTab: {
+            if (!event.tab) return;
+            JsonValue arguments =
+                JsonValue::array({tabNumbers_.number(event.tab->id),
+                                  JsonValue::object({{"windowId", windowNumbers_.number(event.tab->windowID)},
+                                                     {"isWindowClosing", event.windowIsClosing}})});
+            return engine.dispatchEvent("tabs.onRemoved",
+                                        [&](const InstalledExtension&) { return arguments; });
+        }
+        case Kind::openWindow:
+        case Kind::focusWindow:
+        case Kind::closeWindow: {
+            auto number = windowNumber();
+            if (!number) return;
+            if (event.kind == Kind::openWindow) {
+                for (const auto& facts : windows(profileID))
+                    if (facts.id == *number)
+                        engine.dispatchEvent("windows.onCreated", [&](const InstalledExtension& record) {
+                            return JsonValue::array({describeExtensionWindow(facts, record, false)});
+                        });
+                return;
+            }
+            JsonValue arguments = JsonValue::array({*number});
+            return engine.dispatchEvent(
+                event.kind == Kind::closeWindow ? "windows.onRemoved" : "windows.onFocusChanged",
+                [&](const InstalledExtension&) { return arguments; });
+        }
+        default:
+            break;
+    }
+    if (!event.tab) return;
+    auto facts = tabFacts(profileID, event.tab->id);
+    if (!facts && event.kind == Kind::openTab) {
+        // A new tab is heard of before its window lists it: what it is already says enough.
+        const BrowserTab& tab = *event.tab;
+        facts = ExtensionTabFacts{};
+        facts->id = tabNumbers_.number(tab.id);
+        facts->windowID = windowNumbers_.number(tab.windowID);
+        const Profile* profile = application_.profile(profileID);
+        facts->isPrivate = profile && profile->privateMode;
+        facts->pinned = tab.pinned.get();
+        facts->loading = tab.loading.get();
+        facts->title = tab.title.get();
+        if (tab.url.get()) facts->url = tab.url.get()->absoluteString();
+    }
+    if (!facts) return;
+    switch (event.kind) {
+        case Kind::openTab:
+            return engine.dispatchEvent("tabs.onCreated", [&](const InstalledExtension& record) {
+                return JsonValue::array({describeExtensionTab(*facts, record)});
+            });
+        case Kind::activateTab: {
+            JsonValue arguments =
+                JsonValue::array({JsonValue::object({{"tabId", facts->id}, {"windowId", facts->windowID}})});
+            return engine.dispatchEvent("tabs.onActivated",
+                                        [&](const InstalledExtension&) { return arguments; });
+        }
+        case Kind::moveTab: {
+            JsonValue arguments = JsonValue::array(
+                {facts->id, JsonValue::object({{"windowId", facts->windowID},
+                                               {"fromIndex", static_cast<std::int64_t>(event.fromIndex)},
+                                               {"toIndex", facts->index}})});
+            return engine.dispatchEvent("tabs.onMoved", [&](const InstalledExtension&) { return arguments; });
+        }
+        case Kind::changeTabProperties:
+            return engine.dispatchEvent("tabs.onUpdated", [&](const InstalledExtension& record) {
+                auto described = describeExtensionTab(*facts, record);
+                JsonValue change = JsonValue::object();
+                if (event.properties & WebExtensionController::pinnedProperty)
+                    change["pinned"] = facts->pinned;
+                if (event.properties & ~WebExtensionController::pinnedProperty) {
+                    change["status"] = described["status"];
+                    if (described.contains("url")) change["url"] = described["url"];
+                    if (described.contains("title")) change["title"] = described["title"];
+                }
+                return JsonValue::array({facts->id, std::move(change), std::move(described)});
+            });
+        default:
+            return;
+    }
 }
 
 JsonValue ExtensionTabCalls::describeTab(const Uuid& profileID, const InstalledExtension& record,

@@ -58,6 +58,11 @@ ExtensionManager::~ExtensionManager() { lifetime_.end(); }
 
 void ExtensionManager::attach(ExtensionManagerServices services) {
     services_ = std::move(services);
+    if (services_.relayEvent)
+        // The controller goes with the manager, and the connection with it.
+        controller_.events.connect([this](const WebExtensionController::Event& event) {
+            if (!disposed_) services_.relayEvent(event);
+        });
     if (services_.runtime)
         services_.runtime->setActionCalls([weak = lifetime_.weak()](const Uuid& recordID,
                                                                     const std::string& api,

@@ -30,29 +30,6 @@ class UserDefaults;
 struct InstallConfirmation;
 struct Profile;
 
-// What the extension manager works with beside its profile's engine.
-struct ExtensionManagerServices {
-    ExtensionStorage storage;
-    ExtensionRuntime* runtime = nullptr;
-    Trash* trash = nullptr;
-    // The profile record as it stands; none once the profile is gone.
-    std::function<std::optional<Profile>()> profile;
-    // Changes the profile record and schedules the session save.
-    std::function<void(const std::function<void(Profile&)>&)> updateProfile;
-    // Asks the user in a window of the profile and answers whether "install" was chosen; false
-    // when no window can ask.
-    std::function<bool(const InstallConfirmation&, std::function<void(bool)>)> confirm;
-    // Downloads an address into memory (the program's shared asset transfer).
-    std::function<void(const std::string& url, std::int64_t limit, double timeout, AssetPurpose purpose,
-                       std::function<void(AssetResult)> done)>
-        fetch;
-    // The store's hosts and the publisher key's digest.
-    const UserDefaults* defaults = nullptr;
-    // Shows an extension failure in the profile's window, or clears the one that starts with
-    // the given text; may be empty.
-    std::function<void(const std::optional<std::string>& error, const std::string& clearingPrefix)> showError;
-};
-
 // A window as the extensions of one profile see it.
 class ExtensionWindow {
 public:
@@ -155,6 +132,31 @@ private:
         event.window = &window;
         events.emit(event);
     }
+};
+
+// What the extension manager works with beside its profile's engine.
+struct ExtensionManagerServices {
+    ExtensionStorage storage;
+    ExtensionRuntime* runtime = nullptr;
+    Trash* trash = nullptr;
+    // The profile record as it stands; none once the profile is gone.
+    std::function<std::optional<Profile>()> profile;
+    // Changes the profile record and schedules the session save.
+    std::function<void(const std::function<void(Profile&)>&)> updateProfile;
+    // Asks the user in a window of the profile and answers whether "install" was chosen; false
+    // when no window can ask.
+    std::function<bool(const InstallConfirmation&, std::function<void(bool)>)> confirm;
+    // Downloads an address into memory (the program's shared asset transfer).
+    std::function<void(const std::string& url, std::int64_t limit, double timeout, AssetPurpose purpose,
+                       std::function<void(AssetResult)> done)>
+        fetch;
+    // The store's hosts and the publisher key's digest.
+    const UserDefaults* defaults = nullptr;
+    // Shows an extension failure in the profile's window, or clears the one that starts with
+    // the given text; may be empty.
+    std::function<void(const std::optional<std::string>& error, const std::string& clearingPrefix)> showError;
+    // Tells the profile's loaded extensions what happened to its tabs and windows; may be empty.
+    std::function<void(const WebExtensionController::Event&)> relayEvent;
 };
 
 // The web extensions of one profile: it installs them, loads the enabled ones through the

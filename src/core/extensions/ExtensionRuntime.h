@@ -69,6 +69,13 @@ public:
         std::function<void(const InstalledExtension& record)> keep;
     };
     virtual void setBrowserCalls(BrowserCalls calls) { (void)calls; }
+    // Hands an event of the profile's tabs and windows ("tabs.onCreated", ...) to each loaded
+    // extension, with the arguments `arguments` makes for its record; none leaves it out.
+    using EventArguments = std::function<std::optional<JsonValue>(const InstalledExtension& record)>;
+    virtual void dispatchEvent(const std::string& name, const EventArguments& arguments) {
+        (void)name;
+        (void)arguments;
+    }
 };
 
 // Moves files to the user's Trash instead of deleting them.

@@ -146,7 +146,7 @@ void deliverMessage(WebKitWebView* background, const JsonValue& message, const J
 }
 
 // Hands an event to the listeners of a view's extension world, with its arguments as JSON.
-void dispatchEvent(WebKitWebView* view, const std::string& name, const std::string& arguments) {
+void dispatchToView(WebKitWebView* view, const std::string& name, const std::string& arguments) {
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "name", "s", name.c_str());
@@ -159,7 +159,7 @@ void dispatchEvent(WebKitWebView* view, const std::string& name, const std::stri
 
 // Hands a click on the action to the background's listeners, with the tab as JSON.
 void dispatchClick(WebKitWebView* background, const std::string& tab) {
-    dispatchEvent(background, "action.onClicked", "[" + tab + "]");
+    dispatchToView(background, "action.onClicked", "[" + tab + "]");
 }
 
 struct InjectionReply {
@@ -406,7 +406,12 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
 void WebKitExtensionRuntime::dispatchToPages(const std::string& key, const std::string& name,
                                              const JsonValue& arguments) {
     std::string text = writeJson(arguments);
-    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), key)) dispatchEvent(view, name, text);
+    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), key)) dispatchToView(view, name, text);
+}
+
+void WebKitExtensionRuntime::dispatchEvent(const std::string& name, const EventArguments& arguments) {
+    for (const auto& [id, loaded] : loaded_)
+        if (auto given = arguments(loaded.record)) dispatchToPages(loaded.key, name, *given);
 }
 
 void WebKitExtensionRuntime::performAction(const Uuid& recordID, const JsonValue& tab) {

@@ -95,6 +95,16 @@ TEST_F(ExtensionTabCallsTest, UpdatesAndClosesGoThroughTheWindow) {
 
     answer("tabs.update", R"([null, {"url": "https://moved.example/"}])");
     EXPECT_EQ(tabs[2]->url.get()->absoluteString(), "https://moved.example/");
+    // A script address would reach a page the extension has no grant for.
+    for (const char* address : {"javascript:alert(1)", "JavaScript:alert(1)"}) {
+        EXPECT_EQ(
+            refusal("tabs.update", std::string(R"([null, {"url": ")") + address + R"("}])"),
+            "JavaScript URLs are not allowed in chrome.tabs. Use chrome.scripting.executeScript instead.");
+        EXPECT_EQ(
+            refusal("tabs.create", std::string(R"([{"url": ")") + address + R"("}])"),
+            "JavaScript URLs are not allowed in chrome.tabs. Use chrome.scripting.executeScript instead.");
+    }
+    EXPECT_EQ(tabs[2]->url.get()->absoluteString(), "https://moved.example/");
 
     // The page is asked first, as for the user's close.
     answer("tabs.remove", "[[" + std::to_string(number(*tabs[0])) + "]]");

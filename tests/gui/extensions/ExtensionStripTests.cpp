@@ -296,7 +296,13 @@ TEST_F(ExtensionStripTest, AnExtensionFindsItsTabsAndScriptsTheGrantedOnes) {
         "action": {}, "permissions": ["tabs", "scripting"], "host_permissions": ["http://127.0.0.1/*"],
         "background": {"service_worker": "bg.js"}})");
     write(folder / "bg.js", R"(
-chrome.action.onClicked.addListener(async () => {
+const heard = [];
+chrome.tabs.onCreated.addListener((tab) => heard.push('created ' + tab.url));
+chrome.tabs.onRemoved.addListener((id, info) => heard.push('removed ' + info.isWindowClosing));
+let clicks = 0;
+chrome.action.onClicked.addListener(async (clicked) => {
+  // A second click tells what the tabs' events said.
+  if (++clicks === 2) return chrome.action.setTitle({title: 'heard: ' + heard.join(', ')});
   let report;
   try {
     const [tab] = await chrome.tabs.query({active: true, currentWindow: true});
@@ -313,7 +319,7 @@ chrome.action.onClicked.addListener(async () => {
     const before = (await chrome.tabs.query({})).length;
     await chrome.tabs.remove(other.id);
     const windows = await chrome.windows.getAll({populate: true});
-    report = [new URL(tab.url).pathname, result, before, windows.length, refused].join(' | ');
+    report = [new URL(tab.url).pathname, result, before, windows.length, clicked.id === tab.id, refused].join(' | ');
   } catch (error) {
     report = 'failed: ' + error.message;
   }
@@ -325,7 +331,7 @@ chrome.action.onClicked.addListener(async () => {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
     click(*strip().buttonOf(id));
     const std::string expected =
-        "/page | /page | 2 | 1 | Cannot access contents of the page. Extension manifest must request "
+        "/page | /page | 2 | 1 | true | Cannot access contents of the page. Extension manifest must request "
         "permission to access the respective host.";
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         auto found = manager().contexts->find(id);
@@ -336,4 +342,8 @@ chrome.action.onClicked.addListener(async () => {
     EXPECT_EQ(manager().contexts->at(id).action.title(), expected);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "scripted"; }));
     EXPECT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == 1; }));
+    click(*strip().buttonOf(id));
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return manager().contexts->at(id).action.title() == "heard: created about:blank, removed false";
+    })) << manager().contexts->at(id).action.title();
 }
