@@ -20,7 +20,7 @@ set(uses_start model profiles ui windows)
 set(uses_sync model network)
 set(uses_media "")
 set(uses_model "")
-set(uses_ai model network sync ui)
+set(uses_ai model network passwords sync ui)
 set(uses_search model)
 set(uses_sites model network)
 set(uses_weather model network sites)
@@ -39,7 +39,7 @@ set(uses_import library model profiles web)
 set(uses_tabs ai downloads model omnibar passwords privacy sites web)
 set(uses_sidebar downloads model omnibar profiles sites tabs ui web)
 set(uses_windows
-    ai downloads extensions library model network omnibar passwords privacy profiles search sidebar sites tabs ui
+    ai downloads extensions import library model network omnibar passwords privacy profiles search sidebar sites tabs ui
     web)
 set(uses_monitor model sites tabs web windows)
 set(uses_settings model monitor privacy profiles search sites tabs windows)

@@ -140,9 +140,156 @@
       action[name] = actionCall(name);
     for (const name of ['enable', 'disable', 'isEnabled']) action[name] = tabCall(name);
     api.action = action;
+
+    // Splits a call's arguments into the given ones and the callback at the end, if any.
+    const split = (args) => {
+      const list = Array.from(args);
+      const callback = typeof list[list.length - 1] === 'function' ? list.pop() : undefined;
+      return {list, callback};
+    };
+    const given = (value, fallback) => (value === undefined ? fallback : value);
+    const nothing = (promise) => promise.then(() => undefined);
+    const tabs = {
+      TAB_ID_NONE: -1,
+      query(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('tabs.query', [given(list[0], {})]), callback);
+      },
+      get(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('tabs.get', [given(list[0], null)]), callback);
+      },
+      create(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('tabs.create', [given(list[0], {})]), callback);
+      },
+      // (tabId, properties) or (properties) for the current tab.
+      update(...args) {
+        const {list, callback} = split(args);
+        const [tabId, properties] = list.length >= 2 ? list : [null, list[0]];
+        return finishing(request('tabs.update', [given(tabId, null), given(properties, {})]), callback);
+      },
+      remove(...args) {
+        const {list, callback} = split(args);
+        return finishing(nothing(request('tabs.remove', [given(list[0], null)])), callback);
+      },
+      onCreated: event(),
+      onUpdated: event(),
+      onRemoved: event(),
+      onActivated: event(),
+    };
+    const windows = {
+      WINDOW_ID_NONE: -1,
+      WINDOW_ID_CURRENT: -2,
+      getAll(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('windows.getAll', [given(list[0], {})]), callback);
+      },
+      get(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('windows.get', [given(list[0], null), given(list[1], {})]), callback);
+      },
+      getCurrent(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('windows.getCurrent', [given(list[0], {})]), callback);
+      },
+      getLastFocused(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('windows.getLastFocused', [given(list[0], {})]), callback);
+      },
+      create(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('windows.create', [given(list[0], {})]), callback);
+      },
+      remove(...args) {
+        const {list, callback} = split(args);
+        return finishing(nothing(request('windows.remove', [given(list[0], null)])), callback);
+      },
+      onCreated: event(),
+      onRemoved: event(),
+      onFocusChanged: event(),
+    };
+    // A function goes to the page as its source; it runs there with the given arguments.
+    const injection = (details) => {
+      const copy = Object.assign({}, details);
+      const code = copy.func || copy.function;
+      delete copy.function;
+      if (typeof code === 'function') copy.func = code.toString();
+      return copy;
+    };
+    const scripting = {
+      executeScript(details, callback) {
+        return finishing(request('scripting.executeScript', [injection(details)]), callback);
+      },
+      insertCSS(details, callback) {
+        return finishing(nothing(request('scripting.insertCSS', [injection(details)])), callback);
+      },
+    };
+    const permissionCall = (name) => (...args) => {
+      const {list, callback} = split(args);
+      return finishing(request('permissions.' + name, [given(list[0], {})]), callback);
+    };
+    const permissions = {
+      getAll(callback) {
+        return finishing(request('permissions.getAll', []), callback);
+      },
+      contains: permissionCall('contains'),
+      request: permissionCall('request'),
+      remove: permissionCall('remove'),
+      onAdded: event(),
+      onRemoved: event(),
+    };
+    events['permissions.onAdded'] = permissions.onAdded;
+    events['permissions.onRemoved'] = permissions.onRemoved;
+    api.permissions = permissions;
+    api.tabs = tabs;
+    api.windows = windows;
+    api.scripting = scripting;
     api.browserAction = action;
     events['action.onClicked'] = action.onClicked;
   }
+  // The storage areas, in content scripts too. A change reaches `storage.onChanged` with the
+  // area's name and the area's own `onChanged`.
+  const storage = {onChanged: event()};
+  const quotas = {
+    local: {QUOTA_BYTES: 10485760},
+    sync: {QUOTA_BYTES: 102400, QUOTA_BYTES_PER_ITEM: 8192, MAX_ITEMS: 512,
+      MAX_WRITE_OPERATIONS_PER_HOUR: 1800, MAX_WRITE_OPERATIONS_PER_MINUTE: 120},
+    session: {QUOTA_BYTES: 10485760},
+  };
+  for (const area of ['local', 'sync', 'session']) {
+    const target = Object.assign({onChanged: event()}, quotas[area]);
+    for (const name of ['get', 'getKeys', 'getBytesInUse', 'set', 'remove', 'clear']) {
+      const answers = name.startsWith('get');
+      target[name] = (...args) => {
+        const callback = typeof args[args.length - 1] === 'function' ? args.pop() : undefined;
+        const argument = args.length && args[0] !== undefined ? args[0] : null;
+        const done = request('storage.' + area + '.' + name, [argument]);
+        return finishing(answers ? done : done.then(() => undefined), callback);
+      };
+    }
+    if (area === 'session')
+      target.setAccessLevel = (details, callback) =>
+        finishing(request('storage.session.setAccessLevel', [details === undefined ? null : details])
+          .then(() => undefined), callback);
+    storage[area] = target;
+  }
+  api.storage = storage;
+  events['storage.changed'] = {
+    listeners: [(changes, area) => {
+      for (const target of [storage.onChanged, storage[area] && storage[area].onChanged]) {
+        if (!target) continue;
+        for (const listener of target.listeners.slice()) {
+          try {
+            if (target === storage.onChanged) listener(changes, area);
+            else listener(changes);
+          } catch (error) {
+            console.error(error);
+          }
+        }
+      }
+    }],
+  };
   // Hands an event to this world's listeners.
   const dispatch = (name, args) => {
     const target = events[name];

@@ -14,6 +14,8 @@
 #include "core/app/BrowserApplication.h"
 #include "core/app/CommandLine.h"
 #include "core/app/Scripting.h"
+#include "core/app/VardelWorkspace.h"
+#include "core/base/Edition.h"
 #include "core/app/ErrorPrinting.h"
 #include "core/base/Desktop.h"
 #include "core/base/Resources.h"
@@ -62,6 +64,11 @@
 #include "web/WebKitPage.h"
 #include "web/extensions/WebKitExtensionRuntime.h"
 
+// The edition this program is: the ordinary one unless the build names another.
+#ifndef MIRL_APPLICATION_ID
+#define MIRL_APPLICATION_ID "app.quorvel.mirl"
+#endif
+
 namespace {
 
 bool asksForHelp(int argc, char* argv[]) {
@@ -80,7 +87,7 @@ bool namesLocalFile(const std::string& argument, const std::string& folder) {
 // The launcher entry (with its new-window actions and link handlers) and the icon, for this
 // user, starting the program that runs now.
 void installLauncherFiles() {
-    auto text = mirl::resourceBytes(mirl::desktopFileName);
+    auto text = mirl::resourceBytes(MIRL_APPLICATION_ID ".desktop");
     auto icon = mirl::resourceBytes("icons/scalable/apps/app.quorvel.mirl.svg");
     if (!text || !icon) return;
     mirl::GCharHandle program(g_file_read_link("/proc/self/exe", nullptr));
@@ -107,16 +114,19 @@ int main(int argc, char* argv[]) {
         return 0;
     }
 
+    // Every part that differs by edition asks this.
+    mirl::setMainBundleIdentifier(MIRL_APPLICATION_ID);
     // Arguments reach the running instance as typed, with the folder they were typed in.
     auto app = mirl::MirlGtkApplication::create(
-        "app.quorvel.mirl", Gio::Application::Flags::HANDLES_COMMAND_LINE | Gio::Application::Flags::HANDLES_OPEN);
+        MIRL_APPLICATION_ID, Gio::Application::Flags::HANDLES_COMMAND_LINE | Gio::Application::Flags::HANDLES_OPEN);
     // Once the display is open, before any window: the renderer the windows draw with.
     app->signal_startup().connect([] {
         if (auto* display = gdk_display_get_default()) mirl::chooseWindowRenderer(display);
     });
 
     // The platform services of the model, alive for the whole run.
-    auto paths = mirl::AppPaths::fromEnvironment();
+    // The demonstration edition keeps its data, settings and caches apart.
+    auto paths = mirl::AppPaths::fromEnvironment(mirl::isVardelBuild() ? "Vardel" : "");
     if (auto failure = mirl::prepareFolders(paths)) {
         mirl::printError(std::cerr, *failure);
         return 1;
@@ -168,7 +178,7 @@ int main(int argc, char* argv[]) {
     };
     // The launch goes on while a large session is read; its windows wait for it.
     options.readsSessionInBackground = true;
-    auto model = std::make_unique<mirl::BrowserApplication>(
+    auto model = mirl::makeBrowserApplication(
         mirl::BrowserEnvironment{mainQueue, clock, background, keychain, logins, owner, defaults, dataStores,
                                  pages, topLevelDomains, desktop, paths, &location},
         std::move(options));
@@ -250,7 +260,7 @@ int main(int argc, char* argv[]) {
         updates.manager().canCheckForUpdates.changed().connect([&] { shell->menus().scheduleMenuRefresh(); });
     shell->menuModel().hooks.makeDefaultBrowser = [&] {
         installLauncherFiles();
-        mirl::makeDefaultBrowser();
+        mirl::makeDefaultBrowser(MIRL_APPLICATION_ID ".desktop");
     };
 
     bool launched = false;

@@ -34,6 +34,11 @@ DesktopSessionWatch::DesktopSessionWatch(Desktop& desktop, GBusType system, GBus
                                "org.freedesktop.login1.Manager", "GetSessionByPID",
                                g_variant_new("(u)", static_cast<guint32>(getpid())), G_VARIANT_TYPE("(o)"),
                                G_DBUS_CALL_FLAGS_NONE, 5000, cancellable_.get(), sessionFound, this);
+        g_dbus_connection_call(system_.get(), "org.freedesktop.hostname1", "/org/freedesktop/hostname1",
+                               "org.freedesktop.DBus.Properties", "Get",
+                               g_variant_new("(ss)", "org.freedesktop.hostname1", "PrettyHostname"),
+                               G_VARIANT_TYPE("(v)"), G_DBUS_CALL_FLAGS_NONE, 5000, cancellable_.get(),
+                               prettyNameRead, this);
     }
     if (session_)
         // Screen savers of several desktops speak this interface, each under its own name.
@@ -64,9 +69,28 @@ void DesktopSessionWatch::sessionFound(GObject* source, GAsyncResult* result, gp
         logindSession, G_DBUS_SIGNAL_FLAGS_NONE, sessionChanged, watch, nullptr);
 }
 
+void DesktopSessionWatch::prettyNameRead(GObject* source, GAsyncResult* result, gpointer data) {
+    GError* error = nullptr;
+    GVariantHandle reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error));
+    GErrorHandle failure(error);
+    // Cancelled with the watch, or no hostnamed: the host name stands in.
+    if (!reply) return;
+    GVariant* boxed = nullptr;
+    g_variant_get(reply.get(), "(v)", &boxed);
+    GVariantHandle value(boxed);
+    if (!g_variant_is_of_type(value.get(), G_VARIANT_TYPE_STRING)) return;
+    static_cast<DesktopSessionWatch*>(data)->desktop_.computerName =
+        g_variant_get_string(value.get(), nullptr);
+}
+
 void DesktopSessionWatch::sleeping(GDBusConnection*, const char*, const char*, const char*, const char*,
                                    GVariant* parameters, gpointer data) {
-    if (firstBoolean(parameters)) static_cast<DesktopSessionWatch*>(data)->desktop_.screensDidSleep.emit();
+    if (!g_variant_is_of_type(parameters, G_VARIANT_TYPE("(b)"))) return;
+    auto& desktop = static_cast<DesktopSessionWatch*>(data)->desktop_;
+    if (firstBoolean(parameters))
+        desktop.screensDidSleep.emit();
+    else
+        desktop.didWake.emit();
 }
 
 void DesktopSessionWatch::screenSaver(GDBusConnection*, const char*, const char*, const char*, const char*,

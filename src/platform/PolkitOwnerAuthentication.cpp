@@ -55,6 +55,8 @@ const char* PolkitOwnerAuthentication::actionID(Purpose purpose) {
             return "app.quorvel.mirl.fill-password";
         case Purpose::unlockPasswords:
             return "app.quorvel.mirl.unlock-passwords";
+        case Purpose::unlockSideChat:
+            return "app.quorvel.mirl.unlock-side-chat";
     }
     return "app.quorvel.mirl.save-password";
 }

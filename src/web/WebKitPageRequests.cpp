@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/GLibHandle.h"
 #include "core/tabs/PageRequestDelegate.h"
 #include "web/WebKitNotifications.h"
 
@@ -12,10 +13,11 @@ namespace mirl {
 namespace {
 
 template <class T>
-std::shared_ptr<T> held(T* object) {
-    return std::shared_ptr<T>(static_cast<T*>(g_object_ref(object)), [](T* o) { g_object_unref(o); });
+GObjectRef<T> held(T* object) {
+    return GObjectRef<T>::retain(object);
 }
 
+// A boxed type with its own count, not a GObject.
 std::shared_ptr<WebKitScriptDialog> held(WebKitScriptDialog* dialog) {
     return std::shared_ptr<WebKitScriptDialog>(webkit_script_dialog_ref(dialog), webkit_script_dialog_unref);
 }
@@ -37,7 +39,7 @@ OriginParts mainFrameOrigin(const WebPage& page) {
 }
 
 // Allows or denies the held request once the answer comes.
-std::function<void(bool)> permissionAnswer(std::shared_ptr<WebKitPermissionRequest> kept) {
+std::function<void(bool)> permissionAnswer(GObjectRef<WebKitPermissionRequest> kept) {
     return [kept](bool allowed) {
         if (allowed) {
             webkit_permission_request_allow(kept.get());
@@ -163,11 +165,10 @@ gboolean WebKitPageRequests::onAuthenticate(WebKitWebView*, WebKitAuthentication
             // Only server trust is left to the engine, and it never gets here.
             webkit_authentication_request_cancel(kept.get());
         } else if (result.credential) {
-            WebKitCredential* credential =
+            GLibHandle<WebKitCredential, webkit_credential_free> credential(
                 webkit_credential_new(result.credential->first.c_str(), result.credential->second.c_str(),
-                                      WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION);
-            webkit_authentication_request_authenticate(kept.get(), credential);
-            webkit_credential_free(credential);
+                                      WEBKIT_CREDENTIAL_PERSISTENCE_FOR_SESSION));
+            webkit_authentication_request_authenticate(kept.get(), credential.get());
         } else if (result.cancel) {
             webkit_authentication_request_cancel(kept.get());
         } else {

@@ -16,11 +16,12 @@ namespace mirl::test {
 // Accepts the terms that ship with the program for a user whose data folder is `dataHome`,
 // through the acceptance record's own code, so tests of the program start past the terms
 // window.
-inline void acceptShippedTerms(const std::filesystem::path& dataHome) {
+inline void acceptShippedTerms(const std::filesystem::path& dataHome,
+                               std::string_view bundleIdentifier = regularBundleIdentifier) {
     auto documents = loadLegalDocuments([](std::string_view path) { return resourceBytes(path); });
     LegalAgreementRecord::make(requiredLegalDocuments(documents), appShortVersion(), appBuildNumber(),
-                               std::string(regularBundleIdentifier), std::chrono::system_clock::now())
-        .write(legalReceiptPath(dataHome, regularBundleIdentifier));
+                               std::string(bundleIdentifier), std::chrono::system_clock::now())
+        .write(legalReceiptPath(dataHome, bundleIdentifier));
 }
 
 // A data folder past the first run: the terms accepted and a session of the default profiles

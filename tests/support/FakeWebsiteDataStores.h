@@ -94,7 +94,11 @@ class FakeWebsiteDataStores final : public WebsiteDataStores {
 public:
     std::shared_ptr<WebsiteDataStore> persistentStore(const Uuid& identifier) override {
         auto& store = persistent[identifier];
-        if (!store) store = std::make_shared<FakeWebsiteDataStore>(identifier);
+        if (!store) {
+            auto made = std::make_shared<FakeWebsiteDataStore>(identifier);
+            made->holding = holdNewStores;
+            store = made;
+        }
         return store;
     }
     std::shared_ptr<WebsiteDataStore> nonPersistentStore() override {
@@ -121,6 +125,8 @@ public:
     std::vector<Uuid> removed;
     int storeRemovalFailures = 0;
     int storeRemovalAttempts = 0;
+    // Stores made from now on hold their completions (see FakeWebsiteDataStore::holding).
+    bool holdNewStores = false;
 };
 
 }  // namespace mirl::test

@@ -15,6 +15,7 @@ public:
     }
     std::optional<std::string> read(const std::string& service, const std::string& account) override {
         if (failing) throw KeychainError("the keychain couldn’t read an item: test failure");
+        ++reads;
         auto it = items.find({service, account});
         if (it == items.end()) return std::nullopt;
         return it->second;
@@ -37,6 +38,7 @@ public:
 
     std::map<std::pair<std::string, std::string>, std::string> items;
     bool failing = false;  // every call fails while set
+    int reads = 0;
 };
 
 }  // namespace mirl::test

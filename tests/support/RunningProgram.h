@@ -32,8 +32,8 @@ namespace mirl::test {
 // files and its end wake the test's main loop; nothing waits on a fixed delay.
 class Program {
 public:
-    Program(const TempDir& home, const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{MIRL_PROGRAM};
+    Program(const TempDir& home, const std::vector<std::string>& arguments, std::string program = MIRL_PROGRAM) {
+        std::vector<std::string> argv{std::move(program)};
         argv.insert(argv.end(), arguments.begin(), arguments.end());
         std::vector<char*> args;
         for (auto& a : argv) args.push_back(a.data());
@@ -88,7 +88,7 @@ public:
         std::vector<std::string> found;
         std::istringstream lines(output);
         for (std::string line; std::getline(lines, line);) {
-            bool ours = line.find("(mirl:") != std::string::npos;
+            bool ours = line.find("(mirl:") != std::string::npos || line.find("(mirl-vardel:") != std::string::npos;
             bool warning = line.find("WARNING **") != std::string::npos || line.find("CRITICAL **") != std::string::npos;
             if (ours && warning) found.push_back(line);
         }

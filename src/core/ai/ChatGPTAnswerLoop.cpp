@@ -131,9 +131,8 @@ private:
         HttpStreamRequest request;
         request.method = "POST";
         request.url = context_.responsesURL;
-        request.headers = {{"Authorization", "Bearer " + token},
-                           {"Content-Type", "application/json"},
-                           {"Accept", "text/event-stream"}};
+        request.headers = {"Authorization: Bearer " + token, "Content-Type: application/json",
+                           "Accept: text/event-stream"};
         try {
             request.body = writeJson(body_);
         } catch (...) {

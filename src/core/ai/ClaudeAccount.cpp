@@ -195,19 +195,19 @@ void ClaudeAccount::requestModelPage(std::shared_ptr<Catalogue> catalogue) {
     }
     std::string query = "limit=100";
     if (catalogue->cursor) query += "&after_id=" + percentEncodeQueryItem(*catalogue->cursor);
-    HTTPStreamRequest request;
+    HttpStreamRequest request;
     request.url = *Url::parse(base.url.absoluteString() + "?" + query);
     request.headers = base.headers;
     request.idleTimeout = base.timeout;
     catalogue->body.clear();
     catalogue->status = 0;
-    HTTPStreamEvents events;
-    events.head = [catalogue, fail](const HTTPStreamHead& head) {
+    HttpStream::Events events;
+    events.head = [catalogue, fail](const HttpStreamHead& head) {
         catalogue->status = head.status;
         if (head.status < 200 || head.status > 299)
             fail(std::make_exception_ptr(claudeStatusFailure(head.status)));
     };
-    events.data = [catalogue, fail](std::string bytes) {
+    events.body = [catalogue, fail](std::string_view bytes) {
         if (catalogue->body.size() + bytes.size() > claudeCatalogueBodyLimit)
             return fail(claudeFailure(claudeInterruptedText));
         catalogue->body += bytes;
@@ -258,7 +258,7 @@ void ClaudeAccount::requestModelPage(std::shared_ptr<Catalogue> catalogue) {
                           : std::nullopt;
         self->endCatalogue(catalogue->generation);
     };
-    catalogueStream_ = HTTPStream::start(queue_, std::move(request), std::move(events));
+    catalogueStream_ = HttpStream::start(queue_, std::move(request), std::move(events));
 }
 
 void ClaudeAccount::endCatalogue(const Uuid& generation) {
@@ -353,22 +353,22 @@ public:
         } catch (...) {
             return fail(std::current_exception());
         }
-        HTTPStreamRequest request{base.url, "POST", base.headers, std::move(text), base.timeout, 240};
+        HttpStreamRequest request{base.url, "POST", base.headers, std::move(text), base.timeout, 240};
         request.headers.push_back("Accept: text/event-stream");
         state_ = ClaudeStreamState{};
         reader_.emplace(state_, answerText_, account_.clock(), request_.progress);
         auto weak = weak_from_this();
-        HTTPStreamEvents events;
-        events.head = [weak](const HTTPStreamHead& head) {
+        HttpStream::Events events;
+        events.head = [weak](const HttpStreamHead& head) {
             auto self = weak.lock();
             if (!self) return;
             try {
-                acceptClaudeResponse(head.status, head.contentType);
+                acceptClaudeResponse(head.status, head.contentType());
             } catch (...) {
                 self->fail(std::current_exception());
             }
         };
-        events.data = [weak](std::string bytes) {
+        events.body = [weak](std::string_view bytes) {
             auto self = weak.lock();
             if (!self || self->ended_ || self->judging_) return;
             try {
@@ -389,7 +389,7 @@ public:
             }
         };
         judging_ = false;
-        stream_ = HTTPStream::start(account_.queue(), std::move(request), std::move(events));
+        stream_ = HttpStream::start(account_.queue(), std::move(request), std::move(events));
     }
 
     void cancel() {
@@ -492,7 +492,7 @@ private:
     int requestNumber_ = 0;
     ClaudeStreamState state_;
     std::optional<ClaudeEventReader> reader_;
-    std::shared_ptr<HTTPStream> stream_;
+    std::shared_ptr<HttpStream> stream_;
     bool judging_ = false;
     bool ended_ = false;
     std::vector<JsonValue> calls_;

@@ -13,7 +13,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
 #include "core/base/Uuid.h"
-#include "core/network/HTTPStream.h"
+#include "core/network/HttpStream.h"
 
 namespace mirl {
 
@@ -94,7 +94,7 @@ private:
     const Clock& clock_;
     std::optional<std::string> key_;
     Uuid generation_ = Uuid::make();
-    std::shared_ptr<HTTPStream> catalogueStream_;
+    std::shared_ptr<HttpStream> catalogueStream_;
     // Answers waiting for the running catalogue.
     std::vector<std::function<void()>> catalogueWaiters_;
     Lifetime<ClaudeAccount> lifetime_{this};

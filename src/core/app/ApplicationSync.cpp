@@ -10,7 +10,8 @@
 
 namespace mirl {
 
-std::string syncComputerName() {
+std::string syncComputerName(const Desktop& desktop) {
+    if (!desktop.computerName.empty()) return desktop.computerName;
     const char* name = g_get_host_name();
     return name && *name ? name : "computer";
 }
@@ -38,6 +39,8 @@ ApplicationSync::ApplicationSync(BrowserApplication& application)
     // are most likely waiting.
     observers_.push_back(
         environment.desktop.applicationDidBecomeActive.connect([this] { engine_->syncNow(); }));
+    // Nothing was fetched while the computer slept.
+    observers_.push_back(environment.desktop.didWake.connect([this] { engine_->syncNow(); }));
 }
 
 ApplicationSync::~ApplicationSync() {
@@ -47,7 +50,8 @@ ApplicationSync::~ApplicationSync() {
 
 SyncStagingContext ApplicationSync::stagingContext() {
     return SyncStagingContext{application_.environment().defaults.string(appearanceChoiceKey),
-                              syncComputerName(), application_.environment().clock.now(),
+                              syncComputerName(application_.environment().desktop),
+                              application_.environment().clock.now(),
                               [this](const Uuid& profile) { return application_.chatArchive().syncPayloads(profile); }};
 }
 

@@ -10,6 +10,8 @@
 
 namespace mirl {
 
+class Desktop;
+
 class BrowserApplication;
 
 // Sync as the running program does it: the engine over the application's profiles,
@@ -38,7 +40,7 @@ private:
     Lifetime<ApplicationSync> lifetime_{this};
 };
 
-// This computer's name as the other computers list it.
-std::string syncComputerName();
+// This computer's name as the other computers list it: its pretty name, else its host name.
+std::string syncComputerName(const Desktop& desktop);
 
 }  // namespace mirl

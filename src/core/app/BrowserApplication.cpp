@@ -12,6 +12,9 @@
 #include "core/base/Json.h"
 #include "core/app/ApplicationDownloads.h"
 #include "core/app/ApplicationSync.h"
+#include "core/app/ExtensionTabCalls.h"
+#include "core/app/VardelWorkspace.h"
+#include "core/base/Edition.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
@@ -59,7 +62,9 @@ FileError nothingToWrite() { return FileError("The file couldn’t be saved.", 0
 
 std::optional<std::filesystem::path> weatherCacheURL(const AppPaths& paths) {
     if (paths.cacheHome().empty()) return std::nullopt;
-    return paths.cacheHome() / "app.quorvel.mirl" / "weather-v1.json";
+    // Each edition keeps its own, so the demonstration's weather never shows in the other.
+    const std::string folder = paths.edition().empty() ? "app.quorvel.mirl" : "app.quorvel.mirl." + paths.edition();
+    return paths.cacheHome() / folder / "weather-v1.json";
 }
 
 namespace {
@@ -72,7 +77,8 @@ std::unique_ptr<ContentBlocker> makeContentBlocker(const BrowserEnvironment& env
     services.defaults = &environment.defaults;
     // Beside defaults.json, so the large list stays out of it.
     if (!environment.paths.configHome().empty())
-        services.savedListFile = environment.paths.configHome() / "mirl" / ContentBlocker::savedListFileName;
+        services.savedListFile =
+            environment.paths.configHome() / environment.paths.programFolder() / ContentBlocker::savedListFileName;
     return std::make_unique<ContentBlocker>(std::move(services));
 }
 
@@ -88,7 +94,8 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment)
 
 BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options options)
     : environment_(std::move(environment)),
-      directory_(options.directory ? *options.directory : environment_.paths.dataHome() / "mirl"),
+      directory_(options.directory ? *options.directory
+                                   : environment_.paths.dataHome() / environment_.paths.programFolder()),
       terms_(options.terms),
       powerSource_(options.powerSource),
       blocker_(options.blocker ? std::move(options.blocker) : makeContentBlocker(environment_, options.contentRuleStore)),
@@ -160,6 +167,9 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
             return IdleTabSleeping::Policy{preferences().sleepIdleTabs == true || saver,
                                            tabSleepInterval(preferences().tabSleepMinutes, saver)};
         });
+
+    // The demonstration edition shows its fixed weather whatever is asked.
+    if (isVardelBuild()) weather_->fixture = loadVardelWeatherFixture;
 
     auto forward = [this] { objectWillChange.emit(); };
     observers_.push_back(blocker_->objectWillChange.connect(forward));
@@ -350,6 +360,12 @@ ResourceMonitor& BrowserApplication::makeResourceMonitor() {
             powerSource_);
         if (const auto& problem = resourceMonitor_->loadProblem()) fileProblem.emit(*problem);
         resourceMonitor_->activityPolicies = [this] { applyActivityPolicies(); };
+        // The power state is read again as the focus moves, whichever window takes or leaves it.
+        auto refresh = [this] { resourceMonitor_->refreshSoon(); };
+        observers_.push_back(environment_.desktop.applicationDidBecomeActive.connect(refresh));
+        observers_.push_back(environment_.desktop.applicationDidResignActive.connect(refresh));
+        observers_.push_back(environment_.desktop.windowDidBecomeKey.connect(
+            [refresh](const void*, Desktop::WindowKind) { refresh(); }));
         resourceMonitor_->startTicking(
             environment_.mainQueue, environment_.clock, [this] { return browsingTimeTabs(); },
             [this] {
@@ -453,7 +469,7 @@ ChatArchive& BrowserApplication::chatArchive() {
 SideChatAccess& BrowserApplication::sideChatAccess() {
     if (!sideChatAccess_)
         sideChatAccess_ = std::make_unique<SideChatAccess>(
-            lifetime_.guard([](BrowserApplication& self) { self.sideChatDidLock(); }));
+            &environment_.owner, &environment_.desktop, lifetime_.guard([](BrowserApplication& self) { self.sideChatDidLock(); }));
     return *sideChatAccess_;
 }
 

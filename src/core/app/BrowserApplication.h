@@ -32,6 +32,7 @@ class ContentRuleStore;
 class ApplicationDownloads;
 class DownloadManager;
 class ExtensionRuntime;
+class ExtensionTabCalls;
 class FaviconService;
 class ApplicationSync;
 class ICloudSync;
@@ -127,7 +128,6 @@ public:
     sigc::signal<void()>& preferencesChanged() { return preferences_.changed(); }
     void setPreferences(BrowserPreferences preferences) override;
 
-    bool profileImportInProgress = false;
     const std::filesystem::path& directory() const { return directory_; }
     const Uuid& browsingSessionID() const override { return browsingSessionID_; }
 
@@ -245,7 +245,7 @@ public:
     bool savePending() const;
     // Write at once on the main thread and throw the encoder's or the file system's error.
     // saveSessionNow keeps the windows read at launch while no window is open.
-    void saveSessionNow();
+    void saveSessionNow() override;
     void writeSessionWithoutSync();
     void saveSessionThenSync();
     // Writes browsing time, the session and the download records at once, reporting failures;
@@ -345,6 +345,8 @@ private:
         Trash* trash,
         std::function<bool(BrowserWindowState&, const InstallConfirmation&, std::function<void(bool)>)> confirm);
 
+    // What extensions see of tabs and windows, for every profile's engine; before the engines.
+    std::unique_ptr<ExtensionTabCalls> extensionTabCalls_;
     // Before the profile runtimes, whose extension managers use them to the end.
     std::map<Uuid, std::unique_ptr<ExtensionRuntime>> extensionRuntimes_;
     std::unique_ptr<ProfileRuntimes> runtimes_;

@@ -1,6 +1,8 @@
 #include "core/app/BrowserApplication.h"
+#include "core/app/ExtensionTabCalls.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/extensions/InstallConfirmation.h"
 #include "core/model/Profile.h"
 #include "core/network/AssetTransfer.h"
 #include "core/profiles/ProfileRuntime.h"
@@ -38,6 +40,39 @@ void BrowserApplication::attachExtensions(
         if (!engine) {
             auto made = runtimes_->all().find(profileID);
             engine = make(profileID, made == runtimes_->all().end() ? nullptr : made->second->dataStore());
+            if (!extensionTabCalls_) extensionTabCalls_ = std::make_unique<ExtensionTabCalls>(*this);
+            if (engine)
+                engine->setBrowserCalls(
+                    {[this, profileID](const Uuid& recordID, const std::string& api, const JsonValue& args) {
+                         return extensionTabCalls_->answer(profileID, recordID, api, args);
+                     },
+                     [this, profileID](std::int64_t number,
+                                       std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+                         auto tab = extensionTabCalls_->tab(profileID, number);
+                         if (!tab) return nullptr;
+                         if (tab->url.get()) url = tab->url.get()->absoluteString();
+                         return tab->existingWebView();
+                     },
+                     [this, profileID, confirm](const Uuid& recordID, const std::string& request,
+                                                std::function<void(bool)> answer) {
+                         auto* window = extensionWindow(profileID);
+                         const auto* stored = profile(profileID);
+                         std::string name;
+                         if (stored)
+                             for (const auto& record : stored->extensions)
+                                 if (record.id == recordID) name = record.name;
+                         InstallConfirmation question{
+                             "allow " + (name.empty() ? std::string("extension") : name) + " access?",
+                             request,
+                             {"allow", "deny"}};
+                         if (!window || !confirm || !confirm(*window, question, answer)) answer(false);
+                     },
+                     [this, profileID](const InstalledExtension& changed) {
+                         updateProfile(profileID, [&](Profile& stored) {
+                             for (auto& record : stored.extensions)
+                                 if (record.id == changed.id) record = changed;
+                         });
+                     }});
         }
         services.runtime = engine.get();
         services.trash = trash;

@@ -45,6 +45,7 @@ void LaunchSequence::finishLaunching() {
     state_ = State::Running;
     steps_.enableScripting();
     steps_.restoreWindows();
+    steps_.stageDemonstration();
     auto pending = std::move(pending_);
     pending_.clear();
     if (!pending.empty()) steps_.openAddresses(pending);

@@ -32,6 +32,8 @@ public:
         std::function<void()> enableScripting = [] {};
         // Shows the restored windows and brings the program forward.
         std::function<void()> restoreWindows = [] {};
+        // The demonstration edition's staging, once the windows show.
+        std::function<void()> stageDemonstration = [] {};
         std::function<void(const std::vector<Url>&)> openAddresses = [](const std::vector<Url>&) {};
         std::function<void()> installKeyMonitor = [] {};
         // Brings the terms window forward when it exists.

@@ -25,19 +25,38 @@ std::filesystem::path xdgFolder(const char* variable, const char* fallback) {
 
 }  // namespace
 
-AppPaths::AppPaths(std::filesystem::path dataHome, std::filesystem::path cacheHome, std::filesystem::path configHome)
-    : dataHome_(std::move(dataHome)), cacheHome_(std::move(cacheHome)), configHome_(std::move(configHome)) {}
+AppPaths::AppPaths(std::filesystem::path dataHome, std::filesystem::path cacheHome, std::filesystem::path configHome,
+                   std::string edition)
+    : dataHome_(std::move(dataHome)),
+      cacheHome_(std::move(cacheHome)),
+      configHome_(std::move(configHome)),
+      edition_(std::move(edition)) {}
 
-AppPaths AppPaths::fromEnvironment() {
+AppPaths AppPaths::fromEnvironment(std::string edition) {
     return AppPaths(xdgFolder("XDG_DATA_HOME", ".local/share"), xdgFolder("XDG_CACHE_HOME", ".cache"),
-                    xdgFolder("XDG_CONFIG_HOME", ".config"));
+                    xdgFolder("XDG_CONFIG_HOME", ".config"), std::move(edition));
 }
 
-std::filesystem::path AppPaths::dataDirectory() const {
-    auto folder = dataHome_ / "mirl";
-    makeDirectory(folder, 0700);
+std::filesystem::path AppPaths::programFolder() const {
+    std::filesystem::path folder = "mirl";
+    return edition_.empty() ? folder : folder / edition_;
+}
+
+namespace {
+
+// The program folder and, for an edition, the "mirl" folder above it, each with mode 0700.
+std::filesystem::path makeProgramFolder(const std::filesystem::path& home, const std::filesystem::path& relative) {
+    std::filesystem::path folder = home;
+    for (const auto& part : relative) {
+        folder /= part;
+        makeDirectory(folder, 0700);
+    }
     return folder;
 }
+
+}  // namespace
+
+std::filesystem::path AppPaths::dataDirectory() const { return makeProgramFolder(dataHome_, programFolder()); }
 
 std::filesystem::path AppPaths::cachesDirectory() const {
     std::error_code ignored;
@@ -46,15 +65,9 @@ std::filesystem::path AppPaths::cachesDirectory() const {
 }
 
 std::filesystem::path AppPaths::programCacheDirectory() const {
-    auto folder = cachesDirectory() / "mirl";
-    makeDirectory(folder, 0700);
-    return folder;
+    return makeProgramFolder(cachesDirectory(), programFolder());
 }
 
-std::filesystem::path AppPaths::configDirectory() const {
-    auto folder = configHome_ / "mirl";
-    makeDirectory(folder, 0700);
-    return folder;
-}
+std::filesystem::path AppPaths::configDirectory() const { return makeProgramFolder(configHome_, programFolder()); }
 
 }  // namespace mirl

@@ -2,6 +2,8 @@
 
 #include <sigc++/signal.h>
 
+#include <string>
+
 namespace mirl {
 
 // What the desktop tells every window model: the application losing focus, a window taking
@@ -19,12 +21,16 @@ public:
     sigc::signal<void(const void* window, WindowKind kind)> windowDidBecomeKey;
     sigc::signal<void()> sessionDidResignActive;
     sigc::signal<void()> screensDidSleep;
+    // The computer woke from sleep.
+    sigc::signal<void()> didWake;
 
     // The user asked for less motion: transitions are not animated.
     bool reduceMotion = false;
     // Fires after the interface layer changed `reduceMotion`.
     sigc::signal<void()> reduceMotionChanged;
     bool applicationActive = true;
+    // The computer's name as its owner gave it (hostnamed's pretty name); empty when it has none.
+    std::string computerName;
 };
 
 }  // namespace mirl

@@ -110,18 +110,14 @@ struct RangedDownloadTransfer::Request final : CurlRequest {
         headers = curl_slist_append(headers, "Accept-Encoding: identity");
         if (!session.cookieHeader.empty())
             headers = curl_slist_append(headers, ("Cookie: " + session.cookieHeader).c_str());
-        bool ok = curl_easy_setopt(handle, CURLOPT_URL, address.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
+        // Each redirect is decided here; a transfer that brings nothing for a minute has stalled.
+        CurlSetup setup;
+        setup.idleTimeout = 60;
+        setup.connectTimeout = 30;
+        if (!session.userAgent.empty()) setup.userAgent = session.userAgent;
+        bool ok = setUpCurl(handle, address, setup, detail);
         curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);  // each redirect is decided here
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headers);
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, session.userAgent.empty() ? "mirl" : session.userAgent.c_str());
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, 30L);
-        // A transfer that brings nothing for a minute has stalled.
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, 60L);
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, &Request::onHeader);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, &Request::onBody);

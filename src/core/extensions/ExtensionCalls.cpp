@@ -1,5 +1,7 @@
 #include "core/extensions/ExtensionCalls.h"
 
+#include "core/extensions/ExtensionStorageArea.h"
+
 namespace mirl {
 
 namespace {
@@ -28,6 +30,24 @@ constexpr Shape shapes[] = {
     {"action.enable", 1, 0},
     {"action.disable", 1, 0},
     {"action.isEnabled", 1, 0},
+    // Absent arguments arrive as null; the browser checks the rest.
+    {"tabs.query", 1, 0},
+    {"tabs.get", 1, 0},
+    {"tabs.create", 1, 0},
+    {"tabs.update", 2, 0},
+    {"tabs.remove", 1, 0},
+    {"windows.getAll", 1, 0},
+    {"windows.get", 2, 0},
+    {"windows.getCurrent", 1, 0},
+    {"windows.getLastFocused", 1, 0},
+    {"windows.create", 1, 0},
+    {"windows.remove", 1, 0},
+    {"scripting.executeScript", 1, 0},
+    {"scripting.insertCSS", 1, 0},
+    {"permissions.getAll", 0, 0},
+    {"permissions.contains", 1, 0},
+    {"permissions.request", 1, 0},
+    {"permissions.remove", 1, 0},
 };
 
 }  // namespace
@@ -43,6 +63,11 @@ ExtensionCall decodeExtensionCall(std::string_view json) {
     const std::string* api = value.isObject() ? stringMember(value, "api") : nullptr;
     const JsonValue* args = value.isObject() ? value.find("args") : nullptr;
     if (!api || !args || !args->isArray()) throw ExtensionCallError("The extension call is malformed.");
+    // Each storage call takes one argument, null for none; its area checks it.
+    if (isStorageCall(*api)) {
+        if (args->size() != 1) throw ExtensionCallError("Wrong arguments for " + *api + ".");
+        return ExtensionCall{*api, *args};
+    }
     for (const auto& shape : shapes) {
         if (*api != shape.api) continue;
         if (args->size() != shape.count) throw ExtensionCallError("Wrong arguments for " + *api + ".");

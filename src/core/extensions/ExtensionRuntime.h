@@ -1,8 +1,10 @@
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,8 @@
 #include "core/model/InstalledExtension.h"
 
 namespace mirl {
+
+class WebPage;
 
 // What the engine makes of an extension folder.
 struct ExtensionReading {
@@ -48,6 +52,23 @@ public:
     using ActionCalls =
         std::function<JsonValue(const Uuid& recordID, const std::string& api, const JsonValue& details)>;
     virtual void setActionCalls(ActionCalls calls) { (void)calls; }
+
+    // What the extensions' calls take from the browser beyond the engine.
+    struct BrowserCalls {
+        // The answer to a "tabs.…" or "windows.…" call, or ExtensionCallError.
+        std::function<JsonValue(const Uuid& recordID, const std::string& api, const JsonValue& args)> answer;
+        // The page of the tab an extension's script goes into, with the tab's address; none when
+        // the tab isn't the profile's or has no page.
+        std::function<std::shared_ptr<WebPage>(std::int64_t tab, std::optional<std::string>& url)> page;
+        // Asks the user in the profile's window whether to allow what the extension requests;
+        // answers false when no window can ask.
+        std::function<void(const Uuid& recordID, const std::string& request,
+                           std::function<void(bool)> answer)>
+            ask;
+        // Keeps a record whose grants changed in its profile.
+        std::function<void(const InstalledExtension& record)> keep;
+    };
+    virtual void setBrowserCalls(BrowserCalls calls) { (void)calls; }
 };
 
 // Moves files to the user's Trash instead of deleting them.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/Edition.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/windows/BrowserWindowState.h"
@@ -9,6 +10,8 @@
 namespace mirl {
 
 BatteryReading batteryReading(const ResourceMonitor& monitor) {
+    // The demonstration shows a full battery whatever powers the computer.
+    if (isVardelBuild()) return {100, false, false};
     return {monitor.batteryPercent.get(), monitor.charging.get(), monitor.saverEnabled.get()};
 }
 
@@ -38,6 +41,8 @@ BatteryWidgetLayout batteryWidgetLayout(const BatteryReading& reading, double wi
     const double divisor = reading.percent ? 3.4 : 9;
     layout.reading = reading.percent ? std::to_string(*reading.percent) + "%" : "plugged in";
     layout.readingSize = std::clamp(std::min(0.42 * height, width / divisor), 28.0, 84.0);
+    // The compact icon is 16 wide, 8 from the reading.
+    layout.readingRoom = std::max(width - (small ? 24 : 0), 0.0);
     if (reading.percent && (height >= 220 || width >= 280)) {
         layout.levelBar = true;
         layout.barWidth = std::min(width, 240.0);

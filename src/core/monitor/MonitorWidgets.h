@@ -34,6 +34,10 @@ struct BatteryWidgetLayout {
     double bodySpacing = 8;
     std::string reading;
     double readingSize = 28;
+    // The reading shrinks to fit the room beside the compact icon, down to this share of its
+    // size; past that it is cut.
+    double readingRoom = 0;
+    double readingMinimumScale = 0.6;
     bool levelBar = false;
     double barWidth = 0;
     double fillWidth = 0;

@@ -83,6 +83,14 @@ void ResourceMonitor::refreshPowerState() {
     applyActivityPolicies();
 }
 
+void ResourceMonitor::refreshSoon() {
+    if (!queue_) {
+        refreshPowerState();
+        return;
+    }
+    queue_->post(lifetime_.guard([](ResourceMonitor& self) { self.refreshPowerState(); }));
+}
+
 void ResourceMonitor::applyActivityPolicies() {
     storeChanged(saverEnabled, saverRule(shownPower(*this), preferences_()));
     if (activityPolicies) activityPolicies();

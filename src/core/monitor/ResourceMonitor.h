@@ -65,6 +65,10 @@ public:
     // Reads the power source again (each field stored only when it changed) and runs the
     // activity pass.
     void refreshPowerState();
+    // Reads the power source again on the next turn of the ticking queue: what the application
+    // becoming active or inactive and a window taking the focus ask for. Before ticking starts
+    // it reads at once.
+    void refreshSoon();
     // Stores whether power saver is in force, then runs `activityPolicies` when set.
     void applyActivityPolicies();
     std::function<void()> activityPolicies;

@@ -217,12 +217,8 @@ bool configurePinned(Hop& hop, const PinnedConnection& pinned) {
     bool ok = curl_easy_setopt(easy, CURLOPT_RESOLVE, hop.resolve.items) == CURLE_OK;
     if (hop.connectTo.items) ok = ok && curl_easy_setopt(easy, CURLOPT_CONNECT_TO, hop.connectTo.items) == CURLE_OK;
     if (hop.headers.items) curl_easy_setopt(easy, CURLOPT_HTTPHEADER, hop.headers.items);
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
-    ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROXY, "*") == CURLE_OK;
     ok = ok && curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, openPinnedSocket) == CURLE_OK;
     curl_easy_setopt(easy, CURLOPT_OPENSOCKETDATA, &hop);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, static_cast<long>(pinned.resourceTimeout * 1000));
-    if (pinned.certificateFile) curl_easy_setopt(easy, CURLOPT_CAINFO, pinned.certificateFile->c_str());
     return ok;
 }
 
@@ -230,23 +226,19 @@ bool configurePinned(Hop& hop, const PinnedConnection& pinned) {
 bool configure(Hop& hop) {
     CURL* easy = hop.handle.easy;
     if (!easy) return false;
-    auto idleSeconds = static_cast<long>(std::max(1.0, std::ceil(hop.timeout)));
-    bool ok = curl_easy_setopt(easy, CURLOPT_URL, hop.url.absoluteString().c_str()) == CURLE_OK;
+    // Each redirect is decided here (no followed redirects).
+    CurlSetup setup;
+    setup.idleTimeout = hop.timeout;
+    setup.totalTimeout = resourceTimeoutMilliseconds / 1000.0;
+    const auto& pinned = hop.transfer->pinned();
+    if (pinned) {
+        setup.protocols = "https";
+        setup.direct = true;
+        setup.totalTimeout = pinned->resourceTimeout;
+        setup.certificateFile = pinned->certificateFile;
+    }
+    bool ok = setUpCurl(easy, hop.url.absoluteString(), setup, hop.detail);
     curl_easy_setopt(easy, CURLOPT_HTTPGET, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-    curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);  // each redirect is decided here
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, hop.timeout * 1000)));
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME, idleSeconds);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, resourceTimeoutMilliseconds);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirl");
-    // Trust certificates from the file named the usual OpenSSL way instead of the system's, like
-    // other programs on OpenSSL (a private certificate authority, or a test's own certificate).
-    if (const char* trusted = std::getenv("SSL_CERT_FILE"); trusted && *trusted)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted);
-    curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, hop.detail);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, onHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, &hop);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, onBody);
@@ -255,7 +247,7 @@ bool configure(Hop& hop) {
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, &hop);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(easy, CURLOPT_PRIVATE, &hop);
-    if (const auto& pinned = hop.transfer->pinned()) ok = ok && configurePinned(hop, *pinned);
+    if (pinned) ok = ok && configurePinned(hop, *pinned);
     return ok;
 }
 

@@ -1,5 +1,8 @@
 #include "core/network/CurlWorker.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
 #include <map>
 #include <mutex>
 #include <thread>
@@ -69,6 +72,38 @@ struct CurlWorker::State {
         }
     }
 };
+
+bool setUpCurl(CURL* easy, const std::string& address, const CurlSetup& setup, char* errorBuffer) {
+    if (!easy) return false;
+    bool ok = curl_easy_setopt(easy, CURLOPT_URL, address.c_str()) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, setup.protocols) == CURLE_OK;
+    ok = ok && curl_easy_setopt(easy, CURLOPT_REDIR_PROTOCOLS_STR, setup.protocols) == CURLE_OK;
+    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, setup.followedRedirects > 0 ? 1L : 0L);
+    if (setup.followedRedirects > 0) curl_easy_setopt(easy, CURLOPT_MAXREDIRS, setup.followedRedirects);
+    // The worker runs many transfers on one thread: no alarm signals for name lookups.
+    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    if (auto connect = setup.connectTimeout ? setup.connectTimeout : setup.idleTimeout)
+        curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(std::max(1.0, *connect * 1000)));
+    if (setup.idleTimeout) {
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_LIMIT, 1L);
+        curl_easy_setopt(easy, CURLOPT_LOW_SPEED_TIME,
+                         static_cast<long>(std::max(1.0, std::ceil(*setup.idleTimeout))));
+    }
+    if (setup.totalTimeout)
+        curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS,
+                         static_cast<long>(std::max(1.0, *setup.totalTimeout * 1000)));
+    curl_easy_setopt(easy, CURLOPT_USERAGENT, setup.userAgent.c_str());
+    if (setup.direct) ok = ok && curl_easy_setopt(easy, CURLOPT_NOPROXY, "*") == CURLE_OK;
+    // Trust certificates from the file named the usual OpenSSL way instead of the system's, like
+    // other programs on OpenSSL (a private certificate authority, or a test's own certificate).
+    const char* trusted = std::getenv("SSL_CERT_FILE");
+    if (setup.certificateFile)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, setup.certificateFile->c_str());
+    else if (trusted && *trusted)
+        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted);
+    if (errorBuffer) curl_easy_setopt(easy, CURLOPT_ERRORBUFFER, errorBuffer);
+    return ok;
+}
 
 CurlWorker& CurlWorker::shared() {
     static const bool initialised = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;

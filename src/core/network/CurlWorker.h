@@ -4,8 +4,34 @@
 
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
 namespace mirl {
+
+// What every request of the program sets alike, in one place: the schemes it may speak, who
+// follows its redirects, its time-outs, its user agent and the certificates it trusts.
+struct CurlSetup {
+    // The schemes of the address and of any redirect curl follows for it.
+    const char* protocols = "http,https";
+    // Redirects curl follows itself; with none each 3xx is the answer, for the caller to judge.
+    long followedRedirects = 0;
+    // Seconds without a byte before the request fails as timed out; also the time to connect,
+    // unless `connectTimeout` says otherwise. None: no such limit.
+    std::optional<double> idleTimeout;
+    std::optional<double> connectTimeout;
+    // Seconds for the whole request, however steadily the bytes come. None: no limit.
+    std::optional<double> totalTimeout;
+    std::string userAgent = "mirl";
+    // Straight to the host, past any proxy the environment names.
+    bool direct = false;
+    // The certificates to trust; none: the file SSL_CERT_FILE names, else the system's.
+    std::optional<std::string> certificateFile;
+};
+
+// Sets `setup` and the address on `easy`, with curl's error text going to `errorBuffer` (of
+// CURL_ERROR_SIZE bytes) when one is given. False when curl refuses the address or the schemes.
+bool setUpCurl(CURL* easy, const std::string& address, const CurlSetup& setup, char* errorBuffer);
 
 // One HTTP request the shared worker drives: it owns its easy handle, set up before it is added,
 // and hears on the worker how it ended.

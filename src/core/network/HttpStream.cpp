@@ -15,9 +15,14 @@ namespace {
 // Bytes waiting for the main thread beyond this end the transfer: the reader has stalled.
 constexpr std::size_t maxPendingBytes = 16'000'000;
 
+std::exception_ptr unsupportedAddress() {
+    return std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, "unsupported URL"));
+}
+
 struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_this<StreamTransfer> {
     MainQueue& queue;
     HttpStreamRequest request;
+    // Touched only on the main thread.
     Events events;
 
     curl_slist* headerList = nullptr;
@@ -28,6 +33,8 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
     // Filled on the worker, emptied on the main thread.
     std::mutex lock;
     HttpStreamHead head;
+    // The final head has come whole (an interim 1xx one does not count).
+    bool headComplete = false;
     bool headSent = false;
     std::string pending;
     bool drainPosted = false;
@@ -47,7 +54,7 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
         CurlWorker::shared().wake();
     }
 
-    // On the worker, with the lock held: makes sure the main thread comes to take the bytes.
+    // On the worker, with the lock held: makes sure the main thread comes to take what came.
     void postDrain() {
         if (drainPosted) return;
         drainPosted = true;
@@ -63,7 +70,7 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
             std::lock_guard guard(lock);
             drainPosted = false;
             bytes.swap(pending);
-            if (!headSent && head.status) {
+            if (!headSent && headComplete) {
                 headSent = sendHead = true;
                 shownHead = head;
             }
@@ -73,22 +80,27 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
         if (!bytes.empty() && !cancelled && events.body) events.body(bytes);
     }
 
+    // On the main thread, last.
+    void end(std::exception_ptr error) {
+        if (cancelled) return;
+        auto ended = std::move(events.end);
+        events = {};
+        if (ended) ended(error);
+    }
+
     void completed(CURLcode code) override {
         std::exception_ptr error;
         {
             std::lock_guard guard(lock);
             if (overflowed) code = CURLE_WRITE_ERROR;
-        }
-        if (code != CURLE_OK) error = curlTransferError(code, detail);
-        // The end follows every byte: the drain it posts runs first.
-        {
-            std::lock_guard guard(lock);
+            if (code == CURLE_OK && head.status) headComplete = true;
+            // The end follows every byte: the drain it posts runs first.
             postDrain();
         }
+        if (code != CURLE_OK) error = curlTransferError(code, detail);
         queue.post([self = shared_from_this(), error] {
-            if (self->cancelled) return;
             self->drain();
-            if (!self->cancelled && self->events.end) self->events.end(error);
+            self->end(error);
         });
     }
 
@@ -106,6 +118,14 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
                 for (std::size_t i = space + 1; i < line.size() && line[i] >= '0' && line[i] <= '9'; ++i)
                     status = status * 10 + (line[i] - '0');
                 self.head.status = status;
+            }
+            return length;
+        }
+        if (line == "\r\n" || line == "\n") {
+            // The head is whole; an interim answer's is not the one to tell.
+            if (self.head.status >= 200) {
+                self.headComplete = true;
+                self.postDrain();
             }
             return length;
         }
@@ -129,47 +149,37 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
             self.overflowed = true;
             return 0;
         }
+        if (self.head.status) self.headComplete = true;
         self.pending.append(data, length);
         self.postDrain();
         return length;
     }
 
     bool configure() {
-        if (!handle) return false;
-        const std::string& address = request.url.absoluteString();
-        bool ok = curl_easy_setopt(handle, CURLOPT_URL, address.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(handle, CURLOPT_PROTOCOLS_STR, "http,https") == CURLE_OK;
-        curl_easy_setopt(handle, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(handle, CURLOPT_FOLLOWLOCATION, 0L);
-        curl_easy_setopt(handle, CURLOPT_NOPROXY, "*");
+        CurlSetup setup;
+        setup.idleTimeout = request.idleTimeout;
+        setup.totalTimeout = request.totalTimeout;
+        if (!setUpCurl(handle, request.url.absoluteString(), setup, detail)) return false;
         if (request.method == "POST") {
             curl_easy_setopt(handle, CURLOPT_POST, 1L);
             curl_easy_setopt(handle, CURLOPT_POSTFIELDS, request.body.data());
             curl_easy_setopt(handle, CURLOPT_POSTFIELDSIZE_LARGE,
                              static_cast<curl_off_t>(request.body.size()));
-        } else if (request.method != "GET") {
+        } else if (request.method == "GET") {
+            curl_easy_setopt(handle, CURLOPT_HTTPGET, 1L);
+        } else {
             curl_easy_setopt(handle, CURLOPT_CUSTOMREQUEST, request.method.c_str());
         }
-        // No "Expect: 100-continue" wait before a body.
-        headerList = curl_slist_append(headerList, "Expect:");
-        for (const auto& [name, value] : request.headers)
-            if (curl_slist* grown = curl_slist_append(headerList, (name + ": " + value).c_str()))
-                headerList = grown;
+        for (const auto& header : request.headers)
+            if (curl_slist* grown = curl_slist_append(headerList, header.c_str())) headerList = grown;
+        // curl's own "Expect: 100-continue" would hold a large body back for a second.
+        if (curl_slist* grown = curl_slist_append(headerList, "Expect:")) headerList = grown;
         curl_easy_setopt(handle, CURLOPT_HTTPHEADER, headerList);
-        const long idle = static_cast<long>(std::max(1.0, request.idleTimeout));
-        curl_easy_setopt(handle, CURLOPT_CONNECTTIMEOUT, idle);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(handle, CURLOPT_LOW_SPEED_TIME, idle);
-        curl_easy_setopt(handle, CURLOPT_TIMEOUT_MS, static_cast<long>(request.totalTimeout * 1000));
-        curl_easy_setopt(handle, CURLOPT_USERAGENT, "mirl");
-        if (const char* trusted = std::getenv("SSL_CERT_FILE"); trusted && *trusted)
-            curl_easy_setopt(handle, CURLOPT_CAINFO, trusted);
-        curl_easy_setopt(handle, CURLOPT_ERRORBUFFER, detail);
         curl_easy_setopt(handle, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(handle, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(handle, CURLOPT_WRITEFUNCTION, onBody);
         curl_easy_setopt(handle, CURLOPT_WRITEDATA, this);
-        return ok;
+        return true;
     }
 };
 
@@ -177,12 +187,9 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
 
 std::shared_ptr<HttpStream> HttpStream::start(MainQueue& queue, HttpStreamRequest request, Events events) {
     auto transfer = std::make_shared<StreamTransfer>(queue, std::move(request), std::move(events));
-    if (!transfer->configure()) {
-        queue.post([transfer] {
-            if (transfer->cancelled || !transfer->events.end) return;
-            transfer->events.end(
-                std::make_exception_ptr(URLError(URLError::Code::unsupportedURL, "unsupported URL")));
-        });
+    const auto& scheme = transfer->request.url.scheme();
+    if ((scheme != "https" && scheme != "http") || !transfer->configure()) {
+        queue.post([transfer] { transfer->end(unsupportedAddress()); });
         return transfer;
     }
     CurlWorker::shared().add(transfer);

@@ -1,9 +1,9 @@
 #pragma once
 
 // One HTTP request whose reply is read as it arrives: the head, then the body in the pieces
-// the network gives, then the end, each on the main queue in that order. It follows no
-// redirect and keeps no cookies or cache. Cancelling stops the transfer from inside its next
-// write, and nothing is heard of it afterwards.
+// the network gives, then the end, each on the main queue in that order. For the AI providers'
+// APIs: it speaks only http and https, follows no redirect (a 3xx is the answer) and keeps no
+// cookies or cache. Cancelling stops the transfer, and nothing is heard of it afterwards.
 
 #include <exception>
 #include <functional>
@@ -11,19 +11,20 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
-#include "core/base/Url.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 
 class MainQueue;
 
 struct HttpStreamRequest {
-    std::string method = "POST";
     Url url;
-    std::vector<std::pair<std::string, std::string>> headers;
+    // "GET" or "POST" (which sends `body`), or another method.
+    std::string method = "GET";
+    // Request header lines ("Accept: text/event-stream").
+    std::vector<std::string> headers;
     std::string body;
     // No byte for this long ends the transfer as timed out, and so does this much time in all.
     double idleTimeout = 60;
@@ -38,6 +39,11 @@ struct HttpStreamHead {
         auto found = headers.find(lowercaseName);
         return found == headers.end() ? nullptr : &found->second;
     }
+    // The "Content-Type" header as sent; empty when none was.
+    std::string contentType() const {
+        const std::string* type = header("content-type");
+        return type ? *type : std::string();
+    }
 };
 
 class HttpStream {
@@ -45,7 +51,8 @@ public:
     struct Events {
         std::function<void(const HttpStreamHead&)> head;
         std::function<void(std::string_view bytes)> body;
-        // None when the reply arrived whole; else a URLError.
+        // Last and exactly once: none when the reply arrived whole, else a URLError. What the
+        // events hold is let go after it.
         std::function<void(std::exception_ptr error)> end;
     };
 

@@ -53,10 +53,9 @@ bool isLabel(std::string_view label) {
     return true;
 }
 
-}  // namespace
-
-const TopLevelDomains::DomainSet& knownTopLevelDomains() {
-    static const TopLevelDomains::DomainSet known = [] {
+// Shared with every instance until a downloaded list replaces it there.
+const std::shared_ptr<const TopLevelDomains::DomainSet>& builtInTopLevelDomains() {
+    static const auto known = std::make_shared<const TopLevelDomains::DomainSet>([] {
         TopLevelDomains::DomainSet set;
         std::string text = resourceBytes("top-level-domains.txt").value_or("");
         // The file starts with lines of "#" that say where the list comes from.
@@ -65,13 +64,16 @@ const TopLevelDomains::DomainSet& knownTopLevelDomains() {
             if (!line.starts_with("#")) labels.append(line).append("\n");
         for (auto& word : whitespaceSeparatedWords(labels)) set.insert(std::move(word));
         return set;
-    }();
+    }());
     return known;
 }
 
+}  // namespace
+
+const TopLevelDomains::DomainSet& knownTopLevelDomains() { return *builtInTopLevelDomains(); }
+
 TopLevelDomains::TopLevelDomains(Fetch fetch)
-    : fetch_(std::move(fetch)),
-      domains_(std::shared_ptr<const DomainSet>(&knownTopLevelDomains(), [](const DomainSet*) {})) {}
+    : fetch_(std::move(fetch)), domains_(builtInTopLevelDomains()) {}
 
 TopLevelDomains::~TopLevelDomains() {
     lifetime_.end();

@@ -261,7 +261,7 @@ bool LegalAgreementRecord::matches(const std::vector<LegalDocument>& required,
 
 std::filesystem::path legalReceiptPath(const std::filesystem::path& dataHome, std::string_view bundleIdentifier) {
     auto folder = dataHome / "mirl";
-    if (bundleIdentifier == vardelBundleIdentifier) folder /= "Vardel";
+    if (isVardelIdentifier(bundleIdentifier)) folder /= "Vardel";
     return folder / "Legal" / "acceptance.json";
 }
 

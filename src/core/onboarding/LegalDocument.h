@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/Edition.h"
+
 namespace mirl {
 
 // A terms text shipped with the program.
@@ -79,9 +81,8 @@ struct LegalAgreementRecord {
     static LegalAgreementRecord decode(std::string_view bytes);
 };
 
-// The official program identifiers; any other runs without the terms gate.
-inline constexpr std::string_view regularBundleIdentifier = "app.quorvel.mirl";
-inline constexpr std::string_view vardelBundleIdentifier = "app.quorvel.mirl.vardel";
+// The official program identifiers (core/base/Edition.h) are the ones with the terms gate; any
+// other runs without it.
 
 // "Legal/acceptance.json" in the program's folder under the user's data folder ("mirl/Vardel"
 // for the Vardel edition).

@@ -57,7 +57,7 @@ public:
         std::string message;
     };
     // What the check allows; each has its own action, so the system asks with its own words.
-    enum class Purpose { savePassword, fillPassword, unlockPasswords };
+    enum class Purpose { savePassword, fillPassword, unlockPasswords, unlockSideChat };
 
     virtual ~OwnerAuthentication() = default;
     // Asks with `reason`; invalidating `context` calls the check off. Answers once, on the main

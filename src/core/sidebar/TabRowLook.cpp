@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/base/Text.h"
+#include "core/media/MediaTitles.h"
 #include "core/sidebar/TrayContent.h"
 
 namespace mirl {
@@ -39,9 +40,10 @@ double tabRowPressMotionDuration(bool reduceMotion, bool animations) {
 }
 
 std::optional<double> fadingTitleFadeStart(double width, double naturalWidth) {
-    if (!(width > 0) || naturalWidth <= width + 0.5) return std::nullopt;
-    // A narrow title fades over its second half rather than vanishing whole.
-    return width - std::min(24.0, width / 2);
+    if (!(width > 0)) return std::nullopt;
+    const auto look = titleViewportLook(naturalWidth, width, 0, 0, titleFadeWidth, 0);
+    if (!look.trailingFade) return std::nullopt;
+    return width - look.fade;
 }
 
 std::optional<Uuid> splitRowPartner(const Uuid& tab, const std::optional<BrowserSplit>& split,

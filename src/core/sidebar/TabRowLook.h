@@ -55,7 +55,8 @@ TabRowPressPose tabRowPressPose(double progress, bool reduceMotion);
 double tabRowPressMotionDuration(bool reduceMotion, bool animations);
 
 // Where a one-line title drawn at its full width but cut at `width` starts fading out, in points
-// from its start: none when the whole title fits.
+// from its start: 12 points before the end (a third of a narrower width), none when the whole
+// title fits or is within half a point of fitting.
 std::optional<double> fadingTitleFadeStart(double width, double naturalWidth);
 
 // The tab drawn beside `tab` in one row: the split's right tab, when `tab` is the split's left

@@ -96,7 +96,8 @@ std::optional<IconImage> imageOfPixbuf(GdkPixbuf* pixbuf) {
     return image;
 }
 
-// One raster image through the loader of its format, as a thumbnail; none on any failure.
+}  // namespace
+
 std::optional<IconImage> decodeRaster(std::string_view bytes, ImageFormat format) {
     const char* name = loaderName(format);
     if (!name) return std::nullopt;
@@ -125,6 +126,8 @@ std::optional<IconImage> decodeRaster(std::string_view bytes, ImageFormat format
     }
     return imageOfPixbuf(oriented.get());
 }
+
+namespace {
 
 std::optional<IconImage> decodeIcoFrame(std::string_view bytes) {
     auto frames = readIcoDirectory(bytes);

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string_view>
 
+#include "core/sites/IconFrames.h"
 #include "core/sites/IconImage.h"
 
 namespace mirl {
@@ -21,6 +22,11 @@ constexpr std::size_t largestSVGBytes = 128'000;
 // whose every pixel is fully transparent. A raster image that decodes to a blank picture gives
 // none without an SVG attempt.
 std::optional<IconImage> decodeFavicon(std::string_view bytes);
+
+// One raster image through the loader of its format and no other, as a thumbnail of at most
+// 128 pixels on its longer side; none on any failure, also when the size the loader reports
+// is not a usable frame (it stops before allocating the pixels).
+std::optional<IconImage> decodeRaster(std::string_view bytes, ImageFormat format);
 
 // The image itself unless all of its pixels are fully transparent.
 std::optional<IconImage> rejectingBlank(IconImage image);

@@ -105,7 +105,7 @@ std::optional<StartBackgroundPicture> prepareStartBackground(std::string_view da
         GdkPixbuf* oriented = gdk_pixbuf_apply_embedded_orientation(loaded);
         if (oriented) {
             StartBackgroundPicture picture;
-            picture.pixbuf = std::shared_ptr<GdkPixbuf>(oriented, [](GdkPixbuf* p) { g_object_unref(p); });
+            picture.pixbuf = GObjectRef<GdkPixbuf>::adopt(oriented);
             picture.width = gdk_pixbuf_get_width(oriented);
             picture.height = gdk_pixbuf_get_height(oriented);
             picture.cost = static_cast<std::size_t>(gdk_pixbuf_get_rowstride(oriented)) *

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Lifetime.h"
 
 typedef struct _GdkPixbuf GdkPixbuf;
@@ -22,7 +23,7 @@ class MainQueue;
 
 // A decoded background picture, oriented and at most 4096 pixels on its longer side.
 struct StartBackgroundPicture {
-    std::shared_ptr<GdkPixbuf> pixbuf;
+    GObjectRef<GdkPixbuf> pixbuf;
     int width = 0;
     int height = 0;
     // Bytes of the bitmap: what it costs the cache.

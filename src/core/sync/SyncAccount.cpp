@@ -31,6 +31,11 @@ std::optional<std::string> SyncAccountStore::recordKey() const {
     return key;
 }
 
+bool SyncAccountStore::hasRecordKey() const {
+    if (!hasRecordKey_) hasRecordKey_ = recordKey().has_value();
+    return *hasRecordKey_;
+}
+
 bool SyncAccountStore::configured() const {
     auto current = account();
     return !current.address.empty() && !current.user.empty() && !current.password.empty() &&
@@ -38,14 +43,17 @@ bool SyncAccountStore::configured() const {
 }
 
 void SyncAccountStore::storeAccount(const WebDAVAccount& account) {
-    if (account.address != server() || account.user != user())
+    if (account.address != server() || account.user != user()) {
+        hasRecordKey_.reset();
         keychain_.remove(syncKeychainService, syncRecordKeyAccount);
+    }
     keychain_.save(syncKeychainService, syncPasswordAccount, account.password);
     defaults_.setString(syncServerDefault, account.address);
     defaults_.setString(syncUserDefault, account.user);
 }
 
 void SyncAccountStore::storeKeys(const SyncKeys& keys) {
+    hasRecordKey_.reset();
     keychain_.save(syncKeychainService, syncRecordKeyAccount, keys.recordKey);
     keychain_.save(chatVaultKeychainService, chatVaultSyncAccount, keys.chatKey);
 }

@@ -42,6 +42,9 @@ public:
     // service can't be read.
     WebDAVAccount account() const;
     std::optional<std::string> recordKey() const;
+    // Whether a record key is stored: the secret service is asked once, and again only after
+    // this store changed the keys.
+    bool hasRecordKey() const;
     // Address, user, password and record key are all there.
     bool configured() const;
 
@@ -54,6 +57,7 @@ private:
 
     UserDefaults& defaults_;
     Keychain& keychain_;
+    mutable std::optional<bool> hasRecordKey_;
 };
 
 // Opens the sync keys of an account with the passphrase: reads "key.json" from the server, or

@@ -93,7 +93,9 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
     for (const auto& line : exchange->request.headers) exchange->headers.add(line);
     // No "Expect: 100-continue" round trip before a body.
     exchange->headers.add("Expect:");
-    curl_easy_setopt(easy, CURLOPT_URL, exchange->request.url.c_str());
+    CurlSetup setup;
+    setup.totalTimeout = davTimeoutMilliseconds / 1000.0;
+    setUpCurl(easy, exchange->request.url, setup, nullptr);
     curl_easy_setopt(easy, CURLOPT_CUSTOMREQUEST, exchange->request.method.c_str());
     if (exchange->request.method == "HEAD") curl_easy_setopt(easy, CURLOPT_NOBODY, 1L);
     if (exchange->request.body) {
@@ -102,17 +104,9 @@ void sendWebDAVRequest(MainQueue& queue, const WebDAVAccount& account, WebDAVReq
         curl_easy_setopt(easy, CURLOPT_POSTFIELDS, exchange->request.body->data());
     }
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, exchange->headers.items);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, davTimeoutMilliseconds);
-    curl_easy_setopt(easy, CURLOPT_USERAGENT, "mirl");
     curl_easy_setopt(easy, CURLOPT_HTTPAUTH, static_cast<long>(CURLAUTH_BASIC | CURLAUTH_DIGEST));
     curl_easy_setopt(easy, CURLOPT_USERNAME, exchange->user.c_str());
     curl_easy_setopt(easy, CURLOPT_PASSWORD, exchange->password.c_str());
-    // The same trust as every other transfer of the program.
-    if (const char* trusted = std::getenv("SSL_CERT_FILE"); trusted && *trusted)
-        curl_easy_setopt(easy, CURLOPT_CAINFO, trusted);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, DavExchange::onBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, exchange.get());
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, DavExchange::onHeader);

@@ -5,8 +5,6 @@
 #include <unistd.h>
 
 #include <atomic>
-#include <cmath>
-#include <cstdlib>
 #include <mutex>
 #include <stdexcept>
 
@@ -38,21 +36,11 @@ public:
         created_ = true;
         easy_ = curl_easy_init();
         if (!easy_) return false;
-        auto idle = static_cast<long>(std::max(1.0, std::ceil(request_.idleTimeout)));
-        bool ok = curl_easy_setopt(easy_, CURLOPT_URL, request_.url.c_str()) == CURLE_OK;
-        ok = ok && curl_easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "https") == CURLE_OK;
-        curl_easy_setopt(easy_, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-        curl_easy_setopt(easy_, CURLOPT_FOLLOWLOCATION, 1L);
-        curl_easy_setopt(easy_, CURLOPT_MAXREDIRS, 5L);
-        curl_easy_setopt(easy_, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(easy_, CURLOPT_LOW_SPEED_TIME, idle);
-        curl_easy_setopt(easy_, CURLOPT_CONNECTTIMEOUT, idle);
-        curl_easy_setopt(easy_, CURLOPT_USERAGENT, "mirl");
-        // The same trust as the program's other transfers (a private authority, a test's certificate).
-        if (const char* trusted = std::getenv("SSL_CERT_FILE"); trusted && *trusted)
-            curl_easy_setopt(easy_, CURLOPT_CAINFO, trusted);
-        curl_easy_setopt(easy_, CURLOPT_ERRORBUFFER, detail_);
+        CurlSetup setup;
+        setup.protocols = "https";
+        setup.followedRedirects = 5;
+        setup.idleTimeout = request_.idleTimeout;
+        bool ok = setUpCurl(easy_, request_.url, setup, detail_);
         curl_easy_setopt(easy_, CURLOPT_HEADERFUNCTION, onHeader);
         curl_easy_setopt(easy_, CURLOPT_HEADERDATA, this);
         curl_easy_setopt(easy_, CURLOPT_WRITEFUNCTION, onBody);

@@ -51,6 +51,7 @@ void WeatherService::refresh(const std::string& cityText, bool fahrenheit, const
                              Done done) {
     Uuid id = Uuid::make();
     requestID_ = id;
+    if (fixture) return showFixture(done);
     std::string key = weatherCityKey(cityText);
     if (key.empty()) {
         clearShown();
@@ -76,10 +77,18 @@ void WeatherService::refresh(double latitude, double longitude, bool fahrenheit,
                              Done done) {
     Uuid id = Uuid::make();
     requestID_ = id;
+    if (fixture) return showFixture(done);
     if (!isUsableCoordinate(latitude, longitude)) return finish(id, true, done);
     loading.setIfChanged(true);
     error.setIfChanged(std::nullopt);
     loadForecast(WeatherPlace{currentLocationName, latitude, longitude}, fahrenheit, provider, id, done);
+}
+
+void WeatherService::showFixture(const Done& done) {
+    fixture(*this);
+    error.setIfChanged(std::nullopt);
+    loading.setIfChanged(false);
+    if (done) done();
 }
 
 bool WeatherService::retryPending(const std::string& key) const {

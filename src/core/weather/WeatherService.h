@@ -70,6 +70,10 @@ public:
     Published<std::optional<Bytes>> attributionMarkLight{objectWillChange, std::nullopt};
     Published<std::optional<Bytes>> attributionMarkDark{objectWillChange, std::nullopt};
 
+    // When set, every refresh shows what this sets instead of asking a provider: the
+    // demonstration edition's fixed weather.
+    std::function<void(WeatherService&)> fixture;
+
     // Shows the weather of a typed place in degrees Fahrenheit or Celsius from the named
     // provider ("automatic" or "open-meteo"); `done` runs when this refresh is over.
     void refresh(const std::string& city, bool fahrenheit, const std::string& provider, Done done = nullptr);
@@ -94,6 +98,7 @@ private:
     void forecastArrived(const std::string& key, WeatherOutcome<WeatherSnapshot> outcome);
     void apply(const WeatherSnapshot& snapshot, const std::string& placeName, bool fahrenheit);
     void clearShown();
+    void showFixture(const Done& done);
     void showFailure(const Uuid& id);
     // Ends a refresh: the failure text when it failed, then loading off when it is the latest.
     void finish(const Uuid& id, bool failed, const Done& done);

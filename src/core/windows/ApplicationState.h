@@ -97,6 +97,8 @@ public:
     // Profiles with a browsing-data operation running (an import, a clearing); deleting them,
     // destructive library actions and quitting wait.
     Published<std::set<Uuid>> busyProfileIDs{objectWillChange, {}};
+    // An import is being applied: a second one is refused until it ends.
+    bool profileImportInProgress = false;
 
     // Held weakly: the coordinator registers itself and clears the pointer when it goes.
     WindowCoordinator* coordinator = nullptr;
@@ -126,6 +128,8 @@ public:
     virtual void pagesOnScreenChanged() {}
     // Writes the session and the download records at once; a model without files schedules.
     virtual void saveAllNow() { scheduleSave(); }
+    // Writes the session at once and throws when it couldn't; a model without files schedules.
+    virtual void saveSessionNow() { scheduleSave(); }
     // Turns the AI features on or off, with what depends on them; saves.
     virtual void setAIFeaturesEnabled(bool on) = 0;
     // The site icons that tabs show; none where there is no icon service.

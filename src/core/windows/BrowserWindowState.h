@@ -3,6 +3,7 @@
 #include <sigc++/signal.h>
 
 #include <cstddef>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
@@ -44,6 +45,7 @@
 namespace mirl {
 
 class AuthenticationContext;
+struct ImportRequest;
 class ApplicationState;
 class BrowserTab;
 class WindowDownloads;
@@ -301,6 +303,9 @@ public:
 
     // ---- showing and forgetting profiles ----
 
+    // Applies an import to the application's profiles, the tabs opening in this window
+    // (BrowserWindowStateImport.cpp); `done` gets the filled profiles' ids or the failure.
+    void importPreviews(const ImportRequest& request, std::function<void(std::vector<Uuid>, std::exception_ptr)> done);
     void restoreProfileTabs(const Uuid& profileID,
                             std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
     void forgetProfile(const Uuid& profileID);

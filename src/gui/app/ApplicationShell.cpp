@@ -8,6 +8,7 @@
 
 #include "core/library/HistoryPresentation.h"
 #include "core/app/BrowserApplication.h"
+#include "core/app/VardelWorkspace.h"
 #include "core/base/Desktop.h"
 #include "core/downloads/DownloadManager.h"
 #include "gui/app/AppIcon.h"
@@ -55,6 +56,7 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
           steps.restoreWindows = [this] {
               if (!coordinator_.hasWindows()) coordinator_.presentInitialWindows();
           };
+          steps.stageDemonstration = [this] { demonstration_ = prepareVardelSession(application_); };
           steps.openAddresses = [this](const std::vector<Url>& addresses) {
               readyQueue_.insert(readyQueue_.end(), addresses.begin(), addresses.end());
               openWhenReady();

@@ -18,6 +18,7 @@
 namespace mirl {
 
 class TimeZoneWatch;
+class VardelStaging;
 class DesktopSessionWatch;
 class ApplicationActivityFeed;
 
@@ -96,6 +97,8 @@ private:
     std::unique_ptr<TimeZoneWatch> timeZone_;
     std::unique_ptr<DesktopSessionWatch> session_;
     std::unique_ptr<ApplicationActivityFeed> activity_;
+    // The demonstration edition's staging of this launch; none in the ordinary edition.
+    std::unique_ptr<VardelStaging> demonstration_;
     LaunchSequence launch_;
     std::vector<Url> readyQueue_;
     bool keyMonitorInstalled_ = false;

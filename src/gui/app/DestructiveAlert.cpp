@@ -9,7 +9,7 @@
 
 namespace mirl {
 
-DestructiveAlert::DestructiveAlert(const AlertTexts& alertTexts, Completion completion)
+DestructiveAlert::DestructiveAlert(const AlertTexts& alertTexts, SuppressibleCompletion completion)
     : alertTexts_(alertTexts), completion_(std::move(completion)) {
     set_modal(true);
     set_resizable(false);
@@ -124,10 +124,19 @@ void DestructiveAlert::respond(int response) {
     set_visible(false);
     // The alert goes after the handler that answered it has returned.
     Glib::signal_idle().connect_once([this] { delete this; });
-    if (completion) completion(response);
+    if (completion) completion(response, suppression_.get_active());
 }
 
 DestructiveAlert* DestructiveAlert::presentAlert(Gtk::Window* parent, const AlertTexts& alertTexts, Completion completion) {
+    return presentSuppressibleAlert(parent, alertTexts,
+                                    [completion = std::move(completion)](int response, bool) {
+                                        if (completion) completion(response);
+                                    });
+}
+
+DestructiveAlert* DestructiveAlert::presentSuppressibleAlert(Gtk::Window* parent,
+                                                             const AlertTexts& alertTexts,
+                                                             SuppressibleCompletion completion) {
     auto* alert = new DestructiveAlert(alertTexts, std::move(completion));
     if (parent) {
         alert->set_transient_for(*parent);

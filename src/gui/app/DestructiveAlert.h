@@ -31,11 +31,15 @@ public:
         std::optional<std::string> suppressionTitle;
     };
     using Completion = std::function<void(int response)>;
+    // Also hears whether the check box was ticked when the answer came.
+    using SuppressibleCompletion = std::function<void(int response, bool suppressed)>;
 
-    DestructiveAlert(const AlertTexts& alertTexts, Completion completion);
+    DestructiveAlert(const AlertTexts& alertTexts, SuppressibleCompletion completion);
 
     // Shows the alert modal for `parent` when given; the alert deletes itself once answered.
     static DestructiveAlert* presentAlert(Gtk::Window* parent, const AlertTexts& alertTexts, Completion completion);
+    static DestructiveAlert* presentSuppressibleAlert(Gtk::Window* parent, const AlertTexts& alertTexts,
+                                                      SuppressibleCompletion completion);
 
     Gtk::Button& button(std::size_t index) { return *buttons_.at(index); }
     const std::string& message() const { return alertTexts_.message; }
@@ -53,7 +57,7 @@ private:
     bool keyPressed(guint keyval, Gdk::ModifierType state);
 
     AlertTexts alertTexts_;
-    Completion completion_;
+    SuppressibleCompletion completion_;
     bool answered_ = false;
     Gtk::Box content_{Gtk::Orientation::VERTICAL};
     Gtk::Image icon_;

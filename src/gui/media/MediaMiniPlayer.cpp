@@ -1,8 +1,13 @@
 #include "gui/media/MediaMiniPlayer.h"
 
+#include <gdkmm/memorytexture.h>
 #include <giomm/menu.h>
 #include <giomm/simpleactiongroup.h>
+#include <gtk/gtk.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/snapshot.h>
+
+#include <algorithm>
 
 #include "core/media/MediaPlayerTexts.h"
 #include "core/media/MediaTimeText.h"
@@ -12,6 +17,7 @@
 #include "core/windows/NativeWindow.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/SiteIconView.h"
+#include "gui/ui/TextureDrawing.h"
 
 namespace mirl {
 
@@ -23,6 +29,42 @@ void plain(Gtk::Button& button) {
     button.set_has_frame(false);
     button.add_css_class("mirl-media-plain");
 }
+
+// The page's artwork filling a square frame, its proportions kept and the overhang cut off.
+class ArtworkPicture : public Gtk::Widget {
+public:
+    ArtworkPicture(const IconImage& image, int side) : side_(side) {
+        auto bytes = Glib::Bytes::create(image.rgba.data(), image.rgba.size());
+        texture_ = Gdk::MemoryTexture::create(image.width, image.height, Gdk::MemoryTexture::Format::R8G8B8A8,
+                                              bytes, static_cast<gsize>(image.width) * 4);
+        add_css_class("mirl-media-artwork-picture");
+        set_can_target(false);
+    }
+
+protected:
+    void measure_vfunc(Gtk::Orientation, int, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override {
+        minimum = natural = side_;
+        minimumBaseline = naturalBaseline = -1;
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        const double width = get_width(), height = get_height();
+        const double scale = std::max(width / texture_->get_width(), height / texture_->get_height());
+        const double drawnWidth = texture_->get_width() * scale, drawnHeight = texture_->get_height() * scale;
+        graphene_rect_t frame =
+            GRAPHENE_RECT_INIT(0, 0, static_cast<float>(width), static_cast<float>(height));
+        graphene_rect_t area = GRAPHENE_RECT_INIT(
+            static_cast<float>((width - drawnWidth) / 2), static_cast<float>((height - drawnHeight) / 2),
+            static_cast<float>(drawnWidth), static_cast<float>(drawnHeight));
+        gtk_snapshot_push_clip(snapshot->gobj(), &frame);
+        appendTexture(snapshot->gobj(), texture_->gobj(), area);
+        gtk_snapshot_pop(snapshot->gobj());
+    }
+
+private:
+    Glib::RefPtr<Gdk::Texture> texture_;
+    int side_;
+};
 }  // namespace
 
 MediaMiniPlayer::MediaMiniPlayer(BrowserWindowState& window, const std::shared_ptr<BrowserTab>& tab,
@@ -44,7 +86,9 @@ MediaMiniPlayer::MediaMiniPlayer(BrowserWindowState& window, const std::shared_p
       forward_(MirlIcon::fastForward, 20, 180, false, 24, "forward 15 seconds"),
       volumeButton_(MirlIcon::volume, 14, 180, false, 24, "show volume"),
       volume_(window.application.environment().mainQueue,
-              [this](const std::string& action, double value) { send(action, value); }) {
+              [this](const std::string& action, double value) { send(action, value); }),
+      artworkLoader_(window.application.environment().mainQueue,
+                     window.application.environment().background) {
     installMediaStyles();
     add_css_class("mirl-media-player");
     set_valign(Gtk::Align::START);
@@ -255,6 +299,15 @@ void MediaMiniPlayer::refresh() {
     const int square = expanded ? 32 : 18;
     artwork_.set_size_request(square, square);
     picture_.set_size_request(expanded ? 32 : 14, expanded ? 32 : 14);
+    // A new address, title or artist loads the artwork again; the site icon stands in meanwhile.
+    MediaArtworkIdentity identity{source_.artworkURL, source_.title, source_.artist};
+    if (artworkLoader_.identity() != identity) {
+        artworkImage_.reset();
+        artworkLoader_.load(identity, [this](IconImageRef image) {
+            artworkImage_ = std::move(image);
+            showArtwork();
+        });
+    }
     showArtwork();
     picture_.set_opacity(state_.hovered() ? 0 : 1);
     closeGlyph_.set_opacity(state_.hovered() ? 1 : 0);
@@ -314,12 +367,19 @@ void MediaMiniPlayer::showArtwork() {
     auto tab = tab_.lock();
     IconImageRef icon = tab ? tab->favicon.get() : nullptr;
     const int size = state_.expanded() ? 24 : 14;
-    if (iconShown_ && icon == shownIcon_ && size == shownSize_) return;
+    const int frame = state_.expanded() ? 32 : 14;
+    if (iconShown_ && icon == shownIcon_ && artworkImage_ == shownArtwork_ && size == shownSize_) return;
     iconShown_ = true;
     shownIcon_ = icon;
+    shownArtwork_ = artworkImage_;
     shownSize_ = size;
     while (auto* child = picture_.get_first_child()) picture_.remove(*child);
-    Gtk::Widget* view = icon && icon->width > 0 && icon->height > 0 ? makeSiteIconView(*icon, size) : nullptr;
+    Gtk::Widget* view = nullptr;
+    if (artworkImage_ && artworkImage_->width > 0 && artworkImage_->height > 0) {
+        view = Gtk::make_managed<ArtworkPicture>(*artworkImage_, frame);
+    } else if (icon && icon->width > 0 && icon->height > 0) {
+        view = makeSiteIconView(*icon, size);
+    }
     if (!view) view = Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, size - 2);
     view->set_halign(Gtk::Align::CENTER);
     view->set_valign(Gtk::Align::CENTER);

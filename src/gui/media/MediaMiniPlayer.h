@@ -11,6 +11,7 @@
 
 #include <memory>
 
+#include "core/media/MediaArtwork.h"
 #include "core/media/MediaMiniPlayerState.h"
 #include "core/sites/IconImage.h"
 #include "core/tabs/MediaSources.h"
@@ -61,6 +62,8 @@ public:
     MediaScrubber& positionScrubber() { return position_; }
     MediaVolumeControls& volumeControls() { return volume_; }
     const Gtk::Label& elapsedText() const { return elapsed_; }
+    // The page's artwork once it has loaded; none while the site icon stands in.
+    const IconImageRef& artwork() const { return artworkImage_; }
     const Gtk::Label& remainingText() const { return remaining_; }
     bool showsTimeline() const { return timeline_.get_visible(); }
     // The layout has reached the one chosen last (its transition has ended).
@@ -85,6 +88,7 @@ private:
     Gtk::Overlay artworkStack_;
     Gtk::Box picture_;
     IconImageRef shownIcon_;
+    IconImageRef shownArtwork_;
     bool iconShown_ = false;
     int shownSize_ = 0;
     TarnveldIcon closeGlyph_;
@@ -111,6 +115,9 @@ private:
     PlayerActionButton volumeButton_;
     Gtk::Revealer volumeRevealer_;
     MediaVolumeControls volume_;
+
+    MediaArtworkLoader artworkLoader_;
+    IconImageRef artworkImage_;
 
     std::unique_ptr<Gtk::PopoverMenu> menu_;
     std::unique_ptr<HoverTracking> hover_;

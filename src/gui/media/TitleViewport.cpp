@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "core/sidebar/TabRowLook.h"
 #include "gui/sites/ChromeSettings.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/ui/MotionClock.h"
@@ -96,6 +97,10 @@ void TitleViewport::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRe
     if (shown.leadingFade) fadeRun(0, true);
     draw(solidFrom, solidTo, 1);
     if (shown.trailingFade) fadeRun(solidTo, false);
+}
+
+std::optional<double> FadingTitle::fadeStart() const {
+    return fadingTitleFadeStart(get_width(), textWidth());
 }
 
 // ---- MarqueeTitle ----

@@ -3,6 +3,7 @@
 #include <gtkmm/label.h>
 #include <gtkmm/widget.h>
 
+#include <optional>
 #include <string>
 
 #include "core/media/MediaTitles.h"
@@ -29,6 +30,8 @@ public:
     double textWidth() const;
     // How the line is shown at the current size.
     TitleViewportLook look() const;
+    // The line itself, at its whole width.
+    const Gtk::Label& line() const { return label_; }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override {
@@ -45,6 +48,16 @@ private:
     double fadeWidth_;
     double offset_ = 0;
     double trailingInset_ = 0;
+};
+
+// A title in the whole space it is given, from its start: never shortened, its end fading out
+// over 12 points (a third of a narrower space) only when it is cut. Tab rows and the player's
+// second line use it.
+class FadingTitle : public TitleViewport {
+public:
+    explicit FadingTitle(const char* cssClass) : TitleViewport(cssClass, titleFadeWidth) {}
+    // Where the fade begins, in points from the start; none while the title fits.
+    std::optional<double> fadeStart() const;
 };
 
 // The player's scrolling title: an overflowing title scrolls back and forth while it is active,

@@ -63,7 +63,7 @@ SiteSettingsView::SiteSettingsView(BrowserWindowState& window, std::shared_ptr<S
 }
 
 SiteSettingsView::~SiteSettingsView() {
-    *alive_ = false;
+    lifetime_.end();
     for (auto& connection : connections_) connection.disconnect();
     captureChange_.disconnect();
 }
@@ -419,12 +419,10 @@ void SiteSettingsView::refreshCaptureRows() {
         button->signal_clicked().connect([this, weakPage, device, next = row->next] {
             auto live = weakPage.lock();
             if (!live || !session_->isCurrent()) return;
-            std::weak_ptr<bool> alive = alive_;
-            live->setCaptureState(device, next, [this, alive] {
-                if (alive.expired() || !*alive.lock()) return;
-                ++captureRevision_;
-                update_.schedule();
-            });
+            live->setCaptureState(device, next, lifetime_.guard([](SiteSettingsView& self) {
+                ++self.captureRevision_;
+                self.update_.schedule();
+            }));
         });
         line->append(*text);
         line->append(*button);
@@ -433,12 +431,10 @@ void SiteSettingsView::refreshCaptureRows() {
 }
 
 void SiteSettingsView::loadCookieCount() {
-    std::weak_ptr<bool> alive = alive_;
-    session_->loadCookieCount([this, alive](std::size_t count) {
-        if (alive.expired() || !*alive.lock()) return;
-        cookieCount_ = count;
-        refresh();
-    });
+    session_->loadCookieCount(lifetime_.guard([](SiteSettingsView& self, std::size_t count) {
+        self.cookieCount_ = count;
+        self.refresh();
+    }));
 }
 
 void SiteSettingsView::requestClearing() { showConfirmation(Confirmation::clear); }
@@ -484,19 +480,12 @@ void SiteSettingsView::confirm() {
     if (kind != Confirmation::clear || !session_->isCurrent()) return;
     clearing_ = true;
     refresh();
-    std::weak_ptr<bool> alive = alive_;
-    session_->clearWebsiteData([this, alive] {
-        if (alive.expired() || !*alive.lock()) return;
+    session_->clearWebsiteData(lifetime_.guard([](SiteSettingsView& self) {
         // Counted again before the button comes back.
-        std::weak_ptr<bool> still = alive_;
-        session_->loadCookieCount([this, still](std::size_t count) {
-            if (still.expired() || !*still.lock()) return;
-            cookieCount_ = count;
-            refresh();
-        });
-        clearing_ = false;
-        refresh();
-    });
+        self.loadCookieCount();
+        self.clearing_ = false;
+        self.refresh();
+    }));
 }
 
 }  // namespace mirl

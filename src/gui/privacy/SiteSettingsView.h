@@ -13,6 +13,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/base/Lifetime.h"
 #include "core/web/WebPage.h"
 #include "gui/ui/ViewUpdate.h"
 
@@ -102,7 +103,7 @@ private:
     Gtk::Button confirmButton_, cancelButton_;
     ViewUpdate update_;
     std::vector<sigc::connection> connections_;
-    std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
+    Lifetime<SiteSettingsView> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -120,7 +120,7 @@ public:
         onRefresh([this, spinner, text, now, status, reset, &last, remove] {
             auto rows = syncPaneRows({sync_.enabled.get(), sync_.busy.get(), sync_.needsCacheRepair.get(),
                                       sync_.lastSync.get().has_value(),
-                                      application_.sync().account().recordKey().has_value()});
+                                      application_.sync().account().hasRecordKey()});
             toggle_->show(sync_.enabled.get());
             toggle_->setDisabled(!rows.switchSensitive);
             for (auto* entry : {server_, user_, password_}) entry->set_sensitive(rows.accountEditable);

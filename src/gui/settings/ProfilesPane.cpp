@@ -2,6 +2,7 @@
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
+#include "gui/import/ProfileImportView.h"
 #include "gui/profiles/ProfileIcon.h"
 #include "gui/profiles/ProfileReorderRow.h"
 #include "gui/settings/SettingsPane.h"
@@ -27,9 +28,8 @@ public:
         profiles.add(list_);
         auto* add = Gtk::make_managed<SettingsButtonRow>("add profile…", [this] { addProfile(); });
         profiles.add(*add, "profiles");
-        // The import sheet isn't in this version.
-        auto* import = Gtk::make_managed<SettingsButtonRow>("import browsing data…", [] {});
-        import->setDisabled(true);
+        auto* import =
+            Gtk::make_managed<SettingsButtonRow>("import browsing data…", [this] { openImport(); });
         profiles.add(*import, "import-data");
         profiles.addCaption(
             "windows of the same profile share website data and favorites, with independent tabs.");
@@ -93,6 +93,21 @@ private:
         }
     }
 
+    void openImport() {
+        if (import_) {
+            import_->present();
+            return;
+        }
+        import_ = std::make_unique<ProfileImportView>(dynamic_cast<Gtk::Window*>(get_root()), window(),
+                                                      desktopImportServices(window()));
+        import_->closed = [this] {
+            // Freed on a later turn: the sheet is still inside its own handler.
+            auto done = std::shared_ptr<ProfileImportView>(import_.release());
+            Glib::signal_idle().connect_once([done] {});
+        };
+        import_->present();
+    }
+
     void addProfile() {
         std::vector<Uuid> before;
         for (const auto& profile : window().application.profiles.get()) before.push_back(profile.id);
@@ -112,6 +127,7 @@ private:
         bool operator==(const ShownRow&) const = default;
     };
 
+    std::unique_ptr<ProfileImportView> import_;
     Gtk::Box list_;
     std::vector<ShownRow> shownRows_;
     std::shared_ptr<ProfileReorderState> reorder_ = std::make_shared<ProfileReorderState>();

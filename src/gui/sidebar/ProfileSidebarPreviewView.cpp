@@ -19,7 +19,6 @@
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/SiteIconView.h"
 #include "gui/sites/TarnveldIcon.h"
-#include "gui/ui/TrailingFade.h"
 #include "gui/windows/WindowColorScheme.h"
 
 namespace mirl {
@@ -55,10 +54,10 @@ public:
         auto* icon = iconView(shown);
         icon->set_margin_start(8);
         append(*icon);
-        title_.set_text(shown.title);
-        fade_ = makeFadingTitle(title_);
-        fade_->set_margin_end(16);
-        append(*fade_);
+        title_.setText(shown.title);
+        setUpTabTitle(title_);
+        title_.set_margin_end(16);
+        append(title_);
     }
 
 protected:
@@ -71,8 +70,7 @@ protected:
 
 private:
     bool selected_, pinned_;
-    Gtk::Label title_;
-    std::unique_ptr<TrailingFade> fade_;
+    FadingTitle title_{"mirl-tab-title"};
 };
 
 // A grid pin's tile: its icon centred on the tile's background.

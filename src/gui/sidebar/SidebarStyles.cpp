@@ -33,6 +33,9 @@ void installSidebarStyles() {
 .mirl-sidebar .mirl-shortcut-hint { font-size: 10px; opacity: 0.45; }
 .mirl-sidebar .mirl-profile-button { background: none; border: none; box-shadow: none; padding: 0 8px; }
 .mirl-sidebar .mirl-profile-name { font-size: 13px; }
+/* The bottom row's buttons take the sidebar's ink, not the toolkit theme's (a dark sidebar over a
+   light desktop). */
+.mirl-sidebar .mirl-sidebar-controls > button { color: inherit; }
 .mirl-sidebar *:drop(active) { box-shadow: none; }
 .mirl-sidebar .mirl-extension-strip { border-radius: 6px; background-color: rgba(0,0,0,0.035); }
 .mirl-sidebar.dark .mirl-extension-strip { background-color: rgba(255,255,255,0.035); }

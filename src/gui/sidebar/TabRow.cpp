@@ -22,7 +22,6 @@
 #include "gui/tabs/TabMenu.h"
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/MotionClock.h"
-#include "gui/ui/TrailingFade.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/ContentStyles.h"
 
@@ -82,15 +81,9 @@ bool inPinnedGroup(BrowserWindowState& window, const BrowserTab& tab) {
 
 }  // namespace
 
-std::unique_ptr<TrailingFade> makeFadingTitle(Gtk::Label& label) {
-    label.set_xalign(0);
-    label.set_single_line_mode(true);
-    label.set_ellipsize(Pango::EllipsizeMode::NONE);
-    label.add_css_class("mirl-tab-title");
-    auto fade = std::make_unique<TrailingFade>(label, fadingTitleFadeStart);
-    fade->set_hexpand(true);
-    fade->set_valign(Gtk::Align::CENTER);
-    return fade;
+void setUpTabTitle(FadingTitle& title) {
+    title.set_hexpand(true);
+    title.set_valign(Gtk::Align::CENTER);
 }
 
 // ---- RowPressMotion ----
@@ -337,8 +330,8 @@ TabRowContent::TabRowContent(BrowserWindowState& window, std::shared_ptr<Browser
     // The row keeps 4 points clear at its trailing end.
     main_.set_margin_end(4);
     main_.append(*icon_);
-    titleFade_ = makeFadingTitle(title_);
-    main_.append(*titleFade_);
+    setUpTabTitle(title_);
+    main_.append(title_);
     set_child(main_);
 
     auto trailing = std::make_unique<TrailingItems>(8);
@@ -401,8 +394,8 @@ TabRowContent::~TabRowContent() = default;
 Gtk::Widget& TabRowContent::loadingMark() { return *loading_; }
 Gtk::Widget& TabRowContent::sleepMark() { return *sleep_; }
 
-std::optional<double> TabRowContent::titleFadeStart() const { return titleFade_->fadeStart(); }
-const Gtk::Widget& TabRowContent::titleFrame() const { return *titleFade_; }
+std::optional<double> TabRowContent::titleFadeStart() const { return title_.fadeStart(); }
+const Gtk::Widget& TabRowContent::titleFrame() const { return title_; }
 
 void TabRowContent::update(bool hovered) {
     auto tab = tab_.lock();
@@ -410,7 +403,7 @@ void TabRowContent::update(bool hovered) {
     const auto& media = tab->mediaSources.media.get();
     const bool loading = tab->loading.get();
     state_ = {tab->pinned.get(), inPinnedGroup(window_, *tab), hovered, tabRowBusy(loading, media)};
-    title_.set_text(tabRowShownTitle(tab->displayTitle()));
+    title_.setText(tabRowShownTitle(tab->displayTitle()));
     setAccessibleLabel(main_, tab->displayTitle());
     loading_->set_visible(loading);
     const auto shown = tabRowMediaButton(loading, media);
@@ -437,7 +430,7 @@ void TabRowContent::update(bool hovered) {
         items -= trailing_->get_margin_start() + trailing_->get_margin_end();
         if (items > 0) titleEnd = std::max(titleEnd, items + 8);
     }
-    titleFade_->set_margin_end(titleEnd);
+    title_.set_margin_end(titleEnd);
     icon_->update();
 }
 

@@ -13,6 +13,7 @@
 #include "core/sidebar/TabListMotion.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/sites/IconImage.h"
+#include "gui/media/TitleViewport.h"
 #include "gui/sidebar/TabDragSupport.h"
 
 namespace mirl {
@@ -24,10 +25,9 @@ class HoverTracking;
 class IconButton;
 class RowHoverAnchor;
 class TarnveldIcon;
-class TrailingFade;
 
 // A tab's title in a row: one line at its full width, its end fading out where the row cuts it.
-std::unique_ptr<TrailingFade> makeFadingTitle(Gtk::Label& label);
+void setUpTabTitle(FadingTitle& title);
 
 // How a tab row's content answers a press: it dims and shrinks about its centre, easing on the
 // owner's frame clock (or jumping with reduced motion or without the desktop's animations).
@@ -106,7 +106,7 @@ public:
     // The icon and title, which presses dim and drags carry.
     Gtk::Widget& main() { return main_; }
     std::optional<double> titleFadeStart() const;
-    const Gtk::Label& titleLabel() const { return title_; }
+    const Gtk::Label& titleLabel() const { return title_.line(); }
     // The title's place between the icon and the trailing reserve.
     const Gtk::Widget& titleFrame() const;
     TabDragArea& dragArea() { return *drag_; }
@@ -125,8 +125,7 @@ private:
     std::weak_ptr<BrowserTab> tab_;
     Gtk::Box main_;
     std::unique_ptr<EditableTabIcon> icon_;
-    Gtk::Label title_;
-    std::unique_ptr<TrailingFade> titleFade_;
+    FadingTitle title_{"mirl-tab-title"};
     std::unique_ptr<Gtk::Widget> trailing_;
     bool clearOfItems_ = false;
     std::unique_ptr<ChromeLoadingIndicator> loading_;

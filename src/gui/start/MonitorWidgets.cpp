@@ -5,9 +5,11 @@
 #include <gtkmm/snapshot.h>
 #include <pangomm/attrlist.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "core/monitor/ResourceMonitor.h"
+#include "core/start/StartWorldClock.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartWidgetView.h"
@@ -17,11 +19,8 @@ namespace mirl {
 
 namespace {
 
-// A line of text at a size of its own, optionally light with even-width digits, in the secondary
-// colour when asked.
-Gtk::Label* textLine(const std::string& text, double size, bool reading, bool secondary, int lines = 1) {
-    auto* label = Gtk::make_managed<Gtk::Label>(text);
-    label->set_xalign(0);
+// The size of a line, light with even-width digits for a reading.
+void setLineSize(Gtk::Label& label, double size, bool reading) {
     Pango::AttrList attributes;
     auto sizeAttribute =
         Pango::Attribute::create_attr_size_absolute(static_cast<int>(std::lround(size * PANGO_SCALE)));
@@ -32,7 +31,15 @@ Gtk::Label* textLine(const std::string& text, double size, bool reading, bool se
         auto digits = Pango::Attribute::create_attr_font_features("tnum");
         attributes.insert(digits);
     }
-    label->set_attributes(attributes);
+    label.set_attributes(attributes);
+}
+
+// A line of text at a size of its own, optionally light with even-width digits, in the secondary
+// colour when asked.
+Gtk::Label* textLine(const std::string& text, double size, bool reading, bool secondary, int lines = 1) {
+    auto* label = Gtk::make_managed<Gtk::Label>(text);
+    label->set_xalign(0);
+    setLineSize(*label, size, reading);
     if (lines > 1) {
         label->set_wrap(true);
         label->set_lines(lines);
@@ -89,6 +96,7 @@ void MonitorCard::rebuild() {
     if (root_) root_->unparent();
     root_ = build();
     root_->set_parent(*this);
+    fitBuilt();
     queue_allocate();
 }
 
@@ -151,6 +159,7 @@ std::unique_ptr<Gtk::Box> BatteryWidget::build() {
     auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     auto* reading = textLine(layout_.reading, layout_.readingSize, true, false);
     reading->set_name("battery-reading");
+    readingLabel_ = reading;
     row->append(*reading);
     if (layout_.compactIcon) {
         auto* icon = Gtk::make_managed<TarnveldIcon>(batteryIcon(reading_), 16);
@@ -167,6 +176,21 @@ std::unique_ptr<Gtk::Box> BatteryWidget::build() {
     if (layout_.status) body->append(*textLine(*layout_.status, layout_.statusSize, false, true, 2));
     root->append(*body);
     return root;
+}
+
+void BatteryWidget::fitBuilt() {
+    if (!readingLabel_) return;
+    // Text widths don't scale exactly with the size: shrink again until it fits or reaches its least.
+    const double least = layout_.readingSize * layout_.readingMinimumScale;
+    double shown = layout_.readingSize;
+    for (int pass = 0; pass < 4; ++pass) {
+        int minimum = 0, natural = 0, ignored = -1;
+        readingLabel_->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+        const double fitted = std::max(shrunkTextSize(shown, natural, layout_.readingRoom, 0), least);
+        if (!(fitted < shown)) break;
+        shown = pass == 0 ? fitted : std::min(fitted, shown - 0.5);
+        setLineSize(*readingLabel_, shown, true);
+    }
 }
 
 // ---- BrowsingTimeWidget ----

@@ -44,6 +44,8 @@ public:
 protected:
     MonitorCard();
     virtual std::unique_ptr<Gtk::Box> build() = 0;
+    // Runs once the built content is in the card, styled as it will be drawn.
+    virtual void fitBuilt() {}
     void rebuild();
     void scheduleRebuild() { viewUpdate_.schedule(); }
 
@@ -68,10 +70,12 @@ public:
 
 private:
     std::unique_ptr<Gtk::Box> build() override;
+    void fitBuilt() override;
 
     bool showsHeader_;
     BatteryReading reading_;
     BatteryWidgetLayout layout_;
+    Gtk::Label* readingLabel_ = nullptr;
 };
 
 // The browsing-time card: today's minutes of the window's profile and its longest sites, or,

@@ -14,6 +14,7 @@
 #include <cstdio>
 #include <numbers>
 
+#include "core/base/Edition.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartText.h"
 #include "gui/ui/FocusRelease.h"
@@ -263,7 +264,7 @@ void StartClockWidget::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapsho
 
 void StartClockWidget::update() {
     viewUpdate_.cancel();
-    Date shown = previewDate_.value_or(Date::fromSystemTime(std::chrono::system_clock::now()));
+    Date shown = previewDate_.value_or(shownMoment(Date::fromSystemTime(std::chrono::system_clock::now())));
     auto calendar = currentCalendar();
     time_ = startClockTime(shown, options_.clock24Hour.value_or(false), options_.clockSeconds.value_or(false),
                            calendar.localeName, calendar.zoneID);
@@ -406,7 +407,7 @@ StartWorldClockWidget::StartWorldClockWidget(StartWidgetOptions options, bool sh
 
 void StartWorldClockWidget::update() {
     viewUpdate_.cancel();
-    const Date now = Date::fromSystemTime(std::chrono::system_clock::now());
+    const Date now = shownMoment(Date::fromSystemTime(std::chrono::system_clock::now()));
     const auto zones = resolvedWorldClockZones(options_.timeZones);
     // A square card's content until the card is laid out.
     const double width = width_ > 0 ? width_ : 146, height = height_ > 0 ? height_ : 146;
@@ -498,7 +499,7 @@ StartWeekView::StartWeekView() : CardSizedView("mirl-start-week", 60) {}
 
 void StartWeekView::update() {
     viewUpdate_.cancel();
-    const Date today = Date::fromSystemTime(std::chrono::system_clock::now());
+    const Date today = shownMoment(Date::fromSystemTime(std::chrono::system_clock::now()));
     layout_ = startWeekLayout(width_, height_);
     if (root_) {
         releaseFocusWithin(*root_);

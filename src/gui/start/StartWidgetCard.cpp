@@ -1,8 +1,10 @@
 #include "gui/start/StartWidgetCard.h"
 
 #include <giomm/menu.h>
+#include <gtk/gtk.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/popovermenu.h>
+#include <gtkmm/snapshot.h>
 
 #include "core/start/StartWidgetKind.h"
 #include "core/start/StartWidgetMenu.h"
@@ -14,6 +16,51 @@
 #include "gui/start/StartWidgetView.h"
 
 namespace mirl {
+
+namespace {
+
+// The handle's dots stand upright: the "more" icon turned a quarter about its centre.
+class UprightDots : public Gtk::Widget {
+public:
+    UprightDots() : icon_(MirlIcon::more, 14) {
+        set_name("start-card-dots");
+        icon_.set_parent(*this);
+        set_can_target(false);
+        // A card that goes takes the dots with it: the icon leaves before the toolkit finalizes.
+        signal_destroy().connect([this] { release(); });
+    }
+    ~UprightDots() override { release(); }
+
+protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override {
+        icon_.measure(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+        minimumBaseline = naturalBaseline = -1;
+    }
+    void size_allocate_vfunc(int width, int height, int baseline) override {
+        icon_.size_allocate(Gtk::Allocation(0, 0, width, height), baseline);
+    }
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override {
+        GtkSnapshot* raw = snapshot->gobj();
+        const graphene_point_t centre = GRAPHENE_POINT_INIT(get_width() / 2.0f, get_height() / 2.0f);
+        const graphene_point_t back = GRAPHENE_POINT_INIT(-centre.x, -centre.y);
+        gtk_snapshot_save(raw);
+        gtk_snapshot_translate(raw, &centre);
+        gtk_snapshot_rotate(raw, 90);
+        gtk_snapshot_translate(raw, &back);
+        snapshot_child(icon_, snapshot);
+        gtk_snapshot_restore(raw);
+    }
+
+private:
+    void release() {
+        if (icon_.get_parent()) icon_.unparent();
+    }
+
+    TarnveldIcon icon_;
+};
+
+}  // namespace
 
 StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSize size, bool editing)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 12),
@@ -33,7 +80,7 @@ StartWidgetCard::StartWidgetCard(StartPage& page, std::string id, StartWidgetSiz
         auto* handle = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
         handle->set_name("start-card-handle");
         handle->set_tooltip_text("drag to move " + id_);
-        handle->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::more, 14));
+        handle->append(*Gtk::make_managed<UprightDots>());
         auto* title = Gtk::make_managed<Gtk::Label>(startWidgetTitle(id_));
         title->set_single_line_mode(true);
         title->set_ellipsize(Pango::EllipsizeMode::END);

@@ -151,11 +151,6 @@ HistoryMenuPopover* showHistoryMenu(Gtk::Widget& button, BrowserWindowState& win
             if (gtk_widget_get_parent(held.get())) gtk_widget_unparent(held.get());
         });
     });
-    // GTK 4.8 checks the window's focus against an opening pop-over without looking whether
-    // there is one: a window whose focus is nowhere (a page that just replaced the start page)
-    // keeps it on itself meanwhile.
-    if (GtkRoot* root = gtk_widget_get_root(button.gobj()); root && !gtk_root_get_focus(root))
-        gtk_root_set_focus(root, GTK_WIDGET(root));
     popover->popup();
     return popover;
 }

@@ -112,9 +112,7 @@ bool GtkWindowCoordinator::closeRequested(MirlBrowserWindow& window) {
     window.sheetDidBegin();
     // The window may go while the question shows: reach it again by its state's id.
     const Uuid id = state.id;
-    auto shown = std::make_shared<DestructiveAlert*>(nullptr);
-    *shown = DestructiveAlert::presentAlert(&window, texts, [this, id, shown](int response) {
-        const bool stop = *shown && (*shown)->suppressionButton().get_active();
+    DestructiveAlert::presentSuppressibleAlert(&window, texts, [this, id](int response, bool stop) {
         auto found = windows_.find(id);
         if (found == windows_.end()) return;
         MirlBrowserWindow& target = *found->second;

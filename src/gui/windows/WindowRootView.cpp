@@ -27,6 +27,7 @@
 #include "gui/page/PageViewport.h"
 #include "gui/sidebar/HoverCard.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/PopoverFocus.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/updates/SoftwareUpdateCard.h"
 #include "gui/windows/BrowserToolbar.h"
@@ -177,6 +178,7 @@ void WindowRootView::installInto(Gtk::Window& window) {
     window.set_titlebar(*titlebar);
     window.add_css_class("mirl-browser-window");
     window.set_child(*this);
+    keepPopoverFocusInWindows();
     // The window takes the content's colour scheme.
     scheduleUpdate();
 }

@@ -191,4 +191,12 @@ void removeOwnView(WebKitWebView* view) {
     if (ownViews().erase(view)) g_object_weak_unref(G_OBJECT(view), viewGone, nullptr);
 }
 
+std::vector<WebKitWebView*> ownViewsOf(WebKitNetworkSession* session, const std::string& key) {
+    std::vector<WebKitWebView*> views;
+    std::string lowered = asciiLowercased(key);
+    for (const auto& [view, owner] : ownViews())
+        if (owner == lowered && webkit_web_view_get_network_session(view) == session) views.push_back(view);
+    return views;
+}
+
 }  // namespace mirl::ExtensionScheme

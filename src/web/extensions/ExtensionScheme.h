@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/base/JsonValue.h"
 
@@ -30,6 +31,8 @@ std::string policy(WebKitNetworkSession* session, const std::string& key);
 // while it shows the extension's own address, it loads every file.
 void addOwnView(WebKitWebView* view, const std::string& key);
 void removeOwnView(WebKitWebView* view);
+// The views of `session` marked as the extension's own.
+std::vector<WebKitWebView*> ownViewsOf(WebKitNetworkSession* session, const std::string& key);
 
 // The bytes of the file at `path` inside `folder`, following no link; none when it can't be read.
 std::optional<std::string> readFile(const std::filesystem::path& folder, const std::string& path);

@@ -7,10 +7,13 @@
 #include "core/extensions/ContentScripts.h"
 #include "core/extensions/ExtensionAction.h"
 #include "core/extensions/ExtensionManifest.h"
+#include "core/extensions/ExtensionPermissions.h"
 #include "core/extensions/ExtensionResources.h"
+#include "core/extensions/ExtensionTabs.h"
 #include "core/extensions/NativeMessaging.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitDataStore.h"
+#include "web/WebKitPage.h"
 #include "web/extensions/ExtensionContentScripts.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
@@ -139,15 +142,57 @@ void deliverMessage(WebKitWebView* background, const JsonValue& message, const J
         new Reply(std::move(reply)));
 }
 
+// Hands an event to the listeners of a view's extension world, with its arguments as JSON.
+void dispatchEvent(WebKitWebView* view, const std::string& name, const std::string& arguments) {
+    GVariantDict values;
+    g_variant_dict_init(&values, nullptr);
+    g_variant_dict_insert(&values, "name", "s", name.c_str());
+    g_variant_dict_insert(&values, "args", "s", arguments.c_str());
+    webkit_web_view_call_async_javascript_function(
+        view, "if (typeof __mirlDispatch === 'function') __mirlDispatch(name, JSON.parse(args));", -1,
+        g_variant_dict_end(&values), nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
 // Hands a click on the action to the background's listeners, with the tab as JSON.
 void dispatchClick(WebKitWebView* background, const std::string& tab) {
-    GVariantDict arguments;
-    g_variant_dict_init(&arguments, nullptr);
-    g_variant_dict_insert(&arguments, "tab", "s", tab.c_str());
-    webkit_web_view_call_async_javascript_function(
-        background,
-        "if (typeof __mirlDispatch === 'function') __mirlDispatch('action.onClicked', [JSON.parse(tab)]);",
-        -1, g_variant_dict_end(&arguments), nullptr, nullptr, nullptr, nullptr, nullptr);
+    dispatchEvent(background, "action.onClicked", "[" + tab + "]");
+}
+
+struct InjectionReply {
+    std::function<void(bool, const std::string&)> reply;
+    bool function = false;
+};
+
+// The main frame's result, as `executeScript` gives it: [{"frameId": 0, "result"}].
+void finishInjection(GObject* object, GAsyncResult* result, gpointer data) {
+    std::unique_ptr<InjectionReply> running(static_cast<InjectionReply*>(data));
+    GError* error = nullptr;
+    auto* view = WEBKIT_WEB_VIEW(object);
+    auto value = GObjectRef<JSCValue>::adopt(
+        running->function ? webkit_web_view_call_async_javascript_function_finish(view, result, &error)
+                          : webkit_web_view_evaluate_javascript_finish(view, result, &error));
+    if (!value) {
+        GErrorHandle failure(error);
+        std::string text = failure ? failure->message : "The script failed.";
+        if (auto at = text.find("Error: "); at != std::string::npos) text = text.substr(at + 7);
+        return running->reply(false, text);
+    }
+    JsonValue answer;
+    if (!jsc_value_is_undefined(value.get()) && !jsc_value_is_function(value.get())) {
+        GCharHandle text(jsc_value_to_json(value.get(), 0));
+        try {
+            if (text) answer = parseJson(text.get());
+        } catch (const std::exception&) {
+            // A value JSON can't hold comes back as null, as in other browsers.
+        }
+    }
+    running->reply(true, writeJson(JsonValue::array({JsonValue::object(
+                             {{"frameId", std::int64_t{0}}, {"result", std::move(answer)}})})));
+}
+
+bool holdsPermission(const InstalledExtension& record, const std::string& permission) {
+    return std::find(record.permissions.begin(), record.permissions.end(), permission) !=
+           record.permissions.end();
 }
 
 gboolean keepOnExtensionPages(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
@@ -199,6 +244,40 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             return reply(false, error.what());
         }
     }
+    if (isStorageCall(call.api)) {
+        if (!holdsPermission(loaded.record, "storage") || !loaded.storage)
+            return reply(false, "The extension has no “storage” permission.");
+        try {
+            auto outcome = loaded.storage->perform(call.api, call.args[0], source.contentScript);
+            if (outcome.changes.size() > 0)
+                dispatchToPages(loaded.key, "storage.changed",
+                                JsonValue::array({outcome.changes, JsonValue(outcome.area)}));
+            return reply(true, writeJson(outcome.result));
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
+    }
+    if (call.api.starts_with("permissions.")) {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        return answerPermissions(found->first, call, std::move(reply));
+    }
+    bool tabCall = call.api.starts_with("tabs.") || call.api.starts_with("windows.");
+    bool scriptingCall = call.api.starts_with("scripting.");
+    if (tabCall || scriptingCall) {
+        // Content scripts reach neither tabs nor windows, as in other browsers.
+        if (source.contentScript || !browserCalls_.answer)
+            return reply(false, "unsupported extension API: " + call.api);
+        if (scriptingCall) {
+            if (!holdsPermission(loaded.record, "scripting"))
+                return reply(false, "The extension has no “scripting” permission.");
+            return inject(loaded, call, std::move(reply));
+        }
+        try {
+            return reply(true, writeJson(browserCalls_.answer(found->first, call.api, call.args)));
+        } catch (const ExtensionCallError& error) {
+            return reply(false, error.what());
+        }
+    }
     if (call.api == "runtime.sendNativeMessage") {
         NativeMessageInputs inputs;
         inputs.record = &loaded.record;
@@ -231,6 +310,99 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         return deliverWhenLoaded(background, call.args[0], messageSender(source), std::move(reply));
     }
     reply(false, "unsupported extension API: " + call.api);
+}
+
+void WebKitExtensionRuntime::answerPermissions(const Uuid& recordID, const ExtensionCall& call,
+                                               std::function<void(bool, const std::string&)> reply) {
+    Loaded& loaded = loaded_.at(recordID);
+    try {
+        if (call.api == "permissions.getAll")
+            return reply(true, writeJson(permissionSetJson(grantedPermissions(loaded.record))));
+        auto set = permissionSet(call.args[0], call.api);
+        if (call.api == "permissions.contains")
+            return reply(true, holdsPermissions(loaded.record, set) ? "true" : "false");
+        if (call.api == "permissions.remove") {
+            auto changed = withoutPermissions(loaded.record, set, loaded.manifest);
+            bool removed = changed != loaded.record;
+            if (removed) {
+                regrant(recordID, changed);
+                dispatchToPages(loaded.key, "permissions.onRemoved",
+                                JsonValue::array({permissionSetJson(set)}));
+            }
+            return reply(true, removed ? "true" : "false");
+        }
+        if (auto refusal = permissionRequestRefusal(loaded.manifest, set)) return reply(false, *refusal);
+        if (holdsPermissions(loaded.record, set)) return reply(true, "true");
+        if (!browserCalls_.ask) return reply(true, "false");
+        // "allow" grants the whole request, "deny" (or no window to ask in) none of it.
+        browserCalls_.ask(recordID, permissionRequestText(set),
+                          lifetime_.guard([recordID, set, reply](WebKitExtensionRuntime& self, bool allowed) {
+                              auto found = self.loaded_.find(recordID);
+                              if (!allowed || found == self.loaded_.end()) return reply(true, "false");
+                              self.regrant(recordID, withPermissions(found->second.record, set));
+                              self.dispatchToPages(found->second.key, "permissions.onAdded",
+                                                   JsonValue::array({permissionSetJson(set)}));
+                              reply(true, "true");
+                          }));
+    } catch (const ExtensionCallError& error) {
+        reply(false, error.what());
+    }
+}
+
+void WebKitExtensionRuntime::regrant(const Uuid& recordID, const InstalledExtension& record) {
+    Loaded& loaded = loaded_.at(recordID);
+    loaded.record = record;
+    // The content scripts follow the websites granted now.
+    try {
+        ExtensionContentScripts::set(
+            session(), loaded.key, contentScripts(loaded.manifest, loaded.folder, loaded.key, record.hosts));
+    } catch (const std::exception& error) {
+        g_warning("The content scripts of %s couldn’t follow its grants: %s", loaded.key.c_str(),
+                  error.what());
+    }
+    if (browserCalls_.keep) browserCalls_.keep(record);
+}
+
+void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& call,
+                                    std::function<void(bool, const std::string&)> reply) {
+    ExtensionInjection injection;
+    try {
+        injection = extensionInjection(call.api, call.args[0], [&](const std::string& file) {
+            return ExtensionScheme::readFile(loaded.folder, file);
+        });
+    } catch (const ExtensionCallError& error) {
+        return reply(false, error.what());
+    }
+    std::optional<std::string> url;
+    auto page = browserCalls_.page ? browserCalls_.page(injection.tab, url) : nullptr;
+    auto* shown = dynamic_cast<WebKitPage*>(page.get());
+    std::string noTab = "No tab with id: " + std::to_string(injection.tab) + ".";
+    if (!url && !shown) return reply(false, noTab);
+    if (!mayScriptInPage(loaded.record, url))
+        return reply(
+            false,
+            "Cannot access contents of the page. Extension manifest must request permission to access "
+            "the respective host.");
+    if (!shown) return reply(false, noTab);
+    std::string world = contentScriptWorld(loaded.key);
+    const char* worldName = injection.mainWorld ? nullptr : world.c_str();
+    std::string source = ExtensionScheme::baseURL(loaded.key);
+    auto* running = new InjectionReply{std::move(reply), injection.functionBody.has_value()};
+    if (injection.functionBody)
+        return webkit_web_view_call_async_javascript_function(shown->view(), injection.functionBody->c_str(),
+                                                              -1, nullptr, worldName, source.c_str(), nullptr,
+                                                              finishInjection, running);
+    // The files run as one script: its value is the last file's.
+    std::string scripts;
+    for (const auto& script : injection.scripts) scripts += script + "\n;\n";
+    webkit_web_view_evaluate_javascript(shown->view(), scripts.c_str(), -1, worldName, source.c_str(),
+                                        nullptr, finishInjection, running);
+}
+
+void WebKitExtensionRuntime::dispatchToPages(const std::string& key, const std::string& name,
+                                             const JsonValue& arguments) {
+    std::string text = writeJson(arguments);
+    for (WebKitWebView* view : ExtensionScheme::ownViewsOf(session(), key)) dispatchEvent(view, name, text);
 }
 
 void WebKitExtensionRuntime::performAction(const Uuid& recordID, const JsonValue& tab) {
@@ -305,7 +477,10 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
         auto scripts = contentScripts(manifest.manifest, folder, key, record.hosts);
         // The web processes learn the world's name before any of its scripts arrive.
         ExtensionTransport::announceWorld(contentScriptWorld(key), asciiLowercased(key));
-        Loaded loaded{record, key, {}};
+        Loaded loaded{record, key, folder, manifest.manifest, {}, {}};
+        // The areas live beside the extension's copies, so they go to the Trash with it.
+        loaded.storage = std::make_unique<ExtensionStorageAreas>(folder.parent_path(),
+                                                                 holdsPermission(record, "unlimitedStorage"));
         ExtensionScheme::serve(session(), key, folder, manifest.manifest);
         ExtensionContentScripts::set(session(), key, std::move(scripts));
         if (auto path = backgroundDocumentPath(extensionBackground(manifest.manifest))) {

@@ -9,6 +9,7 @@
 #include "core/base/Lifetime.h"
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/extensions/ExtensionStorageArea.h"
 #include "platform/GLibHandle.h"
 #include "web/extensions/WebKitOffscreenDocument.h"
 
@@ -34,6 +35,7 @@ public:
     std::exception_ptr unload(const Uuid& recordID) override;
     void performAction(const Uuid& recordID, const JsonValue& tab) override;
     void setActionCalls(ActionCalls calls) override { actionCalls_ = std::move(calls); }
+    void setBrowserCalls(BrowserCalls calls) override { browserCalls_ = std::move(calls); }
 
     // A view of a page of the loaded extension at `url` (its pop-up, say), which reaches the
     // extension's files and API; none when the extension is not loaded or the address is not
@@ -49,7 +51,10 @@ private:
     struct Loaded {
         InstalledExtension record;
         std::string key;
+        std::filesystem::path folder;
+        JsonValue manifest;
         GObjectRef<WebKitWebView> background;
+        std::unique_ptr<ExtensionStorageAreas> storage;
     };
 
     WebKitNetworkSession* session() const;
@@ -58,6 +63,16 @@ private:
     // Makes the extension's hidden document; `reply` answers once it loaded or failed.
     void createHiddenDocument(const Uuid& recordID, const std::string& url,
                               std::function<void(bool, const std::string&)> reply);
+    // Hands an event to every page and worker of the extension: its name and arguments.
+    void dispatchToPages(const std::string& key, const std::string& name, const JsonValue& arguments);
+    // Answers a `permissions` call, asking the user for a request of more.
+    void answerPermissions(const Uuid& recordID, const ExtensionCall& call,
+                           std::function<void(bool, const std::string&)> reply);
+    // Gives a loaded extension the grants of its changed record and keeps that record.
+    void regrant(const Uuid& recordID, const InstalledExtension& record);
+    // Runs a `scripting` call's script in the tab it names.
+    void inject(const Loaded& loaded, const ExtensionCall& call,
+                std::function<void(bool, const std::string&)> reply);
     // Answers a call of one of the loaded extensions' worlds.
     void handleCall(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                     std::function<void(bool, const std::string&)> reply);
@@ -65,6 +80,7 @@ private:
     std::shared_ptr<WebsiteDataStore> dataStore_;
     MainQueue& queue_;
     ActionCalls actionCalls_;
+    BrowserCalls browserCalls_;
     std::map<Uuid, Loaded> loaded_;
     // At most one hidden document per extension, by record id.
     std::map<Uuid, std::unique_ptr<WebKitOffscreenDocument>> hiddenDocuments_;

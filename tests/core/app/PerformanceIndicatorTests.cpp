@@ -225,3 +225,25 @@ TEST_F(IndicatorModel, TheMonitorTellsWhenThePowerSaverWouldBeOnByItself) {
     monitor.batteryPercent = 1;
     EXPECT_FALSE(monitor.batterySaverTriggered());
 }
+
+// The application becoming active or inactive, or a window taking the focus, has the monitor read
+// the power again on the next turn, and the saver follows what it reads.
+TEST_F(IndicatorModel, TheFocusMovingRefreshesTheMonitor) {
+    auto& monitor = app->makeResourceMonitor();
+    monitor.hasInternalBattery = true;
+    const std::function<void()> moves[] = {
+        [&] { env.desktop.applicationDidBecomeActive.emit(); },
+        [&] { env.desktop.applicationDidResignActive.emit(); },
+        [&] { env.desktop.windowDidBecomeKey.emit(nullptr, Desktop::WindowKind::other); },
+    };
+    bool lowPower = false;
+    for (const auto& move : moves) {
+        lowPower = !lowPower;
+        // Written past the pass, as the system's mode changing unheard would leave it.
+        monitor.systemLowPower = lowPower;
+        ASSERT_NE(monitor.saverEnabled.get(), lowPower);
+        move();
+        env.mainQueue.runUntilIdle();
+        EXPECT_EQ(monitor.saverEnabled.get(), lowPower);
+    }
+}

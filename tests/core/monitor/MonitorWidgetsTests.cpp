@@ -74,6 +74,10 @@ TEST(MonitorWidgetsTest, TheBatteryCardFollowsItsSize) {
     EXPECT_EQ(batteryWidgetLayout({85, false, false}, 300, 300, true).reading, "85%");
     EXPECT_EQ(batteryWidgetLayout({85, false, false}, 300, 300, true).barLabel, "85 percent charge");
     EXPECT_EQ(batteryWidgetLayout({}, 300, 300, true).reading, "plugged in");
+    // The reading shares a small card's width with the compact icon and its gap.
+    EXPECT_DOUBLE_EQ(batteryWidgetLayout({}, 110, 100, true).readingRoom, 86);
+    EXPECT_DOUBLE_EQ(batteryWidgetLayout({}, 300, 300, true).readingRoom, 300);
+    EXPECT_DOUBLE_EQ(batteryWidgetLayout({}, 10, 10, true).readingRoom, 0);
     struct Fill {
         std::int64_t percent;
         double width;

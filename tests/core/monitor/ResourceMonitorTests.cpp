@@ -274,6 +274,22 @@ TEST_F(ResourceMonitorTest, FollowsThePowerSourceAndWritesOnlyWhatChanged) {
     EXPECT_TRUE(monitor->charging.get());
 }
 
+// The focus moving reads the power again on the next turn, for a change the source never told of;
+// a monitor that went meanwhile reads nothing.
+TEST_F(ResourceMonitorTest, AFocusChangeReadsThePowerOnTheNextTurn) {
+    power.current = {true, 55, false, false};
+    auto monitor = makeMonitor();
+    power.current = {true, 40, true, false};
+    monitor->refreshSoon();
+    EXPECT_EQ(monitor->batteryPercent.get(), 55) << "not before the turn";
+    queue.runUntilIdle();
+    EXPECT_EQ(monitor->batteryPercent.get(), 40);
+    EXPECT_TRUE(monitor->charging.get());
+    monitor->refreshSoon();
+    monitor.reset();
+    queue.runUntilIdle();
+}
+
 TEST_F(ResourceMonitorTest, TicksEveryFiveSecondsAndDropsAHeldUpInterval) {
     tabs = {tabOn(profile, "https://a.example/", true)};
     auto monitor = makeMonitor();

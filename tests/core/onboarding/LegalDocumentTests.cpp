@@ -107,8 +107,10 @@ TEST(LegalAgreementRecord, IsWrittenSortedWithPrivateModesAndReadBack) {
     test::TempDir home;
     auto file = legalReceiptPath(home / "data", "app.quorvel.mirl");
     EXPECT_EQ(file, home / "data" / "mirl" / "Legal" / "acceptance.json");
-    EXPECT_EQ(legalReceiptPath(home / "data", "app.quorvel.mirl.vardel"),
+    EXPECT_EQ(legalReceiptPath(home / "data", "app.quorvel.mirl.Vardel"),
               home / "data" / "mirl" / "Vardel" / "Legal" / "acceptance.json");
+    // Only the exact identifier is the demonstration edition.
+    EXPECT_EQ(legalReceiptPath(home / "data", "app.quorvel.mirl.vardel"), file);
 
     auto written = record();
     written.acceptedAt = *parseInternetDate("2026-12-16T11:00:00Z");
@@ -249,7 +251,7 @@ TEST(LegalAgreementRecord, MatchesOnlyTheSameTextsOfTheSameProgram) {
         {"another program version", [](LegalAgreementRecord& r) { r.appVersion = "9"; r.appBuild = "99"; }, true},
         {"an earlier date", [](LegalAgreementRecord& r) { r.acceptedAt -= std::chrono::hours(9999); }, true},
         {"schema 2", [](LegalAgreementRecord& r) { r.schema = 2; }, false},
-        {"another program", [](LegalAgreementRecord& r) { r.bundleIdentifier = "app.quorvel.mirl.vardel"; }, false},
+        {"another program", [](LegalAgreementRecord& r) { r.bundleIdentifier = "app.quorvel.mirl.Vardel"; }, false},
         {"a recorded privacy policy",
          [](LegalAgreementRecord& r) { r.documents.push_back({"privacy", "7", sha256Hex("p"), "p"}); }, false},
         {"an upper-case digest",

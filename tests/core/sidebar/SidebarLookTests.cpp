@@ -217,9 +217,9 @@ TEST(TabRowLook, ATitleFadesAtItsEndOnlyWhenItIsCut) {
         std::optional<double> start;
     };
     const Case cases[] = {
-        {200, 150, std::nullopt}, {200, 200, std::nullopt}, {200, 200.4, std::nullopt},
-        {200, 201, 176},          {200, 900, 176},          {30, 100, 15},
-        {0, 100, std::nullopt},   {-5, 100, std::nullopt},
+        {200, 150, std::nullopt}, {200, 200, std::nullopt}, {200, 200.5, std::nullopt},
+        {200, 200.6, 188},        {200, 900, 188},          {30, 100, 20},
+        {36, 100, 24},            {0, 100, std::nullopt},   {-5, 100, std::nullopt},
     };
     for (const auto& c : cases) EXPECT_EQ(fadingTitleFadeStart(c.width, c.natural), c.start) << c.width << " " << c.natural;
 }

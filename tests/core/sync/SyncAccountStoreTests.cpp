@@ -41,5 +41,31 @@ TEST(SyncAccountStore, ConfiguredOnlyWithAddressUserPasswordAndRecordKey) {
     EXPECT_FALSE(store.recordKey());
 }
 
+TEST(SyncAccountStore, AsksTheSecretServiceForTheKeyOnceUntilTheKeysChange) {
+    test::MemoryKeychain keychain;
+    test::MemoryUserDefaults defaults;
+    SyncAccountStore store(defaults, keychain);
+    WebDAVAccount account{"https://dav.example/files/me/", "me", "pw"};
+    store.storeAccount(account);
+
+    EXPECT_FALSE(store.hasRecordKey());
+    const int asked = keychain.reads;
+    for (int i = 0; i < 5; ++i) EXPECT_FALSE(store.hasRecordKey());
+    EXPECT_EQ(keychain.reads, asked);
+
+    store.storeKeys({std::string(32, 'r'), std::string(32, 'c')});
+    EXPECT_TRUE(store.hasRecordKey());
+    EXPECT_TRUE(store.hasRecordKey());
+    EXPECT_EQ(keychain.reads, asked + 1);
+
+    // The same account with a new password keeps its key; another user drops it.
+    account.password = "new";
+    store.storeAccount(account);
+    EXPECT_TRUE(store.hasRecordKey());
+    account.user = "someone";
+    store.storeAccount(account);
+    EXPECT_FALSE(store.hasRecordKey());
+}
+
 }  // namespace
 }  // namespace mirl

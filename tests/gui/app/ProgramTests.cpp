@@ -224,4 +224,74 @@ TEST(Program, OtherProgramsOpenAddressesOverTheBus) {
     auto addresses = windowAddresses(*session);
     ASSERT_EQ(addresses.size(), 1u);
     EXPECT_EQ(std::count(addresses[0].begin(), addresses[0].end(), server.url("/page")), 1);
+
+    // Once the user allows it, a script gets the page's answer.
+    session->preferences.allowsScriptJavaScript = true;
+    writeFileAtomically(sessionFile, encodeSnapshot(*session));
+    Program allowed(home, {});
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pages.load() > 1; }, 120)) << "the restored tab loaded nothing";
+    int before = pages.load();
+    auto openPage = [&] {
+        GVariantBuilder direct;
+        g_variant_builder_init(&direct, G_VARIANT_TYPE("a{sv}"));
+        g_variant_builder_add(&direct, "{sv}", "direct", g_variant_new_string(server.url("/page").c_str()));
+        return call("BrowserCommand", g_variant_new("(sa{sv})", "open location", &direct), &error);
+    };
+    GVariantHandle reopened;
+    // The bus name is the program's once it has started; until then the call finds no one.
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            reopened = openPage();
+            return reopened.get() != nullptr;
+        },
+        60))
+        << error;
+    const char* opened2 = nullptr;
+    g_variant_get(reopened.get(), "(&o)", &opened2);
+    const std::string tabPath = opened2;
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return pages.load() > before; }, 120));
+    std::string title;
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            auto answer = call("DoJavaScript", g_variant_new("(so)", "document.title", tabPath.c_str()), &error);
+            if (!answer) return false;
+            GVariant* value = nullptr;
+            g_variant_get(answer.get(), "(v)", &value);
+            GVariantHandle held(value);
+            if (g_variant_is_of_type(value, G_VARIANT_TYPE_STRING)) title = g_variant_get_string(value, nullptr);
+            return title == "page";
+        },
+        60))
+        << error;
+    ASSERT_TRUE(allowed.quit());
+}
+
+TEST(Program, TheDemonstrationEditionStartsInItsOwnFoldersFromItsFixture) {
+    test::TempDir home;
+    test::acceptShippedTerms(home / "data", vardelBundleIdentifier);
+    const auto folder = home / "data" / "mirl" / "Vardel";
+    FolderWatch watch(folder);
+    {
+        Program vardel(home, {}, MIRL_VARDEL_PROGRAM);
+        // The staging ends with the extensions' marker; the program ships no packages, so it
+        // comes once the launch has looked for the song tab.
+        ASSERT_TRUE(test::runMainLoopUntil(
+            [&] { return std::filesystem::exists(folder / "Vardel-extensions-prepared") || !vardel.running(); },
+            120))
+            << vardel.errorOutput();
+        ASSERT_TRUE(vardel.quit());
+    }
+    auto session = readSession(folder / "session.json");
+    ASSERT_TRUE(session);
+    ASSERT_EQ(session->profiles.size(), 1u);
+    EXPECT_EQ(session->profiles[0].name, "mirl");
+    ASSERT_TRUE(session->windows);
+    ASSERT_EQ(session->windows->size(), 1u);
+    EXPECT_EQ((*session->windows)[0].id.toString(), "025545D0-8C87-486A-A0B1-2BE5E5B7BFA0");
+    EXPECT_EQ((*session->windows)[0].workspaces.begin()->second.tabs.size(), 12u);
+    EXPECT_EQ(session->preferences.weatherCity, "Minneapolis");
+    // Its settings are its own; the ordinary edition's folders stay untouched.
+    EXPECT_NE(readFile(home / "config" / "mirl" / "Vardel" / "defaults.json").find("\"light\""), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(home / "data" / "mirl" / "session.json"));
+    EXPECT_FALSE(std::filesystem::exists(home / "config" / "mirl" / "defaults.json"));
 }

@@ -286,3 +286,54 @@ TEST_F(ExtensionStripTest, TheOverflowGridAndReordering) {
     EXPECT_TRUE(
         test::runMainLoopUntil([&] { return strip().extensionProgress() == 1 && strip().get_can_target(); }));
 }
+
+// An extension sees its profile's tabs in the real window and runs a script in the page its
+// grant covers, which retitles it; a tab it has no grant for refuses its script, and the tab it
+// opened it can close again.
+TEST_F(ExtensionStripTest, AnExtensionFindsItsTabsAndScriptsTheGrantedOnes) {
+    auto folder = temp / "scripter";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Scripter", "version": "1",
+        "action": {}, "permissions": ["tabs", "scripting"], "host_permissions": ["http://127.0.0.1/*"],
+        "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+chrome.action.onClicked.addListener(async () => {
+  let report;
+  try {
+    const [tab] = await chrome.tabs.query({active: true, currentWindow: true});
+    const [{result}] = await chrome.scripting.executeScript(
+        {target: {tabId: tab.id}, func: (word) => { document.title = word; return location.pathname; },
+         args: ['scripted']});
+    const other = await chrome.tabs.create({url: 'about:blank', active: false});
+    let refused = 'ran';
+    try {
+      await chrome.scripting.executeScript({target: {tabId: other.id}, func: () => 1});
+    } catch (error) {
+      refused = error.message;
+    }
+    const before = (await chrome.tabs.query({})).length;
+    await chrome.tabs.remove(other.id);
+    const windows = await chrome.windows.getAll({populate: true});
+    report = [new URL(tab.url).pathname, result, before, windows.length, refused].join(' | ');
+  } catch (error) {
+    report = 'failed: ' + error.message;
+  }
+  await chrome.action.setTitle({title: report});
+});
+)");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
+    click(*strip().buttonOf(id));
+    const std::string expected =
+        "/page | /page | 2 | 1 | Cannot access contents of the page. Extension manifest must request "
+        "permission to access the respective host.";
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto found = manager().contexts->find(id);
+        if (found == manager().contexts->end()) return false;
+        auto title = found->second.action.title();
+        return title.starts_with("/") || title.starts_with("failed");
+    }));
+    EXPECT_EQ(manager().contexts->at(id).action.title(), expected);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "scripted"; }));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->tabs().size() == 1; }));
+}

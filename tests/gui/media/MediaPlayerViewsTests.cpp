@@ -2,11 +2,15 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <atomic>
 #include <cmath>
 #include <optional>
 #include <string>
 
 #include "core/app/Appearance.h"
+#include "core/app/VardelWorkspace.h"
+#include "core/base/AtomicFile.h"
+#include "core/base/Edition.h"
 #include "core/base/JsonValue.h"
 #include "core/media/CapsuleSliderLook.h"
 #include "core/tabs/BrowserTab.h"
@@ -16,6 +20,7 @@
 #include "gui/sidebar/SidebarView.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "support/HeldTimersMainQueue.h"
+#include "support/HttpsLoopbackServer.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
 #include "support/ManualClock.h"
@@ -300,4 +305,79 @@ TEST_F(MediaPlayerViewsTest, PlayersFollowTheTabOrderKeepTheirStateAndADismissed
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "media-players-song-dark");
 }
 
+// The page's artwork comes over https, is decoded off the main thread and replaces the site icon;
+// a new title loads it again, the site icon standing in meanwhile.
+TEST_F(MediaPlayerViewsTest, APagesArtworkReplacesTheSiteIcon) {
+    queue.holdTimers();
+    test::HttpsLoopbackServer art;
+    std::atomic<int> asked{0};
+    const std::string picture = readFile(std::string(MIRL_TESTS_DIR "/core/sites/fixtures/wide.png"));
+    art.server.Get("/art.png", [&](const httplib::Request&, httplib::Response& res) {
+        ++asked;
+        res.set_content(picture, "image/png");
+    });
+    art.start();
+    auto tab = state->openTab(Url::parse(server.url("/a")));
+    ASSERT_TRUE(tab && test::waitForPage(*tab, "page"));
+    const std::string artwork = art.url("/art.png");
+    auto song = [&](const std::string& title) {
+        return R"([{"id":"1","title":")" + title + R"(","artist":"Ada","artwork":")" + artwork +
+               R"(","paused":false,"duration":90,"position":30}])";
+    };
+    report(*tab, song("first song"));
+    MediaMiniPlayer* player = nullptr;
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        background.runAll();
+        player = playerTitled("first song");
+        return player && player->artwork();
+    }));
+    EXPECT_EQ(player->artwork()->width, 128);
+    EXPECT_EQ(player->artwork()->height, 64);
+    EXPECT_EQ(asked.load(), 1);
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj())));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "media-player-artwork");
+
+    // Playing on under the same identity asks nothing again.
+    report(*tab, R"([{"id":"1","title":"first song","artist":"Ada","artwork":")" + artwork +
+                     R"(","paused":true,"duration":90,"position":31}])");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return players->upToDate() && player->source().paused; }));
+    EXPECT_TRUE(player->artwork());
+
+    report(*tab, song("second song"));
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return players->upToDate() && player->source().title == "second song"; }));
+    EXPECT_FALSE(player->artwork()) << "the site icon stands in while the new load runs";
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        background.runAll();
+        return player->artwork() != nullptr;
+    }));
+    EXPECT_EQ(asked.load(), 2);
+    player->toggleExpanded();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return player->settled(); }));
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(window->gobj())));
+    test::saveWindowPicture(GTK_WIDGET(window->gobj()), "media-player-artwork-expanded");
+}
+
 }  // namespace
+
+TEST_F(MediaPlayerViewsTest, TheDemonstrationsSilentSongPagePlaysSomedayInTheSidebar) {
+    setMainBundleIdentifier(std::string(vardelBundleIdentifier));
+    struct Ordinary {
+        ~Ordinary() { setMainBundleIdentifier(""); }
+    } ordinary;
+    const std::string song = "https://music.apple.com/us/song/someday/6789365001";
+    auto tab = state->openTab(Url::parse(song));
+    // There is no network: the song page's own load ends at once.
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get(); }, 120));
+    VardelStaging::Options options;
+    options.extensions.clear();
+    VardelStaging staging(app, std::move(options));
+    staging.start();
+    ASSERT_TRUE(staging.finished());
+
+    auto* player = playerWhen("Someday", playing);
+    ASSERT_TRUE(player) << "no player for the silent page";
+    EXPECT_EQ(player->subtitle().text(), "Valley");
+    EXPECT_EQ(tab->url.get()->absoluteString(), song) << "the tab keeps the song page's address";
+    EXPECT_TRUE(pageSays(*tab, "document.querySelector('h1').textContent", "Someday"));
+}

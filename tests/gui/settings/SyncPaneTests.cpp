@@ -150,5 +150,37 @@ TEST_F(SyncPaneTest, AWrongPassphraseOnASecondDataFolderLeavesSyncOff) {
     EXPECT_FALSE(other.sync().account().recordKey());
 }
 
+TEST_F(SyncPaneTest, WakingFromSleepFetchesWhatAnotherComputerChanged) {
+    auto turnOn = [&](TestEnvironment& environment, BrowserApplication& application) {
+        bool done = false;
+        application.sync().turnOn({server.address(), "sync", "secret words"}, passphrase,
+                                  [&] { done = true; });
+        auto& sync = application.cloudSync();
+        ASSERT_TRUE(waitFor(environment, [&] {
+            return done && sync.enabled.get() && !sync.busy.get() && sync.lastSync.get();
+        })) << sync.status.get().value_or("");
+    };
+    turnOn(env, app);
+    TestEnvironment otherEnv;
+    wakesLoop(otherEnv);
+    BrowserApplication other(otherEnv.environment());
+    other.onboardingVisible = false;
+    turnOn(otherEnv, other);
+    ASSERT_TRUE(other.profile(first));
+
+    // This computer renames its profile and sends it while the other one sleeps.
+    app.updateProfile(first, [](Profile& p) { p.name = "renamed while the other slept"; });
+    app.saveSessionNow();
+    app.cloudSync().syncNow();
+    ASSERT_TRUE(waitFor(env, [&] { return !app.cloudSync().busy.get(); }));
+    otherEnv.settle();
+    EXPECT_NE(other.profile(first)->name, "renamed while the other slept");
+
+    otherEnv.desktop.didWake.emit();
+    ASSERT_TRUE(waitFor(otherEnv, [&] {
+        return other.profile(first)->name == "renamed while the other slept";
+    })) << other.cloudSync().status.get().value_or("");
+}
+
 }  // namespace
 }  // namespace mirl::test

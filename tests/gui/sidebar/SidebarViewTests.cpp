@@ -1037,7 +1037,7 @@ TEST_F(SidebarViewTest, ATitleKeepsClearOfTheRowsTrailingItemsByTheirReserve) {
             << name << ": the title ends at " << spanAcross(content.titleFrame(), content).second << ", not " << end();
         const auto frame = spanAcross(content.titleFrame(), content);
         const double width = content.titleFrame().get_width();
-        EXPECT_EQ(row.titleFadeStart(), std::optional<double>(width - 24)) << name;
+        EXPECT_EQ(row.titleFadeStart(), std::optional<double>(width - 12)) << name;
         if (overlaps) return;
         for (Gtk::Widget* item : {static_cast<Gtk::Widget*>(&content.closeButton()), static_cast<Gtk::Widget*>(&content.unpinButton()),
                                   static_cast<Gtk::Widget*>(&content.mediaButton()), &content.loadingMark(), &content.sleepMark()})

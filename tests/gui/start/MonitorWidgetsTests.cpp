@@ -107,6 +107,33 @@ TEST_F(MonitorWidgetsTest, TheBatteryCardShowsTheMonitorAtItsSize) {
         test::runMainLoopUntil([&] { return shows(large, "plugged in") && largeCard->upToDate(); }, 60));
     EXPECT_TRUE(shows(large, "battery saver is on"));
     EXPECT_FALSE(findWidget<BatteryLevelBar>(large)) << "no bar without a charge";
+
+    // Beside a small card's icon the longer reading shrinks to fit rather than being cut (down to
+    // 0.6 of its size: a narrower card cuts it).
+    auto& square =
+        showAt(makeMonitorWidgetView(StartWidgetContent::battery, *state, *monitor, true), 119, 150);
+    auto* squareCard = findWidget<BatteryWidget>(square);
+    ASSERT_TRUE(squareCard);
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] { return squareCard->width() == 119 && squareCard->upToDate() && shows(square, "plugged in"); },
+        60));
+    ASSERT_TRUE(squareCard->layout().compactIcon);
+    Gtk::Label* reading = nullptr;
+    std::vector<Gtk::Widget*> pending{&square};
+    while (!pending.empty() && !reading) {
+        auto* widget = pending.back();
+        pending.pop_back();
+        if (widget->get_name() == "battery-reading") reading = dynamic_cast<Gtk::Label*>(widget);
+        for (auto* child = widget->get_first_child(); child; child = child->get_next_sibling())
+            pending.push_back(child);
+    }
+    ASSERT_TRUE(reading);
+    int minimum = 0, natural = 0, ignored = -1;
+    reading->measure(Gtk::Orientation::HORIZONTAL, -1, minimum, natural, ignored, ignored);
+    EXPECT_LE(natural, squareCard->layout().readingRoom);
+    ASSERT_TRUE(test::waitForFrames(GTK_WIDGET(windows.back()->gobj()), 3));
+    EXPECT_FALSE(reading->get_layout()->is_ellipsized());
+    test::saveWindowPicture(GTK_WIDGET(windows.back()->gobj()), "battery-small-plugged-in");
 }
 
 TEST_F(MonitorWidgetsTest, TheBrowsingTimeButtonStartsTrackingAndTheCardCountsTheProfile) {

@@ -489,34 +489,28 @@ TEST_F(StartPageDragTest, ADropOnAnEmptyCellKeepsItInTheSessionFile) {
     EXPECT_EQ(profile->personalization->widgetPositions->at("clock").row, 1);
 }
 
-// Off for now: run beside other display tests, the second drag, right after the one Escape
-// ended, never starts (the X server still holds the first one's grab).
-TEST_F(StartPageDragTest, DISABLED_AReleaseOutsideTheGridHidesAndEscapeHidesNothing) {
-    auto* handle = named(*page()->grid().card("weather"), "start-card-handle");
-    ASSERT_TRUE(handle);
-    // On the page, left of the grid's rectangle grown by 16 points.
+// On the page, left of the grid's rectangle grown by 16 points.
+test::XPointer::Point outsideTheGrid(StartPage& page) {
     double gridX = 0, gridY = 0;
-    ASSERT_TRUE(page()->grid().translate_coordinates(*page(), 0, 0, gridX, gridY));
-    ASSERT_GT(gridX, 24);
-    auto outside = test::XPointer::at(*page(), 4, 400);
-    ASSERT_TRUE(drag(
-        test::XPointer::centreOf(*handle), outside, [] { return activeStartWidgetDrag() != nullptr; }, true))
-        << "no drag";
-    ASSERT_TRUE(
-        settled([&] { return activeStartWidgetDrag() == nullptr && !page()->model().state().dragged; }));
-    EXPECT_TRUE(stored().hiddenWidgets.empty()) << "Escape cancels without hiding";
+    EXPECT_TRUE(page.grid().translate_coordinates(page, 0, 0, gridX, gridY));
+    EXPECT_GT(gridX, 24);
+    return test::XPointer::at(page, 4, 400);
+}
 
-    handle = named(*page()->grid().card("weather"), "start-card-handle");
+TEST_F(StartPageDragTest, AReleaseOutsideTheGridHides) {
+    auto* handle = named(*page()->grid().card("weather"), "start-card-handle");
     ASSERT_TRUE(handle);
     // The drag's own picture may not hear of every move under Xvfb; the place of the release
     // decides.
-    ASSERT_TRUE(drag(test::XPointer::centreOf(*handle), outside, [] {
+    ASSERT_TRUE(drag(test::XPointer::centreOf(*handle), outsideTheGrid(*page()), [] {
         return activeStartWidgetDrag() != nullptr;
     })) << "no drag";
     ASSERT_TRUE(settled([&] { return !stored().hiddenWidgets.empty(); }))
         << "the release outside hid nothing";
     EXPECT_EQ(stored().hiddenWidgets, (std::vector<std::string>{"weather"}));
     EXPECT_TRUE(page()->hiddenNotice().get_visible());
+    ASSERT_TRUE(
+        settled([&] { return activeStartWidgetDrag() == nullptr && !page()->model().state().dragged; }));
 }
 
 TEST_F(StartPageDragTest, ACornerDragStoresASize) {
@@ -532,6 +526,21 @@ TEST_F(StartPageDragTest, ACornerDragStoresASize) {
                stored().widgetSizes->at("clock") == StartWidgetSize::tall;
     })) << "the resize stored no size";
     EXPECT_TRUE(page()->model().state().resizeSizes.empty());
+}
+
+// Defined last of the drags: under Xvfb a drag that Escape ended leaves the server's grab behind for
+// a while, and a drag right after it would not start.
+TEST_F(StartPageDragTest, EscapeOutsideTheGridHidesNothing) {
+    auto* handle = named(*page()->grid().card("weather"), "start-card-handle");
+    ASSERT_TRUE(handle);
+    ASSERT_TRUE(drag(
+        test::XPointer::centreOf(*handle), outsideTheGrid(*page()),
+        [] { return activeStartWidgetDrag() != nullptr; }, true))
+        << "no drag";
+    ASSERT_TRUE(
+        settled([&] { return activeStartWidgetDrag() == nullptr && !page()->model().state().dragged; }));
+    EXPECT_TRUE(stored().hiddenWidgets.empty()) << "Escape cancels without hiding";
+    EXPECT_TRUE(page()->grid().card("weather"));
 }
 
 // With MIRL_SCREENSHOTS set, pictures of the page to look at: the default page, edit mode, the

@@ -1,17 +1,17 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
+#include <unicode/timezone.h>
 
 #include <cstdlib>
 
 #include "core/app/BrowserApplication.h"
+#include "core/base/AtomicFile.h"
 #include "core/model/Personalization.h"
 #include "core/start/StartTimerService.h"
 #include "core/weather/WeatherService.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/WeatherChip.h"
-#include <unicode/timezone.h>
-
 #include "gui/start/StartClockViews.h"
 #include "gui/start/StartTimingWidget.h"
 #include "gui/start/StartWeatherWidget.h"
@@ -224,6 +224,50 @@ TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOutWithTheChime) {
     EXPECT_EQ(timer.look().primaryTitle, "again");
     picture(timer, "timer-done");
     chime.disconnect();
+}
+
+// A countdown started with the card's own button is kept on disk and runs on, to the same end,
+// in the next run of the program.
+TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOnAfterARestart) {
+    auto profile = window->selectedProfileID.get();
+    std::optional<Date> deadline;
+    {
+        StartTimingWidget timer(app->startTimers(), profile, false, false, false, true);
+        show(timer, 300, 200);
+        g_signal_emit_by_name(timer.primary().gobj(), "clicked");
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return timer.look().running; }, 60));
+        env.mainQueue.advance(std::chrono::seconds(61));
+        ASSERT_TRUE(
+            test::runMainLoopUntil([&] { return std::string(timer.clock().get_text()) == "23:59"; }, 60));
+        auto saved = decodeStartTimers(readFile(env.dataDirectory() / "start-timers.json"));
+        ASSERT_TRUE(saved.count(profile));
+        deadline = saved.at(profile).countdown.deadline;
+        ASSERT_TRUE(deadline) << "the running countdown was not saved";
+        toplevel->unset_child();
+    }
+    toplevel->destroy();
+    toplevel.reset();
+    app->saveSessionNow();
+    window->windowWillClose();
+    window.reset();
+    coordinator.reset();
+    app.reset();
+
+    // The next run, a minute later.
+    env.mainQueue.advance(std::chrono::seconds(60));
+    BrowserApplication::Options options;
+    options.weatherProviders = fake.owned();
+    app = std::make_unique<BrowserApplication>(env.environment(), std::move(options));
+    coordinator = std::make_unique<test::FakeWindowCoordinator>(*app);
+    app->onboardingVisible = false;
+    window = app->openWindow(std::nullopt, std::nullopt, false);
+    EXPECT_EQ(app->startTimers().record(profile).countdown.deadline, deadline);
+    StartTimingWidget timer(app->startTimers(), profile, false, false, false, true);
+    show(timer, 300, 200);
+    EXPECT_TRUE(timer.look().running);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(timer.clock().get_text()) == "22:59"; }, 60));
+    EXPECT_TRUE(app->startTimers().tickerRunning());
+    toplevel->unset_child();
 }
 
 TEST_F(WeatherViews, TheClockShowsTheMonthOrTheWeekByItsRoom) {

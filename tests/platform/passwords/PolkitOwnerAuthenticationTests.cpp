@@ -75,6 +75,7 @@ TEST(PolkitOwnerAuthentication, EachPurposeAsksForItsOwnActionAndNeverKeepsTheAp
         {OwnerAuthentication::Purpose::savePassword, "app.quorvel.mirl.save-password"},
         {OwnerAuthentication::Purpose::fillPassword, "app.quorvel.mirl.fill-password"},
         {OwnerAuthentication::Purpose::unlockPasswords, "app.quorvel.mirl.unlock-passwords"},
+        {OwnerAuthentication::Purpose::unlockSideChat, "app.quorvel.mirl.unlock-side-chat"},
     };
     for (const auto& c : cases) {
         EXPECT_STREQ(PolkitOwnerAuthentication::actionID(c.purpose), c.action);

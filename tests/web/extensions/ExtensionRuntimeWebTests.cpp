@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/stat.h>
 #include <webkit/webkit.h>
 
 #include <fstream>
@@ -624,4 +625,125 @@ TEST_F(ExtensionRuntimeWebTest, APopUpPageTalksToItsBackgroundAndStaysOnTheExten
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !webkit_web_view_is_loading(view.get()); }));
     EXPECT_TRUE(std::string(webkit_web_view_get_uri(view.get())).starts_with(base));
     EXPECT_NE(std::string(webkit_web_view_get_title(view.get())), "website");
+}
+
+// The storage areas keep an extension's items: "local" across loads in a private file of its
+// record folder, "session" while it runs; each change reaches the extension's other pages, a
+// write over the quota is refused with its text, and an extension without the permission gets
+// none of it.
+TEST_F(ExtensionRuntimeWebTest, StorageKeepsItemsAndTellsTheExtensionsPages) {
+    auto folder = pageExtension(temp / "record" / "runtime", R"(, "permissions": ["storage"])");
+    record.permissions = {"storage"};
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    call(background,
+         "chrome.storage.onChanged.addListener((c, area) => { document.title = area + ' ' + "
+         "JSON.stringify(c); "
+         "}); return 'listening';");
+    std::string base = std::string("webkit-extension://") + key + "/";
+    auto page = runtime.makePageView(record.id, base + "bg.html");
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(titled(page.get(), "ready"));
+
+    EXPECT_EQ(call(page.get(),
+                   "await chrome.storage.local.set({a: 1, b: [1, 2]}); await chrome.storage.session.set({s: "
+                   "'x'}); return JSON.stringify(await chrome.storage.local.get({a: 0, z: 'default'}));"),
+              R"({"a":1,"z":"default"})");
+    EXPECT_TRUE(titled(background, R"(session {"s":{"newValue":"x"}})"));
+    EXPECT_EQ(
+        call(page.get(),
+             "return await new Promise((done) => chrome.storage.sync.set({big: 'x'.repeat(9000)}, () => "
+             "done(chrome.runtime.lastError.message)));"),
+        "QUOTA_BYTES_PER_ITEM quota exceeded");
+    EXPECT_EQ(
+        call(page.get(),
+             "try { await chrome.storage.local.get(5); return 'answered'; } catch (e) { return e.message; }"),
+        "Wrong arguments for storage.local.get.");
+    struct stat info {};
+    ASSERT_EQ(::stat((temp / "record" / "storage-local.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    page = {};
+    runtime.unload(record.id);
+    background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_EQ(call(background,
+                   "return JSON.stringify([await chrome.storage.local.get(null), await "
+                   "chrome.storage.session.get(null)]);"),
+              R"([{"a":1,"b":[1,2]},{}])");
+    runtime.unload(record.id);
+
+    InstalledExtension without;
+    background = loadedBackground(runtime, without, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    EXPECT_EQ(call(background,
+                   "try { await chrome.storage.local.get(null); return 'answered'; } catch (e) { "
+                   "return e.message; }"),
+              "The extension has no “storage” permission.");
+}
+
+// A permission request asks the user once for all of it: "deny" grants nothing, "allow"
+// everything, after which the content scripts reach the website it granted; what is held is not
+// asked for again, what the manifest doesn't declare is refused, and an optional grant can be
+// given back.
+TEST_F(ExtensionRuntimeWebTest, PermissionRequestsAskAndGrantAllOrNothing) {
+    auto folder = pageExtension(temp / "asking", R"(, "optional_permissions": ["tabs"],
+        "optional_host_permissions": ["http://127.0.0.1/*"],
+        "content_scripts": [{"matches": ["http://127.0.0.1/*"], "js": ["cs.js"]}])");
+    write(folder / "cs.js", "document.title = 'changed';");
+    std::vector<std::string> asked;
+    std::vector<InstalledExtension> kept;
+    bool allow = false;
+    runtime.setBrowserCalls({{},
+                             {},
+                             [&](const Uuid& id, const std::string& text, std::function<void(bool)> answer) {
+                                 EXPECT_EQ(id, record.id);
+                                 asked.push_back(text);
+                                 answer(allow);
+                             },
+                             [&](const InstalledExtension& changed) { kept.push_back(changed); }});
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    const std::string request =
+        "return String(await chrome.permissions.request({permissions: ['tabs'], origins: "
+        "['http://127.0.0.1/*']}));";
+
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    page.load(server.url("/page?before"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+
+    EXPECT_EQ(call(background, request), "false");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_TRUE(kept.empty());
+    EXPECT_EQ(call(background, "return String(await chrome.permissions.contains({permissions: ['tabs']}));"),
+              "false");
+
+    allow = true;
+    EXPECT_EQ(call(background, request), "true");
+    ASSERT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(asked[1].ends_with("http://127.0.0.1/*")) << asked[1];
+    ASSERT_EQ(kept.size(), 1u);
+    EXPECT_EQ(kept[0].permissions, std::vector<std::string>{"tabs"});
+    EXPECT_EQ(kept[0].hosts, std::vector<std::string>{"http://127.0.0.1/*"});
+    EXPECT_EQ(call(background, request), "true");
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_EQ(call(background, "return JSON.stringify(await chrome.permissions.getAll());"),
+              R"({"permissions":["tabs"],"origins":["http://127.0.0.1/*"]})");
+    EXPECT_EQ(call(background,
+                   "try { await chrome.permissions.request({permissions: ['history']}); return 'asked'; } "
+                   "catch (e) { return e.message; }"),
+              "Only permissions specified in the manifest may be requested.");
+
+    page.load(server.url("/page?after"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "changed"; }));
+
+    EXPECT_EQ(call(background,
+                   "return String(await chrome.permissions.remove({origins: ['http://127.0.0.1/*']}));"),
+              "true");
+    ASSERT_EQ(kept.size(), 2u);
+    EXPECT_TRUE(kept[1].hosts.empty());
+    page.load(server.url("/page?removed"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
 }

@@ -1,0 +1,224 @@
+#include "core/extensions/ExtensionTabs.h"
+
+#include <algorithm>
+
+#include "core/extensions/ExtensionCalls.h"
+#include "core/extensions/ExtensionMatchPattern.h"
+
+namespace mirl {
+
+namespace {
+
+// WINDOW_ID_CURRENT of the windows API.
+constexpr std::int64_t currentWindowNumber = -2;
+
+ExtensionCallError wrongQuery() { return ExtensionCallError("Wrong arguments for tabs.query."); }
+
+// The patterns a query's "url" names: one text or a list of them.
+std::vector<ExtensionMatchPattern> queryPatterns(const JsonValue& value) {
+    std::vector<const JsonValue*> texts;
+    if (value.isString())
+        texts.push_back(&value);
+    else if (value.isArray())
+        for (const auto& item : value.asArray()) texts.push_back(&item);
+    else
+        throw wrongQuery();
+    std::vector<ExtensionMatchPattern> patterns;
+    for (const auto* text : texts) {
+        auto pattern = text->isString() ? ExtensionMatchPattern::parse(text->asString()) : std::nullopt;
+        if (!pattern)
+            throw ExtensionCallError("Invalid url pattern '" + (text->isString() ? text->asString() : "") +
+                                     "'");
+        patterns.push_back(*pattern);
+    }
+    return patterns;
+}
+
+bool flag(const JsonValue& query, const char* key, bool actual) {
+    const JsonValue* value = query.find(key);
+    if (!value || value->isNull()) return true;
+    if (!value->isBool()) throw wrongQuery();
+    return value->asBool() == actual;
+}
+
+}  // namespace
+
+std::int64_t ExtensionIdentifiers::number(const Uuid& id) {
+    auto found = numbers_.find(id);
+    if (found != numbers_.end()) return found->second;
+    std::int64_t made = next_++;
+    numbers_[id] = made;
+    ids_[made] = id;
+    return made;
+}
+
+std::optional<Uuid> ExtensionIdentifiers::id(std::int64_t number) const {
+    auto found = ids_.find(number);
+    if (found == ids_.end()) return std::nullopt;
+    return found->second;
+}
+
+bool revealsTabAddress(const InstalledExtension& record, const std::optional<std::string>& url) {
+    if (std::find(record.permissions.begin(), record.permissions.end(), "tabs") != record.permissions.end())
+        return true;
+    if (!url) return false;
+    return std::any_of(record.hosts.begin(), record.hosts.end(), [&](const std::string& host) {
+        auto pattern = ExtensionMatchPattern::parse(host);
+        return pattern && pattern->matches(*url);
+    });
+}
+
+bool mayScriptInPage(const InstalledExtension& record, const std::optional<std::string>& url) {
+    if (!url) return false;
+    return std::any_of(record.hosts.begin(), record.hosts.end(), [&](const std::string& host) {
+        auto pattern = ExtensionMatchPattern::parse(host);
+        return pattern && pattern->matches(*url);
+    });
+}
+
+ExtensionInjection extensionInjection(
+    const std::string& api, const JsonValue& details,
+    const std::function<std::optional<std::string>(const std::string&)>& read) {
+    auto wrong = [&] { return ExtensionCallError("Wrong arguments for " + api + "."); };
+    if (!details.isObject()) throw wrong();
+    const JsonValue* target = details.find("target");
+    const JsonValue* tab = target && target->isObject() ? target->find("tabId") : nullptr;
+    if (!tab || !tab->isInteger()) throw wrong();
+    ExtensionInjection made;
+    made.tab = tab->asInteger();
+    if (const std::string* world = stringMember(details, "world")) {
+        if (*world != "MAIN" && *world != "ISOLATED") throw wrong();
+        made.mainWorld = *world == "MAIN";
+    }
+    const std::string* code = stringMember(details, api == "scripting.insertCSS" ? "css" : "func");
+    const JsonValue* files = details.find("files");
+    if ((code != nullptr) == (files != nullptr && !files->isNull()))
+        throw ExtensionCallError("Exactly one of 'func' and 'files' must be specified.");
+    std::vector<std::string> texts;
+    if (files) {
+        if (!files->isArray() || files->size() == 0) throw wrong();
+        for (const auto& file : files->asArray()) {
+            if (!file.isString()) throw wrong();
+            auto text = read(file.asString());
+            if (!text) throw ExtensionCallError("Could not load file: '" + file.asString() + "'.");
+            texts.push_back(*text);
+        }
+    }
+    if (api == "scripting.insertCSS") {
+        // The page's document takes the style; no script of the page sees where it came from.
+        std::string css = code ? *code : "";
+        for (const auto& text : texts) css += text + "\n";
+        made.functionBody = "const style = document.createElement('style'); style.textContent = " +
+                            writeJson(JsonValue(css)) +
+                            "; (document.head || document.documentElement).appendChild(style); return null;";
+        return made;
+    }
+    if (code) {
+        const JsonValue* args = details.find("args");
+        if (args && !args->isNull() && !args->isArray()) throw wrong();
+        std::string list = args && args->isArray() ? writeJson(*args) : "[]";
+        made.functionBody = "return (" + *code + ")(..." + list + ");";
+    } else {
+        made.scripts = std::move(texts);
+    }
+    return made;
+}
+
+JsonValue describeExtensionTab(const ExtensionTabFacts& tab, const InstalledExtension& record) {
+    JsonValue described = JsonValue::object({{"id", tab.id},
+                                             {"windowId", tab.windowID},
+                                             {"index", tab.index},
+                                             {"active", tab.active},
+                                             {"highlighted", tab.active},
+                                             {"selected", tab.active},
+                                             {"pinned", tab.pinned},
+                                             {"audible", tab.audible},
+                                             {"discarded", false},
+                                             {"autoDiscardable", true},
+                                             {"incognito", tab.isPrivate},
+                                             {"status", tab.loading ? "loading" : "complete"},
+                                             {"groupId", std::int64_t{-1}}});
+    if (revealsTabAddress(record, tab.url)) {
+        described["title"] = tab.title;
+        described["url"] = tab.url.value_or("");
+    }
+    return described;
+}
+
+JsonValue describeExtensionWindow(const ExtensionWindowFacts& window, const InstalledExtension& record,
+                                  bool populate) {
+    JsonValue described = JsonValue::object({{"id", window.id},
+                                             {"focused", window.focused},
+                                             {"incognito", window.isPrivate},
+                                             {"type", "normal"},
+                                             {"state", "normal"},
+                                             {"alwaysOnTop", false},
+                                             // GTK places no windows: the origin reads 0, 0.
+                                             {"left", 0},
+                                             {"top", 0},
+                                             {"width", window.width},
+                                             {"height", window.height}});
+    if (populate) {
+        JsonValue tabs = JsonValue::array();
+        for (const auto& tab : window.tabs) tabs.push_back(describeExtensionTab(tab, record));
+        described["tabs"] = std::move(tabs);
+    }
+    return described;
+}
+
+std::vector<ExtensionTabFacts> queryExtensionTabs(const std::vector<ExtensionWindowFacts>& windows,
+                                                  const JsonValue& query,
+                                                  std::optional<std::int64_t> currentWindow,
+                                                  const InstalledExtension& record) {
+    if (!query.isObject()) throw wrongQuery();
+    std::optional<std::int64_t> windowID;
+    if (const JsonValue* value = query.find("windowId"); value && !value->isNull()) {
+        if (!value->isInteger()) throw wrongQuery();
+        windowID = value->asInteger();
+        // The caller's own window by its constant; none when it has no window.
+        if (*windowID == currentWindowNumber) windowID = currentWindow.value_or(0);
+    }
+    std::optional<std::vector<ExtensionMatchPattern>> patterns;
+    if (const JsonValue* value = query.find("url"); value && !value->isNull())
+        patterns = queryPatterns(*value);
+    const std::string* title = stringMember(query, "title");
+    const std::string* status = stringMember(query, "status");
+    const std::string* windowType = stringMember(query, "windowType");
+    std::optional<double> index = numberMember(query, "index");
+    std::optional<std::int64_t> focused;
+    for (const auto& window : windows)
+        if (window.focused) focused = window.id;
+
+    std::vector<ExtensionTabFacts> found;
+    for (const auto& window : windows) {
+        if (windowID && window.id != *windowID) continue;
+        if (!flag(query, "currentWindow", currentWindow && window.id == *currentWindow)) continue;
+        if (!flag(query, "lastFocusedWindow", focused && window.id == *focused)) continue;
+        // Every window extensions see is a normal one.
+        if (windowType && *windowType != "normal") continue;
+        for (const auto& tab : window.tabs) {
+            if (!flag(query, "active", tab.active) || !flag(query, "highlighted", tab.active) ||
+                !flag(query, "pinned", tab.pinned) || !flag(query, "audible", tab.audible) ||
+                !flag(query, "incognito", tab.isPrivate) || !flag(query, "discarded", false))
+                continue;
+            if (status && *status != (tab.loading ? "loading" : "complete")) continue;
+            if (index && static_cast<double>(tab.index) != *index) continue;
+            // Addresses and titles the extension may not learn match nothing it names.
+            bool reveals = revealsTabAddress(record, tab.url);
+            if (title && (!reveals || !matchesGlob(*title, tab.title))) continue;
+            if (patterns && (!reveals || !tab.url ||
+                             std::none_of(patterns->begin(), patterns->end(),
+                                          [&](const auto& pattern) { return pattern.matches(*tab.url); })))
+                continue;
+            found.push_back(tab);
+        }
+    }
+    return found;
+}
+
+std::size_t newTabIndex(const std::optional<std::int64_t>& index, std::size_t count) {
+    if (!index) return count;
+    return static_cast<std::size_t>(std::clamp<std::int64_t>(*index, 0, static_cast<std::int64_t>(count)));
+}
+
+}  // namespace mirl

@@ -1,0 +1,96 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/base/JsonValue.h"
+#include "core/base/Uuid.h"
+#include "core/model/InstalledExtension.h"
+
+namespace mirl {
+
+// The small numbers extensions know tabs and windows by: each id gets the next one the first
+// time an extension sees it and keeps it while the program runs.
+class ExtensionIdentifiers {
+public:
+    std::int64_t number(const Uuid& id);
+    std::optional<Uuid> id(std::int64_t number) const;
+
+private:
+    std::map<Uuid, std::int64_t> numbers_;
+    std::map<std::int64_t, Uuid> ids_;
+    std::int64_t next_ = 1;
+};
+
+// A live tab of the extension's profile, as its window shows it.
+struct ExtensionTabFacts {
+    std::int64_t id = 0;
+    std::int64_t windowID = 0;
+    std::int64_t index = 0;
+    bool active = false;
+    bool pinned = false;
+    bool loading = false;
+    bool audible = false;
+    bool isPrivate = false;
+    std::string title;
+    std::optional<std::string> url;
+};
+
+// A window holding the extension's profile, its tabs of that profile in order.
+struct ExtensionWindowFacts {
+    std::int64_t id = 0;
+    bool focused = false;
+    bool isPrivate = false;
+    int width = 0;
+    int height = 0;
+    std::vector<ExtensionTabFacts> tabs;
+};
+
+// Whether the extension learns a tab's address and title: with the "tabs" permission, or a
+// website grant that covers the address.
+bool revealsTabAddress(const InstalledExtension& record, const std::optional<std::string>& url);
+
+// Whether the extension may run scripts and style sheets in a page at `url`: a website grant
+// must cover it; the "tabs" permission alone doesn't.
+bool mayScriptInPage(const InstalledExtension& record, const std::optional<std::string>& url);
+
+// The script of a `scripting.executeScript` or `insertCSS` call as the page runs it, from its
+// details object: the function's source and arguments, a file list (whose texts `read` gives)
+// or style text. Throws ExtensionCallError.
+struct ExtensionInjection {
+    std::int64_t tab = 0;
+    // Runs in the page's own world instead of the extension's.
+    bool mainWorld = false;
+    // A function body that `return`s the result (possibly a promise), or whole scripts whose last
+    // value is the result.
+    std::optional<std::string> functionBody;
+    std::vector<std::string> scripts;
+};
+ExtensionInjection extensionInjection(
+    const std::string& api, const JsonValue& details,
+    const std::function<std::optional<std::string>(const std::string&)>& read);
+
+// The tab as extensions get it ("id", "windowId", "index", "active", "pinned", "status", ...),
+// "url" and "title" only where `revealsTabAddress`.
+JsonValue describeExtensionTab(const ExtensionTabFacts& tab, const InstalledExtension& record);
+// The window, with its tabs when `populate`.
+JsonValue describeExtensionWindow(const ExtensionWindowFacts& window, const InstalledExtension& record,
+                                  bool populate);
+
+// The tabs of the windows that a `tabs.query` object selects, in window and tab order.
+// `currentWindow` is the window the caller counts as current (none: no window is). Throws
+// ExtensionCallError for a query it can't take.
+std::vector<ExtensionTabFacts> queryExtensionTabs(const std::vector<ExtensionWindowFacts>& windows,
+                                                  const JsonValue& query,
+                                                  std::optional<std::int64_t> currentWindow,
+                                                  const InstalledExtension& record);
+
+// Where a new tab goes in a list of `count` tabs: the asked index held within the list, the end
+// without one.
+std::size_t newTabIndex(const std::optional<std::int64_t>& index, std::size_t count);
+
+}  // namespace mirl

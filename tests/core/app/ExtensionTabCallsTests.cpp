@@ -1,0 +1,132 @@
+#include <gtest/gtest.h>
+
+#include "core/app/ExtensionTabCalls.h"
+#include "core/base/Text.h"
+#include "core/extensions/ExtensionCalls.h"
+#include "core/model/Profile.h"
+#include "core/tabs/BrowserTab.h"
+#include "support/WindowFixture.h"
+
+namespace mirl {
+namespace {
+
+using namespace test;
+
+class ExtensionTabCallsTest : public WindowTest {
+protected:
+    void SetUp() override {
+        record.permissions = {"tabs"};
+        app.updateProfile(first, [this](Profile& profile) { profile.extensions.push_back(record); });
+        tabs = showPages(3);
+        coordinator.focusedWindow = window.get();
+    }
+
+    JsonValue answer(const std::string& api, const std::string& args) {
+        return calls.answer(first, record.id, api, parseJson(args));
+    }
+    std::string refusal(const std::string& api, const std::string& args) {
+        try {
+            answer(api, args);
+        } catch (const ExtensionCallError& error) {
+            return error.what();
+        }
+        return "no error";
+    }
+    std::int64_t number(const BrowserTab& tab) { return calls.tabNumber(tab.id); }
+
+    InstalledExtension record;
+    ExtensionTabCalls calls{app};
+    std::vector<std::shared_ptr<BrowserTab>> tabs;
+};
+
+TEST_F(ExtensionTabCallsTest, TheProfilesOwnTabsAndWindowsOnly) {
+    // The window's tabs of the other profile, and a window of that profile alone, stay unseen.
+    window->tabStrip.workspaces[second].tabs = {savedPage("https://other.example/", "other")};
+    window->restoreProfileTabs(second);
+    coordinator.newWindow(second, std::nullopt, false);
+
+    auto found = answer("tabs.query", "[{}]");
+    ASSERT_EQ(found.size(), 3u);
+    for (std::size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(found[i]["id"].asInteger(), number(*tabs[i]));
+        EXPECT_EQ(found[i]["index"].asInteger(), static_cast<std::int64_t>(i));
+        EXPECT_EQ(found[i]["url"].asString(), "https://example.com/" + std::to_string(i));
+    }
+    EXPECT_TRUE(found[0]["active"].asBool());
+    auto all = answer("windows.getAll", R"([{"populate": true}])");
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_TRUE(all[0]["focused"].asBool());
+    EXPECT_EQ(all[0]["tabs"].size(), 3u);
+    EXPECT_EQ(answer("windows.getCurrent", "[{}]")["id"], all[0]["id"]);
+    EXPECT_EQ(answer("tabs.get", "[" + std::to_string(number(*tabs[1])) + "]")["index"].asInteger(), 1);
+    EXPECT_EQ(refusal("tabs.get", "[999]"), "No tab with id: 999.");
+
+    // Through another profile's eyes the window shows the first profile: not its focused one.
+    coordinator.focusedWindow = nullptr;
+    EXPECT_EQ(refusal("windows.getLastFocused", "[{}]"), "No current window");
+}
+
+TEST_F(ExtensionTabCallsTest, NewTabsGoWhereAsked) {
+    auto made = answer("tabs.create",
+                       R"([{"url": "https://new.example/", "index": 0, "pinned": true, "active": false}])");
+    EXPECT_EQ(made["index"].asInteger(), 0);
+    EXPECT_TRUE(made["pinned"].asBool());
+    EXPECT_FALSE(made["active"].asBool());
+    auto records = window->tabStrip.workspaces[first].tabs;
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(calls.tabNumber(records[0].id), made["id"].asInteger());
+    EXPECT_EQ(window->selectedTab(), tabs[0]);
+
+    auto last = answer("tabs.create", R"([{"url": "page.html", "index": 99}])");
+    EXPECT_EQ(last["index"].asInteger(), 4);
+    EXPECT_TRUE(last["active"].asBool());
+    // A path names a page of the extension itself.
+    EXPECT_EQ(last["url"].asString(),
+              "webkit-extension://" + asciiLowercased(record.id.toString()) + "/page.html");
+}
+
+TEST_F(ExtensionTabCallsTest, UpdatesAndClosesGoThroughTheWindow) {
+    auto id = std::to_string(number(*tabs[2]));
+    auto updated = answer("tabs.update", "[" + id + R"(, {"active": true, "pinned": true}])");
+    EXPECT_TRUE(updated["active"].asBool());
+    EXPECT_EQ(window->selectedTab(), tabs[2]);
+    EXPECT_TRUE(tabs[2]->pinned.get());
+    EXPECT_TRUE(window->tabStrip.workspaces[first].tabs[2].pinned);
+
+    answer("tabs.update", R"([null, {"url": "https://moved.example/"}])");
+    EXPECT_EQ(tabs[2]->url.get()->absoluteString(), "https://moved.example/");
+
+    // The page is asked first, as for the user's close.
+    answer("tabs.remove", "[[" + std::to_string(number(*tabs[0])) + "]]");
+    EXPECT_TRUE(tabs[0]->closeRequested);
+    pageOf(*tabs[0]).closeRequested().emit();
+    env.mainQueue.runUntilIdle();
+    EXPECT_EQ(window->tabs().size(), 2u);
+    EXPECT_EQ(refusal("tabs.remove", "[" + std::to_string(number(*tabs[0])) + "]"),
+              "No tab with id: " + std::to_string(number(*tabs[0])) + ".");
+}
+
+TEST_F(ExtensionTabCallsTest, APrivateWindowIsRefusedAndANormalOneOpensItsAddresses) {
+    auto windows = app.windows.get().size();
+    EXPECT_EQ(refusal("windows.create", R"([{"incognito": true}])"),
+              "A private window cannot share this extension's profile.");
+    EXPECT_EQ(app.windows.get().size(), windows);
+    auto made = answer("windows.create",
+                       R"([{"url": ["https://a.example/", "https://b.example/", "https://c.example/"]}])");
+    EXPECT_EQ(app.windows.get().size(), windows + 1);
+    ASSERT_EQ(made["tabs"].size(), 3u) << writeJson(made);
+    std::string active;
+    for (const auto& tab : made["tabs"].asArray())
+        if (tab["active"].asBool()) active = tab["url"].asString();
+    EXPECT_EQ(active, "https://c.example/") << writeJson(made);
+}
+
+TEST_F(ExtensionTabCallsTest, WithoutTheTabsPermissionAddressesStayHidden) {
+    app.updateProfile(first, [this](Profile& profile) { profile.extensions.back().permissions.clear(); });
+    auto found = answer("tabs.query", R"([{"url": "https://example.com/*"}])");
+    EXPECT_EQ(found.size(), 0u);
+    EXPECT_FALSE(answer("tabs.query", "[{}]")[0].contains("url"));
+}
+
+}  // namespace
+}  // namespace mirl

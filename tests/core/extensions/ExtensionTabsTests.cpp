@@ -1,0 +1,178 @@
+#include <gtest/gtest.h>
+
+#include "ExtensionTestFiles.h"
+#include "core/extensions/ExtensionCalls.h"
+#include "core/extensions/ExtensionTabs.h"
+
+namespace mirl {
+namespace {
+
+using test::failureText;
+
+ExtensionTabFacts tab(std::int64_t id, std::int64_t window, std::int64_t index, const char* url,
+                      bool active = false, bool pinned = false) {
+    ExtensionTabFacts facts;
+    facts.id = id;
+    facts.windowID = window;
+    facts.index = index;
+    facts.url = url;
+    facts.title = std::string("title ") + std::to_string(id);
+    facts.active = active;
+    facts.pinned = pinned;
+    return facts;
+}
+
+std::vector<ExtensionWindowFacts> twoWindows() {
+    ExtensionWindowFacts a{
+        1,   true, false,
+        800, 600,  {tab(10, 1, 0, "https://a.example/x", true, true), tab(11, 1, 1, "https://b.example/")}};
+    ExtensionWindowFacts b{
+        2,   false, false,
+        800, 600,   {tab(20, 2, 0, "https://a.example/y"), tab(21, 2, 1, "http://c.example/", true)}};
+    b.tabs[0].loading = true;
+    return {a, b};
+}
+
+std::string ids(const std::vector<ExtensionTabFacts>& tabs) {
+    std::string out;
+    for (const auto& facts : tabs) out += (out.empty() ? "" : ",") + std::to_string(facts.id);
+    return out;
+}
+
+TEST(ExtensionTabs, QueriesSelectTabsInWindowAndTabOrder) {
+    InstalledExtension record;
+    record.permissions = {"tabs"};
+    struct Case {
+        const char* query;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"{}", "10,11,20,21"},
+        {R"({"active": true})", "10,21"},
+        {R"({"active": true, "currentWindow": true})", "21"},
+        {R"({"lastFocusedWindow": true})", "10,11"},
+        {R"({"currentWindow": false})", "10,11"},
+        {R"({"windowId": -2})", "20,21"},
+        {R"({"windowId": 1, "index": 1})", "11"},
+        {R"({"pinned": true})", "10"},
+        {R"({"status": "loading"})", "20"},
+        {R"({"url": "https://a.example/*"})", "10,20"},
+        {R"({"url": ["*://c.example/*", "https://b.example/*"]})", "11,21"},
+        {R"({"title": "title 2*"})", "20,21"},
+        {R"({"windowType": "popup"})", ""},
+        {R"({"windowId": 9})", ""},
+    };
+    // The caller's current window is the second.
+    for (const auto& c : cases)
+        EXPECT_EQ(ids(queryExtensionTabs(twoWindows(), parseJson(c.query), 2, record)), c.expected)
+            << c.query;
+    EXPECT_THROW(queryExtensionTabs(twoWindows(), parseJson(R"({"url": "nonsense"})"), 2, record),
+                 ExtensionCallError);
+    EXPECT_THROW(queryExtensionTabs(twoWindows(), parseJson(R"({"active": "yes"})"), 2, record),
+                 ExtensionCallError);
+    EXPECT_THROW(queryExtensionTabs(twoWindows(), parseJson("[]"), 2, record), ExtensionCallError);
+}
+
+TEST(ExtensionTabs, AddressesAndTitlesNeedTheTabsPermissionOrAGrant) {
+    InstalledExtension record;
+    record.hosts = {"https://a.example/*"};
+    // Without "tabs", a grant reveals only the pages it covers, and filters by address match no others.
+    EXPECT_EQ(ids(queryExtensionTabs(twoWindows(), parseJson(R"({"url": "*://*/*"})"), 2, record)), "10,20");
+    EXPECT_EQ(ids(queryExtensionTabs(twoWindows(), parseJson(R"({"title": "*"})"), 2, record)), "10,20");
+    auto covered = describeExtensionTab(twoWindows()[0].tabs[0], record);
+    EXPECT_EQ(covered["url"].asString(), "https://a.example/x");
+    EXPECT_EQ(covered["title"].asString(), "title 10");
+    auto hidden = describeExtensionTab(twoWindows()[0].tabs[1], record);
+    EXPECT_FALSE(hidden.contains("url"));
+    EXPECT_FALSE(hidden.contains("title"));
+    EXPECT_EQ(
+        writeJson(hidden),
+        R"({"id":11,"windowId":1,"index":1,"active":false,"highlighted":false,"selected":false,"pinned":false,)"
+        R"("audible":false,"discarded":false,"autoDiscardable":true,"incognito":false,"status":"complete",)"
+        R"("groupId":-1})");
+    // Running scripts takes the grant; "tabs" alone reveals but doesn't let in.
+    EXPECT_TRUE(mayScriptInPage(record, "https://a.example/x"));
+    EXPECT_FALSE(mayScriptInPage(record, "https://b.example/"));
+    InstalledExtension tabsOnly;
+    tabsOnly.permissions = {"tabs"};
+    EXPECT_FALSE(mayScriptInPage(tabsOnly, "https://a.example/x"));
+    EXPECT_FALSE(mayScriptInPage(record, std::nullopt));
+}
+
+TEST(ExtensionTabs, WindowsListTheirTabsOnlyWhenPopulated) {
+    InstalledExtension record;
+    auto window = twoWindows()[1];
+    auto bare = describeExtensionWindow(window, record, false);
+    EXPECT_FALSE(bare.contains("tabs"));
+    EXPECT_EQ(bare["left"].asInteger(), 0);
+    EXPECT_EQ(bare["width"].asInteger(), 800);
+    EXPECT_EQ(describeExtensionWindow(window, record, true)["tabs"].size(), 2u);
+}
+
+TEST(ExtensionTabs, NumbersStayWithTheirIds) {
+    ExtensionIdentifiers numbers;
+    Uuid a = Uuid::make(), b = Uuid::make();
+    EXPECT_EQ(numbers.number(a), 1);
+    EXPECT_EQ(numbers.number(b), 2);
+    EXPECT_EQ(numbers.number(a), 1);
+    EXPECT_EQ(numbers.id(2), b);
+    EXPECT_FALSE(numbers.id(3));
+}
+
+TEST(ExtensionTabs, ANewTabsIndexStaysWithinTheList) {
+    struct Case {
+        std::optional<std::int64_t> index;
+        std::size_t expected;
+    };
+    const Case cases[] = {{std::nullopt, 3}, {0, 0}, {2, 2}, {9, 3}, {-4, 0}};
+    for (const auto& c : cases) EXPECT_EQ(newTabIndex(c.index, 3), c.expected);
+}
+
+TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
+    auto read = [](const std::string& file) -> std::optional<std::string> {
+        if (file == "a.js") return std::string("1 + 1");
+        if (file == "s.css") return std::string("p { color: red }");
+        return std::nullopt;
+    };
+    auto function = extensionInjection(
+        "scripting.executeScript",
+        parseJson(R"({"target": {"tabId": 4}, "func": "(a, b) => a + b", "args": [1, "x"]})"), read);
+    EXPECT_EQ(function.tab, 4);
+    EXPECT_FALSE(function.mainWorld);
+    EXPECT_EQ(function.functionBody, R"(return ((a, b) => a + b)(...[1,"x"]);)");
+    auto files = extensionInjection(
+        "scripting.executeScript",
+        parseJson(R"({"target": {"tabId": 4}, "files": ["a.js"], "world": "MAIN"})"), read);
+    EXPECT_TRUE(files.mainWorld);
+    EXPECT_EQ(files.scripts, std::vector<std::string>{"1 + 1"});
+    auto css = extensionInjection("scripting.insertCSS",
+                                  parseJson(R"({"target": {"tabId": 4}, "files": ["s.css"]})"), read);
+    ASSERT_TRUE(css.functionBody);
+    EXPECT_NE(css.functionBody->find(R"("p { color: red }\n")"), std::string::npos);
+
+    struct Case {
+        const char* details;
+        const char* expected;
+    };
+    const Case refused[] = {
+        {R"({"func": "() => 1"})", "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": "4"}, "func": "() => 1"})", "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4}})", "Exactly one of 'func' and 'files' must be specified."},
+        {R"({"target": {"tabId": 4}, "func": "() => 1", "files": ["a.js"]})",
+         "Exactly one of 'func' and 'files' must be specified."},
+        {R"({"target": {"tabId": 4}, "files": ["../outside.js"]})", "Could not load file: '../outside.js'."},
+        {R"({"target": {"tabId": 4}, "func": "() => 1", "world": "OTHER"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4}, "func": "() => 1", "args": 5})",
+         "Wrong arguments for scripting.executeScript."},
+    };
+    for (const auto& c : refused) {
+        EXPECT_EQ(
+            failureText([&] { extensionInjection("scripting.executeScript", parseJson(c.details), read); }),
+            c.expected)
+            << c.details;
+    }
+}
+
+}  // namespace
+}  // namespace mirl

@@ -1,0 +1,137 @@
+#include <gtest/gtest.h>
+
+#include <future>
+#include <string>
+#include <vector>
+
+#include "core/network/AssetTransfer.h"
+#include "core/network/HttpStream.h"
+#include "support/LoopbackServer.h"
+#include "support/WaitingMainQueue.h"
+
+namespace mirl {
+namespace {
+
+// What a stream told, in order: "head 200 text/event-stream", "body …", "end" or "end: text".
+struct Heard {
+    std::vector<std::string> events;
+    std::string body;
+    bool ended = false;
+
+    HttpStream::Events events_() {
+        return {[this](const HttpStreamHead& head) {
+                    events.push_back("head " + std::to_string(head.status) + " " + head.contentType());
+                },
+                [this](std::string_view bytes) {
+                    if (events.empty() || events.back() != "body") events.push_back("body");
+                    body.append(bytes);
+                },
+                [this](std::exception_ptr error) {
+                    std::string text = "end";
+                    try {
+                        if (error) std::rethrow_exception(error);
+                    } catch (const std::exception& e) {
+                        text += std::string(": ") + e.what();
+                    }
+                    events.push_back(text);
+                    ended = true;
+                }};
+    }
+};
+
+class HttpStreamTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // The head goes out before the first byte of the body, which waits for the test.
+        server.server.Post("/events", [this](const httplib::Request& request, httplib::Response& response) {
+            received = request.body;
+            authorization = request.get_header_value("Authorization");
+            response.set_chunked_content_provider("text/event-stream",
+                                                  [this](std::size_t, httplib::DataSink& sink) {
+                                                      bodyAllowed.wait();
+                                                      sink.write("data: one\n\n", 11);
+                                                      sink.write("data: two\n\n", 11);
+                                                      sink.done();
+                                                      return true;
+                                                  });
+        });
+        server.server.Get("/moved", [](const httplib::Request&, httplib::Response& response) {
+            response.set_redirect("/elsewhere");
+        });
+        server.start();
+    }
+    void TearDown() override {
+        if (!allowed) allowBody.set_value();
+    }
+
+    void letBodyCome() {
+        allowed = true;
+        allowBody.set_value();
+    }
+
+    test::LoopbackServer server;
+    test::WaitingMainQueue queue;
+    std::promise<void> allowBody;
+    std::shared_future<void> bodyAllowed = allowBody.get_future().share();
+    bool allowed = false;
+    std::string received, authorization;
+};
+
+TEST_F(HttpStreamTest, TheHeadComesBeforeTheBodyAndTheEndLast) {
+    Heard heard;
+    HttpStreamRequest request;
+    request.url = *Url::parse(server.url("/events"));
+    request.method = "POST";
+    request.headers = {"Authorization: Bearer token", "Content-Type: application/json"};
+    request.body = R"({"question":"why"})";
+    auto stream = HttpStream::start(queue, request, heard.events_());
+    // The head is told while the server still holds the body back.
+    ASSERT_TRUE(queue.runUntil([&] { return !heard.events.empty(); }));
+    EXPECT_EQ(heard.events, std::vector<std::string>{"head 200 text/event-stream"});
+    letBodyCome();
+    ASSERT_TRUE(queue.runUntil([&] { return heard.ended; }));
+    EXPECT_EQ(heard.events, (std::vector<std::string>{"head 200 text/event-stream", "body", "end"}));
+    EXPECT_EQ(heard.body, "data: one\n\ndata: two\n\n");
+    EXPECT_EQ(received, request.body);
+    EXPECT_EQ(authorization, "Bearer token");
+}
+
+TEST_F(HttpStreamTest, ARedirectIsTheAnswerAndNotFollowed) {
+    Heard heard;
+    HttpStreamRequest request;
+    request.url = *Url::parse(server.url("/moved"));
+    auto stream = HttpStream::start(queue, request, heard.events_());
+    ASSERT_TRUE(queue.runUntil([&] { return heard.ended; }));
+    ASSERT_FALSE(heard.events.empty());
+    EXPECT_EQ(heard.events.front().substr(0, 8), "head 302");
+    EXPECT_EQ(heard.events.back(), "end");
+}
+
+TEST_F(HttpStreamTest, AnAddressOtherThanHttpEndsAsUnsupportedWithoutAHead) {
+    for (const char* address : {"ftp://127.0.0.1/file", "file:///etc/passwd"}) {
+        Heard heard;
+        HttpStreamRequest request;
+        request.url = *Url::parse(address);
+        auto stream = HttpStream::start(queue, request, heard.events_());
+        ASSERT_TRUE(queue.runUntil([&] { return heard.ended; })) << address;
+        EXPECT_EQ(heard.events, std::vector<std::string>{"end: unsupported URL"}) << address;
+    }
+}
+
+TEST_F(HttpStreamTest, NothingIsHeardAfterCancelling) {
+    Heard heard;
+    HttpStreamRequest request;
+    request.url = *Url::parse(server.url("/events"));
+    request.method = "POST";
+    auto stream = HttpStream::start(queue, request, heard.events_());
+    ASSERT_TRUE(queue.runUntil([&] { return !heard.events.empty(); }));
+    stream->cancel();
+    letBodyCome();
+    // Whatever was already on its way runs and says nothing.
+    while (queue.pending()) queue.runNext();
+    EXPECT_EQ(heard.events, std::vector<std::string>{"head 200 text/event-stream"});
+    EXPECT_FALSE(heard.ended);
+}
+
+}  // namespace
+}  // namespace mirl
