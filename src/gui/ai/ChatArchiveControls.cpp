@@ -16,7 +16,7 @@ ChatArchiveControls::ChatArchiveControls(BrowserWindowState& window, ChatSession
     history_.set_label("saved chats");
     history_.set_tooltip_text("saved chats");
     setAccessibleLabel(history_, "saved chats");
-    history_.add_css_class("flat");
+    history_.set_has_frame(false);
     history_.add_css_class("mirl-chat-control");
     history_.set_popover(popover_);
     popover_.signal_show().connect([this] { showHistory(); });

@@ -552,3 +552,26 @@ TEST_F(Payloads, AComputerWithoutTheSyncKeyCannotMergeAndMakesNone) {
     EXPECT_TRUE(empty.items.empty());
     EXPECT_TRUE(other.chats->empty());
 }
+
+TEST_F(Payloads, AComputerHoldingTheSameSyncKeyMergesTheChat) {
+    // Sync keeps the key its passphrase gives where the archive looks for it.
+    const std::string shared(32, '\x11');
+    keychain.items[{"app.quorvel.mirl.chat-vault.v1", "icloud"}] = shared;
+    auto id = Uuid::make();
+    auto here = open();
+    here->save(id, profile, {turnWithLocalParts(archivedTurn("asked here", "answered here"))});
+    auto payloads = here->syncPayloads(profile);
+
+    test::TempDir elsewhere;
+    test::MemoryKeychain theirs;
+    theirs.items[{"app.quorvel.mirl.chat-vault.v1", "icloud"}] = shared;
+    ChatArchive other(elsewhere.path(), &theirs, &clock);
+    SyncDocument document;
+    document.fields[id.toString()] = SyncField{payloads.at(id.toString()), {}};
+    other.importSyncPayloads(document, profile);
+    ASSERT_EQ(other.chats->size(), 1u);
+    EXPECT_EQ(other.chats.get()[0].turns[0].text, "answered here");
+    EXPECT_TRUE(other.chats.get()[0].turns[0].images.empty());
+    EXPECT_FALSE(other.chats.get()[0].turns[0].accountID);
+    EXPECT_EQ(theirs.items.at({"app.quorvel.mirl.chat-vault.v1", "icloud"}), shared);
+}
