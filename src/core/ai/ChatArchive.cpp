@@ -1,10 +1,181 @@
 #include "core/ai/ChatArchive.h"
 
+#include <openssl/rand.h>
+#include <sys/stat.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "core/base/AtomicFile.h"
+#include "core/base/Clock.h"
+#include "core/base/Json.h"
+#include "core/base/Keychain.h"
+#include "core/sync/SyncAccount.h"
+#include "core/sync/SyncSealing.h"
+
 namespace mirl {
 
-void ChatArchive::deleteChat(const Uuid&) {}
+namespace {
 
-void ChatArchive::deleteChats(const Uuid&) {}
+constexpr std::size_t archiveNonceSize = 12;
+constexpr std::size_t archiveTagSize = 16;
+constexpr std::size_t archiveKeySize = 32;
+constexpr int archiveKeyNotFound = -25300;
+
+constexpr const char* archiveRestoreFailedText =
+    "saved chats couldn’t be unlocked. the encrypted file has been retained.";
+constexpr const char* archiveInterruptedText = "this answer was interrupted.";
+
+std::string archiveFolderText(const std::filesystem::path& directory) {
+    std::string text = std::filesystem::absolute(directory).lexically_normal().string();
+    while (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+std::string newArchiveKey() {
+    std::string key(archiveKeySize, '\0');
+    if (RAND_bytes(reinterpret_cast<unsigned char*>(key.data()), archiveKeySize) != 1)
+        throw ChatKeyError("a key for the saved chats couldn’t be made.", -1);
+    return key;
+}
+
+// A saved turn as the archive keeps it.
+ChatTurn archivedTurn(ChatTurn turn) {
+    turn.captureTarget.reset();
+    if (!turn.complete && !turn.error) turn.error = archiveInterruptedText;
+    return turn;
+}
+
+// What stays on this computer: attachments, screenshots and the account.
+SavedChat withoutComputerParts(SavedChat chat) {
+    for (auto& turn : chat.turns) {
+        turn.images.clear();
+        turn.documents.reset();
+        turn.capture.reset();
+        turn.accountID.reset();
+    }
+    return chat;
+}
+
+}  // namespace
+
+ChatSealedBox chatSealedBox(std::string_view sealed) {
+    if (sealed.size() < archiveNonceSize + archiveTagSize)
+        throw ChatSealError("the sealed data is too short: it has " + std::to_string(sealed.size()) +
+                            " bytes, at least 28 are needed.");
+    return {sealed.substr(0, archiveNonceSize),
+            sealed.substr(archiveNonceSize, sealed.size() - archiveNonceSize - archiveTagSize),
+            sealed.substr(sealed.size() - archiveTagSize)};
+}
+
+std::string deflateRaw(std::string_view bytes) {
+    z_stream stream{};
+    if (deflateInit2(&stream, Z_DEFAULT_COMPRESSION, Z_DEFLATED, -15, 8, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("the chat couldn’t be compressed.");
+    std::string out(deflateBound(&stream, bytes.size()), '\0');
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    stream.next_out = reinterpret_cast<Bytef*>(out.data());
+    stream.avail_out = static_cast<uInt>(out.size());
+    int status = deflate(&stream, Z_FINISH);
+    out.resize(stream.total_out);
+    deflateEnd(&stream);
+    if (status != Z_STREAM_END) throw std::runtime_error("the chat couldn’t be compressed.");
+    return out;
+}
+
+std::string inflateRaw(std::string_view bytes, std::size_t limit) {
+    z_stream stream{};
+    if (inflateInit2(&stream, -15) != Z_OK) throw std::runtime_error("the chat couldn’t be decompressed.");
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
+    stream.avail_in = static_cast<uInt>(bytes.size());
+    std::string out;
+    char chunk[65536];
+    int status = Z_OK;
+    while (status != Z_STREAM_END) {
+        stream.next_out = reinterpret_cast<Bytef*>(chunk);
+        stream.avail_out = sizeof chunk;
+        status = inflate(&stream, Z_NO_FLUSH);
+        if (status != Z_OK && status != Z_STREAM_END) break;
+        out.append(chunk, sizeof chunk - stream.avail_out);
+        // One byte past the limit is enough to know; the rest is never inflated.
+        if (out.size() > limit) {
+            inflateEnd(&stream);
+            throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
+        }
+        if (status == Z_OK && stream.avail_in == 0 && stream.avail_out != 0) {
+            status = Z_BUF_ERROR;
+            break;
+        }
+    }
+    inflateEnd(&stream);
+    if (status != Z_STREAM_END)
+        throw std::runtime_error("the chat couldn’t be decompressed: the data is damaged.");
+    return out;
+}
+
+std::string encodeSavedChats(const std::vector<SavedChat>& chats) { return encodeDocument(chats); }
+
+std::vector<SavedChat> decodeSavedChats(std::string_view json) {
+    return decodeDocument<std::vector<SavedChat>>(json);
+}
+
+ChatArchive::ChatArchive(std::filesystem::path directory, Keychain* keychain, const Clock* clock,
+                         std::optional<std::string> service, KeyLoader keyLoader)
+    : directory_(std::move(directory)),
+      file_(directory_ / chatArchiveFileName),
+      keychain_(keychain),
+      clock_(clock),
+      keychainService_(service.value_or(std::string(chatVaultKeychainService))),
+      localAccount_(hexDigest(archiveFolderText(directory_))),
+      keyLoader_(std::move(keyLoader)) {
+    load();
+}
+
+void ChatArchive::load() {
+    std::error_code missing;
+    if (!std::filesystem::exists(file_, missing) && !missing) return;
+    try {
+        auto size = std::filesystem::file_size(file_);
+        if (size > chatArchiveByteLimit) throw FileError("the saved chats file is too large.", EFBIG);
+        auto sealed = readFile(file_);
+        chats = decodeSavedChats(open(sealed, false, false));
+    } catch (const std::exception&) {
+        restoreFailed_ = true;
+        error = std::optional<std::string>(archiveRestoreFailedText);
+    }
+}
+
+Date ChatArchive::now() const {
+    return clock_ ? clock_->now() : Date::fromSystemTime(std::chrono::system_clock::now());
+}
+
+void ChatArchive::save(const Uuid& id, const Uuid& profileID, std::vector<ChatTurn> turns) {
+    if (turns.empty()) return;
+    SavedChat chat{id, profileID, now(), {}};
+    auto first = turns.size() > savedChatTurnLimit ? turns.end() - savedChatTurnLimit : turns.begin();
+    for (auto it = first; it != turns.end(); ++it) chat.turns.push_back(archivedTurn(std::move(*it)));
+    auto list = chats.get();
+    std::erase_if(list, [&](const SavedChat& c) { return c.id == id; });
+    list.push_back(std::move(chat));
+    write(std::move(list));
+}
+
+void ChatArchive::deleteChat(const Uuid& id) {
+    auto list = chats.get();
+    std::erase_if(list, [&](const SavedChat& c) { return c.id == id; });
+    write(std::move(list));
+}
+
+void ChatArchive::deleteChats(const Uuid& profileID) {
+    // An archive never written holds nothing to remove; writing it would make a key for nothing.
+    std::error_code ignored;
+    if (!restoreFailed_ && chats->empty() && !std::filesystem::exists(file_, ignored)) return;
+    auto list = chats.get();
+    std::erase_if(list, [&](const SavedChat& c) { return c.profileID == profileID; });
+    write(std::move(list));
+}
 
 void ChatArchive::eraseProfileData(const Uuid& profileID, Completion done) {
     try {
@@ -13,6 +184,145 @@ void ChatArchive::eraseProfileData(const Uuid& profileID, Completion done) {
         return done(std::current_exception());
     }
     done(nullptr);
+}
+
+void ChatArchive::write(std::vector<SavedChat> list) {
+    try {
+        if (restoreFailed_)
+            throw FileError(
+                "the file “chats-v1.encrypted” couldn’t be opened because you don’t have "
+                "permission to view it.",
+                EACCES);
+        auto json = encodeSavedChats(list);
+        if (json.size() > chatArchiveByteLimit)
+            throw FileError(
+                "the file “chats-v1.encrypted” couldn’t be saved because there isn’t enough space.", ENOSPC);
+        // The load refuses a sealed file past the limit: writing one would lose every save of
+        // the next run.
+        if (json.size() + archiveNonceSize + archiveTagSize > chatArchiveByteLimit)
+            throw FileError(
+                "the file “chats-v1.encrypted” couldn’t be saved because there isn’t enough space.", ENOSPC);
+        // A list the next start can't read would cost every saved chat: refuse it instead.
+        try {
+            decodeSavedChats(json);
+        } catch (const JsonError& e) {
+            throw std::runtime_error(std::string("a chat couldn’t be read back: ") + e.what());
+        }
+        auto sealed = seal(json, false);
+        writeFileAtomically(file_, sealed, 0600);
+        if (::chmod(file_.c_str(), 0600) != 0)
+            throw FileError("the file “chats-v1.encrypted” couldn’t be given its permissions.", errno);
+    } catch (const std::exception& e) {
+        std::string message = std::string("chat couldn’t be saved: ") + e.what();
+        error = std::optional<std::string>(message);
+        throw ChatArchiveError(message);
+    }
+    std::stable_sort(list.begin(), list.end(),
+                     [](const SavedChat& a, const SavedChat& b) { return a.updatedAt > b.updatedAt; });
+    chats = std::move(list);
+    if (error.get()) error = std::optional<std::string>();
+}
+
+std::string ChatArchive::seal(std::string_view bytes, bool icloud) {
+    return sealSyncData(key(icloud, true), bytes, "");
+}
+
+std::string ChatArchive::open(std::string_view sealed, bool icloud, bool create) {
+    chatSealedBox(sealed);
+    auto plain = unsealSyncData(key(icloud, create), sealed, "");
+    if (!plain)
+        throw ChatSealError(
+            "the sealed data couldn’t be opened: it was sealed under another key or changed.");
+    return std::move(*plain);
+}
+
+std::string ChatArchive::key(bool icloud, bool create) {
+    if (auto found = unlockedKeys_.find(icloud); found != unlockedKeys_.end()) return found->second;
+    std::string made = keyLoader_ ? keyLoader_(icloud, create) : keychainKey(icloud, create);
+    if (made.size() != archiveKeySize)
+        throw ChatKeyError("the key of the saved chats isn’t usable (status 0).", 0);
+    unlockedKeys_[icloud] = made;
+    return made;
+}
+
+std::string ChatArchive::keychainKey(bool icloud, bool create) {
+    if (!keychain_) throw ChatKeyError("no login keyring holds the key of the saved chats.", -1);
+    const std::string account = icloud ? std::string(chatVaultSyncAccount) : localAccount_;
+    auto stored = keychain_->read(keychainService_, account);
+    if (!stored) {
+        if (!create)
+            throw ChatKeyError("the key of the saved chats isn’t in the login keyring (status -25300).",
+                               archiveKeyNotFound);
+        // The keyring replaces an item instead of refusing a second one: a key is made only after
+        // a read found none, and what is stored afterwards is the key, so a writer that came
+        // first wins.
+        keychain_->save(keychainService_, account, newArchiveKey());
+        stored = keychain_->read(keychainService_, account);
+        if (!stored)
+            throw ChatKeyError("the key of the saved chats isn’t in the login keyring (status -25300).",
+                               archiveKeyNotFound);
+    }
+    if (stored->size() != archiveKeySize)
+        throw ChatKeyError("the key of the saved chats isn’t usable (status 0).", 0);
+    return *stored;
+}
+
+std::map<std::string, Bytes> ChatArchive::syncPayloads(const Uuid& profileID) {
+    std::map<std::string, Bytes> result;
+    for (const auto& chat : chats.get()) {
+        if (chat.profileID != profileID) continue;
+        auto made = syncPayloads_.find(chat.id);
+        if (made != syncPayloads_.end() && made->second.updatedAt == chat.updatedAt) {
+            result[chat.id.toString()] = made->second.payload;
+            continue;
+        }
+        auto json = encodeDocument(withoutComputerParts(chat));
+        Bytes payload{seal(deflateRaw(json), true)};
+        if (payload.value.size() >= chatSyncPayloadLimit)
+            throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
+        syncPayloads_[chat.id] = {chat.updatedAt, payload};
+        result[chat.id.toString()] = std::move(payload);
+    }
+    return result;
+}
+
+void ChatArchive::importSyncPayloads(const SyncDocument& document, const Uuid& profileID) {
+    auto working = chats.get();
+    for (const auto& [name, field] : document.fields) {
+        auto id = Uuid::fromString(name);
+        if (!id) throw ICloudSyncFailure(ICloudSyncFailure::Kind::invalidData);
+        if (!field.value) {
+            std::erase_if(working,
+                          [&](const SavedChat& c) { return c.id == *id && c.profileID == profileID; });
+            continue;
+        }
+        const std::string& bytes = field.value->value;
+        if (bytes.size() > chatSyncPayloadLimit) throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
+        auto json = inflateRaw(open(bytes, true, false), chatSyncInflatedLimit);
+        auto incoming = decodeDocument<SavedChat>(json);
+        if (incoming.id != *id || incoming.profileID != profileID ||
+            incoming.turns.size() > savedChatTurnLimit)
+            throw ICloudSyncFailure(ICloudSyncFailure::Kind::invalidData);
+        for (auto& turn : incoming.turns) turn.accountID.reset();
+        auto local =
+            std::find_if(working.begin(), working.end(), [&](const SavedChat& c) { return c.id == *id; });
+        if (local != working.end()) {
+            if (local->updatedAt >= incoming.updatedAt) continue;
+            for (auto& turn : incoming.turns) {
+                auto same = std::find_if(local->turns.begin(), local->turns.end(),
+                                         [&](const ChatTurn& t) { return t.id == turn.id; });
+                if (same == local->turns.end()) continue;
+                turn.accountID = same->accountID;
+                turn.images = same->images;
+                turn.documents = same->documents;
+                turn.capture = same->capture;
+            }
+        }
+        std::erase_if(working, [&](const SavedChat& c) { return c.id == *id; });
+        working.push_back(std::move(incoming));
+    }
+    if (encodeSavedChats(working) == encodeSavedChats(chats.get())) return;
+    write(std::move(working));
 }
 
 }  // namespace mirl

@@ -1,19 +1,101 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
+#include <map>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
 
+#include "core/ai/SavedChat.h"
+#include "core/base/Bytes.h"
+#include "core/base/HexDigest.h"
 #include "core/base/ProfileDataOwner.h"
+#include "core/base/Published.h"
 #include "core/base/Uuid.h"
+#include "core/sync/SyncDocument.h"
 
 namespace mirl {
 
-// The saved chats, sealed in "chats-v1.encrypted" of the data folder. Deliberately minimal
-// until the chat task lands: no chat is saved yet, so deleting finds nothing to remove.
+class Clock;
+class Keychain;
+
+inline constexpr std::string_view chatArchiveFileName = "chats-v1.encrypted";
+// Both the JSON a write seals and a sealed file that is read stop here.
+inline constexpr std::size_t chatArchiveByteLimit = 64000000;
+inline constexpr std::size_t savedChatTurnLimit = 100;
+// A payload made is shorter; one received may be this long.
+inline constexpr std::size_t chatSyncPayloadLimit = 600000;
+inline constexpr std::size_t chatSyncInflatedLimit = 8000000;
+
+// A key that can't be had; `status` is the keyring's answer: -25300 when there is no key, 0 when
+// the stored one isn't 32 bytes.
+class ChatKeyError : public std::runtime_error {
+public:
+    ChatKeyError(const std::string& message, int status) : std::runtime_error(message), status_(status) {}
+    int status() const { return status_; }
+
+private:
+    int status_;
+};
+
+// Sealed bytes that can't be opened: too short, sealed under another key or changed.
+class ChatSealError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// A save, deletion or merge that was refused; the message is the text the archive shows.
+class ChatArchiveError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Sealed bytes split into their parts; throws ChatSealError for fewer than 28 bytes.
+struct ChatSealedBox {
+    std::string_view nonce;
+    std::string_view cipherText;
+    std::string_view tag;
+};
+ChatSealedBox chatSealedBox(std::string_view sealed);
+
+// Raw DEFLATE, as sync payloads carry it. Inflating throws ICloudSyncFailure(tooLarge) past
+// `limit` bytes and std::runtime_error for data that isn't DEFLATE.
+std::string deflateRaw(std::string_view bytes);
+std::string inflateRaw(std::string_view bytes, std::size_t limit);
+
+// The JSON of a list of saved chats, and the list it holds (throws JsonError).
+std::string encodeSavedChats(const std::vector<SavedChat>& chats);
+std::vector<SavedChat> decodeSavedChats(std::string_view json);
+
+// The saved chats of every profile, sealed with AES-256-GCM in one "chats-v1.encrypted" of the
+// data folder. The key lives in the login keyring; a second key, the one that sync keeps there
+// under "icloud", seals the payloads that sync carries. A file that exists but can't be opened is left as it
+// is for the whole run: the list stays empty and every write is refused, so nothing of it is lost before a
+// later start opens it.
 class ChatArchive : public ProfileDataOwner {
 public:
-    explicit ChatArchive(std::filesystem::path directory) : directory_(std::move(directory)) {}
+    // Takes (sync key?, create?) and returns the 32-byte key or throws; replaces the keyring.
+    using KeyLoader = std::function<std::string(bool icloud, bool create)>;
+
+    // Loads the file; never throws (a failed load shows in restoreFailed and error). Without a
+    // keychain or a key loader no key can be had.
+    explicit ChatArchive(std::filesystem::path directory, Keychain* keychain = nullptr,
+                         const Clock* clock = nullptr, std::optional<std::string> service = std::nullopt,
+                         KeyLoader keyLoader = {});
     virtual ~ChatArchive() = default;
 
+    // Newest first after every write; in the file's order right after loading.
+    Published<std::vector<SavedChat>> chats;
+    Published<std::optional<std::string>> error;
+    bool restoreFailed() const { return restoreFailed_; }
+
+    // Keeps the turns as the saved chat `id`, replacing an earlier one: the last 100 turns, their
+    // capture targets dropped, an unfinished answer marked interrupted. No turns: nothing happens.
+    // Throws ChatArchiveError.
+    void save(const Uuid& id, const Uuid& profileID, std::vector<ChatTurn> turns);
     // Remove one saved chat, or every saved chat of a profile, and write the archive; a
     // failed write is thrown.
     virtual void deleteChat(const Uuid& id);
@@ -21,10 +103,45 @@ public:
     // A deleted profile's saved chats go with the rest of its data.
     void eraseProfileData(const Uuid& profileID, Completion done) override;
 
+    // One sealed payload per saved chat of the profile, keyed by the chat's id text; an
+    // unchanged chat gives the same bytes again. Throws ICloudSyncFailure(tooLarge), key errors.
+    std::map<std::string, Bytes> syncPayloads(const Uuid& profileID);
+    // Merges the chats a synced document carries (a field without bytes removes its chat) and
+    // writes when the list changed. The first bad field throws and nothing changes.
+    void importSyncPayloads(const SyncDocument& document, const Uuid& profileID);
+
+    // Seals and writes a complete list, then publishes it sorted; throws ChatArchiveError.
+    void write(std::vector<SavedChat> list);
+    // Nonce, ciphertext and tag under the local or the sync key, made when missing.
+    std::string seal(std::string_view bytes, bool icloud);
+    // The key, from this run's cache, the key loader or the keyring; throws ChatKeyError.
+    std::string key(bool icloud, bool create);
+
     const std::filesystem::path& directory() const { return directory_; }
+    const std::filesystem::path& file() const { return file_; }
+    const std::string& keychainService() const { return keychainService_; }
+    const std::string& localAccount() const { return localAccount_; }
 
 private:
+    void load();
+    std::string keychainKey(bool icloud, bool create);
+    std::string open(std::string_view sealed, bool icloud, bool create);
+    Date now() const;
+
     std::filesystem::path directory_;
+    std::filesystem::path file_;
+    Keychain* keychain_;
+    const Clock* clock_;
+    std::string keychainService_;
+    std::string localAccount_;
+    KeyLoader keyLoader_;
+    bool restoreFailed_ = false;
+    std::map<bool, std::string> unlockedKeys_;
+    struct MadePayload {
+        Date updatedAt;
+        Bytes payload;
+    };
+    std::map<Uuid, MadePayload> syncPayloads_;
 };
 
 }  // namespace mirl

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "core/app/Appearance.h"
+#include "core/ai/ChatArchive.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/sync/WebDAVCloudDatabase.h"
@@ -31,8 +32,7 @@ ApplicationSync::ApplicationSync(BrowserApplication& application)
     sync.recordKey = [this] { return store_.recordKey(); };
     sync.currentSnapshot = [this] { return application_.makeSnapshot(); };
     sync.stagingContext = [this] { return stagingContext(); };
-    // Saved chats travel once the chat archive gives its payloads.
-    sync.chatsSync = [] { return false; };
+    sync.chatsSync = [this] { return application_.preferences().syncSideChats.value_or(false); };
     sync.publish = [this](const SyncApplyResult& applied) { publish(applied); };
     engine_ = std::make_unique<ICloudSync>(std::move(sync));
     // No push from the server: coming back to the program is when another computer's changes
@@ -51,7 +51,8 @@ ApplicationSync::~ApplicationSync() {
 SyncStagingContext ApplicationSync::stagingContext() {
     return SyncStagingContext{application_.environment().defaults.string(appearanceChoiceKey),
                               syncComputerName(application_.environment().desktop),
-                              application_.environment().clock.now(), nullptr};
+                              application_.environment().clock.now(),
+                              [this](const Uuid& profile) { return application_.chatArchive().syncPayloads(profile); }};
 }
 
 void ApplicationSync::publish(const SyncApplyResult& applied) {
@@ -66,6 +67,16 @@ void ApplicationSync::publish(const SyncApplyResult& applied) {
     if (applied.appearance &&
         application_.environment().defaults.string(appearanceChoiceKey) != applied.appearance)
         application_.environment().defaults.setString(appearanceChoiceKey, *applied.appearance);
+    // A chat that can't be merged (sealed under a key this computer lacks, damaged) stays as it
+    // is here; the others still arrive.
+    for (const auto& chat : applied.chats) {
+        SyncDocument document;
+        document.fields[chat.chat] = chat.conversation;
+        try {
+            application_.chatArchive().importSyncPayloads(document, chat.profile);
+        } catch (const std::exception&) {
+        }
+    }
     for (const auto& id : applied.deletedProfiles)
         if (application_.profile(id) && application_.canDeleteProfile(id))
             application_.deleteProfile(id, [](auto&&...) {});

@@ -464,7 +464,7 @@ void BrowserApplication::refreshWeather() {
 }
 
 ChatArchive& BrowserApplication::chatArchive() {
-    if (!chatArchive_) chatArchive_ = std::make_unique<ChatArchive>(directory_);
+    if (!chatArchive_) chatArchive_ = std::make_unique<ChatArchive>(directory_, &environment_.keychain, &environment_.clock);
     return *chatArchive_;
 }
 

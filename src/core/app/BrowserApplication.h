@@ -154,6 +154,7 @@ public:
     DownloadManager* downloadManager() override { return downloads_.get(); }
     PasswordVault& passwords() { return *passwords_; }
     PasswordVault* passwordVault() override { return passwords_.get(); }
+    ChatArchive* savedChats() override { return &chatArchive(); }
     // Made by the start-up, or earlier by idle-tab sleeping when that needs it first.
     ResourceMonitor* resourceMonitor() { return resourceMonitor_.get(); }
     ResourceMonitor& makeResourceMonitor();

@@ -37,6 +37,7 @@ struct CalendarDays::Parts {
     std::unique_ptr<icu::DateTimePatternGenerator> patterns;
     std::unique_ptr<icu::DateFormat> dayTitle;
     std::unique_ptr<icu::DateFormat> time;
+    std::unique_ptr<icu::DateFormat> date;
     std::unique_ptr<icu::DateFormat> weekdayMonthDay;
     std::unique_ptr<icu::DateFormat> monthDay;
     // The lower-cased short times by minute of the day, while the pattern allows it.
@@ -154,6 +155,14 @@ std::string CalendarDays::shortTime(Date date) {
         parts_->time->setTimeZone(*parts_->zone);
     }
     return parts_->format(*parts_->time, date);
+}
+
+std::string CalendarDays::shortDate(Date date) {
+    if (!parts_->date) {
+        parts_->date.reset(icu::DateFormat::createDateInstance(icu::DateFormat::kShort, parts_->locale));
+        parts_->date->setTimeZone(*parts_->zone);
+    }
+    return parts_->format(*parts_->date, date);
 }
 
 namespace {

@@ -58,6 +58,8 @@ public:
     std::string dayTitleBody(Date date);
     // The time of day in the locale's short style ("9:41 AM").
     std::string shortTime(Date date);
+    // The date in the locale's short numeric style ("12/9/26").
+    std::string shortDate(Date date);
     // The wide weekday, abbreviated month and day number ("Tuesday, Dec 9").
     std::string weekdayMonthDay(Date date);
     // The abbreviated month and day number ("Dec 1").

@@ -1,12 +1,12 @@
 #include "core/sites/FaviconAssets.h"
 
-#include <openssl/evp.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <vector>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/HexDigest.h"
 #include "core/sites/FaviconDecoding.h"
 
 namespace mirl {
@@ -176,17 +176,6 @@ void FaviconAssets::removeWrittenSince(Date since, std::function<void()> done) {
     });
 }
 
-std::string sha256Hex(std::string_view bytes) {
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_sha256(), nullptr);
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned int i = 0; i < length; ++i) {
-        hex += digits[digest[i] >> 4];
-        hex += digits[digest[i] & 0xF];
-    }
-    return hex;
-}
+std::string sha256Hex(std::string_view bytes) { return hexDigest(bytes); }
 
 }  // namespace mirl

@@ -34,6 +34,7 @@ class LocationSource;
 class LoginKeyring;
 class MainQueue;
 class OwnerAuthentication;
+class ChatArchive;
 class PasswordVault;
 class ProfileRuntime;
 class TabPreviewCache;
@@ -156,6 +157,8 @@ public:
     virtual WebNotifications* webNotifications() { return nullptr; }
     // The saved logins of the profiles; none in a model without them.
     virtual PasswordVault* passwordVault() { return nullptr; }
+    // The saved chats of every profile; none in a model without an archive.
+    virtual ChatArchive* savedChats() { return nullptr; }
     // The content blocker's compiled rule lists; none where there is no blocker.
     virtual std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const { return {}; }
 };

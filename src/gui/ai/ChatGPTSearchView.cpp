@@ -14,6 +14,7 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatArchiveControls.h"
 #include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatModelMenu.h"
 #include "gui/sites/TarnveldIcon.h"
@@ -50,6 +51,10 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     title_.set_hexpand(true);
     title_.set_halign(Gtk::Align::START);
     header_.append(title_);
+    if (auto* archive = window_.application.savedChats()) {
+        archiveControls_ = std::make_unique<ChatArchiveControls>(window_, session_, *archive);
+        header_.append(*archiveControls_);
+    }
     labelButton(newSearch_, "new search", "new search");
     newSearch_.set_tooltip_text("start a new search");
     newSearch_.add_css_class("flat");
@@ -406,6 +411,7 @@ void ChatGPTSearchView::refresh() {
     const bool chatGPTConnected = session_.settings().providerReady(AIProvider::chatgpt, std::nullopt);
 
     newSearch_.set_visible(hasTurns);
+    if (archiveControls_) archiveControls_->update();
     empty_.set_visible(!hasTurns);
     if (!hasTurns) {
         providerLine_.set_text(chatProviderLine(provider));

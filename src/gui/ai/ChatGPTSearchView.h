@@ -24,6 +24,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class ChatArchiveControls;
 class ChatSession;
 class ChatAnswerRow;
 class ChatConnectionRecovery;
@@ -48,6 +49,8 @@ public:
     // The footer's "manage usage" link, shown while a connected ChatGPT answers.
     Gtk::Label& usageLink() { return usage_; }
     ChatModelMenu& modelMenu() { return *modelMenu_; }
+    // "saved chats" and "save to chats"; none without an archive.
+    ChatArchiveControls* archiveControls() const { return archiveControls_.get(); }
     const Gtk::Box& emptyState() const { return empty_; }
     // The approval cards while the chat waits for the user.
     ChatToolApprovalView* toolApproval() const { return toolApproval_.get(); }
@@ -79,6 +82,7 @@ private:
     ChatSession& session_;
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 10};
     Gtk::Label title_;
+    std::unique_ptr<ChatArchiveControls> archiveControls_;
     Gtk::Button newSearch_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 32};

@@ -12,7 +12,7 @@
 namespace mirl {
 
 namespace {
-constexpr int fadeSlices = 8;
+constexpr int titleFadeSlices = 8;
 }  // namespace
 
 TitleViewport::TitleViewport(const char* cssClass, double fadeWidth) : fadeWidth_(fadeWidth) {
@@ -86,9 +86,9 @@ void TitleViewport::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshotRe
     };
     // Slices overlap by half a point so no seam shows between them.
     auto fadeRun = [&](float from, bool rising) {
-        const float slice = fade / fadeSlices;
-        for (int i = 0; i < fadeSlices; ++i) {
-            const double level = (i + 0.5) / fadeSlices;
+        const float slice = fade / titleFadeSlices;
+        for (int i = 0; i < titleFadeSlices; ++i) {
+            const double level = (i + 0.5) / titleFadeSlices;
             draw(from + i * slice, from + (i + 1) * slice + 0.5f, rising ? level : 1 - level);
         }
     };

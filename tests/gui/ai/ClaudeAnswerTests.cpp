@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "core/ai/AIAccounts.h"
+#include "core/ai/ChatArchive.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatSession.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatArchiveControls.h"
+#include "gui/ai/SavedChatHistory.h"
 #include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/page/PageArea.h"
@@ -12,6 +15,10 @@
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
+#include "core/base/AtomicFile.h"
+#include "core/sync/SyncSealing.h"
+
+#include <sys/stat.h>
 
 namespace mirl::test {
 namespace {
@@ -246,6 +253,97 @@ TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt
     claude.disconnect();
     ASSERT_TRUE(runMainLoopUntil([&] { return recovery->get_mapped(); }));
     EXPECT_EQ(recovery->message().get_text(), "reconnect Claude to continue this chat.");
+}
+
+TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedChats) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    auto* controls = view->archiveControls();
+    ASSERT_TRUE(controls);
+    EXPECT_TRUE(controls->historyButton().get_visible());
+    EXPECT_FALSE(controls->saveButton().get_visible());  // nothing to save yet
+    connectClaude(*view);
+    FakeClaudeReply whole;
+    whole.pieces = claudeTextStream({"Kestrels hover ", "by facing the wind."});
+    fake.queueMessages(whole);
+    ask(*view, "how do kestrels hover?");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !session->searching.get() && !session->turns->empty() && session->turns->back().complete; }, 60));
+    ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
+    clickButton(controls->saveButton());
+    ASSERT_TRUE(state().feedback.notice.get());
+    EXPECT_EQ(state().feedback.notice.get()->text, "saved to chats");
+    screenshotIfAsked("saved-to-chats");
+
+    // The file is the owner's alone, shows nothing in the clear and opens with the keyring's key.
+    ChatArchive& archive = app.chatArchive();
+    struct stat info {};
+    ASSERT_EQ(::stat(archive.file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    auto sealed = readFile(archive.file());
+    EXPECT_EQ(sealed.find("facing the wind"), std::string::npos);
+    auto key = keychain.read("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size(), 32u);
+    auto plain = unsealSyncData(*key, sealed, "");
+    ASSERT_TRUE(plain);
+    auto chats = decodeSavedChats(*plain);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0].id, session->archiveID.get());
+    EXPECT_EQ(chats[0].profileID, profileID);
+    EXPECT_EQ(chats[0].turns[0].text, "Kestrels hover by facing the wind.");
+    const Uuid savedID = chats[0].id;
+
+    // A new search, then the chat again from the list.
+    clickButton(view->newSearchButton());
+    EXPECT_TRUE(session->turns->empty());
+    controls->historyButton().popup();
+    ASSERT_TRUE(runMainLoopUntil([&] { return controls->historyList() && controls->historyList()->get_mapped(); }));
+    auto* list = controls->historyList();
+    EXPECT_EQ(list->headings(), std::vector<std::string>{"today"});
+    ASSERT_EQ(list->rows().size(), 1u);
+    screenshotIfAsked("saved-chats-list");
+    list->searchField().set_text("KESTREL");
+    ASSERT_EQ(list->rows().size(), 1u);
+    list->searchField().set_text("wind");  // only in the answer
+    EXPECT_TRUE(list->rows().empty());
+    EXPECT_EQ(list->emptyTitle().get_text(), "no matching chats");
+    list->searchField().set_text("");
+    clickButton(*list->rows().front());
+    ASSERT_EQ(session->turns->size(), 1u);
+    EXPECT_EQ(session->turns->front().query, "how do kestrels hover?");
+    EXPECT_EQ(session->archiveID.get(), savedID);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !controls->historyList(); }));
+
+    // Saving again keeps one chat; deleting it starts a fresh chat, so the next save can't bring it back.
+    clickButton(controls->saveButton());
+    EXPECT_EQ(archive.chats->size(), 1u);
+    controls->deleteChat(archive.chats.get().front());
+    EXPECT_TRUE(archive.chats->empty());
+    EXPECT_TRUE(session->turns->empty());
+    EXPECT_NE(session->archiveID.get(), savedID);
+    EXPECT_TRUE(decodeSavedChats(*unsealSyncData(*key, readFile(archive.file()), "")).empty());
+}
+
+TEST_F(ClaudeAskPageTest, APrivateProfileKeepsNoChats) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    auto* controls = view->archiveControls();
+    ASSERT_TRUE(controls);
+    connectClaude(*view);
+    FakeClaudeReply whole;
+    whole.pieces = claudeTextStream({"Hello."});
+    fake.queueMessages(whole);
+    ask(*view, "hi");
+    ASSERT_TRUE(runMainLoopUntil([&] { return !session->searching.get() && !session->turns->empty(); }, 60));
+    EXPECT_TRUE(controls->saveButton().get_visible());
+    app.updateProfile(profileID, [](Profile& profile) { profile.privateMode = true; });
+    session->objectWillChange.emit();
+    EXPECT_FALSE(controls->historyButton().get_visible());
+    EXPECT_FALSE(controls->saveButton().get_visible());
+    controls->save();
+    EXPECT_TRUE(app.chatArchive().chats->empty());
+    EXPECT_FALSE(std::filesystem::exists(app.chatArchive().file()));
 }
 
 }  // namespace

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/button.h>
+#include <gtkmm/menubutton.h>
+#include <gtkmm/popover.h>
+
+#include <memory>
+
+#include "core/base/Lifetime.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class ChatArchive;
+class ChatSession;
+class SavedChatHistory;
+struct SavedChat;
+
+// The header controls that keep a chat in the archive and bring saved ones back: "saved chats"
+// lists the profile's saved chats, "save to chats" keeps the conversation on show. A private
+// profile's chats are never kept, so it shows neither.
+class ChatArchiveControls : public Gtk::Box {
+public:
+    ChatArchiveControls(BrowserWindowState& window, ChatSession& session, ChatArchive& archive);
+    ~ChatArchiveControls() override;
+
+    // Follows the session's turns and the window's profile.
+    void update();
+    Gtk::Button& saveButton() { return save_; }
+    Gtk::MenuButton& historyButton() { return history_; }
+    // The list while its popover is open.
+    SavedChatHistory* historyList() const { return list_.get(); }
+
+    // What the buttons and the list's rows do.
+    void save();
+    void showHistory();
+    void open(const SavedChat& chat);
+    void confirmDeletion(const SavedChat& chat);
+    void deleteChat(const SavedChat& chat);
+
+private:
+    bool privateProfile() const;
+
+    BrowserWindowState& window_;
+    ChatSession& session_;
+    ChatArchive& archive_;
+    Gtk::MenuButton history_;
+    Gtk::Popover popover_;
+    std::unique_ptr<SavedChatHistory> list_;
+    Gtk::Button save_;
+    Lifetime<ChatArchiveControls> lifetime_{this};
+};
+
+}  // namespace mirl
