@@ -12,55 +12,23 @@
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"
 
+#include "support/EncodedPictures.h"
+
 using namespace mirl;
 
 namespace {
 
-std::string encodedPicture(int width, int height, const char* type = "png") {
-    GdkPixbuf* pixbuf = gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, width, height);
-    gdk_pixbuf_fill(pixbuf, 0x3366ccff);
-    gchar* buffer = nullptr;
-    gsize size = 0;
-    EXPECT_TRUE(gdk_pixbuf_save_to_buffer(pixbuf, &buffer, &size, type, nullptr, nullptr));
-    std::string bytes(buffer, size);
-    g_free(buffer);
-    g_object_unref(pixbuf);
-    return bytes;
-}
+using test::bigEndian;
+using test::encodedPicture;
+using test::rotatedJpeg;
 
-// A JPEG whose EXIF block says "rotate 90° clockwise to show" (orientation 6).
-std::string rotatedJpeg(int width, int height) {
-    auto jpeg = encodedPicture(width, height, "jpeg");
-    const unsigned char exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,    'M',  'M',
-                                  0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
-                                  0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
-    jpeg.insert(2, reinterpret_cast<const char*>(exif), sizeof exif);
-    return jpeg;
-}
-
-std::uint32_t crc32(const std::string& bytes) {
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (unsigned char byte : bytes) {
-        crc ^= byte;
-        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
-    }
-    return ~crc;
-}
-
-std::string bigEndian(std::uint32_t value) {
-    return {static_cast<char>(value >> 24), static_cast<char>(value >> 16), static_cast<char>(value >> 8),
-            static_cast<char>(value)};
-}
-
-std::string chunk(const std::string& type, const std::string& data) {
-    return bigEndian(static_cast<std::uint32_t>(data.size())) + type + data + bigEndian(crc32(type + data));
-}
+using test::pngChunk;
 
 // A valid PNG header declaring a picture far larger than any we decode, with a little data.
 std::string hugeDeclaredPng(std::uint32_t side) {
     std::string ihdr = bigEndian(side) + bigEndian(side) + std::string("\x08\x02\x00\x00\x00", 5);
-    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
-           chunk("IDAT", std::string(64, '\x01')) + chunk("IEND", "");
+    return std::string("\x89PNG\r\n\x1a\n", 8) + pngChunk("IHDR", ihdr) +
+           pngChunk("IDAT", std::string(64, '\x01')) + pngChunk("IEND", "");
 }
 
 void writeBytes(const std::filesystem::path& path, const std::string& bytes) {
