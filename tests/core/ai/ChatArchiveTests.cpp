@@ -66,7 +66,7 @@ struct Archive : ::testing::Test {
 }  // namespace
 
 TEST(ChatSealing, OpensTheNistVectorOfA256BitKey) {
-    // AES-GCM test case 15 of the GCM specification (SP 800-38D's 256-bit vectors), no AAD.
+    // AES-GCM test case 15 of the published GCM test vectors (the 256-bit ones of SP 800-38D), no AAD.
     auto key = bytesFromHex("feffe9928665731c6d6a8f9467308308feffe9928665731c6d6a8f9467308308");
     auto sealed = bytesFromHex(
         "cafebabefacedbaddecaf888"
