@@ -11,13 +11,13 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Edition.h"
 #include "core/extensions/CRXVerifier.h"
-#include "core/extensions/ExtensionManifest.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/monitor/MonitorWidgets.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/weather/WeatherService.h"
 #include "support/CrxPackages.h"
+#include "support/FakeExtensionRuntime.h"
 #include "support/ZipWriter.h"
 
 using namespace mirl;
@@ -246,24 +246,6 @@ TEST(VardelWorkspace, TheBatteryCardShowsAFullBatteryOnBattery) {
 
 namespace {
 
-// The engine's runtime with loads that succeed at once.
-class ImmediateExtensionRuntime final : public ExtensionRuntime {
-public:
-    void read(const fs::path& folder,
-              std::function<void(std::optional<ExtensionReading>, std::exception_ptr)> done) override {
-        auto manifest = readExtensionManifest(folder);
-        ExtensionReading reading;
-        reading.displayName = manifest.displayName;
-        reading.manifest = manifest.manifest;
-        done(reading, nullptr);
-    }
-    void load(const InstalledExtension&, const fs::path&, const std::string&,
-              std::function<void(std::exception_ptr)> done) override {
-        done(nullptr);
-    }
-    std::exception_ptr unload(const Uuid&) override { return nullptr; }
-};
-
 class NoTrash final : public Trash {
 public:
     void trash(const fs::path&) override {}
@@ -282,7 +264,9 @@ struct Staged {
     Staged() {
         BrowserApplication::Options options;
         options.extensionRuntime = [](const Uuid&, std::shared_ptr<WebsiteDataStore>) {
-            return std::make_unique<ImmediateExtensionRuntime>();
+            auto runtime = std::make_unique<test::FakeExtensionRuntime>();
+            runtime->answersAtOnce = true;
+            return runtime;
         };
         options.trash = &trash;
         app = launch.start(std::move(options));

@@ -13,6 +13,7 @@
 #include "core/profiles/ProfileRuntime.h"
 #include "core/profiles/ProfileRuntimes.h"
 #include "support/CrxPackages.h"
+#include "support/FakeExtensionRuntime.h"
 #include "support/FakeWebsiteDataStores.h"
 #include "support/LoopbackServer.h"
 #include "support/ManualClock.h"
@@ -27,50 +28,6 @@ namespace {
 
 using namespace test;
 namespace fs = std::filesystem;
-
-// The engine's runtime as the tests drive it: reads answer from the folder's manifest at once,
-// loads wait until the test answers them.
-class FakeExtensionRuntime final : public ExtensionRuntime {
-public:
-    struct PendingLoad {
-        InstalledExtension record;
-        fs::path folder;
-        std::string key;
-        std::function<void(std::exception_ptr)> done;
-    };
-
-    void read(const fs::path& folder,
-              std::function<void(std::optional<ExtensionReading>, std::exception_ptr)> done) override {
-        auto manifest = readExtensionManifest(folder);
-        ExtensionReading reading;
-        reading.displayName = manifest.displayName;
-        reading.manifest = manifest.manifest;
-        reading.requestedPermissionMatchPatterns = manifest.requestedPermissionMatchPatterns;
-        done(reading, nullptr);
-    }
-    void load(const InstalledExtension& record, const fs::path& folder, const std::string& key,
-              std::function<void(std::exception_ptr)> done) override {
-        loads.push_back({record, folder, key, std::move(done)});
-    }
-    std::exception_ptr unload(const Uuid& recordID) override {
-        unloaded.push_back(recordID);
-        return refuseUnload
-                   ? std::make_exception_ptr(std::runtime_error("The extension could not be unloaded."))
-                   : nullptr;
-    }
-
-    // Answers the oldest waiting load.
-    void answer(std::exception_ptr failure = nullptr) {
-        ASSERT_FALSE(loads.empty());
-        auto load = std::move(loads.front());
-        loads.erase(loads.begin());
-        load.done(failure);
-    }
-
-    std::vector<PendingLoad> loads;
-    std::vector<Uuid> unloaded;
-    bool refuseUnload = false;
-};
 
 // Moves items into a folder of its own, as the desktop's Trash would.
 class FolderTrash final : public Trash {

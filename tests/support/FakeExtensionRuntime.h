@@ -1,0 +1,65 @@
+#pragma once
+
+// The engine's extension runtime as the tests drive it: reads answer from the folder's manifest
+// at once; loads wait until the test answers them, or succeed at once when `answersAtOnce`.
+
+#include <gtest/gtest.h>
+
+#include <exception>
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "core/extensions/ExtensionManifest.h"
+#include "core/extensions/ExtensionRuntime.h"
+#include "core/model/InstalledExtension.h"
+
+namespace mirl::test {
+
+class FakeExtensionRuntime final : public ExtensionRuntime {
+public:
+    struct PendingLoad {
+        InstalledExtension record;
+        std::filesystem::path folder;
+        std::string key;
+        std::function<void(std::exception_ptr)> done;
+    };
+
+    void read(const std::filesystem::path& folder,
+              std::function<void(std::optional<ExtensionReading>, std::exception_ptr)> done) override {
+        auto manifest = readExtensionManifest(folder);
+        ExtensionReading reading;
+        reading.displayName = manifest.displayName;
+        reading.manifest = manifest.manifest;
+        reading.requestedPermissionMatchPatterns = manifest.requestedPermissionMatchPatterns;
+        done(reading, nullptr);
+    }
+    void load(const InstalledExtension& record, const std::filesystem::path& folder, const std::string& key,
+              std::function<void(std::exception_ptr)> done) override {
+        if (answersAtOnce) return done(nullptr);
+        loads.push_back({record, folder, key, std::move(done)});
+    }
+    std::exception_ptr unload(const Uuid& recordID) override {
+        unloaded.push_back(recordID);
+        return refuseUnload
+                   ? std::make_exception_ptr(std::runtime_error("The extension could not be unloaded."))
+                   : nullptr;
+    }
+
+    // Answers the oldest waiting load.
+    void answer(std::exception_ptr failure = nullptr) {
+        ASSERT_FALSE(loads.empty());
+        auto load = std::move(loads.front());
+        loads.erase(loads.begin());
+        load.done(failure);
+    }
+
+    std::vector<PendingLoad> loads;
+    std::vector<Uuid> unloaded;
+    bool refuseUnload = false;
+    bool answersAtOnce = false;
+};
+
+}  // namespace mirl::test
