@@ -368,8 +368,7 @@ void VardelStaging::installMediaPages() {
         script.injectionTime = ScriptInjectionTime::documentEnd;
         script.mainFrameOnly = true;
         page->addUserScript(script);
-        if (WebPage* again = tab->webView())
-            again->loadHTML(vardelMediaDocument(), tab->url.get() ? tab->url.get()->absoluteString() : "");
+        page->loadHTML(vardelMediaDocument(), tab->url.get()->absoluteString());
     }
 }
 
