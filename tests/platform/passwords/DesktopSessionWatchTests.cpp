@@ -52,6 +52,17 @@ TEST(DesktopSessionWatch, ALockedScreenAndSleepReachTheDesktop) {
     // logind's place taken by the test session's bus.
     DesktopSessionWatch watch(desktop, G_BUS_TYPE_SESSION, G_BUS_TYPE_SESSION);
 
+    // The watch learns who owns logind's name by asking the bus, and drops logind's signals until
+    // the answer is in; a screen-saver signal after each probe shows that the probe was handled.
+    for (int probe = 0; woke == 0 && probe < 100; ++probe) {
+        const int before = resigned;
+        peer.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", false);
+        peer.emit("/org/freedesktop/ScreenSaver", "org.freedesktop.ScreenSaver", "ActiveChanged", true);
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return resigned > before; }, 30));
+    }
+    ASSERT_EQ(woke, 1);
+    resigned = slept = woke = 0;
+
     // Waking is its own signal and the screen saver going away says nothing; the signals after
     // them arrive in order.
     peer.emit("/org/freedesktop/login1", "org.freedesktop.login1.Manager", "PrepareForSleep", false);
