@@ -20,6 +20,7 @@
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/monitor/BrowsingTime.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/onboarding/LegalAcceptance.h"

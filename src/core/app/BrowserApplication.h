@@ -17,12 +17,12 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/SavedWindow.h"
-#include "core/monitor/BrowsingTime.h"
 #include "core/profiles/ProfileDeletion.h"
 #include "core/windows/ApplicationState.h"
 
 namespace mirl {
 
+struct BrowsingTimeTab;
 class ChatArchive;
 class ChatGPTAccount;
 class ChatGPTAccounts;

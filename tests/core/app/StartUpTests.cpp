@@ -12,6 +12,7 @@
 #include "core/weather/WeatherLocationMonitor.h"
 #include "core/weather/WeatherService.h"
 #include "core/sync/ICloudSync.h"
+#include "core/windows/BrowserWindowState.h"
 #include "support/FakeContentRuleStore.h"
 #include "support/FakeWeather.h"
 #include "support/FakeWebPage.h"
