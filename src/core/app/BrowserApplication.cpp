@@ -191,6 +191,9 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     // Read at once: the quit checks ask for the download records even while the session is read.
     downloads_->setup(directory_);
     bool defaultDirectory = !options.directory.has_value();
+    // With the terms accepted already, the blocker looks its lists up while the session is read
+    // and the first window is built: the first page's load then waits for nothing of it.
+    if (options.waitsForTerms && (!terms_ || terms_->isAccepted.get())) startBlocker(nullptr);
     if (options.readsSessionInBackground) {
         readSessionInBackground(defaultDirectory, options.waitsForTerms);
     } else {
@@ -286,7 +289,7 @@ void BrowserApplication::startUp(bool waitsForTerms) {
         if (!accepted) return;
         self.finishPendingDeletions([&self, waitsForTerms, becomeReady]() mutable {
             if (waitsForTerms)
-                self.blocker().start(becomeReady);
+                self.startBlocker(becomeReady);
             else
                 becomeReady();
         });
@@ -295,6 +298,21 @@ void BrowserApplication::startUp(bool waitsForTerms) {
         terms_->waitUntilAccepted(afterTerms);
     else
         afterTerms(true);
+}
+
+void BrowserApplication::startBlocker(std::function<void()> next) {
+    if (next) {
+        if (blockerReady_) return next();
+        blockerWaiters_.push_back(std::move(next));
+    }
+    if (blockerStarted_) return;
+    blockerStarted_ = true;
+    blocker_->start(lifetime_.guard([](BrowserApplication& self) {
+        self.blockerReady_ = true;
+        auto waiters = std::move(self.blockerWaiters_);
+        self.blockerWaiters_.clear();
+        for (auto& waiter : waiters) waiter();
+    }));
 }
 
 void BrowserApplication::finishPendingDeletions(std::function<void()> next) {

@@ -306,6 +306,8 @@ private:
     // Browsing time as the full save writes it, or nothing when there is nothing to write.
     std::function<void()> browsingTimeWrite() const;
     void startUp(bool waitsForTerms);
+    // Starts the content blocker once; `next` (if any) runs once it is ready, at once if it is.
+    void startBlocker(std::function<void()> next);
     void finishPendingDeletions(std::function<void()> next);
     void finishPendingDeletion(std::vector<Uuid> ids, std::size_t index, std::function<void()> next);
     void startServices();
@@ -318,6 +320,8 @@ private:
 
     BrowserEnvironment environment_;
     std::filesystem::path directory_;
+    bool blockerStarted_ = false, blockerReady_ = false;
+    std::vector<std::function<void()>> blockerWaiters_;
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
     LegalAcceptance* terms_;
