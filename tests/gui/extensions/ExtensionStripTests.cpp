@@ -347,3 +347,97 @@ chrome.action.onClicked.addListener(async (clicked) => {
         return manager().contexts->at(id).action.title() == "heard: created about:blank, removed false";
     })) << manager().contexts->at(id).action.title();
 }
+
+// An extension hears a tab's loads start and end, and the badge it gives one tab shows while
+// that tab is in front; another tab shows the badge for every tab.
+TEST_F(ExtensionStripTest, ATabsOwnBadgeFollowsItsLoadsWhileItIsInFront) {
+    auto folder = temp / "loads";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Loads", "version": "1",
+        "action": {}, "permissions": ["tabs"], "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+const seen = {};
+chrome.tabs.onUpdated.addListener((id, changes) => {
+  if (!changes.status) return;
+  // The last two, as a tab already open may first report where it stands.
+  seen[id] = (seen[id] || []).concat([changes.status]).slice(-2);
+  chrome.action.setBadgeText({tabId: id, text: seen[id].join(' ')});
+});
+chrome.action.setBadgeText({text: 'all'});
+)");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* button = strip().buttonOf(id);
+        return button && button->badgeText() == "all";
+    }));
+    auto first = state->selectedTab();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return first->title.get() == "website" && !first->loading.get(); }));
+
+    first->reload();
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return strip().buttonOf(id)->badgeText() == "loading complete";
+    })) << strip().buttonOf(id)->badgeText();
+    // A new tab that loads nothing has no badge of its own.
+    auto second = state->openTab();
+    ASSERT_TRUE(second);
+    state->selectTab(*second);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id)->badgeText() == "all"; }))
+        << strip().buttonOf(id)->badgeText();
+    state->selectTab(*first);
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return strip().buttonOf(id)->badgeText() == "loading complete"; }));
+}
+
+// The pop-up grows and shrinks with its page after it opened, and draws in the browser's light
+// or dark appearance as the desktop switches.
+TEST_F(ExtensionStripTest, APopUpFollowsItsPagesSizeAndTheAppearance) {
+    auto folder = temp / "sizing";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Sizing", "version": "1",
+        "action": {"default_popup": "popup.html"}})");
+    write(folder / "popup.html",
+          "<!DOCTYPE html><html><head><title>popup</title></head><body style=\"margin:0\">"
+          "<div id=\"box\" style=\"width:200px;height:100px\">sizing</div></body></html>");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
+    click(*strip().buttonOf(id));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() != nullptr; }));
+    auto* panel = strip().popupPanel();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return panel->contentSize() == PopupSize{200, 100};
+        },
+        30))
+        << panel->contentSize().width << " × " << panel->contentSize().height;
+
+    auto setHeight = [&](int height) {
+        std::string script =
+            "document.getElementById('box').style.height = '" + std::to_string(height) + "px';";
+        webkit_web_view_evaluate_javascript(panel->webView(), script.c_str(), -1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+    };
+    setHeight(300);
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return panel->contentSize() == PopupSize{200, 300};
+        },
+        30))
+        << panel->contentSize().width << " × " << panel->contentSize().height;
+    setHeight(150);
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return panel->contentSize() == PopupSize{200, 150};
+        },
+        30))
+        << panel->contentSize().width << " × " << panel->contentSize().height;
+
+    auto& appearance = MirlAppearance::shared();
+    const ColorScheme before = appearance.systemScheme.get();
+    appearance.updateSystemScheme(ColorScheme::dark);
+    EXPECT_TRUE(panel->has_css_class("mirl-dark"));
+    EXPECT_FALSE(panel->has_css_class("mirl-light"));
+    appearance.updateSystemScheme(ColorScheme::light);
+    EXPECT_TRUE(panel->has_css_class("mirl-light"));
+    EXPECT_FALSE(panel->has_css_class("mirl-dark"));
+    appearance.updateSystemScheme(before);
+}
