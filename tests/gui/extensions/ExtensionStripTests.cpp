@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionStorage.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/ExtensionStrip.h"
@@ -440,4 +441,91 @@ TEST_F(ExtensionStripTest, APopUpFollowsItsPagesSizeAndTheAppearance) {
     EXPECT_TRUE(panel->has_css_class("mirl-light"));
     EXPECT_FALSE(panel->has_css_class("mirl-dark"));
     appearance.updateSystemScheme(before);
+}
+
+namespace {
+
+class RestoredExtensionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    test::TempDir temp;
+    test::WebApplication<> web{withExtensions()};
+    test::LoopbackServer server;
+};
+
+}  // namespace
+
+// An extension of the profile, restored from its original folder as the window opens, retitles
+// the window's page from its content script with its service worker's reply: the refusal of
+// a native host whose manifests lie where browsers look for them, and the platform. The planted
+// host never runs.
+TEST_F(RestoredExtensionTest, ItsContentScriptRetitlesThePageWithItsWorkersReply) {
+    server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>website</title>", "text/html");
+    });
+    server.start();
+    auto marker = temp / "host-ran";
+    write(temp / "host.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+    fs::permissions(temp / "host.sh", fs::perms::owner_all);
+    std::string hostManifest =
+        R"({"name": "org.example.echo", "description": "echo", "type": "stdio", "path": ")" +
+        (temp / "host.sh").string() + R"(", "allowed_origins": ["chrome-extension://x/"]})";
+    fs::path config = g_get_user_config_dir();
+    write(config / "mirl" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
+    write(config / "chromium" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
+
+    InstalledExtension restored;
+    restored.name = "asking";
+    restored.hosts = {"http://127.0.0.1/*"};
+    restored.permissions = {"nativeMessaging"};
+    restored.status = "installed · compatibility unverified";
+    auto original =
+        ExtensionStorage{web.app.directory()}.recordFolder(web.profileID, restored.id) / "original";
+    write(original / "manifest.json", R"({"manifest_version": 3, "name": "asking", "version": "1",
+        "permissions": ["nativeMessaging"], "background": {"service_worker": "bg.js"},
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"]}]})");
+    write(original / "bg.js", R"(
+chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
+  (async () => {
+    let refusal = 'no refusal';
+    try { await chrome.runtime.sendNativeMessage('org.example.echo', {text: 'hi'}); }
+    catch (error) { refusal = error.message; }
+    const info = await chrome.runtime.getPlatformInfo();
+    sendResponse(refusal + ' / ' + info.os);
+  })();
+  return true;
+});
+)");
+    write(original / "cs.js", R"(
+chrome.runtime.sendMessage('title').then((answer) => { document.title = answer; },
+                                         (error) => { document.title = 'failed: ' + error.message; });
+)");
+    web.app.updateProfile(web.profileID, [&](Profile& profile) { profile.extensions.push_back(restored); });
+
+    SavedTab saved;
+    saved.address = server.url("/page");
+    auto state = web.app.openWindow(web.profileID, std::nullopt, false);
+    state->tabStrip.workspaces[web.profileID].tabs = {saved};
+    state->tabStrip.workspaces[web.profileID].selectedTab = saved.id;
+    state->restoreProfileTabs(web.profileID);
+    auto shown = std::make_unique<MirlBrowserWindow>(*state);
+    shown->present();
+
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto tab = state->selectedTab();
+        return tab &&
+               (tab->title.get().find(" / ") != std::string::npos || tab->title.get().starts_with("failed"));
+    })) << state->selectedTab()->title.get();
+    EXPECT_EQ(state->selectedTab()->title.get(),
+              "mirl does not allow arbitrary native messaging hosts / linux");
+    EXPECT_FALSE(fs::exists(marker));
+    test::captureScreen(*shown, "extension-restored-retitles");
+
+    shown->destroy();
+    shown.reset();
+    state->windowWillClose();
 }
