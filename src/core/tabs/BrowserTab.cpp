@@ -133,7 +133,7 @@ WebPage* BrowserTab::webView() {
 }
 
 void BrowserTab::installUserScripts(WebPage& page) {
-    addPageUserScripts(page);
+    addPageUserScripts(page, store_ ? store_->webStoreOrigin() : std::string(defaultWebStoreOrigin));
     // The password script comes last, in its own world and the top document only.
     if (!store_) return;
     const BrowserPreferences& preferences = store_->preferences();
