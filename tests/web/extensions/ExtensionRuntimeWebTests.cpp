@@ -815,3 +815,45 @@ TEST_F(ExtensionRuntimeWebTest, TabsHearTheirBackgroundAndStorageChanges) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return page->title().starts_with("session"); }));
     EXPECT_EQ(page->title(), R"(session {"s":{"oldValue":1,"newValue":2}})");
 }
+
+// The compatibility bridge that the installed copy loads first fills in what the runtime lacks:
+// a background page asks mirl's host for the browser's name and its hidden document, has the
+// stand-ins of the namespaces mirl doesn't offer, and draws in the browser's appearance.
+TEST_F(ExtensionRuntimeWebTest, TheBridgeFillsInTheMissingAPIs) {
+    Profile profile;
+    InstalledExtension restored;
+    restored.name = "bridged";
+    restored.permissions = {"offscreen"};
+    restored.status = "installed · compatibility unverified";
+    ExtensionStorage storage{temp / "data"};
+    auto folder = storage.recordFolder(profile.id, restored.id);
+    write(folder / "original" / "manifest.json", R"({"manifest_version": 3, "name": "bridged", "version": "1",
+        "permissions": ["offscreen"], "background": {"page": "bg.html"}})");
+    write(folder / "original" / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    write(folder / "original" / "bg.js", R"(
+        Promise.all([chrome.runtime.getBrowserInfo(), chrome.offscreen.hasDocument()]).then(
+            ([info, has]) => { document.title = info.name + ' ' + has + ' ' + typeof chrome.tts.speak + ' ' +
+                getComputedStyle(document.documentElement).getPropertyValue('--mirl-system-color-scheme').trim(); },
+            (error) => { document.title = 'failed ' + error.message; });
+    )");
+    profile.extensions.push_back(restored);
+
+    ExtensionManager manager(profile.id, nullptr);
+    ExtensionManagerServices services;
+    services.storage = storage;
+    services.runtime = &runtime;
+    services.profile = [&]() -> std::optional<Profile> { return profile; };
+    services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
+    manager.attach(std::move(services));
+    bool done = false;
+    manager.restoreExtensions([&] { done = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
+    WebKitWebView* background = runtime.backgroundView(restored.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        const char* title = webkit_web_view_get_title(background);
+        return title && *title;
+    }));
+    EXPECT_STREQ(webkit_web_view_get_title(background), "mirl false function light");
+    manager.dispose();
+}
