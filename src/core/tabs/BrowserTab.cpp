@@ -1,18 +1,16 @@
 #include "core/tabs/BrowserTab.h"
 
-#include "core/ai/ChatAnswerTask.h"
-#include "core/ai/ChatOwnerSettings.h"
-#include "core/tabs/PageUserScripts.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatOwnerSettings.h"
+#include "core/base/Resources.h"
+#include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/passwords/CredentialScripts.h"
-#include "core/base/Resources.h"
-#include "core/base/Text.h"
 #include "core/privacy/ContentRules.h"
-#include "core/base/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/PageUserScripts.h"
@@ -135,7 +133,7 @@ WebPage* BrowserTab::webView() {
 }
 
 void BrowserTab::installUserScripts(WebPage& page) {
-    addPageUserScripts(page);
+    addPageUserScripts(page, store_ ? store_->webStoreOrigin() : std::string(defaultWebStoreOrigin));
     // The password script comes last, in its own world and the top document only.
     if (!store_) return;
     const BrowserPreferences& preferences = store_->preferences();
@@ -152,7 +150,8 @@ void BrowserTab::applyContentRules() {
     const Profile& profile = store_->profile(profileID);
     std::optional<std::string> host = url.get() ? url.get()->host() : std::nullopt;
     std::vector<ContentRuleListRef> wanted;
-    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host)) wanted = store_->contentRuleLists();
+    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host))
+        wanted = store_->contentRuleLists();
     auto contains = [](const std::vector<ContentRuleListRef>& lists, const ContentRuleListRef& list) {
         return std::find(lists.begin(), lists.end(), list) != lists.end();
     };
@@ -188,7 +187,11 @@ void BrowserTab::observeWebView() {
             setURL(address);
             updateSavedTab();
         }),
-        view.loadingChanged().connect([this] { loading = existingWebView_->isLoading(); }),
+        view.loadingChanged().connect([this] {
+            loading = existingWebView_->isLoading();
+            // The profile's extensions hear a load start and end with the tab's record.
+            updateSavedTab();
+        }),
         view.progressChanged().connect([this] { progress = existingWebView_->progress(); }),
         view.secureChanged().connect([this] { secure = existingWebView_->hasOnlySecureContent(); }),
         view.fullscreenChanged().connect(

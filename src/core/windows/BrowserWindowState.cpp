@@ -1,4 +1,5 @@
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WebStorePages.h"
 #include "core/windows/WindowDownloads.h"
 
 #include <algorithm>
@@ -69,6 +70,10 @@ public:
         return window.application.hasRunningDownload(tab.profileID);
     }
     void updateSavedTab(BrowserTab& tab) override { window.updateSavedTab(tab); }
+    std::string webStoreOrigin() const override { return webStorePageOrigin(window); }
+    void webStoreMessage(BrowserTab& tab, const StoreMessage& message, const ScriptMessageSender& sender) override {
+        handleWebStoreMessage(window, tab, message, sender);
+    }
     std::optional<Uuid> recordVisit(BrowserTab& tab) override { return window.recordVisit(tab); }
     void retitleVisit(BrowserTab& tab, const Uuid& visitID) override { window.retitleVisit(tab, visitID); }
     void passwordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender) override {
