@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "AskPageFixture.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
@@ -12,7 +13,6 @@
 #include "gui/ai/ChatModelMenu.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
-#include "AskPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
@@ -106,11 +106,15 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
     EXPECT_TRUE(view->newSearchButton().get_visible());
     EXPECT_EQ(view->draftEditor().get_buffer()->get_text(), "");
 
+    // A streaming answer catches up every tenth of a second.
+    queue.holdTimers();
     chatGPT.stream("the first words");
     EXPECT_EQ(view->row(turnID), row);  // the same row, changed in place
-    EXPECT_EQ(row->answer().get_text(), "the first words");
+    EXPECT_EQ(row->answer().text(), "");
+    queue.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(row->answer().text(), "the first words");
     chatGPT.finish("the first words and the rest");
-    EXPECT_EQ(row->answer().get_text(), "the first words and the rest");
+    EXPECT_EQ(row->answer().text(), "the first words and the rest");
     EXPECT_EQ(view->sendButton().get_tooltip_text(), "send question (return)");
     EXPECT_TRUE(row->copyButton().get_visible());
     screenshotIfAsked("chat-answer");
@@ -378,19 +382,18 @@ TEST_F(ChatGPTSearchViewTest, LinksInAnAnswerOpenPublicPagesInATabOnly) {
     chatGPT.finish("see [the page](" + server.url("/linked") + "), write to mailto:me@example.com");
     ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->answer().get_text(), "see the page, write to mailto:me@example.com");
-    auto follow = [&](const std::string& uri) {
-        gboolean handled = false;
-        g_signal_emit_by_name(const_cast<Gtk::Label&>(row->answer()).gobj(), "activate-link", uri.c_str(),
-                              &handled);
-        return handled;
-    };
+    EXPECT_EQ(row->answer().text(), "see the page, write to mailto:me@example.com");
+    auto inlineAnswers = row->answer().inlineAnswers();
+    ASSERT_EQ(inlineAnswers.size(), 1u);
+    ChatGPTInlineAnswer& text = *inlineAnswers[0];
+    EXPECT_EQ(text.linkAt(4), server.url("/linked"));
+    EXPECT_FALSE(text.linkAt(0));
     const std::size_t tabs = state().tabs().size();
     for (const char* ignored : {"mailto:me@example.com", "http://user@example.com/", "file:///etc/passwd"}) {
-        EXPECT_TRUE(follow(ignored)) << ignored;
+        text.followLink(ignored);
         EXPECT_EQ(state().tabs().size(), tabs) << ignored;
     }
-    EXPECT_TRUE(follow(server.url("/linked")));
+    text.followLink(server.url("/linked"));
     ASSERT_EQ(state().tabs().size(), tabs + 1);
     ASSERT_TRUE(state().selectedTab() && state().selectedTab()->url.get());
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), server.url("/linked"));
@@ -439,7 +442,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
     ASSERT_TRUE(runMainLoopUntil([&] { return !session.searching.get(); }));
     ChatAnswerRow* row = view->row(first);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->answer().get_text(), "Passkeys replace passwords with key pairs.");
+    EXPECT_EQ(row->answer().text(), "Passkeys replace passwords with key pairs.");
     EXPECT_TRUE(row->copyButton().get_visible());
     EXPECT_FALSE(row->error().get_visible());
     auto received = loopback.service.received();
@@ -468,7 +471,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
         EXPECT_EQ(failed->error().get_text(), c.error) << c.question;
         EXPECT_TRUE(failed->error().get_visible());
         // What came before the cut stays.
-        EXPECT_EQ(failed->answer().get_text(), c.text) << c.question;
+        EXPECT_EQ(failed->answer().text(), c.text) << c.question;
         EXPECT_TRUE(failed->retryButton().get_visible());
     }
     // A limit isn't retried by itself.
