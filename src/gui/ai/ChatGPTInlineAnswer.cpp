@@ -47,8 +47,10 @@ std::string describe(const ChatGPTAnswerContent::Block::Style& style) {
 // A citation inside the text: 22 points high, as wide as its label allows up to 180.
 class CitationChip : public Gtk::Button {
 public:
-    CitationChip(const std::string& label, const IconImageRef& favicon, bool dark, double width)
-        : width_(static_cast<int>(width)) {
+    CitationChip(const std::string& label, const IconImageRef& favicon, bool dark, double width) {
+        // The text view reserves a child's least size when it lays out the line: the chip's is
+        // fixed from the start, before any style reaches it.
+        set_size_request(static_cast<int>(width), static_cast<int>(Layout::chipHeight));
         add_css_class("mirl-citation-chip");
         add_css_class(dark ? "dark" : "light");
         auto* content = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
@@ -72,19 +74,6 @@ public:
         set_child(*content);
         set_can_focus(false);
     }
-
-protected:
-    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
-                       int& minimumBaseline, int& naturalBaseline) const override {
-        Gtk::Button::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
-        const int fixed =
-            orientation == Gtk::Orientation::HORIZONTAL ? width_ : static_cast<int>(Layout::chipHeight);
-        minimum = natural = fixed;
-        minimumBaseline = naturalBaseline = -1;
-    }
-
-private:
-    int width_;
 };
 
 }  // namespace
@@ -152,6 +141,21 @@ ChatGPTInlineAnswer::~ChatGPTInlineAnswer() {
     themeChanged_.disconnect();
     darkChanged_.disconnect();
     if (tickID_) remove_tick_callback(tickID_);
+    if (resizeTick_) remove_tick_callback(resizeTick_);
+}
+
+void ChatGPTInlineAnswer::size_allocate_vfunc(int width, int height, int baseline) {
+    Gtk::TextView::size_allocate_vfunc(width, height, baseline);
+    // The text view lays its text out for a new width while it is allocated, and doesn't always
+    // ask for the height that needs: it gets it on the next frame.
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    measure(Gtk::Orientation::VERTICAL, width, minimum, natural, minimumBaseline, naturalBaseline);
+    if (natural != height && !resizeTick_)
+        resizeTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+            resizeTick_ = 0;
+            queue_resize();
+            return false;
+        });
 }
 
 bool ChatGPTInlineAnswer::animationsEnabled() const {

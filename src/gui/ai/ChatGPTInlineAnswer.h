@@ -40,6 +40,9 @@ public:
     // Where a link of the text sits, for tests: none when the text has no such link.
     std::optional<std::string> linkAt(int offset) const;
 
+protected:
+    void size_allocate_vfunc(int width, int height, int baseline) override;
+
 private:
     void rebuild();
     void applyReveals(double now);
@@ -71,6 +74,7 @@ private:
     std::vector<Glib::RefPtr<Gtk::TextTag>> revealTags_;
     StreamingAnswerReveal reveal_;
     guint tickID_ = 0;
+    guint resizeTick_ = 0;
     sigc::connection themeChanged_;
     sigc::connection darkChanged_;
 };
