@@ -483,7 +483,11 @@ void BrowserApplication::refreshWeather() {
 }
 
 ChatArchive& BrowserApplication::chatArchive() {
-    if (!chatArchive_) chatArchive_ = std::make_unique<ChatArchive>(directory_, &environment_.keychain, &environment_.clock);
+    // The file and the keyring are read, and every write made, on the archive's own worker.
+    if (!chatArchive_)
+        chatArchive_ = std::make_unique<ChatArchive>(directory_, &environment_.keychain, &environment_.clock,
+                                                     std::nullopt, ChatArchive::KeyLoader{},
+                                                     &environment_.background, &environment_.mainQueue);
     return *chatArchive_;
 }
 
