@@ -24,6 +24,38 @@ bool canSendSideChat(const SideChatSendFacts& facts) {
     return !facts.hasImages || facts.modelAcceptsImages;
 }
 
+const char* answerPhaseText(AnswerPhase phase) {
+    switch (phase) {
+        case AnswerPhase::connecting:
+            return "connecting\u2026";
+        case AnswerPhase::searching:
+            return "searching the web\u2026";
+        case AnswerPhase::awaitingPermission:
+            return "waiting for page access\u2026";
+        case AnswerPhase::reading:
+            return "reading sources\u2026";
+        case AnswerPhase::writing:
+            return "writing your answer\u2026";
+        case AnswerPhase::complete:
+            return "answer ready";
+    }
+    return "connecting\u2026";
+}
+
+const char* sharingProviderName(AIProvider provider) {
+    switch (provider) {
+        case AIProvider::chatgpt:
+            return "OpenAI";
+        case AIProvider::claude:
+            return "Anthropic";
+        case AIProvider::onDevice:
+            return "this computer";
+        case AIProvider::privateCloud:
+            return "private cloud model";
+    }
+    return "OpenAI";
+}
+
 // What a submission fixed when it started; the task uses it unchanged.
 struct SideChatState::Submission {
     Uuid generation;

@@ -91,6 +91,11 @@ struct SideChatSendFacts {
 };
 bool canSendSideChat(const SideChatSendFacts& facts);
 
+// What an answer is doing, in the words of its progress line.
+const char* answerPhaseText(AnswerPhase phase);
+// The provider's name where the side chat says where page text goes.
+const char* sharingProviderName(AIProvider provider);
+
 // The side chat beside one tab: its conversation, what goes with the next question (the page,
 // attached tabs and files), the consent to share page material with a cloud provider, the
 // selection, the busy flags and the error text. Made by the tab on first use; main thread.

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/ai/ChatLinks.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
 #include "support/ManualClock.h"
@@ -569,4 +570,24 @@ TEST_F(SideChatTest, OpeningASavedChatKeepsItsIdAndLeavesThePageOut) {
     EXPECT_EQ(chat->savedChatID.get(), saved);
     EXPECT_EQ(chat->session.turns->size(), 1u);
     EXPECT_FALSE(chat->includePage.get());
+}
+
+TEST(SideChatLinks, CitationsShowTheirPageAndOnlyPublicPagesOpen) {
+    const std::string id = "0E5C7D3A-1B2C-4D5E-8F90-123456789ABC";
+    EXPECT_EQ(chatContextID("mirl://chat-context/" + id), Uuid::fromString(id));
+    struct Case {
+        std::string address;
+        SideChatLinkAction action;
+    };
+    const std::vector<Case> cases = {
+        {"mirl://chat-context/" + id, SideChatLinkAction::contextPreview},
+        {"mirl://chat-context/not-an-id", SideChatLinkAction::ignore},
+        {"mirl://settings/" + id, SideChatLinkAction::ignore},
+        {"https://chatgpt.com/settings/usage", SideChatLinkAction::openExternally},
+        {"https://example.com/a?b", SideChatLinkAction::openTab},
+        {"https://user:pass@example.com/", SideChatLinkAction::ignore},
+        {"javascript:alert(1)", SideChatLinkAction::ignore},
+        {"file:///etc/passwd", SideChatLinkAction::ignore},
+    };
+    for (const auto& c : cases) EXPECT_EQ(sideChatLinkAction(c.address), c.action) << c.address;
 }
