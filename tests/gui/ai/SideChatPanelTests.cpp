@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "core/ai/ChatArchive.h"
+#include "core/app/Appearance.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
@@ -115,6 +116,12 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
     EXPECT_FALSE(row->progress().get_visible());
     EXPECT_EQ(chat->session.draft.get(), "");
     screenshotIfAsked("side-chat-answer");
+    if (std::getenv("MIRL_SCREENSHOTS")) {
+        defaults.setString(appearanceChoiceKey, "dark");
+        EXPECT_TRUE(runMainLoopUntil([&] { return window().has_css_class("mirl-dark"); }));
+        screenshotIfAsked("side-chat-answer-dark");
+        defaults.setString(appearanceChoiceKey, "light");
+    }
 
     // 600 ms after the answer the chat is in the sealed archive, readable by its owner only.
     const std::filesystem::path file = folder / "data" / "mirl" / "chats-v1.encrypted";
