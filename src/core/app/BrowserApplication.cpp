@@ -869,10 +869,7 @@ void BrowserApplication::setAIFeaturesEnabled(bool on) {
             for (const auto& [tabID, tab] : runtime->tabs()) {
                 tab->sideChatVisible = false;
                 if (auto* search = tab->existingChatGPTSearch()) search->startNewChat();
-                if (auto* chat = tab->existingSideChat()) {
-                    chat->saveChat();
-                    chat->startNewChat();
-                }
+                if (auto* chat = tab->existingSideChat(); chat && chat->saveChat()) chat->startNewChat();
             }
     }
     scheduleSave();

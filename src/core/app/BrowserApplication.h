@@ -176,7 +176,7 @@ public:
     // is on, else the typed city (an empty one clears the weather).
     void refreshWeather();
     ChatArchive& chatArchive();
-    SideChatAccess& sideChatAccess();
+    SideChatAccess& sideChatAccess() override;
     ICloudSync& cloudSync();
     // The engine with the server account and keys the settings give it.
     ApplicationSync& sync();

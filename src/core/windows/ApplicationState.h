@@ -35,6 +35,7 @@ class LoginKeyring;
 class MainQueue;
 class OwnerAuthentication;
 class ChatArchive;
+class SideChatAccess;
 class PasswordVault;
 class ProfileRuntime;
 class TabPreviewCache;
@@ -159,6 +160,8 @@ public:
     virtual PasswordVault* passwordVault() { return nullptr; }
     // The saved chats of every profile; none in a model without an archive.
     virtual ChatArchive* savedChats() { return nullptr; }
+    // The one lock in front of every side chat.
+    virtual SideChatAccess& sideChatAccess() = 0;
     // The content blocker's compiled rule lists; none where there is no blocker.
     virtual std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const { return {}; }
 };
