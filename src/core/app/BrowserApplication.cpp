@@ -539,9 +539,8 @@ ChatProviders BrowserApplication::chatProviders() {
     ChatProviders providers;
     providers.chatGPT = &chatGPTAccounts();
     providers.claude = &claudeAccount();
-    // No language model runs on this computer: on-device questions and summaries say so.
-    static OnDeviceAnswers onDevice;
-    providers.onDevice = &onDevice;
+    if (!onDevice_) onDevice_ = std::make_unique<OnDeviceAnswers>();
+    providers.onDevice = onDevice_.get();
     providers.web = webTools;
     return providers;
 }

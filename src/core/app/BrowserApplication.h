@@ -27,6 +27,7 @@ class ChatArchive;
 class ChatGPTAccount;
 class ChatGPTAccounts;
 class ClaudeAccount;
+class OnDeviceAnswers;
 class ContentBlocker;
 class ContentRuleStore;
 class ApplicationDownloads;
@@ -342,6 +343,8 @@ private:
     std::unique_ptr<ChatGPTAccount> chatGPTAccount_;
     std::unique_ptr<ChatGPTAccounts> chatGPTAccounts_;
     std::unique_ptr<ClaudeAccount> claudeAccount_;
+    // No language model runs on this computer: on-device questions and summaries say so.
+    std::unique_ptr<OnDeviceAnswers> onDevice_;
     std::unique_ptr<FaviconService> favicons_;
     std::unique_ptr<PopularSites> sites_;
     std::unique_ptr<TabPreviewCache> tabPreviews_;
