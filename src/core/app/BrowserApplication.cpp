@@ -381,24 +381,34 @@ ResourceMonitor& BrowserApplication::makeResourceMonitor() {
             powerSource_);
         if (const auto& problem = resourceMonitor_->loadProblem()) fileProblem.emit(*problem);
         resourceMonitor_->activityPolicies = [this] { applyActivityPolicies(); };
-        // The power state is read again as the focus moves, whichever window takes or leaves it.
+        // The power state is read again as the focus moves and as windows are minimized or
+        // closed, whichever window it is; the pass that ends the reading then sees what is on
+        // screen.
         auto refresh = [this] { resourceMonitor_->refreshSoon(); };
-        observers_.push_back(environment_.desktop.applicationDidBecomeActive.connect(refresh));
-        observers_.push_back(environment_.desktop.applicationDidResignActive.connect(refresh));
-        observers_.push_back(environment_.desktop.windowDidBecomeKey.connect(
-            [refresh](const void*, Desktop::WindowKind) { refresh(); }));
+        auto& desktop = environment_.desktop;
+        observers_.push_back(desktop.applicationDidBecomeActive.connect(refresh));
+        observers_.push_back(desktop.applicationDidResignActive.connect(refresh));
+        observers_.push_back(
+            desktop.windowDidBecomeKey.connect([refresh](const void*, Desktop::WindowKind) { refresh(); }));
+        for (auto* signal :
+             {&desktop.windowDidResignKey, &desktop.windowDidMiniaturize, &desktop.windowWillClose})
+            observers_.push_back(signal->connect([refresh](const void*) { refresh(); }));
         resourceMonitor_->startTicking(
             environment_.mainQueue, environment_.clock, [this] { return browsingTimeTabs(); },
             [this] {
                 if (auto write = browsingTimeWrite()) write();
             });
+        // The first pass: pages made before the monitor get their settings now.
+        resourceMonitor_->applyActivityPolicies();
     }
     return *resourceMonitor_;
 }
 
+void BrowserApplication::webViewMade() { makeResourceMonitor().applyActivityPolicies(); }
+
 void BrowserApplication::pagesOnScreenChanged() {
     // Only a monitor that exists already follows: the pass makes none.
-    if (resourceMonitor_) applyActivityPolicies();
+    if (resourceMonitor_) resourceMonitor_->applyActivityPolicies();
 }
 
 void BrowserApplication::applyActivityPolicies() {

@@ -164,6 +164,8 @@ public:
     // refresh, and whenever the pages on screen may have changed.
     void applyActivityPolicies();
     void pagesOnScreenChanged() override;
+    // The activity pass follows every page from its making on: the monitor is made for it.
+    void webViewMade() override;
     // The live tabs of every profile as the browsing-time tick weighs them.
     std::vector<BrowsingTimeTab> browsingTimeTabs() const;
     // Forgets the browsing time of every profile, in the monitor and in "browsing-time.json"

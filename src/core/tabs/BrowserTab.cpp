@@ -129,7 +129,7 @@ WebPage* BrowserTab::webView() {
     applyContentRules();
     observeWebView();
     WebPage* made = existingWebView_.get();
-    store_->pagesOnScreenChanged();
+    store_->webViewMade();
     return made;
 }
 

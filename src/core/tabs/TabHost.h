@@ -72,6 +72,7 @@ public:
     virtual void tabDisposed(const Uuid& /*tabID*/) {}
     // A page was made or changed what it shows: the pages' activity settings follow.
     virtual void pagesOnScreenChanged() {}
+    virtual void webViewMade() { pagesOnScreenChanged(); }
 
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;

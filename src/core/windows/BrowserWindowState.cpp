@@ -69,6 +69,7 @@ public:
     }
     void tabDisposed(const Uuid& tabID) override { window.sidebarMedia.unwatch(tabID); }
     void pagesOnScreenChanged() override { window.application.pagesOnScreenChanged(); }
+    void webViewMade() override { window.application.webViewMade(); }
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
     bool holdsTabAwake(const BrowserTab& tab) const override {
@@ -274,6 +275,9 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         desktop.sessionDidResignActive.connect([this] { cancelPasswordFill(true); }),
         desktop.screensDidSleep.connect([this] { cancelPasswordFill(true); }),
     });
+    // Whatever writes the split changes the pages on screen.
+    cancellables_.push_back(
+        browserSplit.changed().connect([this] { this->application.pagesOnScreenChanged(); }));
 }
 
 BrowserWindowState::~BrowserWindowState() {
@@ -377,6 +381,7 @@ void BrowserWindowState::windowWillClose() {
     groupPreviews.clear();
     for (auto& [tabID, connection] : tabObservers) connection.disconnect();
     tabObservers.clear();
+    application.pagesOnScreenChanged();
 }
 
 ExtensionWindow& BrowserWindowState::extensionWindow(const Uuid& profileID) {
@@ -688,7 +693,6 @@ void BrowserWindowState::endSplit() {
     touchSplitTabs(application.environment().clock.now());
     browserSplit = std::nullopt;
     sidebarEntryCache.reset();
-    application.pagesOnScreenChanged();
     // The window keeps its width; only the least width goes back to what it was.
     if (splitOriginalMinimum) {
         if (auto* window = nativeWindow()) window->setMinimumSize(*splitOriginalMinimum);
