@@ -125,18 +125,57 @@ void SideChatState::startNewChat() {
     clearSelection();
 }
 
-bool SideChatState::saveChat() {
-    if (!tab_->alive() || !tab_->hasWindow()) return session.turns.get().empty();
-    if (tab_->privateProfile()) return true;
+namespace {
+
+std::string saveFailure(const std::exception_ptr& failure) {
     try {
-        if (!tab_->archive(savedChatID.get(), tab_->profileID(), session.turns.get()))
-            return session.turns.get().empty();
-    } catch (const std::exception& failure) {
-        error = std::string(saveFailedPrefix) + failure.what();
-        return false;
+        std::rethrow_exception(failure);
+    } catch (const std::exception& error) {
+        return std::string(SideChatState::saveFailedPrefix) + error.what();
+    } catch (...) {
+        return std::string(SideChatState::saveFailedPrefix);
+    }
+}
+
+}  // namespace
+
+bool SideChatState::saveChat(std::function<void(bool)> done) {
+    auto answer = [&done](bool kept) {
+        if (done) done(kept);
+        return kept;
+    };
+    if (!tab_->alive() || !tab_->hasWindow()) return answer(session.turns.get().empty());
+    if (tab_->privateProfile()) return answer(true);
+    // The end may come after the chat went (a closed tab): whoever asked still hears it.
+    auto ended = [weak = lifetime_.weak(), done](std::exception_ptr failure) {
+        if (failure)
+            if (SideChatState* self = Lifetime<SideChatState>::get(weak)) self->error = saveFailure(failure);
+        if (done) done(!failure);
+    };
+    try {
+        if (!tab_->archive(savedChatID.get(), tab_->profileID(), session.turns.get(), std::move(ended)))
+            return answer(session.turns.get().empty());
+    } catch (...) {
+        error = saveFailure(std::current_exception());
+        return answer(false);
     }
     tab_->scheduleSave();
     return true;
+}
+
+void SideChatState::retire(std::function<void(const std::string&)> failed) {
+    Uuid id = savedChatID.get();
+    std::vector<ChatTurn> turns = session.turns.get();
+    bool asked = saveChat([weak = lifetime_.weak(), id, turns = std::move(turns), failed](bool kept) {
+        SideChatState* self = Lifetime<SideChatState>::get(weak);
+        if (!kept) {
+            if (failed) failed(self && self->error.get() ? *self->error.get() : std::string(saveFailedPrefix));
+            return;
+        }
+        // A conversation that went on while it was written is the user's again: it stays.
+        if (self && self->savedChatID.get() == id && self->session.turns.get() == turns) self->startNewChat();
+    });
+    (void)asked;
 }
 
 void SideChatState::scheduleSaveAfterChange() {

@@ -46,9 +46,11 @@ public:
     virtual const BrowserPreferences* preferences() const = 0;
     virtual void setPreferences(BrowserPreferences preferences) = 0;
     virtual SideChatAccess* access() = 0;
-    // Keeps the conversation in the saved chats under `id`; throws with the reason it couldn't.
-    // False where there are no saved chats.
-    virtual bool archive(const Uuid& id, const Uuid& profileID, const std::vector<ChatTurn>& turns) = 0;
+    // Keeps the conversation in the saved chats under `id`; `done` hears, on the main thread,
+    // the reason it couldn't or none. Throws when it can't even be asked; false where there are
+    // no saved chats.
+    virtual bool archive(const Uuid& id, const Uuid& profileID, const std::vector<ChatTurn>& turns,
+                         std::function<void(std::exception_ptr)> done) = 0;
     // Asks the tab's window to save the session.
     virtual void scheduleSave() = 0;
     virtual MainQueue& mainQueue() = 0;
@@ -150,8 +152,13 @@ public:
     // ---- the conversation ----
     void stop();
     void startNewChat();
-    // True when nothing is lost: saved, or nothing to save; else the reason is in `error`.
-    bool saveChat();
+    // True when nothing is lost so far: the save was asked, or there is nothing to save; else the
+    // reason is in `error`. The saved chats write on their worker: `done` hears at the end
+    // whether the conversation was kept (a failure's reason also goes into `error`).
+    bool saveChat(std::function<void(bool kept)> done = {});
+    // Saves the conversation and starts a new one once it was kept and has not changed since;
+    // one that can't be kept stays, its reason in `error` and given to `failed`.
+    void retire(std::function<void(const std::string&)> failed = {});
     void providerDisconnected(AIProvider provider);
     void providerReconnected(AIProvider provider);
     // The tab went to another address: what was read of the old page goes.

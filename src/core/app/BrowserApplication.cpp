@@ -879,7 +879,7 @@ void BrowserApplication::setAIFeaturesEnabled(bool on) {
             for (const auto& [tabID, tab] : runtime->tabs()) {
                 tab->sideChatVisible = false;
                 if (auto* search = tab->existingChatGPTSearch()) search->startNewChat();
-                if (auto* chat = tab->existingSideChat(); chat && chat->saveChat()) chat->startNewChat();
+                if (auto* chat = tab->existingSideChat()) chat->retire();
             }
     }
     scheduleSave();

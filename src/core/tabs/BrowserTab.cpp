@@ -376,8 +376,15 @@ void BrowserTab::dispose() {
     if (isDisposed) return;
     // The conversation is kept while the tab can still reach its window; a failed save says so
     // in the window.
-    if (sideChat_ && !sideChat_->saveChat() && store_ && sideChat_->error.get())
-        store_->showError(*sideChat_->error.get());
+    if (sideChat_ && store_) {
+        auto show = store_->laterError();
+        sideChat_->saveChat([chat = sideChat_.get(), show, weak = weakHandle()](bool kept) {
+            if (kept || !show) return;
+            // The chat's reason while the tab is still there, else the general one.
+            auto tab = weak.lock();
+            show(tab && chat->error.get() ? *chat->error.get() : std::string(SideChatState::saveFailedPrefix));
+        });
+    }
     isDisposed = true;
     if (store_) store_->tabDisposed(id);
     pendingOpenerReturn.reset();

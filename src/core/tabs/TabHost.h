@@ -66,6 +66,8 @@ public:
     virtual void openAddress(const std::string& /*text*/, bool /*newTab*/) {}
     // Shows the window's error message.
     virtual void showError(const std::string& /*message*/) {}
+    // Shows an error message that comes later, while the window is still there.
+    virtual std::function<void(const std::string&)> laterError() { return {}; }
     // Gives the keyboard focus to the selected tab's page (or its reading view).
     virtual void focusPage() {}
     // The tab was torn down.

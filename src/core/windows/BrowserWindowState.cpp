@@ -54,6 +54,10 @@ public:
     }
     void openAddress(const std::string& text, bool newTab) override { window.openAddress(text, newTab); }
     void showError(const std::string& message) override { window.error = message; }
+    std::function<void(const std::string&)> laterError() override {
+        return window.lifetime_.guard(
+            [](BrowserWindowState& owner, const std::string& message) { owner.error = message; });
+    }
     void focusPage() override { window.focusPage(); }
     void setPreferences(BrowserPreferences preferences) override {
         window.application.setPreferences(std::move(preferences));

@@ -78,7 +78,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     // The conversations beside the tabs the window leaves are kept and end; one that can't be
     // kept stays with its tab.
     for (const auto& tab : tabs())
-        if (auto* chat = tab->existingSideChat(); chat && chat->saveChat()) chat->startNewChat();
+        if (auto* chat = tab->existingSideChat()) chat->retire();
     selectedProfileID = target;
     omnibar.visible = false;
     passwords.passwordOffer = std::nullopt;

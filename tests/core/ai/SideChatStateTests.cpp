@@ -81,9 +81,15 @@ public:
         tab_.preferences = std::move(preferences);
     }
     SideChatAccess* access() override { return &tab_.access; }
-    bool archive(const Uuid& id, const Uuid&, const std::vector<ChatTurn>& turns) override {
-        if (tab_.archiveFailure) throw std::runtime_error(*tab_.archiveFailure);
+    bool archive(const Uuid& id, const Uuid&, const std::vector<ChatTurn>& turns,
+                 std::function<void(std::exception_ptr)> done) override {
+        // As the saved chats answer: the end through `done`, a failure as its reason.
+        if (tab_.archiveFailure) {
+            done(std::make_exception_ptr(std::runtime_error(*tab_.archiveFailure)));
+            return true;
+        }
         if (!turns.empty()) tab_.archived.emplace_back(id, turns.size());
+        done(nullptr);
         return true;
     }
     void scheduleSave() override { ++tab_.sessionSaves; }
@@ -278,11 +284,24 @@ TEST_F(SideChatTest, SavingKeepsPrivateChatsAndLostWindowsOutAndSaysWhatFailed) 
     tab.window = false;
     EXPECT_FALSE(chat->saveChat());
     tab.window = true;
+    // The saved chats answer at the end of their write: the failure comes then.
     tab.archiveFailure = "the disk is full.";
-    EXPECT_FALSE(chat->saveChat());
-    EXPECT_EQ(chat->error.get(),
-              std::string("chat couldn\u2019t be saved. your conversation is still here. the disk is full."));
+    std::optional<bool> kept;
+    EXPECT_TRUE(chat->saveChat([&](bool saved) { kept = saved; }));
+    EXPECT_EQ(kept, false);
+    const std::string failure = "chat couldn\u2019t be saved. your conversation is still here. the disk is full.";
+    EXPECT_EQ(chat->error.get(), failure);
     EXPECT_EQ(chat->session.turns->size(), 1u);
+    // Retiring a chat that can't be kept keeps it and says why; once kept, it starts over.
+    std::string said;
+    chat->retire([&](const std::string& reason) { said = reason; });
+    EXPECT_EQ(said, failure);
+    EXPECT_EQ(chat->session.turns->size(), 1u);
+    tab.archiveFailure.reset();
+    chat->retire();
+    EXPECT_TRUE(chat->session.turns->empty());
+    ASSERT_FALSE(tab.archived.empty());
+    EXPECT_EQ(tab.archived.back().second, 1u);
 }
 
 TEST_F(SideChatTest, ADisconnectOfTheChatsProviderAbandonsItsWorkAndAReconnectClearsOnlyItsOwnText) {

@@ -71,6 +71,8 @@ struct AISwitches : ::testing::Test {
 
 TEST_F(AISwitches, SwitchingAIOffHidesSavesAndEmptiesEveryChat) {
     app->setAIFeaturesEnabled(false);
+    // The saved chats write on their worker; each chat starts over once its write is done.
+    launch.env.settle();
     for (int n : {11, 12}) {
         EXPECT_FALSE(live(n).sideChatVisible.get()) << n;
         ASSERT_TRUE(live(n).existingSideChat()) << n;
@@ -79,16 +81,20 @@ TEST_F(AISwitches, SwitchingAIOffHidesSavesAndEmptiesEveryChat) {
         ASSERT_TRUE(live(n).existingChatGPTSearch()) << n;
         EXPECT_TRUE(live(n).existingChatGPTSearch()->draft.get().empty()) << n;
     }
-    // The window closes the selected tab's side chat (saving it), then every tab saves its chat
-    // before starting it over.
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), "11 saved");
+    // Every tab saved its chat before starting it over: the archive, which writes on its worker
+    // and answers later, holds each chat with the turn it had.
     for (const char* tab : {"11", "12"}) {
         auto position = [&](const std::string& event) {
             return std::find(events.begin(), events.end(), std::string(tab) + event) - events.begin();
         };
-        EXPECT_LT(position(" saved"), position(" side chat new")) << tab;
+        EXPECT_NE(position(" saved"), static_cast<long>(events.size())) << tab;
+        EXPECT_NE(position(" side chat new"), static_cast<long>(events.size())) << tab;
         EXPECT_NE(position(" search new"), static_cast<long>(events.size())) << tab;
+    }
+    ASSERT_EQ(app->chatArchive().chats.get().size(), 2u);
+    for (const auto& saved : app->chatArchive().chats.get()) {
+        ASSERT_EQ(saved.turns.size(), 1u);
+        EXPECT_EQ(saved.turns.front().query, "earlier question");
     }
     EXPECT_TRUE(app->savePending());
 

@@ -171,6 +171,7 @@ TEST_F(SideChatWindow, AClosedTabKeepsItsConversationInTheSavedChats) {
     giveTurn(chat);
     Uuid saved = chat.savedChatID.get();
     window->closeTab(*tabs[1]);
+    env.settle();
     const auto& chats = app.chatArchive().chats.get();
     ASSERT_EQ(chats.size(), 1u);
     EXPECT_EQ(chats[0].id, saved);
@@ -185,6 +186,7 @@ TEST_F(SideChatWindow, AChatThatCannotBeSavedIsKeptWhenAIGoesOffAndWhenTheWindow
     // The saved chats can't be written while the keyring refuses their key.
     env.keychain.failing = true;
     app.setAIFeaturesEnabled(false);
+    env.settle();
     EXPECT_EQ(chat.savedChatID.get(), saved);
     EXPECT_EQ(chat.session.turns->size(), 1u);
     ASSERT_TRUE(chat.error.get());
@@ -192,6 +194,7 @@ TEST_F(SideChatWindow, AChatThatCannotBeSavedIsKeptWhenAIGoesOffAndWhenTheWindow
     env.keychain.failing = false;
     app.setAIFeaturesEnabled(true);
     window->selectProfile(second, false);
+    env.settle();
     EXPECT_NE(chat.savedChatID.get(), saved);
     EXPECT_TRUE(chat.session.turns->empty());
     ASSERT_EQ(app.chatArchive().chats->size(), 1u);
