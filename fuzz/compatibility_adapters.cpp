@@ -1,5 +1,5 @@
-// A store extension's files as the adapters read them: the first line is the SponsorBlock pop-up
-// and the Vimium background script, the rest the Return YouTube Dislike manifest. Each adapter
+// A store extension's files as the adapters read them: the first line is the SponsorBlock pop-up,
+// the Vimium background script and Shazam's pop-up script and page, the rest the manifest. Each adapter
 // patches or refuses with its package error; a patched file always holds its replacement and a
 // refused package gets no marker.
 #include "FuzzSupport.h"
@@ -41,5 +41,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     attempt([&] { return applyVimiumAdapter(folder, folder); }, folder / "_mirl_vimium_navigation_v1");
     attempt([&] { return applyReturnYouTubeDislikeAdapter(folder, folder); },
             folder / "_mirl_ryd_page_helper_v1");
+    writeFileAtomically(folder / "popup.bundle.js", parts.line);
+    writeFileAtomically(folder / "popup.html", parts.line);
+    attempt([&] { return applyShazamAdapter(folder, folder); }, folder / "_mirl_shazam_v2");
     return 0;
 }

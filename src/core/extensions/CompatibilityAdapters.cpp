@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/extensions/PackageError.h"
 
@@ -37,6 +38,21 @@ std::optional<std::string> replacedWhereOnce(const char* pattern, const std::str
     std::string out;
     result.toUTF8String(out);
     return out;
+}
+
+// The end of the first match of `pattern` in `text`, ignoring case; none without one.
+std::optional<std::size_t> endOfFirstMatchIgnoringCase(const char* pattern, const std::string& text) {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexPattern> compiled(
+        icu::RegexPattern::compile(icu::UnicodeString::fromUTF8(pattern), UREGEX_CASE_INSENSITIVE, status));
+    if (U_FAILURE(status)) throw std::logic_error(pattern);
+    icu::UnicodeString unicode = icu::UnicodeString::fromUTF8(text);
+    std::unique_ptr<icu::RegexMatcher> matcher(compiled->matcher(unicode, status));
+    if (U_FAILURE(status) || !matcher->find()) return std::nullopt;
+    std::string before;
+    unicode.tempSubString(0, matcher->end(status)).toUTF8String(before);
+    if (U_FAILURE(status)) return std::nullopt;
+    return before.size();
 }
 
 std::size_t countOf(std::string_view text, std::string_view literal) {
@@ -155,10 +171,47 @@ std::string applyReturnYouTubeDislikeAdapter(const fs::path& target, const fs::p
            "wait for a script-tag load event.";
 }
 
+std::string applyShazamAdapter(const fs::path& target, const fs::path& source) {
+    auto bundle = source / "popup.bundle.js";
+    if (fs::file_size(bundle) >= largestAdaptedScript)
+        throw PackageError("This Shazam popup exceeds the compatibility adapter's size limit.");
+    // Without tab capture the callback gets no stream: the pop-up says so and stops there.
+    auto patched =
+        replacedWhereOnce(R"((chrome\.tabCapture\.capture\(\{audio:!0\},)([\w$]+)=>\{)", readFile(bundle),
+                          "$1$2=>{if(!$2){void chrome.runtime.lastError;"
+                          "globalThis.__mirlShazamCaptureUnavailable();return;}");
+    if (!patched) throw PackageError("This Shazam package needs a new audio compatibility adapter.");
+    writeFileAtomically(target / "popup.bundle.js", *patched);
+
+    std::string page = readFile(target / "popup.html");
+    if (page.find("_mirl_shazam.js") == std::string::npos) {
+        auto head = endOfFirstMatchIgnoringCase("<head[^>]*>", page);
+        if (!head) throw PackageError("This Shazam package needs a new popup compatibility adapter.");
+        page.insert(
+            *head,
+            R"(<link rel="stylesheet" href="_mirl_shazam.css"><script src="_mirl_shazam.js"></script>)");
+        writeFileAtomically(target / "popup.html", page);
+    }
+    nlohmann::json manifest = manifestObjectOf(target);
+    if (manifest.contains("devtools_page") && manifest["devtools_page"] == "devtools.html" &&
+        !fs::exists(target / "devtools.html")) {
+        manifest.erase("devtools_page");
+        writeFileAtomically(target / "manifest.json", manifest.dump(2));
+    }
+    writeFileAtomically(target / "_mirl_shazam.js", resourceBytes("extensions/_mirl_shazam.js").value_or(""));
+    writeFileAtomically(target / "_mirl_shazam.css",
+                        resourceBytes("extensions/_mirl_shazam.css").value_or(""));
+    leaveMarker(target, "_mirl_shazam_v2");
+    return "Shazam history is available. Song recognition requires Chrome's tab audio capture, which mirl "
+           "does not "
+           "support yet.";
+}
+
 std::vector<CompatibilityAdapter> packageAdapters() {
     return {
         {"mnjggcdmjocbbbhaepdhchncahnbgone", "_mirl_sponsorblock_frame_v1", false, applySponsorBlockAdapter},
         {"dbepggeogbaibhgnhhndojpepiihcmeb", "_mirl_vimium_navigation_v1", false, applyVimiumAdapter},
+        {"mmioliijnhnoblpgimnlajmefafdfilb", "_mirl_shazam_v2", true, applyShazamAdapter},
         {"gebbhagfogifgggkldgodflihgfeippi", "_mirl_ryd_page_helper_v1", true,
          applyReturnYouTubeDislikeAdapter},
     };

@@ -124,6 +124,54 @@ TEST(CompatibilityAdapters, ReturnYouTubeDislikeRunsItsHelperInThePage) {
               "This Return YouTube Dislike package needs a new content-script adapter.");
 }
 
+// Shazam's pop-up says that song recognition needs tab capture when no stream comes; its page
+// takes the notice once, and a devtools page that isn't there leaves the manifest.
+TEST(CompatibilityAdapters, ShazamExplainsTheMissingTabCapture) {
+    const std::string capture = "chrome.tabCapture.capture({audio:!0},s=>{use(s)})";
+    TempDir folder;
+    writeTestFile(folder / "popup.bundle.js", capture);
+    writeTestFile(folder / "popup.html",
+                  "<!DOCTYPE html><HEAD lang=x><title>Shazam</title></HEAD><body></body>");
+    writeTestFile(folder / "manifest.json", R"({"name": "Shazam", "devtools_page": "devtools.html"})");
+    for (int run = 0; run < 2; ++run) {
+        writeTestFile(folder / "popup.bundle.js", capture);
+        EXPECT_EQ(failureText([&] { applyShazamAdapter(folder.path(), folder.path()); }), "(no error)");
+    }
+    EXPECT_EQ(fileContents(folder / "popup.bundle.js"),
+              "chrome.tabCapture.capture({audio:!0},s=>{if(!s){void chrome.runtime.lastError;"
+              "globalThis.__mirlShazamCaptureUnavailable();return;}use(s)})");
+    EXPECT_EQ(fileContents(folder / "popup.html"),
+              "<!DOCTYPE html><HEAD lang=x><link rel=\"stylesheet\" href=\"_mirl_shazam.css\"><script "
+              "src=\"_mirl_shazam.js\"></script><title>Shazam</title></HEAD><body></body>");
+    EXPECT_FALSE(nlohmann::json::parse(fileContents(folder / "manifest.json")).contains("devtools_page"));
+    EXPECT_NE(fileContents(folder / "_mirl_shazam.js").find("Song recognition isn’t available in mirl yet."),
+              std::string::npos);
+    EXPECT_TRUE(fs::exists(folder / "_mirl_shazam.css"));
+    EXPECT_TRUE(fs::exists(folder / "_mirl_shazam_v2"));
+
+    struct Case {
+        std::string bundle;
+        const char* page;
+        const char* failure;
+    };
+    const Case cases[] = {
+        {capture + std::string(1'999'999 - capture.size(), ' '), "<head>", "(no error)"},
+        {capture + std::string(2'000'000 - capture.size(), ' '), "<head>",
+         "This Shazam popup exceeds the compatibility adapter's size limit."},
+        {capture + capture, "<head>", "This Shazam package needs a new audio compatibility adapter."},
+        {capture, "<body></body>", "This Shazam package needs a new popup compatibility adapter."},
+    };
+    for (const auto& c : cases) {
+        TempDir other;
+        writeTestFile(other / "popup.bundle.js", c.bundle);
+        writeTestFile(other / "popup.html", c.page);
+        writeTestFile(other / "manifest.json", "{}");
+        EXPECT_EQ(failureText([&] { applyShazamAdapter(other.path(), other.path()); }), c.failure)
+            << c.bundle.size();
+        EXPECT_EQ(fs::exists(other / "_mirl_shazam_v2"), std::string(c.failure) == "(no error)");
+    }
+}
+
 // The rewriting picks an adapter by the store identifier alone and keeps its note.
 TEST(CompatibilityAdapters, TheRewritingPicksThemByStoreIdentifier) {
     for (auto storeID :
