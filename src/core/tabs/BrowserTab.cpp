@@ -14,6 +14,7 @@
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/PageUserScripts.h"
+#include "core/tabs/TabSideChat.h"
 #include "core/web/UserAgents.h"
 
 namespace mirl {
@@ -128,7 +129,7 @@ WebPage* BrowserTab::webView() {
     applyContentRules();
     observeWebView();
     WebPage* made = existingWebView_.get();
-    store_->pagesOnScreenChanged();
+    store_->webViewMade();
     return made;
 }
 
@@ -373,6 +374,10 @@ void BrowserTab::activate() {
 
 void BrowserTab::dispose() {
     if (isDisposed) return;
+    // The conversation is kept while the tab can still reach its window; a failed save says so
+    // in the window.
+    if (sideChat_ && !sideChat_->saveChat() && store_ && sideChat_->error.get())
+        store_->showError(*sideChat_->error.get());
     isDisposed = true;
     if (store_) store_->tabDisposed(id);
     pendingOpenerReturn.reset();
@@ -383,10 +388,8 @@ void BrowserTab::dispose() {
     openerReturnItem.reset();
     openerBoundaryItem.reset();
     sideChatVisible = false;
-    if (auto chat = std::move(sideChat_)) {
-        chat->saveChat();
-        chat->startNewChat();
-    }
+    sideChatWiring_.reset();
+    if (auto chat = std::move(sideChat_)) chat->stop();
     if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     if (store_) store_->cancelPasswordFill(*this);
     if (auto picker = std::move(systemPasswordPicker)) picker->finish();
@@ -523,14 +526,15 @@ ChatSession& BrowserTab::chatGPTSearch() {
 }
 
 SideChatState& BrowserTab::sideChat() {
-    if (!sideChat_) sideChat_ = std::make_unique<SideChatState>();
+    if (!sideChat_) {
+        sideChat_ = makeTabSideChat(*this, queue_, clock_);
+        if (store_) sideChatWiring_ = store_->prepareChat(sideChat_->session);
+    }
     return *sideChat_;
 }
 
 void BrowserTab::leavePageInSideChat() {
-    if (!sideChat_) return;
-    sideChat_->preview = std::nullopt;
-    sideChat_->clearSelection();
+    if (sideChat_) sideChat_->pageChanged();
 }
 
 // ---- split view ----

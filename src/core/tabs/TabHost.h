@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ai/ChatProviders.h"
 #include "core/model/BrowserPreferences.h"
@@ -24,10 +25,12 @@
 namespace mirl {
 
 class BrowserTab;
+class ChatArchive;
 class ChatSession;
 class DownloadRequests;
 class FaviconProvider;
 class PageSheetPresenter;
+class SideChatAccess;
 class WebNotifications;
 
 // What a tab asks of the window that owns it (the window state) and, through it, of the
@@ -69,6 +72,7 @@ public:
     virtual void tabDisposed(const Uuid& /*tabID*/) {}
     // A page was made or changed what it shows: the pages' activity settings follow.
     virtual void pagesOnScreenChanged() {}
+    virtual void webViewMade() { pagesOnScreenChanged(); }
 
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;
@@ -161,6 +165,16 @@ public:
     virtual void storeSiteNotificationPermission(const Uuid&, const std::string&, bool) {}
     // Brings the tab's profile, the tab and the window forward.
     virtual void revealTab(BrowserTab&) {}
+
+    // ---- the side chat ----
+    // Writes the application's preferences (their change handling runs).
+    virtual void setPreferences(BrowserPreferences) {}
+    // The application's side chat lock and saved chats; none in a model without them.
+    virtual SideChatAccess* sideChatAccess() { return nullptr; }
+    virtual ChatArchive* savedChats() { return nullptr; }
+    virtual void scheduleSave() {}
+    // The live tabs of every window, window after window, each in workspace order.
+    virtual std::vector<std::shared_ptr<BrowserTab>> everyWindowTab() const { return {}; }
 };
 
 }  // namespace mirl
