@@ -137,14 +137,17 @@ void WebKitDataStore::removeSiteData(std::function<bool(const std::string& recor
         [session = session_, matches = std::move(matches), done = std::move(done)](
             GObject* source, GAsyncResult* result) mutable {
             auto* fetching = WEBKIT_WEBSITE_DATA_MANAGER(source);
-            GList* records = webkit_website_data_manager_fetch_finish(fetching, result, nullptr);
             GList* chosen = nullptr;
-            for (GList* item = records; item; item = item->next) {
-                auto* record = static_cast<WebKitWebsiteData*>(item->data);
-                const char* name = webkit_website_data_get_name(record);
-                if (name && matches(name)) chosen = g_list_prepend(chosen, webkit_website_data_ref(record));
+            {
+                GLibHandle<GList, freeWebsiteData> records(
+                    webkit_website_data_manager_fetch_finish(fetching, result, nullptr));
+                for (GList* item = records.get(); item; item = item->next) {
+                    auto* record = static_cast<WebKitWebsiteData*>(item->data);
+                    const char* name = webkit_website_data_get_name(record);
+                    if (name && matches(name))
+                        chosen = g_list_prepend(chosen, webkit_website_data_ref(record));
+                }
             }
-            freeWebsiteData(records);
             if (!chosen) return done();
             startAsyncCall(
                 [&](GAsyncReadyCallback ready, gpointer data) {

@@ -290,6 +290,7 @@ public:
     void selectTab(BrowserTab& tab);
     // Opens `url` (none: the new-tab page, or a reused blank tab) in a tab of the profile
     // (none: the selected one).
+    std::shared_ptr<BrowserTab> openTab();
     std::shared_ptr<BrowserTab> openTab(std::optional<Url> url, std::optional<Uuid> profileID = std::nullopt,
                                         bool showsOmnibar = false,
                                         std::shared_ptr<const WebPageConfiguration> configuration = nullptr,

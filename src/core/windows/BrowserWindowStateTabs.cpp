@@ -78,6 +78,8 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
     scheduleSave();
 }
 
+std::shared_ptr<BrowserTab> BrowserWindowState::openTab() { return openTab(std::nullopt); }
+
 std::shared_ptr<BrowserTab> BrowserWindowState::openTab(
     std::optional<Url> url, std::optional<Uuid> profileID, bool showsOmnibar,
     std::shared_ptr<const WebPageConfiguration> configuration, bool activate) {
