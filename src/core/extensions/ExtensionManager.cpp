@@ -176,6 +176,16 @@ void ExtensionManager::prepareRuntimeFolder(const InstalledExtension& record) {
             throw;
         }
     }
+    // An adapter the runtime copy hasn't had yet (its marker missing, as after an update that
+    // brought a new one) patches it from the original files; its failure fails the load.
+    if (record.storeID && fs::exists(original / "manifest.json", error) &&
+        fs::exists(runtime / "manifest.json", error))
+        for (const auto& adapter : compatibilityAdapters()) {
+            if (adapter.storeID != *record.storeID || fs::exists(runtime / adapter.marker, error)) continue;
+            std::vector<std::string> note{adapter.apply(runtime, original)};
+            services_.updateProfile(
+                [&](Profile& profile) { ExtensionRecordEdit::addNewLines(profile, record.id, note); });
+        }
     auto base = fs::exists(runtime, error) ? runtime : folder;
     auto bridge = base / bridgeFileName;
     if (fs::exists(fs::symlink_status(bridge, error))) {

@@ -11,6 +11,7 @@
 #include "core/base/JsonValue.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
+#include "core/extensions/CompatibilityAdapters.h"
 #include "core/extensions/FileAccessError.h"
 #include "core/extensions/PackageError.h"
 
@@ -167,8 +168,7 @@ const std::string& bridgeScript() {
 }
 
 const std::vector<CompatibilityAdapter>& compatibilityAdapters() {
-    // The package-specific adapters join this table as they are written.
-    static const std::vector<CompatibilityAdapter> adapters;
+    static const std::vector<CompatibilityAdapter> adapters = packageAdapters();
     return adapters;
 }
 

@@ -275,6 +275,38 @@ TEST_F(ManagerFixture, RestoresRecordsFromTheirOriginalFolders) {
     EXPECT_EQ(profile.extensions[3].status, "installed · disabled");
 }
 
+// A runtime copy made before an adapter of its extension existed gets it at the next load,
+// from the original files, with the adapter's note; one that has its marker is left alone.
+TEST_F(ManagerFixture, ALoadAppliesAnAdapterTheRuntimeCopyLacks) {
+    auto place = [&](bool marked) {
+        InstalledExtension record;
+        record.name = "SponsorBlock";
+        record.storeID = "mnjggcdmjocbbbhaepdhchncahnbgone";
+        record.status = "installed · compatibility unverified";
+        auto folder = profileFolder() / record.id.toString();
+        for (const char* copy : {"original", "runtime"}) {
+            writeTestFile(folder / copy / "manifest.json",
+                          R"({"manifest_version": 3, "name": "SponsorBlock", "version": "1"})");
+            writeTestFile(folder / copy / "js/popup.js", "chrome.tabs.sendMessage(t[0].id,m,cb)");
+        }
+        if (marked) writeTestFile(folder / "runtime/_mirl_sponsorblock_frame_v1", "1");
+        profile.extensions.push_back(record);
+        return folder;
+    };
+    auto unmarked = place(false);
+    auto marked = place(true);
+    manager.restoreExtensions([] {});
+    runtime.answer();
+    runtime.answer();
+    EXPECT_EQ(fileContents(unmarked / "runtime/js/popup.js"),
+              "chrome.tabs.sendMessage(t[0].id,m,{frameId:0},cb)");
+    EXPECT_EQ(fileContents(unmarked / "original/js/popup.js"), "chrome.tabs.sendMessage(t[0].id,m,cb)");
+    EXPECT_TRUE(fs::exists(unmarked / "runtime/_mirl_sponsorblock_frame_v1"));
+    ASSERT_TRUE(profile.extensions[0].diagnostics);
+    EXPECT_TRUE(profile.extensions[0].diagnostics->back().starts_with("SponsorBlock popup controls"));
+    EXPECT_EQ(fileContents(marked / "runtime/js/popup.js"), "chrome.tabs.sendMessage(t[0].id,m,cb)");
+}
+
 TEST_F(ManagerFixture, AnOvertakenLoadChangesNothing) {
     InstalledExtension record;
     record.name = "Late";

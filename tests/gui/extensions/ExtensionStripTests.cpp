@@ -19,6 +19,7 @@
 #include "platform/GLibMainQueue.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/PlantedNativeHost.h"
 #include "support/ScreenCapture.h"
 #include "support/TempDir.h"
 #include "support/WebApplication.h"
@@ -379,7 +380,7 @@ chrome.action.setBadgeText({text: 'all'});
         return strip().buttonOf(id)->badgeText() == "loading complete";
     })) << strip().buttonOf(id)->badgeText();
     // A new tab that loads nothing has no badge of its own.
-    auto second = state->openTab();
+    auto second = state->openTab(std::nullopt);
     ASSERT_TRUE(second);
     state->selectTab(*second);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id)->badgeText() == "all"; }))
@@ -468,15 +469,7 @@ TEST_F(RestoredExtensionTest, ItsContentScriptRetitlesThePageWithItsWorkersReply
         res.set_content("<!DOCTYPE html><title>website</title>", "text/html");
     });
     server.start();
-    auto marker = temp / "host-ran";
-    write(temp / "host.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
-    fs::permissions(temp / "host.sh", fs::perms::owner_all);
-    std::string hostManifest =
-        R"({"name": "org.example.echo", "description": "echo", "type": "stdio", "path": ")" +
-        (temp / "host.sh").string() + R"(", "allowed_origins": ["chrome-extension://x/"]})";
-    fs::path config = g_get_user_config_dir();
-    write(config / "mirl" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
-    write(config / "chromium" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
+    auto marker = test::plantNativeHost(temp.path());
 
     InstalledExtension restored;
     restored.name = "asking";

@@ -18,6 +18,7 @@
 #include "platform/GLibMainQueue.h"
 #include "support/LoopbackServer.h"
 #include "support/MainLoop.h"
+#include "support/PlantedNativeHost.h"
 #include "support/RecordingPageDelegate.h"
 #include "support/ShownWebPage.h"
 #include "support/TempDir.h"
@@ -137,6 +138,21 @@ protected:
         WebKitWebView* view = runtime.backgroundView(record.id);
         EXPECT_TRUE(view);
         return view;
+    }
+
+    // A manager of the profile on this runtime, once it restored the profile's extensions.
+    std::unique_ptr<ExtensionManager> restore(Profile& profile, const ExtensionStorage& storage) {
+        auto manager = std::make_unique<ExtensionManager>(profile.id, nullptr);
+        ExtensionManagerServices services;
+        services.storage = storage;
+        services.runtime = &runtime;
+        services.profile = [&]() -> std::optional<Profile> { return profile; };
+        services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
+        manager->attach(std::move(services));
+        bool done = false;
+        manager->restoreExtensions([&] { done = true; });
+        if (!test::runMainLoopUntil([&] { return done; })) return nullptr;
+        return manager;
     }
 
     test::TempDir temp;
@@ -426,16 +442,7 @@ void writeAskingExtension(const fs::path& folder, const std::string& background,
 // A content script's message reaches the background, whether a page, a classic or a module
 // worker, and its reply carries the native-host refusal and the platform; no host runs.
 TEST_F(ExtensionRuntimeWebTest, ContentScriptsAskTheirBackground) {
-    // Host manifests where other browsers look, naming a program that would leave a mark.
-    auto marker = temp / "host-ran";
-    write(temp / "host.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
-    fs::permissions(temp / "host.sh", fs::perms::owner_all);
-    std::string hostManifest =
-        R"({"name": "org.example.echo", "description": "echo", "type": "stdio", "path": ")" +
-        (temp / "host.sh").string() + R"(", "allowed_origins": ["chrome-extension://x/"]})";
-    fs::path config = g_get_user_config_dir();
-    write(config / "mirl" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
-    write(config / "chromium" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
+    auto marker = test::plantNativeHost(temp.path());
 
     WebKitPage page;
     test::RecordingPageDelegate delegate;
@@ -499,17 +506,9 @@ TEST_F(ExtensionRuntimeWebTest, ARestoredExtensionAnswersItsContentScript) {
     writeAskingExtension(folder / "original", R"({"service_worker": "bg.js"})", server.url("/report"));
     profile.extensions.push_back(restored);
 
-    ExtensionManager manager(profile.id, nullptr);
-    ExtensionManagerServices services;
-    services.storage = storage;
-    services.runtime = &runtime;
-    services.profile = [&]() -> std::optional<Profile> { return profile; };
-    services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
-    manager.attach(std::move(services));
-    bool done = false;
-    manager.restoreExtensions([&] { done = true; });
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
-    ASSERT_TRUE(manager.contexts->count(restored.id));
+    auto manager = restore(profile, storage);
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(manager->contexts->count(restored.id));
     EXPECT_TRUE(fs::exists(folder / "runtime" / "_mirl_background.js"));
     ASSERT_TRUE(reported("ready"));
 
@@ -520,7 +519,7 @@ TEST_F(ExtensionRuntimeWebTest, ARestoredExtensionAnswersItsContentScript) {
     EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title().find(" / ") != std::string::npos; }));
     EXPECT_EQ(page.title(),
               "mirl does not allow arbitrary native messaging hosts / linux / title / 0 / true /");
-    manager.dispose();
+    manager->dispose();
 }
 
 // An extension keeps one hidden document of its own pages: made once loaded, found, closed.
@@ -838,16 +837,8 @@ TEST_F(ExtensionRuntimeWebTest, TheBridgeFillsInTheMissingAPIs) {
     )");
     profile.extensions.push_back(restored);
 
-    ExtensionManager manager(profile.id, nullptr);
-    ExtensionManagerServices services;
-    services.storage = storage;
-    services.runtime = &runtime;
-    services.profile = [&]() -> std::optional<Profile> { return profile; };
-    services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
-    manager.attach(std::move(services));
-    bool done = false;
-    manager.restoreExtensions([&] { done = true; });
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
+    auto manager = restore(profile, storage);
+    ASSERT_TRUE(manager);
     WebKitWebView* background = runtime.backgroundView(restored.id);
     ASSERT_TRUE(background);
     EXPECT_TRUE(test::runMainLoopUntil([&] {
@@ -855,5 +846,5 @@ TEST_F(ExtensionRuntimeWebTest, TheBridgeFillsInTheMissingAPIs) {
         return title && *title;
     }));
     EXPECT_STREQ(webkit_web_view_get_title(background), "mirl false function light");
-    manager.dispose();
+    manager->dispose();
 }
