@@ -10,9 +10,11 @@
 #include "core/ai/ChatAttachments.h"
 #include "core/ai/ChatProviders.h"
 #include "core/ai/PageContextExcerpt.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/CancellationToken.h"
 #include "core/base/Clock.h"
 #include "core/base/HexDigest.h"
+#include "core/base/MainQueue.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
@@ -184,8 +186,9 @@ bool pageContextReady(const BrowserTab& tab) {
 }
 
 void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selection,
-                        const std::optional<std::string>& question, const Clock& clock,
+                        const std::optional<std::string>& question, PageContextServices services,
                         std::function<void(std::optional<TabChatContext>, std::exception_ptr)> done) {
+    const Clock& clock = services.clock;
     if (!pageContextReady(tab)) return done(std::nullopt, failureOf(pageContextNotReadyText));
     ReadingStart start{tab.url.get()->absoluteString(), tab.currentNavigation.id, tab.existingWebView()};
     // Whatever comes back is checked against the tab as it is then; the tab may be gone.
@@ -207,9 +210,30 @@ void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selec
                                         std::nullopt, std::nullopt});
     }
     if (isPdfTab(tab)) {
-        // The document's own bytes aren't reachable through the page here: reading the viewer's
-        // page would file its controls as the document's text.
-        return done(std::nullopt, failureOf("this PDF can’t be read or is password protected."));
+        // The document's own bytes; the text is taken out on a worker, the page may change
+        // meanwhile, which the finishing step tells.
+        auto* background = &services.background;
+        auto* mainQueue = &services.mainQueue;
+        return start.view->mainDocumentData(
+            chatAttachmentFileLimit, [background, mainQueue, finish, done](std::optional<std::string> bytes) {
+                // A viewer page instead of the document's bytes can't stand for the document.
+                if (!bytes || !bytes->starts_with("%PDF-"))
+                    return done(std::nullopt, failureOf("this PDF can’t be read or is password protected."));
+                auto data = std::make_shared<std::string>(std::move(*bytes));
+                background->run([data, mainQueue, finish, done] {
+                    std::shared_ptr<PageContextSource> source;
+                    std::exception_ptr error;
+                    try {
+                        source = std::make_shared<PageContextSource>(pdfContextSections(*data));
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    mainQueue->post([source, error, finish, done] {
+                        if (error) return done(std::nullopt, error);
+                        finish(*source);
+                    });
+                });
+            });
     }
     auto arguments = JsonValue::object({{"mainContentOnly", JsonValue(pageContextMainContentOnly(question))},
                                         {"characterLimit", JsonValue(static_cast<std::int64_t>(pageContextCharacterLimit))}});
