@@ -126,7 +126,11 @@ ChatToolApprovalView::ChatToolApprovalView(const ChatToolRequest& request,
                  search ? "this query will be sent to web search."
                         : "mirl will read this public page without your cookies.",
                  "mirl-chat-approval-note");
-    append(title_);
+    // The title beside the network symbol.
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    heading->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 12));
+    heading->append(title_);
+    append(*heading);
     append(value_);
     append(note_);
     append(actions_);
