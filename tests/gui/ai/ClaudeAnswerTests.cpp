@@ -86,7 +86,7 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             row = lastRow(*view);
-            return row && row->answer().get_text() == "Passkeys replace ";
+            return row && row->answer().text() == "Passkeys replace ";
         },
         60));
     EXPECT_EQ(view->sendButton().get_tooltip_text(), "stop answer");
@@ -104,7 +104,7 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             row = lastRow(*view);
-            return row && row->answer().get_text() == "Passkeys replace passwords with key pairs." &&
+            return row && row->answer().text() == "Passkeys replace passwords with key pairs." &&
                    !session->searching.get();
         },
         60));
@@ -153,7 +153,7 @@ TEST_F(ClaudeAskPageTest, ClaudesWebSearchWaitsForTheUsersApproval) {
     const JsonValue& result = requests[1].json["messages"].asArray().back()["content"][0];
     EXPECT_EQ(result["type"], JsonValue("tool_result"));
     EXPECT_NE(result["content"].asString().find("a.example"), std::string::npos);
-    EXPECT_NE(row->answer().get_text().raw().find("Most sites offer them"), std::string::npos);
+    EXPECT_NE(row->answer().text().raw().find("Most sites offer them"), std::string::npos);
 }
 
 TEST_F(ClaudeAskPageTest, ARejectedKeyShowsClaudesText) {
@@ -237,7 +237,7 @@ TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt
         },
         60));
     EXPECT_EQ(row->error().get_text(), "");
-    EXPECT_NE(row->answer().get_text().raw().find("High water is at noon"), std::string::npos);
+    EXPECT_NE(row->answer().text().raw().find("High water is at noon"), std::string::npos);
     EXPECT_EQ(web.searches, std::vector<std::string>{"tide times"});
     auto requests = fake.requests("/v1/messages");
     ASSERT_EQ(requests.size(), 2u);
