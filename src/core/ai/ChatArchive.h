@@ -112,6 +112,9 @@ public:
     // A failure is a ChatArchiveError, given to `done`; without queues and without `done` it is
     // thrown.
     void save(const Uuid& id, const Uuid& profileID, std::vector<ChatTurn> turns, Done done = {});
+    // The same save made in the calling thread, after whatever the worker is doing; throws
+    // ChatArchiveError. For a caller that keeps a conversation only once it is saved.
+    void saveNow(const Uuid& id, const Uuid& profileID, std::vector<ChatTurn> turns);
     // Remove one saved chat, or every saved chat of a profile, and write the archive.
     virtual void deleteChat(const Uuid& id, Done done = {});
     virtual void deleteChats(const Uuid& profileID, Done done = {});

@@ -78,7 +78,9 @@ public:
         TabHost* store = host();
         ChatArchive* archive = store ? store->savedChats() : nullptr;
         if (!archive) return false;
-        archive->save(id, profileID, turns);
+        // The side chat starts its conversation over only once it is kept, so it waits for the
+        // write.
+        archive->saveNow(id, profileID, turns);
         return true;
     }
     void scheduleSave() override {

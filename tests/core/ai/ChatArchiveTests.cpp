@@ -433,6 +433,22 @@ TEST_F(QueuedArchive, ARefusedWriteGoesToItsCallerAndTheErrorWithoutThrowing) {
     EXPECT_EQ(readFile(file()), std::string(27, 'x'));
 }
 
+TEST_F(QueuedArchive, ASaveMadeInTheCallBeforeTheWorkerOpenedTheFileKeepsWhatTheFileHeld) {
+    open()->save(Uuid::make(), profile, {archivedTurn("kept from before")});
+    auto archive = queued();
+    archive->saveNow(Uuid::make(), profile, {archivedTurn("right away")});
+    EXPECT_TRUE(archive->ready.get());
+    EXPECT_EQ(archive->chats->size(), 2u);
+    settle();  // the worker's own opening changes nothing now
+    EXPECT_EQ(archive->chats->size(), 2u);
+    EXPECT_EQ(open()->chats->size(), 2u);
+
+    writeFileAtomically(file(), std::string(27, 'x'));
+    auto refused = queued();
+    EXPECT_THROW(refused->saveNow(Uuid::make(), profile, {archivedTurn("refused")}), ChatArchiveError);
+    EXPECT_EQ(readFile(file()), std::string(27, 'x'));
+}
+
 TEST_F(QueuedArchive, ASaveGivenJustBeforeTheArchiveGoesStillReachesTheFile) {
     auto archive = queued();
     bool heard = false;
