@@ -25,9 +25,11 @@ namespace mirl {
 
 namespace {
 
-constexpr const char* captionsCoverage = "loaded page text and video transcript; sections and captions may be partial";
+constexpr const char* captionsCoverage =
+    "loaded page text and video transcript; sections and captions may be partial";
 constexpr const char* noTranscriptCoverage =
-    "page text only; no video transcript was available. turn on captions or open the transcript to include it";
+    "page text only; no video transcript was available. turn on captions or open the transcript to include "
+    "it";
 constexpr std::size_t pdfContextCharacterLimit = 160000;
 
 [[noreturn]] void fail(const char* text) { throw ChatGPTFailure::message(text); }
@@ -55,7 +57,9 @@ bool isPdfTab(const BrowserTab& tab) {
     return extension == "pdf";
 }
 
-std::exception_ptr failureOf(const char* text) { return std::make_exception_ptr(ChatGPTFailure::message(text)); }
+std::exception_ptr failureOf(const char* text) {
+    return std::make_exception_ptr(ChatGPTFailure::message(text));
+}
 
 // The tab as it was when a reading began, to tell a changed page afterwards.
 struct ReadingStart {
@@ -95,8 +99,8 @@ PageContextSource withMediaCaptions(const std::optional<PageContextSource>& page
     }
     if (captionText && !captionText->empty()) {
         std::string text = page && page->text ? *page->text : std::string();
-        return PageContextSource{text + "\n\n## loaded media captions\n" + *captionText, true, captionsCoverage,
-                                 "page and video transcript"};
+        return PageContextSource{text + "\n\n## loaded media captions\n" + *captionText, true,
+                                 captionsCoverage, "page and video transcript"};
     }
     PageContextSource result = page.value_or(PageContextSource{});
     if (hasVideo) {
@@ -140,13 +144,14 @@ PageContextSource pdfContextSections(std::string_view bytes, const CancellationT
     }
     if (!anyContent) fail("this PDF has no selectable text. scanned pages need OCR or an image attachment.");
     const bool truncated = pages > static_cast<int>(chatPdfPageLimit) || capped;
-    return PageContextSource{text, truncated,
-                             std::string(truncated ? "partial PDF text"
-                                                   : "loaded PDF text; images and scanned pages excluded"),
-                             std::string("PDF")};
+    return PageContextSource{
+        text, truncated,
+        std::string(truncated ? "partial PDF text" : "loaded PDF text; images and scanned pages excluded"),
+        std::string("PDF")};
 }
 
-std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote, bool selectedSections) {
+std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote,
+                                               bool selectedSections) {
     if (!selectedSections) return sourceNote;
     if (sourceNote) return *sourceNote + "; selected sections only";
     return std::string("selected sections from the loaded document; other sections omitted");
@@ -197,8 +202,8 @@ void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selec
         auto tab = weakTab.lock();
         if (!tab || !unchanged(*tab, start)) return done(std::nullopt, failureOf(pageContextChangedText));
         try {
-            PageContextFacts facts{tab->id, tab->profileID, start.navigationID, start.url, tab->title.get(),
-                                   clock.now()};
+            PageContextFacts facts{tab->id,   tab->profileID,   start.navigationID,
+                                   start.url, tab->title.get(), clock.now()};
             done(finishPageContext(source, facts, selection, question), nullptr);
         } catch (...) {
             done(std::nullopt, std::current_exception());
@@ -235,20 +240,22 @@ void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selec
                 });
             });
     }
-    auto arguments = JsonValue::object({{"mainContentOnly", JsonValue(pageContextMainContentOnly(question))},
-                                        {"characterLimit", JsonValue(static_cast<std::int64_t>(pageContextCharacterLimit))}});
+    auto arguments = JsonValue::object(
+        {{"mainContentOnly", JsonValue(pageContextMainContentOnly(question))},
+         {"characterLimit", JsonValue(static_cast<std::int64_t>(pageContextCharacterLimit))}});
     auto view = start.view;
     // The page's own scripts can neither see nor change these: they run in the browser's world.
     view->callAsyncScript(
         pageScript("page-reading.js"), arguments, ScriptWorld::client,
         [view, finish, done](const ScriptResult& page) {
-            if (page.error) return done(std::nullopt, std::make_exception_ptr(std::runtime_error(*page.error)));
+            if (page.error)
+                return done(std::nullopt, std::make_exception_ptr(std::runtime_error(*page.error)));
             auto pageSource = pageContextSource(page.value);
             view->callAsyncScript(pageScript("page-captions.js"), JsonValue::object(), ScriptWorld::client,
                                   [pageSource, finish, done](const ScriptResult& captions) {
                                       if (captions.error)
-                                          return done(std::nullopt,
-                                                      std::make_exception_ptr(std::runtime_error(*captions.error)));
+                                          return done(std::nullopt, std::make_exception_ptr(
+                                                                        std::runtime_error(*captions.error)));
                                       finish(withMediaCaptions(pageSource, captions.value));
                                   });
         });

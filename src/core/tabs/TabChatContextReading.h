@@ -70,7 +70,8 @@ TabChatContext finishPageContext(const PageContextSource& source, const PageCont
                                  const std::optional<std::string>& selection,
                                  const std::optional<std::string>& question);
 // The coverage note for a source's note once the excerpt did or didn't select sections.
-std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote, bool selectedSections);
+std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote,
+                                               bool selectedSections);
 
 // Whether a tab can be read now: a live web page at http(s), its own view there and settled.
 bool pageContextReady(const BrowserTab& tab);

@@ -54,10 +54,11 @@ ChatApprovalActions::Widths ChatApprovalActions::widths() const {
         button.measure(orientation, -1, minimum, natural, a, b);
         return natural;
     };
-    return {natural(allow_, Gtk::Orientation::HORIZONTAL), natural(allowAll_, Gtk::Orientation::HORIZONTAL),
-            natural(deny_, Gtk::Orientation::HORIZONTAL),
-            std::max({natural(allow_, Gtk::Orientation::VERTICAL), natural(allowAll_, Gtk::Orientation::VERTICAL),
-                      natural(deny_, Gtk::Orientation::VERTICAL)})};
+    return {
+        natural(allow_, Gtk::Orientation::HORIZONTAL), natural(allowAll_, Gtk::Orientation::HORIZONTAL),
+        natural(deny_, Gtk::Orientation::HORIZONTAL),
+        std::max({natural(allow_, Gtk::Orientation::VERTICAL), natural(allowAll_, Gtk::Orientation::VERTICAL),
+                  natural(deny_, Gtk::Orientation::VERTICAL)})};
 }
 
 bool ChatApprovalActions::fits(int width) const {

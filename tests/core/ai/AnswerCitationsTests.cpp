@@ -34,8 +34,11 @@ TEST(PageContextCitations, MarkersBecomeLinksToTheContextAtTheirScalarOffsets) {
         {"no closing bracket", "a [page", "page", true, {}},
         {"a tab's word", "see [tab2] not [tab1]", "tab2", false, {{4, 10}}},
         {"metacharacters taken literally", "x [a.b] [axb]", "a.b", false, {{2, 7}}},
-        {"an emoji of two scalars moves the offsets by two", "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD [page]", "page",
-         true, {{3, 9}}},
+        {"an emoji of two scalars moves the offsets by two",
+         "\xF0\x9F\x91\x8D\xF0\x9F\x8F\xBD [page]",
+         "page",
+         true,
+         {{3, 9}}},
         {"no markers", "plain text", "page", true, {}},
     };
     for (const auto& c : cases) {

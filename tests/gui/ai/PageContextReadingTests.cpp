@@ -36,7 +36,8 @@ protected:
             "track.addCue(new VTTCue(65.4, 67, 'hello kestrel'));"
             "document.title = 'video';</script></body></html>";
         pages_["/silent-video"] =
-            "<html><head><title>silent</title></head><body><p>no captions here</p><audio></audio></body></html>";
+            "<html><head><title>silent</title></head><body><p>no captions "
+            "here</p><audio></audio></body></html>";
         pages_["/other"] = "<html><head><title>other</title></head><body><p>another page</p></body></html>";
     }
 
@@ -56,9 +57,12 @@ protected:
     // A PDF document shown in a tab, once it has loaded.
     std::shared_ptr<BrowserTab> openDocument(const std::string& path) {
         auto tab = state().openTab(Url::parse(server.url(path)), profileID, false, nullptr, true);
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get() && tab->existingWebView() &&
-                                                        tab->existingWebView()->address() == server.url(path); },
-                                           60));
+        EXPECT_TRUE(test::runMainLoopUntil(
+            [&] {
+                return !tab->loading.get() && tab->existingWebView() &&
+                       tab->existingWebView()->address() == server.url(path);
+            },
+            60));
         return tab;
     }
 
@@ -147,7 +151,8 @@ TEST_F(PageContextReadingTest, ACaptionCueAt65SecondsReadsOneOFiveAndMediaWithou
     auto tab = openPage("/video", "video");
     auto captioned = read(*tab, std::nullopt, std::nullopt);
     ASSERT_TRUE(captioned.context) << captioned.failure;
-    EXPECT_NE(captioned.context->text.find("\n\n## loaded media captions\n1:05 hello kestrel"), std::string::npos)
+    EXPECT_NE(captioned.context->text.find("\n\n## loaded media captions\n1:05 hello kestrel"),
+              std::string::npos)
         << captioned.context->text;
     EXPECT_EQ(captioned.context->contentKind, "page and video transcript");
     EXPECT_TRUE(captioned.context->truncated);
@@ -167,7 +172,8 @@ TEST_F(PageContextReadingTest, APageThatIsntReadyOrChangesWhileItIsReadIsRefused
     EXPECT_EQ(loading.failure, pageContextNotReadyText);
     ASSERT_TRUE(test::waitForPage(*tab, "other"));
 
-    auto changed = read(*tab, std::nullopt, std::nullopt, [&] { tab->load(*Url::parse(server.url("/story"))); });
+    auto changed =
+        read(*tab, std::nullopt, std::nullopt, [&] { tab->load(*Url::parse(server.url("/story"))); });
     EXPECT_FALSE(changed.context);
     EXPECT_EQ(changed.failure, pageContextChangedText);
     ASSERT_TRUE(test::waitForPage(*tab, "story"));
