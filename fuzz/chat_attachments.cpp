@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             case 2: {
                 auto text = mirl::pdfDocumentText(bytes);
                 // Each page's text passed the running count; only the separators come on top.
-                if (mirl::characterCount(text) > mirl::chatDocumentCharacterLimit + 2 * mirl::chatPdfPageLimit)
+                if (mirl::characterCount(text) >
+                    mirl::chatDocumentCharacterLimit + 2 * mirl::chatPdfPageLimit)
                     __builtin_trap();
                 break;
             }

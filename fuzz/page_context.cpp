@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     auto source = mirl::withMediaCaptions(mirl::pageContextSource(pageValue), captionValue);
     try {
-        mirl::PageContextFacts facts{mirl::Uuid::make(), mirl::Uuid::make(), mirl::Uuid::make(), "https://a.test/",
-                                     std::string(page), mirl::Date{1}};
+        mirl::PageContextFacts facts{mirl::Uuid::make(), mirl::Uuid::make(), mirl::Uuid::make(),
+                                     "https://a.test/",  std::string(page),  mirl::Date{1}};
         auto context = mirl::finishPageContext(source, facts, std::nullopt, std::string(captions));
         if (context.hash != mirl::hexDigest(context.text)) __builtin_trap();
         if (mirl::characterCount(context.title) > mirl::pageContextTitleLimit) __builtin_trap();
@@ -36,7 +36,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     try {
         auto record = mirl::decodeDocument<mirl::TabChatContext>(bytes);
-        if (!(mirl::decodeDocument<mirl::TabChatContext>(mirl::encodeDocument(record)) == record)) __builtin_trap();
+        if (!(mirl::decodeDocument<mirl::TabChatContext>(mirl::encodeDocument(record)) == record))
+            __builtin_trap();
     } catch (const mirl::JsonError&) {
     }
     return 0;

@@ -618,6 +618,25 @@ void WebKitPage::evaluateScript(const std::string& script, ScriptWorld world, Sc
         });
 }
 
+void WebKitPage::mainDocumentData(std::size_t limit, std::function<void(std::optional<std::string>)> done) {
+    WebKitWebResource* resource = webkit_web_view_get_main_resource(view());
+    if (!resource) return done(std::nullopt);
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            webkit_web_resource_get_data(resource, cancellable_.get(), ready, data);
+        },
+        [limit, done = std::move(done)](WebKitPage&, GObject* source, GAsyncResult* result) {
+            gsize length = 0;
+            GError* error = nullptr;
+            GCharHandle bytes(reinterpret_cast<gchar*>(
+                webkit_web_resource_get_data_finish(WEBKIT_WEB_RESOURCE(source), result, &length, &error)));
+            g_clear_error(&error);
+            if (!bytes || length > limit) return done(std::nullopt);
+            done(std::string(bytes.get(), length));
+        });
+}
+
 void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,
                                  ScriptCallback done) {
     GVariantBuilder builder;

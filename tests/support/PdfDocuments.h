@@ -33,9 +33,10 @@ inline std::string pdfDocument(const std::vector<std::vector<std::string>>& page
         std::string content = "BT /F1 4 Tf 5 TL 20 780 Td\n";
         for (const auto& line : pages[i]) content += "(" + pdfEscaped(line) + ") Tj T*\n";
         content += "ET";
-        objects.push_back("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                          "/Contents " +
-                          std::to_string(firstPage + 2 * static_cast<int>(i) + 1) + " 0 R >>");
+        objects.push_back(
+            "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+            "/Contents " +
+            std::to_string(firstPage + 2 * static_cast<int>(i) + 1) + " 0 R >>");
         objects.push_back("<< /Length " + std::to_string(content.size()) + " >>\nstream\n" + content +
                           "\nendstream");
     }
@@ -60,7 +61,8 @@ inline std::string pdfDocument(const std::vector<std::vector<std::string>>& page
     }
     pdf += "trailer\n<< /Size " + std::to_string(objects.size() + 1) + " /Root 1 0 R";
     if (encrypt)
-        pdf += " /Encrypt " + std::to_string(encryptObject) + " 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
+        pdf += " /Encrypt " + std::to_string(encryptObject) +
+               " 0 R /ID [<0123456789ABCDEF0123456789ABCDEF> "
                "<0123456789ABCDEF0123456789ABCDEF>]";
     pdf += " >>\nstartxref\n" + std::to_string(xref) + "\n%%EOF\n";
     return pdf;

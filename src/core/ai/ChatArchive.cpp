@@ -135,9 +135,15 @@ struct ChatArchive::Vault {
     std::map<bool, std::string> unlockedKeys;
     std::vector<SavedChat> list;
     bool restoreFailed = false;
+    // Held by every job while it runs, on the worker or in the caller's thread.
+    std::mutex work;
+    bool loaded = false;
 
-    // A file that is there but can't be opened is a restore failure, the file kept.
+    // A file that is there but can't be opened is a restore failure, the file kept. Once only:
+    // a save made in the caller's thread before the worker came to it loads first.
     void load() {
+        if (loaded) return;
+        loaded = true;
         std::error_code missing;
         if (!std::filesystem::exists(file, missing) && !missing) return;
         try {
@@ -268,6 +274,8 @@ Date ChatArchive::now() const {
 
 void ChatArchive::perform(Change change, Done done) {
     auto job = [vault = vault_, change = std::move(change)] {
+        std::lock_guard working(vault->work);
+        vault->load();
         Outcome outcome;
         try {
             auto next = change(*vault);

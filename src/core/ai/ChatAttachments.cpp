@@ -57,16 +57,17 @@ std::string readWhole(const std::filesystem::path& path) {
     // Non-blocking, so that a file swapped for a pipe never makes us wait for a writer.
     OpenFile file{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK)};
     if (file.fd < 0)
-        throw FileError("the file “" + path.filename().string() + "” couldn’t be opened: " + std::strerror(errno),
-                        errno);
+        throw FileError(
+            "the file “" + path.filename().string() + "” couldn’t be opened: " + std::strerror(errno), errno);
     std::string data;
     char chunk[65536];
     while (data.size() <= chatAttachmentFileLimit) {
         const ssize_t got = ::read(file.fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0)
-            throw FileError("the file “" + path.filename().string() + "” couldn’t be read: " + std::strerror(errno),
-                            errno);
+            throw FileError(
+                "the file “" + path.filename().string() + "” couldn’t be read: " + std::strerror(errno),
+                errno);
         if (got == 0) break;
         data.append(chunk, static_cast<std::size_t>(got));
     }
@@ -108,7 +109,8 @@ std::string fromCodePage(std::string_view bytes, int codePage) {
     std::string out;
     for (int32_t i = 0; i < length; ++i) {
         char32_t c = units[i];
-        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
+        if (c >= 0xD800 && c <= 0xDBFF && i + 1 < length && units[i + 1] >= 0xDC00 &&
+            units[i + 1] <= 0xDFFF) {
             c = 0x10000 + ((c - 0xD800) << 10) + (units[i + 1] - 0xDC00);
             ++i;
         } else if (c >= 0xD800 && c <= 0xDFFF) {
@@ -121,20 +123,31 @@ std::string fromCodePage(std::string_view bytes, int codePage) {
 
 // Groups whose text is never part of the document's own.
 bool skippedDestination(std::string_view word) {
-    static const std::set<std::string, std::less<>> destinations = {
-        "fonttbl",   "colortbl",  "stylesheet", "info",        "pict",         "object",    "header",
-        "headerl",   "headerr",   "headerf",    "footer",      "footerl",      "footerr",   "footerf",
-        "themedata", "datastore", "listtable",  "listoverridetable", "rsidtbl", "generator", "xmlnstbl",
-        "fldinst",   "nonshppict", "shpinst",   "latentstyles", "colorschememapping", "filetbl", "revtbl",
-        "pgdsctbl",  "userprops", "bkmkstart",  "bkmkend",     "mmathPr",      "field_instructions"};
+    static const std::set<std::string, std::less<>> destinations = {"fonttbl",      "colortbl",
+                                                                    "stylesheet",   "info",
+                                                                    "pict",         "object",
+                                                                    "header",       "headerl",
+                                                                    "headerr",      "headerf",
+                                                                    "footer",       "footerl",
+                                                                    "footerr",      "footerf",
+                                                                    "themedata",    "datastore",
+                                                                    "listtable",    "listoverridetable",
+                                                                    "rsidtbl",      "generator",
+                                                                    "xmlnstbl",     "fldinst",
+                                                                    "nonshppict",   "shpinst",
+                                                                    "latentstyles", "colorschememapping",
+                                                                    "filetbl",      "revtbl",
+                                                                    "pgdsctbl",     "userprops",
+                                                                    "bkmkstart",    "bkmkend",
+                                                                    "mmathPr",      "field_instructions"};
     return destinations.contains(word);
 }
 
 std::optional<char32_t> rtfSymbol(std::string_view word) {
     static const std::pair<std::string_view, char32_t> symbols[] = {
-        {"par", U'\n'},       {"line", U'\n'},      {"sect", U'\n'},      {"row", U'\n'},
-        {"page", U'\n'},      {"tab", U'\t'},       {"cell", U'\t'},      {"emdash", U'\u2014'},
-        {"endash", U'\u2013'}, {"bullet", U'\u2022'}, {"lquote", U'\u2018'}, {"rquote", U'\u2019'},
+        {"par", U'\n'},           {"line", U'\n'},          {"sect", U'\n'},        {"row", U'\n'},
+        {"page", U'\n'},          {"tab", U'\t'},           {"cell", U'\t'},        {"emdash", U'\u2014'},
+        {"endash", U'\u2013'},    {"bullet", U'\u2022'},    {"lquote", U'\u2018'},  {"rquote", U'\u2019'},
         {"ldblquote", U'\u201C'}, {"rdblquote", U'\u201D'}, {"emspace", U'\u2003'}, {"enspace", U'\u2002'},
         {"qmspace", U'\u2005'}};
     for (const auto& [name, symbol] : symbols)
@@ -146,9 +159,9 @@ std::optional<char32_t> rtfSymbol(std::string_view word) {
 
 const std::set<std::string, std::less<>>& chatTextFileExtensions() {
     static const std::set<std::string, std::less<>> extensions = {
-        "txt", "md", "markdown", "csv", "tsv", "json", "jsonl", "log", "xml", "yaml", "yml", "swift",
-        "js",  "jsx", "ts",      "tsx", "py",  "rb",   "rs",    "go",  "c",   "h",    "cpp", "hpp",
-        "m",   "mm",  "html",    "htm", "css", "sh",   "zsh",   "sql", "toml", "ini", "rtf"};
+        "txt", "md",  "markdown", "csv", "tsv", "json", "jsonl", "log", "xml",  "yaml", "yml", "swift",
+        "js",  "jsx", "ts",       "tsx", "py",  "rb",   "rs",    "go",  "c",    "h",    "cpp", "hpp",
+        "m",   "mm",  "html",     "htm", "css", "sh",   "zsh",   "sql", "toml", "ini",  "rtf"};
     return extensions;
 }
 
@@ -300,13 +313,15 @@ std::string rtfPlainText(std::string_view rtf) {
             continue;
         }
         std::size_t start = i + 1, end = start;
-        while (end < rtf.size() && end - start < 32 && std::isalpha(static_cast<unsigned char>(rtf[end]))) ++end;
+        while (end < rtf.size() && end - start < 32 && std::isalpha(static_cast<unsigned char>(rtf[end])))
+            ++end;
         std::string_view word = rtf.substr(start, end - start);
         std::optional<long> number;
         std::size_t digits = end;
         if (digits < rtf.size() && rtf[digits] == '-') ++digits;
         std::size_t numberStart = digits;
-        while (digits < rtf.size() && digits - numberStart < 10 && std::isdigit(static_cast<unsigned char>(rtf[digits])))
+        while (digits < rtf.size() && digits - numberStart < 10 &&
+               std::isdigit(static_cast<unsigned char>(rtf[digits])))
             ++digits;
         if (digits > numberStart) {
             number = std::stol(std::string(rtf.substr(end, digits - end)));
@@ -342,8 +357,10 @@ std::string rtfPlainText(std::string_view rtf) {
             if (unit >= 0xD800 && unit <= 0xDBFF) {
                 highSurrogate = unit;
             } else if (unit >= 0xDC00 && unit <= 0xDFFF) {
-                if (highSurrogate) emit(0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00));
-                else emit(U'\uFFFD');
+                if (highSurrogate)
+                    emit(0x10000 + ((highSurrogate - 0xD800) << 10) + (unit - 0xDC00));
+                else
+                    emit(U'\uFFFD');
                 highSurrogate = 0;
             } else {
                 emit(unit);
@@ -371,12 +388,15 @@ std::string pdfDocumentText(std::string_view bytes, const CancellationToken* can
     const int pages = document->pages();
     if (pages < 0) fail(unreadablePdfText);
     if (static_cast<std::size_t>(pages) > chatPdfPageLimit) fail("attach a PDF with no more than 200 pages.");
-    return joinedPdfPageText(static_cast<std::size_t>(pages), [&](std::size_t index) {
-        std::unique_ptr<poppler::page> page(document->create_page(static_cast<int>(index)));
-        if (!page) return std::string();
-        auto utf8 = page->text().to_utf8();
-        return std::string(utf8.begin(), utf8.end());
-    }, cancel);
+    return joinedPdfPageText(
+        static_cast<std::size_t>(pages),
+        [&](std::size_t index) {
+            std::unique_ptr<poppler::page> page(document->create_page(static_cast<int>(index)));
+            if (!page) return std::string();
+            auto utf8 = page->text().to_utf8();
+            return std::string(utf8.begin(), utf8.end());
+        },
+        cancel);
 }
 
 std::string joinedPdfPageText(std::size_t pages, const std::function<std::string(std::size_t)>& pageText,
@@ -395,7 +415,8 @@ std::string joinedPdfPageText(std::size_t pages, const std::function<std::string
     return text;
 }
 
-std::string chatDocumentText(std::string_view extension, std::string_view bytes, const CancellationToken* cancel) {
+std::string chatDocumentText(std::string_view extension, std::string_view bytes,
+                             const CancellationToken* cancel) {
     if (extension == "pdf") return pdfDocumentText(bytes, cancel);
     if (extension == "rtf") return rtfPlainText(bytes);
     return decodeChatText(bytes);
@@ -472,7 +493,8 @@ ChatImageAttachment readChatImageAttachment(const std::filesystem::path& path) {
                                static_cast<std::int64_t>(*size)};
 }
 
-ChatDocumentAttachment readChatDocumentAttachment(const std::filesystem::path& path, const CancellationToken* cancel) {
+ChatDocumentAttachment readChatDocumentAttachment(const std::filesystem::path& path,
+                                                  const CancellationToken* cancel) {
     auto size = regularFileSize(path);
     if (!size || *size > chatAttachmentFileLimit)
         fail("each attachment must be a regular file no larger than 10 MB.");
@@ -482,7 +504,8 @@ ChatDocumentAttachment readChatDocumentAttachment(const std::filesystem::path& p
     auto bytes = readWhole(path);
     if (bytes.size() > chatAttachmentFileLimit) fail("each attachment must be no larger than 10 MB.");
     auto text = chatDocumentText(extension, bytes, cancel);
-    if (trimmedWhitespaceAndNewlines(text).empty()) fail("this file has no readable text. scanned PDFs need selectable text.");
+    if (trimmedWhitespaceAndNewlines(text).empty())
+        fail("this file has no readable text. scanned PDFs need selectable text.");
     if (characterCount(text) > chatDocumentCharacterLimit) fail("attach an excerpt under 40,000 characters.");
     return ChatDocumentAttachment{Uuid::make(), path.filename().string(), std::move(text),
                                   static_cast<std::int64_t>(bytes.size())};
@@ -490,10 +513,11 @@ ChatDocumentAttachment readChatDocumentAttachment(const std::filesystem::path& p
 
 ChatAttachmentBatch ChatAttachmentBatch::load(const std::vector<std::string>& uris,
                                               std::vector<ChatImageAttachment> images,
-                                              std::vector<ChatDocumentAttachment> documents, bool acceptsImages,
-                                              const CancellationToken* cancel) {
+                                              std::vector<ChatDocumentAttachment> documents,
+                                              bool acceptsImages, const CancellationToken* cancel) {
     if (uris.empty()) fail("this drop doesn’t contain a readable file.");
-    if (images.size() + documents.size() + uris.size() > chatAttachmentCountLimit) fail("attach up to 4 files.");
+    if (images.size() + documents.size() + uris.size() > chatAttachmentCountLimit)
+        fail("attach up to 4 files.");
     for (const auto& uri : uris) {
         checkCancelled(cancel);
         GCharHandle filename(g_filename_from_uri(uri.c_str(), nullptr, nullptr));

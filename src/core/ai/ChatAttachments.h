@@ -64,7 +64,8 @@ struct ChatAttachmentBatch {
 
     // Reads the new files (file:// addresses, in order) beside the attached ones; the first
     // failure is thrown and nothing is returned. Blocks: run it on a worker.
-    static ChatAttachmentBatch load(const std::vector<std::string>& uris, std::vector<ChatImageAttachment> images,
+    static ChatAttachmentBatch load(const std::vector<std::string>& uris,
+                                    std::vector<ChatImageAttachment> images,
                                     std::vector<ChatDocumentAttachment> documents, bool acceptsImages,
                                     const CancellationToken* cancel = nullptr);
 };

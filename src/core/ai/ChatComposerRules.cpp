@@ -25,7 +25,8 @@ ChatSendButtonLook chatSendButtonLook(bool busy, bool canSend) {
     return {canSend, false, "send question (return)", "send question"};
 }
 
-bool chatApprovalActionsFitOneRow(double offeredWidth, double allowWidth, double allowAllWidth, double denyWidth) {
+bool chatApprovalActionsFitOneRow(double offeredWidth, double allowWidth, double allowAllWidth,
+                                  double denyWidth) {
     return allowWidth + allowAllWidth + denyWidth + 2 * chatApprovalSpacing <= offeredWidth;
 }
 

@@ -46,7 +46,8 @@ ChatSendButtonLook chatSendButtonLook(bool busy, bool canSend);
 // The three approval answers in one row when they fit at their ideal widths, else "allow" and
 // "don’t allow" above "always allow for this chat".
 inline constexpr double chatApprovalSpacing = 6;
-bool chatApprovalActionsFitOneRow(double offeredWidth, double allowWidth, double allowAllWidth, double denyWidth);
+bool chatApprovalActionsFitOneRow(double offeredWidth, double allowWidth, double allowAllWidth,
+                                  double denyWidth);
 
 // An attachment list of four rows or more scrolls inside this height.
 inline constexpr double chatAttachmentListHeight = 96;

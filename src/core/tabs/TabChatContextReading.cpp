@@ -10,9 +10,11 @@
 #include "core/ai/ChatAttachments.h"
 #include "core/ai/ChatProviders.h"
 #include "core/ai/PageContextExcerpt.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/CancellationToken.h"
 #include "core/base/Clock.h"
 #include "core/base/HexDigest.h"
+#include "core/base/MainQueue.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
@@ -23,9 +25,11 @@ namespace mirl {
 
 namespace {
 
-constexpr const char* captionsCoverage = "loaded page text and video transcript; sections and captions may be partial";
+constexpr const char* captionsCoverage =
+    "loaded page text and video transcript; sections and captions may be partial";
 constexpr const char* noTranscriptCoverage =
-    "page text only; no video transcript was available. turn on captions or open the transcript to include it";
+    "page text only; no video transcript was available. turn on captions or open the transcript to include "
+    "it";
 constexpr std::size_t pdfContextCharacterLimit = 160000;
 
 [[noreturn]] void fail(const char* text) { throw ChatGPTFailure::message(text); }
@@ -53,7 +57,9 @@ bool isPdfTab(const BrowserTab& tab) {
     return extension == "pdf";
 }
 
-std::exception_ptr failureOf(const char* text) { return std::make_exception_ptr(ChatGPTFailure::message(text)); }
+std::exception_ptr failureOf(const char* text) {
+    return std::make_exception_ptr(ChatGPTFailure::message(text));
+}
 
 // The tab as it was when a reading began, to tell a changed page afterwards.
 struct ReadingStart {
@@ -93,8 +99,8 @@ PageContextSource withMediaCaptions(const std::optional<PageContextSource>& page
     }
     if (captionText && !captionText->empty()) {
         std::string text = page && page->text ? *page->text : std::string();
-        return PageContextSource{text + "\n\n## loaded media captions\n" + *captionText, true, captionsCoverage,
-                                 "page and video transcript"};
+        return PageContextSource{text + "\n\n## loaded media captions\n" + *captionText, true,
+                                 captionsCoverage, "page and video transcript"};
     }
     PageContextSource result = page.value_or(PageContextSource{});
     if (hasVideo) {
@@ -138,13 +144,14 @@ PageContextSource pdfContextSections(std::string_view bytes, const CancellationT
     }
     if (!anyContent) fail("this PDF has no selectable text. scanned pages need OCR or an image attachment.");
     const bool truncated = pages > static_cast<int>(chatPdfPageLimit) || capped;
-    return PageContextSource{text, truncated,
-                             std::string(truncated ? "partial PDF text"
-                                                   : "loaded PDF text; images and scanned pages excluded"),
-                             std::string("PDF")};
+    return PageContextSource{
+        text, truncated,
+        std::string(truncated ? "partial PDF text" : "loaded PDF text; images and scanned pages excluded"),
+        std::string("PDF")};
 }
 
-std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote, bool selectedSections) {
+std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote,
+                                               bool selectedSections) {
     if (!selectedSections) return sourceNote;
     if (sourceNote) return *sourceNote + "; selected sections only";
     return std::string("selected sections from the loaded document; other sections omitted");
@@ -184,8 +191,9 @@ bool pageContextReady(const BrowserTab& tab) {
 }
 
 void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selection,
-                        const std::optional<std::string>& question, const Clock& clock,
+                        const std::optional<std::string>& question, PageContextServices services,
                         std::function<void(std::optional<TabChatContext>, std::exception_ptr)> done) {
+    const Clock& clock = services.clock;
     if (!pageContextReady(tab)) return done(std::nullopt, failureOf(pageContextNotReadyText));
     ReadingStart start{tab.url.get()->absoluteString(), tab.currentNavigation.id, tab.existingWebView()};
     // Whatever comes back is checked against the tab as it is then; the tab may be gone.
@@ -194,8 +202,8 @@ void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selec
         auto tab = weakTab.lock();
         if (!tab || !unchanged(*tab, start)) return done(std::nullopt, failureOf(pageContextChangedText));
         try {
-            PageContextFacts facts{tab->id, tab->profileID, start.navigationID, start.url, tab->title.get(),
-                                   clock.now()};
+            PageContextFacts facts{tab->id,   tab->profileID,   start.navigationID,
+                                   start.url, tab->title.get(), clock.now()};
             done(finishPageContext(source, facts, selection, question), nullptr);
         } catch (...) {
             done(std::nullopt, std::current_exception());
@@ -207,24 +215,47 @@ void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selec
                                         std::nullopt, std::nullopt});
     }
     if (isPdfTab(tab)) {
-        // The document's own bytes aren't reachable through the page here: reading the viewer's
-        // page would file its controls as the document's text.
-        return done(std::nullopt, failureOf("this PDF can’t be read or is password protected."));
+        // The document's own bytes; the text is taken out on a worker, the page may change
+        // meanwhile, which the finishing step tells.
+        auto* background = &services.background;
+        auto* mainQueue = &services.mainQueue;
+        return start.view->mainDocumentData(
+            chatAttachmentFileLimit, [background, mainQueue, finish, done](std::optional<std::string> bytes) {
+                // A viewer page instead of the document's bytes can't stand for the document.
+                if (!bytes || !bytes->starts_with("%PDF-"))
+                    return done(std::nullopt, failureOf("this PDF can’t be read or is password protected."));
+                auto data = std::make_shared<std::string>(std::move(*bytes));
+                background->run([data, mainQueue, finish, done] {
+                    std::shared_ptr<PageContextSource> source;
+                    std::exception_ptr error;
+                    try {
+                        source = std::make_shared<PageContextSource>(pdfContextSections(*data));
+                    } catch (...) {
+                        error = std::current_exception();
+                    }
+                    mainQueue->post([source, error, finish, done] {
+                        if (error) return done(std::nullopt, error);
+                        finish(*source);
+                    });
+                });
+            });
     }
-    auto arguments = JsonValue::object({{"mainContentOnly", JsonValue(pageContextMainContentOnly(question))},
-                                        {"characterLimit", JsonValue(static_cast<std::int64_t>(pageContextCharacterLimit))}});
+    auto arguments = JsonValue::object(
+        {{"mainContentOnly", JsonValue(pageContextMainContentOnly(question))},
+         {"characterLimit", JsonValue(static_cast<std::int64_t>(pageContextCharacterLimit))}});
     auto view = start.view;
     // The page's own scripts can neither see nor change these: they run in the browser's world.
     view->callAsyncScript(
         pageScript("page-reading.js"), arguments, ScriptWorld::client,
         [view, finish, done](const ScriptResult& page) {
-            if (page.error) return done(std::nullopt, std::make_exception_ptr(std::runtime_error(*page.error)));
+            if (page.error)
+                return done(std::nullopt, std::make_exception_ptr(std::runtime_error(*page.error)));
             auto pageSource = pageContextSource(page.value);
             view->callAsyncScript(pageScript("page-captions.js"), JsonValue::object(), ScriptWorld::client,
                                   [pageSource, finish, done](const ScriptResult& captions) {
                                       if (captions.error)
-                                          return done(std::nullopt,
-                                                      std::make_exception_ptr(std::runtime_error(*captions.error)));
+                                          return done(std::nullopt, std::make_exception_ptr(
+                                                                        std::runtime_error(*captions.error)));
                                       finish(withMediaCaptions(pageSource, captions.value));
                                   });
         });

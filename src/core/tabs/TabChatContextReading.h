@@ -11,9 +11,11 @@
 
 namespace mirl {
 
+class BackgroundQueue;
 class BrowserTab;
 class CancellationToken;
 class Clock;
+class MainQueue;
 
 inline constexpr const char* pageContextNotReadyText =
     "this page isn’t ready to read. let it finish loading and try again.";
@@ -68,17 +70,24 @@ TabChatContext finishPageContext(const PageContextSource& source, const PageCont
                                  const std::optional<std::string>& selection,
                                  const std::optional<std::string>& question);
 // The coverage note for a source's note once the excerpt did or didn't select sections.
-std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote, bool selectedSections);
+std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote,
+                                               bool selectedSections);
 
 // Whether a tab can be read now: a live web page at http(s), its own view there and settled.
 bool pageContextReady(const BrowserTab& tab);
 
-// Reads the tab's page for a chat question: the selection when one is given and not empty, else
-// the page's text and its media captions by scripts in the browser's own script world, then cut
-// to what fits. `done` gets the record, or a ChatGPTFailure (not ready, changed meanwhile, no
-// text) or the script's error. Main thread.
+// Reads the tab's page for a chat question: the selection when one is given and not empty, a
+// PDF tab's own document (its text taken out on a worker), else the page's text and its media
+// captions by scripts in the browser's own script world; then cut to what fits. `done` gets the
+// record, or a ChatGPTFailure (not ready, changed meanwhile, no text, an unreadable PDF) or the
+// script's error. Main thread.
+struct PageContextServices {
+    BackgroundQueue& background;
+    MainQueue& mainQueue;
+    const Clock& clock;
+};
 void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selection,
-                        const std::optional<std::string>& question, const Clock& clock,
+                        const std::optional<std::string>& question, PageContextServices services,
                         std::function<void(std::optional<TabChatContext>, std::exception_ptr)> done);
 
 // The text the user selected in the tab's page (or its reader view), none when there is none,

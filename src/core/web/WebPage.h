@@ -324,6 +324,12 @@ public:
 
     // Runs `script` in the main frame.
     virtual void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) = 0;
+    // The main document's bytes as the engine keeps them (a PDF tab's own file), none when it keeps
+    // none or they pass `limit`.
+    virtual void mainDocumentData(std::size_t limit, std::function<void(std::optional<std::string>)> done) {
+        (void)limit;
+        done(std::nullopt);
+    }
     // Runs `body` as an async function with `arguments` (a JSON object) as its named parameters.
     virtual void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,
                                  ScriptCallback done) = 0;

@@ -54,10 +54,11 @@ ChatApprovalActions::Widths ChatApprovalActions::widths() const {
         button.measure(orientation, -1, minimum, natural, a, b);
         return natural;
     };
-    return {natural(allow_, Gtk::Orientation::HORIZONTAL), natural(allowAll_, Gtk::Orientation::HORIZONTAL),
-            natural(deny_, Gtk::Orientation::HORIZONTAL),
-            std::max({natural(allow_, Gtk::Orientation::VERTICAL), natural(allowAll_, Gtk::Orientation::VERTICAL),
-                      natural(deny_, Gtk::Orientation::VERTICAL)})};
+    return {
+        natural(allow_, Gtk::Orientation::HORIZONTAL), natural(allowAll_, Gtk::Orientation::HORIZONTAL),
+        natural(deny_, Gtk::Orientation::HORIZONTAL),
+        std::max({natural(allow_, Gtk::Orientation::VERTICAL), natural(allowAll_, Gtk::Orientation::VERTICAL),
+                  natural(deny_, Gtk::Orientation::VERTICAL)})};
 }
 
 bool ChatApprovalActions::fits(int width) const {
@@ -126,7 +127,11 @@ ChatToolApprovalView::ChatToolApprovalView(const ChatToolRequest& request,
                  search ? "this query will be sent to web search."
                         : "mirl will read this public page without your cookies.",
                  "mirl-chat-approval-note");
-    append(title_);
+    // The title beside the network symbol.
+    auto* heading = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    heading->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 12));
+    heading->append(title_);
+    append(*heading);
     append(value_);
     append(note_);
     append(actions_);

@@ -17,7 +17,8 @@ namespace mirl {
 // The small cross that removes one attachment.
 class ChatRemoveButton : public Gtk::Button {
 public:
-    ChatRemoveButton(const std::string& label, const std::optional<std::string>& help, std::function<void()> action);
+    ChatRemoveButton(const std::string& label, const std::optional<std::string>& help,
+                     std::function<void()> action);
 };
 
 // One attached item: a thumbnail or icon, its name (the detail as tooltip) and its remove

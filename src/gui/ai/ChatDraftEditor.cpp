@@ -101,7 +101,9 @@ void ChatDraftEditor::setText(const std::string& text) {
     updateHeight();
 }
 
-std::string ChatDraftEditor::text() const { return const_cast<Gtk::TextView&>(text_).get_buffer()->get_text(); }
+std::string ChatDraftEditor::text() const {
+    return const_cast<Gtk::TextView&>(text_).get_buffer()->get_text();
+}
 
 void ChatDraftEditor::setPlaceholder(const std::string& placeholder) {
     placeholder_.set_text(placeholder);
@@ -119,7 +121,9 @@ void ChatDraftEditor::setSubmit(std::function<void()> submit) { submit_ = std::m
 void ChatDraftEditor::setTextChanged(std::function<void(const std::string&)> changed) {
     textChanged_ = std::move(changed);
 }
-void ChatDraftEditor::setFocusChanged(std::function<void(bool)> changed) { focusChanged_ = std::move(changed); }
+void ChatDraftEditor::setFocusChanged(std::function<void(bool)> changed) {
+    focusChanged_ = std::move(changed);
+}
 
 void ChatDraftEditor::requestFocus() {
     focusWanted_ = true;
@@ -138,8 +142,8 @@ bool ChatDraftEditor::keyPressed(guint keyval, Gdk::ModifierType state) {
     key.shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
     key.control = (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
     key.alt = (state & Gdk::ModifierType::ALT_MASK) == Gdk::ModifierType::ALT_MASK;
-    key.super = (state & (Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK)) !=
-                Gdk::ModifierType(0);
+    key.super =
+        (state & (Gdk::ModifierType::SUPER_MASK | Gdk::ModifierType::META_MASK)) != Gdk::ModifierType(0);
     key.composing = composing_;
     key.canSubmit = submit_ != nullptr;
     switch (chatDraftKeyAction(key)) {
@@ -199,7 +203,8 @@ void ChatDraftEditor::updateHeight() {
         scroller_.set_max_content_height(height);
     }
     // While the text fits the field doesn't scroll, so the wheel scrolls what is around it.
-    scroller_.set_policy(Gtk::PolicyType::NEVER, next.scrolls ? Gtk::PolicyType::AUTOMATIC : Gtk::PolicyType::NEVER);
+    scroller_.set_policy(Gtk::PolicyType::NEVER,
+                         next.scrolls ? Gtk::PolicyType::AUTOMATIC : Gtk::PolicyType::NEVER);
     if (!next.scrolls) scroller_.get_vadjustment()->set_value(0);
 }
 
@@ -214,7 +219,8 @@ void ChatDraftEditor::pasting(GtkTextView* view, gpointer data) {
     gdk_clipboard_read_value_async(
         clipboard, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            std::unique_ptr<std::weak_ptr<ChatDraftEditor*>> weak(static_cast<std::weak_ptr<ChatDraftEditor*>*>(data));
+            std::unique_ptr<std::weak_ptr<ChatDraftEditor*>> weak(
+                static_cast<std::weak_ptr<ChatDraftEditor*>*>(data));
             GError* error = nullptr;
             const GValue* value = gdk_clipboard_read_value_finish(GDK_CLIPBOARD(source), result, &error);
             std::vector<std::string> uris;
@@ -233,7 +239,8 @@ void ChatDraftEditor::preeditChanged(GtkTextView*, const char* preedit, gpointer
 
 gboolean ChatDraftEditor::dropAccepted(GtkDropTarget*, GdkDrop* drop, gpointer data) {
     auto* self = static_cast<ChatDraftEditor*>(data);
-    return self->takesFiles() && gdk_content_formats_contain_gtype(gdk_drop_get_formats(drop), GDK_TYPE_FILE_LIST);
+    return self->takesFiles() &&
+           gdk_content_formats_contain_gtype(gdk_drop_get_formats(drop), GDK_TYPE_FILE_LIST);
 }
 
 gboolean ChatDraftEditor::dropped(GtkDropTarget*, const GValue* value, double, double, gpointer data) {

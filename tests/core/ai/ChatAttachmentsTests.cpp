@@ -48,7 +48,8 @@ struct Decoded {
 std::unique_ptr<Decoded> decodeJpeg(const Bytes& jpeg) {
     auto decoded = std::make_unique<Decoded>();
     GdkPixbufLoader* loader = gdk_pixbuf_loader_new();
-    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(jpeg.value.data()), jpeg.value.size(), nullptr);
+    gdk_pixbuf_loader_write(loader, reinterpret_cast<const guchar*>(jpeg.value.data()), jpeg.value.size(),
+                            nullptr);
     gdk_pixbuf_loader_close(loader, nullptr);
     decoded->pixbuf = gdk_pixbuf_loader_get_pixbuf(loader);
     if (decoded->pixbuf) {
@@ -95,11 +96,23 @@ TEST(ChatText, IsUtf8ThenUtf16ByItsMarkAndNeverHoldsANul) {
     };
     const Case cases[] = {
         {"utf-8", "caf\xC3\xA9\n", "caf\xC3\xA9\n"},
-        {"utf-16 little-endian with its mark", std::string("\xFF\xFE" "h\0i\0\xE9\0", 8), "hi\xC3\xA9"},
+        {"utf-16 little-endian with its mark",
+         std::string("\xFF\xFE"
+                     "h\0i\0\xE9\0",
+                     8),
+         "hi\xC3\xA9"},
         {"utf-16 big-endian with its mark", std::string("\xFE\xFF\0h\0i", 6), "hi"},
         {"utf-16 surrogate pair", std::string("\xFF\xFE\x3D\xD8\x00\xDE", 6), "\xF0\x9F\x98\x80"},
-        {"utf-16 with a lone surrogate", std::string("\xFF\xFE\x3D\xD8" "a\0", 6), nullptr},
-        {"odd length", std::string("\xFF\xFE" "a", 3), nullptr},
+        {"utf-16 with a lone surrogate",
+         std::string("\xFF\xFE\x3D\xD8"
+                     "a\0",
+                     6),
+         nullptr},
+        {"odd length",
+         std::string("\xFF\xFE"
+                     "a",
+                     3),
+         nullptr},
         {"utf-8 holding U+0000", std::string("a\0b", 3), nullptr},
         {"bytes that read as utf-16 holding U+0000", std::string("\x80\x01\x00\x00", 4), nullptr},
     };
@@ -121,17 +134,21 @@ TEST(ChatRichText, TakesThePlainTextOfGroupsEscapesAndCodePages) {
         const char* expected;
     };
     const Case cases[] = {
-        {"paragraphs and a table of fonts",
-         R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 Hello\par World})", "Hello\nWorld"},
+        {"paragraphs and a table of fonts", R"({\rtf1\ansi{\fonttbl{\f0 Helvetica;}}\f0 Hello\par World})",
+         "Hello\nWorld"},
         {"\\'e9 in the default code page", R"({\rtf1\ansi caf\'e9})", "caf\xC3\xA9"},
         {"\\'e9 in code page 1251", R"({\rtf1\ansi\ansicpg1251 \'e9})", "\xD0\xB9"},
-        {"\\u with its stand-in skipped", R"({\rtf1 \u8364?5})", "\xE2\x82\xAC" "5"},
+        {"\\u with its stand-in skipped", R"({\rtf1 \u8364?5})",
+         "\xE2\x82\xAC"
+         "5"},
         {"\\uc2 skips two stand-ins", R"({\rtf1\uc2 \u8364\'80\'80!})", "\xE2\x82\xAC!"},
         {"\\u as a surrogate pair", R"({\rtf1 \u-10179?\u-8704?})", "\xF0\x9F\x98\x80"},
         {"a picture", R"({\rtf1 before{\pict\pngblip 89504e470d0a1a0a}after})", "beforeafter"},
         {"an unknown starred destination", R"({\rtf1 a{\*\unknownthing b}c})", "ac"},
         {"escaped braces and backslash", R"({\rtf1 \{x\}\\})", "{x}\\"},
-        {"tabs and typographic quotes", R"({\rtf1 a\tab b \lquote c\rquote})", "a\tb \xE2\x80\x98" "c\xE2\x80\x99"},
+        {"tabs and typographic quotes", R"({\rtf1 a\tab b \lquote c\rquote})",
+         "a\tb \xE2\x80\x98"
+         "c\xE2\x80\x99"},
         {"binary data", "{\\rtf1 a\\bin3 {}}b}", "ab"},
         {"a field shows its result", R"({\rtf1 {\field{\*\fldinst HYPERLINK "x"}{\fldrslt link}}})", "link"},
     };
@@ -149,7 +166,9 @@ TEST(ChatPdfText, CountsPagesAsItReadsThemAndThenTheWhole) {
     auto pages = [](std::vector<std::size_t> sizes) {
         return [sizes](std::size_t index) { return std::string(sizes[index], 'x'); };
     };
-    EXPECT_EQ(failureText([&] { joinedPdfPageText(3, pages({20000, 20000, 1})); }),
+    EXPECT_EQ(failureText([&] {
+                  joinedPdfPageText(3, pages({20000, 20000, 1}));
+              }),
               "this PDF has too much text. attach an excerpt under 40,000 characters.");
     // The running count passes; the joined text, with its separator, is the document's check.
     EXPECT_EQ(characterCount(joinedPdfPageText(2, pages({20000, 20000}))), 40002u);
@@ -176,7 +195,8 @@ TEST_F(Files, APdfGivesItsPagesTextAndRefusesWhatItCantRead) {
     std::vector<std::vector<std::string>> many(201, std::vector<std::string>{"a page"});
     std::vector<std::vector<std::string>> empty(2, std::vector<std::string>{});
     const Case cases[] = {
-        {"protected", test::pdfDocument({{"secret"}}, true), "this PDF can’t be read or is password protected."},
+        {"protected", test::pdfDocument({{"secret"}}, true),
+         "this PDF can’t be read or is password protected."},
         {"damaged", "%PDF-1.4\nnot really", "this PDF can’t be read or is password protected."},
         {"201 pages", test::pdfDocument(many), "attach a PDF with no more than 200 pages."},
         {"pages without text", test::pdfDocument(empty),
@@ -198,16 +218,22 @@ TEST_F(Files, ADocumentIsCheckedInOrderAndKeepsItsTextAsItIs) {
     };
     const Case cases[] = {
         {"surrounding blank lines are kept", "notes.md", "\n\n  kestrel\n\n", ""},
-        {"only white space", "blank.txt", " \n\t\n ", "this file has no readable text. scanned PDFs need selectable text."},
-        {"a word-processor document", "letter.docx", "PK\x03\x04", "unsupported file. attach an image, PDF, plain text or code file."},
-        {"no extension", "README", "text", "unsupported file. attach an image, PDF, plain text or code file."},
-        {"40,001 characters", "long.txt", std::string(40001, 'a'), "attach an excerpt under 40,000 characters."},
+        {"only white space", "blank.txt", " \n\t\n ",
+         "this file has no readable text. scanned PDFs need selectable text."},
+        {"a word-processor document", "letter.docx", "PK\x03\x04",
+         "unsupported file. attach an image, PDF, plain text or code file."},
+        {"no extension", "README", "text",
+         "unsupported file. attach an image, PDF, plain text or code file."},
+        {"40,001 characters", "long.txt", std::string(40001, 'a'),
+         "attach an excerpt under 40,000 characters."},
         {"40,000 characters", "edge.txt", std::string(40000, 'a'), ""},
-        {"40,000 user-perceived characters", "accents.txt", [] {
+        {"40,000 user-perceived characters", "accents.txt",
+         [] {
              std::string s;
              for (int i = 0; i < 40000; ++i) s += "e\xCC\x81";  // e + combining acute
              return s;
-         }(), ""},
+         }(),
+         ""},
         {"rich text", "note.rtf", R"({\rtf1 kestrel\'e9})", ""},
         {"broken rich text", "note.rtf", "kestrel", "this rich text file can’t be read."},
     };
@@ -228,8 +254,10 @@ TEST_F(Files, TenMillionBytesIsTheLargestFileOfEachKind) {
     EXPECT_EQ(failureText([&] { readChatDocumentAttachment(over); }),
               "each attachment must be a regular file no larger than 10 MB.");
     auto overImage = file("big.png", std::string(chatAttachmentFileLimit + 1, 'a'));
-    EXPECT_EQ(failureText([&] { readChatImageAttachment(overImage); }), "choose an image smaller than 10 MB.");
-    EXPECT_EQ(failureText([&] { readChatImageAttachment(folder.path()); }), "choose an image smaller than 10 MB.");
+    EXPECT_EQ(failureText([&] { readChatImageAttachment(overImage); }),
+              "choose an image smaller than 10 MB.");
+    EXPECT_EQ(failureText([&] { readChatImageAttachment(folder.path()); }),
+              "choose an image smaller than 10 MB.");
     EXPECT_EQ(failureText([&] { readChatDocumentAttachment(folder.path()); }),
               "each attachment must be a regular file no larger than 10 MB.");
     // A pipe is no regular file; it is never opened, so nothing waits for a writer.
@@ -268,12 +296,13 @@ TEST_F(Files, AnImageBecomesAnUprightJpegOfAtMost2048Pixels) {
         bool upright;  // still 40 wide
         bool right, bottom;
     };
-    const Turn turns[] = {{1, true, false, false}, {2, true, true, false},  {3, true, true, true},
+    const Turn turns[] = {{1, true, false, false}, {2, true, true, false},   {3, true, true, true},
                           {4, true, false, true},  {5, false, false, false}, {6, false, true, false},
                           {7, false, true, true},  {8, false, false, true}};
     const auto marked = cornerMarkedJpeg();
     for (const auto& t : turns) {
-        auto image = readChatImageAttachment(file("photo.jpg", test::orientedJpeg(40, 20, t.orientation, marked)));
+        auto image =
+            readChatImageAttachment(file("photo.jpg", test::orientedJpeg(40, 20, t.orientation, marked)));
         auto decoded = decodeJpeg(image.jpeg);
         ASSERT_EQ(decoded->width, t.upright ? 40 : 20) << int(t.orientation);
         ASSERT_EQ(decoded->height, t.upright ? 20 : 40) << int(t.orientation);
@@ -322,15 +351,17 @@ TEST_F(Files, ABatchChecksCountKindAndTotalsBeforeAndWhileItReads) {
     // Three attached and two new: refused before anything is read.
     auto missing = uriOf(folder / "never-read.txt");
     EXPECT_EQ(failureText([&] {
-                  ChatAttachmentBatch::load({missing, missing}, batch.images, {batch.documents[0], batch.documents[0]},
-                                            true);
+                  ChatAttachmentBatch::load({missing, missing}, batch.images,
+                                            {batch.documents[0], batch.documents[0]}, true);
               }),
               "attach up to 4 files.");
     EXPECT_EQ(failureText([&] { ChatAttachmentBatch::load({}, {}, {}, true); }),
               "this drop doesn’t contain a readable file.");
     EXPECT_EQ(failureText([&] { ChatAttachmentBatch::load({"https://example.test/a.txt"}, {}, {}, true); }),
               "attach a local file.");
-    EXPECT_EQ(failureText([&] { ChatAttachmentBatch::load({uriOf(text), uriOf(picture)}, {}, {}, false); }),
+    EXPECT_EQ(failureText([&] {
+                  ChatAttachmentBatch::load({uriOf(text), uriOf(picture)}, {}, {}, false);
+              }),
               "choose an image-capable ChatGPT model before attaching images.");
 
     // Measured on the files' own sizes, not on the smaller JPEGs.
@@ -345,10 +376,13 @@ TEST_F(Files, ABatchChecksCountKindAndTotalsBeforeAndWhileItReads) {
               "attachments must total no more than 20 MB.");
     ChatDocumentAttachment long1{Uuid::make(), "a.txt", std::string(40000, 'a'), 40000};
     auto more = file("more.txt", std::string(30000, 'b'));
-    EXPECT_EQ(failureText([&] { ChatAttachmentBatch::load({uriOf(more)}, {}, {long1, long1}, true); }),
+    EXPECT_EQ(failureText([&] {
+                  ChatAttachmentBatch::load({uriOf(more)}, {}, {long1, long1}, true);
+              }),
               "attached text must total no more than 80,000 characters.");
 
     CancellationToken cancel;
     cancel.cancel();
-    EXPECT_EQ(failureText([&] { ChatAttachmentBatch::load({uriOf(text)}, {}, {}, true, &cancel); }), "cancelled");
+    EXPECT_EQ(failureText([&] { ChatAttachmentBatch::load({uriOf(text)}, {}, {}, true, &cancel); }),
+              "cancelled");
 }

@@ -22,8 +22,10 @@ TEST(ChatDraftKeys, ReturnSendsShiftBreaksTheLineAndTheRestIsTheFieldsOwn) {
         {"ctrl+return", returnKey([](auto& k) { k.control = true; }), ChatDraftKeyAction::standard},
         {"alt+return", returnKey([](auto& k) { k.alt = true; }), ChatDraftKeyAction::standard},
         {"super+return", returnKey([](auto& k) { k.super = true; }), ChatDraftKeyAction::standard},
-        {"ctrl+shift+return", returnKey([](auto& k) { k.control = k.shift = true; }), ChatDraftKeyAction::standard},
-        {"return while composing", returnKey([](auto& k) { k.composing = true; }), ChatDraftKeyAction::standard},
+        {"ctrl+shift+return", returnKey([](auto& k) { k.control = k.shift = true; }),
+         ChatDraftKeyAction::standard},
+        {"return while composing", returnKey([](auto& k) { k.composing = true; }),
+         ChatDraftKeyAction::standard},
         {"return with nothing to send to", returnKey([](auto& k) { k.canSubmit = false; }),
          ChatDraftKeyAction::ignored},
         {"another key", ChatDraftKey{}, ChatDraftKeyAction::standard},
@@ -37,11 +39,11 @@ TEST(ChatDraftHeights, GrowFromOneLineToFiveThenScroll) {
         bool scrolls;
     };
     const Case cases[] = {
-        {15.2, 0, 22, false},        // empty: one line of 16 and the insets
-        {16, 16, 22, false},         //
-        {16, 32, 38, false},         // two lines
-        {16, 80, 86, false},         // five
-        {16, 81, 86, true},          // the sixth line scrolls
+        {15.2, 0, 22, false},  // empty: one line of 16 and the insets
+        {16, 16, 22, false},   //
+        {16, 32, 38, false},   // two lines
+        {16, 80, 86, false},   // five
+        {16, 81, 86, true},    // the sixth line scrolls
         {16, 400, 86, true},
     };
     for (const auto& c : cases) {

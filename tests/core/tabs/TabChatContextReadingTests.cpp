@@ -57,7 +57,8 @@ TEST(PageContextCaptions, AddTheTranscriptOrMarkAVideoPageWithoutOne) {
     EXPECT_EQ(captioned.text, "the page\n\n## loaded media captions\n1:05 hello");
     EXPECT_EQ(captioned.truncated, true);
     EXPECT_EQ(captioned.kind, "page and video transcript");
-    EXPECT_EQ(captioned.coverage, "loaded page text and video transcript; sections and captions may be partial");
+    EXPECT_EQ(captioned.coverage,
+              "loaded page text and video transcript; sections and captions may be partial");
     // Even an empty page gets the heading.
     EXPECT_EQ(withMediaCaptions(std::nullopt, parseJson(R"({"text":"0:01 a"})")).text,
               "\n\n## loaded media captions\n0:01 a");
@@ -66,15 +67,17 @@ TEST(PageContextCaptions, AddTheTranscriptOrMarkAVideoPageWithoutOne) {
     EXPECT_EQ(silent.text, "the page");
     EXPECT_EQ(silent.truncated, false);
     EXPECT_EQ(silent.kind, "video page without transcript");
-    EXPECT_EQ(silent.coverage, "page text only; no video transcript was available. turn on captions or open the "
-                               "transcript to include it");
+    EXPECT_EQ(silent.coverage,
+              "page text only; no video transcript was available. turn on captions or open the "
+              "transcript to include it");
     EXPECT_EQ(withMediaCaptions(page, parseJson(R"({"hasVideo":false,"text":""})")), page);
     EXPECT_EQ(withMediaCaptions(page, JsonValue("not an object")), page);
 }
 
 TEST(PageContextFinishing, KeepsWhatFitsWithItsHashCoverageAndLimits) {
-    PageContextSource source{std::string("a short page"), false, std::string("main/article text; navigation and "
-                                                                             "editable fields excluded"),
+    PageContextSource source{std::string("a short page"), false,
+                             std::string("main/article text; navigation and "
+                                         "editable fields excluded"),
                              std::nullopt};
     auto f = facts();
     f.title = std::string(600, 't');
@@ -90,12 +93,14 @@ TEST(PageContextFinishing, KeepsWhatFitsWithItsHashCoverageAndLimits) {
 
     // A longer text is excerpted, and the coverage says so.
     std::string longText;
-    for (int i = 0; i < 400; ++i) longText += "# section " + std::to_string(i) + "\n" + std::string(60, 'w') + "\n\n";
+    for (int i = 0; i < 400; ++i)
+        longText += "# section " + std::to_string(i) + "\n" + std::string(60, 'w') + "\n\n";
     source.text = longText;
     auto cut = finishPageContext(source, f, std::nullopt, std::string("section 300"));
     EXPECT_TRUE(cut.truncated);
     EXPECT_LE(characterCount(cut.text), 12000u);
-    EXPECT_EQ(cut.coverage, "main/article text; navigation and editable fields excluded; selected sections only");
+    EXPECT_EQ(cut.coverage,
+              "main/article text; navigation and editable fields excluded; selected sections only");
     source.coverage.reset();
     EXPECT_EQ(finishPageContext(source, f, std::nullopt, std::nullopt).coverage,
               "selected sections from the loaded document; other sections omitted");
@@ -104,7 +109,8 @@ TEST(PageContextFinishing, KeepsWhatFitsWithItsHashCoverageAndLimits) {
 
     // Nothing readable: refused, unless a selection stands for the page.
     PageContextSource blank{std::string(" \n "), false, std::nullopt, std::nullopt};
-    EXPECT_EQ(failureText([&] { finishPageContext(blank, f, std::nullopt, std::nullopt); }), pageContextEmptyText);
+    EXPECT_EQ(failureText([&] { finishPageContext(blank, f, std::nullopt, std::nullopt); }),
+              pageContextEmptyText);
     auto spaces = finishPageContext(blank, f, std::string(" \n "), std::nullopt);
     EXPECT_EQ(spaces.text, " \n ");
     EXPECT_EQ(spaces.selection, " \n ");
@@ -127,7 +133,9 @@ TEST(PageContextPdf, GivesPageSectionsAndMarksALongDocumentPartial) {
     EXPECT_EQ(long201.truncated, true);
     EXPECT_EQ(long201.coverage, "partial PDF text");
 
-    EXPECT_EQ(failureText([] { pdfContextSections(test::pdfDocument({{}, {}})); }),
+    EXPECT_EQ(failureText([] {
+                  pdfContextSections(test::pdfDocument({{}, {}}));
+              }),
               "this PDF has no selectable text. scanned pages need OCR or an image attachment.");
     EXPECT_EQ(failureText([] { pdfContextSections(test::pdfDocument({{"secret"}}, true)); }),
               "this PDF can’t be read or is password protected.");

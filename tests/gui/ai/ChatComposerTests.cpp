@@ -234,8 +234,8 @@ TEST_F(ChatComposerTest, AttachmentRowsScrollFromTheFourthAndApprovalButtonsWrap
     EXPECT_LE(attachments.scroller().get_height(), 96);
     EXPECT_GE(attachments.scroller().get_height(), 90);
     int minimum = 0, natural = 0, a = 0, b = 0;
-    attachments.scroller().get_child()->measure(Gtk::Orientation::VERTICAL, attachments.get_width(), minimum, natural,
-                                                a, b);
+    attachments.scroller().get_child()->measure(Gtk::Orientation::VERTICAL, attachments.get_width(), minimum,
+                                                natural, a, b);
     EXPECT_GT(natural, attachments.scroller().get_height());
     test::captureScreen(window, "chat-composer-four-attachments");
 
@@ -258,6 +258,6 @@ TEST_F(ChatComposerTest, AttachmentRowsScrollFromTheFourthAndApprovalButtonsWrap
     for (auto d : {PageReadDecision::allow, PageReadDecision::allowAll, PageReadDecision::deny})
         click(actions.button(d));
     EXPECT_EQ(decisions, (std::vector<PageReadDecision>{PageReadDecision::allow, PageReadDecision::allowAll,
-                                                       PageReadDecision::deny}));
+                                                        PageReadDecision::deny}));
     surface.remove(actions);
 }

@@ -1,6 +1,7 @@
 #include "core/ai/ChatProviders.h"
 #include "core/tabs/TabChatContextReading.h"
 #include "gui/page/ShellPageFixture.h"
+#include "support/PdfDocuments.h"
 
 using namespace mirl;
 
@@ -35,14 +36,40 @@ protected:
             "track.addCue(new VTTCue(65.4, 67, 'hello kestrel'));"
             "document.title = 'video';</script></body></html>";
         pages_["/silent-video"] =
-            "<html><head><title>silent</title></head><body><p>no captions here</p><audio></audio></body></html>";
+            "<html><head><title>silent</title></head><body><p>no captions "
+            "here</p><audio></audio></body></html>";
         pages_["/other"] = "<html><head><title>other</title></head><body><p>another page</p></body></html>";
+    }
+
+    void SetUp() override {
+        std::vector<std::vector<std::string>> many(201, std::vector<std::string>{"a page of the report"});
+        const std::pair<const char*, std::string> documents[] = {
+            {"/report.pdf", test::pdfDocument({{"the first page"}, {"the second page"}})},
+            {"/long.pdf", test::pdfDocument(many)},
+        };
+        for (const auto& [path, bytes] : documents)
+            server.server.Get(path, [bytes](const httplib::Request&, httplib::Response& res) {
+                res.set_content(bytes, "application/pdf");
+            });
+        ShellPageTest::SetUp();
+    }
+
+    // A PDF document shown in a tab, once it has loaded.
+    std::shared_ptr<BrowserTab> openDocument(const std::string& path) {
+        auto tab = state().openTab(Url::parse(server.url(path)), profileID, false, nullptr, true);
+        EXPECT_TRUE(test::runMainLoopUntil(
+            [&] {
+                return !tab->loading.get() && tab->existingWebView() &&
+                       tab->existingWebView()->address() == server.url(path);
+            },
+            60));
+        return tab;
     }
 
     Reading read(BrowserTab& tab, std::optional<std::string> selection, std::optional<std::string> question,
                  const std::function<void()>& meanwhile = {}) {
         Reading reading;
-        readTabChatContext(tab, selection, question, clock,
+        readTabChatContext(tab, selection, question, PageContextServices{background, queue, clock},
                            [&](std::optional<TabChatContext> context, std::exception_ptr error) {
                                reading.finished = true;
                                reading.context = std::move(context);
@@ -53,7 +80,13 @@ protected:
                                    }
                            });
         if (meanwhile) meanwhile();
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return reading.finished; }, 60));
+        // A PDF's text is taken out on the background queue, which the test runs.
+        EXPECT_TRUE(test::runMainLoopUntil(
+            [&] {
+                background.runAll();
+                return reading.finished;
+            },
+            60));
         return reading;
     }
     std::optional<std::string> selection(BrowserTab& tab) {
@@ -118,7 +151,8 @@ TEST_F(PageContextReadingTest, ACaptionCueAt65SecondsReadsOneOFiveAndMediaWithou
     auto tab = openPage("/video", "video");
     auto captioned = read(*tab, std::nullopt, std::nullopt);
     ASSERT_TRUE(captioned.context) << captioned.failure;
-    EXPECT_NE(captioned.context->text.find("\n\n## loaded media captions\n1:05 hello kestrel"), std::string::npos)
+    EXPECT_NE(captioned.context->text.find("\n\n## loaded media captions\n1:05 hello kestrel"),
+              std::string::npos)
         << captioned.context->text;
     EXPECT_EQ(captioned.context->contentKind, "page and video transcript");
     EXPECT_TRUE(captioned.context->truncated);
@@ -138,7 +172,8 @@ TEST_F(PageContextReadingTest, APageThatIsntReadyOrChangesWhileItIsReadIsRefused
     EXPECT_EQ(loading.failure, pageContextNotReadyText);
     ASSERT_TRUE(test::waitForPage(*tab, "other"));
 
-    auto changed = read(*tab, std::nullopt, std::nullopt, [&] { tab->load(*Url::parse(server.url("/story"))); });
+    auto changed =
+        read(*tab, std::nullopt, std::nullopt, [&] { tab->load(*Url::parse(server.url("/story"))); });
     EXPECT_FALSE(changed.context);
     EXPECT_EQ(changed.failure, pageContextChangedText);
     ASSERT_TRUE(test::waitForPage(*tab, "story"));
@@ -148,6 +183,22 @@ TEST_F(PageContextReadingTest, APageThatIsntReadyOrChangesWhileItIsReadIsRefused
     auto again = read(*tab, std::nullopt, std::string("kestrels"));
     ASSERT_TRUE(again.context) << again.failure;
     EXPECT_EQ(again.context->coverage, "main/article text; navigation and editable fields excluded");
+}
+
+TEST_F(PageContextReadingTest, APdfTabGivesItsPagesAndALongOneTwoHundredOfThem) {
+    auto tab = openDocument("/report.pdf");
+    auto report = read(*tab, std::nullopt, std::nullopt);
+    ASSERT_TRUE(report.context) << report.failure;
+    EXPECT_EQ(report.context->contentKind, "PDF");
+    EXPECT_EQ(report.context->text.rfind("## PDF page 1\n", 0), 0u) << report.context->text;
+    EXPECT_NE(report.context->text.find("the second page"), std::string::npos);
+    EXPECT_EQ(report.context->coverage, "loaded PDF text; images and scanned pages excluded");
+
+    auto longTab = openDocument("/long.pdf");
+    auto partial = read(*longTab, std::nullopt, std::nullopt);
+    ASSERT_TRUE(partial.context) << partial.failure;
+    EXPECT_TRUE(partial.context->truncated);
+    EXPECT_EQ(partial.context->coverage->rfind("partial PDF text", 0), 0u) << *partial.context->coverage;
 }
 
 }  // namespace

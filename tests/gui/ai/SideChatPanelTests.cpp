@@ -123,10 +123,12 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
         defaults.setString(appearanceChoiceKey, "light");
     }
 
-    // 600 ms after the answer the chat is in the sealed archive, readable by its owner only.
+    // 600 ms after the answer the chat is in the sealed archive, readable by its owner only; the
+    // archive writes on its worker, whose jobs the test runs.
     const std::filesystem::path file = folder / "data" / "mirl" / "chats-v1.encrypted";
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
+            background.runAll();
             for (const auto& saved : app.chatArchive().chats.get())
                 if (saved.id == chat->savedChatID.get() && !saved.turns.empty() && saved.turns[0].complete)
                     return true;
