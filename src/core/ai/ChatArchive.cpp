@@ -135,12 +135,12 @@ struct ChatArchive::Vault {
     std::map<bool, std::string> unlockedKeys;
     std::vector<SavedChat> list;
     bool restoreFailed = false;
-    // Held by every job while it runs, on the worker or in the caller's thread.
+    // Held by every job while it runs: without queues, jobs run in their callers' threads.
     std::mutex work;
     bool loaded = false;
 
     // A file that is there but can't be opened is a restore failure, the file kept. Once only:
-    // a save made in the caller's thread before the worker came to it loads first.
+    // every job loads first, whichever comes first.
     void load() {
         if (loaded) return;
         loaded = true;
