@@ -12,6 +12,10 @@
 #include "core/tabs/VisitRecording.h"
 #include "core/web/WebsiteDataStore.h"
 
+namespace mirl {
+class ChatArchive;
+}
+
 namespace mirl::test {
 
 // A window for tabs under test: profiles, preferences and a page factory it is given, and a
@@ -38,6 +42,8 @@ public:
         return store;
     }
     std::vector<ContentRuleListRef> contentRuleLists() const override { return ruleLists; }
+    ChatArchive* savedChats() override { return archive; }
+    ChatArchive* archive = nullptr;
     void openAddress(const std::string& text, bool newTab) override { openedAddresses.emplace_back(text, newTab); }
     void showError(const std::string& message) override { errors.push_back(message); }
     void focusPage() override { ++pageFocusRequests; }

@@ -1,5 +1,7 @@
 #include "core/ai/ChatLinks.h"
 
+#include "core/ai/ChatSearchPresentation.h"
+
 namespace mirl {
 
 std::optional<Url> publicWebURL(std::string_view text) {
@@ -22,6 +24,25 @@ bool isLinkable(const ChatGPTCitation& citation) {
     if (!citation.pageContextID) return publicWebURL(citation.url).has_value();
     auto url = Url::parse(citation.url);
     return url && chatContextID(*url) == citation.pageContextID;
+}
+
+std::optional<Uuid> chatContextID(std::string_view address) {
+    auto url = Url::parse(address);
+    if (!url) return std::nullopt;
+    return chatContextID(*url);
+}
+
+SideChatLinkAction sideChatLinkAction(std::string_view address) {
+    if (chatContextID(address)) return SideChatLinkAction::contextPreview;
+    switch (chatLinkAction(address, chatGPTUsageURL)) {
+        case ChatLinkAction::openTab:
+            return SideChatLinkAction::openTab;
+        case ChatLinkAction::openExternally:
+            return SideChatLinkAction::openExternally;
+        case ChatLinkAction::ignore:
+            break;
+    }
+    return SideChatLinkAction::ignore;
 }
 
 }  // namespace mirl

@@ -20,4 +20,12 @@ std::optional<Uuid> chatContextID(const Url& url);
 // A web citation links to a public web address, a page citation to its own context.
 bool isLinkable(const ChatGPTCitation& citation);
 
+// The same for an address not yet parsed.
+std::optional<Uuid> chatContextID(std::string_view address);
+
+// What the side chat does with a link clicked in an answer: shows the page the citation names,
+// hands the usage page to the desktop, opens a public page in a background tab, or nothing.
+enum class SideChatLinkAction { contextPreview, openExternally, openTab, ignore };
+SideChatLinkAction sideChatLinkAction(std::string_view address);
+
 }  // namespace mirl

@@ -250,15 +250,15 @@ void ChatSession::providerDisconnected(AIProvider provider) {
 
 // ---- answers ----
 
-void ChatSession::send(const ChatSendOptions& options) {
+bool ChatSession::send(const ChatSendOptions& options) {
     std::string question(trimmedWhitespaceAndNewlines(draft.get()));
-    if (question.empty() || searching.get()) return;
+    if (question.empty() || searching.get()) return false;
     AIProvider provider = currentProvider();
-    if (!settings_.enabled() || !settings_.providerReady(provider, std::nullopt)) return;
-    if (!questionFits(question)) return;
+    if (!settings_.enabled() || !settings_.providerReady(provider, std::nullopt)) return false;
+    if (!questionFits(question)) return false;
     if (!attachmentsFit(options.attachedPages, options.images, options.documents,
                         provider == AIProvider::chatgpt && settings_.currentModelAcceptsImages()))
-        return;
+        return false;
     draft = "";
 
     ChatTurn turn(Uuid::make(), question);
@@ -283,6 +283,7 @@ void ChatSession::send(const ChatSendOptions& options) {
     if (!turns.get().empty()) parent = turns.get().back().id;
     insert(turn, parent);
     run(turn);
+    return true;
 }
 
 void ChatSession::startQuestion(const std::string& question, std::optional<AIProvider> provider) {

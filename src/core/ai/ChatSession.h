@@ -188,9 +188,9 @@ public:
     void clearOverrides();
 
     // ---- answers ----
-    // Sends the draft; a refused question changes nothing.
-    void send(const ChatSendOptions& options);
-    void send() { send(ChatSendOptions{}); }
+    // Sends the draft; a refused question changes nothing. True when the answer started.
+    bool send(const ChatSendOptions& options);
+    bool send() { return send(ChatSendOptions{}); }
     // Starts a fresh chat with the provider and sends the trimmed question when it is ready.
     void startQuestion(const std::string& question, std::optional<AIProvider> provider);
     bool canRetry(const Uuid& turnID) const;

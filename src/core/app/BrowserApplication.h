@@ -17,16 +17,17 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/SavedWindow.h"
-#include "core/monitor/BrowsingTime.h"
 #include "core/profiles/ProfileDeletion.h"
 #include "core/windows/ApplicationState.h"
 
 namespace mirl {
 
+struct BrowsingTimeTab;
 class ChatArchive;
 class ChatGPTAccount;
 class ChatGPTAccounts;
 class ClaudeAccount;
+class OnDeviceAnswers;
 class ContentBlocker;
 class ContentRuleStore;
 class ApplicationDownloads;
@@ -163,6 +164,8 @@ public:
     // refresh, and whenever the pages on screen may have changed.
     void applyActivityPolicies();
     void pagesOnScreenChanged() override;
+    // The activity pass follows every page from its making on: the monitor is made for it.
+    void webViewMade() override;
     // The live tabs of every profile as the browsing-time tick weighs them.
     std::vector<BrowsingTimeTab> browsingTimeTabs() const;
     // Forgets the browsing time of every profile, in the monitor and in "browsing-time.json"
@@ -175,7 +178,7 @@ public:
     // is on, else the typed city (an empty one clears the weather).
     void refreshWeather();
     ChatArchive& chatArchive();
-    SideChatAccess& sideChatAccess();
+    SideChatAccess& sideChatAccess() override;
     ICloudSync& cloudSync();
     // The engine with the server account and keys the settings give it.
     ApplicationSync& sync();
@@ -305,6 +308,8 @@ private:
     // Browsing time as the full save writes it, or nothing when there is nothing to write.
     std::function<void()> browsingTimeWrite() const;
     void startUp(bool waitsForTerms);
+    // Starts the content blocker once; `next` (if any) runs once it is ready, at once if it is.
+    void startBlocker(std::function<void()> next);
     void finishPendingDeletions(std::function<void()> next);
     void finishPendingDeletion(std::vector<Uuid> ids, std::size_t index, std::function<void()> next);
     void startServices();
@@ -317,6 +322,8 @@ private:
 
     BrowserEnvironment environment_;
     std::filesystem::path directory_;
+    bool blockerStarted_ = false, blockerReady_ = false;
+    std::vector<std::function<void()>> blockerWaiters_;
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
     LegalAcceptance* terms_;
@@ -340,6 +347,8 @@ private:
     std::unique_ptr<ChatGPTAccount> chatGPTAccount_;
     std::unique_ptr<ChatGPTAccounts> chatGPTAccounts_;
     std::unique_ptr<ClaudeAccount> claudeAccount_;
+    // No language model runs on this computer: on-device questions and summaries say so.
+    std::unique_ptr<OnDeviceAnswers> onDevice_;
     std::unique_ptr<FaviconService> favicons_;
     std::unique_ptr<PopularSites> sites_;
     std::unique_ptr<TabPreviewCache> tabPreviews_;

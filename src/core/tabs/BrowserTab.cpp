@@ -1,21 +1,20 @@
 #include "core/tabs/BrowserTab.h"
 
-#include "core/ai/ChatAnswerTask.h"
-#include "core/ai/ChatOwnerSettings.h"
-#include "core/tabs/PageUserScripts.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatOwnerSettings.h"
+#include "core/base/Resources.h"
+#include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/passwords/CredentialScripts.h"
-#include "core/base/Resources.h"
-#include "core/base/Text.h"
 #include "core/privacy/ContentRules.h"
-#include "core/base/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/PageUserScripts.h"
+#include "core/tabs/TabSideChat.h"
 #include "core/web/UserAgents.h"
 
 namespace mirl {
@@ -130,12 +129,12 @@ WebPage* BrowserTab::webView() {
     applyContentRules();
     observeWebView();
     WebPage* made = existingWebView_.get();
-    store_->pagesOnScreenChanged();
+    store_->webViewMade();
     return made;
 }
 
 void BrowserTab::installUserScripts(WebPage& page) {
-    addPageUserScripts(page);
+    addPageUserScripts(page, store_ ? store_->webStoreOrigin() : std::string(defaultWebStoreOrigin));
     // The password script comes last, in its own world and the top document only.
     if (!store_) return;
     const BrowserPreferences& preferences = store_->preferences();
@@ -152,7 +151,8 @@ void BrowserTab::applyContentRules() {
     const Profile& profile = store_->profile(profileID);
     std::optional<std::string> host = url.get() ? url.get()->host() : std::nullopt;
     std::vector<ContentRuleListRef> wanted;
-    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host)) wanted = store_->contentRuleLists();
+    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host))
+        wanted = store_->contentRuleLists();
     auto contains = [](const std::vector<ContentRuleListRef>& lists, const ContentRuleListRef& list) {
         return std::find(lists.begin(), lists.end(), list) != lists.end();
     };
@@ -188,7 +188,11 @@ void BrowserTab::observeWebView() {
             setURL(address);
             updateSavedTab();
         }),
-        view.loadingChanged().connect([this] { loading = existingWebView_->isLoading(); }),
+        view.loadingChanged().connect([this] {
+            loading = existingWebView_->isLoading();
+            // The profile's extensions hear a load start and end with the tab's record.
+            updateSavedTab();
+        }),
         view.progressChanged().connect([this] { progress = existingWebView_->progress(); }),
         view.secureChanged().connect([this] { secure = existingWebView_->hasOnlySecureContent(); }),
         view.fullscreenChanged().connect(
@@ -370,6 +374,10 @@ void BrowserTab::activate() {
 
 void BrowserTab::dispose() {
     if (isDisposed) return;
+    // The conversation is kept while the tab can still reach its window; a failed save says so
+    // in the window.
+    if (sideChat_ && !sideChat_->saveChat() && store_ && sideChat_->error.get())
+        store_->showError(*sideChat_->error.get());
     isDisposed = true;
     if (store_) store_->tabDisposed(id);
     pendingOpenerReturn.reset();
@@ -380,10 +388,8 @@ void BrowserTab::dispose() {
     openerReturnItem.reset();
     openerBoundaryItem.reset();
     sideChatVisible = false;
-    if (auto chat = std::move(sideChat_)) {
-        chat->saveChat();
-        chat->startNewChat();
-    }
+    sideChatWiring_.reset();
+    if (auto chat = std::move(sideChat_)) chat->stop();
     if (auto search = std::move(chatGPTSearch_)) search->startNewChat();
     if (store_) store_->cancelPasswordFill(*this);
     if (auto picker = std::move(systemPasswordPicker)) picker->finish();
@@ -520,14 +526,15 @@ ChatSession& BrowserTab::chatGPTSearch() {
 }
 
 SideChatState& BrowserTab::sideChat() {
-    if (!sideChat_) sideChat_ = std::make_unique<SideChatState>();
+    if (!sideChat_) {
+        sideChat_ = makeTabSideChat(*this, queue_, clock_);
+        if (store_) sideChatWiring_ = store_->prepareChat(sideChat_->session);
+    }
     return *sideChat_;
 }
 
 void BrowserTab::leavePageInSideChat() {
-    if (!sideChat_) return;
-    sideChat_->preview = std::nullopt;
-    sideChat_->clearSelection();
+    if (sideChat_) sideChat_->pageChanged();
 }
 
 // ---- split view ----

@@ -499,6 +499,8 @@ private:
     // Goes before the chat it serves.
     std::shared_ptr<void> chatGPTSearchWiring_;
     std::unique_ptr<SideChatState> sideChat_;
+    // Ends before the side chat it wires.
+    std::shared_ptr<void> sideChatWiring_;
     // The running icon request; a new preparation, new links or disposal cancel it, and the
     // generation tells its later steps apart from a newer task's.
     IconRequest faviconTask_;

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/ai/ChatProviders.h"
 #include "core/model/BrowserPreferences.h"
@@ -17,16 +18,19 @@
 #include "core/web/BrowserSplit.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/PointerLockPolicy.h"
+#include "core/extensions/WebStoreBridge.h"
 #include "core/tabs/PageScriptMessages.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
 
 class BrowserTab;
+class ChatArchive;
 class ChatSession;
 class DownloadRequests;
 class FaviconProvider;
 class PageSheetPresenter;
+class SideChatAccess;
 class WebNotifications;
 
 // What a tab asks of the window that owns it (the window state) and, through it, of the
@@ -68,6 +72,7 @@ public:
     virtual void tabDisposed(const Uuid& /*tabID*/) {}
     // A page was made or changed what it shows: the pages' activity settings follow.
     virtual void pagesOnScreenChanged() {}
+    virtual void webViewMade() { pagesOnScreenChanged(); }
 
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;
@@ -85,6 +90,10 @@ public:
     virtual void retitleVisit(BrowserTab& tab, const Uuid& visitID) = 0;
     // A message of the tab's password script, for the window to check and act on.
     virtual void passwordMessage(BrowserTab&, const JsonValue&, const ScriptMessageSender&) {}
+    // The extension store's origin, whose listing pages install into the browser.
+    virtual std::string webStoreOrigin() const { return defaultWebStoreOrigin; }
+    // A message of the store page script in one of the window's tabs.
+    virtual void webStoreMessage(BrowserTab&, const StoreMessage&, const ScriptMessageSender&) {}
     // Cancels the window's password fill, and dismisses its picker, when the tab is the
     // selected one or the fill is offered in it.
     virtual void cancelPasswordFill(const BrowserTab& tab) = 0;
@@ -156,6 +165,16 @@ public:
     virtual void storeSiteNotificationPermission(const Uuid&, const std::string&, bool) {}
     // Brings the tab's profile, the tab and the window forward.
     virtual void revealTab(BrowserTab&) {}
+
+    // ---- the side chat ----
+    // Writes the application's preferences (their change handling runs).
+    virtual void setPreferences(BrowserPreferences) {}
+    // The application's side chat lock and saved chats; none in a model without them.
+    virtual SideChatAccess* sideChatAccess() { return nullptr; }
+    virtual ChatArchive* savedChats() { return nullptr; }
+    virtual void scheduleSave() {}
+    // The live tabs of every window, window after window, each in workspace order.
+    virtual std::vector<std::shared_ptr<BrowserTab>> everyWindowTab() const { return {}; }
 };
 
 }  // namespace mirl

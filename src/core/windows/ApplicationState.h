@@ -35,6 +35,7 @@ class LoginKeyring;
 class MainQueue;
 class OwnerAuthentication;
 class ChatArchive;
+class SideChatAccess;
 class PasswordVault;
 class ProfileRuntime;
 class TabPreviewCache;
@@ -128,6 +129,8 @@ public:
     // The pages on screen may have changed (a selection, a split, a window shown or closed, a
     // page made): their activity settings follow.
     virtual void pagesOnScreenChanged() {}
+    // A tab made its page: as above, with whatever the pass needs made first.
+    virtual void webViewMade() { pagesOnScreenChanged(); }
     // Writes the session and the download records at once; a model without files schedules.
     virtual void saveAllNow() { scheduleSave(); }
     // Writes the session at once and throws when it couldn't; a model without files schedules.
@@ -159,6 +162,8 @@ public:
     virtual PasswordVault* passwordVault() { return nullptr; }
     // The saved chats of every profile; none in a model without an archive.
     virtual ChatArchive* savedChats() { return nullptr; }
+    // The one lock in front of every side chat.
+    virtual SideChatAccess& sideChatAccess() = 0;
     // The content blocker's compiled rule lists; none where there is no blocker.
     virtual std::vector<std::shared_ptr<const ContentRuleList>> contentRuleLists() const { return {}; }
 };

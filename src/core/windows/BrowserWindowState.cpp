@@ -1,4 +1,5 @@
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WebStorePages.h"
 #include "core/windows/WindowDownloads.h"
 
 #include <algorithm>
@@ -54,8 +55,21 @@ public:
     void openAddress(const std::string& text, bool newTab) override { window.openAddress(text, newTab); }
     void showError(const std::string& message) override { window.error = message; }
     void focusPage() override { window.focusPage(); }
+    void setPreferences(BrowserPreferences preferences) override {
+        window.application.setPreferences(std::move(preferences));
+    }
+    SideChatAccess* sideChatAccess() override { return &window.application.sideChatAccess(); }
+    ChatArchive* savedChats() override { return window.application.savedChats(); }
+    void scheduleSave() override { window.scheduleSave(); }
+    std::vector<std::shared_ptr<BrowserTab>> everyWindowTab() const override {
+        std::vector<std::shared_ptr<BrowserTab>> all;
+        for (const auto& other : window.application.windows.get())
+            for (auto& tab : other->tabs()) all.push_back(std::move(tab));
+        return all;
+    }
     void tabDisposed(const Uuid& tabID) override { window.sidebarMedia.unwatch(tabID); }
     void pagesOnScreenChanged() override { window.application.pagesOnScreenChanged(); }
+    void webViewMade() override { window.application.webViewMade(); }
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
     bool holdsTabAwake(const BrowserTab& tab) const override {
@@ -69,6 +83,10 @@ public:
         return window.application.hasRunningDownload(tab.profileID);
     }
     void updateSavedTab(BrowserTab& tab) override { window.updateSavedTab(tab); }
+    std::string webStoreOrigin() const override { return webStorePageOrigin(window); }
+    void webStoreMessage(BrowserTab& tab, const StoreMessage& message, const ScriptMessageSender& sender) override {
+        handleWebStoreMessage(window, tab, message, sender);
+    }
     std::optional<Uuid> recordVisit(BrowserTab& tab) override { return window.recordVisit(tab); }
     void retitleVisit(BrowserTab& tab, const Uuid& visitID) override { window.retitleVisit(tab, visitID); }
     void passwordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender) override {
@@ -257,6 +275,9 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         desktop.sessionDidResignActive.connect([this] { cancelPasswordFill(true); }),
         desktop.screensDidSleep.connect([this] { cancelPasswordFill(true); }),
     });
+    // Whatever writes the split changes the pages on screen.
+    cancellables_.push_back(
+        browserSplit.changed().connect([this] { this->application.pagesOnScreenChanged(); }));
 }
 
 BrowserWindowState::~BrowserWindowState() {
@@ -360,6 +381,7 @@ void BrowserWindowState::windowWillClose() {
     groupPreviews.clear();
     for (auto& [tabID, connection] : tabObservers) connection.disconnect();
     tabObservers.clear();
+    application.pagesOnScreenChanged();
 }
 
 ExtensionWindow& BrowserWindowState::extensionWindow(const Uuid& profileID) {
@@ -636,14 +658,6 @@ void BrowserWindowState::showTray() { sidebar.showTray(); }
 
 void BrowserWindowState::toggleExtensions() { sidebar.toggleExtensions(); }
 
-void BrowserWindowState::setSideChatVisible(bool visible) {
-    auto tab = selectedTab();
-    if (!tab || tab->sideChatVisible.get() == visible) return;
-    // The window's layout depends on the selected tab's side chat.
-    tab->sideChatVisible = visible;
-    objectWillChange.emit();
-}
-
 // ---- password fill and pointer lock ----
 
 std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>>
@@ -679,29 +693,11 @@ void BrowserWindowState::endSplit() {
     touchSplitTabs(application.environment().clock.now());
     browserSplit = std::nullopt;
     sidebarEntryCache.reset();
-    application.pagesOnScreenChanged();
     // The window keeps its width; only the least width goes back to what it was.
     if (splitOriginalMinimum) {
         if (auto* window = nativeWindow()) window->setMinimumSize(*splitOriginalMinimum);
         splitOriginalMinimum.reset();
     }
-}
-
-void BrowserWindowState::cancelSideChatOpening() {
-    if (!sideChatOpeningTask) return;
-    application.environment().mainQueue.cancel(*sideChatOpeningTask);
-    sideChatOpeningTask.reset();
-}
-
-void BrowserWindowState::closeSideChat() {
-    auto tab = selectedTab();
-    cancelSideChatOpening();
-    if (tab) {
-        if (auto* chat = tab->existingSideChat()) chat->saveChat();
-        tab->sideChatVisible = false;
-    }
-    objectWillChange.emit();
-    if (selectedTab() == tab) focusPage();
 }
 
 }  // namespace mirl

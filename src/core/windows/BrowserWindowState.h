@@ -16,7 +16,6 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/library/BookmarkDraft.h"
 #include "core/model/BrowserPage.h"
@@ -48,6 +47,7 @@ class AuthenticationContext;
 struct ImportRequest;
 class ApplicationState;
 class BrowserTab;
+class Url;
 class WindowDownloads;
 class ExtensionWindow;
 class PointerLockOffer;
@@ -134,8 +134,9 @@ public:
     bool isPopupWindow = false;
     Published<Uuid> selectedProfileID{objectWillChange, Uuid::make()};
     Published<std::optional<BrowserSplit>> browserSplit{objectWillChange, std::nullopt};
-    // The pending opening of the side chat.
-    std::optional<MainQueue::TaskID> sideChatOpeningTask;
+    // The pending opening (or summary) of the side chat; a task whose id is no longer here was
+    // called off.
+    std::optional<Uuid> sideChatOpeningTask;
     Published<double> sideChatWidth{objectWillChange, 380};
     Published<Uuid> sideChatFocusID{objectWillChange, Uuid::make()};
     Published<std::optional<Uuid>> draggedTabID{objectWillChange, std::nullopt};
@@ -289,8 +290,7 @@ public:
     void selectTab(BrowserTab& tab);
     // Opens `url` (none: the new-tab page, or a reused blank tab) in a tab of the profile
     // (none: the selected one).
-    std::shared_ptr<BrowserTab> openTab(std::optional<Url> url = std::nullopt,
-                                        std::optional<Uuid> profileID = std::nullopt,
+    std::shared_ptr<BrowserTab> openTab(std::optional<Url> url, std::optional<Uuid> profileID = std::nullopt,
                                         bool showsOmnibar = false,
                                         std::shared_ptr<const WebPageConfiguration> configuration = nullptr,
                                         bool activate = true);
@@ -468,10 +468,20 @@ public:
     std::optional<std::size_t> favoriteIndex(const BrowserTab& tab) const;
     void toggleFavorite();
     std::optional<NativeWindow::Size> splitOriginalMinimum;
+    // ---- side chat (BrowserWindowStateSideChat.cpp) ----
+    bool sideChatAvailable() const;
+    bool canSummarizePage() const;
+    // Closes the selected tab's side chat, or opens it (through the lock when it is required).
+    void toggleSideChat();
+    // Opens the side chat and asks it for a summary of the page.
+    void summarizePage();
+    // Abandons a pending opening; a password prompt it waits for is called off.
     void cancelSideChatOpening();
-    // Closes the selected tab's side chat: a pending opening is cancelled, the chat saved and
-    // hidden, and the keyboard goes back to the page.
-    void closeSideChat();
+    // Hides the side chat of `tab` (none: the selected tab's) after saving it; for the selected
+    // tab a pending opening is cancelled and the keyboard goes back to the page.
+    void closeSideChat(BrowserTab* tab = nullptr);
+    // The width of the side chat column beside the page, handle included; 0 when none shows.
+    double sideChatReservedWidth(double available) const;
 
     // ---- tab actions ----
 

@@ -11,6 +11,8 @@
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
+#include "core/ai/SideChatState.h"
+
 namespace mirl {
 
 namespace {
@@ -73,6 +75,10 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     selectedSidebarTabIDs = std::set<Uuid>{};
     sidebarSelectionAnchor.reset();
     editingGroupID = std::nullopt;
+    // The conversations beside the tabs the window leaves are kept and end; one that can't be
+    // kept stays with its tab.
+    for (const auto& tab : tabs())
+        if (auto* chat = tab->existingSideChat(); chat && chat->saveChat()) chat->startNewChat();
     selectedProfileID = target;
     omnibar.visible = false;
     passwords.passwordOffer = std::nullopt;
@@ -84,6 +90,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     if (auto* runtime = application.runtime(target))
         runtime->extensions().controller().didFocusWindow(extensionWindow(target));
     scheduleSave();
+    application.pagesOnScreenChanged();
 }
 
 void BrowserWindowState::restoreProfileTabs(const Uuid& profileID,

@@ -72,6 +72,8 @@ MenuState ApplicationMenuModel::menuState() const {
             w.profileIDs.push_back(profile.id);
             if (profile.id == w.selectedProfileID) w.selectedProfilePrivate = profile.privateMode;
         }
+        w.sideChatAvailable = window->sideChatAvailable();
+        w.canSummarizePage = window->canSummarizePage();
         if (auto tab = window->selectedTab()) {
             MenuTabState t;
             t.liveWebPage = tab->isLiveWebPage();
@@ -204,11 +206,11 @@ void ApplicationMenuModel::toggleSidebar() {
 }
 
 void ApplicationMenuModel::toggleSideChat() {
-    // The side chat comes with its panel.
+    if (auto* window = activeWindow()) window->toggleSideChat();
 }
 
 void ApplicationMenuModel::summarizePage() {
-    // Summaries come with the side chat.
+    if (auto* window = activeWindow()) window->summarizePage();
 }
 
 void ApplicationMenuModel::setZoom(double zoom) {

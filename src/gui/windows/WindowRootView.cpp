@@ -30,6 +30,8 @@
 #include "gui/ui/PopoverFocus.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/updates/SoftwareUpdateCard.h"
+#include "core/windows/SideChatColumn.h"
+#include "gui/ai/SideChatPanel.h"
 #include "gui/windows/BrowserToolbar.h"
 #include "gui/windows/BrowserNotificationToast.h"
 #include "gui/windows/ContentStyles.h"
@@ -132,6 +134,8 @@ WindowRootView::~WindowRootView() {
 
 std::vector<Gtk::Widget*> WindowRootView::layers() const {
     std::vector<Gtk::Widget*> result{surface_.get(), viewport_.get()};
+    if (sideChatHandle_) result.push_back(sideChatHandle_.get());
+    if (sideChat_) result.push_back(sideChat_.get());
     if (sidebar_) result.push_back(sidebar_);
     result.push_back(toast_.get());
     if (passwordPrompt_) result.push_back(passwordPrompt_.get());
@@ -212,6 +216,36 @@ void WindowRootView::observeSelectedPage() {
         pageObservers_.push_back(signal->connect([this] { scheduleUpdate(); }));
 }
 
+void WindowRootView::updateSideChat() {
+    auto tab = state_.selectedTab();
+    const bool shown = tab && tab->sideChatVisible.get() && state_.sideChatAvailable();
+    if (shown && width_ > 0 && state_.sideChatReservedWidth(width_) == 0) {
+        // No room beside the page: the chat closes, as its close button would.
+        state_.closeSideChat();
+        return;
+    }
+    if (sideChat_ && (!shown || &sideChat_->tab() != tab.get())) {
+        sideChat_->unparent();
+        sideChat_.reset();
+    }
+    if (!shown) {
+        if (sideChatHandle_) {
+            sideChatHandle_->unparent();
+            sideChatHandle_.reset();
+        }
+        return;
+    }
+    if (!sideChatHandle_) {
+        sideChatHandle_ = std::make_unique<SideChatResizeHandle>(state_);
+        sideChatHandle_->insert_after(*this, *viewport_);
+    }
+    if (!sideChat_) {
+        sideChat_ = std::make_unique<SideChatAccessPanel>(state_, *tab);
+        sideChat_->insert_after(*this, *sideChatHandle_);
+        if (auto* panel = sideChat_->panel()) panel->focusComposer();
+    }
+}
+
 void WindowRootView::update() {
     updatePending_ = false;
     idle_.disconnect();
@@ -245,6 +279,7 @@ void WindowRootView::update() {
     PageArea::Environment environment{static_cast<double>(width_), static_cast<double>(height_), 0, dark, reduce};
     pageArea_->update(environment);
     observeSelectedPage();
+    updateSideChat();
 
     bool sidebarOut = state_.sidebar.sidebarPresented.get() || state_.sidebar.hoveredSidebar.get();
     BrowserNotificationToast::Inputs toast;
@@ -301,7 +336,17 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
         widget.size_allocate(Gtk::Allocation(x, y, w, h), baseline);
     };
     fill(*surface_, 0, 0, width, height);
-    fill(*viewport_, 0, 0, width, height);
+    // The side chat's column, handle first, stands beside the page inside the page's inset.
+    const int reserved = sideChat_ ? static_cast<int>(state_.sideChatReservedWidth(width)) : 0;
+    fill(*viewport_, 0, 0, width - reserved, height);
+    if (sideChat_ && reserved > 0) {
+        const int inset = static_cast<int>(state_.pageInset());
+        const int handle = static_cast<int>(SideChatColumn::handleWidth);
+        const int top = inset + static_cast<int>(state_.topBarHeight());
+        fill(*sideChatHandle_, width - reserved, top, handle, std::max(0, height - top - inset));
+        fill(*sideChat_, width - reserved + handle, top, std::max(0, reserved - handle - inset),
+             std::max(0, height - top - inset));
+    }
     if (sidebar_) {
         int sidebarWidth = static_cast<int>(state_.preferences().sidebarWidth);
         fill(*sidebar_, 0, 0, sidebarWidth, height);

@@ -14,6 +14,8 @@
 
 namespace mirl {
 
+class SideChatAccessPanel;
+class SideChatResizeHandle;
 class DownloadFlightOverlay;
 class BrowserNotificationToast;
 class BrowserWindowState;
@@ -62,6 +64,8 @@ public:
     TabClosingGhosts& closingGhosts() override { return *ghosts_; }
     DownloadFlightOverlay& flights() { return *flights_; }
     SoftwareUpdateReminder* cornerReminder() const { return cornerReminder_.get(); }
+    // The side chat beside the page while the selected tab shows it.
+    SideChatAccessPanel* sideChat() const { return sideChat_.get(); }
 
 protected:
     Gtk::SizeRequestMode get_request_mode_vfunc() const override;
@@ -73,6 +77,7 @@ protected:
 private:
     void scheduleUpdate();
     void observeSelectedPage();
+    void updateSideChat();
     bool reduceTransparency() const;
     std::vector<Gtk::Widget*> layers() const;
 
@@ -80,6 +85,8 @@ private:
     std::unique_ptr<ProfileWindowSurface> surface_;
     std::unique_ptr<PageArea> pageArea_;
     std::unique_ptr<PageViewport> viewport_;
+    std::unique_ptr<SideChatResizeHandle> sideChatHandle_;
+    std::unique_ptr<SideChatAccessPanel> sideChat_;
     Gtk::Widget* sidebar_ = nullptr;
     std::unique_ptr<BrowserNotificationToast> toast_;
     std::unique_ptr<PasswordPromptLayer> passwordPrompt_;

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixtures.h"
+#include "core/ai/ChatArchive.h"
 #include "core/ai/SideChatState.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
@@ -39,11 +40,20 @@ struct AISwitches : ::testing::Test {
             chat.capturing = true;
             tab.chatGPTSearch().draft = "search question";
             std::string name = std::to_string(n);
-            connections.push_back(chat.saveRequested.connect([this, name, &chat](const Uuid&) {
-                events.push_back(name + (chat.session.draft.get().empty() ? " saved empty" : " saved"));
+            ChatTurn turn(Uuid::make(), "earlier question");
+            turn.text = "earlier answer";
+            turn.complete = true;
+            chat.session.restore({turn});
+            chat.session.draft = "side question";
+            Uuid savedID = chat.savedChatID.get();
+            connections.push_back(app->chatArchive().chats.changed().connect([this, name, savedID] {
+                for (const auto& saved : app->chatArchive().chats.get())
+                    if (saved.id == savedID &&
+                        std::find(events.begin(), events.end(), name + " saved") == events.end())
+                        events.push_back(name + " saved");
             }));
-            connections.push_back(
-                chat.session.draft.changed().connect([this, name] { events.push_back(name + " side chat new"); }));
+            connections.push_back(chat.session.draft.changed().connect(
+                [this, name] { events.push_back(name + " side chat new"); }));
             connections.push_back(tab.chatGPTSearch().draft.changed().connect(
                 [this, name] { events.push_back(name + " search new"); }));
         }

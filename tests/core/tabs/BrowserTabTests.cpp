@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/ai/ChatArchive.h"
 #include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/NavigationFailure.h"
@@ -9,6 +10,8 @@
 #include "support/FakeWebsiteDataStores.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
+#include "support/MemoryKeychain.h"
+#include "support/TempDir.h"
 
 using namespace mirl;
 using namespace std::chrono_literals;
@@ -566,26 +569,39 @@ TEST_F(BrowserTabTest, AnOpenerRestoreApprovalLastsTwoSeconds) {
 
 namespace {
 
-// The chats of a tab, with what happened to them.
+// The chats of a tab, with what happened to them; the side chat's conversation is one answered
+// question, kept in saved chats of their own.
 struct ChatWatch {
     std::vector<std::string> events;
-    std::optional<Uuid> savedArchive;
     std::vector<sigc::connection> connections;
+    test::TempDir folder;
+    test::MemoryKeychain keychain;
+    ChatArchive archive{folder.path(), &keychain};
 
-    void watch(BrowserTab& tab) {
+    test::FakeTabHost* host = nullptr;
+
+    void watch(BrowserTab& tab, test::FakeTabHost& tabHost) {
+        host = &tabHost;
+        host->archive = &archive;
         SideChatState& chat = tab.sideChat();
-        chat.preview = "the page";
+        ChatTurn turn(Uuid::make(), "what is it?");
+        turn.text = "a page";
+        turn.complete = true;
+        chat.session.restore({turn});
+        chat.preview = TabChatContext{};
         chat.selection = "a sentence";
         chat.capturing = true;
         chat.session.draft = "side question";
         tab.chatGPTSearch().draft = "search question";
-        connections.push_back(chat.saveRequested.connect([this, &chat](const Uuid& archive) {
-            savedArchive = archive;
-            events.push_back(chat.session.draft.get().empty() ? "saved empty" : "saved");
-        }));
-        connections.push_back(chat.session.draft.changed().connect([this] { events.push_back("side chat new"); }));
+        connections.push_back(archive.chats.changed().connect([this] { events.push_back("saved"); }));
+        connections.push_back(
+            chat.session.draft.changed().connect([this] { events.push_back("side chat new"); }));
         connections.push_back(
             tab.chatGPTSearch().draft.changed().connect([this] { events.push_back("search new"); }));
+    }
+    ~ChatWatch() {
+        for (auto& connection : connections) connection.disconnect();
+        if (host) host->archive = nullptr;
     }
 };
 
@@ -597,8 +613,8 @@ TEST_F(BrowserTabTest, DisposalEndsTheChatsTheOffersAndThePopUpConfiguration) {
     tab->sideChatVisible = true;
     tab->pendingConfiguration = std::make_shared<WebPageConfiguration>();
     ChatWatch chats;
-    chats.watch(*tab);
-    Uuid archive = tab->sideChat().session.archiveID.get();
+    chats.watch(*tab, host);
+    Uuid saved = tab->sideChat().savedChatID.get();
     host.passwordFillCancels.clear();
     host.pointerLockEnds.clear();
     tab->finder.query = "word";
@@ -607,9 +623,10 @@ TEST_F(BrowserTabTest, DisposalEndsTheChatsTheOffersAndThePopUpConfiguration) {
     EXPECT_FALSE(tab->sideChatVisible.get());
     EXPECT_EQ(tab->finder.query.get(), "");
     EXPECT_FALSE(tab->finder.webView());
-    // The side chat is kept in the archive as it was, then started over; the search too.
-    EXPECT_EQ(chats.events, (std::vector<std::string>{"saved", "side chat new", "search new"}));
-    EXPECT_EQ(chats.savedArchive, archive);
+    // The side chat is kept in the saved chats and goes with the tab; the search starts over.
+    EXPECT_EQ(chats.events, (std::vector<std::string>{"saved", "search new"}));
+    ASSERT_EQ(chats.archive.chats->size(), 1u);
+    EXPECT_EQ(chats.archive.chats.get()[0].id, saved);
     EXPECT_FALSE(tab->existingSideChat());
     EXPECT_FALSE(tab->existingChatGPTSearch());
     EXPECT_EQ(host.passwordFillCancels, (std::vector<const BrowserTab*>{tab.get()}));
@@ -626,7 +643,7 @@ TEST_F(BrowserTabTest, ALoadStartsTheSearchOverAndKeepsTheSideChatWithoutThePage
     auto tab = makeTab();
     loadAndFinish(*tab, "https://a.test/", "a");
     ChatWatch chats;
-    chats.watch(*tab);
+    chats.watch(*tab, host);
     host.passwordFillCancels.clear();
 
     tab->load(*Url::parse("https://b.test/"));
@@ -648,7 +665,7 @@ TEST_F(BrowserTabTest, OffersEndWhenThePageIsLeftInsideTheTab) {
     loadAndFinish(*tab, "https://a.test/", "a");
     auto& page = pageOf(*tab);
     ChatWatch chats;
-    chats.watch(*tab);
+    chats.watch(*tab, host);
     host.passwordFillCancels.clear();
     host.pointerLockEnds.clear();
     tab->finder.query = "word";
@@ -706,10 +723,14 @@ TEST_F(BrowserTabTest, APopUpsConfigurationMakesOnlyItsFirstPage) {
         auto tab = makeTab();
         auto popUpStore = stores.nonPersistentStore();
         auto extensionStore = stores.nonPersistentStore();
-        if (c.popUp) tab->pendingConfiguration = std::make_shared<WebPageConfiguration>(WebPageConfiguration{popUpStore});
+        if (c.popUp)
+            tab->pendingConfiguration =
+                std::make_shared<WebPageConfiguration>(WebPageConfiguration{popUpStore});
         if (c.extension)
-            tab->pageConfiguration = std::make_shared<WebPageConfiguration>(WebPageConfiguration{extensionStore});
-        const std::shared_ptr<WebsiteDataStore> expected[] = {host.dataStore(profileID), popUpStore, extensionStore};
+            tab->pageConfiguration =
+                std::make_shared<WebPageConfiguration>(WebPageConfiguration{extensionStore});
+        const std::shared_ptr<WebsiteDataStore> expected[] = {host.dataStore(profileID), popUpStore,
+                                                              extensionStore};
         tab->load(*Url::parse("https://a.test/"));
         EXPECT_FALSE(tab->pendingConfiguration) << c.name;
         // The page goes (as when the tab sleeps) and the next one is made.
@@ -744,7 +765,8 @@ TEST_F(BrowserTabTest, FocusingAPaneOfTheSplitSelectsItsTab) {
         host.selected = c.selected;
         host.selections.clear();
         c.focused->pageFocused();
-        EXPECT_EQ(host.selections, c.selects ? std::vector<BrowserTab*>{c.focused} : std::vector<BrowserTab*>{})
+        EXPECT_EQ(host.selections,
+                  c.selects ? std::vector<BrowserTab*>{c.focused} : std::vector<BrowserTab*>{})
             << c.name;
     }
 }

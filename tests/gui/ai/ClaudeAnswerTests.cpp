@@ -270,8 +270,15 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return !session->searching.get() && !session->turns->empty() && session->turns->back().complete; }, 60));
     ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
+    // The archive opens its file and writes on its worker; the answer comes back on the main loop.
+    auto archiveDone = [&](auto condition) {
+        return runMainLoopUntil([&] {
+            background.runAll();
+            return condition();
+        });
+    };
     clickButton(controls->saveButton());
-    ASSERT_TRUE(state().feedback.notice.get());
+    ASSERT_TRUE(archiveDone([&] { return state().feedback.notice.get().has_value(); }));
     EXPECT_EQ(state().feedback.notice.get()->text, "saved to chats");
     screenshotIfAsked("saved-to-chats");
 
@@ -316,10 +323,12 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     ASSERT_TRUE(runMainLoopUntil([&] { return !controls->historyList(); }));
 
     // Saving again keeps one chat; deleting it starts a fresh chat, so the next save can't bring it back.
+    state().feedback.notice = std::nullopt;
     clickButton(controls->saveButton());
+    ASSERT_TRUE(archiveDone([&] { return state().feedback.notice.get().has_value(); }));
     EXPECT_EQ(archive.chats->size(), 1u);
     controls->deleteChat(archive.chats.get().front());
-    EXPECT_TRUE(archive.chats->empty());
+    ASSERT_TRUE(archiveDone([&] { return archive.chats->empty(); }));
     EXPECT_TRUE(session->turns->empty());
     EXPECT_NE(session->archiveID.get(), savedID);
     EXPECT_TRUE(decodeSavedChats(*unsealSyncData(*key, readFile(archive.file()), "")).empty());

@@ -1,0 +1,218 @@
+#include "core/tabs/TabSideChat.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatArchive.h"
+#include "core/ai/ChatOwnerSettings.h"
+#include "core/ai/SideChatAccess.h"
+#include "core/base/Clock.h"
+#include "core/base/JsonValue.h"
+#include "core/base/Resources.h"
+#include "core/tabs/BrowserTab.h"
+#include "core/tabs/TabChatCaptureService.h"
+#include "core/tabs/TabChatTargets.h"
+#include "core/tabs/TabHost.h"
+
+namespace mirl {
+
+namespace {
+
+const std::string& readingScript() {
+    static const std::string script =
+        "const mainContentOnly = false, characterLimit = 40000;\n"
+        "const read = () => {\n" +
+        pageScript("page-reading.js") + "\n};\nreturn read();";
+    return script;
+}
+
+class TabSideChatLink final : public SideChatTab {
+public:
+    TabSideChatLink(BrowserTab& tab, MainQueue& queue, const Clock& clock)
+        : tab_(tab.weakHandle()), queue_(queue), clock_(clock) {}
+
+    bool alive() const override {
+        auto tab = tab_.lock();
+        return tab && !tab->isDisposed.get();
+    }
+    bool hasWindow() const override { return host() != nullptr; }
+    bool showsWebPage() const override {
+        auto tab = tab_.lock();
+        return tab && tab->page.get() == BrowserPage::web;
+    }
+    std::optional<std::string> url() const override {
+        auto tab = tab_.lock();
+        if (!tab || !tab->url.get()) return std::nullopt;
+        return tab->url.get()->absoluteString();
+    }
+    Uuid navigationID() const override {
+        auto tab = tab_.lock();
+        return tab ? tab->currentNavigation.id : Uuid();
+    }
+    Uuid profileID() const override {
+        auto tab = tab_.lock();
+        return tab ? tab->profileID : Uuid();
+    }
+    bool privateProfile() const override {
+        auto tab = tab_.lock();
+        TabHost* store = host();
+        return tab && store && store->profile(tab->profileID).privateMode;
+    }
+    std::optional<TabChatTarget> captureTarget() const override {
+        auto tab = tab_.lock();
+        return tab ? tabChatTarget(*tab) : std::nullopt;
+    }
+    const BrowserPreferences* preferences() const override {
+        TabHost* store = host();
+        return store ? &store->preferences() : nullptr;
+    }
+    void setPreferences(BrowserPreferences preferences) override {
+        if (TabHost* store = host()) store->setPreferences(std::move(preferences));
+    }
+    SideChatAccess* access() override {
+        TabHost* store = host();
+        return store ? store->sideChatAccess() : nullptr;
+    }
+    bool archive(const Uuid& id, const Uuid& profileID, const std::vector<ChatTurn>& turns) override {
+        TabHost* store = host();
+        ChatArchive* archive = store ? store->savedChats() : nullptr;
+        if (!archive) return false;
+        archive->save(id, profileID, turns);
+        return true;
+    }
+    void scheduleSave() override {
+        if (TabHost* store = host()) store->scheduleSave();
+    }
+    MainQueue& mainQueue() override { return queue_; }
+
+    std::vector<Uuid> attachedTabs(const std::vector<Uuid>& ids) const override {
+        auto tab = tab_.lock();
+        TabHost* store = host();
+        std::vector<Uuid> kept;
+        if (!tab || !store) return kept;
+        for (const auto& other : store->everyWindowTab())
+            if (std::find(ids.begin(), ids.end(), other->id) != ids.end() &&
+                other->profileID == tab->profileID && other->page.get() == BrowserPage::web &&
+                !other->isDisposed.get())
+                kept.push_back(other->id);
+        return kept;
+    }
+
+    void readPage(const std::optional<Uuid>& tabID, const std::optional<std::string>& selection,
+                  const std::optional<std::string>& /*question*/, PageRead done) override {
+        std::shared_ptr<BrowserTab> tab = tab_.lock();
+        if (tab && tabID) tab = findTab(*tabID);
+        if (!tab || tab->isDisposed.get()) return done(ChatReply<TabChatContext>::failure(cancelled()));
+        WebPage* page = tab->page.get() == BrowserPage::web ? tab->existingWebView().get() : nullptr;
+        if (!page)
+            return done(ChatReply<TabChatContext>::failure(
+                std::make_exception_ptr(ChatGPTFailure::message("this page can\u2019t be read yet."))));
+        page->callAsyncScript(readingScript(), JsonValue::object({}), ScriptWorld::client,
+                              [weak = std::weak_ptr<BrowserTab>(tab), selection, done,
+                               &clock = clock_](const ScriptResult& result) {
+                                  auto tab = weak.lock();
+                                  if (!tab || tab->isDisposed.get())
+                                      return done(ChatReply<TabChatContext>::failure(cancelled()));
+                                  try {
+                                      done(ChatReply<TabChatContext>::success(
+                                          tabChatContextOf(*tab, result, clock.now(), selection)));
+                                  } catch (...) {
+                                      done(ChatReply<TabChatContext>::failure(std::current_exception()));
+                                  }
+                              });
+    }
+
+    void readSelection(std::function<void(std::optional<std::string>)> done) override {
+        auto tab = tab_.lock();
+        WebPage* page = tab && tab->page.get() == BrowserPage::web ? tab->existingWebView().get() : nullptr;
+        if (!page) return done(std::nullopt);
+        page->callAsyncScript(pageScript("selection-text.js"), JsonValue::object({}), ScriptWorld::client,
+                              [done](const ScriptResult& result) {
+                                  if (result.value && result.value->isString())
+                                      return done(result.value->asString());
+                                  done(std::nullopt);
+                              });
+    }
+
+private:
+    static std::exception_ptr cancelled() { return std::make_exception_ptr(ChatCancelled()); }
+
+    TabHost* host() const {
+        auto tab = tab_.lock();
+        return tab && !tab->isDisposed.get() ? tab->store() : nullptr;
+    }
+    std::shared_ptr<BrowserTab> findTab(const Uuid& id) const {
+        if (TabHost* store = host())
+            for (auto& other : store->everyWindowTab())
+                if (other->id == id) return other;
+        return nullptr;
+    }
+
+    std::weak_ptr<BrowserTab> tab_;
+    MainQueue& queue_;
+    const Clock& clock_;
+};
+
+}  // namespace
+
+TabChatContext tabChatContextOf(const BrowserTab& tab, const ScriptResult& result, const Date& capturedAt,
+                                const std::optional<std::string>& selection) {
+    if (result.error) throw ChatGPTFailure::message("couldn\u2019t read this page: " + *result.error);
+    TabChatContext context;
+    context.id = Uuid::make();
+    context.tabID = tab.id;
+    context.profileID = tab.profileID;
+    context.navigationID = tab.currentNavigation.id;
+    if (tab.url.get()) context.url = tab.url.get()->absoluteString();
+    context.title = tab.title.get();
+    context.capturedAt = capturedAt;
+    if (result.value && result.value->isObject()) {
+        const JsonValue& text = (*result.value)["text"];
+        if (text.isString()) context.text = text.asString();
+        const JsonValue& truncated = (*result.value)["truncated"];
+        context.truncated = truncated.isBool() && truncated.asBool();
+        const JsonValue& coverage = (*result.value)["coverage"];
+        if (coverage.isString()) context.coverage = coverage.asString();
+    }
+    context.selection = selection;
+    return context;
+}
+
+std::unique_ptr<SideChatState> makeTabSideChat(BrowserTab& tab, MainQueue& queue, const Clock& clock) {
+    auto weak = tab.weakHandle();
+    PreferencesSource preferences = [weak]() -> const BrowserPreferences* {
+        auto tab = weak.lock();
+        return tab && tab->store() && !tab->isDisposed.get() ? &tab->store()->preferences() : nullptr;
+    };
+    // A password-guarded side chat answers only while its lock is open.
+    auto usable = [weak] {
+        auto tab = weak.lock();
+        if (!tab || !tab->store() || tab->isDisposed.get()) return false;
+        if (!tab->store()->preferences().effectiveRequireSideChatPassword()) return true;
+        SideChatAccess* access = tab->store()->sideChatAccess();
+        return access && access->unlocked.get();
+    };
+    auto providers = [weak]() -> ChatProviders {
+        auto tab = weak.lock();
+        return tab && tab->store() && !tab->isDisposed.get() ? tab->store()->chatProviders()
+                                                             : ChatProviders{};
+    };
+    ChatSessionSettings settings = withProviderStates(sideChatSettings(preferences, usable), providers);
+    settings.capturePage = [weak, &queue, &clock](const TabChatTarget& target,
+                                                  std::function<void(const ChatCaptureOutcome&)> done) {
+        auto tab = weak.lock();
+        if (!tab || tab->isDisposed.get()) return done(ChatCaptureOutcome{std::nullopt, true});
+        captureChatTab(*tab, target, queue, clock,
+                       [done](std::optional<TabChatCapture> capture, std::exception_ptr) {
+                           done(ChatCaptureOutcome{std::move(capture), false});
+                       });
+    };
+    return std::make_unique<SideChatState>(std::make_unique<TabSideChatLink>(tab, queue, clock),
+                                           std::move(settings),
+                                           [providers](ChatSession& session, const ChatAnswerStart& start) {
+                                               return chatAnswerRunner(providers())(session, start);
+                                           });
+}
+
+}  // namespace mirl

@@ -1,0 +1,250 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "core/ai/ChatArchive.h"
+#include "core/app/Appearance.h"
+#include "core/ai/ClaudeAccount.h"
+#include "core/ai/SideChatAccess.h"
+#include "core/ai/SideChatState.h"
+#include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/SideChatPanel.h"
+#include "gui/page/ShellPageFixture.h"
+#include "gui/windows/WindowRootView.h"
+#include "support/FakeChatProviders.h"
+#include "support/FakeClaudeServer.h"
+
+namespace mirl::test {
+namespace {
+
+void pressSideChatButton(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+// A window with a loopback article beside which the side chat asks the real Claude client,
+// which speaks to a fake Claude on 127.0.0.1.
+class SideChatPanelTest : public ShellPageTest {
+protected:
+    SideChatPanelTest() {
+        pages_["/otters"] =
+            "<html><head><meta charset=\"utf-8\"><title>Otters</title></head><body><h1>Sea otters</h1>"
+            "<p>Sea otters hold hands while they sleep so that they don\u2019t drift apart.</p>"
+            "</body></html>";
+    }
+    void TearDown() override {
+        if (chat) chat->stop();
+        fake.release();
+        ShellPageTest::TearDown();
+    }
+    // Claude connected with a key and chosen for side chats.
+    void connectClaude() {
+        defaults.setString(claudeOriginKey, fake.origin());
+        fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-test"}));
+        ClaudeAccount& claude = app.claudeAccount();
+        claude.connect("sk-ant-side");
+        ASSERT_TRUE(runMainLoopUntil([&] { return !claude.checkingModels.get(); }, 60));
+        app.webTools = &web;
+        auto changed = app.preferences();
+        changed.aiProvider = AIProvider::claude;
+        app.setPreferences(changed);
+    }
+    SideChatAccessPanel* area() { return window().rootView().sideChat(); }
+    // Toggle Side Chat from the menu, then the panel once it is on screen.
+    SideChatPanel* openSideChat() {
+        gtkApp->activate_action("sideChat");
+        SideChatPanel* panel = nullptr;
+        EXPECT_TRUE(runMainLoopUntil([&] {
+            panel = area() ? area()->panel() : nullptr;
+            return panel && panel->get_mapped() && panel->get_width() > 0;
+        }));
+        if (panel) chat = &panel->state();
+        return panel;
+    }
+    bool enabled(const char* action) {
+        auto found = gtkApp->lookup_action(action);
+        return found && found->get_enabled();
+    }
+    void ask(SideChatPanel& panel, const std::string& question) {
+        panel.draftEditor().get_buffer()->set_text(question);
+        panel.submitDraft();
+    }
+
+    FakeClaudeServer fake;
+    FakeWebTools web;
+    SideChatState* chat = nullptr;
+};
+
+}  // namespace
+
+TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptSealed) {
+    connectClaude();
+    auto tab = openPage("/otters", "Otters");
+    ASSERT_TRUE(runMainLoopUntil([&] { return enabled("sideChat") && enabled("summarize"); }));
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(tab->sideChatVisible.get());
+    // The column stands beside the page.
+    EXPECT_GE(panel->get_width(), 320);
+    EXPECT_TRUE(panel->consentRow().get_visible());
+    EXPECT_EQ(panel->allowSharingButton().get_tooltip_text(),
+              "allow sharing this chat\u2019s attachments with Anthropic");
+    screenshotIfAsked("side-chat-consent");
+
+    ask(*panel, "why do otters hold hands?");
+    EXPECT_TRUE(fake.requests("/v1/messages").empty());
+    pressSideChatButton(panel->allowSharingButton());
+    EXPECT_FALSE(panel->consentRow().get_visible());
+
+    FakeClaudeReply reply;
+    reply.pieces = claudeTextStream({"So they ", "don\u2019t drift apart [page]."});
+    fake.queueMessages(reply);
+    ask(*panel, "why do otters hold hands?");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            return !chat->session.searching.get() && !chat->capturing.get() && !chat->session.turns->empty();
+        },
+        60));
+    auto requests = fake.requests("/v1/messages");
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].apiKey, "sk-ant-side");
+    EXPECT_NE(requests[0].body.find("hold hands while they sleep"), std::string::npos);
+    const ChatTurn& turn = chat->session.turns.get().back();
+    ASSERT_TRUE(turn.context);
+    SideChatTurnRow* row = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] { return (row = panel->row(turn.id)) != nullptr; }));
+    EXPECT_NE(row->answer().get_text().raw().find("drift apart"), std::string::npos);
+    EXPECT_FALSE(row->progress().get_visible());
+    EXPECT_EQ(chat->session.draft.get(), "");
+    screenshotIfAsked("side-chat-answer");
+    if (std::getenv("MIRL_SCREENSHOTS")) {
+        defaults.setString(appearanceChoiceKey, "dark");
+        EXPECT_TRUE(runMainLoopUntil([&] { return window().has_css_class("mirl-dark"); }));
+        screenshotIfAsked("side-chat-answer-dark");
+        defaults.setString(appearanceChoiceKey, "light");
+    }
+
+    // 600 ms after the answer the chat is in the sealed archive, readable by its owner only.
+    const std::filesystem::path file = folder / "data" / "mirl" / "chats-v1.encrypted";
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            for (const auto& saved : app.chatArchive().chats.get())
+                if (saved.id == chat->savedChatID.get() && !saved.turns.empty() && saved.turns[0].complete)
+                    return true;
+            return false;
+        },
+        30));
+    struct stat info {};
+    ASSERT_EQ(stat(file.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream bytes;
+    bytes << in.rdbuf();
+    EXPECT_EQ(bytes.str().find("otters"), std::string::npos);
+
+    // Escape closes the chat when nothing runs.
+    EXPECT_TRUE(panel->escape());
+    EXPECT_FALSE(tab->sideChatVisible.get());
+    ASSERT_TRUE(runMainLoopUntil([&] { return area() == nullptr; }));
+    chat = nullptr;
+}
+
+TEST_F(SideChatPanelTest, EscapeStopsARunningAnswerBeforeItClosesTheChat) {
+    connectClaude();
+    auto tab = openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    pressSideChatButton(panel->allowSharingButton());
+    FakeClaudeReply held;
+    held.pieces = claudeTextStream({"They sleep ", "holding on."});
+    held.pieces.resize(3);
+    held.holdOpen = true;
+    fake.queueMessages(held);
+    ask(*panel, "what do otters do at night?");
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return chat->session.searching.get() && !chat->session.turns->empty(); }, 60));
+    SideChatTurnRow* row = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        row = panel->row(chat->session.turns.get().back().id);
+        return row && row->progress().get_visible();
+    }));
+    screenshotIfAsked("side-chat-streaming");
+    EXPECT_EQ(panel->sendButton().get_tooltip_text(), "stop answer");
+    panel->escape();
+    EXPECT_FALSE(chat->session.searching.get());
+    EXPECT_TRUE(tab->sideChatVisible.get());
+    EXPECT_EQ(chat->session.turns.get().back().error, std::string(ChatSession::stoppedMessage));
+    panel->escape();
+    EXPECT_FALSE(tab->sideChatVisible.get());
+    chat = nullptr;
+}
+
+TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel) {
+    connectClaude();
+    openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    chat->includePage = false;
+    FakeClaudeReply call;
+    call.pieces =
+        claudeToolStream("Let me look.", {{"search_web", JsonValue::object({{"query", "otter sleep"}})}});
+    fake.queueMessages(call);
+    FakeClaudeReply answer;
+    answer.pieces = claudeTextStream({"Without searching: they float together."});
+    fake.queueMessages(answer);
+    ask(*panel, "how do otters sleep?");
+    ChatToolApprovalView* card = nullptr;
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return (card = panel->toolApproval()) != nullptr && card->get_mapped(); }, 60));
+    screenshotIfAsked("side-chat-tool-card");
+    pressSideChatButton(card->actions().button(PageReadDecision::deny));
+    ASSERT_TRUE(runMainLoopUntil([&] { return !chat->session.searching.get(); }, 60));
+    EXPECT_TRUE(web.searches.empty());
+    auto requests = fake.requests("/v1/messages");
+    ASSERT_EQ(requests.size(), 2u);
+    const JsonValue& result = requests[1].json["messages"].asArray().back()["content"][0];
+    EXPECT_EQ(result["type"], JsonValue("tool_result"));
+}
+
+TEST_F(SideChatPanelTest, SummarizePageWaitsForConsentWithItsRow) {
+    connectClaude();
+    auto tab = openPage("/otters", "Otters");
+    ASSERT_TRUE(runMainLoopUntil([&] { return enabled("summarize"); }));
+    gtkApp->activate_action("summarize");
+    SideChatPanel* panel = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        panel = area() ? area()->panel() : nullptr;
+        return panel && panel->get_mapped();
+    }));
+    chat = &panel->state();
+    EXPECT_TRUE(tab->sideChatVisible.get());
+    EXPECT_TRUE(chat->summaryPending.get());
+    EXPECT_TRUE(panel->summaryRow().get_visible());
+    EXPECT_TRUE(panel->consentRow().get_visible());
+    screenshotIfAsked("side-chat-summary");
+    pressSideChatButton(panel->cancelSummaryButton());
+    EXPECT_FALSE(panel->summaryRow().get_visible());
+}
+
+TEST_F(SideChatPanelTest, ALockedSideChatShowsTheLockScreenWhoseCloseButtonAsksNothing) {
+    auto tab = openPage("/otters", "Otters");
+    app.setRequireSideChatPassword(true);
+    // The opening waits for the password; the user turns it down.
+    gtkApp->activate_action("sideChat");
+    ASSERT_TRUE(runMainLoopUntil([&] { return app.sideChatAccess().authenticating.get(); }));
+    owner.answer(OwnerAuthentication::Outcome::cancelled);
+    EXPECT_FALSE(tab->sideChatVisible.get());
+
+    // Shown while locked (the lock closed again after it was open), the lock screen stands in.
+    tab->sideChatVisible = true;
+    state().objectWillChange.emit();
+    ASSERT_TRUE(runMainLoopUntil([&] { return area() && area()->lockScreen().get_mapped(); }));
+    EXPECT_FALSE(area()->panel());
+    EXPECT_EQ(area()->unlockButton().get_label(), "unlock side chat");
+    screenshotIfAsked("side-chat-locked");
+    const std::size_t asked = owner.reasons.size();
+    pressSideChatButton(area()->lockCloseButton());
+    EXPECT_FALSE(tab->sideChatVisible.get());
+    EXPECT_EQ(owner.reasons.size(), asked);
+}
+
+}  // namespace mirl::test
