@@ -6,6 +6,7 @@
 #include "core/base/Keychain.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
+#include "core/base/Url.h"
 #include "core/base/UserDefaults.h"
 #include "core/network/AssetTransfer.h"
 
