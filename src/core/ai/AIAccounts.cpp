@@ -6,6 +6,7 @@
 #include "core/ai/ChatGPTRequestBody.h"
 #include "core/ai/ChatGPTSignIn.h"
 #include "core/ai/ProviderTexts.h"
+#include "core/base/BackgroundQueue.h"
 #include "core/base/Clock.h"
 #include "core/base/Keychain.h"
 #include "core/base/MainQueue.h"
@@ -40,6 +41,15 @@ std::exception_ptr accountFailure(const char* text) {
 template <class T>
 ChatReply<T> accountFailed(std::exception_ptr error) {
     return ChatReply<T>::failure(std::move(error));
+}
+
+// A wait for the stored connection that its caller cancelled answers as cancelled.
+template <class T>
+std::function<void()> answerCancelled(std::shared_ptr<ChatCompletion<T>> held) {
+    return [held] {
+        if (auto done = std::exchange(*held, nullptr))
+            done(accountFailed<T>(std::make_exception_ptr(ChatCancelled())));
+    };
 }
 
 bool accountIsCancellation(const std::exception_ptr& error) {
@@ -106,18 +116,72 @@ ChatGPTAccount::ChatGPTAccount(bool persistCredentials, UserDefaults& defaults, 
       keychain_(services.keychain),
       open_(std::move(services.open)),
       registration_(std::move(registration)) {
+    if (persistCredentials && !registration_ && keychain_ && services.background) {
+        restoring = true;
+        services.background->run([keychain = keychain_, account = chatGPTKeychainAccount(this->connectionID),
+                                  &queue = queue_, weak = lifetime_.weak()] {
+            std::optional<std::string> stored;
+            bool unreadable = false;
+            try {
+                stored = keychain->read(chatGPTKeychainService, account);
+            } catch (...) {
+                unreadable = true;
+            }
+            queue.post([weak, stored = std::move(stored), unreadable]() mutable {
+                if (auto* self = Lifetime<ChatGPTAccount>::get(weak))
+                    self->restored(std::move(stored), unreadable);
+            });
+        });
+        publishRegistration();
+        return;
+    }
     if (persistCredentials && !registration_ && keychain_) {
         try {
-            if (auto stored =
-                    keychain_->read(chatGPTKeychainService, chatGPTKeychainAccount(this->connectionID)))
-                registration_ = decodeRegistration(*stored);
+            restored(keychain_->read(chatGPTKeychainService, chatGPTKeychainAccount(this->connectionID)),
+                     false);
         } catch (...) {
-            registration_.reset();
-            error = std::optional<std::string>(accountKeyringUnreadableText);
+            restored(std::nullopt, true);
         }
+        return;
     }
     publishRegistration();
     selectedModelID = defaults.string(accountModelKey(registration_));
+}
+
+void ChatGPTAccount::restored(std::optional<std::string> stored, bool unreadable) {
+    try {
+        if (stored) registration_ = decodeRegistration(*stored);
+    } catch (...) {
+        unreadable = true;
+    }
+    if (unreadable) {
+        registration_.reset();
+        error = std::optional<std::string>(accountKeyringUnreadableText);
+    }
+    publishRegistration();
+    selectedModelID = defaults.string(accountModelKey(registration_));
+    restoring = false;
+    for (auto& waiter : std::exchange(restoreWaiters_, {})) waiter();
+}
+
+ChatCancel ChatGPTAccount::afterRestore(std::function<ChatCancel()> start, std::function<void()> cancelled) {
+    struct Wait {
+        bool cancelled = false;
+        ChatCancel cancel;
+    };
+    auto wait = std::make_shared<Wait>();
+    restoreWaiters_.push_back([wait, start = std::move(start)] {
+        if (!wait->cancelled) wait->cancel = start();
+    });
+    return [wait, cancelled = std::move(cancelled)] {
+        if (wait->cancelled) return;
+        wait->cancelled = true;
+        if (auto cancel = std::move(wait->cancel)) {
+            cancel();
+        } else if (cancelled) {
+            cancelled();
+        }
+    };
 }
 
 ChatGPTAccount::~ChatGPTAccount() {
@@ -263,6 +327,10 @@ void ChatGPTAccount::fetchKeySet(ChatCompletion<std::string> done, std::shared_p
 // ---- connecting ----
 
 void ChatGPTAccount::connect(ChatGPTPageOpener open) {
+    if (restoring.get()) {
+        restoreWaiters_.push_back([this, open = std::move(open)]() mutable { connect(std::move(open)); });
+        return;
+    }
     if (connecting.get() || disconnecting.get()) return;
     cancelCatalog();
     models = std::vector<ChatModel>{};
@@ -391,6 +459,11 @@ void ChatGPTAccount::cancelConnect() {
 // ---- credentials ----
 
 ChatCancel ChatGPTAccount::validCredentials(ChatCompletion<std::string> done) {
+    if (restoring.get()) {
+        auto held = std::make_shared<ChatCompletion<std::string>>(std::move(done));
+        return afterRestore([this, held] { return validCredentials(std::exchange(*held, nullptr)); },
+                            answerCancelled(held));
+    }
     if (disconnecting.get() || !registration_ || !registration_->credentials ||
         !registration_->credentials->hasScope(chatGPTDirectScope)) {
         done(accountFailed<std::string>(accountFailure(chatGPTConnectYourAccountMessage)));
@@ -498,6 +571,10 @@ void ChatGPTAccount::refreshEnded(ChatReply<ChatGPTRegistration> reply) {
 // ---- signing out ----
 
 void ChatGPTAccount::disconnect() {
+    if (restoring.get()) {
+        restoreWaiters_.push_back([this] { disconnect(); });
+        return;
+    }
     if (disconnecting.get()) return;
     const bool refreshPending = refreshRunning_;
     cancelConnect();
@@ -594,7 +671,7 @@ void ChatGPTAccount::localSignOut(std::optional<ChatGPTRegistration> registratio
 }
 
 bool ChatGPTAccount::removeStoredRegistration() {
-    if (!needsSignIn()) return false;
+    if (!needsSignIn() || restoring.get()) return false;
     if (persistCredentials && keychain_) {
         try {
             keychain_->remove(chatGPTKeychainService, chatGPTKeychainAccount(connectionID));
@@ -610,6 +687,10 @@ bool ChatGPTAccount::removeStoredRegistration() {
 // ---- models ----
 
 void ChatGPTAccount::loadModelsIfNeeded() {
+    if (restoring.get()) {
+        restoreWaiters_.push_back([this] { loadModelsIfNeeded(); });
+        return;
+    }
     if (!connected.get() || checkingModels.get() || catalogRunning_ || disconnecting.get()) return;
     catalogRunning_ = true;
     refreshModels();
@@ -704,6 +785,11 @@ std::optional<std::string> ChatGPTAccount::defaultModelID() const {
 
 ChatCancel ChatGPTAccount::availableModel(const std::optional<std::string>& id,
                                           ChatCompletion<ChatModel> done) {
+    if (restoring.get()) {
+        auto held = std::make_shared<ChatCompletion<ChatModel>>(std::move(done));
+        return afterRestore([this, id, held] { return availableModel(id, std::exchange(*held, nullptr)); },
+                            answerCancelled(held));
+    }
     if (models->empty()) loadModelsIfNeeded();
     auto waiter = std::make_shared<ChatCompletion<ChatModel>>(std::move(done));
     auto look = [waiter, id](ChatGPTAccount& self) {
@@ -733,6 +819,11 @@ ChatCancel ChatGPTAccount::availableModel(const std::optional<std::string>& id,
 }
 
 ChatCancel ChatGPTAccount::defaultModel(ChatCompletion<ChatModel> done) {
+    if (restoring.get()) {
+        auto held = std::make_shared<ChatCompletion<ChatModel>>(std::move(done));
+        return afterRestore([this, held] { return defaultModel(std::exchange(*held, nullptr)); },
+                            answerCancelled(held));
+    }
     if (models->empty()) loadModelsIfNeeded();
     if (!catalogRunning_)
         return availableModel(defaultModelID().value_or(accountFallbackModelID), std::move(done));
@@ -754,6 +845,13 @@ ChatCancel ChatGPTAccount::defaultModel(ChatCompletion<ChatModel> done) {
 }
 
 ChatCancel ChatGPTAccount::answer(ChatGPTAnswerRequest request, ChatCompletion<ChatDone> done) {
+    if (restoring.get()) {
+        auto held = std::make_shared<ChatCompletion<ChatDone>>(std::move(done));
+        auto waiting = std::make_shared<ChatGPTAnswerRequest>(std::move(request));
+        return afterRestore(
+            [this, held, waiting] { return answer(std::move(*waiting), std::exchange(*held, nullptr)); },
+            answerCancelled(held));
+    }
     ChatGPTAnswerContext context;
     context.responsesURL = endpoints().responsesURL();
     context.send = chatGPTResponseSender(queue_, clock_);

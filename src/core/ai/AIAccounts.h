@@ -28,6 +28,7 @@
 
 namespace mirl {
 
+class BackgroundQueue;
 class Clock;
 class Keychain;
 class MainQueue;
@@ -41,12 +42,15 @@ constexpr const char* chatGPTUnlistedModelMessage =
     "refresh the list.";
 
 // What an account runs on. The keychain is none for an account that keeps its registration in
-// memory only; `open` shows the sign-in page in the user's browser.
+// memory only; `open` shows the sign-in page in the user's browser. With a background queue the
+// stored connection is read there (a locked keyring asks for the password, which must not hold
+// the main thread); without one, at once.
 struct ChatGPTAccountServices {
     MainQueue& queue;
     Clock& clock;
     Keychain* keychain = nullptr;
     ChatGPTPageOpener open;
+    BackgroundQueue* background = nullptr;
 };
 
 // The keyring account name of a connection: "registration" for the primary one.
@@ -76,6 +80,9 @@ public:
     Published<bool> checkingModels{objectWillChange, false};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
     Published<bool> showPlanWelcome{objectWillChange, false};
+    // The stored connection is being read from the login keyring: the account shows signed out
+    // until it arrives, and what needs it waits.
+    Published<bool> restoring{objectWillChange, false};
 
     const std::optional<ChatGPTRegistration>& registration() const { return registration_; }
     bool needsSignIn() const;
@@ -111,6 +118,10 @@ public:
     const Uuid& generation() const { return generation_; }
 
 private:
+    void restored(std::optional<std::string> stored, bool unreadable);
+    // Runs `start` once the stored connection has been read; `cancelled` answers a caller that
+    // cancels before that.
+    ChatCancel afterRestore(std::function<ChatCancel()> start, std::function<void()> cancelled);
     void publishRegistration();
     void saveRegistration(const ChatGPTRegistration& registration);
     void finishConnecting(const Uuid& generation);
@@ -150,6 +161,7 @@ private:
     Uuid catalogGeneration_;
     std::shared_ptr<HttpStream> catalogStream_;
     std::vector<std::function<void()>> catalogWaiters_;
+    std::vector<std::function<void()>> restoreWaiters_;
     Lifetime<ChatGPTAccount> lifetime_{this};
 };
 

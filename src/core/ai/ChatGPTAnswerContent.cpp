@@ -142,12 +142,33 @@ std::optional<Fence> fenceOf(std::u32string_view line) {
     return Fence{static_cast<char>(marker), run, characterPrefix(utf8Of(info), 40)};
 }
 
-std::vector<ChatGPTCitation> citationsWithin(const ChatTurn& turn, std::int64_t lo, std::int64_t hi) {
-    std::vector<ChatGPTCitation> out;
-    for (const auto& citation : turn.citations)
-        if (lo <= citation.start && citation.end <= hi) out.push_back(citation);
-    return out;
-}
+// The turn's citations by start, to find those of a block without walking them all.
+struct CitationIndex {
+    const ChatTurn& turn;
+    std::vector<std::size_t> byStart;
+
+    explicit CitationIndex(const ChatTurn& turn) : turn(turn), byStart(turn.citations.size()) {
+        for (std::size_t i = 0; i < byStart.size(); ++i) byStart[i] = i;
+        std::stable_sort(byStart.begin(), byStart.end(), [&](std::size_t a, std::size_t b) {
+            return turn.citations[a].start < turn.citations[b].start;
+        });
+    }
+
+    // Those with lo <= start and end <= hi, in the turn's order.
+    std::vector<ChatGPTCitation> within(std::int64_t lo, std::int64_t hi) const {
+        auto first =
+            std::lower_bound(byStart.begin(), byStart.end(), lo,
+                             [&](std::size_t i, std::int64_t at) { return turn.citations[i].start < at; });
+        std::vector<std::size_t> found;
+        for (auto it = first; it != byStart.end() && turn.citations[*it].start <= hi; ++it)
+            if (turn.citations[*it].end <= hi) found.push_back(*it);
+        std::sort(found.begin(), found.end());
+        std::vector<ChatGPTCitation> out;
+        out.reserve(found.size());
+        for (std::size_t i : found) out.push_back(turn.citations[i]);
+        return out;
+    }
+};
 
 // The length of a list marker with its one space at the start of a line ("- ", "12. "), or 0.
 std::size_t listMarkerLength(std::u32string_view line) {
@@ -366,10 +387,11 @@ std::vector<Block> blocks(const ChatTurn& turn) {
         return utf8Of(all.substr(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from)));
     };
     std::vector<Block> out;
+    const CitationIndex citations(turn);
     auto emit = [&](Block::Style style, std::int64_t from, std::int64_t to, std::int64_t hi,
                     std::optional<std::string> language) {
         out.push_back({std::move(style), textOf(from, to), from, std::move(language),
-                       citationsWithin(turn, from, hi), streaming});
+                       citations.within(from, hi), streaming});
     };
 
     std::optional<Fence> fence;

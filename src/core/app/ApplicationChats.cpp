@@ -23,7 +23,8 @@ std::unique_ptr<ChatGPTAccount> makeChatGPTAccount(BrowserApplication& applicati
                                         if (application.openChatGPTSignInPage)
                                             return application.openChatGPTSignInPage(url);
                                         return openInDefaultBrowser(application, url);
-                                    }};
+                                    },
+                                    &environment.background};
     return std::make_unique<ChatGPTAccount>(persistCredentials, environment.defaults, connectionID,
                                             std::move(services));
 }
@@ -33,8 +34,8 @@ std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts&
     // Only ChatGPT's parts: the other providers' states and the answer runner come with the
     // program's providers, which the chat looks up at each answer.
     ChatSessionSettings settings = chat.settings();
-    settings.providerReady = [&chatGPT, others = settings.providerReady](AIProvider provider,
-                                                                         const std::optional<std::string>& accountID) {
+    settings.providerReady = [&chatGPT, others = settings.providerReady](
+                                 AIProvider provider, const std::optional<std::string>& accountID) {
         if (provider != AIProvider::chatgpt) return others ? others(provider, accountID) : false;
         ChatGPTAccount& account = chatGPT.account(accountID);
         return account.connected.get() && !account.disconnecting.get();
@@ -49,8 +50,8 @@ std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts&
     settings.accountReasoningEffort = [&chatGPT, selectedAccount] {
         return chatGPT.account(selectedAccount()).reasoningEffort.get();
     };
-    settings.accountModelID = [&chatGPT, selectedAccount,
-                               others = settings.accountModelID](AIProvider provider) -> std::optional<std::string> {
+    settings.accountModelID = [&chatGPT, selectedAccount, others = settings.accountModelID](
+                                  AIProvider provider) -> std::optional<std::string> {
         if (provider != AIProvider::chatgpt) return others ? others(provider) : std::nullopt;
         return chatGPT.account(selectedAccount()).selectedModelID.get();
     };

@@ -2,10 +2,11 @@
 
 #include <sigc++/signal.h>
 
+#include <exception>
 #include <functional>
 #include <map>
-#include <set>
 #include <memory>
+#include <set>
 #include <vector>
 
 #include "core/ai/ChatProviders.h"
@@ -90,7 +91,8 @@ public:
     ExternalApplications* externalApplications = nullptr;
     // Asks on a window whether to open a link in another application; `answer` gets whether
     // to open and whether to remember it. None: the question is never asked and nothing opens.
-    std::function<void(BrowserWindowState& window, const ExternalAppLinkAlert& alert, std::function<bool()> stillCurrent,
+    std::function<void(BrowserWindowState& window, const ExternalAppLinkAlert& alert,
+                       std::function<bool()> stillCurrent,
                        std::function<void(bool open, bool remember)> answer)>
         presentExternalAppLinkAlert;
 
@@ -162,6 +164,9 @@ public:
     virtual PasswordVault* passwordVault() { return nullptr; }
     // The saved chats of every profile; none in a model without an archive.
     virtual ChatArchive* savedChats() { return nullptr; }
+    // Removes a saved chat; every side chat that showed it starts a new chat, so that its next
+    // save can't bring the deleted chat back. `done` gets the archive's failure, or none.
+    virtual void deleteSavedChat(const Uuid& id, std::function<void(std::exception_ptr)> done);
     // The one lock in front of every side chat.
     virtual SideChatAccess& sideChatAccess() = 0;
     // The content blocker's compiled rule lists; none where there is no blocker.

@@ -96,12 +96,14 @@ void ChatArchiveControls::confirmDeletion(const SavedChat& chat) {
 void ChatArchiveControls::deleteChat(const SavedChat& chat) {
     // The chat may be an element of the list the deletion replaces.
     const Uuid id = chat.id;
-    archive_.deleteChat(id, lifetime_.guard([id](ChatArchiveControls& self, std::exception_ptr failure) {
-        if (self.showFailure(failure)) return;
-        // The conversation on show no longer has a saved copy: its next save must not bring it back.
-        if (self.session_.archiveID.get() == id) self.session_.startNewChat();
-        self.window_.scheduleSave();
-    }));
+    // The application resets the side chats that showed it; this page resets its own chat.
+    window_.application.deleteSavedChat(
+        id, lifetime_.guard([id](ChatArchiveControls& self, std::exception_ptr failure) {
+            if (self.showFailure(failure)) return;
+            // The conversation on show no longer has a saved copy: its next save must not bring it back.
+            if (self.session_.archiveID.get() == id) self.session_.startNewChat();
+            self.window_.scheduleSave();
+        }));
 }
 
 bool ChatArchiveControls::showFailure(std::exception_ptr failure) {

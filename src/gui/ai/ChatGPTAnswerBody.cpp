@@ -132,10 +132,13 @@ void ChatGPTAnswerBody::layoutBlocks() {
                 row.marker->set_text(block.style.marker);
             row.inlineView->update(block, icons_, streaming, compact_);
         }
-        if (previous)
-            reorder_child_after(*row.widget, *previous);
-        else
-            reorder_child_at_start(*row.widget);
+        // Moving a row that stands where it should would lay the whole answer out again.
+        if (row.widget->get_prev_sibling() != previous) {
+            if (previous)
+                reorder_child_after(*row.widget, *previous);
+            else
+                reorder_child_at_start(*row.widget);
+        }
         previous = row.widget.get();
         kept.emplace_back(block.start, std::move(row));
     }

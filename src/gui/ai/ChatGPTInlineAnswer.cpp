@@ -39,6 +39,22 @@ Gdk::RGBA grey(double white, double alpha = 1) {
     return color;
 }
 
+// One watch of the toolkit's appearance for every answer: a handler per text view on the
+// settings object would make each connection and each change cost as much as there are views.
+sigc::signal<void()>& appearanceChanged() {
+    static sigc::signal<void()> changed;
+    static bool watching = false;
+    if (!watching) {
+        if (auto settings = Gtk::Settings::get_default()) {
+            watching = true;
+            settings->property_gtk_theme_name().signal_changed().connect([] { changed.emit(); });
+            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(
+                [] { changed.emit(); });
+        }
+    }
+    return changed;
+}
+
 std::string describe(const ChatGPTAnswerContent::Block::Style& style) {
     return std::to_string(static_cast<int>(style.kind)) + "/" + std::to_string(style.level) + "/" +
            style.marker;
@@ -126,22 +142,19 @@ ChatGPTInlineAnswer::ChatGPTInlineAnswer(Open open) : open_(std::move(open)) {
                      this);
     // The view going away from the screen shows its text whole.
     signal_unmap().connect([this] { finishReveals(); });
-    if (auto settings = Gtk::Settings::get_default()) {
-        auto restyle = [this] {
-            signature_.reset();
-            rebuild();
-        };
-        themeChanged_ = settings->property_gtk_theme_name().signal_changed().connect(restyle);
-        darkChanged_ =
-            settings->property_gtk_application_prefer_dark_theme().signal_changed().connect(restyle);
-    }
+    appearance_ = appearanceChanged().connect([this] {
+        signature_.reset();
+        rebuild();
+    });
 }
 
 ChatGPTInlineAnswer::~ChatGPTInlineAnswer() {
-    themeChanged_.disconnect();
-    darkChanged_.disconnect();
-    if (tickID_) remove_tick_callback(tickID_);
-    if (resizeTick_) remove_tick_callback(resizeTick_);
+    appearance_.disconnect();
+    // A view freed with its parent has lost its ticks with its widget already.
+    if (GTK_IS_WIDGET(gobj())) {
+        if (tickID_) remove_tick_callback(tickID_);
+        if (resizeTick_) remove_tick_callback(resizeTick_);
+    }
 }
 
 void ChatGPTInlineAnswer::size_allocate_vfunc(int width, int height, int baseline) {
@@ -215,6 +228,7 @@ void ChatGPTInlineAnswer::rebuild() {
     linkTags_.clear();
     for (const auto& tag : revealTags_) table->remove(tag);
     revealTags_.clear();
+    revealRanges_.clear();
     chips_.clear();
     chipOffsets_.clear();
     chipLabels_.clear();
@@ -285,20 +299,32 @@ void ChatGPTInlineAnswer::rebuild() {
 void ChatGPTInlineAnswer::applyReveals(double now) {
     auto buffer = get_buffer();
     auto table = buffer->get_tag_table();
-    for (const auto& tag : revealTags_) table->remove(tag);
-    revealTags_.clear();
+    const auto& reveals = reveal_.reveals();
+    // A frame only changes the tags' colours; tags come and go when the reveals do.
+    bool same = revealTags_.size() == reveals.size() && revealRanges_.size() == reveals.size();
+    for (std::size_t i = 0; same && i < reveals.size(); ++i)
+        same = revealRanges_[i] == std::make_pair(reveals[i].start, reveals[i].length);
+    if (!same) {
+        for (const auto& tag : revealTags_) table->remove(tag);
+        revealTags_.clear();
+        revealRanges_.clear();
+        for (const auto& reveal : reveals) {
+            auto tag = Gtk::TextTag::create();
+            table->add(tag);
+            buffer->apply_tag(tag, buffer->get_iter_at_offset(static_cast<int>(reveal.start)),
+                              buffer->get_iter_at_offset(static_cast<int>(reveal.start + reveal.length)));
+            revealTags_.push_back(tag);
+            revealRanges_.emplace_back(reveal.start, reveal.length);
+        }
+    }
     const double white = Layout::textGrey(dark());
     for (const auto& [offset, chip] : chipOffsets_) chip->set_opacity(1);
-    for (const auto& reveal : reveal_.reveals()) {
-        const double opacity = StreamingAnswerReveal::opacity(reveal, now);
-        auto tag = Gtk::TextTag::create();
-        tag->property_foreground_rgba() = grey(white, opacity);
-        table->add(tag);
-        revealTags_.push_back(tag);
-        buffer->apply_tag(tag, buffer->get_iter_at_offset(static_cast<int>(reveal.start)),
-                          buffer->get_iter_at_offset(static_cast<int>(reveal.start + reveal.length)));
+    for (std::size_t i = 0; i < reveals.size(); ++i) {
+        const double opacity = StreamingAnswerReveal::opacity(reveals[i], now);
+        revealTags_[i]->property_foreground_rgba() = grey(white, opacity);
         for (const auto& [offset, chip] : chipOffsets_)
-            if (offset >= reveal.start && offset < reveal.start + reveal.length) chip->set_opacity(opacity);
+            if (offset >= reveals[i].start && offset < reveals[i].start + reveals[i].length)
+                chip->set_opacity(opacity);
     }
     if (reveal_.active() && !tickID_)
         tickID_ = add_tick_callback(sigc::mem_fun(*this, &ChatGPTInlineAnswer::tick));
@@ -318,6 +344,7 @@ void ChatGPTInlineAnswer::finishReveals() {
     auto table = get_buffer()->get_tag_table();
     for (const auto& tag : revealTags_) table->remove(tag);
     revealTags_.clear();
+    revealRanges_.clear();
     for (const auto& [offset, chip] : chipOffsets_) chip->set_opacity(1);
     if (tickID_) remove_tick_callback(tickID_);
     tickID_ = 0;

@@ -72,11 +72,11 @@ private:
     Glib::RefPtr<Gtk::TextTag> strike_;
     std::vector<Glib::RefPtr<Gtk::TextTag>> linkTags_;
     std::vector<Glib::RefPtr<Gtk::TextTag>> revealTags_;
+    std::vector<std::pair<std::size_t, std::size_t>> revealRanges_;
     StreamingAnswerReveal reveal_;
     guint tickID_ = 0;
     guint resizeTick_ = 0;
-    sigc::connection themeChanged_;
-    sigc::connection darkChanged_;
+    sigc::connection appearance_;
 };
 
 }  // namespace mirl

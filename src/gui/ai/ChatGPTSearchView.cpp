@@ -393,11 +393,14 @@ void ChatGPTSearchView::syncRows() {
         }
         row->update(turn, session_.versionPosition(turn.id), session_.canRetry(turn.id),
                     expandedSources_.contains(turn.id), copiedTurnID_ == turn.id);
-        // Rows stay in the order of the transcript.
-        if (previous)
-            rows_.reorder_child_after(*row, *previous);
-        else
-            rows_.reorder_child_at_start(*row);
+        // Rows stay in the order of the transcript; one already in place is left alone, since a
+        // move lays the whole transcript out again.
+        if (row->get_prev_sibling() != previous) {
+            if (previous)
+                rows_.reorder_child_after(*row, *previous);
+            else
+                rows_.reorder_child_at_start(*row);
+        }
         previous = row.get();
         kept.emplace(turn.id, std::move(row));
     }

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include "core/ai/AIAccounts.h"
-#include "core/settings/SettingsRoot.h"
 #include "core/ai/ChatGPTEndpoints.h"
+#include "core/settings/SettingsRoot.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
 #include "gui/page/ShellPageFixture.h"
@@ -226,6 +226,11 @@ TEST_F(IntelligencePaneTest, ChatGPTConnectionsAreAddedSignedInAndRemovedFromThe
     clickPaneButton(pane->addChatGPTButton());
     ASSERT_TRUE(runMainLoopUntil([&] { return pane->chatGPTConnections().size() == 2; }));
     ChatGPTAccount* added = app.chatGPTAccounts().accounts()[1];
+    // Its sign-in starts once the keyring has been read for it, off the main thread.
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        background.runAll();
+        return !added->restoring.get();
+    }));
     EXPECT_TRUE(added->connecting.get());
     EXPECT_EQ(defaults.stringArray("mirl.chatgpt.connections"),
               std::vector<std::string>{added->connectionID});

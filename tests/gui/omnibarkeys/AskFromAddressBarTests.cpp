@@ -90,8 +90,18 @@ TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAnd
     defaults.setString(ChatGPTEndpoints::apiOriginKey, api.origin());
     app.openChatGPTSignInPage = [&](const std::string& url) { return auth.browse(url); };
     ASSERT_TRUE(view->chatGPTConnection());
-    g_signal_emit_by_name(view->chatGPTConnection()->connectButton().gobj(), "clicked");
     ChatGPTAccount& account = app.chatGPTAccount();
+    // The stored connection is read off the main thread: until then the page shows no account,
+    // and a click on "Continue with ChatGPT" waits for it.
+    EXPECT_TRUE(account.restoring.get());
+    EXPECT_FALSE(account.connected.get());
+    g_signal_emit_by_name(view->chatGPTConnection()->connectButton().gobj(), "clicked");
+    EXPECT_FALSE(account.connecting.get());
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        background.runAll();
+        return !account.restoring.get();
+    }));
+    EXPECT_TRUE(account.connecting.get());
     ASSERT_TRUE(
         test::runMainLoopUntil([&] { return account.connected.get() && !account.checkingModels.get(); }, 60))
         << account.error->value_or("");

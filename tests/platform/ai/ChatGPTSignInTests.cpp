@@ -11,6 +11,7 @@
 #include "support/FakeResponsesService.h"
 #include "support/MainLoop.h"
 #include "support/MemoryUserDefaults.h"
+#include "support/ThreadPoolQueue.h"
 
 namespace mirl {
 namespace {
@@ -34,11 +35,11 @@ protected:
         account.reset();
         keychain.removeAll(chatGPTKeychainService);
     }
-    ChatGPTAccount& make(bool persist = true) {
+    ChatGPTAccount& make(bool persist = true, BackgroundQueue* background = nullptr) {
         account = std::make_unique<ChatGPTAccount>(
             persist, defaults, "primary",
             ChatGPTAccountServices{queue, clock, &keychain,
-                                   [this](const std::string& url) { return auth.browse(url); }});
+                                   [this](const std::string& url) { return auth.browse(url); }, background});
         return *account;
     }
     ChatGPTAccount& signedIn() {
@@ -94,6 +95,33 @@ TEST_F(ChatGPTSignInTest, ContinuingSignsInThroughTheBrowserAndKeepsTheTokensInT
     ChatGPTAccount& again = make();
     EXPECT_TRUE(again.connected.get());
     EXPECT_EQ(again.email.get(), "someone@example.com");
+}
+
+TEST_F(ChatGPTSignInTest, TheStoredConnectionIsReadOffTheMainThreadAndLookupsWaitForIt) {
+    signedIn();
+    account.reset();
+    test::ThreadPoolQueue background;
+    ChatGPTAccount& again = make(true, &background);
+    // Until the keyring answers, the account shows signed out and what needs it waits.
+    EXPECT_TRUE(again.restoring.get());
+    EXPECT_FALSE(again.connected.get());
+    std::optional<std::string> token;
+    again.validCredentials([&](ChatReply<std::string> reply) { token = reply.value(); });
+    bool cancelled = false;
+    ChatCancel stop = again.validCredentials([&](ChatReply<std::string> reply) {
+        try {
+            reply.value();
+        } catch (const ChatCancelled&) {
+            cancelled = true;
+        }
+    });
+    stop();
+    EXPECT_TRUE(cancelled);
+    EXPECT_FALSE(token);
+    ASSERT_TRUE(runMainLoopUntil([&] { return !again.restoring.get(); }, 30));
+    EXPECT_TRUE(again.connected.get());
+    EXPECT_EQ(again.email.get(), "someone@example.com");
+    EXPECT_EQ(token, "access-0");
 }
 
 TEST_F(ChatGPTSignInTest, ASignInThatLacksAnIdTokenOrThePlanScopeIsNotKept) {

@@ -1,0 +1,170 @@
+// Answers in real windows: a streamed answer arriving in small pieces, and the ask page with a
+// long conversation.
+#include <benchmark/benchmark.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <vector>
+
+#include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatSession.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/ai/ChatGPTAnswerBody.h"
+#include "gui/ai/ChatGPTSearchView.h"
+#include "support/FakeChatProviders.h"
+#include "support/MainLoop.h"
+#include "support/WebApplication.h"
+
+namespace {
+
+using namespace mirl;
+using Clock = std::chrono::steady_clock;
+
+double threadSeconds() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+bool displayReady() {
+    static bool ready = gtk_init_check();
+    if (ready) Gtk::init_gtkmm_internals();
+    return ready;
+}
+
+std::string answerText(std::size_t bytes) {
+    const std::string section =
+        "## A heading\n"
+        "Passkeys replace **passwords** with key pairs. The private key stays on the device, and "
+        "the site keeps only the public one, so a leak gives nothing away.\n"
+        "\n"
+        "- phishing resistant\n"
+        "2. synced across devices\n"
+        "```swift\n"
+        "let key = Passkey()\n"
+        "```\n"
+        "\n";
+    std::string text;
+    while (text.size() < bytes) text += section;
+    text.resize(bytes);
+    return text;
+}
+
+// Goal: a 50 KB answer in 5,000 pieces 2 ms apart into a row of a real window: no main-loop
+// iteration over 16 ms, at most 1 s of main-thread work in all.
+void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
+    if (!displayReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    // 1: the words fade in, as they do by default; 0: animations off.
+    Gtk::Settings::get_default()->property_gtk_enable_animations() = state.range(0) == 1;
+    test::WebApplication<> web;
+    auto window = web.app.openWindow(web.profileID, std::nullopt, false);
+    const std::string text = answerText(50 * 1000);
+    for (auto _ : state) {
+        Gtk::Window toplevel;
+        toplevel.set_default_size(900, 800);
+        Gtk::ScrolledWindow scroller;
+        ChatGPTAnswerBody body(*window, false, {});
+        scroller.set_child(body);
+        toplevel.set_child(scroller);
+        toplevel.present();
+        test::runMainLoopUntil([&] { return body.get_mapped(); });
+        ChatTurn turn(Uuid::make(), "question");
+        const double cpuBefore = threadSeconds();
+        // A piece every 2 ms from a timer: how late a piece comes is how long the main loop was
+        // held by everything else.
+        double longest = 0;
+        std::size_t sent = 0;
+        auto last = Clock::now();
+        auto timer = Glib::signal_timeout().connect(
+            [&] {
+                const auto now = Clock::now();
+                longest =
+                    std::max(longest, std::chrono::duration<double, std::milli>(now - last).count() - 2);
+                last = now;
+                sent = std::min(text.size(), sent + 10);
+                turn.text = text.substr(0, sent);
+                turn.complete = sent == text.size();
+                body.setTurn(turn);
+                last = Clock::now();
+                return !turn.complete;
+            },
+            2);
+        while (!turn.complete || body.displayedText() != text) g_main_context_iteration(nullptr, TRUE);
+        timer.disconnect();
+        state.counters["longest_iteration_ms"] = longest;
+        state.counters["main_thread_s"] = threadSeconds() - cpuBefore;
+    }
+    window->windowWillClose();
+}
+BENCHMARK(BM_AnswerStreamsIntoARowOfARealWindow)
+    ->Unit(benchmark::kSecond)
+    ->Iterations(1)
+    ->UseRealTime()
+    ->Arg(1)
+    ->Arg(0);
+
+// Goal: the ask page with 100 answered turns of 2 KB shown in 200 ms or less, and one stream
+// update of the last turn at most 2 ms of main-thread work.
+void BM_AskPageWith100Turns(benchmark::State& state) {
+    if (!displayReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    test::WebApplication<> web;
+    auto window = web.app.openWindow(web.profileID, std::nullopt, false);
+    test::FakeChatGPT chatGPT;
+    ChatSessionSettings settings;
+    settings.providerReady = [](AIProvider, const std::optional<std::string>&) { return true; };
+    settings.selectedModelID = [] { return std::optional<std::string>("gpt-test"); };
+    ChatSession session(settings, chatAnswerRunner({&chatGPT, nullptr, nullptr, nullptr}));
+    const std::string answer = answerText(2048);
+    for (int i = 0; i < 100; ++i) {
+        session.draft = "question " + std::to_string(i);
+        session.send();
+        if (i < 99) chatGPT.finish(answer);
+    }
+    Gtk::Window toplevel;
+    toplevel.set_default_size(1000, 800);
+    toplevel.present();
+    double shown = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto view = std::make_unique<ChatGPTSearchView>(*window, session);
+        toplevel.set_child(*view);
+        test::runMainLoopUntil([&] { return view->get_mapped() && view->get_height() > 0; });
+        shown = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+        // The page settles first; then each update's own work.
+        test::runMainLoopUntil([] { return false; }, 0.5);
+        std::string text = "the answer so far";
+        std::vector<double> costs;
+        for (int update = 0; update < 200; ++update) {
+            text += " word";
+            const double before = threadSeconds();
+            chatGPT.stream(text);
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            costs.push_back((threadSeconds() - before) * 1000);
+        }
+        std::sort(costs.begin(), costs.end());
+        state.counters["page_shown_ms"] = shown;
+        state.counters["median_stream_update_ms"] = costs[costs.size() / 2];
+        state.counters["slowest_stream_update_ms"] = costs.back();
+        state.PauseTiming();
+        toplevel.unset_child();
+        view.reset();
+        state.ResumeTiming();
+    }
+    session.stop(ChatSession::stoppedMessage);
+    window->windowWillClose();
+}
+BENCHMARK(BM_AskPageWith100Turns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+}  // namespace
