@@ -6,6 +6,8 @@
 #include "core/ai/ChatAccountWatch.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatSession.h"
+#include "core/ai/ClaudeAccount.h"
+#include "core/ai/SideChatState.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Edition.h"
 #include "core/base/GLibHandle.h"
@@ -33,8 +35,8 @@ std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts&
     // Only ChatGPT's parts: the other providers' states and the answer runner come with the
     // program's providers, which the chat looks up at each answer.
     ChatSessionSettings settings = chat.settings();
-    settings.providerReady = [&chatGPT, others = settings.providerReady](AIProvider provider,
-                                                                         const std::optional<std::string>& accountID) {
+    settings.providerReady = [&chatGPT, others = settings.providerReady](
+                                 AIProvider provider, const std::optional<std::string>& accountID) {
         if (provider != AIProvider::chatgpt) return others ? others(provider, accountID) : false;
         ChatGPTAccount& account = chatGPT.account(accountID);
         return account.connected.get() && !account.disconnecting.get();
@@ -49,8 +51,8 @@ std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts&
     settings.accountReasoningEffort = [&chatGPT, selectedAccount] {
         return chatGPT.account(selectedAccount()).reasoningEffort.get();
     };
-    settings.accountModelID = [&chatGPT, selectedAccount,
-                               others = settings.accountModelID](AIProvider provider) -> std::optional<std::string> {
+    settings.accountModelID = [&chatGPT, selectedAccount, others = settings.accountModelID](
+                                  AIProvider provider) -> std::optional<std::string> {
         if (provider != AIProvider::chatgpt) return others ? others(provider) : std::nullopt;
         return chatGPT.account(selectedAccount()).selectedModelID.get();
     };
@@ -60,6 +62,52 @@ std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts&
     };
     chat.setSettings(std::move(settings));
     return std::make_shared<ChatAccountWatch>(chat, &chatGPT.primary, &claude);
+}
+
+namespace {
+
+// What a side chat follows of its connections, as long as the chat (its tab ends it first).
+struct SideChatConnections {
+    std::shared_ptr<void> chatWatch;
+    std::vector<sigc::connection> connections;
+    ~SideChatConnections() {
+        for (auto& connection : connections) connection.disconnect();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<void> prepareApplicationSideChat(SideChatState& chat, ChatGPTAccount& primary,
+                                                 ChatGPTAccounts& chatGPT, ClaudeAccount& claude) {
+    auto watch = std::make_shared<SideChatConnections>();
+    watch->chatWatch = prepareApplicationChat(chat.session, chatGPT, claude);
+    SideChatState* state = &chat;
+    auto usesPrimary = [state, &primary] { return state->session.settings().currentAccount() == &primary; };
+    watch->connections.push_back(primary.disconnecting.changed().connect([state, &primary, usesPrimary] {
+        if (primary.disconnecting.get() && usesPrimary()) state->providerDisconnected(AIProvider::chatgpt);
+    }));
+    watch->connections.push_back(primary.connected.changed().connect([state, &primary, usesPrimary] {
+        if (!usesPrimary()) return;
+        if (primary.connected.get())
+            state->providerReconnected(AIProvider::chatgpt);
+        else
+            state->providerDisconnected(AIProvider::chatgpt);
+    }));
+    watch->connections.push_back(chatGPT.didChange.connect([state] {
+        if (state->session.currentProvider() != AIProvider::chatgpt) return;
+        ChatGPTAccount* account = state->session.settings().currentAccount();
+        if (account && account->connected.get() && !account->disconnecting.get())
+            state->providerReconnected(AIProvider::chatgpt);
+        else
+            state->providerDisconnected(AIProvider::chatgpt);
+    }));
+    watch->connections.push_back(claude.connected.changed().connect([state, &claude] {
+        if (claude.connected.get())
+            state->providerReconnected(AIProvider::claude);
+        else
+            state->providerDisconnected(AIProvider::claude);
+    }));
+    return watch;
 }
 
 bool openInDefaultBrowser(BrowserApplication& application, const std::string& url) {
