@@ -14,6 +14,7 @@
 #include "core/tabs/TabChatCaptureService.h"
 #include "core/tabs/TabChatTargets.h"
 #include "core/tabs/TabHost.h"
+#include "core/web/PageReading.h"
 
 namespace mirl {
 
@@ -158,7 +159,12 @@ private:
 
 TabChatContext tabChatContextOf(const BrowserTab& tab, const ScriptResult& result, const Date& capturedAt,
                                 const std::optional<std::string>& selection) {
-    if (result.error) throw ChatGPTFailure::message("couldn\u2019t read this page: " + *result.error);
+    PageReadingAnswer answer;
+    try {
+        answer = pageReadingOf(result);
+    } catch (const std::runtime_error& error) {
+        throw ChatGPTFailure::message(std::string("couldn\u2019t read this page: ") + error.what());
+    }
     TabChatContext context;
     context.id = Uuid::make();
     context.tabID = tab.id;
@@ -167,14 +173,9 @@ TabChatContext tabChatContextOf(const BrowserTab& tab, const ScriptResult& resul
     if (tab.url.get()) context.url = tab.url.get()->absoluteString();
     context.title = tab.title.get();
     context.capturedAt = capturedAt;
-    if (result.value && result.value->isObject()) {
-        const JsonValue& text = (*result.value)["text"];
-        if (text.isString()) context.text = text.asString();
-        const JsonValue& truncated = (*result.value)["truncated"];
-        context.truncated = truncated.isBool() && truncated.asBool();
-        const JsonValue& coverage = (*result.value)["coverage"];
-        if (coverage.isString()) context.coverage = coverage.asString();
-    }
+    context.text = std::move(answer.text);
+    context.truncated = answer.truncated;
+    context.coverage = std::move(answer.coverage);
     context.selection = selection;
     return context;
 }

@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "core/ai/SideChatState.h"
+#include "core/web/WebPage.h"
 
 namespace mirl {
 
