@@ -244,8 +244,8 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     summary_.append(summaryText_);
     summary_.append(cancelSummary_);
     composer_.append(summary_);
-    approvals_.set_visible(false);
-    composer_.append(approvals_);
+    approvals_ = std::make_unique<ChatApprovalStack>(state_.session, 8);
+    composer_.append(*approvals_);
 
     previewText_.set_wrap(true);
     previewText_.set_max_width_chars(48);
@@ -345,7 +345,7 @@ void SideChatPanel::refresh() {
         previewText_.set_text(state_.includePage.get() ? "reading the page\u2026"
                                                        : "the current page is excluded.");
     }
-    syncApprovals();
+    approvals_->sync();
 
     const std::string pageTitle = tab_.title.get().empty() ? "this page" : tab_.title.get();
     pageChip_.set_label(pageTitle);
@@ -396,42 +396,9 @@ void SideChatPanel::syncTurns() {
     }
 }
 
-void SideChatPanel::retire(std::unique_ptr<Gtk::Widget> card) {
-    // A card usually goes from inside its own button's click: it is freed once that has returned.
-    retired_.push_back(std::move(card));
-    if (retired_.size() == 1)
-        Glib::signal_idle().connect_once([weak = lifetime_.weak()] {
-            if (auto* self = Lifetime<SideChatPanel>::get(weak)) self->retired_.clear();
-        });
-}
+ChatToolApprovalView* SideChatPanel::toolApproval() const { return approvals_->toolApproval(); }
 
-void SideChatPanel::syncApprovals() {
-    ChatSession& session = state_.session;
-    const auto& tool = session.toolRequest.get();
-    if (toolApproval_ && (!tool || tool->id != toolApproval_->requestID())) {
-        approvals_.remove(*toolApproval_);
-        retire(std::move(toolApproval_));
-    }
-    if (tool && !toolApproval_) {
-        toolApproval_ = std::make_unique<ChatToolApprovalView>(
-            *tool,
-            [this, id = tool->id](PageReadDecision decision) { state_.session.decideTool(decision, id); });
-        approvals_.prepend(*toolApproval_);
-    }
-    const auto& pages = session.pageReadRequest.get();
-    if (pageReadApproval_ && (!pages || pages->id != pageReadApproval_->requestID())) {
-        approvals_.remove(*pageReadApproval_);
-        retire(std::move(pageReadApproval_));
-    }
-    if (pages && !pageReadApproval_) {
-        pageReadApproval_ =
-            std::make_unique<PageReadApprovalView>(*pages, [this, id = pages->id](PageReadDecision decision) {
-                state_.session.decidePageRead(decision, id);
-            });
-        approvals_.append(*pageReadApproval_);
-    }
-    approvals_.set_visible(toolApproval_ || pageReadApproval_);
-}
+PageReadApprovalView* SideChatPanel::pageReadApproval() const { return approvals_->pageReadApproval(); }
 
 void SideChatPanel::submitDraft() {
     state_.session.draft = bufferText(draft_);

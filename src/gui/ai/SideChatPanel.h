@@ -22,6 +22,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class ChatApprovalStack;
 class ChatGPTConnectionView;
 class ChatToolApprovalView;
 class ClaudeConnectionView;
@@ -79,8 +80,8 @@ public:
     Gtk::TextView& draftEditor() { return draft_; }
     Gtk::Button& pageChip() { return pageChip_; }
     Gtk::Button& sendButton() { return send_; }
-    ChatToolApprovalView* toolApproval() const { return toolApproval_.get(); }
-    PageReadApprovalView* pageReadApproval() const { return pageReadApproval_.get(); }
+    ChatToolApprovalView* toolApproval() const;
+    PageReadApprovalView* pageReadApproval() const;
     // The row of a turn while it is built (on screen).
     SideChatTurnRow* row(const Uuid& turnID) const;
 
@@ -98,8 +99,6 @@ private:
     void refresh();
     void syncTurns();
     void syncDraft();
-    void syncApprovals();
-    void retire(std::unique_ptr<Gtk::Widget> card);
 
     BrowserWindowState& window_;
     BrowserTab& tab_;
@@ -127,16 +126,13 @@ private:
     Gtk::Button cancelSummary_;
     Gtk::Popover preview_;
     Gtk::Label previewText_;
-    Gtk::Box approvals_{Gtk::Orientation::VERTICAL, 8};
-    std::unique_ptr<ChatToolApprovalView> toolApproval_;
-    std::unique_ptr<PageReadApprovalView> pageReadApproval_;
+    std::unique_ptr<ChatApprovalStack> approvals_;
     Gtk::Box surface_{Gtk::Orientation::VERTICAL, 6};
     Gtk::TextView draft_;
     Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Button pageChip_;
     Gtk::Button send_;
     bool writingDraft_ = false;
-    std::vector<std::unique_ptr<Gtk::Widget>> retired_;
     std::vector<sigc::connection> connections_;
     Lifetime<SideChatPanel> lifetime_{this};
 };
