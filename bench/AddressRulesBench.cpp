@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/network/TopLevelDomains.h"
 

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/sites/IconLinkScan.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

@@ -1,6 +1,7 @@
 // Addresses typed into the bookmark editor, and bookmark export files.
 #include "FuzzSupport.h"
 #include "core/base/JsonValue.h"
+#include "core/base/UrlValue.h"
 #include "core/library/BookmarkArchive.h"
 #include "core/library/BookmarkURL.h"
 

@@ -1,6 +1,7 @@
 // The body of a fetched public page as the fetch checks it, and the addresses and host names
 // its rules judge.
 #include "FuzzSupport.h"
+#include "core/base/UrlValue.h"
 #include "core/network/PublicPageFetch.h"
 
 using namespace mirl;

@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "FuzzSupport.h"
+#include "core/base/UrlValue.h"
 #include "core/model/SearchEngine.h"
 
 using namespace mirl;

@@ -36,7 +36,7 @@ set(uses_profiles extensions model session sites ui web)
 set(uses_omnibar model network profiles search sites ui web)
 set(uses_library model omnibar search sites)
 set(uses_import library model profiles web)
-set(uses_tabs ai downloads model omnibar passwords privacy sites web)
+set(uses_tabs ai downloads extensions model omnibar passwords privacy sites web)
 set(uses_sidebar downloads media model omnibar profiles sites tabs ui web)
 set(uses_windows
     ai downloads extensions import library model network omnibar passwords privacy profiles search sidebar sites tabs ui

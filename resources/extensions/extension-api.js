@@ -173,6 +173,12 @@
         const {list, callback} = split(args);
         return finishing(nothing(request('tabs.remove', [given(list[0], null)])), callback);
       },
+      // (tabId, message, options): the reply of the tab's content scripts.
+      sendMessage(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('tabs.sendMessage',
+          [given(list[0], null), given(list[1], null), given(list[2], null)]), callback);
+      },
       onCreated: event(),
       onUpdated: event(),
       onRemoved: event(),

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "core/base/GLibHandle.h"
+
 namespace mirl {
 
 TexturePixels downloadTexture(GdkTexture* texture) {
@@ -49,13 +51,11 @@ TexturePixels scalePixels(const TexturePixels& source, int bandWidth, int bandHe
 GdkTexture* textureFromPixels(TexturePixels pixels) {
     if (pixels.empty()) return nullptr;
     auto* owned = new std::vector<unsigned char>(std::move(pixels.data));
-    GBytes* bytes = g_bytes_new_with_free_func(owned->data(), owned->size(),
-                                               [](gpointer data) { delete static_cast<std::vector<unsigned char>*>(data); },
-                                               owned);
-    GdkTexture* texture = gdk_memory_texture_new(pixels.width, pixels.height, GDK_MEMORY_DEFAULT, bytes,
-                                                 static_cast<gsize>(pixels.stride));
-    g_bytes_unref(bytes);
-    return texture;
+    GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new_with_free_func(
+        owned->data(), owned->size(),
+        [](gpointer data) { delete static_cast<std::vector<unsigned char>*>(data); }, owned));
+    return gdk_memory_texture_new(pixels.width, pixels.height, GDK_MEMORY_DEFAULT, bytes.get(),
+                                  static_cast<gsize>(pixels.stride));
 }
 
 }  // namespace mirl

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/GLibHandle.h"
 #include "core/base/Resources.h"
 #include "core/extensions/ExtensionResources.h"
 #include "web/extensions/ExtensionScheme.h"
@@ -32,20 +33,20 @@ std::function<std::map<std::string, bool>()>& notificationPermissionSource() {
     return source;
 }
 
+void freeOrigins(GList* list) {
+    g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+}
+
 void initializeNotificationPermissions(WebKitWebContext* context, const std::map<std::string, bool>& table) {
-    GList* allowed = nullptr;
-    GList* denied = nullptr;
+    using OriginList = GLibHandle<GList, freeOrigins>;
+    OriginList allowed, denied;
     for (const auto& [origin, allow] : table) {
         WebKitSecurityOrigin* securityOrigin = webkit_security_origin_new_for_uri(origin.c_str());
         if (!securityOrigin) continue;
-        if (allow)
-            allowed = g_list_prepend(allowed, securityOrigin);
-        else
-            denied = g_list_prepend(denied, securityOrigin);
+        OriginList& list = allow ? allowed : denied;
+        list.reset(g_list_prepend(list.release(), securityOrigin));
     }
-    webkit_web_context_initialize_notification_permissions(context, allowed, denied);
-    g_list_free_full(allowed, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
-    g_list_free_full(denied, reinterpret_cast<GDestroyNotify>(webkit_security_origin_unref));
+    webkit_web_context_initialize_notification_permissions(context, allowed.get(), denied.get());
 }
 
 GVariant* notificationTableVariant(const std::map<std::string, bool>& table) {

@@ -39,15 +39,15 @@ void WebKitContentRuleStore::compile(const std::string& identifier, std::string 
         },
         [done = std::move(done)](GObject* store, GAsyncResult* result) {
             GError* error = nullptr;
-            WebKitUserContentFilter* filter =
-                webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result, &error);
+            GLibHandle<WebKitUserContentFilter, webkit_user_content_filter_unref> filter(
+                webkit_user_content_filter_store_save_finish(WEBKIT_USER_CONTENT_FILTER_STORE(store), result,
+                                                             &error));
             if (error) {
                 GErrorHandle failure(error);
                 std::string message = error->message ? error->message : "the rules couldn’t be compiled";
-                if (filter) webkit_user_content_filter_unref(filter);
                 return done(nullptr, std::make_exception_ptr(std::runtime_error(message)));
             }
-            done(filter ? std::make_shared<WebKitContentRuleList>(filter) : nullptr, nullptr);
+            done(filter ? std::make_shared<WebKitContentRuleList>(filter.release()) : nullptr, nullptr);
         });
 }
 

@@ -53,6 +53,8 @@ void freeWebsiteData(GList* list) {
     g_list_free_full(list, reinterpret_cast<GDestroyNotify>(webkit_website_data_unref));
 }
 
+void freeCookies(GList* list) { g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free)); }
+
 }  // namespace
 
 void WebKitDataStore::fetchCookies(std::function<void(std::vector<WebsiteCookie>)> done) {
@@ -63,12 +65,12 @@ void WebKitDataStore::fetchCookies(std::function<void(std::vector<WebsiteCookie>
         },
         [session = session_, done = std::move(done)](GObject* source, GAsyncResult* result) {
             // A failed read lists nothing: the port reports no errors.
-            GList* cookies =
-                webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
+            GLibHandle<GList, freeCookies> cookies(
+                webkit_cookie_manager_get_all_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr));
             std::vector<WebsiteCookie> listed;
-            for (GList* item = cookies; item; item = item->next)
+            for (GList* item = cookies.get(); item; item = item->next)
                 listed.push_back(websiteCookie(static_cast<SoupCookie*>(item->data)));
-            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
+            cookies.reset();
             done(std::move(listed));
         });
 }

@@ -27,13 +27,13 @@ void WebKitFind::showCurrentMatch(bool shown) {
     auto* content = webkit_web_view_get_user_content_manager(view_);
     if (!content) return;
     if (shown && !currentMatchStyle_) {
-        currentMatchStyle_ = webkit_user_style_sheet_new(currentMatchCSS, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                         WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr);
-        webkit_user_content_manager_add_style_sheet(content, currentMatchStyle_);
+        currentMatchStyle_.reset(webkit_user_style_sheet_new(currentMatchCSS,
+                                                             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                             WEBKIT_USER_STYLE_LEVEL_USER, nullptr, nullptr));
+        webkit_user_content_manager_add_style_sheet(content, currentMatchStyle_.get());
     } else if (!shown && currentMatchStyle_) {
-        webkit_user_content_manager_remove_style_sheet(content, currentMatchStyle_);
-        webkit_user_style_sheet_unref(currentMatchStyle_);
-        currentMatchStyle_ = nullptr;
+        webkit_user_content_manager_remove_style_sheet(content, currentMatchStyle_.get());
+        currentMatchStyle_.reset();
     }
 }
 

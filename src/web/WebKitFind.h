@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "core/base/GLibHandle.h"
 #include "core/web/WebPage.h"
 
 namespace mirl {
@@ -44,7 +45,7 @@ private:
     std::optional<guint> counted_;
     bool awaitingCount_ = false;
     bool awaitingSearch_ = false;
-    WebKitUserStyleSheet* currentMatchStyle_ = nullptr;
+    GLibHandle<WebKitUserStyleSheet, webkit_user_style_sheet_unref> currentMatchStyle_;
 };
 
 }  // namespace mirl

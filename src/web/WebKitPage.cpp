@@ -21,6 +21,8 @@ namespace {
 
 using UriHandle = GLibHandle<GUri, g_uri_unref>;
 
+void freeCookies(GList* list) { g_list_free_full(list, reinterpret_cast<GDestroyNotify>(soup_cookie_free)); }
+
 // WebKit's own form of an address (scheme and host lower-cased, the default port dropped,
 // an empty path written "/"), so that an address the browser asked for matches the one the
 // engine reports.
@@ -1175,15 +1177,16 @@ void WebKitPage::resumeDownload(const Bytes& resumeData,
         },
         [weak = lifetime_.weak(), data = *data, started = std::move(started)](GObject* source,
                                                                                GAsyncResult* result) {
-            GList* cookies =
-                webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr);
             std::string header;
-            for (GList* entry = cookies; entry; entry = entry->next) {
-                auto* cookie = static_cast<SoupCookie*>(entry->data);
-                if (!header.empty()) header += "; ";
-                header += std::string(soup_cookie_get_name(cookie)) + "=" + soup_cookie_get_value(cookie);
+            {
+                GLibHandle<GList, freeCookies> cookies(
+                    webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, nullptr));
+                for (GList* entry = cookies.get(); entry; entry = entry->next) {
+                    auto* cookie = static_cast<SoupCookie*>(entry->data);
+                    if (!header.empty()) header += "; ";
+                    header += std::string(soup_cookie_get_name(cookie)) + "=" + soup_cookie_get_value(cookie);
+                }
             }
-            g_list_free_full(cookies, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
             // A page gone meanwhile still answers its caller, with no transfer.
             WebKitPage* page = Lifetime<WebKitPage>::get(weak);
             if (!page) {

@@ -22,6 +22,8 @@ std::shared_ptr<WebKitScriptDialog> held(WebKitScriptDialog* dialog) {
     return std::shared_ptr<WebKitScriptDialog>(webkit_script_dialog_ref(dialog), webkit_script_dialog_unref);
 }
 
+using SecurityOriginHandle = GLibHandle<WebKitSecurityOrigin, webkit_security_origin_unref>;
+
 // The origin of the page's main frame. The engine does not say which frame asked for a device;
 // cross-origin frames need the embedding page's delegation to ask at all, so the page's own site
 // decides: the page shown, which after a load the user stayed from is not the engine's address.
@@ -29,12 +31,12 @@ OriginParts mainFrameOrigin(const WebPage& page) {
     std::string address = page.address();
     OriginParts origin;
     if (address.empty()) return origin;
-    WebKitSecurityOrigin* security = webkit_security_origin_new_for_uri(address.c_str());
+    SecurityOriginHandle security(webkit_security_origin_new_for_uri(address.c_str()));
     if (!security) return origin;
-    if (const char* protocol = webkit_security_origin_get_protocol(security)) origin.protocol = protocol;
-    if (const char* host = webkit_security_origin_get_host(security)) origin.host = host;
-    origin.port = webkit_security_origin_get_port(security);
-    webkit_security_origin_unref(security);
+    if (const char* protocol = webkit_security_origin_get_protocol(security.get()))
+        origin.protocol = protocol;
+    if (const char* host = webkit_security_origin_get_host(security.get())) origin.host = host;
+    origin.port = webkit_security_origin_get_port(security.get());
     return origin;
 }
 
@@ -68,9 +70,9 @@ AuthenticationChallenge challengeOf(WebKitAuthenticationRequest* request) {
             challenge.method = AuthenticationChallenge::Method::other;
     }
     challenge.proxy = webkit_authentication_request_is_for_proxy(request);
-    if (WebKitSecurityOrigin* origin = webkit_authentication_request_get_security_origin(request)) {
-        if (const char* protocol = webkit_security_origin_get_protocol(origin)) challenge.protocol = protocol;
-        webkit_security_origin_unref(origin);
+    if (SecurityOriginHandle origin{webkit_authentication_request_get_security_origin(request)}) {
+        if (const char* protocol = webkit_security_origin_get_protocol(origin.get()))
+            challenge.protocol = protocol;
     }
     if (const char* host = webkit_authentication_request_get_host(request)) challenge.host = host;
     challenge.port = static_cast<int>(webkit_authentication_request_get_port(request));

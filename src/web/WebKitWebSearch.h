@@ -10,9 +10,10 @@
 
 #include "core/ai/WebSearchTools.h"
 #include "core/base/MainQueue.h"
-#include "core/base/UrlValue.h"
 
 namespace mirl {
+
+class Url;
 
 // Where the results pages are: the address of a query's page and the hosts the view may load.
 // The program uses engines(); tests serve engine-shaped pages on a loopback host instead.

@@ -39,7 +39,8 @@ NotificationTable notificationTable(GVariantIter* entries) {
     NotificationTable table;
     const char* origin = nullptr;
     gboolean allowed = FALSE;
-    while (g_variant_iter_next(entries, "{&sb}", &origin, &allowed)) table.insert_or_assign(origin, allowed != FALSE);
+    while (g_variant_iter_next(entries, "{&sb}", &origin, &allowed))
+        table.insert_or_assign(origin, allowed != FALSE);
     g_variant_iter_free(entries);
     return table;
 }
@@ -182,6 +183,17 @@ void extensionCallAnswered(GObject* source, GAsyncResult* result, gpointer data)
     settle(pending, succeeded != FALSE, text);
 }
 
+// Whether the user just used the frame (a click, a key), read in the browser's world, where
+// neither the page nor the extension can redefine it.
+gboolean userActivated(WebKitFrame* frame) {
+    auto context =
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
+    auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(
+        context.get(), "!!(navigator.userActivation && navigator.userActivation.isActive)", -1));
+    jsc_context_clear_exception(context.get());
+    return value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+}
+
 // The API's one way to the browser: the call's JSON, settled through `resolve` or `reject`.
 void callExtension(const char* body, JSCValue* resolve, JSCValue* reject, ExtensionCaller* caller) {
     if (!body || !resolve || !reject || !jsc_value_is_function(resolve) || !jsc_value_is_function(reject))
@@ -202,7 +214,7 @@ void callExtension(const char* body, JSCValue* resolve, JSCValue* reject, Extens
         webkit_user_message_new(
             extensionCall, g_variant_new(extensionCallType, caller->key.c_str(), caller->contentScript, body,
                                          caller->frameID, caller->mainFrame, originOf(context.get()).c_str(),
-                                         address ? address : "")),
+                                         address ? address : "", userActivated(frame.get()))),
         nullptr, extensionCallAnswered, pending);
 }
 
@@ -298,7 +310,8 @@ char* storedNotificationPermission(CallingFrame* calling) {
     WebKitFrame* frame = page ? webkit_web_page_get_main_frame(page) : nullptr;
     G_GNUC_END_IGNORE_DEPRECATIONS
     if (!frame || webkit_frame_get_id(frame) != calling->frameID) return g_strdup("");
-    auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
+    auto context =
+        GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, browserWorld));
     std::string origin = originOf(context.get());
     if (auto entry = storedNotificationPermissions.find(origin); entry != storedNotificationPermissions.end())
         return g_strdup(entry->second ? "granted" : "denied");
@@ -314,8 +327,8 @@ void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebK
     if (auto key = extensionKeyOf(frame); !key.empty()) installExtensionAPI(world, page, frame, key, false);
     if (frameCallsScript.empty()) return;
     auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
-    auto wrap = GObjectRef<JSCValue>::adopt(
-        jsc_context_evaluate(context.get(), frameCallsScript.c_str(), static_cast<gssize>(frameCallsScript.size())));
+    auto wrap = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(
+        context.get(), frameCallsScript.c_str(), static_cast<gssize>(frameCallsScript.size())));
     auto apply = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), "Reflect.apply", -1));
     if (!wrap || !jsc_value_is_function(wrap.get()) || !apply || !jsc_value_is_function(apply.get())) {
         jsc_context_clear_exception(context.get());
@@ -331,9 +344,9 @@ void pageWindowObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebK
         context.get(), "stored", G_CALLBACK(storedNotificationPermission), new CallingFrame(*calling),
         [](gpointer data) { delete static_cast<CallingFrame*>(data); }, G_TYPE_STRING, 0));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
-    auto done = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
-        wrap.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, note.get(), JSC_TYPE_VALUE, apply.get(),
-        JSC_TYPE_VALUE, stored.get(), G_TYPE_NONE));
+    auto done = GObjectRef<JSCValue>::adopt(
+        jsc_value_function_call(wrap.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, note.get(),
+                                JSC_TYPE_VALUE, apply.get(), JSC_TYPE_VALUE, stored.get(), G_TYPE_NONE));
     jsc_context_clear_exception(context.get());
 }
 
@@ -404,7 +417,8 @@ gboolean processMessageReceived(WebKitWebProcessExtension*, WebKitUserMessage* m
     }
     if (g_strcmp0(webkit_user_message_get_name(message), notificationPermissions) != 0) return FALSE;
     GVariant* parameters = webkit_user_message_get_parameters(message);
-    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(notificationPermissionsType))) return TRUE;
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(notificationPermissionsType)))
+        return TRUE;
     GVariantIter* entries = nullptr;
     g_variant_get(parameters, notificationPermissionsType, &entries);
     storedNotificationPermissions = notificationTable(entries);

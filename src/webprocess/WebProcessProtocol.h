@@ -66,9 +66,9 @@ inline constexpr const char* extensionWorldsType = "(a{ss})";
 // worlds or from a document on its own address, with the frame it came from as the extension
 // knows it. The reply carries the result as JSON or the error's text.
 // (s extension key, b from a content script, s call as JSON, t frame id, b main frame, s origin, s frame
-// address)
+// address, b the frame has the user's transient activation)
 inline constexpr const char* extensionCall = "mirl.extension-call";
-inline constexpr const char* extensionCallType = "(sbstbss)";
+inline constexpr const char* extensionCallType = "(sbstbssb)";
 // (b succeeded, s result as JSON or error text)
 inline constexpr const char* extensionCallReplyType = "(bs)";
 

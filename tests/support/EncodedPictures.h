@@ -23,15 +23,18 @@ inline std::string encodedPicture(int width, int height, const char* type = "png
     return bytes;
 }
 
-// A JPEG whose EXIF block says "rotate 90° clockwise to show" (orientation 6).
-inline std::string rotatedJpeg(int width, int height) {
-    auto jpeg = encodedPicture(width, height, "jpeg");
+// A JPEG whose EXIF block carries the orientation tag (1 to 8; 6 is "rotate 90° clockwise to
+// show"), made from `bytes` when given, else from a plain picture.
+inline std::string orientedJpeg(int width, int height, unsigned char orientation, std::string jpeg = {}) {
+    if (jpeg.empty()) jpeg = encodedPicture(width, height, "jpeg");
     const unsigned char exif[] = {0xFF, 0xE1, 0x00, 0x22, 'E',  'x',  'i',  'f',  0,    0,    'M',  'M',
                                   0x00, 0x2A, 0x00, 0x00, 0x00, 0x08, 0x00, 0x01, 0x01, 0x12, 0x00, 0x03,
-                                  0x00, 0x00, 0x00, 0x01, 0x00, 0x06, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
+                                  0x00, 0x00, 0x00, 0x01, 0x00, orientation, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00};
     jpeg.insert(2, reinterpret_cast<const char*>(exif), sizeof exif);
     return jpeg;
 }
+
+inline std::string rotatedJpeg(int width, int height) { return orientedJpeg(width, height, 6); }
 
 inline std::uint32_t pngCrc32(const std::string& bytes) {
     std::uint32_t crc = 0xFFFFFFFF;

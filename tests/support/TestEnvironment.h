@@ -2,6 +2,7 @@
 
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
+#include "core/base/UrlValue.h"
 #include "core/network/TopLevelDomains.h"
 #include "support/FakeWebPage.h"
 #include "support/FakePasswordSaving.h"

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <mutex>
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Clock.h"
 #include "core/base/Json.h"
 #include "core/base/Keychain.h"
+#include "core/base/MainQueue.h"
 #include "core/sync/SyncAccount.h"
 #include "core/sync/SyncSealing.h"
 
@@ -121,82 +123,42 @@ std::vector<SavedChat> decodeSavedChats(std::string_view json) {
     return decodeDocument<std::vector<SavedChat>>(json);
 }
 
-ChatArchive::ChatArchive(std::filesystem::path directory, Keychain* keychain, const Clock* clock,
-                         std::optional<std::string> service, KeyLoader keyLoader)
-    : directory_(std::move(directory)),
-      file_(directory_ / chatArchiveFileName),
-      keychain_(keychain),
-      clock_(clock),
-      keychainService_(service.value_or(std::string(chatVaultKeychainService))),
-      localAccount_(hexDigest(archiveFolderText(directory_))),
-      keyLoader_(std::move(keyLoader)) {
-    load();
-}
+// What the worker keeps: the file, the keys and the list in the file's order. Jobs touch it one
+// at a time; the keys are also read by the main thread's payload export, hence their lock.
+struct ChatArchive::Vault {
+    std::filesystem::path file;
+    Keychain* keychain = nullptr;
+    std::string keychainService;
+    std::string localAccount;
+    KeyLoader keyLoader;
+    std::mutex keysLock;
+    std::map<bool, std::string> unlockedKeys;
+    std::vector<SavedChat> list;
+    bool restoreFailed = false;
 
-void ChatArchive::load() {
-    std::error_code missing;
-    if (!std::filesystem::exists(file_, missing) && !missing) return;
-    try {
-        auto size = std::filesystem::file_size(file_);
-        if (size > chatArchiveByteLimit) throw FileError("the saved chats file is too large.", EFBIG);
-        auto sealed = readFile(file_);
-        chats = decodeSavedChats(open(sealed, false, false));
-    } catch (const std::exception&) {
-        restoreFailed_ = true;
-        error = std::optional<std::string>(archiveRestoreFailedText);
+    // A file that is there but can't be opened is a restore failure, the file kept.
+    void load() {
+        std::error_code missing;
+        if (!std::filesystem::exists(file, missing) && !missing) return;
+        try {
+            auto size = std::filesystem::file_size(file);
+            if (size > chatArchiveByteLimit) throw FileError("the saved chats file is too large.", EFBIG);
+            auto sealed = readFile(file);
+            list = decodeSavedChats(open(sealed, false, false));
+        } catch (const std::exception&) {
+            restoreFailed = true;
+            list.clear();
+        }
     }
-}
 
-Date ChatArchive::now() const {
-    return clock_ ? clock_->now() : Date::fromSystemTime(std::chrono::system_clock::now());
-}
-
-void ChatArchive::save(const Uuid& id, const Uuid& profileID, std::vector<ChatTurn> turns) {
-    if (turns.empty()) return;
-    SavedChat chat{id, profileID, now(), {}};
-    auto first = turns.size() > savedChatTurnLimit ? turns.end() - savedChatTurnLimit : turns.begin();
-    for (auto it = first; it != turns.end(); ++it) chat.turns.push_back(archivedTurn(std::move(*it)));
-    auto list = chats.get();
-    std::erase_if(list, [&](const SavedChat& c) { return c.id == id; });
-    list.push_back(std::move(chat));
-    write(std::move(list));
-}
-
-void ChatArchive::deleteChat(const Uuid& id) {
-    auto list = chats.get();
-    std::erase_if(list, [&](const SavedChat& c) { return c.id == id; });
-    write(std::move(list));
-}
-
-void ChatArchive::deleteChats(const Uuid& profileID) {
-    // An archive never written holds nothing to remove; writing it would make a key for nothing.
-    std::error_code ignored;
-    if (!restoreFailed_ && chats->empty() && !std::filesystem::exists(file_, ignored)) return;
-    auto list = chats.get();
-    std::erase_if(list, [&](const SavedChat& c) { return c.profileID == profileID; });
-    write(std::move(list));
-}
-
-void ChatArchive::eraseProfileData(const Uuid& profileID, Completion done) {
-    try {
-        deleteChats(profileID);
-    } catch (...) {
-        return done(std::current_exception());
-    }
-    done(nullptr);
-}
-
-void ChatArchive::write(std::vector<SavedChat> list) {
-    try {
-        if (restoreFailed_)
+    // Throws what refused the write; the list and the file stay as they were.
+    void write(std::vector<SavedChat> next) {
+        if (restoreFailed)
             throw FileError(
                 "the file “chats-v1.encrypted” couldn’t be opened because you don’t have "
                 "permission to view it.",
                 EACCES);
-        auto json = encodeSavedChats(list);
-        if (json.size() > chatArchiveByteLimit)
-            throw FileError(
-                "the file “chats-v1.encrypted” couldn’t be saved because there isn’t enough space.", ENOSPC);
+        auto json = encodeSavedChats(next);
         // The load refuses a sealed file past the limit: writing one would lose every save of
         // the next run.
         if (json.size() + archiveNonceSize + archiveTagSize > chatArchiveByteLimit)
@@ -209,65 +171,215 @@ void ChatArchive::write(std::vector<SavedChat> list) {
             throw std::runtime_error(std::string("a chat couldn’t be read back: ") + e.what());
         }
         auto sealed = seal(json, false);
-        writeFileAtomically(file_, sealed, 0600);
-        if (::chmod(file_.c_str(), 0600) != 0)
+        writeFileAtomically(file, sealed, 0600);
+        if (::chmod(file.c_str(), 0600) != 0)
             throw FileError("the file “chats-v1.encrypted” couldn’t be given its permissions.", errno);
-    } catch (const std::exception& e) {
-        std::string message = std::string("chat couldn’t be saved: ") + e.what();
-        error = std::optional<std::string>(message);
-        throw ChatArchiveError(message);
+        list = std::move(next);
     }
-    std::stable_sort(list.begin(), list.end(),
-                     [](const SavedChat& a, const SavedChat& b) { return a.updatedAt > b.updatedAt; });
-    chats = std::move(list);
-    if (error.get()) error = std::optional<std::string>();
-}
 
-std::string ChatArchive::seal(std::string_view bytes, bool icloud) {
-    return sealSyncData(key(icloud, true), bytes, "");
-}
-
-std::string ChatArchive::open(std::string_view sealed, bool icloud, bool create) {
-    chatSealedBox(sealed);
-    auto plain = unsealSyncData(key(icloud, create), sealed, "");
-    if (!plain)
-        throw ChatSealError(
-            "the sealed data couldn’t be opened: it was sealed under another key or changed.");
-    return std::move(*plain);
-}
-
-std::string ChatArchive::key(bool icloud, bool create) {
-    if (auto found = unlockedKeys_.find(icloud); found != unlockedKeys_.end()) return found->second;
-    std::string made = keyLoader_ ? keyLoader_(icloud, create) : keychainKey(icloud, create);
-    if (made.size() != archiveKeySize)
-        throw ChatKeyError("the key of the saved chats isn’t usable (status 0).", 0);
-    unlockedKeys_[icloud] = made;
-    return made;
-}
-
-std::string ChatArchive::keychainKey(bool icloud, bool create) {
-    if (!keychain_) throw ChatKeyError("no login keyring holds the key of the saved chats.", -1);
-    const std::string account = icloud ? std::string(chatVaultSyncAccount) : localAccount_;
-    auto stored = keychain_->read(keychainService_, account);
-    if (!stored) {
-        if (!create)
-            throw ChatKeyError("the key of the saved chats isn’t in the login keyring (status -25300).",
-                               archiveKeyNotFound);
-        // The keyring replaces an item instead of refusing a second one: a key is made only after
-        // a read found none, and what is stored afterwards is the key, so a writer that came
-        // first wins.
-        keychain_->save(keychainService_, account, newArchiveKey());
-        stored = keychain_->read(keychainService_, account);
-        if (!stored)
-            throw ChatKeyError("the key of the saved chats isn’t in the login keyring (status -25300).",
-                               archiveKeyNotFound);
+    std::string seal(std::string_view bytes, bool icloud) {
+        return sealSyncData(key(icloud, true), bytes, "");
     }
-    if (stored->size() != archiveKeySize)
-        throw ChatKeyError("the key of the saved chats isn’t usable (status 0).", 0);
-    return *stored;
+
+    std::string open(std::string_view sealed, bool icloud, bool create) {
+        chatSealedBox(sealed);
+        auto plain = unsealSyncData(key(icloud, create), sealed, "");
+        if (!plain)
+            throw ChatSealError(
+                "the sealed data couldn’t be opened: it was sealed under another key or changed.");
+        return std::move(*plain);
+    }
+
+    std::string key(bool icloud, bool create) {
+        std::lock_guard guard(keysLock);
+        if (auto found = unlockedKeys.find(icloud); found != unlockedKeys.end()) return found->second;
+        std::string made = keyLoader ? keyLoader(icloud, create) : keychainKey(icloud, create);
+        if (made.size() != archiveKeySize)
+            throw ChatKeyError("the key of the saved chats isn’t usable (status 0).", 0);
+        unlockedKeys[icloud] = made;
+        return made;
+    }
+
+    std::string keychainKey(bool icloud, bool create) {
+        if (!keychain) throw ChatKeyError("no login keyring holds the key of the saved chats.", -1);
+        const std::string account = icloud ? std::string(chatVaultSyncAccount) : localAccount;
+        auto stored = keychain->read(keychainService, account);
+        if (!stored) {
+            if (!create)
+                throw ChatKeyError("the key of the saved chats isn’t in the login keyring (status -25300).",
+                                   archiveKeyNotFound);
+            // The keyring replaces an item instead of refusing a second one: a key is made only after
+            // a read found none, and what is stored afterwards is the key, so a writer that came
+            // first wins.
+            keychain->save(keychainService, account, newArchiveKey());
+            stored = keychain->read(keychainService, account);
+            if (!stored)
+                throw ChatKeyError("the key of the saved chats isn’t in the login keyring (status -25300).",
+                                   archiveKeyNotFound);
+        }
+        if (stored->size() != archiveKeySize)
+            throw ChatKeyError("the key of the saved chats isn’t usable (status 0).", 0);
+        return *stored;
+    }
+};
+
+// What one job found, taken to the main thread.
+struct ChatArchive::Outcome {
+    std::exception_ptr failure;
+    // The text of a refused write.
+    std::optional<std::string> writeError;
+    // The list after a write (or the load), and whether it came from a write.
+    std::optional<std::vector<SavedChat>> list;
+    bool written = false;
+    bool restoreFailed = false;
+};
+
+ChatArchive::ChatArchive(std::filesystem::path directory, Keychain* keychain, const Clock* clock,
+                         std::optional<std::string> service, KeyLoader keyLoader, BackgroundQueue* background,
+                         MainQueue* mainQueue)
+    : directory_(std::move(directory)),
+      clock_(clock),
+      background_(background && mainQueue ? background : nullptr),
+      mainQueue_(background && mainQueue ? mainQueue : nullptr),
+      vault_(std::make_shared<Vault>()) {
+    vault_->file = directory_ / chatArchiveFileName;
+    vault_->keychain = keychain;
+    vault_->keychainService = service.value_or(std::string(chatVaultKeychainService));
+    vault_->localAccount = hexDigest(archiveFolderText(directory_));
+    vault_->keyLoader = std::move(keyLoader);
+    if (background_) worker_ = std::make_unique<SerialQueue>(*background_);
+    perform(
+        [](Vault& vault) -> std::optional<std::vector<SavedChat>> {
+            vault.load();
+            return std::nullopt;
+        },
+        [](std::exception_ptr) {});
 }
+
+ChatArchive::~ChatArchive() { lifetime_.end(); }
+
+const std::filesystem::path& ChatArchive::file() const { return vault_->file; }
+const std::string& ChatArchive::keychainService() const { return vault_->keychainService; }
+const std::string& ChatArchive::localAccount() const { return vault_->localAccount; }
+
+Date ChatArchive::now() const {
+    return clock_ ? clock_->now() : Date::fromSystemTime(std::chrono::system_clock::now());
+}
+
+void ChatArchive::perform(Change change, Done done) {
+    auto job = [vault = vault_, change = std::move(change)] {
+        Outcome outcome;
+        try {
+            auto next = change(*vault);
+            if (next) {
+                try {
+                    vault->write(std::move(*next));
+                } catch (const std::exception& e) {
+                    std::string message = std::string("chat couldn’t be saved: ") + e.what();
+                    outcome.writeError = message;
+                    throw ChatArchiveError(message);
+                }
+                outcome.written = true;
+            }
+            outcome.list = vault->list;
+        } catch (...) {
+            outcome.failure = std::current_exception();
+        }
+        outcome.restoreFailed = vault->restoreFailed;
+        return outcome;
+    };
+    if (!worker_) return finish(job(), done);
+    worker_->run([job = std::move(job), done = std::move(done), queue = mainQueue_, weak = lifetime_.weak()] {
+        auto outcome = std::make_shared<Outcome>(job());
+        queue->post([weak, outcome, done] {
+            if (auto* self = Lifetime<ChatArchive>::get(weak)) self->finish(std::move(*outcome), done);
+        });
+    });
+}
+
+void ChatArchive::finish(Outcome outcome, const Done& done) {
+    if (!ready.get()) {
+        restoreFailed_ = outcome.restoreFailed;
+        if (restoreFailed_) error = std::optional<std::string>(archiveRestoreFailedText);
+        // Right after loading the list keeps the file's order.
+        if (outcome.list && !outcome.written) chats = *outcome.list;
+        ready = true;
+    }
+    if (outcome.writeError) error = outcome.writeError;
+    if (outcome.written && outcome.list) {
+        auto list = std::move(*outcome.list);
+        std::stable_sort(list.begin(), list.end(),
+                         [](const SavedChat& a, const SavedChat& b) { return a.updatedAt > b.updatedAt; });
+        chats = std::move(list);
+        if (error.get()) error = std::optional<std::string>();
+    }
+    if (done) return done(outcome.failure);
+    if (outcome.failure && !worker_) std::rethrow_exception(outcome.failure);
+}
+
+void ChatArchive::save(const Uuid& id, const Uuid& profileID, std::vector<ChatTurn> turns, Done done) {
+    if (turns.empty()) {
+        if (done) done(nullptr);
+        return;
+    }
+    SavedChat chat{id, profileID, now(), {}};
+    auto first = turns.size() > savedChatTurnLimit ? turns.end() - savedChatTurnLimit : turns.begin();
+    for (auto it = first; it != turns.end(); ++it) chat.turns.push_back(archivedTurn(std::move(*it)));
+    perform(
+        [chat = std::move(chat)](Vault& vault) -> std::optional<std::vector<SavedChat>> {
+            auto list = vault.list;
+            std::erase_if(list, [&](const SavedChat& c) { return c.id == chat.id; });
+            list.push_back(chat);
+            return list;
+        },
+        std::move(done));
+}
+
+void ChatArchive::deleteChat(const Uuid& id, Done done) {
+    perform(
+        [id](Vault& vault) -> std::optional<std::vector<SavedChat>> {
+            auto list = vault.list;
+            std::erase_if(list, [&](const SavedChat& c) { return c.id == id; });
+            return list;
+        },
+        std::move(done));
+}
+
+void ChatArchive::deleteChats(const Uuid& profileID, Done done) {
+    perform(
+        [profileID](Vault& vault) -> std::optional<std::vector<SavedChat>> {
+            // An archive never written holds nothing to remove; writing it would make a key for
+            // nothing.
+            std::error_code ignored;
+            if (!vault.restoreFailed && vault.list.empty() && !std::filesystem::exists(vault.file, ignored))
+                return std::nullopt;
+            auto list = vault.list;
+            std::erase_if(list, [&](const SavedChat& c) { return c.profileID == profileID; });
+            return list;
+        },
+        std::move(done));
+}
+
+void ChatArchive::eraseProfileData(const Uuid& profileID, Completion done) {
+    try {
+        deleteChats(profileID, done);
+    } catch (...) {
+        done(std::current_exception());
+    }
+}
+
+void ChatArchive::write(std::vector<SavedChat> list, Done done) {
+    perform([list = std::move(list)](Vault&) -> std::optional<std::vector<SavedChat>> { return list; },
+            std::move(done));
+}
+
+std::string ChatArchive::seal(std::string_view bytes, bool icloud) { return vault_->seal(bytes, icloud); }
+
+std::string ChatArchive::key(bool icloud, bool create) { return vault_->key(icloud, create); }
 
 std::map<std::string, Bytes> ChatArchive::syncPayloads(const Uuid& profileID) {
+    if (!ready.get()) throw ChatArchiveError("saved chats aren’t open yet.");
+    if (restoreFailed_) throw ChatArchiveError(archiveRestoreFailedText);
     std::map<std::string, Bytes> result;
     for (const auto& chat : chats.get()) {
         if (chat.profileID != profileID) continue;
@@ -286,43 +398,48 @@ std::map<std::string, Bytes> ChatArchive::syncPayloads(const Uuid& profileID) {
     return result;
 }
 
-void ChatArchive::importSyncPayloads(const SyncDocument& document, const Uuid& profileID) {
-    auto working = chats.get();
-    for (const auto& [name, field] : document.fields) {
-        auto id = Uuid::fromString(name);
-        if (!id) throw ICloudSyncFailure(ICloudSyncFailure::Kind::invalidData);
-        if (!field.value) {
-            std::erase_if(working,
-                          [&](const SavedChat& c) { return c.id == *id && c.profileID == profileID; });
-            continue;
-        }
-        const std::string& bytes = field.value->value;
-        if (bytes.size() > chatSyncPayloadLimit) throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
-        auto json = inflateRaw(open(bytes, true, false), chatSyncInflatedLimit);
-        auto incoming = decodeDocument<SavedChat>(json);
-        if (incoming.id != *id || incoming.profileID != profileID ||
-            incoming.turns.size() > savedChatTurnLimit)
-            throw ICloudSyncFailure(ICloudSyncFailure::Kind::invalidData);
-        for (auto& turn : incoming.turns) turn.accountID.reset();
-        auto local =
-            std::find_if(working.begin(), working.end(), [&](const SavedChat& c) { return c.id == *id; });
-        if (local != working.end()) {
-            if (local->updatedAt >= incoming.updatedAt) continue;
-            for (auto& turn : incoming.turns) {
-                auto same = std::find_if(local->turns.begin(), local->turns.end(),
-                                         [&](const ChatTurn& t) { return t.id == turn.id; });
-                if (same == local->turns.end()) continue;
-                turn.accountID = same->accountID;
-                turn.images = same->images;
-                turn.documents = same->documents;
-                turn.capture = same->capture;
+void ChatArchive::importSyncPayloads(const SyncDocument& document, const Uuid& profileID, Done done) {
+    perform(
+        [document, profileID](Vault& vault) -> std::optional<std::vector<SavedChat>> {
+            auto working = vault.list;
+            for (const auto& [name, field] : document.fields) {
+                auto id = Uuid::fromString(name);
+                if (!id) throw ICloudSyncFailure(ICloudSyncFailure::Kind::invalidData);
+                if (!field.value) {
+                    std::erase_if(
+                        working, [&](const SavedChat& c) { return c.id == *id && c.profileID == profileID; });
+                    continue;
+                }
+                const std::string& bytes = field.value->value;
+                if (bytes.size() > chatSyncPayloadLimit)
+                    throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
+                auto json = inflateRaw(vault.open(bytes, true, false), chatSyncInflatedLimit);
+                auto incoming = decodeDocument<SavedChat>(json);
+                if (incoming.id != *id || incoming.profileID != profileID ||
+                    incoming.turns.size() > savedChatTurnLimit)
+                    throw ICloudSyncFailure(ICloudSyncFailure::Kind::invalidData);
+                for (auto& turn : incoming.turns) turn.accountID.reset();
+                auto local = std::find_if(working.begin(), working.end(),
+                                          [&](const SavedChat& c) { return c.id == *id; });
+                if (local != working.end()) {
+                    if (local->updatedAt >= incoming.updatedAt) continue;
+                    for (auto& turn : incoming.turns) {
+                        auto same = std::find_if(local->turns.begin(), local->turns.end(),
+                                                 [&](const ChatTurn& t) { return t.id == turn.id; });
+                        if (same == local->turns.end()) continue;
+                        turn.accountID = same->accountID;
+                        turn.images = same->images;
+                        turn.documents = same->documents;
+                        turn.capture = same->capture;
+                    }
+                }
+                std::erase_if(working, [&](const SavedChat& c) { return c.id == *id; });
+                working.push_back(std::move(incoming));
             }
-        }
-        std::erase_if(working, [&](const SavedChat& c) { return c.id == *id; });
-        working.push_back(std::move(incoming));
-    }
-    if (encodeSavedChats(working) == encodeSavedChats(chats.get())) return;
-    write(std::move(working));
+            if (encodeSavedChats(working) == encodeSavedChats(vault.list)) return std::nullopt;
+            return working;
+        },
+        std::move(done));
 }
 
 }  // namespace mirl

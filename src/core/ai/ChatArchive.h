@@ -1,8 +1,10 @@
 #pragma once
 
+#include <exception>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -12,15 +14,19 @@
 #include "core/ai/SavedChat.h"
 #include "core/base/Bytes.h"
 #include "core/base/HexDigest.h"
+#include "core/base/Lifetime.h"
 #include "core/base/ProfileDataOwner.h"
 #include "core/base/Published.h"
+#include "core/base/SerialQueue.h"
 #include "core/base/Uuid.h"
 #include "core/sync/SyncDocument.h"
 
 namespace mirl {
 
+class BackgroundQueue;
 class Clock;
 class Keychain;
+class MainQueue;
 
 inline constexpr std::string_view chatArchiveFileName = "chats-v1.encrypted";
 // Both the JSON a write seals and a sealed file that is read stop here.
@@ -75,73 +81,86 @@ std::vector<SavedChat> decodeSavedChats(std::string_view json);
 // under "icloud", seals the payloads that sync carries. A file that exists but can't be opened is left as it
 // is for the whole run: the list stays empty and every write is refused, so nothing of it is lost before a
 // later start opens it.
+//
+// Given queues, the file, the keyring and every write are dealt with on one serial worker, in the
+// order asked; the answers come back through the main queue, where `chats`, `error` and `ready`
+// change. Without queues (tools and tests) the same work runs in the call.
 class ChatArchive : public ProfileDataOwner {
 public:
     // Takes (sync key?, create?) and returns the 32-byte key or throws; replaces the keyring.
     using KeyLoader = std::function<std::string(bool icloud, bool create)>;
+    // The end of a save, deletion, merge or write, on the main thread: none on success.
+    using Done = std::function<void(std::exception_ptr)>;
 
-    // Loads the file; never throws (a failed load shows in restoreFailed and error). Without a
-    // keychain or a key loader no key can be had.
+    // Loads the file (on the worker when given queues); never throws: a failed load shows in
+    // restoreFailed and error. Without a keychain or a key loader no key can be had.
     explicit ChatArchive(std::filesystem::path directory, Keychain* keychain = nullptr,
                          const Clock* clock = nullptr, std::optional<std::string> service = std::nullopt,
-                         KeyLoader keyLoader = {});
-    virtual ~ChatArchive() = default;
+                         KeyLoader keyLoader = {}, BackgroundQueue* background = nullptr,
+                         MainQueue* mainQueue = nullptr);
+    virtual ~ChatArchive();
 
     // Newest first after every write; in the file's order right after loading.
     Published<std::vector<SavedChat>> chats;
     Published<std::optional<std::string>> error;
+    // False until the file has been read (or found missing or unreadable).
+    Published<bool> ready{false};
     bool restoreFailed() const { return restoreFailed_; }
 
     // Keeps the turns as the saved chat `id`, replacing an earlier one: the last 100 turns, their
     // capture targets dropped, an unfinished answer marked interrupted. No turns: nothing happens.
-    // Throws ChatArchiveError.
-    void save(const Uuid& id, const Uuid& profileID, std::vector<ChatTurn> turns);
-    // Remove one saved chat, or every saved chat of a profile, and write the archive; a
-    // failed write is thrown.
-    virtual void deleteChat(const Uuid& id);
-    virtual void deleteChats(const Uuid& profileID);
+    // A failure is a ChatArchiveError, given to `done`; without queues and without `done` it is
+    // thrown.
+    void save(const Uuid& id, const Uuid& profileID, std::vector<ChatTurn> turns, Done done = {});
+    // Remove one saved chat, or every saved chat of a profile, and write the archive.
+    virtual void deleteChat(const Uuid& id, Done done = {});
+    virtual void deleteChats(const Uuid& profileID, Done done = {});
     // A deleted profile's saved chats go with the rest of its data.
     void eraseProfileData(const Uuid& profileID, Completion done) override;
 
     // One sealed payload per saved chat of the profile, keyed by the chat's id text; an
-    // unchanged chat gives the same bytes again. Throws ICloudSyncFailure(tooLarge), key errors.
+    // unchanged chat gives the same bytes again. Throws ICloudSyncFailure(tooLarge), key errors,
+    // and ChatArchiveError while the file isn't open (an empty list would read as deletions).
     std::map<std::string, Bytes> syncPayloads(const Uuid& profileID);
     // Merges the chats a synced document carries (a field without bytes removes its chat) and
-    // writes when the list changed. The first bad field throws and nothing changes.
-    void importSyncPayloads(const SyncDocument& document, const Uuid& profileID);
+    // writes when the list changed. The first bad field fails and nothing changes.
+    void importSyncPayloads(const SyncDocument& document, const Uuid& profileID, Done done = {});
 
-    // Seals and writes a complete list, then publishes it sorted; throws ChatArchiveError.
-    void write(std::vector<SavedChat> list);
+    // Seals and writes a complete list, then publishes it sorted; fails with ChatArchiveError.
+    void write(std::vector<SavedChat> list, Done done = {});
     // Nonce, ciphertext and tag under the local or the sync key, made when missing.
     std::string seal(std::string_view bytes, bool icloud);
     // The key, from this run's cache, the key loader or the keyring; throws ChatKeyError.
     std::string key(bool icloud, bool create);
 
     const std::filesystem::path& directory() const { return directory_; }
-    const std::filesystem::path& file() const { return file_; }
-    const std::string& keychainService() const { return keychainService_; }
-    const std::string& localAccount() const { return localAccount_; }
+    const std::filesystem::path& file() const;
+    const std::string& keychainService() const;
+    const std::string& localAccount() const;
 
 private:
-    void load();
-    std::string keychainKey(bool icloud, bool create);
-    std::string open(std::string_view sealed, bool icloud, bool create);
+    struct Vault;
+    struct Outcome;
+    // A change of the worker's list: the list to write, or none to write nothing.
+    using Change = std::function<std::optional<std::vector<SavedChat>>(Vault&)>;
+
+    void perform(Change change, Done done);
+    void finish(Outcome outcome, const Done& done);
     Date now() const;
 
     std::filesystem::path directory_;
-    std::filesystem::path file_;
-    Keychain* keychain_;
     const Clock* clock_;
-    std::string keychainService_;
-    std::string localAccount_;
-    KeyLoader keyLoader_;
+    BackgroundQueue* background_;
+    MainQueue* mainQueue_;
+    std::shared_ptr<Vault> vault_;
+    std::unique_ptr<SerialQueue> worker_;
     bool restoreFailed_ = false;
-    std::map<bool, std::string> unlockedKeys_;
     struct MadePayload {
         Date updatedAt;
         Bytes payload;
     };
     std::map<Uuid, MadePayload> syncPayloads_;
+    Lifetime<ChatArchive> lifetime_{this};
 };
 
 }  // namespace mirl

@@ -12,12 +12,24 @@ std::optional<Url> publicWebURL(std::string_view text) {
     return url;
 }
 
+std::optional<Uuid> chatContextID(const Url& url) {
+    if (url.scheme() != "mirl" || url.host() != "chat-context") return std::nullopt;
+    if (url.user() || url.password() || url.query() || url.fragment() || url.port()) return std::nullopt;
+    const std::string& path = url.path();
+    if (path.size() < 2 || path[0] != '/' || path.find('/', 1) != std::string::npos) return std::nullopt;
+    return Uuid::fromString(std::string_view(path).substr(1));
+}
+
+bool isLinkable(const ChatGPTCitation& citation) {
+    if (!citation.pageContextID) return publicWebURL(citation.url).has_value();
+    auto url = Url::parse(citation.url);
+    return url && chatContextID(*url) == citation.pageContextID;
+}
+
 std::optional<Uuid> chatContextID(std::string_view address) {
     auto url = Url::parse(address);
-    if (!url || url->scheme() != "mirl" || url->host() != "chat-context") return std::nullopt;
-    std::string_view path = url->path();
-    if (!path.starts_with('/')) return std::nullopt;
-    return Uuid::fromString(path.substr(1));
+    if (!url) return std::nullopt;
+    return chatContextID(*url);
 }
 
 SideChatLinkAction sideChatLinkAction(std::string_view address) {

@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/ai/ChatLinks.h"
+#include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
 #include "core/base/UrlValue.h"
 
@@ -65,9 +66,8 @@ ChatLinkAction chatLinkAction(std::string_view address, std::string_view usageAd
 namespace {
 
 void appendMarkupEscaped(std::string& out, std::string_view text) {
-    char* escaped = g_markup_escape_text(text.data(), static_cast<gssize>(text.size()));
-    out += escaped;
-    g_free(escaped);
+    GCharHandle escaped(g_markup_escape_text(text.data(), static_cast<gssize>(text.size())));
+    out += escaped.get();
 }
 
 void appendMarkupLink(std::string& out, std::string_view href, std::string_view label) {

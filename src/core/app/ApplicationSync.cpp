@@ -52,7 +52,11 @@ SyncStagingContext ApplicationSync::stagingContext() {
     return SyncStagingContext{application_.environment().defaults.string(appearanceChoiceKey),
                               syncComputerName(application_.environment().desktop),
                               application_.environment().clock.now(),
-                              [this](const Uuid& profile) { return application_.chatArchive().syncPayloads(profile); }};
+                              [this](const Uuid& profile) -> std::optional<std::map<std::string, Bytes>> {
+                                  auto& archive = application_.chatArchive();
+                                  if (!archive.ready.get() || archive.restoreFailed()) return std::nullopt;
+                                  return archive.syncPayloads(profile);
+                              }};
 }
 
 void ApplicationSync::publish(const SyncApplyResult& applied) {
@@ -72,10 +76,7 @@ void ApplicationSync::publish(const SyncApplyResult& applied) {
     for (const auto& chat : applied.chats) {
         SyncDocument document;
         document.fields[chat.chat] = chat.conversation;
-        try {
-            application_.chatArchive().importSyncPayloads(document, chat.profile);
-        } catch (const std::exception&) {
-        }
+        application_.chatArchive().importSyncPayloads(document, chat.profile, [](std::exception_ptr) {});
     }
     for (const auto& id : applied.deletedProfiles)
         if (application_.profile(id) && application_.canDeleteProfile(id))

@@ -20,6 +20,7 @@
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionRuntime.h"
+#include "core/monitor/BrowsingTime.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/omnibar/WonderbarChoices.h"
 #include "core/onboarding/LegalAcceptance.h"
@@ -190,6 +191,9 @@ BrowserApplication::BrowserApplication(BrowserEnvironment environment, Options o
     // Read at once: the quit checks ask for the download records even while the session is read.
     downloads_->setup(directory_);
     bool defaultDirectory = !options.directory.has_value();
+    // With the terms accepted already, the blocker looks its lists up while the session is read
+    // and the first window is built: the first page's load then waits for nothing of it.
+    if (options.waitsForTerms && (!terms_ || terms_->isAccepted.get())) startBlocker(nullptr);
     if (options.readsSessionInBackground) {
         readSessionInBackground(defaultDirectory, options.waitsForTerms);
     } else {
@@ -285,7 +289,7 @@ void BrowserApplication::startUp(bool waitsForTerms) {
         if (!accepted) return;
         self.finishPendingDeletions([&self, waitsForTerms, becomeReady]() mutable {
             if (waitsForTerms)
-                self.blocker().start(becomeReady);
+                self.startBlocker(becomeReady);
             else
                 becomeReady();
         });
@@ -294,6 +298,21 @@ void BrowserApplication::startUp(bool waitsForTerms) {
         terms_->waitUntilAccepted(afterTerms);
     else
         afterTerms(true);
+}
+
+void BrowserApplication::startBlocker(std::function<void()> next) {
+    if (next) {
+        if (blockerReady_) return next();
+        blockerWaiters_.push_back(std::move(next));
+    }
+    if (blockerStarted_) return;
+    blockerStarted_ = true;
+    blocker_->start(lifetime_.guard([](BrowserApplication& self) {
+        self.blockerReady_ = true;
+        auto waiters = std::move(self.blockerWaiters_);
+        self.blockerWaiters_.clear();
+        for (auto& waiter : waiters) waiter();
+    }));
 }
 
 void BrowserApplication::finishPendingDeletions(std::function<void()> next) {
@@ -362,24 +381,34 @@ ResourceMonitor& BrowserApplication::makeResourceMonitor() {
             powerSource_);
         if (const auto& problem = resourceMonitor_->loadProblem()) fileProblem.emit(*problem);
         resourceMonitor_->activityPolicies = [this] { applyActivityPolicies(); };
-        // The power state is read again as the focus moves, whichever window takes or leaves it.
+        // The power state is read again as the focus moves and as windows are minimized or
+        // closed, whichever window it is; the pass that ends the reading then sees what is on
+        // screen.
         auto refresh = [this] { resourceMonitor_->refreshSoon(); };
-        observers_.push_back(environment_.desktop.applicationDidBecomeActive.connect(refresh));
-        observers_.push_back(environment_.desktop.applicationDidResignActive.connect(refresh));
-        observers_.push_back(environment_.desktop.windowDidBecomeKey.connect(
-            [refresh](const void*, Desktop::WindowKind) { refresh(); }));
+        auto& desktop = environment_.desktop;
+        observers_.push_back(desktop.applicationDidBecomeActive.connect(refresh));
+        observers_.push_back(desktop.applicationDidResignActive.connect(refresh));
+        observers_.push_back(
+            desktop.windowDidBecomeKey.connect([refresh](const void*, Desktop::WindowKind) { refresh(); }));
+        for (auto* signal :
+             {&desktop.windowDidResignKey, &desktop.windowDidMiniaturize, &desktop.windowWillClose})
+            observers_.push_back(signal->connect([refresh](const void*) { refresh(); }));
         resourceMonitor_->startTicking(
             environment_.mainQueue, environment_.clock, [this] { return browsingTimeTabs(); },
             [this] {
                 if (auto write = browsingTimeWrite()) write();
             });
+        // The first pass: pages made before the monitor get their settings now.
+        resourceMonitor_->applyActivityPolicies();
     }
     return *resourceMonitor_;
 }
 
+void BrowserApplication::webViewMade() { makeResourceMonitor().applyActivityPolicies(); }
+
 void BrowserApplication::pagesOnScreenChanged() {
     // Only a monitor that exists already follows: the pass makes none.
-    if (resourceMonitor_) applyActivityPolicies();
+    if (resourceMonitor_) resourceMonitor_->applyActivityPolicies();
 }
 
 void BrowserApplication::applyActivityPolicies() {
@@ -464,7 +493,11 @@ void BrowserApplication::refreshWeather() {
 }
 
 ChatArchive& BrowserApplication::chatArchive() {
-    if (!chatArchive_) chatArchive_ = std::make_unique<ChatArchive>(directory_, &environment_.keychain, &environment_.clock);
+    // The file and the keyring are read, and every write made, on the archive's own worker.
+    if (!chatArchive_)
+        chatArchive_ = std::make_unique<ChatArchive>(directory_, &environment_.keychain, &environment_.clock,
+                                                     std::nullopt, ChatArchive::KeyLoader{},
+                                                     &environment_.background, &environment_.mainQueue);
     return *chatArchive_;
 }
 

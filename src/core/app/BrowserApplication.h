@@ -17,12 +17,12 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/model/BrowserSnapshot.h"
 #include "core/model/SavedWindow.h"
-#include "core/monitor/BrowsingTime.h"
 #include "core/profiles/ProfileDeletion.h"
 #include "core/windows/ApplicationState.h"
 
 namespace mirl {
 
+struct BrowsingTimeTab;
 class ChatArchive;
 class ChatGPTAccount;
 class ChatGPTAccounts;
@@ -164,6 +164,8 @@ public:
     // refresh, and whenever the pages on screen may have changed.
     void applyActivityPolicies();
     void pagesOnScreenChanged() override;
+    // The activity pass follows every page from its making on: the monitor is made for it.
+    void webViewMade() override;
     // The live tabs of every profile as the browsing-time tick weighs them.
     std::vector<BrowsingTimeTab> browsingTimeTabs() const;
     // Forgets the browsing time of every profile, in the monitor and in "browsing-time.json"
@@ -307,6 +309,8 @@ private:
     // Browsing time as the full save writes it, or nothing when there is nothing to write.
     std::function<void()> browsingTimeWrite() const;
     void startUp(bool waitsForTerms);
+    // Starts the content blocker once; `next` (if any) runs once it is ready, at once if it is.
+    void startBlocker(std::function<void()> next);
     void finishPendingDeletions(std::function<void()> next);
     void finishPendingDeletion(std::vector<Uuid> ids, std::size_t index, std::function<void()> next);
     void startServices();
@@ -319,6 +323,8 @@ private:
 
     BrowserEnvironment environment_;
     std::filesystem::path directory_;
+    bool blockerStarted_ = false, blockerReady_ = false;
+    std::vector<std::function<void()>> blockerWaiters_;
     Uuid browsingSessionID_ = Uuid::make();
     Published<BrowserPreferences> preferences_{objectWillChange, BrowserPreferences{}};
     LegalAcceptance* terms_;

@@ -137,6 +137,7 @@ void BrowserWindowCoordinator::showWindow(BrowserWindowState& state) {
     }
     host_.present(state);
     setFocused(&state);
+    application_.pagesOnScreenChanged();
 }
 
 BrowserWindowState* BrowserWindowCoordinator::newWindow(std::optional<Uuid> profileID, std::optional<Url> url,

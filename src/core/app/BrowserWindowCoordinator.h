@@ -12,7 +12,6 @@
 
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/UserAgentMode.h"
 #include "core/windows/ClosedWindows.h"
@@ -22,6 +21,7 @@
 namespace mirl {
 
 class BrowserApplication;
+class Url;
 class WindowHost;
 
 // The owner of the browser windows, whatever toolkit draws them: it turns the application's

@@ -163,6 +163,7 @@ void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionControlle
     switch (event.kind) {
         case Kind::closeTab: {
             if (!event.tab) return;
+            reportedTabs_.erase(tabNumbers_.number(event.tab->id));
             JsonValue arguments =
                 JsonValue::array({tabNumbers_.number(event.tab->id),
                                   JsonValue::object({{"windowId", windowNumbers_.number(event.tab->windowID)},
@@ -209,6 +210,7 @@ void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionControlle
     if (!facts) return;
     switch (event.kind) {
         case Kind::openTab:
+            reportedTabs_[facts->id] = *facts;
             return engine.dispatchEvent("tabs.onCreated", [&](const InstalledExtension& record) {
                 return JsonValue::array({describeExtensionTab(*facts, record)});
             });
@@ -225,19 +227,21 @@ void ExtensionTabCalls::relay(const Uuid& profileID, const WebExtensionControlle
                                                {"toIndex", facts->index}})});
             return engine.dispatchEvent("tabs.onMoved", [&](const InstalledExtension&) { return arguments; });
         }
-        case Kind::changeTabProperties:
-            return engine.dispatchEvent("tabs.onUpdated", [&](const InstalledExtension& record) {
-                auto described = describeExtensionTab(*facts, record);
-                JsonValue change = JsonValue::object();
-                if (event.properties & WebExtensionController::pinnedProperty)
-                    change["pinned"] = facts->pinned;
-                if (event.properties & ~WebExtensionController::pinnedProperty) {
-                    change["status"] = described["status"];
-                    if (described.contains("url")) change["url"] = described["url"];
-                    if (described.contains("title")) change["title"] = described["title"];
-                }
-                return JsonValue::array({facts->id, std::move(change), std::move(described)});
-            });
+        case Kind::changeTabProperties: {
+            // Each report names what changed since the last one, which a record update without a
+            // change for extensions doesn't repeat.
+            auto last = reportedTabs_.find(facts->id);
+            std::optional<ExtensionTabFacts> before;
+            if (last != reportedTabs_.end()) before = last->second;
+            reportedTabs_[facts->id] = *facts;
+            return engine.dispatchEvent(
+                "tabs.onUpdated", [&](const InstalledExtension& record) -> std::optional<JsonValue> {
+                    auto changes = extensionTabChanges(before, *facts, record);
+                    if (changes.size() == 0) return std::nullopt;
+                    return JsonValue::array(
+                        {facts->id, std::move(changes), describeExtensionTab(*facts, record)});
+                });
+        }
         default:
             return;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,6 +66,8 @@ private:
     BrowserApplication& application_;
     ExtensionIdentifiers tabNumbers_;
     ExtensionIdentifiers windowNumbers_;
+    // Each tab as `tabs.onUpdated` last told of it, by its number.
+    std::map<std::int64_t, ExtensionTabFacts> reportedTabs_;
 };
 
 }  // namespace mirl

@@ -19,6 +19,11 @@ public:
     sigc::signal<void()> applicationDidBecomeActive;
     // The native window that became key (compared by identity) and its kind.
     sigc::signal<void(const void* window, WindowKind kind)> windowDidBecomeKey;
+    // The native window that stopped being key, one that was minimized, and one that closed;
+    // any of the program's windows.
+    sigc::signal<void(const void* window)> windowDidResignKey;
+    sigc::signal<void(const void* window)> windowDidMiniaturize;
+    sigc::signal<void(const void* window)> windowWillClose;
     sigc::signal<void()> sessionDidResignActive;
     sigc::signal<void()> screensDidSleep;
     // The computer woke from sleep.

@@ -6,6 +6,8 @@
 #include <mutex>
 #include <stdexcept>
 
+#include "core/base/GLibHandle.h"
+
 extern "C" void mirl_register_resource(void);
 
 namespace mirl {
@@ -17,13 +19,12 @@ std::optional<std::string> resourceBytes(std::string_view path) {
     std::string full = "/app/quorvel/mirl/" + std::string(path);
     // Looked up among all registered bundles, under GLib's lock: while another thread (the
     // toolkit's icon loading) registers the pending bundles, asking for ours alone gives null.
-    GBytes* bytes = g_resources_lookup_data(full.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr);
+    GLibHandle<GBytes, g_bytes_unref> bytes(
+        g_resources_lookup_data(full.c_str(), G_RESOURCE_LOOKUP_FLAGS_NONE, nullptr));
     if (!bytes) return std::nullopt;
     gsize size = 0;
-    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes, &size));
-    std::string out(data, size);
-    g_bytes_unref(bytes);
-    return out;
+    const auto* data = static_cast<const char*>(g_bytes_get_data(bytes.get(), &size));
+    return std::string(data, size);
 }
 
 const std::string& pageScript(std::string_view name) {

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/base/UrlValue.h"
-
 namespace mirl {
+
+class Url;
 
 // The key of a site's settings: "http" or "https" (as written), "://", the lower-cased host
 // and ":" with the port unless it is the scheme's default (80, 443). None for other schemes,

@@ -37,6 +37,9 @@ struct ExtensionCallSource {
     bool mainFrame = false;
     std::string origin;
     std::string url;
+    // The user just used the calling frame (its transient activation), as a request for more
+    // access needs.
+    bool userGesture = false;
 };
 
 // The sender a message's receiver sees: the extension, the frame's address and origin, and

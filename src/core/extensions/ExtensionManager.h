@@ -223,6 +223,10 @@ public:
     void setEnabled(const InstalledExtension& record, bool enabled);
     // Unloads the extension and moves its folder to the Trash; the record stays when either fails.
     void remove(const InstalledExtension& record);
+    // Asks in the profile's window, as before an installation; false when no window can ask.
+    bool confirm(const InstallConfirmation& question, std::function<void(bool)> answer) {
+        return !disposed_ && services_.confirm && services_.confirm(question, std::move(answer));
+    }
 
     // The name the engine knows an extension by: its store identifier, else its record id.
     static std::string extensionKey(const InstalledExtension& record);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/base/JsonValue.h"
+
 namespace mirl {
 
 namespace {
@@ -22,5 +24,17 @@ PopupSize fittedContentSize(PopupSize requested, PopupSize workArea) {
 }
 
 bool isPopupResizeRequest(PopupSize requested) { return requested.width > 0 && requested.height > 0; }
+
+std::optional<PopupSize> reportedPopupSize(std::string_view json) {
+    JsonValue size;
+    try {
+        size = parseJson(json);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+    if (!size.isArray() || size.size() != 2 || !size[0].isNumber() || !size[1].isNumber())
+        return std::nullopt;
+    return PopupSize{size[0].asDouble(), size[1].asDouble()};
+}
 
 }  // namespace mirl

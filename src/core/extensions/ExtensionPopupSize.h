@@ -1,5 +1,8 @@
 #pragma once
 
+#include <optional>
+#include <string_view>
+
 namespace mirl {
 
 struct PopupSize {
@@ -15,5 +18,9 @@ PopupSize fittedContentSize(PopupSize requested, PopupSize workArea);
 
 // Whether a pop-up's size change asks anything: both sides greater than zero.
 bool isPopupResizeRequest(PopupSize requested);
+
+// The size a pop-up page reports for its layout, as the JSON [width, height]; none for anything
+// else.
+std::optional<PopupSize> reportedPopupSize(std::string_view json);
 
 }  // namespace mirl

@@ -70,6 +70,10 @@ public:
     // content scripts, which reach the session's items only after "setAccessLevel" opened them.
     // Throws ExtensionCallError.
     StorageCallOutcome perform(const std::string& api, const JsonValue& argument, bool contentScript);
+    // Whether content scripts hear the changes of the area ("local", "sync" or "session").
+    bool reachesContentScripts(const std::string& area) const {
+        return area != "session" || sessionOpenToContentScripts_;
+    }
 
 private:
     ExtensionStorageArea local_;

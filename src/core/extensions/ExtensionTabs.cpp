@@ -145,6 +145,18 @@ JsonValue describeExtensionTab(const ExtensionTabFacts& tab, const InstalledExte
     return described;
 }
 
+JsonValue extensionTabChanges(const std::optional<ExtensionTabFacts>& before, const ExtensionTabFacts& now,
+                              const InstalledExtension& record) {
+    JsonValue changes = JsonValue::object();
+    if (!before || before->loading != now.loading) changes["status"] = now.loading ? "loading" : "complete";
+    if (revealsTabAddress(record, now.url)) {
+        if (!before || before->url != now.url) changes["url"] = now.url.value_or("");
+        if (!before || before->title != now.title) changes["title"] = now.title;
+    }
+    if (before && before->pinned != now.pinned) changes["pinned"] = now.pinned;
+    return changes;
+}
+
 JsonValue describeExtensionWindow(const ExtensionWindowFacts& window, const InstalledExtension& record,
                                   bool populate) {
     JsonValue described = JsonValue::object({{"id", window.id},

@@ -77,6 +77,11 @@ ExtensionInjection extensionInjection(
 // The tab as extensions get it ("id", "windowId", "index", "active", "pinned", "status", ...),
 // "url" and "title" only where `revealsTabAddress`.
 JsonValue describeExtensionTab(const ExtensionTabFacts& tab, const InstalledExtension& record);
+// What `tabs.onUpdated` tells the extension of a tab that was `before` (none: not heard of) and is
+// `now`: the status, address, title and pin that changed, the address and title only where
+// `revealsTabAddress`; an empty object when nothing it may see changed.
+JsonValue extensionTabChanges(const std::optional<ExtensionTabFacts>& before, const ExtensionTabFacts& now,
+                              const InstalledExtension& record);
 // The window, with its tabs when `populate`.
 JsonValue describeExtensionWindow(const ExtensionWindowFacts& window, const InstalledExtension& record,
                                   bool populate);

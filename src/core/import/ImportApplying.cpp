@@ -1,5 +1,6 @@
 #include "core/import/ImportApplying.h"
 
+#include "core/base/UrlValue.h"
 #include "core/web/WebsiteDataStore.h"
 
 namespace mirl {

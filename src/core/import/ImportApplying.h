@@ -8,13 +8,13 @@
 #include <string>
 #include <vector>
 
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/import/ImportCommit.h"
 #include "core/model/Profile.h"
 
 namespace mirl {
 
+class Url;
 class WebsiteDataStore;
 
 // The program as the window that applies an import sees it. The window hands in its own; tests

@@ -5,6 +5,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
+#include "core/base/UrlValue.h"
 #include "core/library/BookmarkURL.h"
 
 namespace mirl {

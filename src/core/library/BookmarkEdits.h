@@ -6,12 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/library/BookmarkDraft.h"
 #include "core/model/Profile.h"
 
 namespace mirl {
+
+class Url;
 
 // The bookmark edits of a profile: plain changes of a `Profile` value that a window applies
 // through its one write path, and the checks that come before them. Ids are taken by value, so

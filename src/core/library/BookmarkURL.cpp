@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 
 namespace mirl {

@@ -3,9 +3,9 @@
 #include <optional>
 #include <string_view>
 
-#include "core/base/UrlValue.h"
-
 namespace mirl {
+
+class Url;
 
 // The canonical form of every bookmark address, from what the user typed: trimmed, "https://"
 // put in front when the text names no scheme, http or https only, a host (one without a dot

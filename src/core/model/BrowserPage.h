@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "core/base/JsonFwd.h"
-#include "core/base/UrlValue.h"
 
 namespace mirl {
+
+class Url;
 
 // What a tab shows: a web page or one of the browser's own pages. Stored by its raw value.
 enum class BrowserPage {

@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "core/base/JsonFwd.h"
-#include "core/base/UrlValue.h"
 
 namespace mirl {
+
+class Url;
 
 // The engine whose results page a typed search opens. Stored by its raw value (the case name).
 enum class SearchEngine {

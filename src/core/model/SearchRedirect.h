@@ -6,9 +6,10 @@
 #include <vector>
 
 #include "core/base/JsonFwd.h"
-#include "core/base/UrlValue.h"
 
 namespace mirl {
+
+class Url;
 
 // The alternate search: where a modified Return sends the address-bar text.
 struct SearchRedirect {

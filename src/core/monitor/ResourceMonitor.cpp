@@ -5,6 +5,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
 #include "core/model/BrowserPreferences.h"
+#include "core/monitor/BrowsingTime.h"
 #include "core/monitor/PowerRules.h"
 
 namespace mirl {

@@ -13,13 +13,13 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/monitor/BrowsingTime.h"
 #include "core/monitor/BrowsingTimeRecord.h"
 #include "core/monitor/PowerSource.h"
 
 namespace mirl {
 
 struct BrowserPreferences;
+struct BrowsingTimeTab;
 
 // Power and activity state and the browsing-time records: the machine's battery and
 // power-saver mode from its power source, whether power saver is in force, and every five

@@ -11,6 +11,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/UrlValue.h"
 #include "core/network/CurlWorker.h"
 #include "core/network/WebAddress.h"
 
@@ -297,7 +298,7 @@ AssetTransfer::AssetTransfer(MainQueue& queue, std::int64_t limit, bool allowHTT
                              std::optional<Url> originalURL, bool allowsRedirects, AssetPurpose purpose)
     : queue_(queue),
       allowHTTP_(allowHTTP),
-      originalURL_(std::move(originalURL)),
+      originalURL_(originalURL ? std::make_shared<const Url>(std::move(*originalURL)) : nullptr),
       allowsRedirects_(allowsRedirects),
       purpose_(purpose) {
     body_.limit = limit;
@@ -330,7 +331,7 @@ void AssetTransfer::finish(AssetResult outcome) {
         result_ = outcome;
         Completion completion = std::move(continuation_);
         continuation_ = nullptr;
-        running = originalURL_.has_value() && completion != nullptr;
+        running = originalURL_ != nullptr && completion != nullptr;
         // Posted under the lock, so that abandon() on the main thread waits for a post the worker
         // is making: after it, the queue is never touched again.
         if (completion)
@@ -355,7 +356,7 @@ void AssetTransfer::abandon() {
         std::lock_guard guard(lock_);
         if (result_) return;
         result_ = AssetResult::failure(urlError(URLError::Code::cancelled, "cancelled"));
-        running = originalURL_.has_value() && continuation_ != nullptr;
+        running = originalURL_ != nullptr && continuation_ != nullptr;
         continuation_ = nullptr;
     }
     if (running) CurlWorker::shared().wake();

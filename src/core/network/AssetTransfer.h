@@ -12,9 +12,10 @@
 #include <vector>
 
 #include "core/base/MainQueue.h"
-#include "core/base/UrlValue.h"
 
 namespace mirl {
+
+class Url;
 
 // A transfer that failed before or outside HTTP: a refused address, a time-out, a network
 // failure, or the caller's cancellation.
@@ -165,9 +166,7 @@ public:
     // The bytes reserved for the body so far.
     std::size_t reservedCapacity() const;
 
-    // The worker's side: the address of the first request, and the body once a request ended
-    // without a failure.
-    const std::optional<Url>& originalURL() const { return originalURL_; }
+    // The worker's side: the body once a request ended without a failure.
     std::string takeBody();
 
 private:
@@ -183,7 +182,8 @@ private:
     Completion continuation_;
     std::int64_t redirects_ = 0;
     const bool allowHTTP_;
-    const std::optional<Url> originalURL_;
+    // Held apart, so that the headers of the transfers' owners need no complete address type.
+    const std::shared_ptr<const Url> originalURL_;
     const bool allowsRedirects_;
     const AssetPurpose purpose_;
     std::optional<PinnedConnection> pinned_;

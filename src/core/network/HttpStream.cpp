@@ -24,6 +24,8 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
     HttpStreamRequest request;
     // Touched only on the main thread.
     Events events;
+    // An event is running: one that cancels lets go of the events once it has returned.
+    bool dispatching = false;
 
     curl_slist* headerList = nullptr;
     CURL* handle = curl_easy_init();
@@ -56,6 +58,9 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
             std::lock_guard guard(lock);
             cancelled = true;
         }
+        // What the caller's events hold goes now, on the main thread: the worker may hold the
+        // transfer last and end it on its own thread.
+        if (!dispatching) events = {};
         CurlWorker::shared().wake();
     }
 
@@ -81,8 +86,11 @@ struct StreamTransfer final : CurlRequest, HttpStream, std::enable_shared_from_t
             }
         }
         if (cancelled) return;
+        dispatching = true;
         if (sendHead && events.head) events.head(shownHead);
         if (!bytes.empty() && !cancelled && events.body) events.body(bytes);
+        dispatching = false;
+        if (cancelled) events = {};
     }
 
     // On the main thread, last.

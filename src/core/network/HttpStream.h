@@ -59,7 +59,8 @@ public:
     // Starts the request; its events come on `queue` until it ends or is cancelled.
     static std::shared_ptr<HttpStream> start(MainQueue& queue, HttpStreamRequest request, Events events);
 
-    // On the main thread: no event is heard after this.
+    // On the main thread: no event is heard after this, and what the events hold is let go
+    // there (once the event that cancels, if one does, has returned).
     virtual void cancel() = 0;
     virtual ~HttpStream() = default;
 };

@@ -9,6 +9,7 @@
 #include <cstdint>
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/network/OfflinePageReader.h"
 
 namespace mirl {

@@ -10,12 +10,12 @@
 #include "core/base/BackgroundQueue.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
-#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 
 namespace mirl {
 
 class OfflinePageReader;
+class Url;
 
 // Whether the AI features may fetch or open `url` at all: https on the default port, no user
 // information, and a dotted host name that is neither an address literal nor a local name.

@@ -6,6 +6,7 @@
 #include "core/base/Json.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

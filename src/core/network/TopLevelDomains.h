@@ -16,10 +16,11 @@
 #include "core/base/JsonFwd.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
-#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 
 namespace mirl {
+
+class Url;
 
 // The known top-level domains, which decide whether typed text names a web host. Starts from
 // the list built into the program, adopts the copy saved in "iana-tlds.json", and renews it

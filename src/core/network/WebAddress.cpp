@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/network/TopLevelDomains.h"
 
 namespace mirl {

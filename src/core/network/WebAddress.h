@@ -4,11 +4,10 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/UrlValue.h"
-
 namespace mirl {
 
 class TopLevelDomains;
+class Url;
 
 // Rules for the hosts of web addresses, shared by the address bar, site icons and downloads
 // of assets. Pure functions.

@@ -4,13 +4,13 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/UrlValue.h"
 #include "core/model/SearchEngine.h"
 #include "core/network/WebAddress.h"
 
 namespace mirl {
 
 class TopLevelDomains;
+class Url;
 
 // The browser's rules for addresses: typed text to a URL (web address, local-network address,
 // built-in page or search) and URLs to address-bar text. Pure functions; failures are none.

@@ -6,6 +6,7 @@
 #include "core/base/SiteOriginKey.h"
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
+#include "core/base/UrlValue.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/omnibar/AddressRules.h"

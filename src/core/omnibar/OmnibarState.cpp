@@ -1,6 +1,7 @@
 #include "core/omnibar/OmnibarState.h"
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 
 namespace mirl {
@@ -12,7 +13,7 @@ void OmnibarState::open(bool opensTab, const std::optional<std::string>& text,
     // commands and scopes come with the command palette.
     bufferedInput = text && !trimmedWhitespaceAndNewlines(*text).empty();
     createsTab = opensTab;
-    originalURL = text ? std::nullopt : currentURL;
+    originalURL_ = text || !currentURL ? nullptr : std::make_shared<const Url>(*currentURL);
     std::string query;
     if (text) {
         query = *text;
@@ -32,12 +33,17 @@ void OmnibarState::open(bool opensTab, const std::optional<std::string>& text,
     visible = true;
 }
 
+std::optional<Url> OmnibarState::originalURL() const {
+    if (!originalURL_) return std::nullopt;
+    return *originalURL_;
+}
+
 void OmnibarState::dismiss() {
     visible = false;
     createsTab = false;
     bufferedInput = false;
     setQuery("");
-    originalURL.reset();
+    originalURL_.reset();
     focusID = Uuid::make();
 }
 

@@ -4,6 +4,7 @@
 
 #include "core/base/JsonValue.h"
 #include "core/base/UnicodeText.h"
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 
 namespace mirl {

@@ -1,5 +1,6 @@
 #include "core/omnibar/Suggestion.h"
 
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 
 namespace mirl {

@@ -4,7 +4,6 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/BrowserPage.h"
 #include "core/search/WonderbarInput.h"
@@ -13,6 +12,7 @@
 namespace mirl {
 
 class TopLevelDomains;
+class Url;
 
 // What an address-bar row is; the order is the index of the per-kind limits.
 enum class SuggestionKind { tab, history, favorite, site, search, page, command, closed };

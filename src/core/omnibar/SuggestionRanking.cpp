@@ -6,6 +6,7 @@
 
 #include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/sites/PublicSuffix.h"
 

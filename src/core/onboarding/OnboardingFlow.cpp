@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/base/UrlValue.h"
 #include "core/model/BrowserPreferences.h"
 #include "core/model/Profile.h"
 #include "core/onboarding/OnboardingProfileName.h"

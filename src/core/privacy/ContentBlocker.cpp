@@ -1,4 +1,5 @@
 #include "core/base/ExceptionText.h"
+#include "core/base/UrlValue.h"
 #include "core/privacy/ContentBlocker.h"
 
 #include <algorithm>

@@ -14,7 +14,6 @@
 
 #include "core/base/Lifetime.h"
 #include "core/base/Published.h"
-#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 #include "core/web/WebPage.h"
 
@@ -23,6 +22,7 @@ namespace mirl {
 class BackgroundQueue;
 class ContentRuleStore;
 class MainQueue;
+class Url;
 class UserDefaults;
 
 // The content blocker of all profiles: turns a list of blocked ad and tracker domains into the

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/model/Profile.h"
 #include "core/privacy/BrowsingDataClearing.h"
 

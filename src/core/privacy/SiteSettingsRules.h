@@ -6,7 +6,6 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/UrlValue.h"
 #include "core/model/SiteSettings.h"
 #include "core/model/UserAgentMode.h"
 #include "core/web/WebPage.h"
@@ -15,6 +14,7 @@
 namespace mirl {
 
 struct Profile;
+class Url;
 
 // The record a site without overrides shows, and the base of its first write: the documented
 // defaults, with the browser identity the application prefers (desktop when it has no choice).

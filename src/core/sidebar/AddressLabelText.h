@@ -5,9 +5,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/UrlValue.h"
-
 namespace mirl {
+
+class Url;
 
 // How a run of the address label is drawn: the site strong, the rest dim, and a search's
 // words in a look of their own that never reads as a site.

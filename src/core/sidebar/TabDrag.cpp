@@ -5,6 +5,7 @@
 
 #include "core/base/Json.h"
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -5,10 +5,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
+
+class Url;
 
 // The content format of a dragged tab; its bytes are the JSON of a TabDrag.
 inline constexpr std::string_view tabDragFormat = "app.quorvel.mirl.tab";

@@ -5,6 +5,7 @@
 #include "core/base/Text.h"
 #include "core/media/MediaTitles.h"
 #include "core/sidebar/TrayContent.h"
+#include "core/tabs/MediaSources.h"
 
 namespace mirl {
 

@@ -8,11 +8,12 @@
 
 #include "core/base/Uuid.h"
 #include "core/sites/MirlIcon.h"
-#include "core/tabs/MediaSources.h"
 #include "core/ui/ChromePalette.h"
 #include "core/web/BrowserSplit.h"
 
 namespace mirl {
+
+struct MediaSource;
 
 // What a tab row shows at its trailing end and how much room that takes from the title.
 struct TabRowState {

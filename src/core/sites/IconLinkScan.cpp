@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

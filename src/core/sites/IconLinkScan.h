@@ -4,9 +4,9 @@
 #include <string_view>
 #include <vector>
 
-#include "core/base/UrlValue.h"
-
 namespace mirl {
+
+class Url;
 
 // The icon addresses that a page's link tags name, found with two ICU regular expressions and no
 // document tree: at most the first 64 tags of "<link\b[^>]{0,4096}>" (letter case ignored) are

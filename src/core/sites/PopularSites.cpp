@@ -3,6 +3,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/network/WebAddress.h"
 
 namespace mirl {

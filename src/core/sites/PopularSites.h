@@ -17,12 +17,12 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 
 namespace mirl {
 
 class TopLevelDomains;
+class Url;
 
 struct PopularSite {
     std::string title;

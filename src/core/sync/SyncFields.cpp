@@ -144,7 +144,7 @@ std::optional<std::string> syncableAddress(const std::optional<std::string>& tex
 
 std::optional<SavedTab> syncablePin(const SavedTab& tab) {
     if (tab.page != BrowserPage::web) return std::nullopt;
-    auto address = syncableAddress(tab.pinnedAddress ? tab.pinnedAddress : tab.address);
+    auto address = syncableAddress(pinHomeAddress(tab.pinnedAddress, tab.address));
     if (!address) return std::nullopt;
     SavedTab out = tab;
     out.address = *address;

@@ -110,7 +110,9 @@ void stageLocalChanges(ICloudSyncJournal& journal, const BrowserSnapshot& snapsh
 
     if (snapshot.preferences.syncSideChats.value_or(false) && context.chatPayloads) {
         for (const auto& profile : regular) {
-            auto payloads = context.chatPayloads(profile.id);
+            auto known = context.chatPayloads(profile.id);
+            if (!known) continue;
+            const auto& payloads = *known;
             auto prefix = std::string(syncChatPrefix) + profile.id.toString() + ".";
             for (const auto& [chat, payload] : payloads)
                 journal.stage(prefix + chat, {{"conversation", payload}});

@@ -29,7 +29,9 @@ struct SyncStagingContext {
     std::string computerName;
     Date now;
     // The sealed payloads of a profile's saved chats by chat id; asked only while chats sync.
-    std::function<std::map<std::string, Bytes>(const Uuid& profile)> chatPayloads;
+    // None while the archive can't tell (not open yet, or unreadable this run): its chats then
+    // stay as they are staged, since an empty list would remove them everywhere.
+    std::function<std::optional<std::map<std::string, Bytes>>(const Uuid& profile)> chatPayloads;
 };
 
 // Stages the local state into the journal: stamps what changed since the baseline and marks

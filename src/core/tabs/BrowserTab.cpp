@@ -1,22 +1,20 @@
 #include "core/tabs/BrowserTab.h"
 
-#include "core/ai/ChatAnswerTask.h"
-#include "core/ai/ChatOwnerSettings.h"
-#include "core/tabs/TabSideChat.h"
-#include "core/tabs/PageUserScripts.h"
-
 #include <algorithm>
 #include <cmath>
 
+#include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatOwnerSettings.h"
+#include "core/base/Resources.h"
+#include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/passwords/CredentialScripts.h"
-#include "core/base/Resources.h"
-#include "core/base/Text.h"
 #include "core/privacy/ContentRules.h"
-#include "core/base/SiteOriginKey.h"
 #include "core/tabs/NavigationFailure.h"
 #include "core/tabs/NavigationPolicy.h"
 #include "core/tabs/PageUserScripts.h"
+#include "core/tabs/TabSideChat.h"
 #include "core/web/UserAgents.h"
 
 namespace mirl {
@@ -131,12 +129,12 @@ WebPage* BrowserTab::webView() {
     applyContentRules();
     observeWebView();
     WebPage* made = existingWebView_.get();
-    store_->pagesOnScreenChanged();
+    store_->webViewMade();
     return made;
 }
 
 void BrowserTab::installUserScripts(WebPage& page) {
-    addPageUserScripts(page);
+    addPageUserScripts(page, store_ ? store_->webStoreOrigin() : std::string(defaultWebStoreOrigin));
     // The password script comes last, in its own world and the top document only.
     if (!store_) return;
     const BrowserPreferences& preferences = store_->preferences();
@@ -153,7 +151,8 @@ void BrowserTab::applyContentRules() {
     const Profile& profile = store_->profile(profileID);
     std::optional<std::string> host = url.get() ? url.get()->host() : std::nullopt;
     std::vector<ContentRuleListRef> wanted;
-    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host)) wanted = store_->contentRuleLists();
+    if (blocksContent(profile.blockerEnabled, profile.allowedSites, host))
+        wanted = store_->contentRuleLists();
     auto contains = [](const std::vector<ContentRuleListRef>& lists, const ContentRuleListRef& list) {
         return std::find(lists.begin(), lists.end(), list) != lists.end();
     };
@@ -189,7 +188,11 @@ void BrowserTab::observeWebView() {
             setURL(address);
             updateSavedTab();
         }),
-        view.loadingChanged().connect([this] { loading = existingWebView_->isLoading(); }),
+        view.loadingChanged().connect([this] {
+            loading = existingWebView_->isLoading();
+            // The profile's extensions hear a load start and end with the tab's record.
+            updateSavedTab();
+        }),
         view.progressChanged().connect([this] { progress = existingWebView_->progress(); }),
         view.secureChanged().connect([this] { secure = existingWebView_->hasOnlySecureContent(); }),
         view.fullscreenChanged().connect(

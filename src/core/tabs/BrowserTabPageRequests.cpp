@@ -45,7 +45,10 @@ void BrowserTab::handleScriptMessage(std::string_view name, const JsonValue& bod
                 [&](const LinkPreviewReport& report) { updateHoveredLink(report.address, report.frame); },
                 [&](const FaviconReport& report) { handleFaviconReport(report.body, sender.mainFrame); },
                 [&](const ShortcutAnswer& answer) { siteShortcutAnswered.emit(answer.key, answer.claimed); },
-                [&](const StoreMessage& message) { webStoreMessage.emit(message.action, message.id); },
+                [&](const StoreMessage& message) {
+                    webStoreMessage.emit(message.action, message.id);
+                    if (store_) store_->webStoreMessage(*this, message, sender);
+                },
                 [&](const PointerReport& report) {
                     pointerCaptureChanged(report.pointer, sender.frameID);
                     if (store_ && store_->isSelectedTab(*this))

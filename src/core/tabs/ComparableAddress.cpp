@@ -1,6 +1,7 @@
 #include "core/tabs/ComparableAddress.h"
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

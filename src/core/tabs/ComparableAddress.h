@@ -3,9 +3,9 @@
 #include <optional>
 #include <string>
 
-#include "core/base/UrlValue.h"
-
 namespace mirl {
+
+class Url;
 
 // The form in which two addresses name the same page: scheme and host lower-cased, an empty
 // path as "/", the scheme's default port (443 for https, 80 for anything else) left out.

@@ -153,7 +153,11 @@ std::vector<ScriptMessageAction> readScriptMessage(std::string_view name, const 
     if (name == scriptMessageName::store) {
         const std::string* action = stringMember(body, "action");
         const std::string* id = stringMember(body, "id");
-        if (!action || (*action != "state" && *action != "install") || !id || !isStoreListing(*id)) return {};
+        // A body without a listing speaks of the page's.
+        if (!action || (*action != "state" && *action != "install")) return {};
+        if (!id) return body.contains("id") ? std::vector<ScriptMessageAction>{}
+                                            : std::vector<ScriptMessageAction>{StoreMessage{*action, "", false}};
+        if (!isStoreListing(*id)) return {};
         return {StoreMessage{*action, *id}};
     }
     if (name == scriptMessageName::media) {

@@ -63,6 +63,8 @@ struct ShortcutAnswer {
 struct StoreMessage {
     std::string action;
     std::string id;
+    // The body named a listing (`id`).
+    bool named = true;
 };
 struct PointerReport {
     bool pointer = false;

@@ -1,6 +1,7 @@
 #include "core/tabs/PageUserScripts.h"
 
 #include "core/base/Resources.h"
+#include "core/extensions/WebStoreBridge.h"
 
 namespace mirl {
 
@@ -41,7 +42,7 @@ const std::vector<std::string_view>& pageScriptMessageNames() {
     return names;
 }
 
-void addPageUserScripts(WebPage& page) {
+void addPageUserScripts(WebPage& page, const std::string& storeOrigin) {
     for (const auto& script : pageUserScripts()) {
         auto source = pageUserScriptSource(script);
         // A script missing from the build is left out; the others still run.
@@ -51,6 +52,8 @@ void addPageUserScripts(WebPage& page) {
                                                              : ScriptInjectionTime::documentEnd,
                                       script.mainFrameOnly});
     }
+    if (auto source = webStorePageScript(storeOrigin))
+        page.addUserScript(UserScript{std::move(*source), ScriptWorld::client, ScriptInjectionTime::documentEnd, true});
 }
 
 void addPageScriptMessageHandlers(

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <vector>
 
+#include "core/extensions/WebStoreBridge.h"
 #include "core/tabs/PageScriptMessages.h"
 #include "core/web/WebPage.h"
 
@@ -30,9 +31,10 @@ std::optional<std::string> pageUserScriptSource(const PageUserScript& script);
 // The names of the messages the browser's scripts post, each with a handler of its own.
 const std::vector<std::string_view>& pageScriptMessageNames();
 
-// Gives a page the browser's scripts, in their order. A page whose scripts were removed gets
-// them again this way; its message handlers stay.
-void addPageUserScripts(WebPage& page);
+// Gives a page the browser's scripts, in their order, the extension store's page script last
+// (for the store at `storeOrigin`). A page whose scripts were removed gets them again this way;
+// its message handlers stay.
+void addPageUserScripts(WebPage& page, const std::string& storeOrigin = defaultWebStoreOrigin);
 
 // Gives a new page a handler for each of the scripts' messages, once. Messages reach `deliver`
 // with the sender the browser's part of the web process reported (only the browser's own world

@@ -18,6 +18,7 @@
 #include "core/web/BrowserSplit.h"
 #include "core/web/PointerLockOffer.h"
 #include "core/web/PointerLockPolicy.h"
+#include "core/extensions/WebStoreBridge.h"
 #include "core/tabs/PageScriptMessages.h"
 #include "core/web/WebPage.h"
 
@@ -73,6 +74,7 @@ public:
     virtual void tabDisposed(const Uuid& /*tabID*/) {}
     // A page was made or changed what it shows: the pages' activity settings follow.
     virtual void pagesOnScreenChanged() {}
+    virtual void webViewMade() { pagesOnScreenChanged(); }
 
     // The tab is listed among this window's live tabs and not disposed.
     virtual bool contains(const BrowserTab& tab) const = 0;
@@ -90,6 +92,10 @@ public:
     virtual void retitleVisit(BrowserTab& tab, const Uuid& visitID) = 0;
     // A message of the tab's password script, for the window to check and act on.
     virtual void passwordMessage(BrowserTab&, const JsonValue&, const ScriptMessageSender&) {}
+    // The extension store's origin, whose listing pages install into the browser.
+    virtual std::string webStoreOrigin() const { return defaultWebStoreOrigin; }
+    // A message of the store page script in one of the window's tabs.
+    virtual void webStoreMessage(BrowserTab&, const StoreMessage&, const ScriptMessageSender&) {}
     // Cancels the window's password fill, and dismisses its picker, when the tab is the
     // selected one or the fill is offered in it.
     virtual void cancelPasswordFill(const BrowserTab& tab) = 0;

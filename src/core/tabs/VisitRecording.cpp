@@ -1,6 +1,7 @@
 #include "core/tabs/VisitRecording.h"
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 
 namespace mirl {
 

@@ -4,12 +4,13 @@
 #include <string>
 
 #include "core/base/Date.h"
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/Profile.h"
 #include "core/model/Visit.h"
 
 namespace mirl {
+
+class Url;
 
 // The visit of an http or https page that the profile's history takes; none when the profile
 // is private or the address names a user or a password.

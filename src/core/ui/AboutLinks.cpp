@@ -1,5 +1,7 @@
 #include "core/ui/AboutLinks.h"
 
+#include "core/base/UrlValue.h"
+
 namespace mirl {
 
 namespace {

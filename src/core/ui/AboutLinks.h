@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "core/base/UrlValue.h"
-
 namespace mirl {
+
+class Url;
 
 // The designer credited in the about window and on the about page, by name.
 inline constexpr const char* aboutDesignerName = "quorvel";

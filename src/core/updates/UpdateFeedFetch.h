@@ -4,11 +4,12 @@
 #include <functional>
 
 #include "core/base/MainQueue.h"
-#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 #include "core/updates/SoftwareUpdater.h"
 
 namespace mirl {
+
+class Url;
 
 // Bodies of this size or more are refused, and the transfer stops when it reaches it.
 inline constexpr std::int64_t updateFeedSizeLimit = 4 * 1024 * 1024;

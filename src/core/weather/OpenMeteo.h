@@ -6,12 +6,12 @@
 #include <utility>
 
 #include "core/base/Clock.h"
-#include "core/base/UrlValue.h"
 #include "core/sites/MirlIcon.h"
 #include "core/weather/WeatherRecords.h"
 
 namespace mirl {
 
+class Url;
 class UserDefaults;
 
 // Where the forecast and geocoding service answers, and its home page for the attribution

@@ -130,6 +130,8 @@ public:
     // The pages on screen may have changed (a selection, a split, a window shown or closed, a
     // page made): their activity settings follow.
     virtual void pagesOnScreenChanged() {}
+    // A tab made its page: as above, with whatever the pass needs made first.
+    virtual void webViewMade() { pagesOnScreenChanged(); }
     // Writes the session and the download records at once; a model without files schedules.
     virtual void saveAllNow() { scheduleSave(); }
     // Writes the session at once and throws when it couldn't; a model without files schedules.

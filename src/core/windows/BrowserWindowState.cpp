@@ -1,4 +1,5 @@
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WebStorePages.h"
 #include "core/windows/WindowDownloads.h"
 
 #include <algorithm>
@@ -71,6 +72,7 @@ public:
     }
     void tabDisposed(const Uuid& tabID) override { window.sidebarMedia.unwatch(tabID); }
     void pagesOnScreenChanged() override { window.application.pagesOnScreenChanged(); }
+    void webViewMade() override { window.application.webViewMade(); }
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
     bool holdsTabAwake(const BrowserTab& tab) const override {
@@ -84,6 +86,10 @@ public:
         return window.application.hasRunningDownload(tab.profileID);
     }
     void updateSavedTab(BrowserTab& tab) override { window.updateSavedTab(tab); }
+    std::string webStoreOrigin() const override { return webStorePageOrigin(window); }
+    void webStoreMessage(BrowserTab& tab, const StoreMessage& message, const ScriptMessageSender& sender) override {
+        handleWebStoreMessage(window, tab, message, sender);
+    }
     std::optional<Uuid> recordVisit(BrowserTab& tab) override { return window.recordVisit(tab); }
     void retitleVisit(BrowserTab& tab, const Uuid& visitID) override { window.retitleVisit(tab, visitID); }
     void passwordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender) override {
@@ -272,6 +278,9 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         desktop.sessionDidResignActive.connect([this] { cancelPasswordFill(true); }),
         desktop.screensDidSleep.connect([this] { cancelPasswordFill(true); }),
     });
+    // Whatever writes the split changes the pages on screen.
+    cancellables_.push_back(
+        browserSplit.changed().connect([this] { this->application.pagesOnScreenChanged(); }));
 }
 
 BrowserWindowState::~BrowserWindowState() {
@@ -375,6 +384,7 @@ void BrowserWindowState::windowWillClose() {
     groupPreviews.clear();
     for (auto& [tabID, connection] : tabObservers) connection.disconnect();
     tabObservers.clear();
+    application.pagesOnScreenChanged();
 }
 
 ExtensionWindow& BrowserWindowState::extensionWindow(const Uuid& profileID) {
@@ -686,7 +696,6 @@ void BrowserWindowState::endSplit() {
     touchSplitTabs(application.environment().clock.now());
     browserSplit = std::nullopt;
     sidebarEntryCache.reset();
-    application.pagesOnScreenChanged();
     // The window keeps its width; only the least width goes back to what it was.
     if (splitOriginalMinimum) {
         if (auto* window = nativeWindow()) window->setMinimumSize(*splitOriginalMinimum);

@@ -16,7 +16,6 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/library/BookmarkDraft.h"
 #include "core/model/BrowserPage.h"
@@ -48,6 +47,7 @@ class AuthenticationContext;
 struct ImportRequest;
 class ApplicationState;
 class BrowserTab;
+class Url;
 class WindowDownloads;
 class ExtensionWindow;
 class PointerLockOffer;
@@ -290,8 +290,7 @@ public:
     void selectTab(BrowserTab& tab);
     // Opens `url` (none: the new-tab page, or a reused blank tab) in a tab of the profile
     // (none: the selected one).
-    std::shared_ptr<BrowserTab> openTab(std::optional<Url> url = std::nullopt,
-                                        std::optional<Uuid> profileID = std::nullopt,
+    std::shared_ptr<BrowserTab> openTab(std::optional<Url> url, std::optional<Uuid> profileID = std::nullopt,
                                         bool showsOmnibar = false,
                                         std::shared_ptr<const WebPageConfiguration> configuration = nullptr,
                                         bool activate = true);

@@ -36,7 +36,7 @@ std::optional<Url> BrowserWindowState::searchURL(std::string_view query) const {
 
 void BrowserWindowState::openAddress(const std::string& text, bool newTab) {
     const bool barOpen = omnibar.visible.get();
-    auto address = url(text, barOpen ? omnibar.originalURL : std::nullopt);
+    auto address = url(text, barOpen ? omnibar.originalURL() : std::nullopt);
     if (!address) return;
 
     // Typing a pin's address opens it beside the page instead of replacing the page.

@@ -90,6 +90,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     if (auto* runtime = application.runtime(target))
         runtime->extensions().controller().didFocusWindow(extensionWindow(target));
     scheduleSave();
+    application.pagesOnScreenChanged();
 }
 
 void BrowserWindowState::restoreProfileTabs(const Uuid& profileID,

@@ -79,7 +79,6 @@ void BrowserWindowState::showSplit(BrowserTab& leftTab, BrowserTab& rightTab) {
     }
     moveTab(*right, left->groupID);
     browserSplit = BrowserSplit{left->id, right->id, SplitLayout::fallbackFraction};
-    application.pagesOnScreenChanged();
     left->activate();
     right->activate();
     selectTab(*left);

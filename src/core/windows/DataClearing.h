@@ -5,13 +5,13 @@
 #include <vector>
 
 #include "core/base/Date.h"
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/ClearingRequest.h"
 
 namespace mirl {
 
 class ApplicationState;
+class Url;
 class WebsiteDataStore;
 struct WebsiteCookie;
 

@@ -4,7 +4,6 @@
 #include <optional>
 #include <string>
 
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/model/Favorite.h"
 #include "core/omnibar/OmnibarPresentation.h"
@@ -13,6 +12,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class Url;
 
 // What the address-bar panel does when the user commits, moves, completes or closes it. Every
 // operation carries the ids of the opening and profile it was made for and does nothing once

@@ -3,13 +3,13 @@
 #include <optional>
 #include <vector>
 
-#include "core/base/UrlValue.h"
 #include "core/sidebar/SidebarEntries.h"
 
 namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class Url;
 
 // Carries out a tab dropped on the tab list where `drop` says: into the pinned row, into a
 // group, before or after a row outside the groups, or out of its group in place. Ends the drag.

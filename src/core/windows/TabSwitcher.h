@@ -8,7 +8,6 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Published.h"
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/sidebar/TabRowLook.h"
 #include "core/web/WebPage.h"
@@ -17,6 +16,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class Url;
 
 // A key event as the switcher reads it: the key symbol (lower-cased) and the modifiers held.
 struct SwitcherKey {

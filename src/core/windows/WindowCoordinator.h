@@ -4,12 +4,12 @@
 #include <optional>
 #include <string>
 
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 
 namespace mirl {
 
 class BrowserWindowState;
+class Url;
 
 // The owner of the native windows, as the model sees it. The interface layer implements it and
 // registers itself with the application, which holds it weakly.

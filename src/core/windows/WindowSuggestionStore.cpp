@@ -42,7 +42,7 @@ std::vector<SuggestionClosedTab> WindowSuggestionStore::recentlyClosedTabs() con
     return out;
 }
 
-std::optional<Url> WindowSuggestionStore::omnibarOriginalURL() const { return window_.omnibar.originalURL; }
+std::optional<Url> WindowSuggestionStore::omnibarOriginalURL() const { return window_.omnibar.originalURL(); }
 
 std::vector<Suggestion> WindowSuggestionStore::paletteCommands() const { return paletteCommandRows(window_); }
 

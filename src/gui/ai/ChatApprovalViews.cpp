@@ -2,7 +2,9 @@
 
 #include <glibmm/main.h>
 
+#include "core/ai/ChatComposerRules.h"
 #include "core/ai/ChatSession.h"
+#include "gui/ai/ChatControlStyle.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -23,24 +25,81 @@ void captionLabel(Gtk::Label& label, const std::string& text, const char* css) {
 
 }  // namespace
 
-ChatApprovalActions::ChatApprovalActions(std::function<void(PageReadDecision)> decide)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 6) {
+ChatApprovalActions::ChatApprovalActions(std::function<void(PageReadDecision)> decide) {
     struct Choice {
         Gtk::Button& button;
         const char* label;
         PageReadDecision decision;
+        bool prominent;
     };
     const Choice choices[] = {
-        {allow_, "allow", PageReadDecision::allow},
-        {allowAll_, "always allow for this chat", PageReadDecision::allowAll},
-        {deny_, "don’t allow", PageReadDecision::deny},
+        {allow_, "allow", PageReadDecision::allow, true},
+        {allowAll_, "always allow for this chat", PageReadDecision::allowAll, false},
+        {deny_, "don’t allow", PageReadDecision::deny, false},
     };
     for (const auto& choice : choices) {
         choice.button.set_label(choice.label);
         setAccessibleLabel(choice.button, choice.label);
-        choice.button.add_css_class("mirl-chat-control");
+        applyChatControlStyle(choice.button, 8, false);
+        choice.button.add_css_class(choice.prominent ? "mirl-chat-approve-prominent" : "mirl-chat-approve");
         choice.button.signal_clicked().connect([decide, decision = choice.decision] { decide(decision); });
-        append(choice.button);
+        choice.button.set_parent(*this);
+    }
+}
+
+ChatApprovalActions::~ChatApprovalActions() {
+    for (auto* button : {&allow_, &allowAll_, &deny_}) button->unparent();
+}
+
+ChatApprovalActions::Widths ChatApprovalActions::widths() const {
+    auto natural = [](const Gtk::Button& button, Gtk::Orientation orientation) {
+        int minimum = 0, natural = 0, a = 0, b = 0;
+        button.measure(orientation, -1, minimum, natural, a, b);
+        return natural;
+    };
+    return {natural(allow_, Gtk::Orientation::HORIZONTAL), natural(allowAll_, Gtk::Orientation::HORIZONTAL),
+            natural(deny_, Gtk::Orientation::HORIZONTAL),
+            std::max({natural(allow_, Gtk::Orientation::VERTICAL), natural(allowAll_, Gtk::Orientation::VERTICAL),
+                      natural(deny_, Gtk::Orientation::VERTICAL)})};
+}
+
+bool ChatApprovalActions::fits(int width) const {
+    auto w = widths();
+    return chatApprovalActionsFitOneRow(width, w.allow, w.allowAll, w.deny);
+}
+
+Gtk::SizeRequestMode ChatApprovalActions::get_request_mode_vfunc() const {
+    return Gtk::SizeRequestMode::HEIGHT_FOR_WIDTH;
+}
+
+void ChatApprovalActions::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                        int& minimumBaseline, int& naturalBaseline) const {
+    minimumBaseline = naturalBaseline = -1;
+    auto w = widths();
+    const int spacing = static_cast<int>(chatApprovalSpacing);
+    if (orientation == Gtk::Orientation::HORIZONTAL) {
+        minimum = std::max(w.allow + spacing + w.deny, w.allowAll);
+        natural = w.allow + w.allowAll + w.deny + 2 * spacing;
+        return;
+    }
+    const bool one = forSize < 0 || fits(forSize);
+    minimum = natural = one ? w.height : 2 * w.height + spacing;
+}
+
+void ChatApprovalActions::size_allocate_vfunc(int width, int, int) {
+    auto w = widths();
+    const int spacing = static_cast<int>(chatApprovalSpacing);
+    oneRow_ = fits(width);
+    auto place = [&](Gtk::Button& button, int x, int y, int buttonWidth) {
+        button.size_allocate(Gtk::Allocation(x, y, buttonWidth, w.height), -1);
+    };
+    place(allow_, 0, 0, w.allow);
+    if (oneRow_) {
+        place(allowAll_, w.allow + spacing, 0, w.allowAll);
+        place(deny_, w.allow + spacing + w.allowAll + spacing, 0, w.deny);
+    } else {
+        place(deny_, w.allow + spacing, 0, w.deny);
+        place(allowAll_, 0, w.height + spacing, std::min(w.allowAll, width));
     }
 }
 

@@ -16,17 +16,33 @@ namespace mirl {
 class ChatSession;
 
 // The three answers of every approval card: "allow", "always allow for this chat" and
-// "don’t allow".
-class ChatApprovalActions : public Gtk::Box {
+// "don’t allow", in one row when they fit, else "allow" and "don’t allow" above the third.
+class ChatApprovalActions : public Gtk::Widget {
 public:
     explicit ChatApprovalActions(std::function<void(PageReadDecision)> decide);
+    ~ChatApprovalActions() override;
 
     Gtk::Button& button(PageReadDecision decision);
+    // Whether the last layout put the three in one row.
+    bool oneRow() const { return oneRow_; }
+
+protected:
+    Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural, int& minimumBaseline,
+                       int& naturalBaseline) const override;
+    void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:
+    struct Widths {
+        int allow, allowAll, deny, height;
+    };
+    Widths widths() const;
+    bool fits(int width) const;
+
     Gtk::Button allow_;
     Gtk::Button allowAll_;
     Gtk::Button deny_;
+    bool oneRow_ = true;
 };
 
 // The card that asks whether a model may search the web or read a site.

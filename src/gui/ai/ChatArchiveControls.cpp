@@ -51,14 +51,12 @@ void ChatArchiveControls::update() {
 
 void ChatArchiveControls::save() {
     if (privateProfile()) return;
-    try {
-        archive_.save(session_.archiveID.get(), window_.selectedProfileID.get(), session_.turns.get());
-    } catch (const std::exception& e) {
-        window_.error = std::optional<std::string>(e.what());
-        return;
-    }
-    window_.feedback.post(BrowserNotice::Kind::copied, "check", "saved to chats");
-    window_.scheduleSave();
+    archive_.save(session_.archiveID.get(), window_.selectedProfileID.get(), session_.turns.get(),
+                  lifetime_.guard([](ChatArchiveControls& self, std::exception_ptr failure) {
+                      if (self.showFailure(failure)) return;
+                      self.window_.feedback.post(BrowserNotice::Kind::copied, "check", "saved to chats");
+                      self.window_.scheduleSave();
+                  }));
 }
 
 void ChatArchiveControls::showHistory() {
@@ -98,15 +96,22 @@ void ChatArchiveControls::confirmDeletion(const SavedChat& chat) {
 void ChatArchiveControls::deleteChat(const SavedChat& chat) {
     // The chat may be an element of the list the deletion replaces.
     const Uuid id = chat.id;
+    archive_.deleteChat(id, lifetime_.guard([id](ChatArchiveControls& self, std::exception_ptr failure) {
+        if (self.showFailure(failure)) return;
+        // The conversation on show no longer has a saved copy: its next save must not bring it back.
+        if (self.session_.archiveID.get() == id) self.session_.startNewChat();
+        self.window_.scheduleSave();
+    }));
+}
+
+bool ChatArchiveControls::showFailure(std::exception_ptr failure) {
+    if (!failure) return false;
     try {
-        archive_.deleteChat(id);
+        std::rethrow_exception(failure);
     } catch (const std::exception& e) {
         window_.error = std::optional<std::string>(e.what());
-        return;
     }
-    // The conversation on show no longer has a saved copy: its next save must not bring it back.
-    if (session_.archiveID.get() == id) session_.startNewChat();
-    window_.scheduleSave();
+    return true;
 }
 
 }  // namespace mirl

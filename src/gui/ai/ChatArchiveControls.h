@@ -5,6 +5,7 @@
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 
+#include <exception>
 #include <memory>
 
 #include "core/base/Lifetime.h"
@@ -41,6 +42,8 @@ public:
 
 private:
     bool privateProfile() const;
+    // Shows a refused save or deletion in the window; true when there was one.
+    bool showFailure(std::exception_ptr failure);
 
     BrowserWindowState& window_;
     ChatSession& session_;

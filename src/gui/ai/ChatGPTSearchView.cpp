@@ -7,6 +7,7 @@
 #include <gtkmm/root.h>
 #include <gtkmm/separator.h>
 
+#include "core/ai/ChatGPTAnswerContent.h"
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ChatSession.h"
 #include "core/ai/ClaudeAccount.h"
@@ -258,7 +259,8 @@ void ChatGPTSearchView::copyAnswer(const Uuid& turnID) {
     for (const auto& t : session_.turns.get())
         if (t.id == turnID) turn = &t;
     if (!turn) return;
-    if (auto display = get_display()) display->get_clipboard()->set_text(turn->text);
+    if (auto display = get_display())
+        display->get_clipboard()->set_text(ChatGPTAnswerContent::copyText(*turn));
     copiedTurnID_ = turnID;
     window_.feedback.post(BrowserNotice::Kind::copied, "check", "answer copied");
     MainQueue& queue = window_.application.environment().mainQueue;
@@ -420,7 +422,10 @@ void ChatGPTSearchView::refresh() {
 // ---- rows ----
 
 ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 10), view_(view) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 10),
+      view_(view),
+      // Links in an answer open as the page decides, never through the desktop's handler.
+      answer_(view.window(), false, [this](const std::string& address) { view_.openLink(address); }) {
     add_css_class("mirl-chat-row");
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
     question_.add_css_class("mirl-chat-question");
@@ -439,18 +444,6 @@ ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
     versions_.append(next_);
     top->append(versions_);
     append(*top);
-    answer_.set_wrap(true);
-    answer_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    answer_.set_xalign(0);
-    answer_.set_selectable(true);
-    answer_.add_css_class("mirl-chat-answer");
-    // Links in an answer open as the page decides, never through the desktop's handler.
-    answer_.signal_activate_link().connect(
-        [this](const Glib::ustring& uri) {
-            view_.openLink(uri);
-            return true;
-        },
-        false);
     append(answer_);
     error_.set_wrap(true);
     error_.set_xalign(0);
@@ -512,8 +505,13 @@ void ChatAnswerRow::update(const ChatTurn& turn, std::pair<std::size_t, std::siz
             host->set_xalign(0);
             host->set_ellipsize(Pango::EllipsizeMode::END);
             host->add_css_class("dim-label");
+            auto* hostRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            if (auto* favicons = view_.window().application.siteIcons(); favicons && url)
+                hostRow->append(*Gtk::make_managed<ChatGPTSourceIcon>(view_.window(), *favicons, *url));
+            host->set_hexpand(true);
+            hostRow->append(*host);
             label->append(*title);
-            label->append(*host);
+            label->append(*hostRow);
             button->set_child(*label);
             button->set_size_request(210, -1);
             button->add_css_class("mirl-chat-source");
@@ -525,10 +523,7 @@ void ChatAnswerRow::update(const ChatTurn& turn, std::pair<std::size_t, std::siz
         }
     }
     if (question_.get_text().raw() != turn.query) question_.set_text(turn.query);
-    if (shownText_ != turn.text) {
-        shownText_ = turn.text;
-        answer_.set_markup(chatAnswerMarkup(turn.text));
-    }
+    answer_.setTurn(turn);
     answer_.set_visible(!turn.text.empty());
     error_.set_visible(turn.error.has_value());
     if (turn.error && error_.get_text().raw() != *turn.error) error_.set_text(*turn.error);

@@ -19,6 +19,7 @@
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
+#include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 
 namespace mirl {
@@ -42,6 +43,7 @@ public:
     ~ChatGPTSearchView() override;
 
     ChatSession& session() { return session_; }
+    BrowserWindowState& window() { return window_; }
     ChatGPTConnectionView* chatGPTConnection() { return chatGPTConnection_.get(); }
     Gtk::TextView& draftEditor() { return draft_; }
     Gtk::Button& sendButton() { return send_; }
@@ -128,7 +130,7 @@ public:
                 bool sourcesExpanded, bool copied);
 
     const Gtk::Label& question() const { return question_; }
-    const Gtk::Label& answer() const { return answer_; }
+    ChatGPTAnswerBody& answer() { return answer_; }
     const Gtk::Label& error() const { return error_; }
     const Gtk::Label& versionLabel() const { return versionLabel_; }
     Gtk::Button& previousVersion() { return previous_; }
@@ -147,8 +149,7 @@ private:
     Gtk::Button previous_;
     Gtk::Label versionLabel_;
     Gtk::Button next_;
-    Gtk::Label answer_;
-    std::string shownText_;
+    ChatGPTAnswerBody answer_;
     Gtk::Label error_;
     Gtk::Box sources_{Gtk::Orientation::VERTICAL, 12};
     Gtk::Label sourcesTitle_;

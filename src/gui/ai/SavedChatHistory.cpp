@@ -53,10 +53,14 @@ SavedChatHistory::SavedChatHistory(ChatArchive& archive, Uuid profileID, std::op
     append(empty_);
 
     changes_ = archive_.chats.changed().connect([this] { render(); });
+    readiness_ = archive_.ready.changed().connect([this] { render(); });
     render();
 }
 
-SavedChatHistory::~SavedChatHistory() { changes_.disconnect(); }
+SavedChatHistory::~SavedChatHistory() {
+    changes_.disconnect();
+    readiness_.disconnect();
+}
 
 void SavedChatHistory::setSelectedID(std::optional<Uuid> id) {
     selectedID_ = id;
@@ -98,7 +102,9 @@ void SavedChatHistory::render() {
     }
     scroller_.set_visible(!sections.empty());
     empty_.set_visible(sections.empty());
-    auto text = chatHistoryEmptyText(query.raw());
+    // The file is still being opened on the archive's worker.
+    auto text = archive_.ready.get() ? chatHistoryEmptyText(query.raw())
+                                     : ChatHistoryEmptyText{"loading saved chats…", ""};
     emptyTitle_.set_text(text.title);
     emptySubtitle_.set_text(text.subtitle);
 }

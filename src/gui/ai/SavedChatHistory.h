@@ -57,6 +57,7 @@ private:
     std::vector<Gtk::Label*> headingLabels_;
     std::vector<SavedChat> shownChats_;
     sigc::connection changes_;
+    sigc::connection readiness_;
 };
 
 }  // namespace mirl

@@ -1,8 +1,10 @@
 #include "gui/app/ApplicationActivityFeed.h"
 
+#include <gdk/gdk.h>
 #include <gtkmm/window.h>
 
-#include "core/base/Desktop.h"
+#include "gui/settings/MirlSettingsWindow.h"
+#include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
 
@@ -15,8 +17,11 @@ ApplicationActivityFeed::ApplicationActivityFeed(const Glib::RefPtr<Gtk::Applica
     });
     removed_ = application_->signal_window_removed().connect([this](Gtk::Window* window) {
         if (auto found = windows_.find(window); found != windows_.end()) {
-            found->second.disconnect();
+            const void* identity = found->second.identity;
+            for (auto& connection : found->second.connections) connection.disconnect();
+            unwatchSurface(found->second);
             windows_.erase(found);
+            desktop_.windowWillClose.emit(identity);
         }
         check();
     });
@@ -27,16 +32,80 @@ ApplicationActivityFeed::~ApplicationActivityFeed() {
     if (pending_) queue_.cancel(*pending_);
     added_.disconnect();
     removed_.disconnect();
-    for (auto& [window, connection] : windows_) connection.disconnect();
+    for (auto& [window, watched] : windows_) {
+        for (auto& connection : watched.connections) connection.disconnect();
+        unwatchSurface(watched);
+    }
 }
 
 void ApplicationActivityFeed::watch(Gtk::Window* window) {
     if (!window || windows_.contains(window)) return;
-    windows_[window] = window->property_is_active().signal_changed().connect([this] { check(); });
+    Watched& watched = windows_[window];
+    // A browser window is known to its model by its native-window side.
+    if (auto* browser = dynamic_cast<MirlBrowserWindow*>(window)) {
+        watched.identity = static_cast<const NativeWindow*>(browser);
+        watched.kind = Desktop::WindowKind::browser;
+    } else {
+        watched.identity = window;
+        if (dynamic_cast<MirlSettingsWindow*>(window)) watched.kind = Desktop::WindowKind::settings;
+    }
+    watched.connections.push_back(
+        window->property_is_active().signal_changed().connect([this, window] { activeChanged(window); }));
+    // The surface that tells of minimizing comes and goes with the window's realization.
+    watched.connections.push_back(window->signal_realize().connect([this, window] { watchSurface(window); }));
+    watched.connections.push_back(window->signal_unrealize().connect([this, window] {
+        if (auto found = windows_.find(window); found != windows_.end()) unwatchSurface(found->second);
+    }));
+    watchSurface(window);
+}
+
+void ApplicationActivityFeed::watchSurface(Gtk::Window* window) {
+    auto found = windows_.find(window);
+    if (found == windows_.end()) return;
+    Watched& watched = found->second;
+    GdkSurface* surface = gtk_native_get_surface(GTK_NATIVE(window->gobj()));
+    if (!surface || !GDK_IS_TOPLEVEL(surface) || watched.surface.get() == surface) return;
+    unwatchSurface(watched);
+    watched.surface = GObjectRef<GdkSurface>::retain(surface);
+    watched.minimized = gdk_toplevel_get_state(GDK_TOPLEVEL(surface)) & GDK_TOPLEVEL_STATE_MINIMIZED;
+    struct Target {
+        ApplicationActivityFeed* feed;
+        Gtk::Window* window;
+    };
+    watched.stateHandler = g_signal_connect_data(
+        surface, "notify::state", G_CALLBACK(+[](GdkSurface* changed, GParamSpec*, gpointer data) {
+            auto* target = static_cast<Target*>(data);
+            auto found = target->feed->windows_.find(target->window);
+            if (found == target->feed->windows_.end()) return;
+            bool minimized = gdk_toplevel_get_state(GDK_TOPLEVEL(changed)) & GDK_TOPLEVEL_STATE_MINIMIZED;
+            bool became = minimized && !found->second.minimized;
+            found->second.minimized = minimized;
+            if (became) target->feed->desktop_.windowDidMiniaturize.emit(found->second.identity);
+        }),
+        new Target{this, window}, [](gpointer data, GClosure*) { delete static_cast<Target*>(data); },
+        GConnectFlags(0));
+}
+
+void ApplicationActivityFeed::unwatchSurface(Watched& watched) {
+    if (watched.surface && watched.stateHandler)
+        g_signal_handler_disconnect(watched.surface.get(), watched.stateHandler);
+    watched.stateHandler = 0;
+    watched.surface.reset();
+}
+
+void ApplicationActivityFeed::activeChanged(Gtk::Window* window) {
+    // The application's own activity first: whoever hears of the window may ask for it.
+    check();
+    auto found = windows_.find(window);
+    if (found == windows_.end()) return;
+    if (window->is_active())
+        desktop_.windowDidBecomeKey.emit(found->second.identity, found->second.kind);
+    else
+        desktop_.windowDidResignKey.emit(found->second.identity);
 }
 
 bool ApplicationActivityFeed::anyActive() const {
-    for (const auto& [window, connection] : windows_)
+    for (const auto& [window, watched] : windows_)
         if (window->is_active()) return true;
     return false;
 }

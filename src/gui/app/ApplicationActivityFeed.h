@@ -6,16 +6,20 @@
 #include <chrono>
 #include <map>
 #include <optional>
+#include <vector>
 
+#include "core/base/Desktop.h"
+#include "core/base/GLibHandle.h"
 #include "core/base/MainQueue.h"
+
+typedef struct _GdkSurface GdkSurface;
 
 namespace mirl {
 
-class Desktop;
-
-// Tells the desktop model whether one of the program's windows has the focus. When none has
-// it any more, the application resigned active: after a moment, so the focus passing from one
-// of its windows to another doesn't count.
+// Tells the desktop model whether one of the program's windows has the focus, and which window
+// took it, lost it, was minimized or closed. When none has the focus any more, the application
+// resigned active: after a moment, so the focus passing from one of its windows to another
+// doesn't count.
 class ApplicationActivityFeed {
 public:
     ApplicationActivityFeed(const Glib::RefPtr<Gtk::Application>& application, Desktop& desktop,
@@ -28,14 +32,26 @@ public:
     static constexpr std::chrono::milliseconds settle{150};
 
 private:
+    struct Watched {
+        // What the window models know the window by, and its kind.
+        const void* identity = nullptr;
+        Desktop::WindowKind kind = Desktop::WindowKind::other;
+        std::vector<sigc::connection> connections;
+        GObjectRef<GdkSurface> surface;
+        unsigned long stateHandler = 0;
+        bool minimized = false;
+    };
     void watch(Gtk::Window* window);
+    void watchSurface(Gtk::Window* window);
+    void unwatchSurface(Watched& watched);
+    void activeChanged(Gtk::Window* window);
     void check();
     bool anyActive() const;
 
     Glib::RefPtr<Gtk::Application> application_;
     Desktop& desktop_;
     MainQueue& queue_;
-    std::map<Gtk::Window*, sigc::connection> windows_;
+    std::map<Gtk::Window*, Watched> windows_;
     sigc::connection added_, removed_;
     std::optional<MainQueue::TaskID> pending_;
 };

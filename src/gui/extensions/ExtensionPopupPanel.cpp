@@ -4,8 +4,10 @@
 
 #include <cmath>
 
+#include "core/app/Appearance.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "web/extensions/ExtensionPopupSizing.h"
 
 namespace mirl {
 
@@ -20,7 +22,7 @@ constexpr const char* measureScript =
 }  // namespace
 
 ExtensionPopupPanel::ExtensionPopupPanel(ExtensionPopup popup, GObjectRef<WebKitWebView> view,
-                                         std::function<void()> close)
+                                         std::function<void()> close, std::function<ColorScheme()> scheme)
     : popup_(std::move(popup)),
       view_(std::move(view)),
       column_(Gtk::Orientation::VERTICAL, 0),
@@ -57,9 +59,30 @@ ExtensionPopupPanel::ExtensionPopupPanel(ExtensionPopup popup, GObjectRef<WebKit
                              static_cast<ExtensionPopupPanel*>(self)->measurePage();
                      }),
                      this);
+    // Later changes of the page's layout resize the pop-up, once it took its first size.
+    g_signal_connect(view_.get(), "user-message-received",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitUserMessage* message, gpointer data) -> gboolean {
+                         auto size = ExtensionPopupSizing::reportedSize(message);
+                         if (!size) return FALSE;
+                         auto* self = static_cast<ExtensionPopupPanel*>(data);
+                         if (!self->measuring_) self->applyPreferredContentSize(*size);
+                         return TRUE;
+                     }),
+                     this);
+    // The pop-up draws in the browser's light or dark appearance, whatever the window's theme.
+    scheme_ = std::move(scheme);
+    followScheme();
+    schemeObserver_ = MirlAppearance::shared().systemScheme.changed().connect([this] { followScheme(); });
+}
+
+void ExtensionPopupPanel::followScheme() {
+    ColorScheme now = scheme_ ? scheme_() : MirlAppearance::shared().systemScheme.get();
+    remove_css_class(colorSchemeClass(now == ColorScheme::dark ? ColorScheme::light : ColorScheme::dark));
+    add_css_class(colorSchemeClass(now));
 }
 
 ExtensionPopupPanel::~ExtensionPopupPanel() {
+    schemeObserver_.disconnect();
     lifetime_.end();
     g_signal_handlers_disconnect_by_data(view_.get(), this);
     webkit_web_view_stop_loading(view_.get());

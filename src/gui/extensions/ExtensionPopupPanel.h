@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+#include "core/app/Appearance.h"
 #include "core/base/Lifetime.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionPopupSize.h"
@@ -22,7 +23,10 @@ class IconButton;
 // its close button, the action's button again, or the extension going.
 class ExtensionPopupPanel : public Gtk::Popover {
 public:
-    ExtensionPopupPanel(ExtensionPopup popup, GObjectRef<WebKitWebView> view, std::function<void()> close);
+    // `scheme` gives the browser's light or dark appearance (none: the desktop's), which the
+    // pop-up follows as the desktop's changes.
+    ExtensionPopupPanel(ExtensionPopup popup, GObjectRef<WebKitWebView> view, std::function<void()> close,
+                        std::function<ColorScheme()> scheme = {});
     ~ExtensionPopupPanel() override;
 
     const ExtensionPopup& presented() const { return popup_; }
@@ -37,6 +41,7 @@ public:
 private:
     PopupSize workArea() const;
     void measurePage();
+    void followScheme();
 
     ExtensionPopup popup_;
     GObjectRef<WebKitWebView> view_;
@@ -47,6 +52,8 @@ private:
     PopupSize shown_;
     // Until the page's first measure, which may find no size and then takes the default one.
     bool measuring_ = true;
+    std::function<ColorScheme()> scheme_;
+    sigc::connection schemeObserver_;
     Lifetime<ExtensionPopupPanel> lifetime_{this};
 };
 

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "core/base/Lifetime.h"
-#include "core/base/UrlValue.h"
 #include "core/model/BrowserPage.h"
 
 namespace mirl {
@@ -19,6 +18,7 @@ namespace mirl {
 class BrowserWindowState;
 class CookieManagerView;
 class LibraryHeader;
+class Url;
 class UserDefaults;
 
 // The about content of the about page: the mark, name, tagline and version, the update button,

@@ -5,10 +5,8 @@ namespace mirl {
 namespace {
 
 GdkContentProvider* textProvider(const char* mimeType, const std::string& text) {
-    GBytes* bytes = g_bytes_new(text.data(), text.size());
-    GdkContentProvider* provider = gdk_content_provider_new_for_bytes(mimeType, bytes);
-    g_bytes_unref(bytes);
-    return provider;
+    GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(text.data(), text.size()));
+    return gdk_content_provider_new_for_bytes(mimeType, bytes.get());
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "core/app/BrowserApplication.h"
 #include "core/app/SyncPaneRules.h"
 #include "core/base/Clock.h"
+#include "core/base/UrlValue.h"
 #include "core/sync/SyncFields.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/app/DestructiveAlert.h"

@@ -141,6 +141,9 @@ MirlSettingsWindow::~MirlSettingsWindow() {
 
 void MirlSettingsWindow::showSection(BrowserWindowState& state, const std::string& section) {
     rootChange_.disconnect();
+    // GTK keeps the focus of a window that was never shown when the focused widget's view leaves
+    // it, and with it a hold on the view, which would then never be freed.
+    unset_focus();
     unset_child();
     view_ = std::make_unique<SettingsView>(state, section);
     view_->set_size_request(settingsWidth, -1);

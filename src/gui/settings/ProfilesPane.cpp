@@ -1,4 +1,5 @@
 #include "core/app/BrowserApplication.h"
+#include "core/base/UrlValue.h"
 #include "core/settings/SettingsRoot.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"

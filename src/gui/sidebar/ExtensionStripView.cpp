@@ -17,6 +17,7 @@
 #include <cstdio>
 
 #include "core/app/BrowserApplication.h"
+#include "core/app/ExtensionTabCalls.h"
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
@@ -190,6 +191,11 @@ ExtensionStripView::ExtensionStripView(BrowserWindowState& window, UserDefaults*
         window_.sidebar.extensionsVisible.changed().connect([this] { scheduled_.schedule(); }));
     observers_.push_back(window_.application.profiles.changed().connect([this] { scheduled_.schedule(); }));
     observers_.push_back(window_.selectedProfileID.changed().connect([this] { scheduled_.schedule(); }));
+    // A tab's own badge shows while the tab is in front.
+    observers_.push_back(window_.tabStrip.changes.connect([this](const TabListChange& change) {
+        if (change.kind == TabListChange::Kind::selected || change.kind == TabListChange::Kind::reloaded)
+            scheduled_.schedule();
+    }));
     update();
 }
 
@@ -253,6 +259,10 @@ void ExtensionStripView::update() {
     shownCapacity_ = layout.rowCount;
 
     auto* manager = observed_;
+    // The action as the extension set it for the tab in front, where it set anything for it.
+    std::optional<std::int64_t> tabNumber;
+    if (auto tab = window_.selectedTab(); tab && tab->profileID == window_.selectedProfileID.get())
+        if (auto* calls = ExtensionTabCalls::of(window_.application)) tabNumber = calls->tabNumber(tab->id);
     std::vector<Uuid> row, grid;
     for (std::size_t i = 0; i < visible.size(); ++i) {
         const auto& record = visible[i];
@@ -264,8 +274,8 @@ void ExtensionStripView::update() {
         if (context) {
             const auto& action = context->action;
             button.show(record.name, context->folder,
-                        actionIconPath(action.icons(), iconPoints * std::max(1, get_scale_factor())),
-                        action.badgeText(), action.badgeColor(), action.enabled(),
+                        actionIconPath(action.icons(tabNumber), iconPoints * std::max(1, get_scale_factor())),
+                        action.badgeText(tabNumber), action.badgeColor(tabNumber), action.enabled(tabNumber),
                         draggedExtensionID_ == record.id);
         } else {
             button.show(record.name, {}, std::nullopt, "", defaultBadgeColor, true,
@@ -597,7 +607,8 @@ void ExtensionStripView::showPopup() {
     auto* runtime = application ? dynamic_cast<WebKitExtensionRuntime*>(
                                       application->extensionRuntime(window_.selectedProfileID.get()))
                                 : nullptr;
-    auto view = runtime ? runtime->makePageView(popup->recordID, popup->url) : GObjectRef<WebKitWebView>();
+    auto view =
+        runtime ? runtime->makePageView(popup->recordID, popup->url, true) : GObjectRef<WebKitWebView>();
     if (!view) return;
     // The button when it shows, else the extensions button of the controls row.
     Gtk::Widget* anchor = buttonOf(popup->recordID);
@@ -606,9 +617,13 @@ void ExtensionStripView::showPopup() {
     if (!anchor && fallbackAnchor) anchor = fallbackAnchor();
     if (!anchor) return;
     const Uuid recordID = popup->recordID;
-    panel_ = std::make_unique<ExtensionPopupPanel>(*popup, std::move(view), [this, recordID] {
-        if (auto* manager = observed_) manager->closePopup(recordID);
-    });
+    UserDefaults* defaults = &window_.application.environment().defaults;
+    panel_ = std::make_unique<ExtensionPopupPanel>(
+        *popup, std::move(view),
+        [this, recordID] {
+            if (auto* manager = observed_) manager->closePopup(recordID);
+        },
+        [defaults] { return chosenColorScheme(*defaults, MirlAppearance::shared().systemScheme.get()); });
     panel_->set_parent(*anchor);
     panel_->popup();
 }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "core/base/UrlValue.h"
 #include "core/sidebar/AddressLabelText.h"
 #include "core/sites/MirlIcon.h"
 

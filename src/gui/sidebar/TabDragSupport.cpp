@@ -111,10 +111,9 @@ GdkDrag* beginPressDrag(Gtk::Widget& owner, Gtk::GestureDrag& gesture, double pr
     auto surface = native->get_surface();
     auto device = gesture.get_device();
     if (!surface || !device) return nullptr;
-    auto* data = g_bytes_new(bytes.data(), bytes.size());
+    GLibHandle<GBytes, g_bytes_unref> data(g_bytes_new(bytes.data(), bytes.size()));
     auto held = GObjectRef<GdkContentProvider>::adopt(
-        gdk_content_provider_new_for_bytes(std::string(format).c_str(), data));
-    g_bytes_unref(data);
+        gdk_content_provider_new_for_bytes(std::string(format).c_str(), data.get()));
     // Where the press started, in the surface's coordinates, against where the pointer is now.
     double x = 0, y = 0, sx = 0, sy = 0, px = 0, py = 0;
     owner.translate_coordinates(dynamic_cast<Gtk::Widget&>(*native), pressX, pressY, x, y);

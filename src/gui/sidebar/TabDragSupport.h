@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "core/base/GLibHandle.h"
-#include "core/base/UrlValue.h"
 #include "core/base/Uuid.h"
 #include "core/sidebar/FolderDrag.h"
 #include "core/sidebar/TabDrag.h"
@@ -22,6 +21,7 @@ namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class Url;
 
 // The tab drag under way in this program, as its destinations find it: the drag, the window
 // and row it started from and the payload it carries.

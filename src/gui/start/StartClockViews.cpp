@@ -42,7 +42,8 @@ Gdk::RGBA inkOf(const Gtk::Widget& widget, double opacity) {
 
 Gdk::RGBA accentOf(const Gtk::Widget& widget, double opacity) {
     Gdk::RGBA accent;
-    if (!const_cast<Gtk::Widget&>(widget).get_style_context()->lookup_color("accent_bg_color", accent))
+    if (!const_cast<Gtk::Widget&>(widget).get_style_context()->lookup_color("theme_selected_bg_color",
+                                                                            accent))
         accent.set_rgba(0.21, 0.52, 0.89);
     accent.set_alpha(opacity);
     return accent;
@@ -279,7 +280,7 @@ void StartClockWidget::update() {
     const std::string shape = std::to_string(width) + "x" + std::to_string(height) +
                               (time_.marker ? "m" : "") + (time_.markerLeads ? "l" : "") + dateLine;
     if (root_ && shape == builtFor_) {
-        setMarkup(*digits_, digitsMarkup);
+        digits_->setMarkup(digitsMarkup);
         if (marker_) setMarkup(*marker_, markerMarkup);
         setAccessibleLabel(*timeRow_, time_.full);
         return;
@@ -302,8 +303,8 @@ void StartClockWidget::update() {
         marker_->set_valign(Gtk::Align::BASELINE);
     }
     if (marker_ && time_.markerLeads) timeRow_->append(*marker_);
-    digits_ = Gtk::make_managed<Gtk::Label>();
-    digits_->set_markup(digitsMarkup);
+    digits_ = Gtk::make_managed<SteadyText>();
+    digits_->setMarkup(digitsMarkup);
     digits_->set_valign(Gtk::Align::BASELINE);
     timeRow_->append(*digits_);
     if (marker_ && !time_.markerLeads) timeRow_->append(*marker_);

@@ -16,6 +16,7 @@
 #include "core/start/StartClockPresentation.h"
 #include "core/start/StartWorldClock.h"
 #include "core/start/WidgetTaskSwipe.h"
+#include "gui/start/SteadyText.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
@@ -95,7 +96,7 @@ private:
     std::string builtFor_;
     std::unique_ptr<Gtk::Box> root_;
     Gtk::Box* timeRow_ = nullptr;
-    Gtk::Label* digits_ = nullptr;
+    SteadyText* digits_ = nullptr;
     Gtk::Label* marker_ = nullptr;
     ViewUpdate viewUpdate_{[this] { update(); }};
     sigc::connection ticker_;

@@ -26,6 +26,7 @@ StartPage::StartPage(BrowserWindowState& window, bool editing)
     installStyleSheet("css/start.css");
     set_name("start-page");
     add_css_class("mirl-start-page");
+    add_css_class("light");
     set_hexpand(true);
     set_vexpand(true);
     set_child(*background_);
@@ -164,10 +165,10 @@ BrowserWindowState& StartPage::window() { return model_.window(); }
 
 void StartPage::setDark(bool dark) {
     if (dark == has_css_class("dark")) return;
-    if (dark)
-        add_css_class("dark");
-    else
-        remove_css_class("dark");
+    // The page's own scheme, whatever the toolkit's theme is: its text on the page's ground
+    // takes the ink of the page, not the theme's.
+    add_css_class(dark ? "dark" : "light");
+    remove_css_class(dark ? "light" : "dark");
     background_->refresh();
 }
 

@@ -55,7 +55,8 @@ StartTimingWidget::StartTimingWidget(StartTimerService& service, const Uuid& pro
     if (!stopwatch_) buildDurationMenu();
     append(header_);
 
-    clock_.set_xalign(0);
+    clock_.setXAlign(0);
+    clock_.set_halign(Gtk::Align::FILL);
     clock_.add_css_class("mirl-start-clock");
     append(clock_);
     ends_.set_xalign(0);
@@ -228,7 +229,7 @@ void StartTimingWidget::update() {
     bool roomy = height_ >= 70 || width_ == 0;
     double size =
         small ? 24 : startClockTextSize(width_ > 0 ? width_ : 300, height_ > 0 ? height_ : 200, look_.clock);
-    setMarkup(clock_, startMarkup(look_.clock, size, "light"));
+    clock_.setMarkup(startMarkup(look_.clock, size, "light"));
     if (look_.finished)
         clock_.add_css_class("mirl-start-accent");
     else
@@ -236,7 +237,8 @@ void StartTimingWidget::update() {
     header_.set_visible(roomy);
     title_.set_visible(!small);
     if (!stopwatch_) {
-        duration_.set_label(look_.durationLabel);
+        // A menu button makes its face again on every label; a tooltip asks where the pointer is.
+        if (look_.durationLabel != shownDuration_) duration_.set_label(shownDuration_ = look_.durationLabel);
         duration_.set_sensitive(look_.durationMenuEnabled);
     }
     std::optional<Date> since = stopwatch_ ? record.stopwatch.started : record.countdown.deadline;
@@ -244,12 +246,16 @@ void StartTimingWidget::update() {
     if (since)
         setMarkup(ends_, startMarkup((stopwatch_ ? "running since " : "ends at ") + timeOfDay(*since), 11));
     progress_.set_visible(!small && !stopwatch_ && !compact_);
-    progress_.set_fraction(look_.progress);
-    primaryIcon_.set_text(look_.running ? "⏸" : "▶");
+    progress_.setFraction(look_.progress);
+    if (const char* icon = look_.running ? "⏸" : "▶"; primaryIcon_.get_text().raw() != icon)
+        primaryIcon_.set_text(icon);
     setMarkup(primaryTitle_, startMarkup(look_.primaryTitle, 11, "medium"));
     primaryTitle_.set_visible(!small);
-    primary_.set_tooltip_text(look_.primaryHelp);
-    setAccessibleLabel(primary_, look_.primaryHelp);
+    if (look_.primaryHelp != shownHelp_) {
+        shownHelp_ = look_.primaryHelp;
+        primary_.set_tooltip_text(shownHelp_);
+        setAccessibleLabel(primary_, shownHelp_);
+    }
     reset_.set_sensitive(look_.resetEnabled);
     controls_.set_visible(roomy);
     status_.set_visible(!small && !compact_);

@@ -6,12 +6,13 @@
 #include <gtkmm/label.h>
 #include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
-#include <gtkmm/progressbar.h>
 
 #include <vector>
 
 #include "core/base/Uuid.h"
 #include "core/start/StartTimingPresentation.h"
+#include "gui/start/StartProgressLine.h"
+#include "gui/start/SteadyText.h"
 #include "gui/ui/ViewUpdate.h"
 
 namespace mirl {
@@ -37,7 +38,7 @@ public:
     void applyCustomDuration();
 
     const StartTimingLook& look() const { return look_; }
-    Gtk::Label& clock() { return clock_; }
+    SteadyText& clock() { return clock_; }
     Gtk::Button& primary() { return primary_; }
     Gtk::Button& resetButton() { return reset_; }
     Gtk::Entry& minutesField() { return minutes_; }
@@ -62,9 +63,9 @@ private:
     Gtk::Popover customPopover_;
     Gtk::Entry minutes_;
     Gtk::Button set_;
-    Gtk::Label clock_;
+    SteadyText clock_;
     Gtk::Label ends_;
-    Gtk::ProgressBar progress_;
+    StartProgressLine progress_;
     Gtk::Box controls_;
     Gtk::Button primary_;
     Gtk::Label primaryIcon_;
@@ -73,6 +74,8 @@ private:
     Gtk::Label status_;
     Gtk::Label timesUp_;
     Gtk::Label saveError_;
+    // What the last update gave the controls that are costly to set again.
+    std::string shownDuration_, shownHelp_;
     ViewUpdate viewUpdate_{[this] { update(); }};
     sigc::connection ticker_;
     std::vector<sigc::connection> observers_;

@@ -301,23 +301,22 @@ NavigationHistoryPicker::NavigationHistoryPicker(NavigationHistorySelection& sel
     auto scroll = Gtk::EventControllerScroll::create();
     scroll->set_flags(Gtk::EventControllerScroll::Flags::BOTH_AXES);
     auto* scrolling = scroll.get();
-    auto wheel = std::make_shared<bool>(false);
-    scroll->signal_scroll_begin().connect([this, wheel] {
-        *wheel = true;
+    scroll->signal_scroll_begin().connect([this] {
+        wheelScrolling_ = true;
         if (onWheel) onWheel({NavigationHistoryPresenter::Wheel::Phase::began, false, true, 0, 0});
     });
-    scroll->signal_scroll_end().connect([this, wheel] {
-        *wheel = false;
+    scroll->signal_scroll_end().connect([this] {
+        wheelScrolling_ = false;
         if (onWheel) onWheel({NavigationHistoryPresenter::Wheel::Phase::ended, false, true, 0, 0});
     });
     scroll->signal_scroll().connect(
-        [this, wheel, scrolling](double dx, double dy) {
+        [this, scrolling](double dx, double dy) {
             if (!onWheel) return false;
             // The toolkit's deltas point where the content moves; a wheel without begin and end
             // reports no phases and counts lines.
             NavigationHistoryPresenter::Wheel event;
-            event.phase = *wheel ? NavigationHistoryPresenter::Wheel::Phase::changed
-                                 : NavigationHistoryPresenter::Wheel::Phase::none;
+            event.phase = wheelScrolling_ ? NavigationHistoryPresenter::Wheel::Phase::changed
+                                          : NavigationHistoryPresenter::Wheel::Phase::none;
             event.precise = scrolling->get_unit() == Gdk::ScrollUnit::SURFACE;
             event.dx = -dx;
             event.dy = -dy;

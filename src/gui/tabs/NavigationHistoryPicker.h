@@ -101,6 +101,8 @@ private:
     NavigationDestinationPill* pill_ = nullptr;
     AnimatedValue position_;
     guint tick_ = 0;
+    // Between the begin and the end of a scroll gesture that reports its phases.
+    bool wheelScrolling_ = false;
     std::vector<sigc::connection> connections_;
 };
 

@@ -14,6 +14,7 @@
 #include "core/windows/TabMenuModel.h"
 #include "gui/page/SearchableMenu.h"
 #include "gui/tabs/TabTextEditor.h"
+#include "gui/ui/WidgetLifetime.h"
 
 namespace mirl {
 
@@ -69,14 +70,14 @@ Gtk::PopoverMenu* showTabMenu(BrowserWindowState& window, BrowserTab& tab, Gtk::
     auto held = tab.weakHandle();
     auto alive = window.weakHandle();
     // The window the editor belongs to, followed while it lives.
-    auto* root = dynamic_cast<Gtk::Window*>(anchor.get_root());
-    auto rootAlive = std::make_shared<bool>(root != nullptr);
-    if (root) root->signal_destroy().connect([rootAlive] { *rootAlive = false; });
-    hooks.editText = [held, alive, root, rootAlive](bool pinnedPage) {
-        auto state = alive.lock();
+    std::weak_ptr<Gtk::Window*> rootAlive;
+    if (auto* root = dynamic_cast<Gtk::Window*>(anchor.get_root())) rootAlive = widgetLifetime(*root);
+    hooks.editText = [held, alive, rootAlive](bool pinnedPage) {
+        auto* state = Lifetime<BrowserWindowState>::get(alive);
         auto edited = held.lock();
-        if (!state || !*state || !edited || !*rootAlive) return;
-        promptTabText(**state, *edited, pinnedPage, *root);
+        auto* root = Lifetime<Gtk::Window>::get(rootAlive);
+        if (!state || !edited || !root) return;
+        promptTabText(*state, *edited, pinnedPage, *root);
     };
     auto menu = Gio::Menu::create();
     auto actions = Gio::SimpleActionGroup::create();

@@ -11,6 +11,7 @@
 #include "core/windows/TabTextPrompt.h"
 #include "core/windows/WindowCoordinator.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/ui/WidgetLifetime.h"
 
 namespace mirl {
 
@@ -119,17 +120,15 @@ void promptTabText(BrowserWindowState& window, BrowserTab& tab, bool pinnedPage,
     auto prompt = TabTextPrompt::make(window, tab, pinnedPage);
     if (!prompt) return;
     // The parent may close before the queue reaches the sheet.
-    auto* parentHandle = &parent;
-    auto parentAlive = std::make_shared<bool>(true);
-    parent.signal_destroy().connect([parentAlive] { *parentAlive = false; });
     window.application.coordinator->enqueueSheet(
         window,
-        [prompt = *prompt, parentHandle, parentAlive](std::function<void()> done) {
-            if (!*parentAlive) {
+        [prompt = *prompt, parentAlive = widgetLifetime(parent)](std::function<void()> done) {
+            auto* parent = Lifetime<Gtk::Window>::get(parentAlive);
+            if (!parent) {
                 done();
                 return;
             }
-            auto sheet = std::make_shared<TabTextSheet>(prompt, *parentHandle, std::move(done));
+            auto sheet = std::make_shared<TabTextSheet>(prompt, *parent, std::move(done));
             sheet->show(sheet);
         },
         [] {});

@@ -12,9 +12,9 @@
 #include <memory>
 #include <string>
 
-#include "core/base/UrlValue.h"
-
 namespace mirl {
+
+class Url;
 
 // Gives a widget its help text: the accessible label that tests and assistive tools find it
 // by, also shown as its tooltip.

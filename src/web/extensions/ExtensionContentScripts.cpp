@@ -51,6 +51,13 @@ void install(WebKitWebView* view) {
         }
 }
 
+std::vector<WebKitWebView*> viewsOf(WebKitNetworkSession* session) {
+    std::vector<WebKitWebView*> found;
+    for (WebKitWebView* view : views())
+        if (webkit_web_view_get_network_session(view) == session) found.push_back(view);
+    return found;
+}
+
 void set(WebKitNetworkSession* session, const std::string& key, Scripts scripts) {
     remove(session, key);
     for (WebKitWebView* view : views())

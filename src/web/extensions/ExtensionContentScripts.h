@@ -21,6 +21,9 @@ struct Scripts {
 // with later changes. A view calls it once made and again after it removed all its scripts.
 void install(WebKitWebView* view);
 
+// The views of the session that take its extensions' scripts.
+std::vector<WebKitWebView*> viewsOf(WebKitNetworkSession* session);
+
 // Replaces what `key` injects into the session's views.
 void set(WebKitNetworkSession* session, const std::string& key, Scripts scripts);
 void remove(WebKitNetworkSession* session, const std::string& key);

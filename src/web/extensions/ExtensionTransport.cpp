@@ -49,10 +49,12 @@ gboolean received(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
     gboolean mainFrame = FALSE;
     const char* origin = nullptr;
     const char* url = nullptr;
-    g_variant_get(parameters, "(&sb&stb&s&s)", &key, &contentScript, &body, &frameID, &mainFrame, &origin,
-                  &url);
+    gboolean userActivated = FALSE;
+    g_variant_get(parameters, "(&sb&stb&s&sb)", &key, &contentScript, &body, &frameID, &mainFrame, &origin,
+                  &url, &userActivated);
     ExtensionCallSource source{
-        asciiLowercased(key), contentScript != FALSE, frameID, mainFrame != FALSE, origin, url};
+        asciiLowercased(key),  contentScript != FALSE, frameID, mainFrame != FALSE, origin, url,
+        userActivated != FALSE};
     auto handler = handlers().find(webkit_web_view_get_network_session(view));
     if (handler == handlers().end()) {
         answer(message, false, "The extension is not loaded.");

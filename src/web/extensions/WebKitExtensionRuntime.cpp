@@ -16,6 +16,7 @@
 #include "web/WebKitDataStore.h"
 #include "web/WebKitPage.h"
 #include "web/extensions/ExtensionContentScripts.h"
+#include "web/extensions/ExtensionPopupSizing.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
 
@@ -79,9 +80,10 @@ ExtensionContentScripts::Scripts contentScripts(const JsonValue& manifest,
     return made;
 }
 
-// Hands a message to the background's listeners and answers with their reply as JSON.
-void deliverMessage(WebKitWebView* background, const JsonValue& message, const JsonValue& sender,
-                    std::function<void(bool, const std::string&)> reply);
+// Hands a message to the listeners of a view's page (an extension's background) or of the
+// extension world `world` in it (its content scripts), and answers with their reply as JSON.
+void deliverMessage(WebKitWebView* view, const JsonValue& message, const JsonValue& sender,
+                    std::function<void(bool, const std::string&)> reply, const char* world = nullptr);
 
 // A message for a background that is still starting waits for its page to load.
 struct WaitingMessage {
@@ -110,8 +112,8 @@ void deliverWhenLoaded(WebKitWebView* background, const JsonValue& message, cons
         [](gpointer data, GClosure*) { delete static_cast<WaitingMessage*>(data); }, GConnectFlags(0));
 }
 
-void deliverMessage(WebKitWebView* background, const JsonValue& message, const JsonValue& sender,
-                    std::function<void(bool, const std::string&)> reply) {
+void deliverMessage(WebKitWebView* view, const JsonValue& message, const JsonValue& sender,
+                    std::function<void(bool, const std::string&)> reply, const char* world) {
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "message", "s", writeJson(message).c_str());
@@ -119,14 +121,16 @@ void deliverMessage(WebKitWebView* background, const JsonValue& message, const J
     // The engine only reads the arguments; their floating reference stays ours to give back.
     GVariantHandle arguments(g_variant_ref_sink(g_variant_dict_end(&dict)));
     using Reply = std::function<void(bool, const std::string&)>;
+    // Content scripts without listeners are no receiving end, as in other browsers. (A
+    // background's host page relays to its worker, whose listeners it doesn't know.)
+    std::string body = std::string("if (typeof __mirlDeliver !== 'function'") +
+                       (world ? " || !chrome.runtime.onMessage.hasListeners()" : "") +
+                       ")\n"
+                       "  throw new Error('Could not establish connection. Receiving end does not exist.');\n"
+                       "const answer = await __mirlDeliver(JSON.parse(message), JSON.parse(sender));\n"
+                       "return JSON.stringify(answer === undefined ? null : answer);";
     webkit_web_view_call_async_javascript_function(
-        background,
-        "if (typeof __mirlDeliver !== 'function') throw new Error('Could not establish connection. Receiving "
-        "end "
-        "does not exist.');\n"
-        "const answer = await __mirlDeliver(JSON.parse(message), JSON.parse(sender));\n"
-        "return JSON.stringify(answer === undefined ? null : answer);",
-        -1, arguments.get(), nullptr, nullptr, nullptr,
+        view, body.c_str(), -1, arguments.get(), world, nullptr, nullptr,
         [](GObject* object, GAsyncResult* result, gpointer data) {
             std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
             GError* error = nullptr;
@@ -145,8 +149,10 @@ void deliverMessage(WebKitWebView* background, const JsonValue& message, const J
         new Reply(std::move(reply)));
 }
 
-// Hands an event to the listeners of a view's extension world, with its arguments as JSON.
-void dispatchToView(WebKitWebView* view, const std::string& name, const std::string& arguments) {
+// Hands an event to the listeners of a view's extension world (its page's, without `world`),
+// with its arguments as JSON.
+void dispatchToView(WebKitWebView* view, const std::string& name, const std::string& arguments,
+                    const char* world = nullptr) {
     GVariantDict dict;
     g_variant_dict_init(&dict, nullptr);
     g_variant_dict_insert(&dict, "name", "s", name.c_str());
@@ -154,7 +160,7 @@ void dispatchToView(WebKitWebView* view, const std::string& name, const std::str
     GVariantHandle values(g_variant_ref_sink(g_variant_dict_end(&dict)));
     webkit_web_view_call_async_javascript_function(
         view, "if (typeof __mirlDispatch === 'function') __mirlDispatch(name, JSON.parse(args));", -1,
-        values.get(), nullptr, nullptr, nullptr, nullptr, nullptr);
+        values.get(), world, nullptr, nullptr, nullptr, nullptr);
 }
 
 // Hands a click on the action to the background's listeners, with the tab as JSON.
@@ -253,9 +259,12 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             return reply(false, "The extension has no “storage” permission.");
         try {
             auto outcome = loaded.storage->perform(call.api, call.args[0], source.contentScript);
-            if (outcome.changes.size() > 0)
-                dispatchToPages(loaded.key, "storage.changed",
-                                JsonValue::array({outcome.changes, JsonValue(outcome.area)}));
+            if (outcome.changes.size() > 0) {
+                auto arguments = JsonValue::array({outcome.changes, JsonValue(outcome.area)});
+                dispatchToPages(loaded.key, "storage.changed", arguments);
+                if (loaded.storage->reachesContentScripts(outcome.area))
+                    dispatchToContentScripts(loaded, "storage.changed", arguments);
+            }
             return reply(true, writeJson(outcome.result));
         } catch (const ExtensionCallError& error) {
             return reply(false, error.what());
@@ -263,6 +272,9 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
     }
     if (call.api.starts_with("permissions.")) {
         if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        // Only the user asks for more access: a page or worker can't on its own.
+        if (call.api == "permissions.request" && !source.userGesture)
+            return reply(false, "This function must be called during a user gesture");
         return answerPermissions(found->first, call, std::move(reply));
     }
     bool tabCall = call.api.starts_with("tabs.") || call.api.starts_with("windows.");
@@ -271,6 +283,7 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         // Content scripts reach neither tabs nor windows, as in other browsers.
         if (source.contentScript || !browserCalls_.answer)
             return reply(false, "unsupported extension API: " + call.api);
+        if (call.api == "tabs.sendMessage") return sendToTab(loaded, source, call, std::move(reply));
         if (scriptingCall) {
             if (!holdsPermission(loaded.record, "scripting"))
                 return reply(false, "The extension has no “scripting” permission.");
@@ -403,6 +416,37 @@ void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& c
                                         nullptr, finishInjection, running);
 }
 
+void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCallSource& source,
+                                       const ExtensionCall& call,
+                                       std::function<void(bool, const std::string&)> reply) {
+    if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.sendMessage.");
+    const std::string noReceiver = "Could not establish connection. Receiving end does not exist.";
+    // Only the main frame's content scripts hear a tab's messages here.
+    if (const JsonValue* frame = call.args[2].isObject() ? call.args[2].find("frameId") : nullptr;
+        frame && !frame->isNull() && !(frame->isInteger() && frame->asInteger() == 0))
+        return reply(false, noReceiver);
+    std::optional<std::string> url;
+    auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
+    auto* shown = dynamic_cast<WebKitPage*>(page.get());
+    if (!url && !shown)
+        return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
+    if (!shown) return reply(false, noReceiver);
+    std::string world = contentScriptWorld(loaded.key);
+    deliverMessage(shown->view(), call.args[1], messageSender(source), std::move(reply), world.c_str());
+}
+
+void WebKitExtensionRuntime::dispatchToContentScripts(const Loaded& loaded, const std::string& name,
+                                                      const JsonValue& arguments) {
+    std::string text = writeJson(arguments);
+    std::string world = contentScriptWorld(loaded.key);
+    for (WebKitWebView* view : ExtensionContentScripts::viewsOf(session())) {
+        const char* uri = webkit_web_view_get_uri(view);
+        // Pages the extension can't reach have no content script of it to hear.
+        if (uri && mayScriptInPage(loaded.record, std::string(uri)))
+            dispatchToView(view, name, text, world.c_str());
+    }
+}
+
 void WebKitExtensionRuntime::dispatchToPages(const std::string& key, const std::string& name,
                                              const JsonValue& arguments) {
     std::string text = writeJson(arguments);
@@ -436,7 +480,8 @@ void WebKitExtensionRuntime::performAction(const Uuid& recordID, const JsonValue
         waiting, [](gpointer data, GClosure*) { delete static_cast<Waiting*>(data); }, GConnectFlags(0));
 }
 
-GObjectRef<WebKitWebView> WebKitExtensionRuntime::makePageView(const Uuid& recordID, const std::string& url) {
+GObjectRef<WebKitWebView> WebKitExtensionRuntime::makePageView(const Uuid& recordID, const std::string& url,
+                                                               bool popup) {
     auto found = loaded_.find(recordID);
     if (found == loaded_.end()) return {};
     const std::string base = ExtensionScheme::baseURL(found->second.key);
@@ -450,6 +495,7 @@ GObjectRef<WebKitWebView> WebKitExtensionRuntime::makePageView(const Uuid& recor
     g_signal_connect_data(
         view.get(), "decide-policy", G_CALLBACK(keepOnExtensionPages), new std::string(base),
         [](gpointer data, GClosure*) { delete static_cast<std::string*>(data); }, GConnectFlags(0));
+    if (popup) ExtensionPopupSizing::watch(view.get());
     webkit_web_view_load_uri(view.get(), url.c_str());
     return view;
 }

@@ -40,8 +40,8 @@ public:
 
     // A view of a page of the loaded extension at `url` (its pop-up, say), which reaches the
     // extension's files and API; none when the extension is not loaded or the address is not
-    // one of its pages.
-    GObjectRef<WebKitWebView> makePageView(const Uuid& recordID, const std::string& url);
+    // one of its pages. A pop-up's view reports its page's size as it changes.
+    GObjectRef<WebKitWebView> makePageView(const Uuid& recordID, const std::string& url, bool popup = false);
 
     // The hidden view of a loaded extension's background; none without one.
     WebKitWebView* backgroundView(const Uuid& recordID) const;
@@ -66,6 +66,11 @@ private:
                               std::function<void(bool, const std::string&)> reply);
     // Hands an event to every page and worker of the extension: its name and arguments.
     void dispatchToPages(const std::string& key, const std::string& name, const JsonValue& arguments);
+    // Hands an event to the extension's content scripts in the pages it may reach.
+    void dispatchToContentScripts(const Loaded& loaded, const std::string& name, const JsonValue& arguments);
+    // Hands a `tabs.sendMessage` message to the content scripts of the tab's main frame.
+    void sendToTab(const Loaded& loaded, const ExtensionCallSource& source, const ExtensionCall& call,
+                   std::function<void(bool, const std::string&)> reply);
     // Answers a `permissions` call, asking the user for a request of more.
     void answerPermissions(const Uuid& recordID, const ExtensionCall& call,
                            std::function<void(bool, const std::string&)> reply);

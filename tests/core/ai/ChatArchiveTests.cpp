@@ -5,7 +5,9 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
 #include "core/sync/SyncSealing.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
+#include "support/ManualMainQueue.h"
 #include "support/MemoryKeychain.h"
 #include "support/TempDir.h"
 
@@ -363,6 +365,84 @@ TEST_F(Archive, ARunWithAnotherDataFolderUsesAnotherKey) {
 }
 
 // ---- sync payloads ----
+
+// The program's archive: file, keyring and writes on its worker, answers through the main queue.
+struct QueuedArchive : Archive {
+    test::ManualBackgroundQueue background;
+    test::ManualMainQueue mainQueue{clock};
+
+    std::unique_ptr<ChatArchive> queued() {
+        return std::make_unique<ChatArchive>(folder.path(), &keychain, &clock, std::nullopt,
+                                             ChatArchive::KeyLoader{}, &background, &mainQueue);
+    }
+    void settle() {
+        while (background.runAll() + mainQueue.runUntilIdle() > 0) {
+        }
+    }
+};
+
+TEST_F(QueuedArchive, OpensOnTheWorkerAndShowsTheChatsOnlyWhenTheAnswerArrives) {
+    open()->save(Uuid::make(), profile, {archivedTurn("kept from before")});
+    const int readsBefore = keychain.reads;
+    auto archive = queued();
+    EXPECT_EQ(keychain.reads, readsBefore);  // nothing asked of the keyring in the call
+    EXPECT_FALSE(archive->ready.get());
+    EXPECT_TRUE(archive->chats->empty());
+    // An empty list here would read as deletions to sync.
+    EXPECT_THROW(archive->syncPayloads(profile), ChatArchiveError);
+    background.runAll();
+    EXPECT_FALSE(archive->ready.get());  // the answer waits for the main thread
+    mainQueue.runUntilIdle();
+    EXPECT_TRUE(archive->ready.get());
+    ASSERT_EQ(archive->chats->size(), 1u);
+    EXPECT_EQ(archive->chats.get()[0].turns[0].query, "kept from before");
+}
+
+TEST_F(QueuedArchive, SavesGivenBeforeTheFileOpensAndInARowAreAllKept) {
+    open()->save(Uuid::make(), profile, {archivedTurn("first")});
+    auto archive = queued();
+    std::vector<std::string> outcomes;
+    auto record = [&](std::exception_ptr failure) { outcomes.push_back(failure ? "failed" : "saved"); };
+    archive->save(Uuid::make(), profile, {archivedTurn("second")}, record);
+    archive->save(Uuid::make(), profile, {archivedTurn("third")}, record);
+    EXPECT_TRUE(outcomes.empty());
+    settle();
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"saved", "saved"}));
+    ASSERT_EQ(archive->chats->size(), 3u);
+    EXPECT_EQ(open()->chats->size(), 3u);
+}
+
+TEST_F(QueuedArchive, ARefusedWriteGoesToItsCallerAndTheErrorWithoutThrowing) {
+    writeFileAtomically(file(), std::string(27, 'x'));
+    auto archive = queued();
+    settle();
+    EXPECT_TRUE(archive->restoreFailed());
+    std::exception_ptr failure;
+    bool finished = false;
+    EXPECT_NO_THROW(
+        archive->save(Uuid::make(), profile, {archivedTurn("refused")}, [&](std::exception_ptr f) {
+            finished = true;
+            failure = f;
+        }));
+    EXPECT_NO_THROW(archive->deleteChat(Uuid::make()));
+    settle();
+    ASSERT_TRUE(finished);
+    EXPECT_THROW(std::rethrow_exception(failure), ChatArchiveError);
+    ASSERT_TRUE(archive->error.get());
+    EXPECT_EQ(archive->error.get()->rfind("chat couldn’t be saved: ", 0), 0u);
+    EXPECT_EQ(readFile(file()), std::string(27, 'x'));
+}
+
+TEST_F(QueuedArchive, ASaveGivenJustBeforeTheArchiveGoesStillReachesTheFile) {
+    auto archive = queued();
+    bool heard = false;
+    archive->save(Uuid::make(), profile, {archivedTurn("last words")},
+                  [&](std::exception_ptr) { heard = true; });
+    archive.reset();
+    settle();
+    EXPECT_FALSE(heard);  // its owner is gone: nobody is told
+    ASSERT_EQ(open()->chats->size(), 1u);
+}
 
 TEST(ChatDeflate, IsRawAndStopsInflatingPastItsLimit) {
     std::string text(9000000, 'a');

@@ -226,8 +226,9 @@ TEST_F(IndicatorModel, TheMonitorTellsWhenThePowerSaverWouldBeOnByItself) {
     EXPECT_FALSE(monitor.batterySaverTriggered());
 }
 
-// The application becoming active or inactive, or a window taking the focus, has the monitor read
-// the power again on the next turn, and the saver follows what it reads.
+// The application becoming active or inactive, or a window taking or losing the focus, being
+// minimized or closing, has the monitor read the power again on the next turn, and the saver
+// follows what it reads.
 TEST_F(IndicatorModel, TheFocusMovingRefreshesTheMonitor) {
     auto& monitor = app->makeResourceMonitor();
     monitor.hasInternalBattery = true;
@@ -235,6 +236,9 @@ TEST_F(IndicatorModel, TheFocusMovingRefreshesTheMonitor) {
         [&] { env.desktop.applicationDidBecomeActive.emit(); },
         [&] { env.desktop.applicationDidResignActive.emit(); },
         [&] { env.desktop.windowDidBecomeKey.emit(nullptr, Desktop::WindowKind::other); },
+        [&] { env.desktop.windowDidResignKey.emit(nullptr); },
+        [&] { env.desktop.windowDidMiniaturize.emit(nullptr); },
+        [&] { env.desktop.windowWillClose.emit(nullptr); },
     };
     bool lowPower = false;
     for (const auto& move : moves) {

@@ -16,10 +16,10 @@ namespace {
 class FailingChatArchive final : public ChatArchive {
 public:
     using ChatArchive::ChatArchive;
-    void deleteChats(const Uuid& profileID) override {
+    void deleteChats(const Uuid& profileID, Done done) override {
         ++attempts;
         if (failing) throw std::runtime_error("the saved chats couldn’t be written");
-        ChatArchive::deleteChats(profileID);
+        ChatArchive::deleteChats(profileID, std::move(done));
     }
     bool failing = true;
     int attempts = 0;

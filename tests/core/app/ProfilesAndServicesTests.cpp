@@ -7,11 +7,10 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/base/Json.h"
 #include "core/downloads/DownloadManager.h"
-#include "support/FakeDownloads.h"
 #include "core/extensions/ExtensionManager.h"
-#include "core/profiles/ProfileRuntime.h"
 #include "core/monitor/ResourceMonitor.h"
 #include "core/privacy/ContentBlocker.h"
+#include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sites/PopularSites.h"
 #include "core/start/StartTimerService.h"
@@ -19,6 +18,8 @@
 #include "core/tabs/WebNotifications.h"
 #include "core/weather/WeatherService.h"
 #include "core/web/WebsiteDataStore.h"
+#include "support/FakeDownloads.h"
+#include "support/FakeWebPage.h"
 
 using namespace mirl;
 using namespace mirl::test::fixtures;
@@ -133,6 +134,31 @@ TEST_F(Model, OnlyPrivateProfilesAreDiscardedWhenTheirLastWindowCloses) {
     EXPECT_EQ(app->startTimers().records->count(secret), 0u);
     EXPECT_EQ(app->startTimers().privateProfiles.count(secret), 0u);
     EXPECT_TRUE(app->savePending());
+}
+
+// A tab making its page makes the monitor when there is none yet, and the page gets its
+// activity at once: in power saver a page no window shows is suspended.
+TEST(ResourceMonitorMaking, APageMadeBeforeTheMonitorMakesItAndGetsItsActivity) {
+    struct Battery final : PowerSource {
+        PowerState state() const override { return {true, 80, false, false}; }
+    } battery;
+    Launch launch;
+    BrowserApplication::Options options;
+    options.powerSource = &battery;
+    auto app = launch.start(std::move(options));
+    auto changed = app->preferences();
+    changed.powerSaver = true;
+    app->setPreferences(changed);
+    auto window = app->openWindow(app->profiles.get()[0].id, std::nullopt, false);
+    ASSERT_FALSE(app->resourceMonitor());
+    auto tab = window->openTab(Url::parse("https://example.com/"), std::nullopt, false, nullptr, false);
+    ASSERT_TRUE(tab);
+    tab->webView();
+    ASSERT_TRUE(app->resourceMonitor());
+    EXPECT_TRUE(app->resourceMonitor()->saverEnabled.get());
+    EXPECT_EQ(static_cast<test::FakeWebPage&>(*tab->existingWebView()).policy,
+              InactiveSchedulingPolicy::suspend);
+    window->windowWillClose();
 }
 
 TEST_F(Model, OnlyPowerSettingsReachTheResourceMonitor) {

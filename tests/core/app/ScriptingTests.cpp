@@ -284,7 +284,7 @@ TEST(Scripting, InvalidPropertyWritesAreIgnored) {
     s.scripting.setMuted(*tab, true);
     EXPECT_FALSE(Scripting::muted(*tab));
 
-    auto page = first.openTab();
+    auto page = first.openTab(std::nullopt);
     page->showBuiltInPage(BrowserPage::history);
     EXPECT_EQ(Scripting::url(*page), address(BrowserPage::history));
 }

@@ -12,6 +12,7 @@
 #include "core/weather/WeatherLocationMonitor.h"
 #include "core/weather/WeatherService.h"
 #include "core/sync/ICloudSync.h"
+#include "core/windows/BrowserWindowState.h"
 #include "support/FakeContentRuleStore.h"
 #include "support/FakeWeather.h"
 #include "support/FakeWebPage.h"
@@ -238,4 +239,32 @@ TEST(StartUp, IsReadyOnceTheBlockersListsWereLookedUpAndOpenPagesGetThoseCompile
     ASSERT_TRUE(later->ready.get());
     EXPECT_EQ(later->blocker().ruleLists->size(), 1u);
     EXPECT_EQ(store.held.size(), 1u);
+}
+
+TEST(StartUp, TheBlockerLooksItsListsUpOnlyOnceTheTermsAreAccepted) {
+    // Accepted at an earlier launch, the terms let the lookups run while the session is read;
+    // terms still to accept keep the blocker waiting like everything else. Either way the store
+    // is asked once for the one list.
+    for (bool acceptedBefore : {true, false}) {
+        Launch launch;
+        test::FakeContentRuleStore store;
+        ContentBlocker::Services services;
+        services.mainQueue = &launch.env.mainQueue;
+        services.background = &launch.env.background;
+        services.store = &store;
+        services.builtInList = [] { return std::optional<std::string>("ads.example.com\n"); };
+        LegalAcceptance terms(acceptedBefore);
+        BrowserApplication::Options options;
+        options.terms = &terms;
+        options.readsSessionInBackground = true;
+        options.blocker = std::make_unique<ContentBlocker>(std::move(services));
+        auto app = launch.start(std::move(options));
+        launch.env.settle();
+        EXPECT_EQ(store.lookUps.size(), acceptedBefore ? 1u : 0u) << acceptedBefore;
+        EXPECT_EQ(app->ready.get(), acceptedBefore);
+        if (!acceptedBefore) terms.accept();
+        launch.env.settle();
+        EXPECT_TRUE(app->ready.get()) << acceptedBefore;
+        EXPECT_EQ(store.lookUps.size(), 1u) << acceptedBefore;
+    }
 }

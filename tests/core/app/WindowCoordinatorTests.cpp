@@ -492,3 +492,43 @@ TEST(WindowCoordinator, ASnapshotPostedForAGoneCoordinatorDoesNothing) {
     c.launch.env.settle();
     SUCCEED();
 }
+
+// The pages' activity follows what is on screen: minimizing, showing, a split and a profile
+// switch each leave the pages as they look.
+TEST(WindowCoordinator, ThePagesActivityFollowsWhatTheWindowsShow) {
+    using P = InactiveSchedulingPolicy;
+    Coordinated c;
+    auto& state = c.windowWithPages({"https://a.example/", "https://b.example/"});
+    auto a = Coordinated::tabShowing(state, "https://a.example/");
+    auto b = Coordinated::tabShowing(state, "https://b.example/");
+    ASSERT_TRUE(a && b);
+    state.selectTab(*a);
+    a->webView();
+    b->webView();
+    auto policy = [](const std::shared_ptr<BrowserTab>& tab) {
+        return static_cast<test::FakeWebPage&>(*tab->existingWebView()).policy;
+    };
+    EXPECT_EQ(policy(a), P::none);
+    EXPECT_EQ(policy(b), P::throttle);
+
+    auto& native = c.host.find(state)->native;
+    native.miniaturized = true;
+    c.launch.env.desktop.windowDidMiniaturize.emit(&native);
+    c.launch.env.settle();
+    EXPECT_EQ(policy(a), P::throttle);
+    native.miniaturized = false;
+    c.coordinator->showWindow(state);
+    EXPECT_EQ(policy(a), P::none);
+
+    state.showSplit(*a, *b);
+    EXPECT_EQ(policy(b), P::none);
+    state.endSplit();
+    EXPECT_EQ(policy(b), P::throttle);
+    state.browserSplit = BrowserSplit{a->id, b->id, 0.5};
+    EXPECT_EQ(policy(b), P::none);
+    state.browserSplit = std::nullopt;
+
+    // The other profile's workspace shows no page of this one.
+    state.selectProfile(c.secondProfile(), false);
+    EXPECT_EQ(policy(a), P::throttle);
+}

@@ -2,6 +2,7 @@
 
 #include "ExtensionTestFiles.h"
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/extensions/CRXVerifier.h"
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionManifest.h"

@@ -40,3 +40,28 @@ TEST(ExtensionPopupSize, FitsTheRequestOnTheMonitor) {
 
 }  // namespace
 }  // namespace mirl
+
+namespace mirl {
+namespace {
+
+// A pop-up page's report is two numbers in a list; anything else asks for nothing.
+TEST(ExtensionPopupSize, ReadsThePagesReport) {
+    struct Case {
+        const char* json;
+        std::optional<PopupSize> size;
+    };
+    const Case cases[] = {
+        {"[200,100]", PopupSize{200, 100}},
+        {"[200.5, 0]", PopupSize{200.5, 0}},
+        {"[200]", std::nullopt},
+        {"[200, 100, 3]", std::nullopt},
+        {"[\"200\", 100]", std::nullopt},
+        {"{\"width\": 200, \"height\": 100}", std::nullopt},
+        {"[200, 100", std::nullopt},
+        {"null", std::nullopt},
+    };
+    for (const auto& c : cases) EXPECT_EQ(reportedPopupSize(c.json), c.size) << c.json;
+}
+
+}  // namespace
+}  // namespace mirl

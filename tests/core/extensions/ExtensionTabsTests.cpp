@@ -176,3 +176,58 @@ TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
 
 }  // namespace
 }  // namespace mirl
+
+namespace mirl {
+namespace {
+
+// `tabs.onUpdated` names what changed since the last report: a load's start and end, an address
+// or title only for an extension that may know them, a pin; nothing when nothing it sees changed.
+TEST(ExtensionTabChanges, NameWhatChangedAsTheExtensionMaySeeIt) {
+    InstalledExtension withTabs;
+    withTabs.permissions = {"tabs"};
+    InstalledExtension granted;
+    granted.hosts = {"https://a.example/*"};
+    InstalledExtension blind;
+
+    auto facts = [](bool loading, const char* url, const char* title, bool pinned = false) {
+        ExtensionTabFacts made;
+        made.id = 3;
+        made.loading = loading;
+        made.url = url;
+        made.title = title;
+        made.pinned = pinned;
+        return made;
+    };
+    struct Case {
+        const char* name;
+        std::optional<ExtensionTabFacts> before;
+        ExtensionTabFacts now;
+        const InstalledExtension* record;
+        const char* changes;
+    };
+    const Case cases[] = {
+        {"first report", std::nullopt, facts(true, "https://a.example/", ""), &withTabs,
+         R"({"status":"loading","url":"https:\/\/a.example\/","title":""})"},
+        {"load starts", facts(false, "https://a.example/", "a"), facts(true, "https://a.example/", "a"),
+         &withTabs, R"({"status":"loading"})"},
+        {"load ends with a title", facts(true, "https://a.example/", ""),
+         facts(false, "https://a.example/", "a"), &withTabs, R"({"status":"complete","title":"a"})"},
+        {"new address", facts(true, "https://a.example/", "a"), facts(true, "https://b.example/", "a"),
+         &withTabs, R"({"url":"https:\/\/b.example\/"})"},
+        {"granted site", facts(true, "https://a.example/", ""), facts(false, "https://a.example/", "a"),
+         &granted, R"({"status":"complete","title":"a"})"},
+        {"ungranted site", facts(true, "https://b.example/", ""), facts(false, "https://b.example/", "b"),
+         &granted, R"({"status":"complete"})"},
+        {"no grant: the title is not news", facts(false, "https://a.example/", ""),
+         facts(false, "https://a.example/", "a"), &blind, "{}"},
+        {"unchanged", facts(false, "https://a.example/", "a"), facts(false, "https://a.example/", "a"),
+         &withTabs, "{}"},
+        {"pinned", facts(false, "https://a.example/", "a"), facts(false, "https://a.example/", "a", true),
+         &blind, R"({"pinned":true})"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(writeJson(extensionTabChanges(c.before, c.now, *c.record)), c.changes) << c.name;
+}
+
+}  // namespace
+}  // namespace mirl

@@ -3,6 +3,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/base/UrlValue.h"
 #include "core/library/BookmarkArchive.h"
 #include "core/library/BookmarkEdits.h"
 #include "core/library/BookmarkURL.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/UrlValue.h"
 #include "core/library/BookmarkURL.h"
 
 using namespace mirl;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/UrlValue.h"
 #include "core/ui/AboutLinks.h"
 #include "core/model/BrowserPage.h"
 

@@ -7,6 +7,7 @@
 #include "core/model/BrowserPreferences.h"
 #include "core/monitor/PowerRules.h"
 #include "core/monitor/ResourceMonitor.h"
+#include "core/monitor/BrowsingTime.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 #include "support/TempDir.h"

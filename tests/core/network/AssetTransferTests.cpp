@@ -5,6 +5,7 @@
 #include <deque>
 #include <future>
 
+#include "core/base/UrlValue.h"
 #include "core/network/AssetTransfer.h"
 #include "support/LoopbackServer.h"
 #include "support/WaitingMainQueue.h"

@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/network/AssetTransfer.h"
@@ -37,6 +42,36 @@ struct Heard {
                     ended = true;
                 }};
     }
+};
+
+// Where and when the last copy of a caller's events went: a witness captured only by them
+// records it in its destructor.
+struct Release {
+    std::mutex lock;
+    std::condition_variable released;
+    std::optional<std::thread::id> thread;
+    bool inEvent = false;
+    bool duringEvent = false;
+
+    void setInEvent(bool value) {
+        std::lock_guard guard(lock);
+        inEvent = value;
+    }
+    bool waitForRelease() {
+        std::unique_lock guard(lock);
+        return released.wait_for(guard, std::chrono::seconds(30), [&] { return thread.has_value(); });
+    }
+};
+
+struct Witness {
+    explicit Witness(std::shared_ptr<Release> release) : release(std::move(release)) {}
+    ~Witness() {
+        std::lock_guard guard(release->lock);
+        release->thread = std::this_thread::get_id();
+        release->duringEvent = release->inEvent;
+        release->released.notify_all();
+    }
+    std::shared_ptr<Release> release;
 };
 
 class HttpStreamTest : public ::testing::Test {
@@ -131,6 +166,53 @@ TEST_F(HttpStreamTest, NothingIsHeardAfterCancelling) {
     while (queue.pending()) queue.runNext();
     EXPECT_EQ(heard.events, std::vector<std::string>{"head 200 text/event-stream"});
     EXPECT_FALSE(heard.ended);
+}
+
+// The curl worker holds a running transfer too, and may be the last to let it go; the caller's
+// events (and what they hold) must not go with it on the worker's thread.
+TEST_F(HttpStreamTest, CancellingLetsGoOfTheEventsOnTheMainThread) {
+    auto release = std::make_shared<Release>();
+    bool headHeard = false;
+    HttpStream::Events events;
+    events.head = [&headHeard, witness = std::make_shared<Witness>(release)](const HttpStreamHead&) {
+        headHeard = true;
+    };
+    HttpStreamRequest request;
+    request.url = *Url::parse(server.url("/events"));
+    request.method = "POST";
+    auto stream = HttpStream::start(queue, request, std::move(events));
+    ASSERT_TRUE(queue.runUntil([&] { return headHeard; }));
+    // The body is held back, so the worker still has the transfer: the caller's handle is not
+    // the last, as when its owner goes while the reply is on its way.
+    HttpStream* running = stream.get();
+    stream.reset();
+    running->cancel();
+    letBodyCome();
+    ASSERT_TRUE(release->waitForRelease());
+    EXPECT_EQ(*release->thread, std::this_thread::get_id());
+}
+
+TEST_F(HttpStreamTest, AnEventThatCancelsKeepsWhatItHoldsUntilItReturns) {
+    auto release = std::make_shared<Release>();
+    std::shared_ptr<HttpStream> stream;
+    bool cancelled = false;
+    HttpStream::Events events;
+    events.body = [&stream, &cancelled, witness = std::make_shared<Witness>(release)](std::string_view) {
+        if (cancelled) return;
+        witness->release->setInEvent(true);
+        stream->cancel();
+        cancelled = true;
+        witness->release->setInEvent(false);
+    };
+    HttpStreamRequest request;
+    request.url = *Url::parse(server.url("/events"));
+    request.method = "POST";
+    stream = HttpStream::start(queue, request, std::move(events));
+    letBodyCome();
+    ASSERT_TRUE(queue.runUntil([&] { return cancelled; }));
+    ASSERT_TRUE(release->waitForRelease());
+    EXPECT_FALSE(release->duringEvent);
+    EXPECT_EQ(*release->thread, std::this_thread::get_id());
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <future>
 
+#include "core/base/UrlValue.h"
 #include "core/network/OfflinePageReader.h"
 #include "core/network/PublicPageFetch.h"
 #include "support/HeldAnswers.h"

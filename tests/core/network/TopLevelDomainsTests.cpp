@@ -3,6 +3,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
+#include "core/base/UrlValue.h"
 #include "core/network/TopLevelDomains.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/UrlValue.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/network/WebAddress.h"
 

@@ -2,6 +2,7 @@
 
 #include <random>
 
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "core/base/AtomicFile.h"
+#include "core/base/UrlValue.h"
 #include "core/privacy/ContentBlocker.h"
 #include "core/privacy/ContentRules.h"
 #include "support/FakeContentRuleStore.h"

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/base/UrlValue.h"
 #include "core/privacy/ContentBlocker.h"
 #include "support/FakeContentRuleStore.h"
 #include "support/HeldAnswers.h"

@@ -9,6 +9,7 @@
 #include "core/sidebar/SidebarHeaderLayout.h"
 #include "core/sidebar/SidebarWidth.h"
 #include "core/sidebar/TabRowLook.h"
+#include "core/tabs/MediaSources.h"
 
 namespace mirl {
 namespace {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/base/Text.h"
+#include "core/base/UrlValue.h"
 #include "core/sidebar/TabDrag.h"
 
 namespace mirl {

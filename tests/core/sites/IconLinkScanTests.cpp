@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "core/base/UrlValue.h"
 #include "core/sites/IconLinkScan.h"
 
 namespace mirl {

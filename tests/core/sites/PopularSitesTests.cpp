@@ -2,6 +2,7 @@
 
 #include "core/base/AtomicFile.h"
 #include "core/base/Json.h"
+#include "core/base/UrlValue.h"
 #include "core/network/TopLevelDomains.h"
 #include "core/sites/PopularSites.h"
 #include "support/ManualClock.h"

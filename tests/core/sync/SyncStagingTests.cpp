@@ -132,6 +132,12 @@ TEST(SyncStaging, ChatsFollowTheArchiveOnlyWhileTheyAreSynced) {
     stageLocalChanges(journal, snapshot, ctx);
     EXPECT_EQ(journal.documents.at(chat).fields.at("conversation").value, Bytes{"sealed"});
 
+    // An archive that can't tell yet (still opening, or unreadable) removes nothing.
+    ctx.chatPayloads = [](const Uuid&) { return std::optional<std::map<std::string, Bytes>>(); };
+    stageLocalChanges(journal, snapshot, ctx);
+    EXPECT_EQ(journal.documents.at(chat).fields.at("conversation").value, Bytes{"sealed"});
+
+    ctx.chatPayloads = [&](const Uuid&) { return payloads; };
     payloads.clear();
     stageLocalChanges(journal, snapshot, ctx);
     const auto& document = journal.documents.at(chat);

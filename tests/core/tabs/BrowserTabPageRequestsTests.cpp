@@ -148,8 +148,14 @@ TEST_F(BrowserTabPageRequestsTest, MessagesFromAReleasedPageOrABuiltInPageChange
 TEST_F(BrowserTabPageRequestsTest, ANewPageGetsTheBrowsersScriptsAndItsMessagesReachTheTab) {
     auto tab = openTab("https://a.test/");
     auto& made = page(*tab);
-    // The password script comes last, in its own world and the top document only.
-    ASSERT_EQ(made.userScripts.size(), pageUserScripts().size() + 1);
+    // The extension store's page script follows the browser's others, in the browser's world of
+    // the top document; the password script comes last, in its own world and the top document only.
+    ASSERT_EQ(made.userScripts.size(), pageUserScripts().size() + 2);
+    const auto& store = made.userScripts[made.userScripts.size() - 2];
+    EXPECT_EQ(store.world, ScriptWorld::client);
+    EXPECT_TRUE(store.mainFrameOnly);
+    EXPECT_EQ(store.injectionTime, ScriptInjectionTime::documentEnd);
+    EXPECT_NE(store.source.find("mirlStoreState"), std::string::npos);
     EXPECT_EQ(made.userScripts.back().world, ScriptWorld::credentials);
     EXPECT_TRUE(made.userScripts.back().mainFrameOnly);
     EXPECT_EQ(made.userScripts.back().injectionTime, ScriptInjectionTime::documentEnd);

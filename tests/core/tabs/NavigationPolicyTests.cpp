@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/base/UrlValue.h"
 #include "core/omnibar/AddressRules.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/tabs/NavigationPolicy.h"

@@ -88,6 +88,8 @@ TEST(PageScriptMessagesTest, SenderShapeAndSizeChecks) {
          false},
         {"a shortcut key as a number", "mirlShortcut", {{"key", 5}}, mainFrame(), false},
         {"a shortcut key the browser doesn't hold back", "mirlShortcut", {{"key", "q"}}, mainFrame(), false},
+        {"a store message naming no listing", "mirlStore", {{"action", "state"}}, mainFrame(), true},
+        {"a store listing given as a number", "mirlStore", {{"action", "state"}, {"id", 5}}, mainFrame(), false},
         {"a store listing of the wrong letters",
          "mirlStore",
          {{"action", "install"}, {"id", std::string(32, 'z')}},

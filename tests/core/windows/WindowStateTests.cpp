@@ -170,7 +170,7 @@ TEST_F(WindowState, OpeningTheAddressBarStartsFromTheSelectedPage) {
         EXPECT_TRUE(window->omnibar.createsTab.get());
         EXPECT_EQ(window->omnibar.editing.query.get(), c.query) << c.address;
         EXPECT_EQ(window->omnibar.bufferedInput, c.buffered) << c.address;
-        EXPECT_EQ(window->omnibar.originalURL.has_value(), !c.text) << c.address;
+        EXPECT_EQ(window->omnibar.originalURL().has_value(), !c.text) << c.address;
         window->dismissOmnibar();
     }
 }

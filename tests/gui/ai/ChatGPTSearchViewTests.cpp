@@ -3,16 +3,17 @@
 
 #include <filesystem>
 
+#include "AskPageFixture.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
 #include "core/base/AtomicFile.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatGPTCodeSnippet.h"
 #include "gui/ai/ChatGPTSearchView.h"
 #include "gui/ai/ChatModelMenu.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
-#include "AskPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
@@ -21,6 +22,20 @@ namespace mirl::test {
 namespace {
 
 void press(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+// What this program put on the clipboard last.
+std::string clipboardText(Gtk::Widget& widget) {
+    GdkClipboard* clipboard = gdk_display_get_clipboard(gtk_widget_get_display(widget.gobj()));
+    GdkContentProvider* content = gdk_clipboard_get_content(clipboard);
+    if (!content) return "";
+    GValue value = G_VALUE_INIT;
+    g_value_init(&value, G_TYPE_STRING);
+    std::string out;
+    if (gdk_content_provider_get_value(content, &value, nullptr) && g_value_get_string(&value))
+        out = g_value_get_string(&value);
+    g_value_unset(&value);
+    return out;
+}
 
 bool hasDescendantLabel(Gtk::Widget& root, const std::string& text) {
     if (auto* label = dynamic_cast<Gtk::Label*>(&root);
@@ -106,11 +121,15 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
     EXPECT_TRUE(view->newSearchButton().get_visible());
     EXPECT_EQ(view->draftEditor().get_buffer()->get_text(), "");
 
+    // A streaming answer catches up every tenth of a second.
+    queue.holdTimers();
     chatGPT.stream("the first words");
     EXPECT_EQ(view->row(turnID), row);  // the same row, changed in place
-    EXPECT_EQ(row->answer().get_text(), "the first words");
+    EXPECT_EQ(row->answer().text(), "");
+    queue.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(row->answer().text(), "the first words");
     chatGPT.finish("the first words and the rest");
-    EXPECT_EQ(row->answer().get_text(), "the first words and the rest");
+    EXPECT_EQ(row->answer().text(), "the first words and the rest");
     EXPECT_EQ(view->sendButton().get_tooltip_text(), "send question (return)");
     EXPECT_TRUE(row->copyButton().get_visible());
     screenshotIfAsked("chat-answer");
@@ -378,19 +397,18 @@ TEST_F(ChatGPTSearchViewTest, LinksInAnAnswerOpenPublicPagesInATabOnly) {
     chatGPT.finish("see [the page](" + server.url("/linked") + "), write to mailto:me@example.com");
     ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->answer().get_text(), "see the page, write to mailto:me@example.com");
-    auto follow = [&](const std::string& uri) {
-        gboolean handled = false;
-        g_signal_emit_by_name(const_cast<Gtk::Label&>(row->answer()).gobj(), "activate-link", uri.c_str(),
-                              &handled);
-        return handled;
-    };
+    EXPECT_EQ(row->answer().text(), "see the page, write to mailto:me@example.com");
+    auto inlineAnswers = row->answer().inlineAnswers();
+    ASSERT_EQ(inlineAnswers.size(), 1u);
+    ChatGPTInlineAnswer& text = *inlineAnswers[0];
+    EXPECT_EQ(text.linkAt(4), server.url("/linked"));
+    EXPECT_FALSE(text.linkAt(0));
     const std::size_t tabs = state().tabs().size();
     for (const char* ignored : {"mailto:me@example.com", "http://user@example.com/", "file:///etc/passwd"}) {
-        EXPECT_TRUE(follow(ignored)) << ignored;
+        text.followLink(ignored);
         EXPECT_EQ(state().tabs().size(), tabs) << ignored;
     }
-    EXPECT_TRUE(follow(server.url("/linked")));
+    text.followLink(server.url("/linked"));
     ASSERT_EQ(state().tabs().size(), tabs + 1);
     ASSERT_TRUE(state().selectedTab() && state().selectedTab()->url.get());
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), server.url("/linked"));
@@ -439,7 +457,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
     ASSERT_TRUE(runMainLoopUntil([&] { return !session.searching.get(); }));
     ChatAnswerRow* row = view->row(first);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->answer().get_text(), "Passkeys replace passwords with key pairs.");
+    EXPECT_EQ(row->answer().text(), "Passkeys replace passwords with key pairs.");
     EXPECT_TRUE(row->copyButton().get_visible());
     EXPECT_FALSE(row->error().get_visible());
     auto received = loopback.service.received();
@@ -468,11 +486,124 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
         EXPECT_EQ(failed->error().get_text(), c.error) << c.question;
         EXPECT_TRUE(failed->error().get_visible());
         // What came before the cut stays.
-        EXPECT_EQ(failed->answer().get_text(), c.text) << c.question;
+        EXPECT_EQ(failed->answer().text(), c.text) << c.question;
         EXPECT_TRUE(failed->retryButton().get_visible());
     }
     // A limit isn't retried by itself.
     EXPECT_EQ(loopback.service.received().size(), 3u);
+}
+
+TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChips) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    queue.holdTimers();
+    type(*view, "how do passkeys work?");
+    view->submitDraft();
+    const std::string cited = server.url("/cited");
+    const std::string text =
+        "## Passkeys\n"
+        "Passkeys replace **passwords** with `key pairs` [1].\n"
+        "- phishing resistant\n"
+        "2. synced *across* devices\n"
+        "```swift\n"
+        "let key = Passkey()\n"
+        "```";
+    // "[1]" stands at scalars 60 to 63.
+    ChatGPTStreamUpdate update;
+    update.text = text;
+    update.citations = {ChatGPTCitation{cited, "Cited page", 60, 63, std::nullopt}};
+    update.phase = AnswerPhase::complete;
+    update.complete = true;
+    chatGPT.last().request.progress(update);
+    chatGPT.end(ChatReply<ChatDone>::success({}));
+    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(row);
+    ChatGPTAnswerBody& body = row->answer();
+    EXPECT_EQ(body.markers(), (std::vector<std::string>{"•", "2."}));
+    auto blocks = body.inlineAnswers();
+    ASSERT_EQ(blocks.size(), 4u);
+    EXPECT_EQ(blocks[0]->plainText(), "Passkeys");
+    EXPECT_EQ(blocks[1]->plainText(), "Passkeys replace passwords with key pairs 127.0.0.1.");
+    EXPECT_EQ(blocks[3]->plainText(), "synced across devices");
+    ASSERT_EQ(blocks[1]->chips().size(), 1u);
+    Gtk::Button& chip = *blocks[1]->chips()[0];
+    EXPECT_EQ(chip.get_tooltip_text().raw(), cited);
+    auto snippets = body.codeSnippets();
+    ASSERT_EQ(snippets.size(), 1u);
+    ChatGPTCodeSnippet& card = *snippets[0];
+    EXPECT_EQ(card.languageLabel().get_text(), "swift");
+    EXPECT_EQ(card.codeLabel().get_text(), "let key = Passkey()");
+    ASSERT_TRUE(runMainLoopUntil([&] { return chip.get_mapped() && card.get_mapped(); }));
+    // Dark appearance as well, for a look at both.
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_application_prefer_dark_theme() = true;
+    screenshotIfAsked("chat-answer-rich-dark");
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    screenshotIfAsked("chat-answer-rich");
+
+    // The code card copies the code itself, line break included, and says so for 1.5 s.
+    press(card.copyButton());
+    EXPECT_EQ(clipboardText(*view), "let key = Passkey()\n");
+    EXPECT_TRUE(card.copied());
+    queue.advance(std::chrono::milliseconds(1000));
+    press(card.copyButton());
+    queue.advance(std::chrono::milliseconds(1000));
+    EXPECT_TRUE(card.copied());
+    queue.advance(std::chrono::milliseconds(500));
+    EXPECT_FALSE(card.copied());
+
+    // A selection over the chip copies its label; the whole answer copies as Markdown.
+    auto buffer = blocks[1]->get_buffer();
+    buffer->select_range(buffer->get_iter_at_offset(27), buffer->end());
+    g_signal_emit_by_name(blocks[1]->gobj(), "copy-clipboard");
+    EXPECT_EQ(clipboardText(*view), "with key pairs 127.0.0.1.");
+    press(row->copyButton());
+    const std::string copied = clipboardText(*view);
+    EXPECT_NE(copied.find("`key pairs` [127.0.0.1](" + cited + ")."), std::string::npos) << copied;
+    EXPECT_NE(copied.find("```swift\nlet key = Passkey()\n```"), std::string::npos) << copied;
+
+    // The chip opens its source in a tab of this window. (A change of appearance made it anew.)
+    const std::size_t tabs = state().tabs().size();
+    ASSERT_EQ(blocks[1]->chips().size(), 1u);
+    press(*blocks[1]->chips()[0]);
+    ASSERT_EQ(state().tabs().size(), tabs + 1);
+    EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), cited);
+}
+
+TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
+    auto settings = Gtk::Settings::get_default();
+    const bool animated = settings->property_gtk_enable_animations().get_value();
+    settings->property_gtk_enable_animations() = true;
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    queue.holdTimers();
+    type(*view, "fade");
+    view->submitDraft();
+    chatGPT.stream("one two three");
+    queue.advance(std::chrono::milliseconds(100));
+    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(row);
+    auto blocks = row->answer().inlineAnswers();
+    ASSERT_EQ(blocks.size(), 1u);
+    ChatGPTInlineAnswer& text = *blocks[0];
+    EXPECT_EQ(text.reveal().reveals().size(), 3u);
+    EXPECT_EQ(text.fadingTags(), 3u);
+    // The frame clock brings every word to full opacity and then stops.
+    EXPECT_TRUE(runMainLoopUntil([&] { return text.fadingTags() == 0 && !text.reveal().active(); }));
+
+    chatGPT.stream("one two three four five");
+    queue.advance(std::chrono::milliseconds(100));
+    EXPECT_EQ(text.reveal().reveals().size(), 2u);
+    EXPECT_EQ(text.reveal().reveals()[0].start, 14u);
+    settings->property_gtk_enable_animations() = false;
+    chatGPT.stream("one two three four five six");
+    queue.advance(std::chrono::milliseconds(100));
+    EXPECT_FALSE(text.reveal().active());
+    EXPECT_EQ(text.fadingTags(), 0u);
+    EXPECT_EQ(text.plainText(), "one two three four five six");
+    settings->property_gtk_enable_animations() = animated;
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             row = lastRow(*view);
-            return row && row->answer().get_text() == "Passkeys replace ";
+            return row && row->answer().text() == "Passkeys replace ";
         },
         60));
     EXPECT_EQ(view->sendButton().get_tooltip_text(), "stop answer");
@@ -104,7 +104,7 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             row = lastRow(*view);
-            return row && row->answer().get_text() == "Passkeys replace passwords with key pairs." &&
+            return row && row->answer().text() == "Passkeys replace passwords with key pairs." &&
                    !session->searching.get();
         },
         60));
@@ -153,7 +153,7 @@ TEST_F(ClaudeAskPageTest, ClaudesWebSearchWaitsForTheUsersApproval) {
     const JsonValue& result = requests[1].json["messages"].asArray().back()["content"][0];
     EXPECT_EQ(result["type"], JsonValue("tool_result"));
     EXPECT_NE(result["content"].asString().find("a.example"), std::string::npos);
-    EXPECT_NE(row->answer().get_text().raw().find("Most sites offer them"), std::string::npos);
+    EXPECT_NE(row->answer().text().raw().find("Most sites offer them"), std::string::npos);
 }
 
 TEST_F(ClaudeAskPageTest, ARejectedKeyShowsClaudesText) {
@@ -237,7 +237,7 @@ TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt
         },
         60));
     EXPECT_EQ(row->error().get_text(), "");
-    EXPECT_NE(row->answer().get_text().raw().find("High water is at noon"), std::string::npos);
+    EXPECT_NE(row->answer().text().raw().find("High water is at noon"), std::string::npos);
     EXPECT_EQ(web.searches, std::vector<std::string>{"tide times"});
     auto requests = fake.requests("/v1/messages");
     ASSERT_EQ(requests.size(), 2u);
@@ -270,8 +270,15 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return !session->searching.get() && !session->turns->empty() && session->turns->back().complete; }, 60));
     ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
+    // The archive opens its file and writes on its worker; the answer comes back on the main loop.
+    auto archiveDone = [&](auto condition) {
+        return runMainLoopUntil([&] {
+            background.runAll();
+            return condition();
+        });
+    };
     clickButton(controls->saveButton());
-    ASSERT_TRUE(state().feedback.notice.get());
+    ASSERT_TRUE(archiveDone([&] { return state().feedback.notice.get().has_value(); }));
     EXPECT_EQ(state().feedback.notice.get()->text, "saved to chats");
     screenshotIfAsked("saved-to-chats");
 
@@ -316,10 +323,12 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     ASSERT_TRUE(runMainLoopUntil([&] { return !controls->historyList(); }));
 
     // Saving again keeps one chat; deleting it starts a fresh chat, so the next save can't bring it back.
+    state().feedback.notice = std::nullopt;
     clickButton(controls->saveButton());
+    ASSERT_TRUE(archiveDone([&] { return state().feedback.notice.get().has_value(); }));
     EXPECT_EQ(archive.chats->size(), 1u);
     controls->deleteChat(archive.chats.get().front());
-    EXPECT_TRUE(archive.chats->empty());
+    ASSERT_TRUE(archiveDone([&] { return archive.chats->empty(); }));
     EXPECT_TRUE(session->turns->empty());
     EXPECT_NE(session->archiveID.get(), savedID);
     EXPECT_TRUE(decodeSavedChats(*unsealSyncData(*key, readFile(archive.file()), "")).empty());

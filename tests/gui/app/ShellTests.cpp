@@ -1,8 +1,8 @@
 #include <gdk/gdkkeysyms.h>
 #include <gtest/gtest.h>
-#include <gtkmm/icontheme.h>
 #include <gtk/gtk.h>
 #include <gtkmm/application.h>
+#include <gtkmm/icontheme.h>
 #include <webkit/webkit.h>
 
 #include <algorithm>
@@ -20,13 +20,13 @@
 #include "core/base/JsonValue.h"
 #include "core/downloads/DownloadManager.h"
 #include "core/extensions/ExtensionThemes.h"
-#include "core/model/InstalledExtension.h"
-#include "core/windows/WindowProfileTint.h"
-#include "support/FakeDownloads.h"
 #include "core/model/Favorite.h"
+#include "core/model/InstalledExtension.h"
 #include "core/model/Visit.h"
+#include "core/monitor/ResourceMonitor.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowProfileTint.h"
 #include "gui/app/ApplicationShell.h"
 #include "gui/app/DesktopAppearance.h"
 #include "gui/app/DestructiveAlert.h"
@@ -35,6 +35,7 @@
 #include "gui/windows/AuxiliaryWindows.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
+#include "support/FakeDownloads.h"
 #include "support/MainLoop.h"
 #include "support/MenuModelItems.h"
 #include "support/TestEnvironment.h"
@@ -379,6 +380,35 @@ TEST_F(ShellTest, WindowItemsOpenTheAboutPrivateAndReopenedWindows) {
     EXPECT_TRUE(showsPage);
     settleMenus();
     EXPECT_FALSE(enabled("reopenWindow"));
+}
+
+// Closing a real window tells the model which window went, and the power state is read again
+// after it, so power saver and the pages' activity follow at once.
+TEST_F(ShellTest, ClosingAWindowReadsThePowerStateAgain) {
+    shell->didFinishLaunching();
+    gtkApp->activate_action("newWindow");
+    ASSERT_EQ(app->windows->size(), 2u);
+    auto closing = app->windows->back();
+    const void* closingNative = static_cast<const NativeWindow*>(coordinator->windowFor(*closing));
+    std::vector<const void*> closed;
+    auto heard = env.desktop.windowWillClose.connect([&](const void* window) { closed.push_back(window); });
+    auto& monitor = app->makeResourceMonitor();
+    env.mainQueue.runUntilIdle();
+    monitor.hasInternalBattery = true;
+    // Written past the pass, as a change the power daemon never announced would leave it.
+    monitor.systemLowPower = true;
+    ASSERT_FALSE(monitor.saverEnabled.get());
+    coordinator->windowFor(*closing)->close();
+    closing.reset();
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] {
+            env.mainQueue.runUntilIdle();
+            return monitor.saverEnabled.get();
+        },
+        10));
+    EXPECT_EQ(app->windows->size(), 1u);
+    EXPECT_EQ(closed, std::vector<const void*>{closingNative});
+    heard.disconnect();
 }
 
 TEST_F(ShellTest, ClosingAWindowWithAnotherProfilesTabsAsksFirst) {

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "core/extensions/ExtensionManager.h"
+#include "core/extensions/ExtensionStorage.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/ExtensionStrip.h"
@@ -346,4 +347,185 @@ chrome.action.onClicked.addListener(async (clicked) => {
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         return manager().contexts->at(id).action.title() == "heard: created about:blank, removed false";
     })) << manager().contexts->at(id).action.title();
+}
+
+// An extension hears a tab's loads start and end, and the badge it gives one tab shows while
+// that tab is in front; another tab shows the badge for every tab.
+TEST_F(ExtensionStripTest, ATabsOwnBadgeFollowsItsLoadsWhileItIsInFront) {
+    auto folder = temp / "loads";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Loads", "version": "1",
+        "action": {}, "permissions": ["tabs"], "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+const seen = {};
+chrome.tabs.onUpdated.addListener((id, changes) => {
+  if (!changes.status) return;
+  // The last two, as a tab already open may first report where it stands.
+  seen[id] = (seen[id] || []).concat([changes.status]).slice(-2);
+  chrome.action.setBadgeText({tabId: id, text: seen[id].join(' ')});
+});
+chrome.action.setBadgeText({text: 'all'});
+)");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* button = strip().buttonOf(id);
+        return button && button->badgeText() == "all";
+    }));
+    auto first = state->selectedTab();
+    ASSERT_TRUE(
+        test::runMainLoopUntil([&] { return first->title.get() == "website" && !first->loading.get(); }));
+
+    first->reload();
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return strip().buttonOf(id)->badgeText() == "loading complete";
+    })) << strip().buttonOf(id)->badgeText();
+    // A new tab that loads nothing has no badge of its own.
+    auto second = state->openTab();
+    ASSERT_TRUE(second);
+    state->selectTab(*second);
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id)->badgeText() == "all"; }))
+        << strip().buttonOf(id)->badgeText();
+    state->selectTab(*first);
+    EXPECT_TRUE(
+        test::runMainLoopUntil([&] { return strip().buttonOf(id)->badgeText() == "loading complete"; }));
+}
+
+// The pop-up grows and shrinks with its page after it opened, and draws in the browser's light
+// or dark appearance as the desktop switches.
+TEST_F(ExtensionStripTest, APopUpFollowsItsPagesSizeAndTheAppearance) {
+    auto folder = temp / "sizing";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Sizing", "version": "1",
+        "action": {"default_popup": "popup.html"}})");
+    write(folder / "popup.html",
+          "<!DOCTYPE html><html><head><title>popup</title></head><body style=\"margin:0\">"
+          "<div id=\"box\" style=\"width:200px;height:100px\">sizing</div></body></html>");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->selectedTab()->title.get() == "website"; }));
+    click(*strip().buttonOf(id));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().popupPanel() != nullptr; }));
+    auto* panel = strip().popupPanel();
+    ASSERT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return panel->contentSize() == PopupSize{200, 100};
+        },
+        30))
+        << panel->contentSize().width << " × " << panel->contentSize().height;
+
+    auto setHeight = [&](int height) {
+        std::string script =
+            "document.getElementById('box').style.height = '" + std::to_string(height) + "px';";
+        webkit_web_view_evaluate_javascript(panel->webView(), script.c_str(), -1, nullptr, nullptr, nullptr,
+                                            nullptr, nullptr);
+    };
+    setHeight(300);
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return panel->contentSize() == PopupSize{200, 300};
+        },
+        30))
+        << panel->contentSize().width << " × " << panel->contentSize().height;
+    setHeight(150);
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] {
+            return panel->contentSize() == PopupSize{200, 150};
+        },
+        30))
+        << panel->contentSize().width << " × " << panel->contentSize().height;
+
+    auto& appearance = MirlAppearance::shared();
+    const ColorScheme before = appearance.systemScheme.get();
+    appearance.updateSystemScheme(ColorScheme::dark);
+    EXPECT_TRUE(panel->has_css_class("mirl-dark"));
+    EXPECT_FALSE(panel->has_css_class("mirl-light"));
+    appearance.updateSystemScheme(ColorScheme::light);
+    EXPECT_TRUE(panel->has_css_class("mirl-light"));
+    EXPECT_FALSE(panel->has_css_class("mirl-dark"));
+    appearance.updateSystemScheme(before);
+}
+
+namespace {
+
+class RestoredExtensionTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    test::TempDir temp;
+    test::WebApplication<> web{withExtensions()};
+    test::LoopbackServer server;
+};
+
+}  // namespace
+
+// An extension of the profile, restored from its original folder as the window opens, retitles
+// the window's page from its content script with its service worker's reply: the refusal of
+// a native host whose manifests lie where browsers look for them, and the platform. The planted
+// host never runs.
+TEST_F(RestoredExtensionTest, ItsContentScriptRetitlesThePageWithItsWorkersReply) {
+    server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+        res.set_content("<!DOCTYPE html><title>website</title>", "text/html");
+    });
+    server.start();
+    auto marker = temp / "host-ran";
+    write(temp / "host.sh", "#!/bin/sh\ntouch '" + marker.string() + "'\n");
+    fs::permissions(temp / "host.sh", fs::perms::owner_all);
+    std::string hostManifest =
+        R"({"name": "org.example.echo", "description": "echo", "type": "stdio", "path": ")" +
+        (temp / "host.sh").string() + R"(", "allowed_origins": ["chrome-extension://x/"]})";
+    fs::path config = g_get_user_config_dir();
+    write(config / "mirl" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
+    write(config / "chromium" / "NativeMessagingHosts" / "org.example.echo.json", hostManifest);
+
+    InstalledExtension restored;
+    restored.name = "asking";
+    restored.hosts = {"http://127.0.0.1/*"};
+    restored.permissions = {"nativeMessaging"};
+    restored.status = "installed · compatibility unverified";
+    auto original =
+        ExtensionStorage{web.app.directory()}.recordFolder(web.profileID, restored.id) / "original";
+    write(original / "manifest.json", R"({"manifest_version": 3, "name": "asking", "version": "1",
+        "permissions": ["nativeMessaging"], "background": {"service_worker": "bg.js"},
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"]}]})");
+    write(original / "bg.js", R"(
+chrome.runtime.onMessage.addListener((message, sender, sendResponse) => {
+  (async () => {
+    let refusal = 'no refusal';
+    try { await chrome.runtime.sendNativeMessage('org.example.echo', {text: 'hi'}); }
+    catch (error) { refusal = error.message; }
+    const info = await chrome.runtime.getPlatformInfo();
+    sendResponse(refusal + ' / ' + info.os);
+  })();
+  return true;
+});
+)");
+    write(original / "cs.js", R"(
+chrome.runtime.sendMessage('title').then((answer) => { document.title = answer; },
+                                         (error) => { document.title = 'failed: ' + error.message; });
+)");
+    web.app.updateProfile(web.profileID, [&](Profile& profile) { profile.extensions.push_back(restored); });
+
+    SavedTab saved;
+    saved.address = server.url("/page");
+    auto state = web.app.openWindow(web.profileID, std::nullopt, false);
+    state->tabStrip.workspaces[web.profileID].tabs = {saved};
+    state->tabStrip.workspaces[web.profileID].selectedTab = saved.id;
+    state->restoreProfileTabs(web.profileID);
+    auto shown = std::make_unique<MirlBrowserWindow>(*state);
+    shown->present();
+
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto tab = state->selectedTab();
+        return tab &&
+               (tab->title.get().find(" / ") != std::string::npos || tab->title.get().starts_with("failed"));
+    })) << state->selectedTab()->title.get();
+    EXPECT_EQ(state->selectedTab()->title.get(),
+              "mirl does not allow arbitrary native messaging hosts / linux");
+    EXPECT_FALSE(fs::exists(marker));
+    test::captureScreen(*shown, "extension-restored-retitles");
+
+    shown->destroy();
+    shown.reset();
+    state->windowWillClose();
 }

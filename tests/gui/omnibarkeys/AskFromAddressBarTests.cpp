@@ -120,7 +120,7 @@ TEST_F(AskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGPTSignsInAnd
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !session.searching.get(); }, 60));
     ChatAnswerRow* row = view->row(turn);
     ASSERT_TRUE(row);
-    EXPECT_EQ(row->answer().get_text(), "Passkeys replace passwords.");
+    EXPECT_EQ(row->answer().text(), "Passkeys replace passwords.");
     auto received = api.received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].authorization, "Bearer access-0");

@@ -124,6 +124,21 @@ TEST_F(SettingsWindowTest, OpensAtTheRequestedSectionOrGeneralWithTheSearchFocus
     EXPECT_FALSE(view().badge().get_visible() && settings.section() == "privacy");
 }
 
+TEST_F(SettingsWindowTest, AViewReplacedByAnotherSectionIsFreed) {
+    // Shown or not: a window opened from a menu shows its section at once, and one opened again
+    // replaces what it showed. The data set on the view goes only when the view is finalized.
+    static bool finalized;
+    for (bool shown : {false, true}) {
+        if (shown) open("general");
+        settings.showSection(*window, "general");
+        finalized = false;
+        g_object_set_data_full(G_OBJECT(view().gobj()), "finalized", &finalized,
+                               [](gpointer flag) { *static_cast<bool*>(flag) = true; });
+        settings.showSection(*window, "privacy");
+        EXPECT_TRUE(runMainLoopUntil([&] { return finalized; }, 10)) << (shown ? "shown" : "hidden");
+    }
+}
+
 TEST_F(SettingsWindowTest, CtrlDigitsAndTheListKeysMoveThroughTheSections) {
     open("general");
     struct Step {

@@ -208,13 +208,13 @@ TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOutWithTheChime) {
     });
     StartTimingWidget timer(app->startTimers(), profile, false, false, false, true);
     show(timer, 300, 200);
-    EXPECT_EQ(std::string(timer.clock().get_text()), "25:00");
+    EXPECT_EQ(std::string(timer.clock().text()), "25:00");
     EXPECT_FALSE(timer.resetButton().get_sensitive());
     g_signal_emit_by_name(timer.primary().gobj(), "clicked");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return timer.look().running; }, 60));
     EXPECT_TRUE(app->startTimers().tickerRunning());
     env.mainQueue.advance(std::chrono::seconds(61));
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(timer.clock().get_text()) == "23:59"; }, 60));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(timer.clock().text()) == "23:59"; }, 60));
     EXPECT_EQ(timer.look().status, "running");
     picture(timer, "timer-running");
     env.mainQueue.advance(std::chrono::seconds(1440));
@@ -237,8 +237,7 @@ TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOnAfterARestart) {
         g_signal_emit_by_name(timer.primary().gobj(), "clicked");
         ASSERT_TRUE(test::runMainLoopUntil([&] { return timer.look().running; }, 60));
         env.mainQueue.advance(std::chrono::seconds(61));
-        ASSERT_TRUE(
-            test::runMainLoopUntil([&] { return std::string(timer.clock().get_text()) == "23:59"; }, 60));
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(timer.clock().text()) == "23:59"; }, 60));
         auto saved = decodeStartTimers(readFile(env.dataDirectory() / "start-timers.json"));
         ASSERT_TRUE(saved.count(profile));
         deadline = saved.at(profile).countdown.deadline;
@@ -265,7 +264,7 @@ TEST_F(WeatherViews, ACountdownStartedOnTheCardRunsOnAfterARestart) {
     StartTimingWidget timer(app->startTimers(), profile, false, false, false, true);
     show(timer, 300, 200);
     EXPECT_TRUE(timer.look().running);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(timer.clock().get_text()) == "22:59"; }, 60));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return std::string(timer.clock().text()) == "22:59"; }, 60));
     EXPECT_TRUE(app->startTimers().tickerRunning());
     toplevel->unset_child();
 }

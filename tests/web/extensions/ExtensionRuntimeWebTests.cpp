@@ -702,8 +702,14 @@ TEST_F(ExtensionRuntimeWebTest, PermissionRequestsAskAndGrantAllOrNothing) {
                                  answer(allow);
                              },
                              [&](const InstalledExtension& changed) { kept.push_back(changed); }});
+    // A request the user didn't make is refused without asking.
+    write(
+        folder / "bg.js",
+        "chrome.permissions.request({permissions: ['tabs']}).then((g) => { document.title = 'ready ' + g; },"
+        " (e) => { document.title = 'ready ' + e.message; });");
     WebKitWebView* background = loadedBackground(runtime, record, folder);
-    ASSERT_TRUE(titled(background, "ready"));
+    ASSERT_TRUE(titled(background, "ready This function must be called during a user gesture"));
+    EXPECT_TRUE(asked.empty());
     const std::string request =
         "return String(await chrome.permissions.request({permissions: ['tabs'], origins: "
         "['http://127.0.0.1/*']}));";
@@ -746,4 +752,108 @@ TEST_F(ExtensionRuntimeWebTest, PermissionRequestsAskAndGrantAllOrNothing) {
     EXPECT_TRUE(kept[1].hosts.empty());
     page.load(server.url("/page?removed"));
     EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title() == "website"; }));
+}
+
+// A background's message to a tab reaches the content scripts of its main frame, whose reply
+// comes back; a tab without them, another frame or an unknown tab is no receiving end. The
+// content scripts hear the storage changes of the areas open to them.
+TEST_F(ExtensionRuntimeWebTest, TabsHearTheirBackgroundAndStorageChanges) {
+    auto folder = pageExtension(temp / "record" / "runtime", R"(, "permissions": ["storage"],
+        "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"]}])");
+    write(folder / "cs.js", R"(
+        chrome.runtime.onMessage.addListener((message, sender, reply) => {
+            reply('heard ' + message + ' from ' + sender.url.split('/').pop());
+        });
+        chrome.storage.onChanged.addListener((changes, area) => {
+            document.title = area + ' ' + JSON.stringify(changes);
+        });
+        document.title = 'listening';
+    )");
+    record.permissions = {"storage"};
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+    calls.page = [&](std::int64_t tab, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+        if (tab != 7) return nullptr;
+        url = page->address();
+        return page;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    auto send = [&](const std::string& arguments) {
+        return call(background, "try { return await chrome.tabs.sendMessage(" + arguments +
+                                    "); } catch (e) { return 'error: ' + e.message; }");
+    };
+
+    std::string ungranted = "http://localhost:" + std::to_string(server.port()) + "/page";
+    page->load(ungranted);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "website"; }));
+    EXPECT_EQ(send("7, 'hi'"), "error: Could not establish connection. Receiving end does not exist.");
+
+    page->load(server.url("/page"));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return page->title() == "listening"; }));
+    EXPECT_EQ(send("7, 'hi'"), "heard hi from bg.html");
+    EXPECT_EQ(send("7, 'top', {frameId: 0}"), "heard top from bg.html");
+    EXPECT_EQ(send("7, 'hi', {frameId: 3}"),
+              "error: Could not establish connection. Receiving end does not exist.");
+    EXPECT_EQ(send("8, 'hi'"), "error: No tab with id: 8.");
+    EXPECT_EQ(call(background,
+                   "return await new Promise((done) => chrome.tabs.sendMessage(7, 'back', (r) => done(r)));"),
+              "heard back from bg.html");
+
+    call(background, "await chrome.storage.local.set({k: 1}); return 'set';");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page->title() == R"(local {"k":{"newValue":1}})"; }));
+    // The session area is closed to content scripts until the extension opens it.
+    call(background, "await chrome.storage.session.set({s: 1}); return 'set';");
+    call(background,
+         "await chrome.storage.session.setAccessLevel({accessLevel: 'TRUSTED_AND_UNTRUSTED_CONTEXTS'});"
+         " await chrome.storage.session.set({s: 2}); return 'set';");
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page->title().starts_with("session"); }));
+    EXPECT_EQ(page->title(), R"(session {"s":{"oldValue":1,"newValue":2}})");
+}
+
+// The compatibility bridge that the installed copy loads first fills in what the runtime lacks:
+// a background page asks mirl's host for the browser's name and its hidden document, has the
+// stand-ins of the namespaces mirl doesn't offer, and draws in the browser's appearance.
+TEST_F(ExtensionRuntimeWebTest, TheBridgeFillsInTheMissingAPIs) {
+    Profile profile;
+    InstalledExtension restored;
+    restored.name = "bridged";
+    restored.permissions = {"offscreen"};
+    restored.status = "installed · compatibility unverified";
+    ExtensionStorage storage{temp / "data"};
+    auto folder = storage.recordFolder(profile.id, restored.id);
+    write(folder / "original" / "manifest.json", R"({"manifest_version": 3, "name": "bridged", "version": "1",
+        "permissions": ["offscreen"], "background": {"page": "bg.html"}})");
+    write(folder / "original" / "bg.html", "<!DOCTYPE html><script src=\"bg.js\"></script>");
+    write(folder / "original" / "bg.js", R"(
+        Promise.all([chrome.runtime.getBrowserInfo(), chrome.offscreen.hasDocument()]).then(
+            ([info, has]) => { document.title = info.name + ' ' + has + ' ' + typeof chrome.tts.speak + ' ' +
+                getComputedStyle(document.documentElement).getPropertyValue('--mirl-system-color-scheme').trim(); },
+            (error) => { document.title = 'failed ' + error.message; });
+    )");
+    profile.extensions.push_back(restored);
+
+    ExtensionManager manager(profile.id, nullptr);
+    ExtensionManagerServices services;
+    services.storage = storage;
+    services.runtime = &runtime;
+    services.profile = [&]() -> std::optional<Profile> { return profile; };
+    services.updateProfile = [&](const std::function<void(Profile&)>& change) { change(profile); };
+    manager.attach(std::move(services));
+    bool done = false;
+    manager.restoreExtensions([&] { done = true; });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return done; }));
+    WebKitWebView* background = runtime.backgroundView(restored.id);
+    ASSERT_TRUE(background);
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        const char* title = webkit_web_view_get_title(background);
+        return title && *title;
+    }));
+    EXPECT_STREQ(webkit_web_view_get_title(background), "mirl false function light");
+    manager.dispose();
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "core/base/UrlValue.h"
 #include "core/network/PublicPageFetch.h"
 #include "platform/GLibMainQueue.h"
 #include "platform/ThreadBackgroundQueue.h"

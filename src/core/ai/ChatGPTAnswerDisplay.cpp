@@ -1,0 +1,39 @@
+#include "core/ai/ChatGPTAnswerDisplay.h"
+
+#include "core/ai/ChatGPTAnswerContent.h"
+
+namespace mirl {
+
+ChatGPTAnswerDisplay::ChatGPTAnswerDisplay(MainQueue& queue, std::function<void()> changed)
+    : queue_(queue), changed_(std::move(changed)) {}
+
+ChatGPTAnswerDisplay::~ChatGPTAnswerDisplay() { disappear(); }
+
+void ChatGPTAnswerDisplay::sync(const std::string& text, bool complete, bool failed) {
+    latest_ = text;
+    if (complete || failed) {
+        disappear();
+        show(complete ? text : ChatGPTAnswerContent::stablePrefix(text));
+        return;
+    }
+    if (task_) return;
+    task_ = queue_.postAfter(step, [weak = lifetime_.weak()] {
+        auto* self = Lifetime<ChatGPTAnswerDisplay>::get(weak);
+        if (!self) return;
+        self->task_.reset();
+        self->show(ChatGPTAnswerContent::stablePrefix(self->latest_));
+    });
+}
+
+void ChatGPTAnswerDisplay::disappear() {
+    if (task_) queue_.cancel(*task_);
+    task_.reset();
+}
+
+void ChatGPTAnswerDisplay::show(std::string text) {
+    if (text == displayed_) return;
+    displayed_ = std::move(text);
+    if (changed_) changed_();
+}
+
+}  // namespace mirl

@@ -1,0 +1,194 @@
+#include "gui/ai/ChatGPTAnswerBody.h"
+
+#include "core/ai/ChatGPTAnswerContent.h"
+#include "core/ai/ChatGPTAnswerLayout.h"
+#include "core/base/SiteOriginKey.h"
+#include "core/windows/ApplicationState.h"
+#include "core/windows/BrowserWindowState.h"
+#include "gui/ai/ChatGPTCodeSnippet.h"
+
+namespace mirl {
+
+namespace {
+namespace Layout = ChatGPTAnswerLayout;
+using Kind = ChatGPTAnswerContent::Block::Kind;
+}  // namespace
+
+ChatGPTAnswerBody::ChatGPTAnswerBody(BrowserWindowState& window, bool compact, ChatGPTInlineAnswer::Open open)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, static_cast<int>(Layout::blockSpacing)),
+      window_(window),
+      compact_(compact),
+      open_(std::move(open)),
+      display_(window.application.environment().mainQueue, [this] { layoutBlocks(); }) {
+    add_css_class("mirl-answer-body");
+    if (compact_) add_css_class("compact");
+    set_hexpand(true);
+    signal_unmap().connect([this] { display_.disappear(); });
+    signal_map().connect([this] {
+        if (synced_) display_.sync(turn_.text, turn_.complete, turn_.error.has_value());
+    });
+}
+
+ChatGPTAnswerBody::~ChatGPTAnswerBody() {
+    for (auto& request : iconRequests_) request.cancel();
+}
+
+void ChatGPTAnswerBody::setTurn(const ChatTurn& turn) {
+    const bool changed =
+        !synced_ || turn.text != turn_.text || turn.complete != turn_.complete || turn.error != turn_.error;
+    const bool citationsChanged = turn.citations != turn_.citations;
+    turn_ = turn;
+    synced_ = true;
+    if (changed) display_.sync(turn_.text, turn_.complete, turn_.error.has_value());
+    if (iconTaskKey() != iconKey_)
+        loadIcons();
+    else if (citationsChanged)
+        layoutBlocks();
+}
+
+std::optional<Uuid> ChatGPTAnswerBody::iconProfileID() const {
+    const Profile& profile = window_.selectedProfileRecord();
+    return profile.privateMode ? std::optional<Uuid>(profile.id) : std::nullopt;
+}
+
+std::string ChatGPTAnswerBody::iconTaskKey() const {
+    auto profile = iconProfileID();
+    return Layout::faviconTaskKey(profile ? profile->toString() : "normal", turn_.citations);
+}
+
+void ChatGPTAnswerBody::loadIcons() {
+    iconKey_ = iconTaskKey();
+    for (auto& request : iconRequests_) request.cancel();
+    iconRequests_.clear();
+    const bool hadIcons = !icons_.empty();
+    icons_.clear();
+    if (hadIcons) layoutBlocks();
+    FaviconProvider* favicons = window_.application.siteIcons();
+    if (!favicons) {
+        layoutBlocks();
+        return;
+    }
+    IconLookup lookup;
+    lookup.discoverPage = true;
+    const auto profile = iconProfileID();
+    for (const auto& address : Layout::faviconSources(turn_.citations)) {
+        auto url = Url::parse(address);
+        if (!url) continue;
+        const std::string key = siteOriginKey(url).value_or("");
+        iconRequests_.push_back(
+            favicons->icon(*url, profile, lookup, [weak = lifetime_.weak(), key](IconImageRef image) {
+                auto* self = Lifetime<ChatGPTAnswerBody>::get(weak);
+                if (!self || !image || image->width <= 0 || image->height <= 0) return;
+                self->icons_[key] = std::move(image);
+                self->layoutBlocks();
+            }));
+    }
+    layoutBlocks();
+}
+
+void ChatGPTAnswerBody::layoutBlocks() {
+    ChatTurn shown = turn_;
+    shown.text = display_.displayedText();
+    const auto blocks = ChatGPTAnswerContent::blocks(shown);
+    const bool streaming = !turn_.complete && !turn_.error;
+    std::vector<std::pair<std::int64_t, Row>> kept;
+    Gtk::Widget* previous = nullptr;
+    for (const auto& block : blocks) {
+        const bool code = block.style.kind == Kind::code;
+        auto found = std::find_if(rows_.begin(), rows_.end(), [&](const auto& entry) {
+            return entry.first == block.start && entry.second.code == code && entry.second.widget;
+        });
+        Row row;
+        if (found != rows_.end()) {
+            row = std::move(found->second);
+        } else if (code) {
+            row.code = true;
+            auto snippet = std::make_unique<ChatGPTCodeSnippet>(window_.application.environment().mainQueue,
+                                                                block.raw, block.language.value_or(""));
+            row.snippet = snippet.get();
+            row.widget = std::move(snippet);
+            append(*row.widget);
+        } else {
+            auto box = std::make_unique<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 10);
+            box->set_valign(Gtk::Align::START);
+            row.marker = Gtk::make_managed<Gtk::Label>();
+            row.marker->add_css_class("mirl-answer-marker");
+            row.marker->set_size_request(static_cast<int>(Layout::markerWidth), -1);
+            row.marker->set_xalign(1);
+            row.marker->set_valign(Gtk::Align::START);
+            row.marker->set_margin_top(static_cast<int>(Layout::markerTopPadding(compact_)));
+            box->append(*row.marker);
+            row.inlineView = Gtk::make_managed<ChatGPTInlineAnswer>(open_);
+            box->append(*row.inlineView);
+            row.widget = std::move(box);
+            append(*row.widget);
+        }
+        if (row.code) {
+            row.snippet->setCode(block.raw, block.language.value_or(""));
+        } else {
+            const bool list = block.style.kind == Kind::list;
+            row.marker->set_visible(list);
+            if (list && row.marker->get_text().raw() != block.style.marker)
+                row.marker->set_text(block.style.marker);
+            row.inlineView->update(block, icons_, streaming, compact_);
+        }
+        if (previous)
+            reorder_child_after(*row.widget, *previous);
+        else
+            reorder_child_at_start(*row.widget);
+        previous = row.widget.get();
+        kept.emplace_back(block.start, std::move(row));
+    }
+    for (auto& gone : rows_)
+        if (gone.second.widget) remove(*gone.second.widget);
+    rows_ = std::move(kept);
+}
+
+Glib::ustring ChatGPTAnswerBody::text() const {
+    std::string out;
+    for (const auto& [start, row] : rows_) {
+        if (!out.empty()) out += "\n";
+        if (row.code)
+            out += Layout::displayedCode(row.snippet->code());
+        else
+            out += (row.marker->get_visible() ? row.marker->get_text().raw() + " " : "") +
+                   row.inlineView->plainText();
+    }
+    return out;
+}
+
+std::vector<ChatGPTInlineAnswer*> ChatGPTAnswerBody::inlineAnswers() const {
+    std::vector<ChatGPTInlineAnswer*> out;
+    for (const auto& entry : rows_)
+        if (entry.second.inlineView) out.push_back(entry.second.inlineView);
+    return out;
+}
+
+std::vector<ChatGPTCodeSnippet*> ChatGPTAnswerBody::codeSnippets() const {
+    std::vector<ChatGPTCodeSnippet*> out;
+    for (const auto& entry : rows_)
+        if (entry.second.snippet) out.push_back(entry.second.snippet);
+    return out;
+}
+
+std::vector<std::string> ChatGPTAnswerBody::markers() const {
+    std::vector<std::string> out;
+    for (const auto& entry : rows_)
+        if (entry.second.marker && entry.second.marker->get_visible())
+            out.push_back(entry.second.marker->get_text());
+    return out;
+}
+
+ChatGPTSourceIcon::ChatGPTSourceIcon(BrowserWindowState& window, FaviconProvider& favicons, const Url& url)
+    : WebsiteIcon(
+          favicons,
+          [&window] {
+              const mirl::Profile& profile = window.selectedProfileRecord();
+              return WebsiteIcon::Profile{profile.id, profile.privateMode};
+          },
+          14) {
+    add_css_class("mirl-chat-source-icon");
+    setAddress(url);
+}
+
+}  // namespace mirl

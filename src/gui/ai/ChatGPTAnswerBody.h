@@ -1,0 +1,76 @@
+#pragma once
+
+#include <gtkmm/box.h>
+#include <gtkmm/label.h>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/ai/ChatGPTAnswerDisplay.h"
+#include "core/ai/ChatTurn.h"
+#include "core/base/Lifetime.h"
+#include "core/sites/FaviconProvider.h"
+#include "gui/ai/ChatGPTInlineAnswer.h"
+#include "gui/sites/WebsiteIcon.h"
+
+namespace mirl {
+
+class BrowserWindowState;
+class ChatGPTCodeSnippet;
+
+// The answer of one chat turn, block by block: headings, paragraphs and list items (with their
+// marker column) as rich text with citation chips, fenced code as cards. While the answer
+// streams, what it shows catches up every 0.1 s and stops before half-written markup; a block
+// keeps its view while it grows. The favicons of the cited sites come from the window's profile.
+class ChatGPTAnswerBody : public Gtk::Box {
+public:
+    ChatGPTAnswerBody(BrowserWindowState& window, bool compact, ChatGPTInlineAnswer::Open open);
+    ~ChatGPTAnswerBody() override;
+
+    void setTurn(const ChatTurn& turn);
+    // The shown text, a line per block, chips read as their labels.
+    Glib::ustring text() const;
+    const std::string& displayedText() const { return display_.displayedText(); }
+    std::vector<ChatGPTInlineAnswer*> inlineAnswers() const;
+    std::vector<ChatGPTCodeSnippet*> codeSnippets() const;
+    // The list markers shown, in order.
+    std::vector<std::string> markers() const;
+
+private:
+    struct Row {
+        bool code = false;
+        std::unique_ptr<Gtk::Widget> widget;
+        Gtk::Label* marker = nullptr;
+        ChatGPTInlineAnswer* inlineView = nullptr;
+        ChatGPTCodeSnippet* snippet = nullptr;
+    };
+
+    void layoutBlocks();
+    void loadIcons();
+    std::optional<Uuid> iconProfileID() const;
+    std::string iconTaskKey() const;
+
+    BrowserWindowState& window_;
+    bool compact_;
+    ChatGPTInlineAnswer::Open open_;
+    ChatTurn turn_;
+    bool synced_ = false;
+    ChatGPTAnswerDisplay display_;
+    // Rows keyed by their block's start.
+    std::vector<std::pair<std::int64_t, Row>> rows_;
+    ChatGPTInlineAnswer::Icons icons_;
+    std::optional<std::string> iconKey_;
+    std::vector<IconRequest> iconRequests_;
+    Lifetime<ChatGPTAnswerBody> lifetime_{this};
+};
+
+// The favicon of a source address, 14 points, a globe until it has loaded or when there is none.
+class ChatGPTSourceIcon : public WebsiteIcon {
+public:
+    ChatGPTSourceIcon(BrowserWindowState& window, FaviconProvider& favicons, const Url& url);
+};
+
+}  // namespace mirl

@@ -1,0 +1,263 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+#include <gtkmm/init.h>
+
+#include <string>
+#include <vector>
+
+#include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatAttachmentRow.h"
+#include "gui/ai/ChatComposerSurface.h"
+#include "gui/ai/ChatDraftEditor.h"
+#include "gui/ai/ChatSendButton.h"
+#include "support/KeyPress.h"
+#include "support/MainLoop.h"
+#include "support/ScreenCapture.h"
+
+using namespace mirl;
+
+namespace {
+
+void click(Gtk::Button& button) { g_signal_emit_by_name(button.gobj(), "clicked"); }
+
+// A window holding one composer: the surface, its attachment list, the question field and the
+// send button.
+class ChatComposerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        ASSERT_TRUE(gtk_init_check()) << "no display";
+        Gtk::init_gtkmm_internals();
+    }
+
+    ChatComposerTest() : send([this] { ++sendClicks; }) {
+        window.set_default_size(420, 360);
+        surface.set_margin(20);
+        surface.set_valign(Gtk::Align::START);
+        surface.append(attachments);
+        surface.append(editor);
+        surface.append(send);
+        editor.setPlaceholder("ask anything");
+        editor.setSubmit([this] { submitted.push_back(editor.text()); });
+        editor.setTextChanged([this](const std::string& text) { typed = text; });
+        editor.setFocusChanged([this](bool focused) { surface.setFocused(focused); });
+        window.set_child(surface);
+        window.present();
+        test::runMainLoopUntil([this] { return editor.get_mapped() && editor.get_width() > 0; });
+    }
+    ~ChatComposerTest() override { window.destroy(); }
+
+    bool press(guint key, GdkModifierType state = GdkModifierType(0)) {
+        return test::pressCaptureKey(GTK_WIDGET(editor.textView().gobj()), key, state);
+    }
+    void settle() {
+        test::runMainLoopUntil([] { return false; }, 0.05);
+    }
+
+    Gtk::Window window;
+    ChatComposerSurface surface;
+    ChatAttachmentList attachments;
+    ChatDraftEditor editor;
+    ChatSendButton send;
+    int sendClicks = 0;
+    std::vector<std::string> submitted;
+    std::string typed;
+};
+
+}  // namespace
+
+TEST_F(ChatComposerTest, ReturnSendsShiftReturnBreaksTheLineAndAnInputMethodKeepsItsKeys) {
+    editor.textView().get_buffer()->set_text("how do kestrels hover?");
+    EXPECT_EQ(typed, "how do kestrels hover?");  // typing reaches the host
+    EXPECT_TRUE(press(GDK_KEY_Return));
+    EXPECT_TRUE(press(GDK_KEY_KP_Enter));
+    EXPECT_TRUE(press(GDK_KEY_Return, GDK_LOCK_MASK));  // Caps Lock changes nothing
+    EXPECT_EQ(submitted, std::vector<std::string>(3, "how do kestrels hover?"));
+
+    EXPECT_TRUE(press(GDK_KEY_Return, GDK_SHIFT_MASK));
+    EXPECT_EQ(editor.text(), "how do kestrels hover?\n");
+    for (auto state : {GDK_CONTROL_MASK, GDK_ALT_MASK, GDK_SUPER_MASK})
+        EXPECT_FALSE(press(GDK_KEY_Return, state)) << state;  // the field's own handling
+    EXPECT_FALSE(press(GDK_KEY_Escape));
+    EXPECT_EQ(submitted.size(), 3u);
+
+    // While an input method composes, Return is its own.
+    g_signal_emit_by_name(editor.textView().gobj(), "preedit-changed", "kes");
+    EXPECT_TRUE(editor.composing());
+    EXPECT_FALSE(press(GDK_KEY_Return));
+    g_signal_emit_by_name(editor.textView().gobj(), "preedit-changed", "");
+    EXPECT_FALSE(editor.composing());
+
+    // Before the host gives its submit, Return does nothing at all: no line break either.
+    editor.setSubmit(nullptr);
+    editor.setText("q");
+    EXPECT_TRUE(press(GDK_KEY_Return));
+    EXPECT_EQ(editor.text(), "q");
+}
+
+TEST_F(ChatComposerTest, TheFieldGrowsFromOneLineToFiveThenScrollsAndShowsItsHintWhenEmpty) {
+    settle();
+    EXPECT_TRUE(editor.placeholderLabel().get_visible());
+    EXPECT_EQ(editor.placeholderLabel().get_text(), "ask anything");
+    const double one = editor.editorHeight();
+    EXPECT_GT(one, 6);
+    EXPECT_FALSE(editor.scrolls());
+
+    editor.setText("one\ntwo");
+    settle();
+    EXPECT_FALSE(editor.placeholderLabel().get_visible());
+    const double two = editor.editorHeight();
+    EXPECT_GT(two, one);
+    // One line of the 13-point font is the line height of the rule: five at most.
+    const double line = one - 6;
+
+    editor.setText("1\n2\n3\n4\n5");
+    settle();
+    const double five = editor.editorHeight();
+    EXPECT_GT(five, two);
+    EXPECT_LE(five, 5 * line + 6);
+    EXPECT_FALSE(editor.scrolls());
+    editor.setText("1\n2\n3\n4\n5\n6\n7\n8");
+    settle();
+    EXPECT_DOUBLE_EQ(editor.editorHeight(), 5 * line + 6);
+    EXPECT_TRUE(editor.scrolls());
+    EXPECT_EQ(editor.scroller().property_vscrollbar_policy().get_value(), Gtk::PolicyType::AUTOMATIC);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.scroller().get_height() > 0; }));
+    EXPECT_NEAR(editor.scroller().get_height(), 5 * line + 6, 1);
+    test::captureScreen(window, "chat-composer-five-lines");
+
+    // Back to what fits: no scrolling, back at the top.
+    editor.setText("short");
+    settle();
+    EXPECT_FALSE(editor.scrolls());
+    EXPECT_EQ(editor.scroller().property_vscrollbar_policy().get_value(), Gtk::PolicyType::NEVER);
+    EXPECT_EQ(editor.scroller().get_vadjustment()->get_value(), 0);
+    // The host's own text leaves the caret where the user put it.
+    auto buffer = editor.textView().get_buffer();
+    buffer->place_cursor(buffer->get_iter_at_offset(2));
+    editor.setText("short");
+    EXPECT_EQ(buffer->get_insert()->get_iter().get_offset(), 2);
+    editor.setText("");
+    EXPECT_TRUE(editor.placeholderLabel().get_visible());
+}
+
+TEST_F(ChatComposerTest, FilesGoToTheHostOnlyWhileTheFieldIsEnabledAndTakesThem) {
+    std::vector<std::vector<std::string>> received;
+    // A pasted file list: the clipboard of the field's display, holding one file.
+    auto paste = [&] {
+        GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(editor.textView().gobj()));
+        GFile* file = g_file_new_for_path("/tmp/notes.txt");
+        GSList* files = g_slist_prepend(nullptr, file);
+        GdkContentProvider* provider = gdk_content_provider_new_typed(GDK_TYPE_FILE_LIST, files);
+        gdk_clipboard_set_content(clipboard, provider);
+        g_object_unref(provider);
+        g_slist_free(files);
+        g_object_unref(file);
+        editor.setText("");
+        g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+        settle();
+    };
+    // Without a taker nothing is attached and nothing is pasted as text.
+    paste();
+    EXPECT_TRUE(received.empty());
+    EXPECT_EQ(editor.text(), "");
+
+    editor.setAcceptFiles([&](std::vector<std::string> uris) { received.push_back(std::move(uris)); });
+    paste();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !received.empty(); }, 10));
+    EXPECT_EQ(received[0], std::vector<std::string>{"file:///tmp/notes.txt"});
+    EXPECT_EQ(editor.text(), "");
+
+    editor.setEnabled(false);
+    paste();
+    EXPECT_EQ(received.size(), 1u);
+    EXPECT_EQ(editor.text(), "");
+    EXPECT_FALSE(editor.textView().get_editable());
+
+    // A disabled field takes no focus request; an enabled one does, and the surface shows it.
+    editor.requestFocus();
+    settle();
+    EXPECT_FALSE(editor.textView().has_focus());
+    editor.setEnabled(true);
+    editor.requestFocus();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.textView().has_focus(); }, 10));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return surface.focused(); }, 10));
+    test::captureScreen(window, "chat-composer-focused");
+}
+
+TEST_F(ChatComposerTest, TheSendButtonStopsWhileBusyAndSendsOnlyWithSomethingToSend) {
+    send.update(false, false);
+    EXPECT_FALSE(send.get_sensitive());
+    EXPECT_EQ(send.get_tooltip_text(), "send question (return)");
+    send.update(false, true);
+    EXPECT_TRUE(send.get_sensitive());
+    EXPECT_TRUE(send.has_css_class("active"));
+    send.update(true, false);
+    EXPECT_TRUE(send.get_sensitive());
+    EXPECT_EQ(send.get_tooltip_text(), "stop answer");
+    click(send);
+    EXPECT_EQ(sendClicks, 1);
+    test::captureScreen(window, "chat-composer-stop");
+}
+
+TEST_F(ChatComposerTest, AttachmentRowsScrollFromTheFourthAndApprovalButtonsWrapWhenNarrow) {
+    int removed = 0, previewed = 0;
+    auto rows = [&](int count) {
+        std::vector<ChatAttachmentRow*> out;
+        for (int i = 0; i < count; ++i) {
+            ChatAttachmentRow::Content content;
+            content.title = "notes " + std::to_string(i) + ".txt";
+            content.detail = "12 KB";
+            content.removeLabel = "remove attachment";
+            content.remove = [&] { ++removed; };
+            if (i == 0) content.preview = [&] { ++previewed; };
+            content.canRemove = i != 1;
+            out.push_back(Gtk::make_managed<ChatAttachmentRow>(std::move(content)));
+        }
+        return out;
+    };
+    auto three = rows(3);
+    attachments.setRows(three);
+    EXPECT_FALSE(attachments.scrolls());
+    EXPECT_EQ(three[0]->item().get_tooltip_text(), "preview this attachment");
+    EXPECT_FALSE(dynamic_cast<Gtk::Button*>(&three[2]->item()));  // no preview: not a button
+    EXPECT_EQ(three[0]->removeButton().get_tooltip_text(), "remove attachment");
+    EXPECT_FALSE(three[1]->removeButton().get_sensitive());
+    click(three[0]->removeButton());
+    click(dynamic_cast<Gtk::Button&>(three[0]->item()));
+    EXPECT_EQ(removed, 1);
+    EXPECT_EQ(previewed, 1);
+    test::captureScreen(window, "chat-composer-three-attachments");
+    attachments.setRows(rows(4));
+    EXPECT_TRUE(attachments.scrolls());
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return attachments.scroller().get_height() > 0; }));
+    // A fixed area of 96 points, shorter than the four rows it scrolls through.
+    EXPECT_LE(attachments.scroller().get_height(), 96);
+    EXPECT_GE(attachments.scroller().get_height(), 90);
+    int minimum = 0, natural = 0, a = 0, b = 0;
+    attachments.scroller().get_child()->measure(Gtk::Orientation::VERTICAL, attachments.get_width(), minimum, natural,
+                                                a, b);
+    EXPECT_GT(natural, attachments.scroller().get_height());
+    test::captureScreen(window, "chat-composer-four-attachments");
+
+    std::vector<PageReadDecision> decisions;
+    ChatApprovalActions actions([&](PageReadDecision d) { decisions.push_back(d); });
+    surface.append(actions);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return actions.get_width() > 0; }));
+    EXPECT_TRUE(actions.oneRow());
+    test::captureScreen(window, "chat-approval-one-row");
+    window.set_default_size(200, 360);
+    surface.set_size_request(-1, -1);
+    editor.set_size_request(10, -1);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !actions.oneRow(); }, 20));
+    // The second row holds "always allow for this chat" alone, under the other two.
+    EXPECT_GT(actions.button(PageReadDecision::allowAll).get_allocation().get_y(),
+              actions.button(PageReadDecision::allow).get_allocation().get_y());
+    EXPECT_EQ(actions.button(PageReadDecision::deny).get_allocation().get_y(),
+              actions.button(PageReadDecision::allow).get_allocation().get_y());
+    test::captureScreen(window, "chat-approval-two-rows");
+    for (auto d : {PageReadDecision::allow, PageReadDecision::allowAll, PageReadDecision::deny})
+        click(actions.button(d));
+    EXPECT_EQ(decisions, (std::vector<PageReadDecision>{PageReadDecision::allow, PageReadDecision::allowAll,
+                                                       PageReadDecision::deny}));
+    surface.remove(actions);
+}

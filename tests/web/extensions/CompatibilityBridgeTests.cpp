@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+#include <jsc/jsc.h>
+
+#include <string>
+
+#include "core/base/Resources.h"
+#include "platform/GLibHandle.h"
+
+using namespace mirl;
+
+namespace {
+
+// The bridge in a JavaScriptCore context of its own, over a stand-in `chrome` whose native host
+// records each message and answers it, or fails with `failure` while that is set.
+class Bridge {
+public:
+    // `context` sets up the globals of the kind of context the bridge runs in before it loads.
+    explicit Bridge(const std::string& context = "")
+        : context_(GObjectRef<JSCContext>::adopt(jsc_context_new())) {
+        run(R"(
+            globalThis.sent = [];
+            globalThis.failure = undefined;
+            globalThis.chrome = {runtime: {
+                lastError: undefined,
+                getURL: (path) => 'webkit-extension://key/' + path,
+                sendNativeMessage(host, message, callback) {
+                    sent.push({host, message});
+                    if (failure !== undefined) {
+                        chrome.runtime.lastError = {message: failure};
+                        try { callback(); } finally { chrome.runtime.lastError = undefined; }
+                    } else {
+                        callback({value: 'answer to ' + message.operation});
+                    }
+                },
+            }};
+        )" + context);
+        auto source = resourceBytes("extensions/_mirl_bridge.js");
+        EXPECT_TRUE(source);
+        run(source.value_or(""));
+    }
+
+    // The script's value as text, or the exception's message.
+    std::string run(const std::string& script) {
+        auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context_.get(), script.c_str(), -1));
+        if (JSCException* exception = jsc_context_get_exception(context_.get())) {
+            std::string text = std::string("exception: ") + jsc_exception_get_message(exception);
+            jsc_context_clear_exception(context_.get());
+            return text;
+        }
+        if (!value || jsc_value_is_undefined(value.get())) return "undefined";
+        GCharHandle text(jsc_value_to_string(value.get()));
+        return text ? text.get() : "";
+    }
+    // What the native host was sent, as JSON.
+    std::string sent() { return run("JSON.stringify(sent.map((s) => s.message))"); }
+
+private:
+    GObjectRef<JSCContext> context_;
+};
+
+}  // namespace
+
+// Without native messaging (a content script) the bridge adds nothing.
+TEST(CompatibilityBridge, DoesNothingWithoutNativeMessaging) {
+    Bridge bridge("chrome.runtime.sendNativeMessage = undefined;");
+    EXPECT_EQ(
+        bridge.run("Object.keys(chrome).join(',') + ' ' + Object.keys(chrome.runtime).sort().join(',')"),
+        "runtime getURL,lastError,sendNativeMessage");
+}
+
+// The theme calls take their window and callback from where they stand, and name the host.
+TEST(CompatibilityBridge, ThemeCallsSendTheirWindowAndTheme) {
+    Bridge bridge;
+    bridge.run(R"(
+        globalThis.answers = [];
+        chrome.theme.update(7, {colors: {frame: [1, 2, 3]}}, (value) => answers.push(value));
+        chrome.theme.update({colors: {}});
+        chrome.theme.reset((value) => answers.push(value));
+        chrome.theme.getCurrent((value) => answers.push(value));
+    )");
+    EXPECT_EQ(bridge.sent(),
+              R"([{"operation":"theme.update","args":{"theme":{"colors":{"frame":[1,2,3]}},"windowId":7}},)"
+              R"({"operation":"theme.update","args":{"theme":{"colors":{}}}},)"
+              R"({"operation":"theme.reset","args":{}},{"operation":"theme.getCurrent","args":{}}])");
+    EXPECT_EQ(bridge.run("JSON.stringify(answers)"),
+              R"(["answer to theme.update","answer to theme.reset","answer to theme.getCurrent"])");
+    EXPECT_EQ(bridge.run("sent.every((s) => s.host === 'app.quorvel.mirl.compatibility')"), "true");
+}
+
+// What the runtime has stays its own; the bridge fills in only what is missing.
+TEST(CompatibilityBridge, KeepsTheRuntimesOwnAPIs) {
+    Bridge bridge("chrome.theme = {mine: true}; chrome.runtime.getPlatformInfo = () => 'own';");
+    EXPECT_EQ(
+        bridge.run("String(chrome.theme.mine) + ' ' + chrome.runtime.getPlatformInfo() + ' ' + "
+                   "typeof chrome.runtime.getBrowserInfo + ' ' + typeof chrome.fontSettings.getFontList"),
+        "true own function function");
+}
+
+// Hidden documents are made at the extension's address; promises settle with the host's value or
+// its failure, and callbacks get undefined on a failure.
+TEST(CompatibilityBridge, PromisesAndCallbacksSettleWithTheHostsAnswer) {
+    Bridge bridge;
+    bridge.run(R"(
+        globalThis.settled = [];
+        chrome.offscreen.createDocument({url: 'doc.html', reasons: [chrome.offscreen.Reason.DOM_PARSER],
+                                         justification: 'parsing'}).then((v) => settled.push(v));
+        failure = 'offscreen permission was not granted';
+        chrome.offscreen.hasDocument().catch((e) => settled.push('failed: ' + e.message));
+        chrome.offscreen.closeDocument((v) => settled.push(String(v)));
+        chrome.debugger.attach({tabId: 1}, '1.3', (v) => settled.push(String(v)));
+        failure = undefined;
+        chrome.tts.speak('hello').then((v) => settled.push(v));
+    )");
+    // The stand-in answers at once: callbacks run then, promises settle after the script.
+    EXPECT_EQ(bridge.run("JSON.stringify(settled)"),
+              R"(["undefined","undefined","answer to offscreen.createDocument",)"
+              R"("failed: offscreen permission was not granted","answer to unsupported.tts.speak"])");
+    EXPECT_EQ(bridge.run("JSON.stringify(sent[0].message.args.url) + ' ' + sent[3].message.operation + ' ' + "
+                         "JSON.stringify(sent[3].message.args)"),
+              "\"webkit-extension://key/doc.html\" unsupported.debugger.attach {}");
+}
+
+// A service worker's uncaught errors are reported, cut to 512 characters; a rejection without a
+// reason as "Unknown background error".
+TEST(CompatibilityBridge, ReportsAWorkersUncaughtErrors) {
+    Bridge bridge(
+        "globalThis.handlers = {}; globalThis.addEventListener = (type, handler) => { handlers[type] = "
+        "handler; };");
+    bridge.run(
+        "handlers.error({error: new Error('x'.repeat(600))}); handlers.unhandledrejection({reason: "
+        "undefined});");
+    EXPECT_EQ(
+        bridge.run("sent.map((s) => s.message.operation + ' ' + s.message.args.message.length).join(', ')"),
+        "runtime.reportError 512, runtime.reportError 24");
+    EXPECT_EQ(bridge.run("sent[1].message.args.message"), "Unknown background error");
+}
