@@ -5,6 +5,7 @@
 #include "core/ai/ProviderTexts.h"
 #include "core/base/Keychain.h"
 #include "core/base/Text.h"
+#include "core/base/Url.h"
 #include "core/base/UnicodeText.h"
 #include "core/base/UserDefaults.h"
 #include "core/network/AssetTransfer.h"

@@ -2,7 +2,6 @@
 
 #include <stdexcept>
 
-#include "core/base/JsonValue.h"
 #include "core/base/Resources.h"
 
 namespace mirl {
@@ -19,17 +18,6 @@ std::string pageTextOf(const ScriptResult& result) {
     if (result.error) throw std::runtime_error(*result.error);
     if (result.value && result.value->isString()) return result.value->asString();
     return {};
-}
-
-PageReadingAnswer pageReadingOf(const ScriptResult& result) {
-    if (result.error) throw std::runtime_error(*result.error);
-    PageReadingAnswer answer;
-    if (!result.value || !result.value->isObject()) return answer;
-    const JsonValue& value = *result.value;
-    if (value["text"].isString()) answer.text = value["text"].asString();
-    answer.truncated = value["truncated"].isBool() && value["truncated"].asBool();
-    if (value["coverage"].isString()) answer.coverage = value["coverage"].asString();
-    return answer;
 }
 
 }  // namespace mirl

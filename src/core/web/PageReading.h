@@ -1,6 +1,5 @@
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "core/web/WebPage.h"
@@ -15,15 +14,5 @@ const std::string& pageReadingScript();
 // The text of the reading script's answer: a string is the text, any other value the empty
 // text; the script's error is thrown as a std::runtime_error with its text.
 std::string pageTextOf(const ScriptResult& result);
-
-// What the page-reading script answers for a chat: the page's text, whether it was cut at the
-// limit, and what part of the page it covers. A value of another shape reads as no text; the
-// script's error is thrown as a std::runtime_error with its text.
-struct PageReadingAnswer {
-    std::string text;
-    bool truncated = false;
-    std::optional<std::string> coverage;
-};
-PageReadingAnswer pageReadingOf(const ScriptResult& result);
 
 }  // namespace mirl

@@ -8,8 +8,6 @@
 #include "core/ai/ChatLinks.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
-#include "core/base/JsonValue.h"
-#include "core/web/PageReading.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
 
@@ -594,21 +592,3 @@ TEST(SideChatLinks, CitationsShowTheirPageAndOnlyPublicPagesOpen) {
     for (const auto& c : cases) EXPECT_EQ(sideChatLinkAction(c.address), c.action) << c.address;
 }
 
-TEST(SideChatPageReading, ThePagesAnswerIsTakenOnlyInItsOwnShape) {
-    ScriptResult read;
-    read.value = parseJson(R"({"text":"Sea otters","truncated":true,"coverage":"main text"})");
-    PageReadingAnswer answer = pageReadingOf(read);
-    EXPECT_EQ(answer.text, "Sea otters");
-    EXPECT_TRUE(answer.truncated);
-    EXPECT_EQ(answer.coverage, std::string("main text"));
-    for (const char* odd : {R"("just text")", R"({"text":5,"truncated":"yes"})", "null", "[1,2]"}) {
-        read.value = parseJson(odd);
-        answer = pageReadingOf(read);
-        EXPECT_EQ(answer.text, "") << odd;
-        EXPECT_FALSE(answer.truncated) << odd;
-        EXPECT_FALSE(answer.coverage) << odd;
-    }
-    ScriptResult failed;
-    failed.error = "a JavaScript exception occurred";
-    EXPECT_THROW(pageReadingOf(failed), std::runtime_error);
-}
