@@ -128,13 +128,26 @@ void SideChatState::startNewChat() {
 bool SideChatState::saveChat() {
     if (!tab_->alive() || !tab_->hasWindow()) return session.turns.get().empty();
     if (tab_->privateProfile()) return true;
+    // A failure the saved chats give at once makes the answer false; a later one still says so.
+    auto outcome = std::make_shared<std::optional<bool>>();
+    auto done = [weak = lifetime_.weak(), outcome](std::exception_ptr failure) {
+        *outcome = !failure;
+        SideChatState* self = Lifetime<SideChatState>::get(weak);
+        if (!self || !failure) return;
+        try {
+            std::rethrow_exception(failure);
+        } catch (const std::exception& error) {
+            self->error = std::string(saveFailedPrefix) + error.what();
+        }
+    };
     try {
-        if (!tab_->archive(savedChatID.get(), tab_->profileID(), session.turns.get()))
+        if (!tab_->archive(savedChatID.get(), tab_->profileID(), session.turns.get(), done))
             return session.turns.get().empty();
     } catch (const std::exception& failure) {
         error = std::string(saveFailedPrefix) + failure.what();
         return false;
     }
+    if (*outcome == false) return false;
     tab_->scheduleSave();
     return true;
 }

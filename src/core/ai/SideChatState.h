@@ -46,9 +46,10 @@ public:
     virtual const BrowserPreferences* preferences() const = 0;
     virtual void setPreferences(BrowserPreferences preferences) = 0;
     virtual SideChatAccess* access() = 0;
-    // Keeps the conversation in the saved chats under `id`; throws with the reason it couldn't.
-    // False where there are no saved chats.
-    virtual bool archive(const Uuid& id, const Uuid& profileID, const std::vector<ChatTurn>& turns) = 0;
+    // Keeps the conversation in the saved chats under `id`; `done` gets the failure, or none, once
+    // the saved chats answer. False where there are no saved chats.
+    virtual bool archive(const Uuid& id, const Uuid& profileID, const std::vector<ChatTurn>& turns,
+                         std::function<void(std::exception_ptr)> done) = 0;
     // Asks the tab's window to save the session.
     virtual void scheduleSave() = 0;
     virtual MainQueue& mainQueue() = 0;
@@ -150,7 +151,9 @@ public:
     // ---- the conversation ----
     void stop();
     void startNewChat();
-    // True when nothing is lost: saved, or nothing to save; else the reason is in `error`.
+    // True when nothing is lost: saved (or handed to the saved chats, which write on their own
+    // worker), or nothing to save; else the reason is in `error`, as it is when a handed-over
+    // save fails later.
     bool saveChat();
     void providerDisconnected(AIProvider provider);
     void providerReconnected(AIProvider provider);

@@ -65,11 +65,12 @@ public:
         TabHost* store = host();
         return store ? store->sideChatAccess() : nullptr;
     }
-    bool archive(const Uuid& id, const Uuid& profileID, const std::vector<ChatTurn>& turns) override {
+    bool archive(const Uuid& id, const Uuid& profileID, const std::vector<ChatTurn>& turns,
+                 std::function<void(std::exception_ptr)> done) override {
         TabHost* store = host();
         ChatArchive* archive = store ? store->savedChats() : nullptr;
         if (!archive) return false;
-        archive->save(id, profileID, turns);
+        archive->save(id, profileID, turns, std::move(done));
         return true;
     }
     void scheduleSave() override {

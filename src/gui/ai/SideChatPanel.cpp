@@ -55,7 +55,8 @@ const TabChatContext* contextIn(const std::vector<ChatTurn>& turns, const Uuid& 
 
 // ---- a turn ----
 
-SideChatTurnRow::SideChatTurnRow() : Gtk::Box(Gtk::Orientation::VERTICAL, 6) {
+SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, std::function<void(const std::string&)> openLink)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), answer_(window, true, std::move(openLink)) {
     add_css_class("mirl-side-chat-turn");
     set_margin_start(14);
     set_margin_end(14);
@@ -66,13 +67,7 @@ SideChatTurnRow::SideChatTurnRow() : Gtk::Box(Gtk::Orientation::VERTICAL, 6) {
     question_.set_xalign(1);
     question_.set_halign(Gtk::Align::END);
     question_.set_selectable(true);
-    answer_.set_wrap(true);
-    answer_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    answer_.set_xalign(0);
-    answer_.set_selectable(true);
     answer_.add_css_class("mirl-side-chat-answer");
-    answer_.signal_activate_link().connect(
-        [this](const Glib::ustring& uri) { return linkActivated_.emit(uri); }, false);
     progress_.add_css_class("mirl-side-chat-progress");
     progress_.set_xalign(0);
     error_.add_css_class("mirl-side-chat-error");
@@ -88,7 +83,7 @@ SideChatTurnRow::SideChatTurnRow() : Gtk::Box(Gtk::Orientation::VERTICAL, 6) {
 void SideChatTurnRow::update(const ChatTurn& turn) {
     turnID_ = turn.id;
     question_.set_text(turn.query);
-    answer_.set_markup(chatAnswerMarkup(turn.text));
+    answer_.setTurn(turn);
     answer_.set_visible(!turn.text.empty());
     const bool running = !turn.complete && !turn.error;
     progress_.set_text(answerPhaseText(turn.phase));
@@ -180,7 +175,8 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     turnIDs_ = Gtk::StringList::create({});
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto* row = Gtk::make_managed<SideChatTurnRow>();
+        auto* row =
+            Gtk::make_managed<SideChatTurnRow>(window_, [this](const std::string& uri) { openLink(uri); });
         row->linkActivated().connect([this](const std::string& uri) { return openLink(uri); });
         item->set_child(*row);
         item->set_activatable(false);

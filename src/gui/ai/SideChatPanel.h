@@ -9,6 +9,7 @@
 #include <gtkmm/stringlist.h>
 #include <gtkmm/textview.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,6 +18,7 @@
 #include "core/ai/ChatTurn.h"
 #include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
+#include "gui/ai/ChatGPTAnswerBody.h"
 
 namespace mirl {
 
@@ -34,12 +36,12 @@ class SideChatState;
 // while it runs.
 class SideChatTurnRow : public Gtk::Box {
 public:
-    SideChatTurnRow();
+    SideChatTurnRow(BrowserWindowState& window, std::function<void(const std::string&)> openLink);
     void update(const ChatTurn& turn);
 
     const Uuid& turnID() const { return turnID_; }
     Gtk::Label& question() { return question_; }
-    Gtk::Label& answer() { return answer_; }
+    ChatGPTAnswerBody& answer() { return answer_; }
     Gtk::Label& progress() { return progress_; }
     Gtk::Label& error() { return error_; }
     Gtk::Label& modelName() { return model_; }
@@ -48,7 +50,7 @@ public:
 private:
     Uuid turnID_;
     Gtk::Label question_;
-    Gtk::Label answer_;
+    ChatGPTAnswerBody answer_;
     Gtk::Label progress_;
     Gtk::Box sources_{Gtk::Orientation::HORIZONTAL, 4};
     Gtk::Label error_;

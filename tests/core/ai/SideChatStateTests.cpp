@@ -81,9 +81,14 @@ public:
         tab_.preferences = std::move(preferences);
     }
     SideChatAccess* access() override { return &tab_.access; }
-    bool archive(const Uuid& id, const Uuid&, const std::vector<ChatTurn>& turns) override {
-        if (tab_.archiveFailure) throw std::runtime_error(*tab_.archiveFailure);
+    bool archive(const Uuid& id, const Uuid&, const std::vector<ChatTurn>& turns,
+                 std::function<void(std::exception_ptr)> done) override {
+        if (tab_.archiveFailure) {
+            done(std::make_exception_ptr(std::runtime_error(*tab_.archiveFailure)));
+            return true;
+        }
         if (!turns.empty()) tab_.archived.emplace_back(id, turns.size());
+        done(nullptr);
         return true;
     }
     void scheduleSave() override { ++tab_.sessionSaves; }
@@ -591,4 +596,3 @@ TEST(SideChatLinks, CitationsShowTheirPageAndOnlyPublicPagesOpen) {
     };
     for (const auto& c : cases) EXPECT_EQ(sideChatLinkAction(c.address), c.action) << c.address;
 }
-

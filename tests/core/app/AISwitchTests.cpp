@@ -81,16 +81,16 @@ TEST_F(AISwitches, SwitchingAIOffHidesSavesAndEmptiesEveryChat) {
         ASSERT_TRUE(live(n).existingChatGPTSearch()) << n;
         EXPECT_TRUE(live(n).existingChatGPTSearch()->draft.get().empty()) << n;
     }
-    // The window closes the selected tab's side chat (saving it), then every tab saves its chat
-    // before starting it over.
-    ASSERT_FALSE(events.empty());
-    EXPECT_EQ(events.front(), "11 saved");
+    // Every tab's conversation was handed to the saved chats before it started over; they
+    // write on their own worker.
+    while (launch.env.background.runAll() + launch.env.mainQueue.runUntilIdle() > 0) {
+    }
     for (const char* tab : {"11", "12"}) {
-        auto position = [&](const std::string& event) {
-            return std::find(events.begin(), events.end(), std::string(tab) + event) - events.begin();
-        };
-        EXPECT_LT(position(" saved"), position(" side chat new")) << tab;
-        EXPECT_NE(position(" search new"), static_cast<long>(events.size())) << tab;
+        EXPECT_NE(std::find(events.begin(), events.end(), std::string(tab) + " saved"), events.end()) << tab;
+        EXPECT_NE(std::find(events.begin(), events.end(), std::string(tab) + " side chat new"), events.end())
+            << tab;
+        EXPECT_NE(std::find(events.begin(), events.end(), std::string(tab) + " search new"), events.end())
+            << tab;
     }
     EXPECT_TRUE(app->savePending());
 
