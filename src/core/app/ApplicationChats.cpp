@@ -6,6 +6,8 @@
 #include "core/ai/ChatAccountWatch.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatSession.h"
+#include "core/ai/ClaudeAccount.h"
+#include "core/ai/SideChatState.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Edition.h"
 #include "core/base/GLibHandle.h"
@@ -61,6 +63,52 @@ std::shared_ptr<void> prepareApplicationChat(ChatSession& chat, ChatGPTAccounts&
     };
     chat.setSettings(std::move(settings));
     return std::make_shared<ChatAccountWatch>(chat, &chatGPT.primary, &claude);
+}
+
+namespace {
+
+// What a side chat follows of its connections, as long as the chat (its tab ends it first).
+struct SideChatConnections {
+    std::shared_ptr<void> chatWatch;
+    std::vector<sigc::connection> connections;
+    ~SideChatConnections() {
+        for (auto& connection : connections) connection.disconnect();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<void> prepareApplicationSideChat(SideChatState& chat, ChatGPTAccount& primary,
+                                                 ChatGPTAccounts& chatGPT, ClaudeAccount& claude) {
+    auto watch = std::make_shared<SideChatConnections>();
+    watch->chatWatch = prepareApplicationChat(chat.session, chatGPT, claude);
+    SideChatState* state = &chat;
+    auto usesPrimary = [state, &primary] { return state->session.settings().currentAccount() == &primary; };
+    watch->connections.push_back(primary.disconnecting.changed().connect([state, &primary, usesPrimary] {
+        if (primary.disconnecting.get() && usesPrimary()) state->providerDisconnected(AIProvider::chatgpt);
+    }));
+    watch->connections.push_back(primary.connected.changed().connect([state, &primary, usesPrimary] {
+        if (!usesPrimary()) return;
+        if (primary.connected.get())
+            state->providerReconnected(AIProvider::chatgpt);
+        else
+            state->providerDisconnected(AIProvider::chatgpt);
+    }));
+    watch->connections.push_back(chatGPT.didChange.connect([state] {
+        if (state->session.currentProvider() != AIProvider::chatgpt) return;
+        ChatGPTAccount* account = state->session.settings().currentAccount();
+        if (account && account->connected.get() && !account->disconnecting.get())
+            state->providerReconnected(AIProvider::chatgpt);
+        else
+            state->providerDisconnected(AIProvider::chatgpt);
+    }));
+    watch->connections.push_back(claude.connected.changed().connect([state, &claude] {
+        if (claude.connected.get())
+            state->providerReconnected(AIProvider::claude);
+        else
+            state->providerDisconnected(AIProvider::claude);
+    }));
+    return watch;
 }
 
 bool openInDefaultBrowser(BrowserApplication& application, const std::string& url) {

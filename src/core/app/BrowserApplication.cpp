@@ -552,6 +552,10 @@ std::shared_ptr<void> BrowserApplication::prepareChat(ChatSession& chat) {
     return prepareApplicationChat(chat, chatGPTAccounts(), claudeAccount());
 }
 
+std::shared_ptr<void> BrowserApplication::prepareSideChat(SideChatState& chat) {
+    return prepareApplicationSideChat(chat, chatGPTAccount(), chatGPTAccounts(), claudeAccount());
+}
+
 ClaudeAccount& BrowserApplication::claudeAccount() {
     if (!claudeAccount_) claudeAccount_ = std::make_unique<ClaudeAccount>(true, environment_.defaults, environment_.keychain,
                                                          environment_.mainQueue, environment_.clock);

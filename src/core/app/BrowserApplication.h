@@ -197,6 +197,7 @@ public:
     // Opens a ChatGPT sign-in page; none: the default browser, or a tab when that is this program.
     std::function<bool(const std::string& url)> openChatGPTSignInPage;
     std::shared_ptr<void> prepareChat(ChatSession& chat) override;
+    std::shared_ptr<void> prepareSideChat(SideChatState& chat) override;
 
     // Removes every kind of website data of the persistent store with this identifier; `done`
     // runs when it is finished. Never fails.

@@ -535,7 +535,7 @@ ChatSession& BrowserTab::chatGPTSearch() {
 SideChatState& BrowserTab::sideChat() {
     if (!sideChat_) {
         sideChat_ = makeTabSideChat(*this, queue_, clock_);
-        if (store_) sideChatWiring_ = store_->prepareChat(sideChat_->session);
+        if (store_) sideChatWiring_ = store_->prepareSideChat(*sideChat_);
     }
     return *sideChat_;
 }

@@ -31,6 +31,7 @@ class DownloadRequests;
 class FaviconProvider;
 class PageSheetPresenter;
 class SideChatAccess;
+class SideChatState;
 class WebNotifications;
 
 // What a tab asks of the window that owns it (the window state) and, through it, of the
@@ -59,6 +60,7 @@ public:
     virtual ChatProviders chatProviders() { return {}; }
     // Gives the tab's chat the ChatGPT connections' choices; what it returns lives as long as the chat.
     virtual std::shared_ptr<void> prepareChat(ChatSession&) { return nullptr; }
+    virtual std::shared_ptr<void> prepareSideChat(SideChatState&) { return nullptr; }
     // The content blocker's rule lists for pages whose profile blocks content.
     virtual std::vector<ContentRuleListRef> contentRuleLists() const { return {}; }
 

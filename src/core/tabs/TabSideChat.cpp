@@ -8,24 +8,15 @@
 #include "core/ai/ChatOwnerSettings.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/base/Clock.h"
-#include "core/base/JsonValue.h"
-#include "core/base/Resources.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/tabs/TabChatCaptureService.h"
+#include "core/tabs/TabChatContextReading.h"
 #include "core/tabs/TabChatTargets.h"
 #include "core/tabs/TabHost.h"
 
 namespace mirl {
 
 namespace {
-
-const std::string& readingScript() {
-    static const std::string script =
-        "const mainContentOnly = false, characterLimit = 40000;\n"
-        "const read = () => {\n" +
-        pageScript("page-reading.js") + "\n};\nreturn read();";
-    return script;
-}
 
 class TabSideChatLink final : public SideChatTab {
 public:
@@ -101,39 +92,23 @@ public:
     }
 
     void readPage(const std::optional<Uuid>& tabID, const std::optional<std::string>& selection,
-                  const std::optional<std::string>& /*question*/, PageRead done) override {
+                  const std::optional<std::string>& question, PageRead done) override {
         std::shared_ptr<BrowserTab> tab = tab_.lock();
         if (tab && tabID) tab = findTab(*tabID);
         if (!tab || tab->isDisposed.get()) return done(ChatReply<TabChatContext>::failure(cancelled()));
-        WebPage* page = tab->page.get() == BrowserPage::web ? tab->existingWebView().get() : nullptr;
-        if (!page)
-            return done(ChatReply<TabChatContext>::failure(
-                std::make_exception_ptr(ChatGPTFailure::message("this page can\u2019t be read yet."))));
-        page->callAsyncScript(readingScript(), JsonValue::object({}), ScriptWorld::client,
-                              [weak = std::weak_ptr<BrowserTab>(tab), selection, done,
-                               &clock = clock_](const ScriptResult& result) {
-                                  auto tab = weak.lock();
-                                  if (!tab || tab->isDisposed.get())
-                                      return done(ChatReply<TabChatContext>::failure(cancelled()));
-                                  try {
-                                      done(ChatReply<TabChatContext>::success(
-                                          tabChatContextOf(*tab, result, clock.now(), selection)));
-                                  } catch (...) {
-                                      done(ChatReply<TabChatContext>::failure(std::current_exception()));
-                                  }
-                              });
+        readTabChatContext(
+            *tab, selection, question, clock_,
+            [done](std::optional<TabChatContext> context, std::exception_ptr failure) {
+                if (failure || !context)
+                    return done(ChatReply<TabChatContext>::failure(failure ? failure : cancelled()));
+                done(ChatReply<TabChatContext>::success(std::move(*context)));
+            });
     }
 
     void readSelection(std::function<void(std::optional<std::string>)> done) override {
         auto tab = tab_.lock();
-        WebPage* page = tab && tab->page.get() == BrowserPage::web ? tab->existingWebView().get() : nullptr;
-        if (!page) return done(std::nullopt);
-        page->callAsyncScript(pageScript("selection-text.js"), JsonValue::object({}), ScriptWorld::client,
-                              [done](const ScriptResult& result) {
-                                  if (result.value && result.value->isString())
-                                      return done(result.value->asString());
-                                  done(std::nullopt);
-                              });
+        if (!tab || tab->isDisposed.get()) return done(std::nullopt);
+        readTabSelection(*tab, std::move(done));
     }
 
 private:
@@ -156,29 +131,6 @@ private:
 };
 
 }  // namespace
-
-TabChatContext tabChatContextOf(const BrowserTab& tab, const ScriptResult& result, const Date& capturedAt,
-                                const std::optional<std::string>& selection) {
-    if (result.error) throw ChatGPTFailure::message("couldn\u2019t read this page: " + *result.error);
-    TabChatContext context;
-    context.id = Uuid::make();
-    context.tabID = tab.id;
-    context.profileID = tab.profileID;
-    context.navigationID = tab.currentNavigation.id;
-    if (tab.url.get()) context.url = tab.url.get()->absoluteString();
-    context.title = tab.title.get();
-    context.capturedAt = capturedAt;
-    if (result.value && result.value->isObject()) {
-        const JsonValue& text = (*result.value)["text"];
-        if (text.isString()) context.text = text.asString();
-        const JsonValue& truncated = (*result.value)["truncated"];
-        context.truncated = truncated.isBool() && truncated.asBool();
-        const JsonValue& coverage = (*result.value)["coverage"];
-        if (coverage.isString()) context.coverage = coverage.asString();
-    }
-    context.selection = selection;
-    return context;
-}
 
 std::unique_ptr<SideChatState> makeTabSideChat(BrowserTab& tab, MainQueue& queue, const Clock& clock) {
     auto weak = tab.weakHandle();

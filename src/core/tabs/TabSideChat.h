@@ -13,9 +13,4 @@ class Clock;
 // window port; its conversation answers with the program's providers.
 std::unique_ptr<SideChatState> makeTabSideChat(BrowserTab& tab, MainQueue& queue, const Clock& clock);
 
-// The page-reading script's answer as the page context of `tab`; throws ChatGPTFailure with
-// the engine's or the reader's text.
-TabChatContext tabChatContextOf(const BrowserTab& tab, const ScriptResult& result, const Date& capturedAt,
-                                const std::optional<std::string>& selection);
-
 }  // namespace mirl

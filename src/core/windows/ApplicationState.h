@@ -37,6 +37,7 @@ class MainQueue;
 class OwnerAuthentication;
 class ChatArchive;
 class SideChatAccess;
+class SideChatState;
 class PasswordVault;
 class ProfileRuntime;
 class TabPreviewCache;
@@ -145,6 +146,8 @@ public:
     virtual ChatProviders chatProviders() { return {}; }
     // Gives a tab's chat the ChatGPT connections' choices; what it returns lives as long as the chat.
     virtual std::shared_ptr<void> prepareChat(ChatSession&) { return nullptr; }
+    // The same for a tab's side chat, which also follows its provider's connection.
+    virtual std::shared_ptr<void> prepareSideChat(SideChatState&) { return nullptr; }
     // A download of the profile is transferring.
     virtual bool hasRunningDownload(const Uuid&) const { return false; }
     // Who takes the downloads of pages; none leaves them to the engine.

@@ -44,6 +44,9 @@ public:
     FaviconProvider* favicons() override { return window.application.siteIcons(); }
     ChatProviders chatProviders() override { return window.application.chatProviders(); }
     std::shared_ptr<void> prepareChat(ChatSession& chat) override { return window.application.prepareChat(chat); }
+    std::shared_ptr<void> prepareSideChat(SideChatState& chat) override {
+        return window.application.prepareSideChat(chat);
+    }
     std::vector<ContentRuleListRef> contentRuleLists() const override {
         return window.application.contentRuleLists();
     }

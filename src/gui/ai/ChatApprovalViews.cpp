@@ -1,6 +1,9 @@
 #include "gui/ai/ChatApprovalViews.h"
 
+#include <glibmm/main.h>
+
 #include "core/ai/ChatComposerRules.h"
+#include "core/ai/ChatSession.h"
 #include "gui/ai/ChatControlStyle.h"
 #include "gui/sites/TarnveldIcon.h"
 
@@ -164,6 +167,45 @@ PageReadApprovalView::PageReadApprovalView(const PageReadRequest& request,
         "mirl-chat-approval-note");
     append(note_);
     append(actions_);
+}
+
+ChatApprovalStack::ChatApprovalStack(ChatSession& session, int spacing)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, spacing), session_(session) {
+    set_visible(false);
+}
+
+void ChatApprovalStack::retire(std::unique_ptr<Gtk::Widget> card) {
+    // A card usually goes from inside its own button's click: it is freed once that has returned.
+    retired_.push_back(std::move(card));
+    if (retired_.size() == 1)
+        Glib::signal_idle().connect_once([weak = lifetime_.weak()] {
+            if (auto* self = Lifetime<ChatApprovalStack>::get(weak)) self->retired_.clear();
+        });
+}
+
+void ChatApprovalStack::sync() {
+    const auto& tool = session_.toolRequest.get();
+    if (toolApproval_ && (!tool || tool->id != toolApproval_->requestID())) {
+        remove(*toolApproval_);
+        retire(std::move(toolApproval_));
+    }
+    if (tool && !toolApproval_) {
+        toolApproval_ = std::make_unique<ChatToolApprovalView>(
+            *tool, [this, id = tool->id](PageReadDecision decision) { session_.decideTool(decision, id); });
+        prepend(*toolApproval_);
+    }
+    const auto& pages = session_.pageReadRequest.get();
+    if (pageReadApproval_ && (!pages || pages->id != pageReadApproval_->requestID())) {
+        remove(*pageReadApproval_);
+        retire(std::move(pageReadApproval_));
+    }
+    if (pages && !pageReadApproval_) {
+        pageReadApproval_ = std::make_unique<PageReadApprovalView>(
+            *pages,
+            [this, id = pages->id](PageReadDecision decision) { session_.decidePageRead(decision, id); });
+        append(*pageReadApproval_);
+    }
+    set_visible(toolApproval_ || pageReadApproval_);
 }
 
 }  // namespace mirl

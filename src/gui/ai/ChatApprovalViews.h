@@ -5,10 +5,15 @@
 #include <gtkmm/label.h>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 #include "core/ai/ChatRecords.h"
+#include "core/base/Lifetime.h"
 
 namespace mirl {
+
+class ChatSession;
 
 // The three answers of every approval card: "allow", "always allow for this chat" and
 // "don’t allow", in one row when they fit, else "allow" and "don’t allow" above the third.
@@ -70,6 +75,27 @@ private:
     Gtk::Box sources_{Gtk::Orientation::VERTICAL, 6};
     Gtk::Label note_;
     ChatApprovalActions actions_;
+};
+
+// The cards a chat waits on while the user decides: the tool card above the page-read card, each
+// shown exactly while its request is pending.
+class ChatApprovalStack : public Gtk::Box {
+public:
+    ChatApprovalStack(ChatSession& session, int spacing);
+
+    // Follows the session's pending requests.
+    void sync();
+    ChatToolApprovalView* toolApproval() const { return toolApproval_.get(); }
+    PageReadApprovalView* pageReadApproval() const { return pageReadApproval_.get(); }
+
+private:
+    void retire(std::unique_ptr<Gtk::Widget> card);
+
+    ChatSession& session_;
+    std::unique_ptr<ChatToolApprovalView> toolApproval_;
+    std::unique_ptr<PageReadApprovalView> pageReadApproval_;
+    std::vector<std::unique_ptr<Gtk::Widget>> retired_;
+    Lifetime<ChatApprovalStack> lifetime_{this};
 };
 
 }  // namespace mirl

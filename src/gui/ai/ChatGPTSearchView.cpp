@@ -210,7 +210,8 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     composer_.append(*recovery_);
     auto* surface = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     surface->add_css_class("mirl-chat-composer");
-    surface->append(approvals_);
+    approvals_ = std::make_unique<ChatApprovalStack>(session_, 10);
+    surface->append(*approvals_);
     surface->append(field_);
     surface->append(controls_);
     composer_.append(*surface);
@@ -343,39 +344,9 @@ void ChatGPTSearchView::syncDraft() {
     writingDraft_ = false;
 }
 
-void ChatGPTSearchView::retire(std::unique_ptr<Gtk::Widget> card) {
-    // A card usually goes from inside its own button's click: it is freed once that has returned.
-    retired_.push_back(std::move(card));
-    if (retired_.size() == 1)
-        Glib::signal_idle().connect_once([weak = lifetime_.weak()] {
-            if (auto* self = Lifetime<ChatGPTSearchView>::get(weak)) self->retired_.clear();
-        });
-}
+ChatToolApprovalView* ChatGPTSearchView::toolApproval() const { return approvals_->toolApproval(); }
 
-void ChatGPTSearchView::syncApprovals() {
-    const auto& tool = session_.toolRequest.get();
-    if (toolApproval_ && (!tool || tool->id != toolApproval_->requestID())) {
-        approvals_.remove(*toolApproval_);
-        retire(std::move(toolApproval_));
-    }
-    if (tool && !toolApproval_) {
-        toolApproval_ = std::make_unique<ChatToolApprovalView>(
-            *tool, [this, id = tool->id](PageReadDecision decision) { session_.decideTool(decision, id); });
-        approvals_.prepend(*toolApproval_);
-    }
-    const auto& pages = session_.pageReadRequest.get();
-    if (pageReadApproval_ && (!pages || pages->id != pageReadApproval_->requestID())) {
-        approvals_.remove(*pageReadApproval_);
-        retire(std::move(pageReadApproval_));
-    }
-    if (pages && !pageReadApproval_) {
-        pageReadApproval_ = std::make_unique<PageReadApprovalView>(
-            *pages,
-            [this, id = pages->id](PageReadDecision decision) { session_.decidePageRead(decision, id); });
-        approvals_.append(*pageReadApproval_);
-    }
-    approvals_.set_visible(toolApproval_ || pageReadApproval_);
-}
+PageReadApprovalView* ChatGPTSearchView::pageReadApproval() const { return approvals_->pageReadApproval(); }
 
 void ChatGPTSearchView::syncRows() {
     const auto& turns = session_.turns.get();
@@ -444,7 +415,7 @@ void ChatGPTSearchView::refresh() {
     footer_.set_text(chatComposerFooter(session_.draft.get(), provider, chatGPTConnected));
     usage_.set_visible(provider == AIProvider::chatgpt && chatGPTConnected);
     syncModelMenu();
-    syncApprovals();
+    approvals_->sync();
     placeholder_.set_text(chatDraftPlaceholder(hasTurns));
     placeholder_.set_visible(session_.draft.get().empty());
     setAccessibleLabel(draft_, chatDraftPlaceholder(hasTurns));

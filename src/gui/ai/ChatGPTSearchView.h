@@ -25,6 +25,7 @@
 namespace mirl {
 
 class BrowserWindowState;
+class ChatApprovalStack;
 class ChatArchiveControls;
 class ChatSession;
 class ChatAnswerRow;
@@ -55,8 +56,8 @@ public:
     ChatArchiveControls* archiveControls() const { return archiveControls_.get(); }
     const Gtk::Box& emptyState() const { return empty_; }
     // The approval cards while the chat waits for the user.
-    ChatToolApprovalView* toolApproval() const { return toolApproval_.get(); }
-    PageReadApprovalView* pageReadApproval() const { return pageReadApproval_.get(); }
+    ChatToolApprovalView* toolApproval() const;
+    PageReadApprovalView* pageReadApproval() const;
     const Gtk::Label& draftPlaceholder() const { return placeholder_; }
     // The row of a visible turn.
     ChatAnswerRow* row(const Uuid& turnID) const;
@@ -74,8 +75,6 @@ private:
     void refresh();
     void syncRows();
     void syncDraft();
-    void syncApprovals();
-    void retire(std::unique_ptr<Gtk::Widget> card);
     bool providerReady() const;
     ChatChoiceStore choiceStore();
     void syncModelMenu();
@@ -102,9 +101,7 @@ private:
     std::set<Uuid> expandedSources_;
     Gtk::Box composer_{Gtk::Orientation::VERTICAL, 8};
     std::unique_ptr<ChatConnectionRecovery> recovery_;
-    Gtk::Box approvals_{Gtk::Orientation::VERTICAL, 10};
-    std::unique_ptr<ChatToolApprovalView> toolApproval_;
-    std::unique_ptr<PageReadApprovalView> pageReadApproval_;
+    std::unique_ptr<ChatApprovalStack> approvals_;
     Gtk::Box field_{Gtk::Orientation::HORIZONTAL, 8};
     Gtk::Overlay draftOverlay_;
     Gtk::TextView draft_;
@@ -119,7 +116,6 @@ private:
     std::optional<Uuid> copiedTurnID_;
     bool writingDraft_ = false;
     bool followsAnswer_ = true;
-    std::vector<std::unique_ptr<Gtk::Widget>> retired_;
     sigc::connection changes_;
     sigc::connection claudeChanges_;
     Lifetime<ChatGPTSearchView> lifetime_{this};

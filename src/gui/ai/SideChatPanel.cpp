@@ -55,7 +55,8 @@ const TabChatContext* contextIn(const std::vector<ChatTurn>& turns, const Uuid& 
 
 // ---- a turn ----
 
-SideChatTurnRow::SideChatTurnRow() : Gtk::Box(Gtk::Orientation::VERTICAL, 6) {
+SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, std::function<void(const std::string&)> openLink)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), answer_(window, true, std::move(openLink)) {
     add_css_class("mirl-side-chat-turn");
     set_margin_start(14);
     set_margin_end(14);
@@ -66,13 +67,7 @@ SideChatTurnRow::SideChatTurnRow() : Gtk::Box(Gtk::Orientation::VERTICAL, 6) {
     question_.set_xalign(1);
     question_.set_halign(Gtk::Align::END);
     question_.set_selectable(true);
-    answer_.set_wrap(true);
-    answer_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    answer_.set_xalign(0);
-    answer_.set_selectable(true);
     answer_.add_css_class("mirl-side-chat-answer");
-    answer_.signal_activate_link().connect(
-        [this](const Glib::ustring& uri) { return linkActivated_.emit(uri); }, false);
     progress_.add_css_class("mirl-side-chat-progress");
     progress_.set_xalign(0);
     error_.add_css_class("mirl-side-chat-error");
@@ -88,7 +83,7 @@ SideChatTurnRow::SideChatTurnRow() : Gtk::Box(Gtk::Orientation::VERTICAL, 6) {
 void SideChatTurnRow::update(const ChatTurn& turn) {
     turnID_ = turn.id;
     question_.set_text(turn.query);
-    answer_.set_markup(chatAnswerMarkup(turn.text));
+    answer_.setTurn(turn);
     answer_.set_visible(!turn.text.empty());
     const bool running = !turn.complete && !turn.error;
     progress_.set_text(answerPhaseText(turn.phase));
@@ -180,7 +175,8 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     turnIDs_ = Gtk::StringList::create({});
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto* row = Gtk::make_managed<SideChatTurnRow>();
+        auto* row =
+            Gtk::make_managed<SideChatTurnRow>(window_, [this](const std::string& uri) { openLink(uri); });
         row->linkActivated().connect([this](const std::string& uri) { return openLink(uri); });
         item->set_child(*row);
         item->set_activatable(false);
@@ -244,8 +240,8 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     summary_.append(summaryText_);
     summary_.append(cancelSummary_);
     composer_.append(summary_);
-    approvals_.set_visible(false);
-    composer_.append(approvals_);
+    approvals_ = std::make_unique<ChatApprovalStack>(state_.session, 8);
+    composer_.append(*approvals_);
 
     previewText_.set_wrap(true);
     previewText_.set_max_width_chars(48);
@@ -345,7 +341,7 @@ void SideChatPanel::refresh() {
         previewText_.set_text(state_.includePage.get() ? "reading the page\u2026"
                                                        : "the current page is excluded.");
     }
-    syncApprovals();
+    approvals_->sync();
 
     const std::string pageTitle = tab_.title.get().empty() ? "this page" : tab_.title.get();
     pageChip_.set_label(pageTitle);
@@ -396,42 +392,9 @@ void SideChatPanel::syncTurns() {
     }
 }
 
-void SideChatPanel::retire(std::unique_ptr<Gtk::Widget> card) {
-    // A card usually goes from inside its own button's click: it is freed once that has returned.
-    retired_.push_back(std::move(card));
-    if (retired_.size() == 1)
-        Glib::signal_idle().connect_once([weak = lifetime_.weak()] {
-            if (auto* self = Lifetime<SideChatPanel>::get(weak)) self->retired_.clear();
-        });
-}
+ChatToolApprovalView* SideChatPanel::toolApproval() const { return approvals_->toolApproval(); }
 
-void SideChatPanel::syncApprovals() {
-    ChatSession& session = state_.session;
-    const auto& tool = session.toolRequest.get();
-    if (toolApproval_ && (!tool || tool->id != toolApproval_->requestID())) {
-        approvals_.remove(*toolApproval_);
-        retire(std::move(toolApproval_));
-    }
-    if (tool && !toolApproval_) {
-        toolApproval_ = std::make_unique<ChatToolApprovalView>(
-            *tool,
-            [this, id = tool->id](PageReadDecision decision) { state_.session.decideTool(decision, id); });
-        approvals_.prepend(*toolApproval_);
-    }
-    const auto& pages = session.pageReadRequest.get();
-    if (pageReadApproval_ && (!pages || pages->id != pageReadApproval_->requestID())) {
-        approvals_.remove(*pageReadApproval_);
-        retire(std::move(pageReadApproval_));
-    }
-    if (pages && !pageReadApproval_) {
-        pageReadApproval_ =
-            std::make_unique<PageReadApprovalView>(*pages, [this, id = pages->id](PageReadDecision decision) {
-                state_.session.decidePageRead(decision, id);
-            });
-        approvals_.append(*pageReadApproval_);
-    }
-    approvals_.set_visible(toolApproval_ || pageReadApproval_);
-}
+PageReadApprovalView* SideChatPanel::pageReadApproval() const { return approvals_->pageReadApproval(); }
 
 void SideChatPanel::submitDraft() {
     state_.session.draft = bufferText(draft_);

@@ -9,6 +9,7 @@
 #include <gtkmm/stringlist.h>
 #include <gtkmm/textview.h>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -17,11 +18,13 @@
 #include "core/ai/ChatTurn.h"
 #include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
+#include "gui/ai/ChatGPTAnswerBody.h"
 
 namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
+class ChatApprovalStack;
 class ChatGPTConnectionView;
 class ChatToolApprovalView;
 class ClaudeConnectionView;
@@ -33,12 +36,12 @@ class SideChatState;
 // while it runs.
 class SideChatTurnRow : public Gtk::Box {
 public:
-    SideChatTurnRow();
+    SideChatTurnRow(BrowserWindowState& window, std::function<void(const std::string&)> openLink);
     void update(const ChatTurn& turn);
 
     const Uuid& turnID() const { return turnID_; }
     Gtk::Label& question() { return question_; }
-    Gtk::Label& answer() { return answer_; }
+    ChatGPTAnswerBody& answer() { return answer_; }
     Gtk::Label& progress() { return progress_; }
     Gtk::Label& error() { return error_; }
     Gtk::Label& modelName() { return model_; }
@@ -47,7 +50,7 @@ public:
 private:
     Uuid turnID_;
     Gtk::Label question_;
-    Gtk::Label answer_;
+    ChatGPTAnswerBody answer_;
     Gtk::Label progress_;
     Gtk::Box sources_{Gtk::Orientation::HORIZONTAL, 4};
     Gtk::Label error_;
@@ -79,8 +82,8 @@ public:
     Gtk::TextView& draftEditor() { return draft_; }
     Gtk::Button& pageChip() { return pageChip_; }
     Gtk::Button& sendButton() { return send_; }
-    ChatToolApprovalView* toolApproval() const { return toolApproval_.get(); }
-    PageReadApprovalView* pageReadApproval() const { return pageReadApproval_.get(); }
+    ChatToolApprovalView* toolApproval() const;
+    PageReadApprovalView* pageReadApproval() const;
     // The row of a turn while it is built (on screen).
     SideChatTurnRow* row(const Uuid& turnID) const;
 
@@ -98,8 +101,6 @@ private:
     void refresh();
     void syncTurns();
     void syncDraft();
-    void syncApprovals();
-    void retire(std::unique_ptr<Gtk::Widget> card);
 
     BrowserWindowState& window_;
     BrowserTab& tab_;
@@ -127,16 +128,13 @@ private:
     Gtk::Button cancelSummary_;
     Gtk::Popover preview_;
     Gtk::Label previewText_;
-    Gtk::Box approvals_{Gtk::Orientation::VERTICAL, 8};
-    std::unique_ptr<ChatToolApprovalView> toolApproval_;
-    std::unique_ptr<PageReadApprovalView> pageReadApproval_;
+    std::unique_ptr<ChatApprovalStack> approvals_;
     Gtk::Box surface_{Gtk::Orientation::VERTICAL, 6};
     Gtk::TextView draft_;
     Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Button pageChip_;
     Gtk::Button send_;
     bool writingDraft_ = false;
-    std::vector<std::unique_ptr<Gtk::Widget>> retired_;
     std::vector<sigc::connection> connections_;
     Lifetime<SideChatPanel> lifetime_{this};
 };

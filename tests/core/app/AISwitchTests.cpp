@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include "SessionFixtures.h"
+#include "core/ai/AIAccounts.h"
 #include "core/ai/ChatArchive.h"
+#include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatState.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/tabs/BrowserTab.h"
@@ -117,4 +119,22 @@ TEST_F(AISwitches, TheSideChatLockStopsRunningChatsOnlyWhenThePasswordIsRequired
         EXPECT_TRUE(live(n).sideChatVisible.get()) << n;
     }
     EXPECT_NE(live(12).existingSideChat()->generation, generation);
+}
+
+TEST_F(AISwitches, ASideChatSaysWhenItsProviderDisconnectsAndClearsItOnReconnect) {
+    auto changed = app->preferences();
+    changed.aiProvider = AIProvider::claude;
+    app->setPreferences(changed);
+    SideChatState& chat = *live(12).existingSideChat();
+    app->claudeAccount().connected = true;
+    EXPECT_FALSE(chat.error.get());
+    app->claudeAccount().connected = false;
+    EXPECT_EQ(chat.error.get(),
+              std::string("Claude disconnected. reconnect in intelligence settings to send again."));
+    EXPECT_FALSE(chat.capturing.get());
+    app->claudeAccount().connected = true;
+    EXPECT_FALSE(chat.error.get());
+    // A ChatGPT connection that goes says nothing to a chat that asks Claude.
+    app->chatGPTAccount().disconnecting = true;
+    EXPECT_FALSE(chat.error.get());
 }

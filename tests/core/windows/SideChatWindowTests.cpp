@@ -28,6 +28,11 @@ protected:
         changed.requireSideChatPassword = true;
         app.setPreferences(changed);
     }
+    // Lets the saved chats do their work on their worker and answer.
+    void settleArchive() {
+        while (env.background.runAll() + env.mainQueue.runUntilIdle() > 0) {
+        }
+    }
     // A conversation of one finished turn, as a restored chat holds it.
     void giveTurn(SideChatState& chat) {
         ChatTurn turn(Uuid::make(), "what is this?");
@@ -178,9 +183,11 @@ TEST_F(SideChatWindow, AClosedTabKeepsItsConversationInTheSavedChats) {
     EXPECT_EQ(chats[0].turns.size(), 1u);
 }
 
-TEST_F(SideChatWindow, AChatThatCannotBeSavedIsKeptWhenAIGoesOffAndWhenTheWindowSwitchesProfile) {
+TEST_F(SideChatWindow, AChatThatCannotBeSavedIsKeptWhenAIGoesOffAndSavedAtTheNextProfileSwitch) {
     auto tabs = showPages(1);
     SideChatState& chat = tabs[0]->sideChat();
+    app.chatArchive();
+    settleArchive();
     giveTurn(chat);
     Uuid saved = chat.savedChatID.get();
     // The saved chats can't be written while the keyring refuses their key.
@@ -191,6 +198,7 @@ TEST_F(SideChatWindow, AChatThatCannotBeSavedIsKeptWhenAIGoesOffAndWhenTheWindow
     EXPECT_EQ(chat.session.turns->size(), 1u);
     ASSERT_TRUE(chat.error.get());
     EXPECT_TRUE(chat.error.get()->starts_with(SideChatState::saveFailedPrefix));
+    EXPECT_EQ(chat.session.turns->size(), 1u);
     env.keychain.failing = false;
     app.setAIFeaturesEnabled(true);
     window->selectProfile(second, false);

@@ -5,10 +5,10 @@
 #include <sstream>
 
 #include "core/ai/ChatArchive.h"
-#include "core/app/Appearance.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
+#include "core/app/Appearance.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/SideChatPanel.h"
 #include "gui/page/ShellPageFixture.h"
@@ -112,7 +112,8 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
     ASSERT_TRUE(turn.context);
     SideChatTurnRow* row = nullptr;
     ASSERT_TRUE(runMainLoopUntil([&] { return (row = panel->row(turn.id)) != nullptr; }));
-    EXPECT_NE(row->answer().get_text().raw().find("drift apart"), std::string::npos);
+    EXPECT_TRUE(runMainLoopUntil(
+        [&] { return row->answer().text().raw().find("drift apart") != std::string::npos; }));
     EXPECT_FALSE(row->progress().get_visible());
     EXPECT_EQ(chat->session.draft.get(), "");
     screenshotIfAsked("side-chat-answer");
