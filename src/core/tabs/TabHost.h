@@ -24,6 +24,7 @@
 
 namespace mirl {
 
+class BackgroundQueue;
 class BrowserTab;
 class ChatArchive;
 class ChatSession;
@@ -68,6 +69,8 @@ public:
     virtual void openAddress(const std::string& /*text*/, bool /*newTab*/) {}
     // Shows the window's error message.
     virtual void showError(const std::string& /*message*/) {}
+    // The queue for work off the main thread (a PDF page's text); none in a host without one.
+    virtual BackgroundQueue* backgroundQueue() { return nullptr; }
     // Shows an error message that comes later, while the window is still there.
     virtual std::function<void(const std::string&)> laterError() { return {}; }
     // Gives the keyboard focus to the selected tab's page (or its reading view).

@@ -96,8 +96,10 @@ public:
         std::shared_ptr<BrowserTab> tab = tab_.lock();
         if (tab && tabID) tab = findTab(*tabID);
         if (!tab || tab->isDisposed.get()) return done(ChatReply<TabChatContext>::failure(cancelled()));
+        BackgroundQueue* background = tab->store() ? tab->store()->backgroundQueue() : nullptr;
+        if (!background) return done(ChatReply<TabChatContext>::failure(cancelled()));
         readTabChatContext(
-            *tab, selection, question, clock_,
+            *tab, selection, question, PageContextServices{*background, queue_, clock_},
             [done](std::optional<TabChatContext> context, std::exception_ptr failure) {
                 if (failure || !context)
                     return done(ChatReply<TabChatContext>::failure(failure ? failure : cancelled()));

@@ -57,6 +57,7 @@ public:
     }
     void openAddress(const std::string& text, bool newTab) override { window.openAddress(text, newTab); }
     void showError(const std::string& message) override { window.error = message; }
+    BackgroundQueue* backgroundQueue() override { return &window.application.environment().background; }
     std::function<void(const std::string&)> laterError() override {
         return window.lifetime_.guard(
             [](BrowserWindowState& owner, const std::string& message) { owner.error = message; });
