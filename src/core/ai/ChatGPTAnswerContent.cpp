@@ -11,6 +11,7 @@
 #include <mutex>
 
 #include "core/ai/ChatLinks.h"
+#include "core/base/Text.h"
 #include "core/base/UnicodeText.h"
 #include "core/sites/PublicSuffix.h"
 
@@ -22,60 +23,14 @@ std::u32string scalarsOf(std::string_view text) {
     std::u32string out;
     out.reserve(text.size());
     std::size_t i = 0;
-    while (i < text.size()) {
-        const auto byte = static_cast<unsigned char>(text[i]);
-        std::size_t length = byte < 0x80         ? 1
-                             : (byte >> 5) == 6  ? 2
-                             : (byte >> 4) == 14 ? 3
-                             : (byte >> 3) == 30 ? 4
-                                                 : 0;
-        char32_t value = length == 1   ? byte
-                         : length == 2 ? byte & 0x1F
-                         : length == 3 ? byte & 0x0F
-                                       : byte & 0x07;
-        bool valid = length != 0 && i + length <= text.size();
-        for (std::size_t k = 1; valid && k < length; ++k) {
-            const auto next = static_cast<unsigned char>(text[i + k]);
-            if ((next & 0xC0) != 0x80) valid = false;
-            value = (value << 6) | (next & 0x3F);
-        }
-        if (valid &&
-            ((length == 2 && value < 0x80) || (length == 3 && value < 0x800) ||
-             (length == 4 && (value < 0x10000 || value > 0x10FFFF)) || (value >= 0xD800 && value <= 0xDFFF)))
-            valid = false;
-        if (!valid) {
-            out.push_back(0xFFFD);
-            i += 1;
-            continue;
-        }
-        out.push_back(value);
-        i += length;
-    }
+    while (i < text.size()) out.push_back(nextScalar(text, i));
     return out;
-}
-
-void appendScalar(std::string& out, char32_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
 }
 
 std::string utf8Of(std::u32string_view scalars) {
     std::string out;
     out.reserve(scalars.size());
-    for (char32_t c : scalars) appendScalar(out, c);
+    for (char32_t c : scalars) appendUtf8(out, c);
     return out;
 }
 
@@ -348,8 +303,8 @@ void renderMarkdown(std::string_view piece, std::vector<InlineRun>& out) {
         runs.back().text.compare(runs.back().text.size() - nbsp.size(), nbsp.size(), nbsp) == 0)
         runs.back().text.erase(runs.back().text.size() - nbsp.size());
     std::string feed, carriage;
-    appendScalar(feed, standIns->first);
-    appendScalar(carriage, standIns->second);
+    appendUtf8(feed, standIns->first);
+    appendUtf8(carriage, standIns->second);
     for (auto& run : runs) {
         for (auto [from, to] : {std::pair{&feed, "\n"}, std::pair{&carriage, "\r"}}) {
             std::size_t at = 0;
