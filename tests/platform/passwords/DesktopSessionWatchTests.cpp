@@ -52,6 +52,14 @@ TEST(DesktopSessionWatch, ALockedScreenAndSleepReachTheDesktop) {
     // logind's place taken by the test session's bus.
     DesktopSessionWatch watch(desktop, G_BUS_TYPE_SESSION, G_BUS_TYPE_SESSION);
 
+    // The watch's subscriptions travel to the bus ahead of anything it sends later on its
+    // connection (the shared one of the session): one round trip there and they are in place.
+    auto shared = GObjectRef<GDBusConnection>::adopt(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+    ASSERT_TRUE(shared);
+    GVariantHandle busID(g_dbus_connection_call_sync(shared.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                                     "org.freedesktop.DBus", "GetId", nullptr, G_VARIANT_TYPE("(s)"),
+                                                     G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr));
+    ASSERT_TRUE(busID);
     // The watch learns who owns logind's name by asking the bus, and drops logind's signals until
     // the answer is in; a screen-saver signal after each probe shows that the probe was handled.
     for (int probe = 0; woke == 0 && probe < 100; ++probe) {
