@@ -3,14 +3,19 @@
 // copy keeps every character outside the citations it replaced.
 #include "FuzzSupport.h"
 #include "core/ai/ChatGPTAnswerContent.h"
+#include "core/base/Text.h"
 
 using namespace mirl;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string text(fuzz::text(data, size));
-    std::int64_t scalars = 0;
-    for (char c : text)
-        if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++scalars;
+    // Counted as the answer reads its text: a broken byte is one U+FFFD.
+    auto countScalars = [](std::string_view piece) {
+        std::int64_t count = 0;
+        for (std::size_t i = 0; i < piece.size(); ++count) nextScalar(piece, i);
+        return count;
+    };
+    const std::int64_t scalars = countScalars(text);
     ChatTurn turn;
     turn.text = text;
     turn.complete = size % 2 == 0;
@@ -21,10 +26,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::int64_t end = 0;
     for (const auto& block : ChatGPTAnswerContent::blocks(turn)) {
         fuzz::require(block.start >= end && block.start <= scalars);
-        std::int64_t length = 0;
-        for (char c : block.raw)
-            if ((static_cast<unsigned char>(c) & 0xC0) != 0x80) ++length;
-        end = block.start + length;
+        end = block.start + countScalars(block.raw);
         fuzz::require(end <= scalars);
         for (const auto& run :
              ChatGPTAnswerContent::inlineText(block.raw, block.start, block.citations, true))

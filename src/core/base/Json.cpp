@@ -496,6 +496,8 @@ std::optional<double> readDouble(std::string_view text) {
 // byte-order mark, and a NUL byte ending the text (a file padded with zeros after a crash).
 std::string_view readableText(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3);
+    // An empty view may have no data at all, which memchr must never be given.
+    if (text.empty()) return text;
     if (const void* nul = std::memchr(text.data(), '\0', text.size()))
         text = text.substr(0, static_cast<std::size_t>(static_cast<const char*>(nul) - text.data()));
     return text;

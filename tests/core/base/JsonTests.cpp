@@ -362,6 +362,9 @@ TEST(Json, ReadsTheTextsTheFilesHaveAlwaysBeenReadFrom) {
     EXPECT_EQ(decodeDocument<Sample>("\xEF\xBB\xBF" + base + R"(,"fraction":2})").fraction, 2);
     EXPECT_EQ(decodeDocument<Sample>(base + R"(,"fraction":2})" + std::string(5, '\0')).fraction, 2);
     EXPECT_THROW(parseJson(std::string("[1,\0 2]", 7)), JsonError);
+    // No text at all, as an empty view without data gives it, and a byte-order mark alone.
+    EXPECT_THROW(parseJson(std::string_view()), JsonError);
+    EXPECT_THROW(parseJson("\xEF\xBB\xBF"), JsonError);
     // Whole numbers beyond 64 bits are doubles: fine where a double is read, wrong for an Int.
     EXPECT_EQ(decodeDocument<Sample>(base + R"(,"fraction":123456789012345678901234})").fraction, 1.2345678901234568e23);
     EXPECT_EQ(parseJson("[-9223372036854775809]")[0], -9223372036854775808.0);
