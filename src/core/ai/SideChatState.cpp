@@ -166,7 +166,7 @@ bool SideChatState::saveChat(std::function<void(bool)> done) {
 void SideChatState::retire(std::function<void(const std::string&)> failed) {
     Uuid id = savedChatID.get();
     std::vector<ChatTurn> turns = session.turns.get();
-    bool asked = saveChat([weak = lifetime_.weak(), id, turns = std::move(turns), failed](bool kept) {
+    saveChat([weak = lifetime_.weak(), id, turns = std::move(turns), failed](bool kept) {
         SideChatState* self = Lifetime<SideChatState>::get(weak);
         if (!kept) {
             if (failed) failed(self && self->error.get() ? *self->error.get() : std::string(saveFailedPrefix));
@@ -175,7 +175,6 @@ void SideChatState::retire(std::function<void(const std::string&)> failed) {
         // A conversation that went on while it was written is the user's again: it stays.
         if (self && self->savedChatID.get() == id && self->session.turns.get() == turns) self->startNewChat();
     });
-    (void)asked;
 }
 
 void SideChatState::scheduleSaveAfterChange() {
