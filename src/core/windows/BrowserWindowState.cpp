@@ -118,7 +118,7 @@ public:
         context.applicationActive = window.application.environment().desktop.applicationActive;
         context.windowKeyVisibleWithoutSheet = native->isKeyWindow() && !native->hasAttachedSheet();
         context.omnibarVisible = window.omnibar.visible.get();
-        context.findVisible = window.findVisible.get();
+        context.findVisible = window.find.visible.get();
         context.siteSettingsVisible = window.sitePanelController.visible.get();
         context.profileSelected = window.selectedProfileID.get() == tab.profileID;
         context.tabSelected = window.selectedTab().get() == &tab;
@@ -240,7 +240,9 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     downloads = std::make_shared<WindowDownloads>(*this);
     // The areas' changes are the window's changes.
     for (auto* area : {&omnibar.objectWillChange, &sidebar.objectWillChange, &passwords.objectWillChange,
-                       &sitePanelController.objectWillChange})
+                       &sitePanelController.objectWillChange, &tabList.objectWillChange,
+                       &find.objectWillChange, &split.objectWillChange, &sideChat.objectWillChange,
+                       &profileSwitch.objectWillChange, &chrome.objectWillChange})
         cancellables_.push_back(area->connect([this] { objectWillChange.emit(); }));
 
     if (savedWindow) {
@@ -256,8 +258,9 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         *shownSidebar = sidebar.sidebarVisible.get();
         sidebarVisibilityDidChange(previous);
     });
-    draggedTabID.changed().connect([this] {
-        if (!draggedTabID.get() && pinDropPreview.get()) pinDropPreview = std::nullopt;
+    tabList.draggedTabID.changed().connect([this] {
+        if (!tabList.draggedTabID.get() && tabList.pinDropPreview.get())
+            tabList.pinDropPreview = std::nullopt;
     });
 
     const auto& all = application.profiles.get();
@@ -285,7 +288,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     });
     // Whatever writes the split changes the pages on screen.
     cancellables_.push_back(
-        browserSplit.changed().connect([this] { this->application.pagesOnScreenChanged(); }));
+        split.browserSplit.changed().connect([this] { this->application.pagesOnScreenChanged(); }));
 }
 
 BrowserWindowState::~BrowserWindowState() {
@@ -348,7 +351,7 @@ TabSwitcher& BrowserWindowState::tabSwitcher() {
 }
 
 void BrowserWindowState::selectedProfileDidChange() {
-    if (editingTabIconID.get()) editingTabIconID = std::nullopt;
+    if (tabList.editingTabIconID.get()) tabList.editingTabIconID = std::nullopt;
     if (bookmarkDraft.get()) bookmarkDraft = std::nullopt;
     updateWindowTitle();
 }
@@ -697,14 +700,14 @@ void BrowserWindowState::touchSplitTabs(Date date) {
 }
 
 void BrowserWindowState::endSplit() {
-    if (!browserSplit.get()) return;
+    if (!split.browserSplit.get()) return;
     touchSplitTabs(application.environment().clock.now());
-    browserSplit = std::nullopt;
+    split.browserSplit = std::nullopt;
     sidebarEntryCache.reset();
     // The window keeps its width; only the least width goes back to what it was.
-    if (splitOriginalMinimum) {
-        if (auto* window = nativeWindow()) window->setMinimumSize(*splitOriginalMinimum);
-        splitOriginalMinimum.reset();
+    if (split.originalMinimum) {
+        if (auto* window = nativeWindow()) window->setMinimumSize(*split.originalMinimum);
+        split.originalMinimum.reset();
     }
 }
 

@@ -34,16 +34,16 @@ void BrowserWindowState::setSideChatVisible(bool visible) {
 
 void BrowserWindowState::toggleSideChat() {
     auto tab = selectedTab();
-    if ((tab && tab->sideChatVisible.get()) || sideChatOpeningTask) return closeSideChat();
+    if ((tab && tab->sideChatVisible.get()) || sideChat.openingTask) return closeSideChat();
     if (!tab || !sideChatAvailable()) return;
     Uuid task = Uuid::make();
-    sideChatOpeningTask = task;
+    sideChat.openingTask = task;
     // Goes on only while this opening is still wanted for the same tab, and says so when it
     // ends on its own; a called-off opening leaves the field to whoever called it off.
     auto stillWanted = [task](BrowserWindowState& window, const std::shared_ptr<BrowserTab>& tab) {
-        bool wanted = window.sideChatOpeningTask == task;
+        bool wanted = window.sideChat.openingTask == task;
         if (wanted && tab && window.selectedTab() == tab && window.sideChatAvailable()) return true;
-        if (wanted) window.sideChatOpeningTask.reset();
+        if (wanted) window.sideChat.openingTask.reset();
         return false;
     };
     bool required = application.preferences().effectiveRequireSideChatPassword();
@@ -59,9 +59,9 @@ void BrowserWindowState::toggleSideChat() {
                 if (!window) return;
                 auto tab = weakTab.lock();
                 if (!stillWanted(*window, tab)) return;
-                window->sideChatOpeningTask.reset();
+                window->sideChat.openingTask.reset();
                 window->setSideChatVisible(true);
-                window->sideChatFocusID = Uuid::make();
+                window->sideChat.focusID = Uuid::make();
             });
         });
 }
@@ -71,24 +71,24 @@ void BrowserWindowState::summarizePage() {
     if (!tab || !canSummarizePage()) return;
     // A prompt that is already up serves the summary: the lock is left alone.
     Uuid task = Uuid::make();
-    sideChatOpeningTask = task;
+    sideChat.openingTask = task;
     bool required = application.preferences().effectiveRequireSideChatPassword();
     application.sideChatAccess().unlock(
         required, [weak = lifetime_.weak(), weakTab = tab->weakHandle(), task](bool unlocked) {
             auto* window = Lifetime<BrowserWindowState>::get(weak);
-            if (!window || window->sideChatOpeningTask != task) return;
-            window->sideChatOpeningTask.reset();
+            if (!window || window->sideChat.openingTask != task) return;
+            window->sideChat.openingTask.reset();
             auto tab = weakTab.lock();
             if (!unlocked || !tab || window->selectedTab() != tab || !window->canSummarizePage()) return;
             window->setSideChatVisible(true);
-            window->sideChatFocusID = Uuid::make();
+            window->sideChat.focusID = Uuid::make();
             tab->sideChat().requestSummary();
         });
 }
 
 void BrowserWindowState::cancelSideChatOpening() {
-    if (!sideChatOpeningTask) return;
-    sideChatOpeningTask.reset();
+    if (!sideChat.openingTask) return;
+    sideChat.openingTask.reset();
     SideChatAccess& access = application.sideChatAccess();
     if (access.authenticating.get()) access.lock();
 }
@@ -110,7 +110,7 @@ double BrowserWindowState::sideChatReservedWidth(double available) const {
     auto tab = selectedTab();
     if (!tab || !tab->sideChatVisible.get() || !sideChatAvailable()) return 0;
     return mirl::sideChatReservedWidth(
-        {true, available, pageLeadingInset(), pageInset(), activeSplit().has_value(), sideChatWidth.get()});
+        {true, available, pageLeadingInset(), pageInset(), activeSplit().has_value(), sideChat.width.get()});
 }
 
 }  // namespace mirl

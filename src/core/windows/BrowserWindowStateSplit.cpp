@@ -21,7 +21,7 @@ std::shared_ptr<BrowserTab> findTab(const std::vector<std::shared_ptr<BrowserTab
 }  // namespace
 
 std::optional<BrowserSplit> BrowserWindowState::activeSplit() const {
-    const auto& split = browserSplit.get();
+    const auto& split = this->split.browserSplit.get();
     if (!split) return std::nullopt;
     auto selected = selectedTab();
     if (!selected || (selected->id != split->left && selected->id != split->right)) return std::nullopt;
@@ -46,7 +46,7 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::splittableTabs() co
 std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::selectedTabsForSplit() const {
     std::vector<std::shared_ptr<BrowserTab>> selection;
     for (const auto& tab : tabs())
-        if (selectedSidebarTabIDs.get().count(tab->id)) selection.push_back(tab);
+        if (tabList.selectedTabIDs.get().count(tab->id)) selection.push_back(tab);
     if (selection.size() > 2) return {};
     auto splittable = splittableTabs();
     for (const auto& tab : selection)
@@ -57,7 +57,7 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::selectedTabsForSpli
 void BrowserWindowState::splitSelectedTabs() {
     auto selection = selectedTabsForSplit();
     if (selection.size() == 2) showSplit(*selection[0], *selection[1]);
-    selectedSidebarTabIDs = std::set<Uuid>{};
+    tabList.selectedTabIDs = std::set<Uuid>{};
 }
 
 void BrowserWindowState::showSplit(BrowserTab& leftTab, BrowserTab& rightTab) {
@@ -78,13 +78,13 @@ void BrowserWindowState::showSplit(BrowserTab& leftTab, BrowserTab& rightTab) {
         *tab = regular;
     }
     moveTab(*right, left->groupID);
-    browserSplit = BrowserSplit{left->id, right->id, SplitLayout::fallbackFraction};
+    split.browserSplit = BrowserSplit{left->id, right->id, SplitLayout::fallbackFraction};
     left->activate();
     right->activate();
     selectTab(*left);
     if (auto* window = nativeWindow()) {
         auto minimum = window->minimumSize().value_or(NativeWindow::Size{});
-        if (!splitOriginalMinimum) splitOriginalMinimum = minimum;
+        if (!split.originalMinimum) split.originalMinimum = minimum;
         double width = SplitLayout::minimumWidth(minimum.width, sidebar.sidebarPresented.get(),
                                                  preferences().sidebarWidth);
         window->setMinimumSize(NativeWindow::Size{width, minimum.height});
@@ -94,8 +94,8 @@ void BrowserWindowState::showSplit(BrowserTab& leftTab, BrowserTab& rightTab) {
 }
 
 void BrowserWindowState::setSplitFraction(double fraction) {
-    if (!browserSplit.get()) return;
-    browserSplit.modify([fraction](auto& split) { split->fraction = fraction; });
+    if (!split.browserSplit.get()) return;
+    split.browserSplit.modify([fraction](auto& split) { split->fraction = fraction; });
 }
 
 bool BrowserWindowState::openFavorite(const Uuid& favoriteID, bool newTab) {
@@ -117,7 +117,8 @@ bool BrowserWindowState::openFavorite(const Uuid& favoriteID, bool newTab) {
     auto left = openTab(*leftURL, profileID, false, nullptr, false);
     auto right = openTab(*rightURL, profileID, false, nullptr, false);
     if (left && right) showSplit(*left, *right);
-    if (browserSplit.get() && left && browserSplit.get()->left == left->id) setSplitFraction(*fraction);
+    if (split.browserSplit.get() && left && split.browserSplit.get()->left == left->id)
+        setSplitFraction(*fraction);
     scheduleSave();
     return true;
 }

@@ -216,15 +216,16 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
     tabHover.dismiss();
 
     std::optional<Uuid> splitSuccessor;
-    if (const auto& split = browserSplit.get(); split && (split->left == tabID || split->right == tabID)) {
+    if (const auto& split = this->split.browserSplit.get();
+        split && (split->left == tabID || split->right == tabID)) {
         Uuid other = split->left == tabID ? split->right : split->left;
         for (const auto& candidate : tabs())
             if (candidate->id == other && !candidate->isDisposed.get()) splitSuccessor = other;
         endSplit();
     }
-    if (editingTabIconID.get() == tabID) editingTabIconID = std::nullopt;
-    if (selectedSidebarTabIDs->count(tabID))
-        selectedSidebarTabIDs.modify([&](auto& ids) { ids.erase(tabID); });
+    if (tabList.editingTabIconID.get() == tabID) tabList.editingTabIconID = std::nullopt;
+    if (tabList.selectedTabIDs->count(tabID))
+        tabList.selectedTabIDs.modify([&](auto& ids) { ids.erase(tabID); });
     syncGroupMember(tab);
     if (profileID == selectedProfileID.get()) {
         auto workspace = tabStrip.workspaces.find(profileID);
@@ -397,7 +398,8 @@ void BrowserWindowState::retitleVisit(BrowserTab& tab, const Uuid& visitID) {
 
 void BrowserWindowState::togglePinned(BrowserTab& tab) {
     if (owner(tab) != this || tab.isDisposed.get()) return;
-    if (const auto& split = browserSplit.get(); split && (split->left == tab.id || split->right == tab.id))
+    if (const auto& split = this->split.browserSplit.get();
+        split && (split->left == tab.id || split->right == tab.id))
         endSplit();
     if (tab.pinned.get()) {
         unpinTab(tab);
@@ -438,7 +440,7 @@ void BrowserWindowState::moveTab(const Uuid& movedID, const Uuid& targetID, bool
     if (!moved->pinned.get() && !moved->groupID) {
         auto& workspace = tabStrip.workspaces[profileID];
         std::optional<Uuid> hidden;
-        if (browserSplit.get()) hidden = browserSplit.get()->right;
+        if (split.browserSplit.get()) hidden = split.browserSplit.get()->right;
         auto order = sidebarTopLevelOrder(workspace.tabs, currentGroups(), workspace.sidebarOrder, hidden);
         bool bothTopLevel = std::count(order.begin(), order.end(), movedID) &&
                             std::count(order.begin(), order.end(), targetID);

@@ -109,9 +109,9 @@ PaletteSituation paletteSituation(const BrowserWindowState& window) {
     auto live = [&](const Uuid& id) {
         return std::any_of(tabs.begin(), tabs.end(), [&](const auto& tab) { return tab->id == id; });
     };
-    if (const auto& split = window.browserSplit.get(); split && selected &&
-                                                      (split->left == selected->id || split->right == selected->id) &&
-                                                      live(split->left) && live(split->right))
+    if (const auto& split = window.split.browserSplit.get();
+        split && selected && (split->left == selected->id || split->right == selected->id) &&
+        live(split->left) && live(split->right))
         situation.activeSplit = *split;
     situation.canSaveSplit = window.canSaveSplitAsBookmark();
     for (const auto& tab : tabs)

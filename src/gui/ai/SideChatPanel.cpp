@@ -296,7 +296,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     add_controller(escapeKeys);
 
     connections_.push_back(state_.objectWillChange.connect([this] { refresh(); }));
-    connections_.push_back(window_.sideChatFocusID.changed().connect([this] { focusComposer(); }));
+    connections_.push_back(window_.sideChat.focusID.changed().connect([this] { focusComposer(); }));
     connections_.push_back(window_.application.objectWillChange.connect([this] { refresh(); }));
     refresh();
 }
@@ -533,8 +533,8 @@ SideChatResizeHandle::SideChatResizeHandle(BrowserWindowState& window) : window_
     setAccessibleLabel(*this, "chat width");
     auto drag = Gtk::GestureDrag::create();
     drag->signal_drag_update().connect([this](double x, double) {
-        if (!startWidth_) startWidth_ = window_.sideChatWidth.get();
-        window_.sideChatWidth = draggedSideChatWidth(*startWidth_, x);
+        if (!startWidth_) startWidth_ = window_.sideChat.width.get();
+        window_.sideChat.width = draggedSideChatWidth(*startWidth_, x);
     });
     drag->signal_drag_end().connect([this](double, double) { startWidth_.reset(); });
     add_controller(drag);
@@ -544,7 +544,7 @@ SideChatResizeHandle::SideChatResizeHandle(BrowserWindowState& window) : window_
             // Left widens the column, as a drag to the left does.
             if (key != GDK_KEY_Left && key != GDK_KEY_Right) return false;
             double step = key == GDK_KEY_Left ? SideChatColumn::step : -SideChatColumn::step;
-            window_.sideChatWidth = clampedSideChatWidth(window_.sideChatWidth.get() + step);
+            window_.sideChat.width = clampedSideChatWidth(window_.sideChat.width.get() + step);
             return true;
         },
         false);

@@ -188,8 +188,8 @@ void ApplicationMenuModel::openNewTab() {
 
 void ApplicationMenuModel::showFind() {
     if (auto* window = activeWindow()) {
-        window->findVisible = true;
-        window->findFocusID = Uuid::make();
+        window->find.visible = true;
+        window->find.focusID = Uuid::make();
     }
 }
 

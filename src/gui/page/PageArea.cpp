@@ -181,7 +181,7 @@ bool PageArea::showsErrorPage() const { return errorPage_.get_visible(); }
 void PageArea::update(const Environment& environment) {
     auto tab = state_.selectedTab();
     double topBar = state_.topBarHeight();
-    bool find = state_.findVisible.get();
+    bool find = state_.find.visible.get();
     bool webPage = tab && tab->page.get() == BrowserPage::web && tab->url.get() && !tab->readerArticle.get();
     DownloadManager* downloads = state_.application.downloadManager();
     const bool downloadsPage =

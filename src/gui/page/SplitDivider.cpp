@@ -63,7 +63,7 @@ bool SplitDivider::isCurrent(const Uuid& left, const Uuid& right) const {
 }
 
 void SplitDivider::step(bool increment) {
-    if (!state_.browserSplit.get() || !split_) return;
+    if (!state_.split.browserSplit.get() || !split_) return;
     double shown = SplitLayout::clamp(split_->fraction, availableWidth_);
     state_.setSplitFraction(SplitLayout::stepped(shown, increment, availableWidth_));
 }

@@ -273,8 +273,8 @@ void WindowRootView::update() {
     viewport_->setContentID(PageGeometry::contentID(state_.selectedProfileID.get(),
                                                     tab ? std::optional<Uuid>(tab->id) : std::nullopt));
     viewport_->configure(
-        state_.pageLeadingInset(), inset, PageGeometry::cornerRadius(inset, state_.isFullscreen.get()), 0,
-        state_.sidebar.sidebarPresented.get(), reduceMotion, prefs.effectiveResizeTransition(), reduce);
+        state_.pageLeadingInset(), inset, PageGeometry::cornerRadius(inset, state_.chrome.isFullscreen.get()),
+        0, state_.sidebar.sidebarPresented.get(), reduceMotion, prefs.effectiveResizeTransition(), reduce);
 
     PageArea::Environment environment{static_cast<double>(width_), static_cast<double>(height_), 0, dark, reduce};
     pageArea_->update(environment);
@@ -305,8 +305,9 @@ void WindowRootView::update() {
     // space or the sidebar's corner, and in full screen shows the full-screen controls while the
     // window asks for them.
     const bool sidebarChrome = prefs.effectiveSidebarOnlyChrome();
-    const bool fullscreen = state_.isFullscreen.get();
-    const bool fullscreenControls = fullscreen && state_.fullscreenControlsVisible.get() && !sidebarChrome;
+    const bool fullscreen = state_.chrome.isFullscreen.get();
+    const bool fullscreenControls =
+        fullscreen && state_.chrome.fullscreenControlsVisible.get() && !sidebarChrome;
     controls_->set_visible(!sidebarChrome && !fullscreen);
     controls_->update(controlsDark);
     fullscreenControls_->set_visible(fullscreenControls);

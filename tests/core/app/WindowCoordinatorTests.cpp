@@ -524,9 +524,9 @@ TEST(WindowCoordinator, ThePagesActivityFollowsWhatTheWindowsShow) {
     EXPECT_EQ(policy(b), P::none);
     state.endSplit();
     EXPECT_EQ(policy(b), P::throttle);
-    state.browserSplit = BrowserSplit{a->id, b->id, 0.5};
+    state.split.browserSplit = BrowserSplit{a->id, b->id, 0.5};
     EXPECT_EQ(policy(b), P::none);
-    state.browserSplit = std::nullopt;
+    state.split.browserSplit = std::nullopt;
 
     // The other profile's workspace shows no page of this one.
     state.selectProfile(c.secondProfile(), false);

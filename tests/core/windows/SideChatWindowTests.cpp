@@ -75,14 +75,14 @@ TEST(SideChatColumnRules, TheColumnFitsBesideThePageOrGoes) {
 TEST_F(SideChatWindow, TogglingOpensTheChatBesideThePageWithItsSelectionAndClosesItAgain) {
     auto tabs = showPages(2);
     finishLoading(*tabs[0]);
-    Uuid focus = window->sideChatFocusID.get();
+    Uuid focus = window->sideChat.focusID.get();
     EXPECT_TRUE(window->sideChatAvailable());
     EXPECT_EQ(window->sideChatReservedWidth(1200), 0);
     window->toggleSideChat();
     answerSelection(*tabs[0], "picked words");
     EXPECT_TRUE(tabs[0]->sideChatVisible.get());
-    EXPECT_NE(window->sideChatFocusID.get(), focus);
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_NE(window->sideChat.focusID.get(), focus);
+    EXPECT_FALSE(window->sideChat.openingTask);
     EXPECT_EQ(tabs[0]->sideChat().selection.get(), std::string("picked words"));
     EXPECT_GT(window->sideChatReservedWidth(1200), 0);
 
@@ -97,7 +97,7 @@ TEST_F(SideChatWindow, WithAIOffNothingOpens) {
     EXPECT_FALSE(window->sideChatAvailable());
     EXPECT_FALSE(window->canSummarizePage());
     window->toggleSideChat();
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
 }
 
@@ -105,10 +105,10 @@ TEST_F(SideChatWindow, ATogglePressedWhileThePasswordIsAskedCancelsTheOpeningAnd
     auto tabs = showPages(1);
     requirePassword();
     window->toggleSideChat();
-    EXPECT_TRUE(window->sideChatOpeningTask);
+    EXPECT_TRUE(window->sideChat.openingTask);
     EXPECT_TRUE(app.sideChatAccess().authenticating.get());
     window->toggleSideChat();
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
     EXPECT_FALSE(app.sideChatAccess().authenticating.get());
     EXPECT_FALSE(app.sideChatAccess().unlocked.get());
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
@@ -119,7 +119,7 @@ TEST_F(SideChatWindow, AnOpeningWaitingForThePasswordEndsWhenAnotherTabIsSelecte
     requirePassword();
     window->toggleSideChat();
     window->selectTab(*tabs[1]);
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
     EXPECT_FALSE(tabs[1]->sideChatVisible.get());
 
@@ -148,7 +148,7 @@ TEST_F(SideChatWindow, ClosingAnotherWindowsTabChangesNothingAndAnUnselectedTabO
     tabs[1]->sideChatVisible = true;
     window->closeSideChat(tabs[1].get());
     EXPECT_FALSE(tabs[1]->sideChatVisible.get());
-    EXPECT_TRUE(window->sideChatOpeningTask);
+    EXPECT_TRUE(window->sideChat.openingTask);
     other->windowWillClose();
 }
 
@@ -167,7 +167,7 @@ TEST_F(SideChatWindow, ASummaryNeedsAWebPageWithAnAddressAndAnIdleChat) {
     EXPECT_TRUE(tabs[0]->sideChatVisible.get());
     EXPECT_TRUE(tabs[0]->sideChat().summaryPending.get());
     EXPECT_TRUE(tabs[0]->sideChat().needsCloudConsent());
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
 }
 
 TEST_F(SideChatWindow, AClosedTabKeepsItsConversationInTheSavedChats) {

@@ -27,7 +27,7 @@ TEST_F(SplitViewTest, ASplitShowsWhileOneOfItsTabsIsSelected) {
     window->setSplitFraction(0.7);
     window->selectTab(*tabs[3]);
     EXPECT_FALSE(window->activeSplit());
-    EXPECT_TRUE(window->browserSplit.get());
+    EXPECT_TRUE(window->split.browserSplit.get());
     window->selectTab(*tabs[2]);
     ASSERT_TRUE(window->activeSplit());
     EXPECT_EQ(window->activeSplit()->fraction, 0.7);
@@ -35,7 +35,7 @@ TEST_F(SplitViewTest, ASplitShowsWhileOneOfItsTabsIsSelected) {
     // A built-in page in one pane makes it dormant.
     tabs[1]->showBuiltInPage(BrowserPage::history);
     EXPECT_FALSE(window->activeSplit());
-    EXPECT_TRUE(window->browserSplit.get());
+    EXPECT_TRUE(window->split.browserSplit.get());
 }
 
 TEST_F(SplitViewTest, RefusedSplitsChangeNothing) {
@@ -57,7 +57,7 @@ TEST_F(SplitViewTest, RefusedSplitsChangeNothing) {
     };
     for (const auto& c : cases) {
         window->showSplit(*c.left, *c.right);
-        EXPECT_FALSE(window->browserSplit.get()) << c.name;
+        EXPECT_FALSE(window->split.browserSplit.get()) << c.name;
     }
     EXPECT_EQ(native.minimum.width, 400);
 }
@@ -72,7 +72,7 @@ TEST_F(SplitViewTest, TheWindowWidensAndEndingRestoresOnlyTheMinimum) {
     // A second split keeps the first saved minimum.
     window->showSplit(*tabs[2], *tabs[3]);
     window->endSplit();
-    EXPECT_FALSE(window->browserSplit.get());
+    EXPECT_FALSE(window->split.browserSplit.get());
     EXPECT_EQ(native.minimum.width, 400);
     EXPECT_EQ(native.width, window->sidebar.sidebarPresented.get() ? 740 : 500);
 }
@@ -115,7 +115,7 @@ TEST_F(SplitViewTest, OnlyTheSelectedTabAndAnActiveSplitsTabsAreStampedAsUsed) {
     // Dormant (another tab selected): only that tab.
     window->selectTab(*tabs[3]);
     ASSERT_FALSE(window->activeSplit());
-    ASSERT_TRUE(window->browserSplit.get());
+    ASSERT_TRUE(window->split.browserSplit.get());
     env.clock.advance(std::chrono::hours(1));
     Date later = env.clock.now();
     window->touchSplitTabs(later);
@@ -132,15 +132,15 @@ TEST_F(SplitViewTest, OnlyTheSelectedTabAndAnActiveSplitsTabsAreStampedAsUsed) {
 }
 
 TEST_F(SplitViewTest, SidebarSelectionSplitsInOrderAndIsCleared) {
-    window->selectedSidebarTabIDs = {tabs[2]->id, tabs[0]->id, tabs[1]->id};
+    window->tabList.selectedTabIDs = {tabs[2]->id, tabs[0]->id, tabs[1]->id};
     EXPECT_TRUE(window->selectedTabsForSplit().empty());
-    window->selectedSidebarTabIDs = {tabs[2]->id, tabs[0]->id};
+    window->tabList.selectedTabIDs = {tabs[2]->id, tabs[0]->id};
     ASSERT_EQ(window->selectedTabsForSplit().size(), 2u);
     window->splitSelectedTabs();
-    ASSERT_TRUE(window->browserSplit.get());
-    EXPECT_EQ(window->browserSplit.get()->left, tabs[0]->id);
-    EXPECT_EQ(window->browserSplit.get()->right, tabs[2]->id);
-    EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+    ASSERT_TRUE(window->split.browserSplit.get());
+    EXPECT_EQ(window->split.browserSplit.get()->left, tabs[0]->id);
+    EXPECT_EQ(window->split.browserSplit.get()->right, tabs[2]->id);
+    EXPECT_TRUE(window->tabList.selectedTabIDs.get().empty());
 }
 
 TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
@@ -175,7 +175,7 @@ TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
         bool opened = window->openFavorite(favorite.id, false);
         EXPECT_EQ(opened, c.shown.has_value()) << c.saved;
         if (!c.shown) {
-            EXPECT_FALSE(window->browserSplit.get());
+            EXPECT_FALSE(window->split.browserSplit.get());
             continue;
         }
         ASSERT_TRUE(window->activeSplit()) << c.saved;

@@ -66,7 +66,7 @@ TEST_F(TabOffers, TheSplitShownNeedsTheSelectedTabAndTwoWebPages) {
     auto tabs = showPages(3);
     window->selectTab(*tabs[0]);
     BrowserSplit split{tabs[0]->id, tabs[1]->id, 0.4};
-    window->browserSplit = split;
+    window->split.browserSplit = split;
     EXPECT_EQ(window->activeSplit(), split);
 
     // Focusing the other pane's page selects its tab, and the split stays shown.
@@ -82,18 +82,18 @@ TEST_F(TabOffers, TheSplitShownNeedsTheSelectedTabAndTwoWebPages) {
     window->selectTab(*tabs[0]);
     tabs[1]->showBuiltInPage(BrowserPage::history);
     EXPECT_FALSE(window->activeSplit());
-    EXPECT_EQ(window->browserSplit.get(), split);
+    EXPECT_EQ(window->split.browserSplit.get(), split);
 }
 
 TEST_F(TabOffers, ClosingTheSideChatSavesAndHidesTheSelectedTabsChat) {
     auto tabs = showPages(2);
     window->selectTab(*tabs[0]);
     for (const auto& tab : tabs) tab->sideChatVisible = true;
-    window->sideChatOpeningTask = Uuid::make();
+    window->sideChat.openingTask = Uuid::make();
     window->closeSideChat();
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
     EXPECT_TRUE(tabs[1]->sideChatVisible.get());
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
 }
 
 TEST_F(TabOffers, AChangedPointerLockSettingReachesTheTabsOfItsSite) {

@@ -123,8 +123,8 @@ TEST_F(WindowPaletteTest, SplitGoesThroughTheWindowsSplitWithItsGroupAndPinRules
     window->selectTab(*left);
     ASSERT_TRUE(run("split with " + right->displayTitle()));
 
-    ASSERT_TRUE(window->browserSplit.get());
-    const auto split = *window->browserSplit.get();
+    ASSERT_TRUE(window->split.browserSplit.get());
+    const auto split = *window->split.browserSplit.get();
     EXPECT_EQ(split.left, left->id);
     auto regular = window->liveTab(*right);
     ASSERT_TRUE(regular);
@@ -137,7 +137,7 @@ TEST_F(WindowPaletteTest, SplitGoesThroughTheWindowsSplitWithItsGroupAndPinRules
 
     window->showOmnibar(false, ">");
     ASSERT_TRUE(run("end split view"));
-    EXPECT_FALSE(window->browserSplit.get());
+    EXPECT_FALSE(window->split.browserSplit.get());
 }
 
 TEST_F(WindowPaletteTest, SaveSplitFillsTheDraft) {

@@ -31,7 +31,7 @@ TEST_F(SplitWindowTest, ASplitWidensANarrowWindowAndItsEndKeepsTheWidth) {
     const int height = window().get_height();
 
     state().showSplit(*left, *right);
-    ASSERT_TRUE(state().browserSplit.get());
+    ASSERT_TRUE(state().split.browserSplit.get());
     EXPECT_GE(window().minimumSize()->width, needed);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().get_width() >= needed; }));
     EXPECT_EQ(window().get_height(), height);
