@@ -878,7 +878,7 @@ void BrowserApplication::setAIFeaturesEnabled(bool on) {
             setPreferences(off);
         }
         auto open = windows.get();
-        for (const auto& window : open) window->closeSideChat();
+        for (const auto& window : open) window->sideChat.close();
         for (const auto& [profileID, runtime] : runtimes_->all())
             for (const auto& [tabID, tab] : runtime->tabs()) {
                 tab->sideChatVisible = false;

@@ -81,7 +81,7 @@ public:
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
     bool holdsTabAwake(const BrowserTab& tab) const override {
-        if (auto split = window.activeSplit(); split && (split->left == tab.id || split->right == tab.id))
+        if (auto split = window.split.active(); split && (split->left == tab.id || split->right == tab.id))
             return true;
         if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id) return true;
         if (window.passwords.passwordOffer.get()) return true;
@@ -128,7 +128,7 @@ public:
         window.clearPointerLockOffer();
         window.pointerLockOffer = std::move(offer);
     }
-    std::optional<BrowserSplit> activeSplit() const override { return window.activeSplit(); }
+    std::optional<BrowserSplit> activeSplit() const override { return window.split.active(); }
     void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
                   BrowserTab& opener) override {
         if (auto url = Url::parse(address)) window.openLink(*url, disposition, profileID, &opener);
@@ -357,7 +357,7 @@ void BrowserWindowState::selectedProfileDidChange() {
 }
 
 void BrowserWindowState::windowWillClose() {
-    cancelSideChatOpening();
+    sideChat.cancelOpening();
     restoredInteractionStates.clear();
     // A closed window's closed tabs can never be reopened; dropping them keeps a private
     // profile's pages from outliving the window.
@@ -687,28 +687,6 @@ void BrowserWindowState::clearPointerLockOffer() {
     if (!offer) return;
     pointerLockOffer = nullptr;
     offer->finish(false);
-}
-
-// ---- split view and side chat ----
-
-void BrowserWindowState::touchSplitTabs(Date date) {
-    if (auto selected = selectedTab()) selected->lastActivated = date;
-    // Only the panes on screen count as used: a dormant split's tabs are not.
-    if (auto split = activeSplit())
-        for (const auto& tab : tabs())
-            if (tab->id == split->left || tab->id == split->right) tab->lastActivated = date;
-}
-
-void BrowserWindowState::endSplit() {
-    if (!split.browserSplit.get()) return;
-    touchSplitTabs(application.environment().clock.now());
-    split.browserSplit = std::nullopt;
-    sidebarEntryCache.reset();
-    // The window keeps its width; only the least width goes back to what it was.
-    if (split.originalMinimum) {
-        if (auto* window = nativeWindow()) window->setMinimumSize(*split.originalMinimum);
-        split.originalMinimum.reset();
-    }
 }
 
 }  // namespace mirl

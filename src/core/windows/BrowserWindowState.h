@@ -110,8 +110,8 @@ public:
     WindowLibrary library{*this};
     TabListState tabList;
     FindBarState find;
-    WindowSplit split;
-    WindowSideChat sideChat;
+    WindowSplit split{*this};
+    WindowSideChat sideChat{*this};
     ProfileSwitchState profileSwitch;
     WindowChromeState chrome;
 
@@ -244,7 +244,6 @@ public:
     bool revealSidebarOnHover(Point point, double time);
     void showTray();
     void toggleExtensions();
-    void setSideChatVisible(bool visible);
 
     // ---- password fill and pointer lock ----
 
@@ -431,42 +430,13 @@ public:
     void selectSidebarTab(BrowserTab& tab, bool extend, bool toggle);
     void clearSidebarSelection();
 
-    // ---- split view and side chat ----
+    // ---- favourites ----
 
-    void endSplit();
-    void touchSplitTabs(Date date);
-    // The split to show now: the selected tab is one of its tabs and both show web pages.
-    std::optional<BrowserSplit> activeSplit() const;
-    // The tabs that may take part in a split, each once.
-    std::vector<std::shared_ptr<BrowserTab>> splittableTabs() const;
-    // The sidebar's selection when it can be split (at most two splittable tabs), else none.
-    std::vector<std::shared_ptr<BrowserTab>> selectedTabsForSplit() const;
-    void splitSelectedTabs();
-    // Shows two tabs side by side, or does nothing when they cannot be.
-    void showSplit(BrowserTab& left, BrowserTab& right);
-    // Moves the divider of the split shown; the fraction is stored as given.
-    void setSplitFraction(double fraction);
     // Opens a bookmark, with its split when it saved one; false when it cannot be opened.
     bool openFavorite(const Uuid& favoriteID, bool newTab);
-    bool canSaveSplitAsBookmark() const;
-    void saveSplitAsBookmark();
     // Whether the selected tab's page is among the profile's favourites, and adding or removing it.
     std::optional<std::size_t> favoriteIndex(const BrowserTab& tab) const;
     void toggleFavorite();
-    // ---- side chat (BrowserWindowStateSideChat.cpp) ----
-    bool sideChatAvailable() const;
-    bool canSummarizePage() const;
-    // Closes the selected tab's side chat, or opens it (through the lock when it is required).
-    void toggleSideChat();
-    // Opens the side chat and asks it for a summary of the page.
-    void summarizePage();
-    // Abandons a pending opening; a password prompt it waits for is called off.
-    void cancelSideChatOpening();
-    // Hides the side chat of `tab` (none: the selected tab's) after saving it; for the selected
-    // tab a pending opening is cancelled and the keyboard goes back to the page.
-    void closeSideChat(BrowserTab* tab = nullptr);
-    // The width of the side chat column beside the page, handle included; 0 when none shows.
-    double sideChatReservedWidth(double available) const;
 
     // ---- tab actions ----
 

@@ -96,7 +96,7 @@ void BrowserWindowState::replaceWithPage(BrowserPage page, bool newTab) {
     if (!tab) return;
     if (const auto& split = this->split.browserSplit.get();
         split && (split->left == tab->id || split->right == tab->id))
-        endSplit();
+        this->split.end();
     if (page != BrowserPage::ask && tab->page.get() == BrowserPage::ask)
         if (auto* chat = tab->existingChatGPTSearch()) chat->startNewChat();
     tab->showBuiltInPage(page);

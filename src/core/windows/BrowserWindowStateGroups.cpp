@@ -137,7 +137,7 @@ void BrowserWindowState::moveTab(BrowserTab& tab, std::optional<Uuid> groupID) {
     if (changes)
         if (const auto& split = this->split.browserSplit.get();
             split && (split->left == tab.id || split->right == tab.id))
-            endSplit();
+            this->split.end();
     std::shared_ptr<BrowserTab> anchor;
     if (groupID) {
         auto unpinned = unpinnedTabs();

@@ -64,9 +64,9 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     profileSwitch.resistance = 0;
     if (target == selectedProfileID.get()) return;
 
-    cancelSideChatOpening();
-    touchSplitTabs(application.environment().clock.now());
-    endSplit();
+    sideChat.cancelOpening();
+    split.touchTabs(application.environment().clock.now());
+    split.end();
     cancelPasswordFill(true);
     tabHover.dismiss();
     profileSwitch.direction = direction;

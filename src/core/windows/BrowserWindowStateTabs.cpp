@@ -52,7 +52,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
 
     if (auto offer = pointerLockOffer.get(); offer && offer->tabID != tab.id) clearPointerLockOffer();
     if (!current || current->id != tab.id) {
-        cancelSideChatOpening();
+        sideChat.cancelOpening();
         if (current) current->approvedPasswordFill.reset();
         cancelPasswordFill(true);
     }
@@ -63,7 +63,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
         if (auto* runtime = application.runtime(tab.profileID))
             previous = runtime->tab(*workspace->second.selectedTab);
     // Stamps the tabs being left, before the selection moves.
-    if (!previous || previous->id != tab.id) touchSplitTabs(application.environment().clock.now());
+    if (!previous || previous->id != tab.id) split.touchTabs(application.environment().clock.now());
     if (previous && previous->id != tab.id)
         if (auto* previews = application.previewCache()) previews->capture(*previous);
 
@@ -211,7 +211,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
 
     const bool wasSelected = selectedTab().get() == &tab;
     const bool closeWindowAfterwards = opener && isPopupWindow && tabs().size() == 1;
-    if (wasSelected) cancelSideChatOpening();
+    if (wasSelected) sideChat.cancelOpening();
     tabClosing.emit(tab);
     tabHover.dismiss();
 
@@ -221,7 +221,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
         Uuid other = split->left == tabID ? split->right : split->left;
         for (const auto& candidate : tabs())
             if (candidate->id == other && !candidate->isDisposed.get()) splitSuccessor = other;
-        endSplit();
+        this->split.end();
     }
     if (tabList.editingTabIconID.get() == tabID) tabList.editingTabIconID = std::nullopt;
     if (tabList.selectedTabIDs->count(tabID))
@@ -400,7 +400,7 @@ void BrowserWindowState::togglePinned(BrowserTab& tab) {
     if (owner(tab) != this || tab.isDisposed.get()) return;
     if (const auto& split = this->split.browserSplit.get();
         split && (split->left == tab.id || split->right == tab.id))
-        endSplit();
+        this->split.end();
     if (tab.pinned.get()) {
         unpinTab(tab);
     } else {

@@ -128,14 +128,14 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     header_.append(title_);
     labelButton(summarize_, "tl;dr", "summarize page");
     summarize_.set_tooltip_text("summarize this page");
-    summarize_.signal_clicked().connect([this] { window_.summarizePage(); });
+    summarize_.signal_clicked().connect([this] { window_.sideChat.summarizePage(); });
     labelButton(newChat_, "new chat", "new chat");
     newChat_.signal_clicked().connect([this] {
         if (state_.saveChat()) state_.startNewChat();
         focusComposer();
     });
     labelButton(close_, "\u2715", "close chat");
-    close_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
+    close_.signal_clicked().connect([this] { window_.sideChat.close(&tab_); });
     for (Gtk::Button* button : {&summarize_, &newChat_, &close_}) header_.append(*button);
     append(header_);
 
@@ -317,7 +317,7 @@ void SideChatPanel::refresh() {
     const ChatSession& session = state_.session;
     const bool hasTurns = !session.turns->empty();
     const bool ready = session.settings().providerReady(session.currentProvider(), std::nullopt);
-    summarize_.set_sensitive(window_.canSummarizePage());
+    summarize_.set_sensitive(window_.sideChat.canSummarizePage());
     newChat_.set_sensitive(hasTurns || state_.summaryPending.get());
     error_.set_text(state_.error.get().value_or(""));
     error_.set_visible(state_.error.get().has_value());
@@ -415,7 +415,7 @@ bool SideChatPanel::escape() {
         state_.stop();
         return true;
     }
-    window_.closeSideChat(&tab_);
+    window_.sideChat.close(&tab_);
     return true;
 }
 
@@ -465,7 +465,7 @@ SideChatAccessPanel::SideChatAccessPanel(BrowserWindowState& window, BrowserTab&
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);
     labelButton(lockClose_, "\u2715", "close chat");
-    lockClose_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
+    lockClose_.signal_clicked().connect([this] { window_.sideChat.close(&tab_); });
     top->append(*space);
     top->append(lockClose_);
     lock_.append(*top);

@@ -204,7 +204,7 @@ void PageArea::update(const Environment& environment) {
             column_.remove(placeholder_);
             column_.append(*surface_);
         }
-        auto identity = PageGeometry::surfaceIdentity(state_.activeSplit(), tab->id);
+        auto identity = PageGeometry::surfaceIdentity(state_.split.active(), tab->id);
         if (identity != identity_ && !identity_.empty()) {
             // A new identity is a new surface.
             column_.remove(*surface_);

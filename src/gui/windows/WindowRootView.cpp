@@ -218,10 +218,10 @@ void WindowRootView::observeSelectedPage() {
 
 void WindowRootView::updateSideChat() {
     auto tab = state_.selectedTab();
-    const bool shown = tab && tab->sideChatVisible.get() && state_.sideChatAvailable();
-    if (shown && width_ > 0 && state_.sideChatReservedWidth(width_) == 0) {
+    const bool shown = tab && tab->sideChatVisible.get() && state_.sideChat.available();
+    if (shown && width_ > 0 && state_.sideChat.reservedWidth(width_) == 0) {
         // No room beside the page: the chat closes, as its close button would.
-        state_.closeSideChat();
+        state_.sideChat.close();
         return;
     }
     if (sideChat_ && (!shown || &sideChat_->tab() != tab.get())) {
@@ -338,7 +338,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     };
     fill(*surface_, 0, 0, width, height);
     // The side chat's column, handle first, stands beside the page inside the page's inset.
-    const int reserved = sideChat_ ? static_cast<int>(state_.sideChatReservedWidth(width)) : 0;
+    const int reserved = sideChat_ ? static_cast<int>(state_.sideChat.reservedWidth(width)) : 0;
     fill(*viewport_, 0, 0, width - reserved, height);
     if (sideChat_ && reserved > 0) {
         const int inset = static_cast<int>(state_.pageInset());

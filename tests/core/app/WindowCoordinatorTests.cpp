@@ -520,9 +520,9 @@ TEST(WindowCoordinator, ThePagesActivityFollowsWhatTheWindowsShow) {
     c.coordinator->showWindow(state);
     EXPECT_EQ(policy(a), P::none);
 
-    state.showSplit(*a, *b);
+    state.split.show(*a, *b);
     EXPECT_EQ(policy(b), P::none);
-    state.endSplit();
+    state.split.end();
     EXPECT_EQ(policy(b), P::throttle);
     state.split.browserSplit = BrowserSplit{a->id, b->id, 0.5};
     EXPECT_EQ(policy(b), P::none);

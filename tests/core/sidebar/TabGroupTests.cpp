@@ -169,7 +169,7 @@ TEST_F(TabGroupTest, TheEntryListIsReusedUntilItsRecordsChange) {
 
 TEST_F(TabGroupTest, TheSplitsRightTabFollowsItsLeftTab) {
     auto tabs = showPages(3);
-    window->showSplit(*tabs[0], *tabs[1]);
+    window->split.show(*tabs[0], *tabs[1]);
     auto ids = entryIDs();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), tabs[1]->id), 0);
     EXPECT_EQ(this->ids(window->flattenedTabs()), (std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[2]->id}));
@@ -694,7 +694,7 @@ TEST_F(TabGroupTest, AMemberMovingToAnotherPinnedGroupTakesANewEntryThere) {
 
 TEST_F(TabGroupTest, ASplitEndsOnlyWhenOneOfItsTabsChangesGroup) {
     auto tabs = showPages(3);
-    window->showSplit(*tabs[0], *tabs[1]);
+    window->split.show(*tabs[0], *tabs[1]);
     ASSERT_TRUE(window->split.browserSplit.get());
     Uuid g = window->createGroup();
     window->moveTab(*tabs[2], g);

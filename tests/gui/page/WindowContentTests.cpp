@@ -112,7 +112,7 @@ protected:
         left = open("/one");
         right = open("/two");
         if (!loaded(*left, "one") || !loaded(*right, "two")) return nullptr;
-        state->showSplit(*left, *right);
+        state->split.show(*left, *right);
         if (!settle()) return nullptr;
         return root->pageArea().webSurface();
     }
@@ -496,8 +496,8 @@ TEST_F(WindowContentTest, ScreenshotScene) {
     auto right = open("/two");
     ASSERT_TRUE(loaded(*left, "themed"));
     ASSERT_TRUE(loaded(*right, "two"));
-    state->showSplit(*left, *right);
-    state->setSplitFraction(0.6);
+    state->split.show(*left, *right);
+    state->split.setFraction(0.6);
     state->feedback.post(BrowserNotice::Kind::popupBlocked, "external", "pop-up blocked from example.com",
                          std::chrono::seconds(60), "open pop-up", [] {});
     ASSERT_TRUE(settle());

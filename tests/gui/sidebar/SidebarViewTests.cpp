@@ -937,7 +937,7 @@ TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
     auto a = open("/one"), b = open("/two"), c = open("/three");
     for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
     ASSERT_TRUE(showsRows(state->tabs()));
-    state->showSplit(*a, *b);
+    state->split.show(*a, *b);
     ASSERT_TRUE(state->split.browserSplit.get());
     SplitTabRow* pair = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil([&] {
@@ -1121,7 +1121,7 @@ TEST_F(SidebarViewTest, ASplitRowsHalvesShowTheirTabsMarksAndButtonsAsARowDoes) 
     const Uuid group = state->createGroup(a.get());
     state->tabList.editingGroupID = std::nullopt;
     state->toggleGroupPinned(group);
-    state->showSplit(*a, *b);
+    state->split.show(*a, *b);
     SplitTabRow* pair = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         pair = list().splitRowOf(a->id);
