@@ -295,22 +295,6 @@ public:
                             std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
     void forgetProfile(const Uuid& profileID);
 
-    // ---- bookmarks and history (the library area) ----
-
-    void bookmarkCurrentPage(BrowserTab* tab, const std::optional<Uuid>& folderID) {
-        library.bookmarkCurrentPage(tab, folderID);
-    }
-    bool saveBookmark(const std::string& title, const std::string& address, const std::optional<Uuid>& folderID,
-                      const Uuid& profileID, const std::optional<std::string>& splitAddress, double splitFraction) {
-        return library.saveBookmark(title, address, folderID, profileID, splitAddress, splitFraction);
-    }
-    void moveBookmark(const Uuid& bookmarkID, const std::optional<Uuid>& folderID) {
-        library.moveBookmark(bookmarkID, folderID);
-    }
-    void deleteVisits(const std::set<Uuid>& visitIDs, const Uuid& profileID) {
-        library.deleteVisits(visitIDs, profileID);
-    }
-
     // ---- closing and reopening ----
 
     void closeTab(BrowserTab& tab);
@@ -430,14 +414,6 @@ public:
     void selectSidebarTab(BrowserTab& tab, bool extend, bool toggle);
     void clearSidebarSelection();
 
-    // ---- favourites ----
-
-    // Opens a bookmark, with its split when it saved one; false when it cannot be opened.
-    bool openFavorite(const Uuid& favoriteID, bool newTab);
-    // Whether the selected tab's page is among the profile's favourites, and adding or removing it.
-    std::optional<std::size_t> favoriteIndex(const BrowserTab& tab) const;
-    void toggleFavorite();
-
     // ---- tab actions ----
 
     // Site choices: passwords are never offered again for the offer's site (the offer must be
@@ -457,9 +433,6 @@ public:
     void createProfile(const std::string& name, const std::string& emoji, bool privateMode);
     // Shows the profile `offset` places away in the profile list; nothing past either end.
     void switchProfile(int offset, bool animated);
-    // The tab's page is a plain (not split) favourite of its profile.
-    bool isFavorite(const BrowserTab& tab) const;
-    void toggleFavorite(BrowserTab& tab);
     // The selected page's zoom, kept per site; clamped to 0.5...3.
     void setZoom(double factor);
     void resetZoom();

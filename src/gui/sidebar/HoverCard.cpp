@@ -247,7 +247,7 @@ void HoverCard::buildTabCard() {
             page->goBack();
     });
     addAction(MirlIcon::favorite, "bookmark this page", [window, handle] {
-        if (auto t = handle.lock()) window->toggleFavorite(*t);
+        if (auto t = handle.lock()) window->library.toggleFavorite(*t);
     });
     addAction(MirlIcon::pinned, "pin tab", [window, handle] {
         auto t = handle.lock();
@@ -286,7 +286,7 @@ void HoverCard::showTab(BrowserTab& tab) {
         showIcon(*actions_[0], MirlIcon::back, "return to pinned page", tab.pinnedAddress || tab.url.get());
     else
         showIcon(*actions_[0], MirlIcon::back, "back", tab.canGoBack.get());
-    const bool favourite = window_.isFavorite(tab);
+    const bool favourite = window_.library.isFavorite(tab);
     showIcon(*actions_[1], favourite ? MirlIcon::favoriteFilled : MirlIcon::favorite,
              favourite ? "remove favorite" : "bookmark this page", tab.url.get().has_value());
     showIcon(*actions_[2], MirlIcon::pinned, pinBacked ? "unpin tab" : "pin tab", true);
