@@ -44,6 +44,7 @@
 #include "core/windows/TabHoverController.h"
 #include "core/windows/WindowChromeState.h"
 #include "core/windows/WindowLibrary.h"
+#include "core/windows/WindowPointerLock.h"
 #include "core/windows/WindowSideChat.h"
 #include "core/windows/WindowSplit.h"
 
@@ -114,6 +115,7 @@ public:
     WindowSideChat sideChat{*this};
     ProfileSwitchState profileSwitch;
     WindowChromeState chrome;
+    WindowPointerLock pointerLock;
 
     // ---- fields ----
 
@@ -145,7 +147,6 @@ public:
     Published<std::optional<std::string>> sourceText{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingProfileID{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
-    Published<std::shared_ptr<PointerLockOffer>> pointerLockOffer{objectWillChange, nullptr};
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
@@ -250,7 +251,6 @@ public:
     // The generation and a fresh context for a device-owner check; none while one runs.
     std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>> beginPasswordAuthentication();
     void cancelPasswordFill(bool dismissPicker);
-    void clearPointerLockOffer();
     // A message of a tab's password script: a submitted login becomes a save offer, a focused
     // login field a fill offer, and the offered field's moves and dismissal follow it.
     void handlePasswordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender);
