@@ -354,8 +354,11 @@ std::string ChatGPTInlineAnswer::plainText(int from, int to) const {
     std::string out;
     std::size_t chip = 0;
     int offset = 0;
+    const std::string_view text = shown_;
     for (const char* at = shown_.c_str(); *at; at = g_utf8_next_char(at), ++offset) {
-        const bool isChip = std::string_view(at, 3) == objectReplacement;
+        // Compared within the text: a character at its end is shorter than the chip's mark.
+        const bool isChip =
+            text.substr(static_cast<std::size_t>(at - shown_.c_str())).starts_with(objectReplacement);
         if (offset >= from && offset < to) {
             if (isChip && chip < chipLabels_.size())
                 out += chipLabels_[chip];

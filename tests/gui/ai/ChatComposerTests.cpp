@@ -2,6 +2,7 @@
 #include <gtkmm.h>
 #include <gtkmm/init.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -121,8 +122,10 @@ TEST_F(ChatComposerTest, TheFieldGrowsFromOneLineToFiveThenScrollsAndShowsItsHin
     EXPECT_DOUBLE_EQ(editor.editorHeight(), 5 * line + 6);
     EXPECT_TRUE(editor.scrolls());
     EXPECT_EQ(editor.scroller().property_vscrollbar_policy().get_value(), Gtk::PolicyType::AUTOMATIC);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.scroller().get_height() > 0; }));
-    EXPECT_NEAR(editor.scroller().get_height(), 5 * line + 6, 1);
+    // The toolkit allocates the new height on a later frame; a slow one may first show the old.
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return std::abs(editor.scroller().get_height() - (5 * line + 6)) <= 1;
+    })) << editor.scroller().get_height();
     test::captureScreen(window, "chat-composer-five-lines");
 
     // Back to what fits: no scrolling, back at the top.
