@@ -70,7 +70,7 @@ protected:
         session.objectWillChange.emit();
     }
     void type(ChatGPTSearchView& view, const std::string& text) {
-        view.draftEditor().get_buffer()->set_text(text);
+        view.draftEditor().textView().get_buffer()->set_text(text);
     }
 
     FakeChatGPT chatGPT;
@@ -119,7 +119,7 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
     EXPECT_EQ(row->question().get_text(), "what is new");
     EXPECT_EQ(view->sendButton().get_tooltip_text(), "stop answer");
     EXPECT_TRUE(view->newSearchButton().get_visible());
-    EXPECT_EQ(view->draftEditor().get_buffer()->get_text(), "");
+    EXPECT_EQ(view->draftEditor().textView().get_buffer()->get_text(), "");
 
     // A streaming answer catches up every tenth of a second.
     queue.holdTimers();
@@ -141,7 +141,7 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
     ChatAnswerRow* second = view->row(view->session().turns.get().back().id);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->error().get_text(), ChatSession::stoppedMessage);
-    EXPECT_TRUE(second->error().get_visible());
+    EXPECT_TRUE(second->errorBox().get_visible());
     EXPECT_TRUE(second->retryButton().get_visible());
 
     press(view->newSearchButton());
@@ -181,9 +181,9 @@ TEST_F(ChatGPTSearchViewTest, ReturnSendsAndShiftReturnBreaksTheLine) {
     ASSERT_TRUE(view);
     connectFake(view->session());
     EXPECT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
-    view->draftEditor().grab_focus();
+    view->draftEditor().textView().grab_focus();
     type(*view, "first line");
-    auto keys = view->draftEditor().observe_controllers();
+    auto keys = view->draftEditor().textView().observe_controllers();
     GtkEventController* controller = nullptr;
     for (guint i = 0; i < g_list_model_get_n_items(keys->gobj()); ++i) {
         auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(keys->gobj(), i));
@@ -193,8 +193,9 @@ TEST_F(ChatGPTSearchViewTest, ReturnSendsAndShiftReturnBreaksTheLine) {
     ASSERT_TRUE(controller);
     gboolean handled = false;
     g_signal_emit_by_name(controller, "key-pressed", GDK_KEY_Return, 36u, GDK_SHIFT_MASK, &handled);
-    EXPECT_FALSE(handled);
+    EXPECT_TRUE(handled);
     EXPECT_TRUE(chatGPT.requests.empty());
+    EXPECT_EQ(view->session().draft.get(), "first line\n");
     g_signal_emit_by_name(controller, "key-pressed", GDK_KEY_Return, 36u, (GdkModifierType)0, &handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(chatGPT.requests.size(), 1u);
@@ -371,20 +372,20 @@ TEST_F(ChatGPTSearchViewTest, CopyingAnAnswerSaysSoForTwoSeconds) {
     ChatAnswerRow* first = view->row(view->session().turns.get()[0].id);
     ChatAnswerRow* second = view->row(view->session().turns.get()[1].id);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->copyButton().get_label(), "copy answer");
+    EXPECT_EQ(first->copyLabel().get_text(), "copy answer");
     press(first->copyButton());
-    EXPECT_EQ(first->copyButton().get_label(), "copied");
+    EXPECT_EQ(first->copyLabel().get_text(), "copied");
     ASSERT_TRUE(state().feedback.notice.get());
     EXPECT_EQ(state().feedback.notice.get()->text, "answer copied");
     EXPECT_EQ(state().feedback.notice.get()->kind, BrowserNotice::Kind::copied);
     // A later copy of another answer is not undone by the first one's reset.
     queue.advance(std::chrono::seconds(1));
     press(second->copyButton());
-    EXPECT_EQ(first->copyButton().get_label(), "copy answer");
+    EXPECT_EQ(first->copyLabel().get_text(), "copy answer");
     queue.advance(std::chrono::milliseconds(1500));
-    EXPECT_EQ(second->copyButton().get_label(), "copied");
+    EXPECT_EQ(second->copyLabel().get_text(), "copied");
     queue.advance(std::chrono::milliseconds(600));
-    EXPECT_EQ(second->copyButton().get_label(), "copy answer");
+    EXPECT_EQ(second->copyLabel().get_text(), "copy answer");
     EXPECT_FALSE(state().feedback.notice.get());
 }
 
@@ -459,7 +460,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->answer().text(), "Passkeys replace passwords with key pairs.");
     EXPECT_TRUE(row->copyButton().get_visible());
-    EXPECT_FALSE(row->error().get_visible());
+    EXPECT_FALSE(row->errorBox().get_visible());
     auto received = loopback.service.received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].authorization, "Bearer token");
@@ -484,7 +485,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
         ChatAnswerRow* failed = view->row(id);
         ASSERT_TRUE(failed);
         EXPECT_EQ(failed->error().get_text(), c.error) << c.question;
-        EXPECT_TRUE(failed->error().get_visible());
+        EXPECT_TRUE(failed->errorBox().get_visible());
         // What came before the cut stays.
         EXPECT_EQ(failed->answer().text(), c.text) << c.question;
         EXPECT_TRUE(failed->retryButton().get_visible());
