@@ -220,18 +220,15 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
             followsAnswer_ =
                 adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
                 followDistance;
-        buildRowsInView();
+        // The user scrolled: what stood at the top no longer holds the view.
+        if (!anchoring_) anchor_.reset();
+        queueBuild();
     });
     adjustment->signal_changed().connect([this, adjustment] {
-        if (pendingShift_ != 0) {
-            const double shift = pendingShift_;
-            pendingShift_ = 0;
-            adjustment->set_value(adjustment->get_value() + shift);
-        }
         // Streamed text makes the transcript taller: the end stays in view while it is followed.
         if (followEnd_ && followsAnswer_ && !scrollTick_)
             adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        buildRowsInView();
+        queueBuild();
     });
 
     composer_.set_margin_start(columnPadding);
@@ -350,6 +347,7 @@ ChatGPTSearchView::~ChatGPTSearchView() {
     claudeChanges_.disconnect();
     accountChanges_.disconnect();
     if (scrollTick_) scroller_.remove_tick_callback(scrollTick_);
+    if (buildTick_) remove_tick_callback(buildTick_);
 }
 
 Gtk::Button& ChatGPTSearchView::sendButton() { return *send_; }
@@ -559,6 +557,42 @@ void ChatGPTSearchView::syncRows() {
     }
 }
 
+void ChatGPTSearchView::queueBuild() {
+    // The scroll geometry changes while GTK lays the transcript out, when no row may be added:
+    // the rows come at the start of the next frame.
+    if (buildTick_) return;
+    buildTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        buildTick_ = 0;
+        keepAnchor();
+        buildRowsInView();
+        return false;
+    });
+}
+
+std::optional<double> ChatGPTSearchView::rowTop(Gtk::Widget& row) const {
+    graphene_rect_t bounds;
+    if (row.get_height() <= 0 ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(row.gobj()), GTK_WIDGET(content_.gobj()), &bounds))
+        return std::nullopt;
+    return bounds.origin.y;
+}
+
+void ChatGPTSearchView::keepAnchor() {
+    if (!anchor_) return;
+    ChatAnswerRow* held = row(anchor_->first);
+    auto top = held ? rowTop(*held) : std::nullopt;
+    if (!top) {
+        anchor_.reset();
+        return;
+    }
+    auto adjustment = scroller_.get_vadjustment();
+    const double value = *top - anchor_->second;
+    if (std::abs(adjustment->get_value() - value) < 0.5) return;
+    anchoring_ = true;
+    adjustment->set_value(value);
+    anchoring_ = false;
+}
+
 void ChatGPTSearchView::buildRowsInView() {
     if (building_ || scrollTick_) return;
     const auto& turns = session_.turns.get();
@@ -570,9 +604,10 @@ void ChatGPTSearchView::buildRowsInView() {
     for (const auto& turn : turns) {
         ChatAnswerRow* row = this->row(turn.id);
         if (!row) continue;
-        const double height = row->built()
-                                  ? (row->get_height() > 0 ? row->get_height() : row->measuredHeight(width))
-                                  : row->estimatedHeight(width);
+        // Where GTK has laid a row out, its place is known; a new one goes by its measure.
+        const double height = row->get_height() > 0 ? row->get_height()
+                              : row->built()        ? row->measuredHeight(width)
+                                                    : row->estimatedHeight(width);
         extents.push_back({height, row->built()});
         rows.push_back(row);
     }
@@ -584,20 +619,25 @@ void ChatGPTSearchView::buildRowsInView() {
         rowsTop = bounds.origin.y;
     const double viewTop = adjustment->get_value() - rowsTop;
     const double viewHeight = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 800.0;
-    double top = 0;
-    std::size_t next = 0;
     const auto build = chatRowsToBuild(extents, viewTop, viewHeight);
-    for (std::size_t i = 0; i < extents.size() && next < build.size(); ++i) {
-        if (i == build[next]) {
-            const double estimate = extents[i].height;
-            rows[i]->build();
-            // A row that grows above the visible part would push it down: the view moves along.
-            if (top + estimate <= viewTop && adjustment->get_page_size() > 0)
-                pendingShift_ += rows[i]->measuredHeight(width) - estimate;
-            ++next;
+    // Rows made above the top of the visible part grow from their estimate, and the text views
+    // in them settle their height over a few frames: the first row at the top holds the view
+    // where it is meanwhile.
+    if (!build.empty() && !anchor_ && adjustment->get_page_size() > 0) {
+        double top = 0;
+        bool above = false;
+        for (std::size_t i = 0, next = 0; i < extents.size(); ++i) {
+            if (next < build.size() && build[next] == i) {
+                above = above || top < viewTop;
+                ++next;
+            } else if (above && top >= viewTop && extents[i].built) {
+                anchor_ = std::make_pair(rows[i]->turnID(), top + rowsTop - adjustment->get_value());
+                break;
+            }
+            top += extents[i].height + chatTranscriptRowSpacing;
         }
-        top += extents[i].height + chatTranscriptRowSpacing;
     }
+    for (std::size_t index : build) rows[index]->build();
     building_ = false;
 }
 
@@ -613,7 +653,7 @@ bool ChatGPTSearchView::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     auto stop = [this] {
         scrollTick_ = 0;
         scrollTarget_.reset();
-        buildRowsInView();
+        queueBuild();
         return false;
     };
     ChatAnswerRow* target = scrollTarget_ ? row(*scrollTarget_) : nullptr;

@@ -103,6 +103,9 @@ private:
     void refresh();
     void syncRows();
     void buildRowsInView();
+    void queueBuild();
+    void keepAnchor();
+    std::optional<double> rowTop(Gtk::Widget& row) const;
     void syncDraft();
     void focusComposer();
     bool providerReady() const;
@@ -165,8 +168,11 @@ private:
     std::optional<Uuid> scrollTarget_;
     AnimatedValue scrollPosition_;
     guint scrollTick_ = 0;
-    // Rows built above the visible part grow from their estimate: the view moves by as much.
-    double pendingShift_ = 0;
+    guint buildTick_ = 0;
+    // The turn whose row holds the view while rows above it are made, and how far below the
+    // top of the visible part it stands.
+    std::optional<std::pair<Uuid, double>> anchor_;
+    bool anchoring_ = false;
     bool building_ = false;
     sigc::connection changes_;
     sigc::connection claudeChanges_;
