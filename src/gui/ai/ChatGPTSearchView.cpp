@@ -104,6 +104,7 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     }
     iconButton(newSearch_, MirlIcon::edit, 16, "start a new search", "new search");
     applyChatControlStyle(newSearch_, 8, false);
+    newSearch_.set_has_frame(false);
     newSearch_.set_size_request(28, 28);
     newSearch_.set_valign(Gtk::Align::CENTER);
     newSearch_.signal_clicked().connect([this] {
@@ -804,6 +805,11 @@ ChatAnswerRow::~ChatAnswerRow() = default;
 void ChatAnswerRow::update(const ChatTurn& turn, const State& state) {
     turn_ = turn;
     state_ = state;
+    // From the second row on, a divider stands above the question.
+    if (state.first)
+        remove_css_class("divided");
+    else
+        add_css_class("divided");
     if (parts_)
         apply();
     else
@@ -930,6 +936,7 @@ void ChatAnswerRow::build() {
     p.copy.set_tooltip_text("copy answer");
     setAccessibleLabel(p.copy, "copy answer");
     applyChatControlStyle(p.copy, 6, false);
+    p.copy.set_has_frame(false);
     p.copy.add_css_class("dim-label");
     p.copy.add_css_class("mirl-chat-copy");
     p.copy.signal_clicked().connect([this] { view_.copyAnswer(turn_.id); });
