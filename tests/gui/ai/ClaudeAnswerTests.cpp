@@ -1,24 +1,23 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "AskPageFixture.h"
 #include "core/ai/AIAccounts.h"
-#include "core/ai/ChatArchive.h"
 #include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatArchive.h"
 #include "core/ai/ChatSession.h"
+#include "core/base/AtomicFile.h"
+#include "core/sync/SyncSealing.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatArchiveControls.h"
-#include "gui/ai/SavedChatHistory.h"
 #include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatGPTSearchView.h"
+#include "gui/ai/SavedChatHistory.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
-#include "AskPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
-#include "core/base/AtomicFile.h"
-#include "core/sync/SyncSealing.h"
-
-#include <sys/stat.h>
 
 namespace mirl::test {
 namespace {
@@ -58,7 +57,7 @@ protected:
         session->objectWillChange.emit();
     }
     void ask(ChatGPTSearchView& view, const std::string& question) {
-        view.draftEditor().get_buffer()->set_text(question);
+        view.draftEditor().textView().get_buffer()->set_text(question);
         view.submitDraft();
     }
     ChatAnswerRow* lastRow(ChatGPTSearchView& view) {
@@ -108,7 +107,7 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
                    !session->searching.get();
         },
         60));
-    EXPECT_FALSE(row->error().get_visible());
+    EXPECT_FALSE(row->errorBox().get_visible());
     auto requests = fake.requests("/v1/messages");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].apiKey, "sk-ant-ask");
@@ -170,7 +169,7 @@ TEST_F(ClaudeAskPageTest, ARejectedKeyShowsClaudesText) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             row = lastRow(*view);
-            return row && row->error().get_visible();
+            return row && row->errorBox().get_visible();
         },
         60));
     EXPECT_EQ(row->error().get_text(),
@@ -268,7 +267,10 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     fake.queueMessages(whole);
     ask(*view, "how do kestrels hover?");
     ASSERT_TRUE(runMainLoopUntil(
-        [&] { return !session->searching.get() && !session->turns->empty() && session->turns->back().complete; }, 60));
+        [&] {
+            return !session->searching.get() && !session->turns->empty() && session->turns->back().complete;
+        },
+        60));
     ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
     // The archive opens its file and writes on its worker; the answer comes back on the main loop.
     auto archiveDone = [&](auto condition) {
@@ -305,7 +307,8 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     clickButton(view->newSearchButton());
     EXPECT_TRUE(session->turns->empty());
     controls->historyButton().popup();
-    ASSERT_TRUE(runMainLoopUntil([&] { return controls->historyList() && controls->historyList()->get_mapped(); }));
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return controls->historyList() && controls->historyList()->get_mapped(); }));
     auto* list = controls->historyList();
     EXPECT_EQ(list->headings(), std::vector<std::string>{"today"});
     ASSERT_EQ(list->rows().size(), 1u);
