@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
+#include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/ai/ChatAttachments.h"
+#include "core/base/GLibHandle.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatAttachmentRow.h"
 #include "gui/ai/ChatComposerSurface.h"
@@ -182,6 +186,99 @@ TEST_F(ChatComposerTest, FilesGoToTheHostOnlyWhileTheFieldIsEnabledAndTakesThem)
     ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.textView().has_focus(); }, 10));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return surface.focused(); }, 10));
     test::captureScreen(window, "chat-composer-focused");
+}
+
+namespace {
+
+// A clipboard holding a picture made in this program (as an image editor or a screenshot tool
+// offers one), optionally with text beside it.
+void putPicture(GdkClipboard* clipboard, int width, int height, const char* text = nullptr) {
+    std::string pixels(static_cast<std::size_t>(width * height * 4), '\x80');
+    GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(pixels.data(), pixels.size()));
+    auto texture = GObjectRef<GdkTexture>::adopt(
+        gdk_memory_texture_new(width, height, GDK_MEMORY_R8G8B8A8, bytes.get(), width * 4));
+    GdkContentProvider* picture = gdk_content_provider_new_typed(GDK_TYPE_TEXTURE, texture.get());
+    GdkContentProvider* provider = picture;
+    if (text) {
+        GdkContentProvider* both[] = {picture, gdk_content_provider_new_typed(G_TYPE_STRING, text)};
+        provider = gdk_content_provider_new_union(both, 2);
+    }
+    gdk_clipboard_set_content(clipboard, provider);
+    g_object_unref(provider);
+}
+
+std::filesystem::path pathOf(const std::string& uri) {
+    GCharHandle path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
+    return path ? std::filesystem::path(path.get()) : std::filesystem::path();
+}
+
+}  // namespace
+
+TEST_F(ChatComposerTest, APastedPictureBecomesAPrivateFileTheAttachmentsRead) {
+    std::vector<std::vector<std::string>> received;
+    editor.setAcceptFiles([&](std::vector<std::string> uris) { received.push_back(std::move(uris)); });
+    GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(editor.textView().gobj()));
+    putPicture(clipboard, 3000, 40);
+    g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !received.empty(); }, 20));
+    ASSERT_EQ(received[0].size(), 1u);
+    EXPECT_EQ(editor.text(), "");
+    auto path = pathOf(received[0][0]);
+    EXPECT_EQ(path.filename(), "pasted image.png");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(path.parent_path().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // The host reads it as any attached file: a picture, made at most 2048 pixels wide.
+    auto batch = ChatAttachmentBatch::load(received[0], {}, {}, true);
+    ASSERT_EQ(batch.images.size(), 1u);
+    EXPECT_EQ(batch.images[0].name, "pasted image.png");
+    GLibHandle<GBytes, g_bytes_unref> jpeg(
+        g_bytes_new(batch.images[0].jpeg.value.data(), batch.images[0].jpeg.value.size()));
+    auto decoded = GObjectRef<GdkTexture>::adopt(gdk_texture_new_from_bytes(jpeg.get(), nullptr));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(gdk_texture_get_width(decoded.get()), 2048);
+
+    // A second picture keeps its own file under the same name.
+    putPicture(clipboard, 20, 20);
+    g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return received.size() == 2; }, 20));
+    ASSERT_EQ(received[1].size(), 1u);
+    EXPECT_NE(received[1][0], received[0][0]);
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    // Text copied with a picture of it (cells of a spreadsheet) pastes as text.
+    putPicture(clipboard, 20, 20, "cells as text");
+    g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.text() == "cells as text"; }, 20));
+    settle();
+    EXPECT_EQ(received.size(), 2u);
+
+    // A disabled field takes no picture and inserts nothing.
+    editor.setText("");
+    editor.setEnabled(false);
+    putPicture(clipboard, 20, 20);
+    g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+    settle();
+    EXPECT_EQ(received.size(), 2u);
+    EXPECT_EQ(editor.text(), "");
+}
+
+TEST_F(ChatComposerTest, PastedPicturesGoWithTheirField) {
+    std::filesystem::path path;
+    {
+        ChatDraftEditor field;
+        field.setAcceptFiles([&](std::vector<std::string> uris) {
+            if (!uris.empty()) path = pathOf(uris[0]);
+        });
+        putPicture(gtk_widget_get_clipboard(GTK_WIDGET(field.textView().gobj())), 10, 10);
+        g_signal_emit_by_name(field.textView().gobj(), "paste-clipboard");
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !path.empty(); }, 20));
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path.parent_path().parent_path()));
 }
 
 TEST_F(ChatComposerTest, TheSendButtonStopsWhileBusyAndSendsOnlyWithSomethingToSend) {
