@@ -1,8 +1,10 @@
 #include "web/WebKitPage.h"
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
+#include "core/base/AtomicFile.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/web/LoadFailureRecovery.h"
@@ -12,6 +14,7 @@
 #include "platform/AsyncCall.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitAdapter.h"
+#include "web/WebKitPrint.h"
 #include "web/extensions/ExtensionContentScripts.h"
 #include "webprocess/WebProcessProtocol.h"
 
@@ -635,6 +638,53 @@ void WebKitPage::mainDocumentData(std::size_t limit, std::function<void(std::opt
             if (!bytes || length > limit) return done(std::nullopt);
             done(std::string(bytes.get(), length));
         });
+}
+
+void WebKitPage::printedDocumentData(std::size_t limit,
+                                     std::function<void(std::optional<std::string>, std::string)> done) {
+    // The engine prints only into a file: a private folder of its own, gone once it is read.
+    GCharHandle made(g_dir_make_tmp("mirl-printed-XXXXXX", nullptr));
+    if (!made) return done(std::nullopt, "a folder for the printed page couldn’t be made.");
+    std::filesystem::path folder(made.get());
+    auto file = folder / "page.pdf";
+    printWebPage(*this, nullptr, file.string(),
+                 [folder, file, limit, done = std::move(done)](std::optional<std::string> error) {
+                     std::optional<std::string> bytes;
+                     std::error_code failed;
+                     if (!error) {
+                         auto size = std::filesystem::file_size(file, failed);
+                         if (failed)
+                             error = "the printed page couldn’t be read.";
+                         else if (size <= limit)
+                             try {
+                                 bytes = readFile(file);
+                             } catch (const std::exception& e) {
+                                 error = e.what();
+                             }
+                     }
+                     std::filesystem::remove_all(folder, failed);
+                     // The toolkit lists every file printed to among the user's recent files, right
+                     // after telling that the print ended: it goes from there in the next turn.
+                     struct Printed {
+                         std::string uri;
+                         std::optional<std::string> bytes;
+                         std::string error;
+                         std::function<void(std::optional<std::string>, std::string)> done;
+                     };
+                     GCharHandle uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+                     g_idle_add_full(
+                         G_PRIORITY_HIGH,
+                         +[](gpointer data) -> gboolean {
+                             auto* printed = static_cast<Printed*>(data);
+                             if (!printed->uri.empty())
+                                 gtk_recent_manager_remove_item(gtk_recent_manager_get_default(),
+                                                                printed->uri.c_str(), nullptr);
+                             printed->done(std::move(printed->bytes), printed->error);
+                             return G_SOURCE_REMOVE;
+                         },
+                         new Printed{uri ? uri.get() : "", std::move(bytes), error.value_or(""), done},
+                         +[](gpointer data) { delete static_cast<Printed*>(data); });
+                 });
 }
 
 void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,

@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "core/app/Appearance.h"
 #include "core/ai/ChatArchive.h"
+#include "core/app/Appearance.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/sync/WebDAVCloudDatabase.h"
