@@ -640,6 +640,55 @@ void WebKitPage::mainDocumentData(std::size_t limit, std::function<void(std::opt
         });
 }
 
+namespace {
+
+// The toolkit lists every file it prints to among the user's recent files, once the print has
+// ended: the printed page is taken off that list when it shows there, or given up on after a
+// minute.
+void forgetRecentFile(const std::string& uri) {
+    struct Watch {
+        std::string uri;
+        gulong changed = 0;
+        guint timeout = 0;
+
+        static bool forget(GtkRecentManager* manager, const std::string& uri) {
+            // Asking for one item of a list never read asserts; the whole list is always there.
+            GList* items = gtk_recent_manager_get_items(manager);
+            bool listed = false;
+            for (GList* item = items; item && !listed; item = item->next)
+                listed = uri == gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(item->data));
+            g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+            if (listed) gtk_recent_manager_remove_item(manager, uri.c_str(), nullptr);
+            return listed;
+        }
+        void end(GtkRecentManager* manager) {
+            g_signal_handler_disconnect(manager, changed);
+            if (timeout) g_source_remove(timeout);
+            delete this;
+        }
+    };
+    GtkRecentManager* manager = gtk_recent_manager_get_default();
+    if (Watch::forget(manager, uri)) return;
+    auto* watch = new Watch{uri};
+    watch->changed = g_signal_connect(manager, "changed",
+                                      G_CALLBACK(+[](GtkRecentManager* manager, gpointer data) {
+                                          auto* watch = static_cast<Watch*>(data);
+                                          if (Watch::forget(manager, watch->uri)) watch->end(manager);
+                                      }),
+                                      watch);
+    watch->timeout = g_timeout_add_seconds(
+        60,
+        +[](gpointer data) -> gboolean {
+            auto* watch = static_cast<Watch*>(data);
+            watch->timeout = 0;
+            watch->end(gtk_recent_manager_get_default());
+            return G_SOURCE_REMOVE;
+        },
+        watch);
+}
+
+}  // namespace
+
 void WebKitPage::printedDocumentData(std::size_t limit,
                                      std::function<void(std::optional<std::string>, std::string)> done) {
     // The engine prints only into a file: a private folder of its own, gone once it is read.
@@ -663,27 +712,9 @@ void WebKitPage::printedDocumentData(std::size_t limit,
                              }
                      }
                      std::filesystem::remove_all(folder, failed);
-                     // The toolkit lists every file printed to among the user's recent files, right
-                     // after telling that the print ended: it goes from there in the next turn.
-                     struct Printed {
-                         std::string uri;
-                         std::optional<std::string> bytes;
-                         std::string error;
-                         std::function<void(std::optional<std::string>, std::string)> done;
-                     };
                      GCharHandle uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
-                     g_idle_add_full(
-                         G_PRIORITY_HIGH,
-                         +[](gpointer data) -> gboolean {
-                             auto* printed = static_cast<Printed*>(data);
-                             if (!printed->uri.empty())
-                                 gtk_recent_manager_remove_item(gtk_recent_manager_get_default(),
-                                                                printed->uri.c_str(), nullptr);
-                             printed->done(std::move(printed->bytes), printed->error);
-                             return G_SOURCE_REMOVE;
-                         },
-                         new Printed{uri ? uri.get() : "", std::move(bytes), error.value_or(""), done},
-                         +[](gpointer data) { delete static_cast<Printed*>(data); });
+                     if (uri) forgetRecentFile(uri.get());
+                     done(std::move(bytes), error.value_or(""));
                  });
 }
 

@@ -207,6 +207,10 @@ TEST_F(PageContextReadingTest, APdfTabGivesItsPagesAndALongOneTwoHundredOfThem) 
 TEST_F(PageContextReadingTest, APdfTabWhoseBytesArentTheDocumentIsReadFromWhatItShowsPrinted) {
     // The toolkit lists what it prints to among the recent files, under the program's name.
     if (!g_get_prgname()) g_set_prgname("mirl-tests");
+    int recentChanges = 0;
+    const gulong counting = g_signal_connect(
+        gtk_recent_manager_get_default(), "changed",
+        G_CALLBACK(+[](GtkRecentManager*, gpointer data) { ++*static_cast<int*>(data); }), &recentChanges);
     auto tab = openDocument("/viewer.pdf");
     auto printed = read(*tab, std::nullopt, std::nullopt);
     ASSERT_TRUE(printed.context) << printed.failure;
@@ -220,12 +224,19 @@ TEST_F(PageContextReadingTest, APdfTabWhoseBytesArentTheDocumentIsReadFromWhatIt
     // The printed file was the reading's own: nothing of it is left, not even among the recent files.
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
         EXPECT_NE(entry.path().filename().string().rfind("mirl-printed-", 0), 0u) << entry.path();
-    GList* recent = gtk_recent_manager_get_items(gtk_recent_manager_get_default());
-    for (GList* item = recent; item; item = item->next)
-        EXPECT_EQ(std::string(gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(item->data)))
-                      .find("mirl-printed-"),
-                  std::string::npos);
-    g_list_free_full(recent, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+    // The toolkit adds it there a moment after the print; it goes again.
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        if (recentChanges == 0) return false;
+        GList* recent = gtk_recent_manager_get_items(gtk_recent_manager_get_default());
+        bool listed = false;
+        for (GList* item = recent; item; item = item->next)
+            if (std::string(gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(item->data)))
+                    .find("mirl-printed-") != std::string::npos)
+                listed = true;
+        g_list_free_full(recent, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+        return !listed;
+    }));
+    g_signal_handler_disconnect(gtk_recent_manager_get_default(), counting);
 }
 
 }  // namespace
