@@ -3,6 +3,7 @@
 #include <gtkmm/init.h>
 #include <sys/stat.h>
 
+#include <cmath>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -107,7 +108,8 @@ TEST_F(ChatComposerTest, TheFieldGrowsFromOneLineToFiveThenScrollsAndShowsItsHin
     EXPECT_FALSE(editor.scrolls());
 
     editor.setText("one\ntwo");
-    settle();
+    // The view lays the new text out in its own steps; the field grows once it has.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return editor.editorHeight() > one; }, 10));
     EXPECT_FALSE(editor.placeholderLabel().get_visible());
     const double two = editor.editorHeight();
     EXPECT_GT(two, one);
@@ -115,24 +117,25 @@ TEST_F(ChatComposerTest, TheFieldGrowsFromOneLineToFiveThenScrollsAndShowsItsHin
     const double line = one - 6;
 
     editor.setText("1\n2\n3\n4\n5");
-    settle();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return editor.editorHeight() > two; }, 10));
     const double five = editor.editorHeight();
     EXPECT_GT(five, two);
     EXPECT_LE(five, 5 * line + 6);
     EXPECT_FALSE(editor.scrolls());
     editor.setText("1\n2\n3\n4\n5\n6\n7\n8");
-    settle();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return editor.scrolls(); }, 10));
     EXPECT_DOUBLE_EQ(editor.editorHeight(), 5 * line + 6);
     EXPECT_TRUE(editor.scrolls());
     EXPECT_EQ(editor.scroller().property_vscrollbar_policy().get_value(), Gtk::PolicyType::AUTOMATIC);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.scroller().get_height() > 0; }));
+    // The field is laid out at that height.
+    EXPECT_TRUE(test::runMainLoopUntil(
+        [&] { return std::abs(editor.scroller().get_height() - (5 * line + 6)) <= 1; }, 10));
     EXPECT_NEAR(editor.scroller().get_height(), 5 * line + 6, 1);
     test::captureScreen(window, "chat-composer-five-lines");
 
     // Back to what fits: no scrolling, back at the top.
     editor.setText("short");
-    settle();
-    EXPECT_FALSE(editor.scrolls());
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !editor.scrolls(); }, 10));
     EXPECT_EQ(editor.scroller().property_vscrollbar_policy().get_value(), Gtk::PolicyType::NEVER);
     EXPECT_EQ(editor.scroller().get_vadjustment()->get_value(), 0);
     // The host's own text leaves the caret where the user put it.
