@@ -217,6 +217,43 @@ std::filesystem::path pathOf(const std::string& uri) {
 
 }  // namespace
 
+TEST_F(ChatComposerTest, DroppedFilesGoToTheHostOnlyWhileTheFieldTakesThem) {
+    GtkDropTarget* target = nullptr;
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(editor.gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !target; ++i) {
+        auto controller = GObjectRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(controllers, i)));
+        if (GTK_IS_DROP_TARGET(controller.get())) target = GTK_DROP_TARGET(controller.get());
+    }
+    g_object_unref(controllers);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(gdk_content_formats_contain_gtype(gtk_drop_target_get_formats(target), GDK_TYPE_FILE_LIST));
+    std::vector<std::vector<std::string>> received;
+    auto drop = [&] {
+        GFile* files[] = {g_file_new_for_path("/tmp/report.pdf"), g_file_new_for_uri("sftp://host/notes.txt")};
+        GSList* list = g_slist_append(g_slist_append(nullptr, files[0]), files[1]);
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, GDK_TYPE_FILE_LIST);
+        g_value_set_boxed(&value, list);
+        gboolean taken = FALSE;
+        g_signal_emit_by_name(target, "drop", &value, 10.0, 10.0, &taken);
+        g_value_unset(&value);
+        g_slist_free(list);
+        for (auto* file : files) g_object_unref(file);
+        return taken == TRUE;
+    };
+    // Without a taker the drop isn't taken.
+    EXPECT_FALSE(drop());
+    editor.setAcceptFiles([&](std::vector<std::string> uris) { received.push_back(std::move(uris)); });
+    EXPECT_TRUE(drop());
+    ASSERT_EQ(received.size(), 1u);
+    // A file of a remote mount keeps its address, which the attachment reader refuses.
+    EXPECT_EQ(received[0], (std::vector<std::string>{"file:///tmp/report.pdf", "sftp://host/notes.txt"}));
+    EXPECT_EQ(editor.text(), "");
+    editor.setEnabled(false);
+    EXPECT_FALSE(drop());
+    EXPECT_EQ(received.size(), 1u);
+}
+
 TEST_F(ChatComposerTest, APastedPictureBecomesAPrivateFileTheAttachmentsRead) {
     std::vector<std::vector<std::string>> received;
     editor.setAcceptFiles([&](std::vector<std::string> uris) { received.push_back(std::move(uris)); });
