@@ -229,7 +229,8 @@ TEST_F(ChatComposerTest, DroppedFilesGoToTheHostOnlyWhileTheFieldTakesThem) {
     EXPECT_TRUE(gdk_content_formats_contain_gtype(gtk_drop_target_get_formats(target), GDK_TYPE_FILE_LIST));
     std::vector<std::vector<std::string>> received;
     auto drop = [&] {
-        GFile* files[] = {g_file_new_for_path("/tmp/report.pdf"), g_file_new_for_uri("sftp://host/notes.txt")};
+        GFile* files[] = {g_file_new_for_path("/tmp/report.pdf"),
+                          g_file_new_for_uri("sftp://host/notes.txt")};
         GSList* list = g_slist_append(g_slist_append(nullptr, files[0]), files[1]);
         GValue value = G_VALUE_INIT;
         g_value_init(&value, GDK_TYPE_FILE_LIST);
