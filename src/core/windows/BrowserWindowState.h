@@ -31,15 +31,21 @@
 #include "core/sidebar/SidebarOrder.h"
 #include "core/sidebar/SidebarPresentation.h"
 #include "core/sidebar/SiteSettingsPanelController.h"
+#include "core/sidebar/TabListState.h"
 #include "core/tabs/TabHost.h"
 #include "core/tabs/TabStrip.h"
 #include "core/web/BrowserSplit.h"
 #include "core/web/LinkDisposition.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserFeedback.h"
+#include "core/windows/FindBarState.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/ProfileSwitchState.h"
 #include "core/windows/TabHoverController.h"
+#include "core/windows/WindowChromeState.h"
 #include "core/windows/WindowLibrary.h"
+#include "core/windows/WindowSideChat.h"
+#include "core/windows/WindowSplit.h"
 
 namespace mirl {
 
@@ -102,6 +108,12 @@ public:
     PasswordFillState passwords;
     SiteSettingsPanelController sitePanelController{sidebar};
     WindowLibrary library{*this};
+    TabListState tabList;
+    FindBarState find;
+    WindowSplit split{*this};
+    WindowSideChat sideChat{*this};
+    ProfileSwitchState profileSwitch;
+    WindowChromeState chrome;
 
     // ---- fields ----
 
@@ -121,11 +133,6 @@ public:
     // layout clear it.
     mutable std::optional<SidebarEntryCache> sidebarEntryCache;
     Published<std::optional<BookmarkDraft>> bookmarkDraft{objectWillChange, std::nullopt};
-    Published<std::optional<Uuid>> editingTabIconID{objectWillChange, std::nullopt};
-    Published<std::set<Uuid>> selectedSidebarTabIDs{objectWillChange, {}};
-    std::optional<Uuid> sidebarSelectionAnchor;
-    Published<std::optional<Uuid>> editingGroupID{objectWillChange, std::nullopt};
-    Published<std::optional<Uuid>> draggedFolderID{objectWillChange, std::nullopt};
     ApplicationState& application;
     // Page histories waiting for their tabs: filled when a closed window is reopened, taken
     // when the profile's tabs are made.
@@ -133,38 +140,16 @@ public:
     std::optional<std::string> savedFrame;
     bool isPopupWindow = false;
     Published<Uuid> selectedProfileID{objectWillChange, Uuid::make()};
-    Published<std::optional<BrowserSplit>> browserSplit{objectWillChange, std::nullopt};
-    // The pending opening (or summary) of the side chat; a task whose id is no longer here was
-    // called off.
-    std::optional<Uuid> sideChatOpeningTask;
-    Published<double> sideChatWidth{objectWillChange, 380};
-    Published<Uuid> sideChatFocusID{objectWillChange, Uuid::make()};
-    Published<std::optional<Uuid>> draggedTabID{objectWillChange, std::nullopt};
-    Published<std::optional<PinDropPreview>> pinDropPreview{objectWillChange, std::nullopt};
-    Published<int> profileDirection{objectWillChange, 0};
-    Published<double> profileResistance{objectWillChange, 0};
-    Published<double> profileSwipeDistance{objectWillChange, 0};
-    // The profile shown before an animated switch, while the switch runs.
-    Published<std::optional<Uuid>> profileTransitionOrigin{objectWillChange, std::nullopt};
-    Published<double> profileTransitionStart{objectWillChange, 0};
-    Published<bool> profileTransitionBounces{objectWillChange, false};
-    Published<Uuid> profileTransitionID{objectWillChange, Uuid::make()};
     Published<double> traySwipeDistance{objectWillChange, 0};
     Published<std::optional<std::string>> translationText{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> sourceText{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingProfileID{objectWillChange, std::nullopt};
-    Published<double> chromeControlsCenterY{objectWillChange, 16};
-    Published<bool> fullscreenControlsVisible{objectWillChange, false};
-    Published<bool> isFullscreen{objectWillChange, false};
-    Published<bool> findVisible{objectWillChange, false};
-    Published<Uuid> findFocusID{objectWillChange, Uuid::make()};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
     Published<std::shared_ptr<PointerLockOffer>> pointerLockOffer{objectWillChange, nullptr};
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
     std::map<Uuid, sigc::connection> tabObservers;
-    Published<std::optional<Uuid>> draggedGroupTargetID{objectWillChange, std::nullopt};
 
     SiteSettingsPanelController& sitePanel() { return sitePanelController; }
     // The address bar's suggestions, made on first use.
@@ -259,7 +244,6 @@ public:
     bool revealSidebarOnHover(Point point, double time);
     void showTray();
     void toggleExtensions();
-    void setSideChatVisible(bool visible);
 
     // ---- password fill and pointer lock ----
 
@@ -446,43 +430,13 @@ public:
     void selectSidebarTab(BrowserTab& tab, bool extend, bool toggle);
     void clearSidebarSelection();
 
-    // ---- split view and side chat ----
+    // ---- favourites ----
 
-    void endSplit();
-    void touchSplitTabs(Date date);
-    // The split to show now: the selected tab is one of its tabs and both show web pages.
-    std::optional<BrowserSplit> activeSplit() const;
-    // The tabs that may take part in a split, each once.
-    std::vector<std::shared_ptr<BrowserTab>> splittableTabs() const;
-    // The sidebar's selection when it can be split (at most two splittable tabs), else none.
-    std::vector<std::shared_ptr<BrowserTab>> selectedTabsForSplit() const;
-    void splitSelectedTabs();
-    // Shows two tabs side by side, or does nothing when they cannot be.
-    void showSplit(BrowserTab& left, BrowserTab& right);
-    // Moves the divider of the split shown; the fraction is stored as given.
-    void setSplitFraction(double fraction);
     // Opens a bookmark, with its split when it saved one; false when it cannot be opened.
     bool openFavorite(const Uuid& favoriteID, bool newTab);
-    bool canSaveSplitAsBookmark() const;
-    void saveSplitAsBookmark();
     // Whether the selected tab's page is among the profile's favourites, and adding or removing it.
     std::optional<std::size_t> favoriteIndex(const BrowserTab& tab) const;
     void toggleFavorite();
-    std::optional<NativeWindow::Size> splitOriginalMinimum;
-    // ---- side chat (BrowserWindowStateSideChat.cpp) ----
-    bool sideChatAvailable() const;
-    bool canSummarizePage() const;
-    // Closes the selected tab's side chat, or opens it (through the lock when it is required).
-    void toggleSideChat();
-    // Opens the side chat and asks it for a summary of the page.
-    void summarizePage();
-    // Abandons a pending opening; a password prompt it waits for is called off.
-    void cancelSideChatOpening();
-    // Hides the side chat of `tab` (none: the selected tab's) after saving it; for the selected
-    // tab a pending opening is cancelled and the keyboard goes back to the page.
-    void closeSideChat(BrowserTab* tab = nullptr);
-    // The width of the side chat column beside the page, handle included; 0 when none shows.
-    double sideChatReservedWidth(double available) const;
 
     // ---- tab actions ----
 

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/Text.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
+#include "core/library/BookmarkURL.h"
 #include "core/profiles/ProfileRuntime.h"
-#include "core/windows/WindowTabLookup.h"
 #include "core/tabs/NavigationPolicy.h"
+#include "core/web/SplitLayout.h"
+#include "core/windows/WindowTabLookup.h"
 
 namespace mirl {
 
@@ -224,6 +226,59 @@ void BrowserWindowState::toggleMute(BrowserTab& tab) {
         feedback.post(BrowserNotice::Kind::status, "muted", "muted");
     else
         feedback.post(BrowserNotice::Kind::status, "volume", "unmuted");
+}
+
+bool BrowserWindowState::openFavorite(const Uuid& favoriteID, bool newTab) {
+    const auto& favorites = selectedProfileRecord().favorites;
+    auto favorite =
+        std::find_if(favorites.begin(), favorites.end(), [&](const auto& f) { return f.id == favoriteID; });
+    if (favorite == favorites.end()) return false;
+    auto leftURL = normalizedBookmarkURL(favorite->address);
+    if (!leftURL) return false;
+    if (!favorite->split) {
+        openAddress(leftURL->absoluteString(), newTab);
+        return true;
+    }
+    auto rightURL = normalizedBookmarkURL(favorite->split->address);
+    if (!rightURL) return false;
+    auto fraction = SplitLayout::restoredFraction(favorite->split->fraction);
+    if (!fraction) return false;
+    dismissOmnibar();
+    auto profileID = selectedProfileID.get();
+    auto left = openTab(*leftURL, profileID, false, nullptr, false);
+    auto right = openTab(*rightURL, profileID, false, nullptr, false);
+    if (left && right) split.show(*left, *right);
+    if (split.browserSplit.get() && left && split.browserSplit.get()->left == left->id)
+        split.setFraction(*fraction);
+    scheduleSave();
+    return true;
+}
+
+std::optional<std::size_t> BrowserWindowState::favoriteIndex(const BrowserTab& tab) const {
+    if (!tab.url.get()) return std::nullopt;
+    const auto& address = tab.url.get()->absoluteString();
+    const auto& favorites = selectedProfileRecord().favorites;
+    for (std::size_t i = 0; i < favorites.size(); ++i)
+        if (!favorites[i].split && favorites[i].address == address) return i;
+    return std::nullopt;
+}
+
+void BrowserWindowState::toggleFavorite() {
+    auto tab = selectedTab();
+    if (!tab || !tab->url.get()) return;
+    auto index = favoriteIndex(*tab);
+    if (index) {
+        updateProfile(selectedProfileID.get(), [&](Profile& p) {
+            if (*index < p.favorites.size()) p.favorites.erase(p.favorites.begin() + *index);
+        });
+        feedback.post(BrowserNotice::Kind::favorite, "favorite", "unfavorited");
+    } else {
+        auto favorite = makeFavorite(tab->displayTitle(), tab->url.get()->absoluteString());
+        if (!favorite) return;
+        updateProfile(selectedProfileID.get(), [&](Profile& p) { p.favorites.push_back(*favorite); });
+        feedback.post(BrowserNotice::Kind::favorite, "favoriteFilled", "favorited");
+    }
+    scheduleSave();
 }
 
 }  // namespace mirl

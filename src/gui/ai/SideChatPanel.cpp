@@ -128,14 +128,14 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     header_.append(title_);
     labelButton(summarize_, "tl;dr", "summarize page");
     summarize_.set_tooltip_text("summarize this page");
-    summarize_.signal_clicked().connect([this] { window_.summarizePage(); });
+    summarize_.signal_clicked().connect([this] { window_.sideChat.summarizePage(); });
     labelButton(newChat_, "new chat", "new chat");
     newChat_.signal_clicked().connect([this] {
         if (state_.saveChat()) state_.startNewChat();
         focusComposer();
     });
     labelButton(close_, "\u2715", "close chat");
-    close_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
+    close_.signal_clicked().connect([this] { window_.sideChat.close(&tab_); });
     for (Gtk::Button* button : {&summarize_, &newChat_, &close_}) header_.append(*button);
     append(header_);
 
@@ -296,7 +296,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     add_controller(escapeKeys);
 
     connections_.push_back(state_.objectWillChange.connect([this] { refresh(); }));
-    connections_.push_back(window_.sideChatFocusID.changed().connect([this] { focusComposer(); }));
+    connections_.push_back(window_.sideChat.focusID.changed().connect([this] { focusComposer(); }));
     connections_.push_back(window_.application.objectWillChange.connect([this] { refresh(); }));
     refresh();
 }
@@ -317,7 +317,7 @@ void SideChatPanel::refresh() {
     const ChatSession& session = state_.session;
     const bool hasTurns = !session.turns->empty();
     const bool ready = session.settings().providerReady(session.currentProvider(), std::nullopt);
-    summarize_.set_sensitive(window_.canSummarizePage());
+    summarize_.set_sensitive(window_.sideChat.canSummarizePage());
     newChat_.set_sensitive(hasTurns || state_.summaryPending.get());
     error_.set_text(state_.error.get().value_or(""));
     error_.set_visible(state_.error.get().has_value());
@@ -415,7 +415,7 @@ bool SideChatPanel::escape() {
         state_.stop();
         return true;
     }
-    window_.closeSideChat(&tab_);
+    window_.sideChat.close(&tab_);
     return true;
 }
 
@@ -465,7 +465,7 @@ SideChatAccessPanel::SideChatAccessPanel(BrowserWindowState& window, BrowserTab&
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);
     labelButton(lockClose_, "\u2715", "close chat");
-    lockClose_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
+    lockClose_.signal_clicked().connect([this] { window_.sideChat.close(&tab_); });
     top->append(*space);
     top->append(lockClose_);
     lock_.append(*top);
@@ -533,8 +533,8 @@ SideChatResizeHandle::SideChatResizeHandle(BrowserWindowState& window) : window_
     setAccessibleLabel(*this, "chat width");
     auto drag = Gtk::GestureDrag::create();
     drag->signal_drag_update().connect([this](double x, double) {
-        if (!startWidth_) startWidth_ = window_.sideChatWidth.get();
-        window_.sideChatWidth = draggedSideChatWidth(*startWidth_, x);
+        if (!startWidth_) startWidth_ = window_.sideChat.width.get();
+        window_.sideChat.width = draggedSideChatWidth(*startWidth_, x);
     });
     drag->signal_drag_end().connect([this](double, double) { startWidth_.reset(); });
     add_controller(drag);
@@ -544,7 +544,7 @@ SideChatResizeHandle::SideChatResizeHandle(BrowserWindowState& window) : window_
             // Left widens the column, as a drag to the left does.
             if (key != GDK_KEY_Left && key != GDK_KEY_Right) return false;
             double step = key == GDK_KEY_Left ? SideChatColumn::step : -SideChatColumn::step;
-            window_.sideChatWidth = clampedSideChatWidth(window_.sideChatWidth.get() + step);
+            window_.sideChat.width = clampedSideChatWidth(window_.sideChat.width.get() + step);
             return true;
         },
         false);

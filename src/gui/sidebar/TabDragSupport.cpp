@@ -236,8 +236,8 @@ void TabDragArea::dragEnded(GdkDrag* drag, gpointer data) {
     if (current() && current()->drag == drag) {
         auto tabID = current()->payload.tab;
         current().reset();
-        if (self->window_.draggedTabID.get() == tabID) self->window_.setDraggedTab(std::nullopt);
-        self->window_.draggedGroupTargetID = std::nullopt;
+        if (self->window_.tabList.draggedTabID.get() == tabID) self->window_.setDraggedTab(std::nullopt);
+        self->window_.tabList.draggedGroupTargetID = std::nullopt;
     }
     // The reference the drag's start gave; the emission holds the drag while its handlers run.
     if (self->drag_.get() == drag) self->drag_.reset();
@@ -257,7 +257,7 @@ TabDragFacts tabDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Dr
     TabDragFacts facts;
     facts.windowID = window.id;
     facts.selectedProfileID = window.selectedProfileID.get();
-    facts.draggedTabID = window.draggedTabID.get();
+    facts.draggedTabID = window.tabList.draggedTabID.get();
     facts.moveAllowed = (static_cast<int>(drop->get_actions()) & GDK_ACTION_MOVE) != 0;
     facts.destinationWindowMatches = true;
     const auto* active = activeTabDrag();
@@ -280,7 +280,7 @@ FolderDragFacts folderDragFacts(BrowserWindowState& window, const Glib::RefPtr<G
     FolderDragFacts facts;
     facts.windowID = window.id;
     facts.selectedProfileID = window.selectedProfileID.get();
-    facts.draggedFolderID = window.draggedFolderID.get();
+    facts.draggedFolderID = window.tabList.draggedFolderID.get();
     facts.moveAllowed = (static_cast<int>(drop->get_actions()) & GDK_ACTION_MOVE) != 0;
     facts.destinationWindowMatches = true;
     for (const auto& group : window.currentGroups()) facts.currentGroups.push_back(group.id);
@@ -330,7 +330,8 @@ void readDroppedGroup(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(st
 }
 
 void dropTabOnPinZone(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop, bool rowZone) {
-    auto position = window.pinDropPreview.get() ? window.pinDropPreview.get()->position : std::nullopt;
+    auto position =
+        window.tabList.pinDropPreview.get() ? window.tabList.pinDropPreview.get()->position : std::nullopt;
     auto facts = tabDragFacts(window, drop);
     readDroppedTab(drop, [&window, drop, facts, position, rowZone](std::optional<std::string> bytes) mutable {
         facts.payload = std::move(bytes);

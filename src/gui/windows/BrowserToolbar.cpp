@@ -122,8 +122,8 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
 
     auto actions = Gio::SimpleActionGroup::create();
     actions->add_action("find", [this] {
-        state_.findFocusID = Uuid::make();
-        state_.findVisible = true;
+        state_.find.focusID = Uuid::make();
+        state_.find.visible = true;
     });
     actions->add_action("history", [this] { state_.openPage(BrowserPage::history); });
     actions->add_action("downloads", [this] { state_.openPage(BrowserPage::downloads); });

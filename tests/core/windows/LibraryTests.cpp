@@ -115,8 +115,8 @@ TEST_F(Library, RefusedSavesChangeNothing) {
 }
 
 TEST_F(Library, ASplitBookmarkSaysSo) {
-    window->showSplit(*tabs[0], *tabs[1]);
-    window->saveSplitAsBookmark();
+    window->split.show(*tabs[0], *tabs[1]);
+    window->split.saveAsBookmark();
     ASSERT_TRUE(saveDraft());
     EXPECT_EQ(noticeText(), "split saved");
     ASSERT_EQ(favorites().size(), 1u);

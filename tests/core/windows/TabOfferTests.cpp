@@ -66,34 +66,34 @@ TEST_F(TabOffers, TheSplitShownNeedsTheSelectedTabAndTwoWebPages) {
     auto tabs = showPages(3);
     window->selectTab(*tabs[0]);
     BrowserSplit split{tabs[0]->id, tabs[1]->id, 0.4};
-    window->browserSplit = split;
-    EXPECT_EQ(window->activeSplit(), split);
+    window->split.browserSplit = split;
+    EXPECT_EQ(window->split.active(), split);
 
     // Focusing the other pane's page selects its tab, and the split stays shown.
     tabs[1]->pageFocused();
     EXPECT_EQ(window->selectedTab(), tabs[1]);
-    EXPECT_EQ(window->activeSplit(), split);
+    EXPECT_EQ(window->split.active(), split);
 
     // Dormant while another tab is selected, or while one side shows a built-in page.
     window->selectTab(*tabs[2]);
-    EXPECT_FALSE(window->activeSplit());
+    EXPECT_FALSE(window->split.active());
     tabs[0]->pageFocused();
     EXPECT_EQ(window->selectedTab(), tabs[2]);
     window->selectTab(*tabs[0]);
     tabs[1]->showBuiltInPage(BrowserPage::history);
-    EXPECT_FALSE(window->activeSplit());
-    EXPECT_EQ(window->browserSplit.get(), split);
+    EXPECT_FALSE(window->split.active());
+    EXPECT_EQ(window->split.browserSplit.get(), split);
 }
 
 TEST_F(TabOffers, ClosingTheSideChatSavesAndHidesTheSelectedTabsChat) {
     auto tabs = showPages(2);
     window->selectTab(*tabs[0]);
     for (const auto& tab : tabs) tab->sideChatVisible = true;
-    window->sideChatOpeningTask = Uuid::make();
-    window->closeSideChat();
+    window->sideChat.openingTask = Uuid::make();
+    window->sideChat.close();
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
     EXPECT_TRUE(tabs[1]->sideChatVisible.get());
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
 }
 
 TEST_F(TabOffers, AChangedPointerLockSettingReachesTheTabsOfItsSite) {

@@ -775,7 +775,7 @@ TEST_F(ShellTest, ABookmarkSavedWithASplitOpensAsASplitFromItsMenuItem) {
     };
 
     gtkApp->activate_action("openFavorite", Glib::Variant<Glib::ustring>::create(targets[pair.id]));
-    auto split = state.browserSplit.get();
+    auto split = state.split.browserSplit.get();
     ASSERT_TRUE(split);
     EXPECT_EQ(addressOf(split->left), "https://example.com/left");
     EXPECT_EQ(addressOf(split->right), "https://example.org/right");

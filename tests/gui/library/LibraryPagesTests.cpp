@@ -144,8 +144,8 @@ TEST_F(LibraryPagesTest, TheEditorRefusesABadAddressAndEscapeCancels) {
 TEST_F(LibraryPagesTest, ASplitBookmarkEditsFourFields) {
     auto left = openPage("/one", "one");
     auto right = openPage("/two", "two");
-    state().showSplit(*left, *right);
-    state().saveSplitAsBookmark();
+    state().split.show(*left, *right);
+    state().split.saveAsBookmark();
     ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
     EXPECT_EQ(std::string(editor()->heading().get_text()), "save split view");
     EXPECT_EQ(editor()->fieldCount(), 4);
@@ -432,15 +432,15 @@ TEST_F(LibraryPagesTest, ScreenshotScene) {
         screenshotIfAsked("bookmarks-folder" + suffix);
 
         state().selectTab(*left);
-        state().showSplit(*left, *right);
-        state().saveSplitAsBookmark();
+        state().split.show(*left, *right);
+        state().split.saveAsBookmark();
         ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
         // The editor is a window of its own, drawn apart from the screen.
         waitForFrames(GTK_WIDGET(editor()->gobj()), 5);
         saveWidgetPicture(GTK_WIDGET(editor()->gobj()), "split-bookmark-editor" + suffix);
         editor()->cancel();
         ASSERT_TRUE(runMainLoopUntil([&] { return !editor(); }));
-        state().endSplit();
+        state().split.end();
 
         openLibraryPage<AboutPage>(BrowserPage::about);
         screenshotIfAsked("about-page" + suffix);

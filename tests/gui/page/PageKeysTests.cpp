@@ -117,10 +117,10 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     // Ctrl+F that the page lets go: the page saw it, and the find bar opens. The page's record of
     // the key can reach the test after the bar shows: the view follows before the next frame.
     typeKey(XK_f, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); }));
     EXPECT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("down f ctrl") != std::string::npos; }, 30))
         << keysSeen(*tab);
-    state().findVisible = false;
+    state().find.visible = false;
     state().focusPage();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
 
@@ -129,11 +129,11 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     typeKey(XK_d, true);
     // The page's answers come in order: once Ctrl+F has opened the find bar, Ctrl+D's is in.
     typeKey(XK_f, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); })) << keysSeen(*tab);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); })) << keysSeen(*tab);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("down d ctrl") != std::string::npos; }, 30))
         << keysSeen(*tab);
     EXPECT_FALSE(state().bookmarkDraft.get());
-    state().findVisible = false;
+    state().find.visible = false;
     state().focusPage();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
 
@@ -149,7 +149,7 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
 TEST_F(PageKeysTest, RealKeysOpenTheFindBarFindAndStep) {
     auto tab = openPage("/haystack", "haystack", true);
     typeKey(XK_f, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); }));
     PageFindBar* bar = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return (bar = window().rootView().pageArea().findBar()) != nullptr; }));
     auto& entry = bar->field().entry();
@@ -162,7 +162,7 @@ TEST_F(PageKeysTest, RealKeysOpenTheFindBarFindAndStep) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "2 of 3"; })) << status();
     screenshotIfAsked("find-bar-real-keys");
     typeKey(XK_Escape);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().findVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().find.visible.get(); }));
 }
 
 // The keys Linux users reach for first do what the menus' own keys do, from a focused page too:
