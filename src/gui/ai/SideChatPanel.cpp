@@ -1147,7 +1147,7 @@ SideChatAccessPanel::SideChatAccessPanel(BrowserWindowState& window, BrowserTab&
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);
-    labelButton(lockClose_, "\u2715", "close chat");
+    iconButton(lockClose_, MirlIcon::close, 16, "close chat", "close chat");
     lockClose_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
     top->append(*space);
     top->append(lockClose_);
@@ -1155,7 +1155,8 @@ SideChatAccessPanel::SideChatAccessPanel(BrowserWindowState& window, BrowserTab&
     auto* upper = Gtk::make_managed<Gtk::Box>();
     upper->set_vexpand(true);
     lock_.append(*upper);
-    auto* icon = Gtk::make_managed<Gtk::Label>("\U0001F512");
+    auto* icon = Gtk::make_managed<TarnveldIcon>(MirlIcon::lock, 24);
+    icon->set_halign(Gtk::Align::CENTER);
     icon->add_css_class("mirl-side-chat-lock-icon");
     lock_.append(*icon);
     auto* text = Gtk::make_managed<Gtk::Label>("side chat is locked");
