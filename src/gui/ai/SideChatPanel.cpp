@@ -145,7 +145,6 @@ SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, Actions actions)
     : Gtk::Box(Gtk::Orientation::VERTICAL, 12),
       window_(window),
       callbacks_(std::move(actions)),
-      answer_(window, true, callbacks_.openLink),
       progress_(callbacks_.openLink) {
     add_css_class("mirl-side-chat-turn");
     set_margin_start(14);
@@ -163,7 +162,6 @@ SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, Actions actions)
     webQuery_.add_css_class("dim-label");
     webQuery_.set_xalign(0);
     webQuery_.set_wrap(true);
-    answer_.add_css_class("mirl-side-chat-answer");
     statusLabel(pageReadStatus_, "mirl-side-chat-status");
     statusLabel(captureStatus_, "mirl-side-chat-status");
     error_.add_css_class("mirl-side-chat-error");
@@ -194,14 +192,37 @@ SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, Actions actions)
     actions_.append(copy_);
     actions_.append(*space);
     actions_.append(model_);
-    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{&question_, &attachments_, &webQuery_,
-                                                                 &answer_, &pageReadStatus_, &captureStatus_,
-                                                                 &progress_, &error_, &retry_, &actions_})
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
+             &question_, &attachments_, &webQuery_, &answerSlot_, &pageReadStatus_, &captureStatus_,
+             &progress_, &error_, &retry_, &actions_})
         append(*part);
 }
 
 void SideChatTurnRow::update(const ChatTurn& turn, bool copied, bool canRetry) {
+    if (shown_ && *shown_ == turn && copied == copiedShown_ && canRetry == canRetryShown_) return;
     turnID_ = turn.id;
+    shown_ = turn;
+    copiedShown_ = copied;
+    canRetryShown_ = canRetry;
+    // The list keeps rows for every turn, on screen or not: a row is filled once it comes into
+    // view, and follows its turn from then on.
+    if (filled_) {
+        fill();
+        return;
+    }
+    stale_ = true;
+    // Until then it stands for about the height it will take, so few rows come into view.
+    const int lines = 2 + static_cast<int>((turn.query.size() + turn.text.size()) / 48);
+    set_size_request(-1, std::min(4000, 40 + 19 * lines));
+}
+
+void SideChatTurnRow::fill() {
+    stale_ = false;
+    filled_ = true;
+    set_size_request(-1, -1);
+    if (!shown_) return;
+    const ChatTurn& turn = *shown_;
+    const bool copied = copiedShown_, canRetry = canRetryShown_;
     if (question_.get_text().raw() != turn.query) question_.set_text(turn.query);
 
     // What went with the question changes only when it is sent: rebuilt only then.
@@ -289,8 +310,14 @@ void SideChatTurnRow::update(const ChatTurn& turn, bool copied, bool canRetry) {
 
     webQuery_.set_text(turn.webQuery ? "\u2315 " + *turn.webQuery : "");
     webQuery_.set_visible(turn.webQuery.has_value());
-    answer_.setTurn(turn);
-    answer_.set_visible(!turn.text.empty());
+    // The answer view is made when there is an answer to show.
+    if (!answer_ && !turn.text.empty()) {
+        answer_ = std::make_unique<ChatGPTAnswerBody>(window_, true, callbacks_.openLink);
+        answer_->add_css_class("mirl-side-chat-answer");
+        answerSlot_.append(*answer_);
+    }
+    if (answer_) answer_->setTurn(turn);
+    answerSlot_.set_visible(!turn.text.empty());
     pageReadStatus_.set_text(turn.pageReadStatus.value_or(""));
     pageReadStatus_.set_visible(turn.pageReadStatus.has_value());
     captureStatus_.set_text(turn.captureStatus.value_or(""));
@@ -303,11 +330,8 @@ void SideChatTurnRow::update(const ChatTurn& turn, bool copied, bool canRetry) {
     retry_.set_visible(turn.error.has_value());
     retry_.set_sensitive(canRetry);
     actions_.set_visible(!turn.text.empty() && turn.complete);
-    if (copied != copiedShown_) {
-        copiedShown_ = copied;
-        copyIcon_->setIcon(copied ? MirlIcon::check : MirlIcon::copy);
-        copy_.set_tooltip_text(copied ? "copied" : "copy answer");
-    }
+    copyIcon_->setIcon(copied ? MirlIcon::check : MirlIcon::copy);
+    copy_.set_tooltip_text(copied ? "copied" : "copy answer");
     model_.set_text(turn.modelName.value_or(""));
     model_.set_visible(turn.modelName.has_value());
 }
@@ -432,6 +456,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
             if (id && turn.id == *id) {
                 row->update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
                 rows_[turn.id] = row;
+                fillShownRowsSoon();
             }
     });
     factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -446,8 +471,10 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     scroller_.set_child(list_);
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.get_vadjustment()->signal_changed().connect([this] { fillShownRowsSoon(); });
     // The list follows a growing answer while the user stays within 80 points of its end.
     scroller_.get_vadjustment()->signal_value_changed().connect([this] {
+        fillShownRowsSoon();
         auto adjustment = scroller_.get_vadjustment();
         followsAnswer_ =
             adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) < 80;
@@ -630,6 +657,10 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
 
 SideChatPanel::~SideChatPanel() {
     for (auto& connection : connections_) connection.disconnect();
+    if (fillTick_) list_.remove_tick_callback(fillTick_);
+    // The field may lose its focus while the panel goes: nothing of the panel hears it.
+    draft_.setFocusChanged({});
+    draft_.setTextChanged({});
     if (chooser_) chooser_->hide();
     historyPopover_.unset_child();
     historyList_.reset();
@@ -859,6 +890,7 @@ void SideChatPanel::syncTurns() {
     for (const auto& turn : turns)
         if (auto* shownRow = row(turn.id))
             shownRow->update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
+    fillShownRowsSoon();
     // A new question follows its answer again; a growing answer pulls the list down while the
     // user stays near its end.
     std::optional<Uuid> last = turns.empty() ? std::nullopt : std::optional<Uuid>(turns.back().id);
@@ -870,6 +902,32 @@ void SideChatPanel::syncTurns() {
         auto adjustment = scroller_.get_vadjustment();
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     }
+}
+
+void SideChatPanel::fillShownRowsSoon() {
+    // On the next frame, before its layout: filling a row changes the list's size.
+    if (fillTick_) return;
+    fillTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        fillTick_ = 0;
+        fillShownRows();
+        return false;
+    });
+}
+
+void SideChatPanel::fillShownRows() {
+    const double height = list_.get_height();
+    bool filled = false;
+    for (const auto& [id, row] : rows_) {
+        // A row not laid out yet has no place to be judged by.
+        if (!row->stale() || row->get_height() == 0) continue;
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(GTK_WIDGET(row->gobj()), GTK_WIDGET(list_.gobj()), &bounds)) continue;
+        // A screen's height beyond either edge, so a short scroll finds its rows ready.
+        if (bounds.origin.y + bounds.size.height < -height || bounds.origin.y > 2 * height) continue;
+        row->fillNow();
+        filled = true;
+    }
+    if (filled) fillShownRowsSoon();
 }
 
 ChatToolApprovalView* SideChatPanel::toolApproval() const { return approvals_->toolApproval(); }

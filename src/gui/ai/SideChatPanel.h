@@ -64,7 +64,8 @@ public:
 
     const Uuid& turnID() const { return turnID_; }
     Gtk::Label& question() { return question_; }
-    ChatGPTAnswerBody& answer() { return answer_; }
+    // The answer, once there is one.
+    ChatGPTAnswerBody* answer() { return answer_.get(); }
     LiveAnswerProgress& progress() { return progress_; }
     Gtk::Label& error() { return error_; }
     Gtk::Button& retryButton() { return retry_; }
@@ -74,7 +75,12 @@ public:
     Gtk::Box& attachments() { return attachments_; }
     sigc::signal<bool(const std::string&)>& linkActivated() { return linkActivated_; }
 
+    bool stale() const { return stale_; }
+    void fillNow() { fill(); }
+
 private:
+    void fill();
+
     BrowserWindowState& window_;
     Actions callbacks_;
     Uuid turnID_;
@@ -82,7 +88,8 @@ private:
     Gtk::Label question_;
     Gtk::Box attachments_{Gtk::Orientation::VERTICAL, 4};
     Gtk::Label webQuery_;
-    ChatGPTAnswerBody answer_;
+    Gtk::Box answerSlot_{Gtk::Orientation::VERTICAL, 0};
+    std::unique_ptr<ChatGPTAnswerBody> answer_;
     Gtk::Label pageReadStatus_;
     Gtk::Label captureStatus_;
     LiveAnswerProgress progress_;
@@ -91,7 +98,11 @@ private:
     Gtk::Box actions_{Gtk::Orientation::HORIZONTAL, 4};
     Gtk::Button copy_;
     std::unique_ptr<TarnveldIcon> copyIcon_;
+    std::optional<ChatTurn> shown_;
     bool copiedShown_ = false;
+    bool canRetryShown_ = false;
+    bool stale_ = false;
+    bool filled_ = false;
     Gtk::Label model_;
     sigc::signal<bool(const std::string&)> linkActivated_;
 };
@@ -160,6 +171,8 @@ public:
 private:
     void refresh();
     void syncTurns();
+    void fillShownRowsSoon();
+    void fillShownRows();
     void syncAttachments();
     void syncContextMenu();
     void fillContextCard();
@@ -190,6 +203,7 @@ private:
     Glib::RefPtr<Gtk::StringList> turnIDs_;
     Gtk::ListView list_;
     std::map<Uuid, SideChatTurnRow*> rows_;
+    guint fillTick_ = 0;
     std::optional<Uuid> copiedTurnID_;
     bool followsAnswer_ = true;
     std::optional<Uuid> lastTurnID_;

@@ -115,8 +115,9 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
     ASSERT_TRUE(turn.context);
     SideChatTurnRow* row = nullptr;
     ASSERT_TRUE(runMainLoopUntil([&] { return (row = panel->row(turn.id)) != nullptr; }));
-    EXPECT_TRUE(runMainLoopUntil(
-        [&] { return row->answer().text().raw().find("drift apart") != std::string::npos; }));
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return row->answer() && row->answer()->text().raw().find("drift apart") != std::string::npos;
+    }));
     EXPECT_FALSE(row->progress().get_visible());
     EXPECT_EQ(chat->session.draft.get(), "");
     screenshotIfAsked("side-chat-answer");
@@ -320,16 +321,22 @@ TEST_F(SideChatPanelTest, AnAnswerIsCopiedAndItsSavedChatReopensAndIsDeletedAfte
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return !chat->session.searching.get() && !chat->session.turns->empty(); }, 60));
     const ChatTurn turn = chat->session.turns.get().back();
-    SideChatTurnRow* row = nullptr;
-    ASSERT_TRUE(
-        runMainLoopUntil([&] { return (row = panel->row(turn.id)) && row->answerActions().get_mapped(); }));
+    // The list may give the turn another row as it lays out: each check takes the turn's row then.
+    auto shows = [&](const std::function<bool(SideChatTurnRow&)>& check) {
+        return runMainLoopUntil([&] {
+            SideChatTurnRow* row = panel->row(turn.id);
+            return row && row->answerActions().get_mapped() && check(*row);
+        });
+    };
+    EXPECT_TRUE(shows([&](SideChatTurnRow& row) {
+        return turn.modelName && row.modelName().get_text().raw() == *turn.modelName;
+    }));
     EXPECT_EQ(panel->draftEditor().placeholderLabel().get_text(), "ask a follow-up\u2026");
-    EXPECT_EQ(row->modelName().get_text().raw(), turn.modelName.value_or(""));
 
     // Copying puts the answer on the clipboard and marks the turn for 2 seconds.
     queue.holdTimers();
     panel->copyAnswer(turn.id);
-    EXPECT_EQ(row->copyButton().get_tooltip_text(), "copied");
+    EXPECT_TRUE(shows([](SideChatTurnRow& row) { return row.copyButton().get_tooltip_text() == "copied"; }));
     auto clipboard = panel->get_display()->get_clipboard();
     std::optional<std::string> copied;
     clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
@@ -338,7 +345,8 @@ TEST_F(SideChatPanelTest, AnAnswerIsCopiedAndItsSavedChatReopensAndIsDeletedAfte
     ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
     EXPECT_NE(copied->find("They hold hands"), std::string::npos);
     queue.advance(std::chrono::seconds(2));
-    EXPECT_EQ(row->copyButton().get_tooltip_text(), "copy answer");
+    EXPECT_TRUE(
+        shows([](SideChatTurnRow& row) { return row.copyButton().get_tooltip_text() == "copy answer"; }));
 
     // The chat is kept; a new chat starts over and the saved one comes back from the list.
     pressSideChatButton(panel->newChatButton());
