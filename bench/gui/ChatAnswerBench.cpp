@@ -1,5 +1,5 @@
-// Answers in real windows: a streamed answer arriving in small pieces, and the ask page with a
-// long conversation.
+// Answers in real windows: a streamed answer arriving in small pieces, and the ask page and the
+// side chat with a long conversation.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
@@ -11,9 +11,12 @@
 
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatSession.h"
+#include "core/ai/SideChatState.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatGPTSearchView.h"
+#include "gui/ai/SideChatPanel.h"
 #include "support/FakeChatProviders.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
@@ -226,5 +229,64 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
     window->windowWillClose();
 }
 BENCHMARK(BM_AskPageWith100Turns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Goal: the panel with 100 answered turns of 2,000 characters shown in under 100 ms, and each
+// streamed update of the last answer under 4 ms of main-thread work.
+void BM_SideChatWith100Turns(benchmark::State& state) {
+    if (!displayReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    test::WebApplication<> web;
+    auto window = web.app.openWindow(web.profileID, std::nullopt, false);
+    auto tab = window->openTab(Url::parse("about:blank"));
+    SideChatState& chat = tab->sideChat();
+    std::vector<ChatTurn> turns;
+    const std::string answer = answerText(2000);
+    for (int i = 0; i < 100; ++i) {
+        ChatTurn turn(Uuid::make(), "question " + std::to_string(i));
+        turn.text = answer;
+        turn.complete = i < 99;
+        turn.phase = turn.complete ? AnswerPhase::complete : AnswerPhase::writing;
+        turn.modelName = "Claude test";
+        turns.push_back(std::move(turn));
+    }
+    chat.session.restore(turns);
+    const Uuid last = turns.back().id;
+    Gtk::Window toplevel;
+    toplevel.set_default_size(420, 900);
+    toplevel.present();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto panel = std::make_unique<SideChatPanel>(*window, *tab);
+        toplevel.set_child(*panel);
+        test::runMainLoopUntil([&] { return panel->get_mapped() && panel->get_height() > 0; });
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        state.counters["panel_shown_ms"] =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+        // The panel settles first; then each update's own work.
+        test::runMainLoopUntil([] { return false; }, 0.5);
+        std::vector<double> costs;
+        for (int update = 0; update < 200; ++update) {
+            const double before = threadSeconds();
+            chat.session.updateTurn(last, [](ChatTurn& turn) { turn.text += " word"; });
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            costs.push_back((threadSeconds() - before) * 1000);
+        }
+        std::sort(costs.begin(), costs.end());
+        state.counters["median_stream_update_ms"] = costs[costs.size() / 2];
+        state.counters["slowest_stream_update_ms"] = costs.back();
+        state.PauseTiming();
+        toplevel.unset_child();
+        panel.reset();
+        state.ResumeTiming();
+    }
+    chat.stop();
+    window->windowWillClose();
+}
+BENCHMARK(BM_SideChatWith100Turns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
