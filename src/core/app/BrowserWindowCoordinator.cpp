@@ -483,7 +483,7 @@ BrowserWindowCoordinator::CommandSnapshot BrowserWindowCoordinator::makeCommandS
     for (std::size_t i = 0; i < favorites.size() && i < bookmarksMenuLimit; ++i)
         snapshot.favorites.push_back(favorites[i].id.toString() + "\n" + favorites[i].title + "\n" +
                                      favorites[i].address);
-    snapshot.userAgent = window->selectedSiteUserAgentMode();
+    snapshot.userAgent = window->userAgents.selectedSiteMode();
     if (auto tab = window->selectedTab()) {
         snapshot.navigation = {tab->canGoBack.get(), tab->canGoForward.get(), tab->url.get().has_value(),
                                tab->loading.get()};

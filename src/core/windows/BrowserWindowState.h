@@ -47,6 +47,7 @@
 #include "core/windows/WindowPointerLock.h"
 #include "core/windows/WindowSideChat.h"
 #include "core/windows/WindowSplit.h"
+#include "core/windows/WindowUserAgents.h"
 
 namespace mirl {
 
@@ -116,6 +117,7 @@ public:
     ProfileSwitchState profileSwitch;
     WindowChromeState chrome;
     WindowPointerLock pointerLock;
+    WindowUserAgents userAgents{*this};
 
     // ---- fields ----
 
@@ -224,15 +226,6 @@ public:
     std::map<Uuid, std::vector<SavedTab>> otherProfileTabs() const;
     ProfileRuntime* currentRuntime();
     std::vector<std::shared_ptr<BrowserTab>> unpinnedTabs() const;
-
-    // ---- the site's user agent (BrowserWindowStateUserAgents.cpp) ----
-    // The agent the selected tab's site is given: its stored choice, else the app's.
-    UserAgentMode selectedSiteUserAgentMode() const;
-    // Stores the agent for the selected tab's site and reloads the tab with it; a custom agent
-    // that is not valid stores nothing.
-    void setUserAgentMode(UserAgentMode mode, const std::optional<std::string>& custom = std::nullopt);
-    // Asks for a custom agent for the selected tab's site in a sheet.
-    void promptForCustomUserAgent();
 
     // ---- sidebar and page geometry ----
 

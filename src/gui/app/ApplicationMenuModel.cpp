@@ -85,7 +85,7 @@ MenuState ApplicationMenuModel::menuState() const {
             if (const auto& page = tab->existingWebView()) t.pageZoom = page->pageZoom();
             w.tab = t;
         }
-        w.siteUserAgentMode = window->selectedSiteUserAgentMode();
+        w.siteUserAgentMode = window->userAgents.selectedSiteMode();
         state.window = w;
     }
     return state;
@@ -111,7 +111,7 @@ DynamicMenuData ApplicationMenuModel::dynamicMenuData() const {
             data.favorites = profile->favorites;
             if (!profile->privateMode) data.historyEnds = historyEnds(profile->history);
         }
-        data.siteUserAgentMode = window->selectedSiteUserAgentMode();
+        data.siteUserAgentMode = window->userAgents.selectedSiteMode();
     }
     return data;
 }
@@ -261,11 +261,11 @@ void ApplicationMenuModel::selectProfile(const Uuid& profileID) {
 }
 
 void ApplicationMenuModel::setUserAgentMode(UserAgentMode mode) {
-    if (auto* window = activeWindow()) window->setUserAgentMode(mode);
+    if (auto* window = activeWindow()) window->userAgents.setMode(mode);
 }
 
 void ApplicationMenuModel::promptForCustomUserAgent() {
-    if (auto* window = activeWindow()) window->promptForCustomUserAgent();
+    if (auto* window = activeWindow()) window->userAgents.promptForCustom();
 }
 
 void ApplicationMenuModel::openFavorite(const Uuid& bookmarkID) {

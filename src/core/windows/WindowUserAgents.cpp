@@ -1,5 +1,5 @@
-// The user agent a site is given: a preset or a custom text, stored in the profile's settings of
-// the selected tab's site and applied by reloading the tab.
+#include "core/windows/WindowUserAgents.h"
+
 #include <memory>
 
 #include "core/base/SiteOriginKey.h"
@@ -13,7 +13,8 @@ namespace mirl {
 
 namespace {
 
-constexpr const char* invalidCustomUserAgent = "use 1–1024 characters without line breaks or control characters";
+constexpr const char* invalidCustomUserAgent =
+    "use 1–1024 characters without line breaks or control characters";
 
 std::string trimSpacesAndTabs(const std::string& text) {
     auto first = text.find_first_not_of(" \t");
@@ -33,44 +34,46 @@ void setSiteUserAgent(Profile& profile, UserAgentMode mode, const std::optional<
 
 }  // namespace
 
-UserAgentMode BrowserWindowState::selectedSiteUserAgentMode() const {
-    auto fallback = application.preferences().userAgentMode.value_or(UserAgentMode::automatic);
-    auto tab = selectedTab();
+UserAgentMode WindowUserAgents::selectedSiteMode() const {
+    auto fallback = window_.application.preferences().userAgentMode.value_or(UserAgentMode::automatic);
+    auto tab = window_.selectedTab();
     if (!tab) return fallback;
     auto key = siteOriginKey(tab->url.get());
     if (!key) return fallback;
-    const auto* stored = application.profile(selectedProfileID.get());
+    const auto* stored = window_.application.profile(window_.selectedProfileID.get());
     if (!stored || !stored->siteSettings) return fallback;
     auto it = stored->siteSettings->find(*key);
     return it != stored->siteSettings->end() ? it->second.userAgent : fallback;
 }
 
-void BrowserWindowState::setUserAgentMode(UserAgentMode mode, const std::optional<std::string>& custom) {
-    if (application.onboardingVisible.get()) return;
-    auto tab = selectedTab();
+void WindowUserAgents::setMode(UserAgentMode mode, const std::optional<std::string>& custom) {
+    if (window_.application.onboardingVisible.get()) return;
+    auto tab = window_.selectedTab();
     if (!tab || !tab->url.get()) return;
     auto url = *tab->url.get();
     auto key = siteOriginKey(url);
     if (!key) return;
     if (mode == UserAgentMode::custom && !WebKitAdapter::isValidCustomUserAgent(custom)) return;
-    updateProfile(selectedProfileID.get(),
-                  [&](Profile& profile) { setSiteUserAgent(profile, mode, custom, *key); });
-    scheduleSave();
+    window_.updateProfile(window_.selectedProfileID.get(),
+                          [&](Profile& profile) { setSiteUserAgent(profile, mode, custom, *key); });
+    window_.scheduleSave();
     tab->applySiteSettings(url);
     tab->reload();
 }
 
-void BrowserWindowState::promptForCustomUserAgent() {
-    auto tab = selectedTab();
-    PageSheetPresenter* presenter = application.pageSheets;
+void WindowUserAgents::promptForCustom() {
+    auto tab = window_.selectedTab();
+    PageSheetPresenter* presenter = window_.application.pageSheets;
     if (!tab || !tab->url.get() || !presenter) return;
     auto url = *tab->url.get();
     auto key = siteOriginKey(url);
     if (!key) return;
 
     std::string initial;
-    if (const auto* stored = application.profile(selectedProfileID.get()); stored && stored->siteSettings)
-        if (auto it = stored->siteSettings->find(*key); it != stored->siteSettings->end() && it->second.customUserAgent)
+    if (const auto* stored = window_.application.profile(window_.selectedProfileID.get());
+        stored && stored->siteSettings)
+        if (auto it = stored->siteSettings->find(*key);
+            it != stored->siteSettings->end() && it->second.customUserAgent)
             initial = *it->second.customUserAgent;
     if (initial.empty())
         if (const auto& page = tab->existingWebView()) initial = page->customUserAgent().value_or("");
@@ -86,26 +89,28 @@ void BrowserWindowState::promptForCustomUserAgent() {
     dialog.fieldPlaceholder = "user agent";
     dialog.fieldAccessibilityLabel = "user agent";
     dialog.windowTitle = "custom user agent";
-    dialog.privateStyle = selectedProfileRecord().privateMode;
+    dialog.privateStyle = window_.selectedProfileRecord().privateMode;
 
     // What the sheet answers for: this window, profile, tab and page when it was asked.
-    auto window = lifetime_.weak();
+    auto window = window_.weakHandle();
     std::weak_ptr<BrowserTab> asked = tab->weakHandle();
-    Uuid profileID = selectedProfileID.get();
+    Uuid profileID = window_.selectedProfileID.get();
     // The sheet counts while this window still shows that page of that tab in that profile.
     auto current = [this, window, asked, profileID, url] {
-        if (!Lifetime<BrowserWindowState>::get(window) || selectedProfileID.get() != profileID) return false;
+        if (!Lifetime<BrowserWindowState>::get(window) || window_.selectedProfileID.get() != profileID)
+            return false;
         auto tab = asked.lock();
-        return tab && selectedTab() == tab && tab->url.get() == url;
+        return tab && window_.selectedTab() == tab && tab->url.get() == url;
     };
     auto answer = [this, current](const SheetAnswer& answer) {
         if (answer.response != sheetResponse::first || !current()) return;
-        std::optional<std::string> text = answer.text ? std::optional(trimSpacesAndTabs(*answer.text)) : std::nullopt;
+        std::optional<std::string> text =
+            answer.text ? std::optional(trimSpacesAndTabs(*answer.text)) : std::nullopt;
         if (!WebKitAdapter::isValidCustomUserAgent(text)) {
-            error = std::string(invalidCustomUserAgent);
+            window_.error = std::string(invalidCustomUserAgent);
             return;
         }
-        setUserAgentMode(UserAgentMode::custom, text);
+        setMode(UserAgentMode::custom, text);
     };
     tab->presentDialog(dialog, current, std::move(answer));
 }
