@@ -83,7 +83,7 @@ public:
     bool holdsTabAwake(const BrowserTab& tab) const override {
         if (auto split = window.split.active(); split && (split->left == tab.id || split->right == tab.id))
             return true;
-        if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id) return true;
+        if (const auto& offer = window.pointerLock.offer.get(); offer && offer->tabID == tab.id) return true;
         if (window.passwords.passwordOffer.get()) return true;
         if (const auto& fill = window.passwords.passwordFillOffer.get(); fill && fill->tabID == tab.id)
             return true;
@@ -105,8 +105,8 @@ public:
         if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id)) window.cancelPasswordFill(true);
     }
     void endPointerLockOffer(const BrowserTab& tab) override {
-        if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id)
-            window.clearPointerLockOffer();
+        if (const auto& offer = window.pointerLock.offer.get(); offer && offer->tabID == tab.id)
+            window.pointerLock.clear();
     }
     PointerLockContext pointerLockContext(const BrowserTab& tab, const WebPage& view) const override {
         PointerLockContext context;
@@ -125,8 +125,8 @@ public:
         return context;
     }
     void replacePointerLockOffer(std::shared_ptr<PointerLockOffer> offer) override {
-        window.clearPointerLockOffer();
-        window.pointerLockOffer = std::move(offer);
+        window.pointerLock.clear();
+        window.pointerLock.offer = std::move(offer);
     }
     std::optional<BrowserSplit> activeSplit() const override { return window.split.active(); }
     void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
@@ -239,10 +239,11 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
       host_(std::make_unique<Host>(*this)) {
     downloads = std::make_shared<WindowDownloads>(*this);
     // The areas' changes are the window's changes.
-    for (auto* area : {&omnibar.objectWillChange, &sidebar.objectWillChange, &passwords.objectWillChange,
-                       &sitePanelController.objectWillChange, &tabList.objectWillChange,
-                       &find.objectWillChange, &split.objectWillChange, &sideChat.objectWillChange,
-                       &profileSwitch.objectWillChange, &chrome.objectWillChange})
+    for (auto* area :
+         {&omnibar.objectWillChange, &sidebar.objectWillChange, &passwords.objectWillChange,
+          &sitePanelController.objectWillChange, &tabList.objectWillChange, &find.objectWillChange,
+          &split.objectWillChange, &sideChat.objectWillChange, &profileSwitch.objectWillChange,
+          &chrome.objectWillChange, &pointerLock.objectWillChange})
         cancellables_.push_back(area->connect([this] { objectWillChange.emit(); }));
 
     if (savedWindow) {
@@ -372,7 +373,7 @@ void BrowserWindowState::windowWillClose() {
     tabSwitcher().finish(false);
     feedback.dismiss();
     downloads->feedback().tearDown();
-    clearPointerLockOffer();
+    pointerLock.clear();
     for (const auto& [profileID, workspace] : tabStrip.workspaces) {
         // A profile without a runtime has no live tabs anywhere.
         auto found = application.runtimes().find(profileID);
@@ -500,7 +501,7 @@ void BrowserWindowState::disposeTab(BrowserTab& tab, ProfileRuntime& runtime) {
 void BrowserWindowState::showOmnibar(bool createsTab, std::optional<std::string> text) {
     if (application.onboardingVisible.get()) return;
     feedback.dismiss();
-    clearPointerLockOffer();
+    pointerLock.clear();
     auto selected = selectedTab();
     omnibar.open(createsTab, text, selected ? selected->url.get() : std::nullopt);
 }
@@ -680,13 +681,6 @@ void BrowserWindowState::cancelPasswordFill(bool dismissPicker) {
     if (auto tab = selectedTab(); dismissPicker && tab && tab->systemPasswordPicker)
         tab->systemPasswordPicker->finish();
     passwords.cancelFill();
-}
-
-void BrowserWindowState::clearPointerLockOffer() {
-    auto offer = pointerLockOffer.get();
-    if (!offer) return;
-    pointerLockOffer = nullptr;
-    offer->finish(false);
 }
 
 }  // namespace mirl

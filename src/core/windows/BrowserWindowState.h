@@ -44,6 +44,7 @@
 #include "core/windows/TabHoverController.h"
 #include "core/windows/WindowChromeState.h"
 #include "core/windows/WindowLibrary.h"
+#include "core/windows/WindowPointerLock.h"
 #include "core/windows/WindowSideChat.h"
 #include "core/windows/WindowSplit.h"
 
@@ -114,6 +115,7 @@ public:
     WindowSideChat sideChat{*this};
     ProfileSwitchState profileSwitch;
     WindowChromeState chrome;
+    WindowPointerLock pointerLock;
 
     // ---- fields ----
 
@@ -145,7 +147,6 @@ public:
     Published<std::optional<std::string>> sourceText{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingProfileID{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
-    Published<std::shared_ptr<PointerLockOffer>> pointerLockOffer{objectWillChange, nullptr};
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
@@ -250,7 +251,6 @@ public:
     // The generation and a fresh context for a device-owner check; none while one runs.
     std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>> beginPasswordAuthentication();
     void cancelPasswordFill(bool dismissPicker);
-    void clearPointerLockOffer();
     // A message of a tab's password script: a submitted login becomes a save offer, a focused
     // login field a fill offer, and the offered field's moves and dismissal follow it.
     void handlePasswordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender);
@@ -294,22 +294,6 @@ public:
     void restoreProfileTabs(const Uuid& profileID,
                             std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
     void forgetProfile(const Uuid& profileID);
-
-    // ---- bookmarks and history (the library area) ----
-
-    void bookmarkCurrentPage(BrowserTab* tab, const std::optional<Uuid>& folderID) {
-        library.bookmarkCurrentPage(tab, folderID);
-    }
-    bool saveBookmark(const std::string& title, const std::string& address, const std::optional<Uuid>& folderID,
-                      const Uuid& profileID, const std::optional<std::string>& splitAddress, double splitFraction) {
-        return library.saveBookmark(title, address, folderID, profileID, splitAddress, splitFraction);
-    }
-    void moveBookmark(const Uuid& bookmarkID, const std::optional<Uuid>& folderID) {
-        library.moveBookmark(bookmarkID, folderID);
-    }
-    void deleteVisits(const std::set<Uuid>& visitIDs, const Uuid& profileID) {
-        library.deleteVisits(visitIDs, profileID);
-    }
 
     // ---- closing and reopening ----
 
@@ -430,14 +414,6 @@ public:
     void selectSidebarTab(BrowserTab& tab, bool extend, bool toggle);
     void clearSidebarSelection();
 
-    // ---- favourites ----
-
-    // Opens a bookmark, with its split when it saved one; false when it cannot be opened.
-    bool openFavorite(const Uuid& favoriteID, bool newTab);
-    // Whether the selected tab's page is among the profile's favourites, and adding or removing it.
-    std::optional<std::size_t> favoriteIndex(const BrowserTab& tab) const;
-    void toggleFavorite();
-
     // ---- tab actions ----
 
     // Site choices: passwords are never offered again for the offer's site (the offer must be
@@ -457,9 +433,6 @@ public:
     void createProfile(const std::string& name, const std::string& emoji, bool privateMode);
     // Shows the profile `offset` places away in the profile list; nothing past either end.
     void switchProfile(int offset, bool animated);
-    // The tab's page is a plain (not split) favourite of its profile.
-    bool isFavorite(const BrowserTab& tab) const;
-    void toggleFavorite(BrowserTab& tab);
     // The selected page's zoom, kept per site; clamped to 0.5...3.
     void setZoom(double factor);
     void resetZoom();

@@ -71,7 +71,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     tabHover.dismiss();
     profileSwitch.direction = direction;
     feedback.dismiss();
-    clearPointerLockOffer();
+    pointerLock.clear();
     tabList.selectedTabIDs = std::set<Uuid>{};
     tabList.selectionAnchor.reset();
     tabList.editingGroupID = std::nullopt;

@@ -40,12 +40,6 @@ SiteSettings& siteRecord(Profile& profile, const std::string& key, const Browser
     return found->second;
 }
 
-std::optional<std::size_t> plainFavoriteIndex(const std::vector<Favorite>& favorites, const std::string& address) {
-    for (std::size_t i = 0; i < favorites.size(); ++i)
-        if (!favorites[i].split && favorites[i].address == address) return i;
-    return std::nullopt;
-}
-
 std::string zoomText(double factor) {
     return "zoom \u00b7 " + std::to_string(static_cast<long long>(std::round(factor * 100))) + "%";
 }
@@ -135,39 +129,6 @@ void BrowserWindowState::switchProfile(int offset, bool animated) {
     selectProfile(all[static_cast<std::size_t>(next)].id, animated);
 }
 
-// ---- favourites ----
-
-bool BrowserWindowState::isFavorite(const BrowserTab& tab) const {
-    if (owner(tab) != this || tab.isDisposed.get() || !tab.url.get()) return false;
-    return plainFavoriteIndex(profileRecord(tab.profileID).favorites, tab.url.get()->absoluteString()).has_value();
-}
-
-void BrowserWindowState::toggleFavorite(BrowserTab& tab) {
-    if (owner(tab) != this || tab.isDisposed.get()) return;
-    const auto& url = tab.url.get();
-    // The profile keeps no bookmark that names a user or a password.
-    if (!url || !isWebAddress(*url) || url->hasUserInfo()) return;
-    const std::string address = url->absoluteString();
-    const bool wasFavorite = isFavorite(tab);
-    const std::string title = tab.displayTitle();
-    updateProfile(tab.profileID, [&](Profile& p) {
-        if (auto index = plainFavoriteIndex(p.favorites, address)) {
-            p.favorites.erase(p.favorites.begin() + static_cast<std::ptrdiff_t>(*index));
-            return;
-        }
-        Favorite favorite;
-        favorite.title = title;
-        favorite.address = address;
-        p.favorites.push_back(std::move(favorite));
-    });
-    scheduleSave();
-    if (tab.profileID != selectedProfileID.get()) return;
-    if (wasFavorite)
-        feedback.post(BrowserNotice::Kind::favorite, "favorite", "unfavorited");
-    else
-        feedback.post(BrowserNotice::Kind::favorite, "favoriteFilled", "favorited");
-}
-
 // ---- zoom ----
 
 void BrowserWindowState::setZoom(double factor) {
@@ -226,59 +187,6 @@ void BrowserWindowState::toggleMute(BrowserTab& tab) {
         feedback.post(BrowserNotice::Kind::status, "muted", "muted");
     else
         feedback.post(BrowserNotice::Kind::status, "volume", "unmuted");
-}
-
-bool BrowserWindowState::openFavorite(const Uuid& favoriteID, bool newTab) {
-    const auto& favorites = selectedProfileRecord().favorites;
-    auto favorite =
-        std::find_if(favorites.begin(), favorites.end(), [&](const auto& f) { return f.id == favoriteID; });
-    if (favorite == favorites.end()) return false;
-    auto leftURL = normalizedBookmarkURL(favorite->address);
-    if (!leftURL) return false;
-    if (!favorite->split) {
-        openAddress(leftURL->absoluteString(), newTab);
-        return true;
-    }
-    auto rightURL = normalizedBookmarkURL(favorite->split->address);
-    if (!rightURL) return false;
-    auto fraction = SplitLayout::restoredFraction(favorite->split->fraction);
-    if (!fraction) return false;
-    dismissOmnibar();
-    auto profileID = selectedProfileID.get();
-    auto left = openTab(*leftURL, profileID, false, nullptr, false);
-    auto right = openTab(*rightURL, profileID, false, nullptr, false);
-    if (left && right) split.show(*left, *right);
-    if (split.browserSplit.get() && left && split.browserSplit.get()->left == left->id)
-        split.setFraction(*fraction);
-    scheduleSave();
-    return true;
-}
-
-std::optional<std::size_t> BrowserWindowState::favoriteIndex(const BrowserTab& tab) const {
-    if (!tab.url.get()) return std::nullopt;
-    const auto& address = tab.url.get()->absoluteString();
-    const auto& favorites = selectedProfileRecord().favorites;
-    for (std::size_t i = 0; i < favorites.size(); ++i)
-        if (!favorites[i].split && favorites[i].address == address) return i;
-    return std::nullopt;
-}
-
-void BrowserWindowState::toggleFavorite() {
-    auto tab = selectedTab();
-    if (!tab || !tab->url.get()) return;
-    auto index = favoriteIndex(*tab);
-    if (index) {
-        updateProfile(selectedProfileID.get(), [&](Profile& p) {
-            if (*index < p.favorites.size()) p.favorites.erase(p.favorites.begin() + *index);
-        });
-        feedback.post(BrowserNotice::Kind::favorite, "favorite", "unfavorited");
-    } else {
-        auto favorite = makeFavorite(tab->displayTitle(), tab->url.get()->absoluteString());
-        if (!favorite) return;
-        updateProfile(selectedProfileID.get(), [&](Profile& p) { p.favorites.push_back(*favorite); });
-        feedback.post(BrowserNotice::Kind::favorite, "favoriteFilled", "favorited");
-    }
-    scheduleSave();
 }
 
 }  // namespace mirl

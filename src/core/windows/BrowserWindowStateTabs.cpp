@@ -50,7 +50,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
         return;
     }
 
-    if (auto offer = pointerLockOffer.get(); offer && offer->tabID != tab.id) clearPointerLockOffer();
+    if (auto offer = pointerLock.offer.get(); offer && offer->tabID != tab.id) pointerLock.clear();
     if (!current || current->id != tab.id) {
         sideChat.cancelOpening();
         if (current) current->approvedPasswordFill.reset();
@@ -232,7 +232,7 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
         if (workspace != tabStrip.workspaces.end() && workspace->second.selectedTab == tabID)
             dismissOmnibar();
     }
-    if (auto offer = pointerLockOffer.get(); offer && offer->tabID == tabID) clearPointerLockOffer();
+    if (auto offer = pointerLock.offer.get(); offer && offer->tabID == tabID) pointerLock.clear();
     if (wasSelected ||
         (passwords.passwordFillOffer.get() && passwords.passwordFillOffer.get()->tabID == tabID))
         cancelPasswordFill(true);

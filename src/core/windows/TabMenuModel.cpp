@@ -162,10 +162,12 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
 
     menu.push_back(divider());
     const auto& url = tab.url.get();
-    menu.push_back(command("save bookmark…", act([](auto& w, auto& t) { w.bookmarkCurrentPage(&t, std::nullopt); }),
+    menu.push_back(command("save bookmark…",
+                           act([](auto& w, auto& t) { w.library.bookmarkCurrentPage(&t, std::nullopt); }),
                            url.has_value()));
     if (url && pageBookmarkIndex(own.favorites, *url))
-        menu.push_back(command("remove bookmark", act([](auto& w, auto& t) { w.toggleFavorite(t); })));
+        menu.push_back(
+            command("remove bookmark", act([](auto& w, auto& t) { w.library.toggleFavorite(t); })));
     menu.push_back(command("copy link", act([](auto& w, auto& t) { w.copyLink(t); }), url.has_value()));
 
     if (pinned) {

@@ -36,7 +36,7 @@ public:
         if (auto tab = selected(tabID)) window_.duplicateTab(*tab);
     }
     void bookmarkTab(const Uuid& tabID) override {
-        if (auto tab = selected(tabID)) window_.bookmarkCurrentPage(tab.get(), std::nullopt);
+        if (auto tab = selected(tabID)) window_.library.bookmarkCurrentPage(tab.get(), std::nullopt);
     }
     void copyTabAddress(const Uuid& tabID) override {
         auto tab = selected(tabID);

@@ -269,7 +269,7 @@ void ApplicationMenuModel::promptForCustomUserAgent() {
 }
 
 void ApplicationMenuModel::openFavorite(const Uuid& bookmarkID) {
-    if (auto* window = activeWindow()) window->openFavorite(bookmarkID, true);
+    if (auto* window = activeWindow()) window->library.openFavorite(bookmarkID, true);
 }
 
 void ApplicationMenuModel::openAddress(const std::string& text) {
@@ -317,7 +317,8 @@ void ApplicationMenuModel::goForward() {
 
 void ApplicationMenuModel::bookmarkCurrentPage() {
     auto* window = activeWindow();
-    if (auto tab = window ? window->selectedTab() : nullptr) window->bookmarkCurrentPage(tab.get(), std::nullopt);
+    if (auto tab = window ? window->selectedTab() : nullptr)
+        window->library.bookmarkCurrentPage(tab.get(), std::nullopt);
 }
 
 void ApplicationMenuModel::pinTab() {

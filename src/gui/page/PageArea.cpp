@@ -95,7 +95,7 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
 
     add_overlay(*toolbar_);
 
-    pointerLockPrompt_ = std::make_unique<PointerLockPrompt>(state);
+    pointerLockPrompt_ = std::make_unique<PointerLockPrompt>(state.pointerLock);
     add_overlay(*pointerLockPrompt_);
 
     passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(state, *this);

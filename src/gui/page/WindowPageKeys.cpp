@@ -188,7 +188,7 @@ void WindowPageKeys::performBrowserShortcut(const std::string& key, const PageKe
         // The window's change handling follows the new value.
         state.sidebar.sidebarVisible = !state.sidebar.sidebarVisible.get();
     } else if (key == "d") {
-        if (auto tab = state.selectedTab()) state.bookmarkCurrentPage(tab.get(), std::nullopt);
+        if (auto tab = state.selectedTab()) state.library.bookmarkCurrentPage(tab.get(), std::nullopt);
     } else if (key == "f") {
         state.find.visible = true;
         state.find.focusID = Uuid::make();

@@ -174,7 +174,7 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     auto actions = Gio::SimpleActionGroup::create();
     // Through the window, so the copy is confirmed with a notice in the field like every other.
     actions->add_action("copy-url", [this] { window_.copyAddress(); });
-    actions->add_action("favorite", [this] { window_.toggleFavorite(); });
+    actions->add_action("favorite", [this] { window_.library.toggleFavorite(); });
     actions->add_action("site-settings", [this] { openSiteSettings(false); });
     insert_action_group("address", actions);
     auto model = Gio::Menu::create();

@@ -172,7 +172,7 @@ TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
         favorite.address = "https://example.com/left";
         favorite.split = SavedBookmarkSplit{"https://example.com/right", c.saved};
         window->updateProfile(first, [&](Profile& p) { p.favorites = {favorite}; });
-        bool opened = window->openFavorite(favorite.id, false);
+        bool opened = window->library.openFavorite(favorite.id, false);
         EXPECT_EQ(opened, c.shown.has_value()) << c.saved;
         if (!c.shown) {
             EXPECT_FALSE(window->split.browserSplit.get());
@@ -182,16 +182,16 @@ TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
         EXPECT_EQ(window->split.active()->fraction, *c.shown);
         EXPECT_EQ(window->selectedTab()->url.get()->absoluteString(), "https://example.com/left");
     }
-    EXPECT_FALSE(window->openFavorite(Uuid::make(), false));
+    EXPECT_FALSE(window->library.openFavorite(Uuid::make(), false));
 }
 
 TEST_F(SplitViewTest, FavouriteButtonTogglesAndConfirms) {
     window->selectTab(*tabs[0]);
-    EXPECT_FALSE(window->favoriteIndex(*tabs[0]));
-    window->toggleFavorite();
-    EXPECT_TRUE(window->favoriteIndex(*tabs[0]));
+    EXPECT_FALSE(window->library.favoriteIndex(*tabs[0]));
+    window->library.toggleFavorite();
+    EXPECT_TRUE(window->library.favoriteIndex(*tabs[0]));
     EXPECT_EQ(window->feedback.notice.get()->text, "favorited");
-    window->toggleFavorite();
-    EXPECT_FALSE(window->favoriteIndex(*tabs[0]));
+    window->library.toggleFavorite();
+    EXPECT_FALSE(window->library.favoriteIndex(*tabs[0]));
     EXPECT_EQ(window->feedback.notice.get()->text, "unfavorited");
 }

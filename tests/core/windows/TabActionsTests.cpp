@@ -99,15 +99,15 @@ TEST_F(TabActions, TogglingAFavouriteTwiceRestoresTheList) {
     split.address = tabs[0]->url.get()->absoluteString();
     split.split = SavedBookmarkSplit{};
     app.updateProfile(first, [&](Profile& p) { p.favorites.push_back(split); });
-    EXPECT_FALSE(window->isFavorite(*tabs[0]));
+    EXPECT_FALSE(window->library.isFavorite(*tabs[0]));
 
-    window->toggleFavorite(*tabs[0]);
-    EXPECT_TRUE(window->isFavorite(*tabs[0]));
+    window->library.toggleFavorite(*tabs[0]);
+    EXPECT_TRUE(window->library.isFavorite(*tabs[0]));
     EXPECT_EQ(favoriteAddresses(first), (std::vector<std::string>{split.address, split.address}));
     EXPECT_EQ(noticeText(), "favorited");
     EXPECT_EQ(noticeIcon(), "favoriteFilled");
 
-    window->toggleFavorite(*tabs[0]);
+    window->library.toggleFavorite(*tabs[0]);
     EXPECT_EQ(favoriteAddresses(first), (std::vector<std::string>{split.address}));
     EXPECT_EQ(noticeText(), "unfavorited");
 }
@@ -128,8 +128,8 @@ TEST_F(TabActions, OnlyWebAddressesWithoutAUserBecomeFavourites) {
     auto tabs = showPages(1);
     for (const auto& c : cases) {
         tabs[0]->url = Url::parse(c.address);
-        window->toggleFavorite(*tabs[0]);
-        EXPECT_EQ(window->isFavorite(*tabs[0]), c.added) << c.address;
+        window->library.toggleFavorite(*tabs[0]);
+        EXPECT_EQ(window->library.isFavorite(*tabs[0]), c.added) << c.address;
     }
 }
 

@@ -120,11 +120,11 @@ TEST_F(TabMenu, WhatATabHasDecidesItsEntries) {
     EXPECT_FALSE(has(*tabs[0], "remove bookmark"));
 
     // A favourite can be removed from the menu.
-    window->toggleFavorite(*tabs[1]);
+    window->library.toggleFavorite(*tabs[1]);
     auto items = tabMenuItems(*window, *tabs[1]);
     ASSERT_TRUE(find(items, "remove bookmark"));
     find(items, "remove bookmark")->action();
-    EXPECT_FALSE(window->isFavorite(*tabs[1]));
+    EXPECT_FALSE(window->library.isFavorite(*tabs[1]));
 
     // Media: mute while one source plays, unmute when all are muted.
     EXPECT_FALSE(has(*tabs[1], "mute tab"));

@@ -33,16 +33,16 @@ TEST_F(TabOffers, APageLeftInTheBackgroundEndsOnlyItsOwnOffers) {
     };
 
     // Another tab's offers stay when a background tab navigates.
-    window->pointerLockOffer = offerIn(*tabs[2]);
+    window->pointerLock.offer = offerIn(*tabs[2]);
     window->passwords.passwordFillOffer = fillOfferIn(*tabs[2]);
     pageOf(*tabs[1]).emitStarted(pageOf(*tabs[1]).lastHandle + 1);
-    EXPECT_TRUE(window->pointerLockOffer.get());
+    EXPECT_TRUE(window->pointerLock.offer.get());
     EXPECT_TRUE(window->passwords.passwordFillOffer.get());
     EXPECT_TRUE(answers.empty());
 
     // Its own end, the pointer lock refused.
     pageOf(*tabs[2]).emitStarted(pageOf(*tabs[2]).lastHandle + 1);
-    EXPECT_FALSE(window->pointerLockOffer.get());
+    EXPECT_FALSE(window->pointerLock.offer.get());
     EXPECT_FALSE(window->passwords.passwordFillOffer.get());
     EXPECT_EQ(answers, std::vector<bool>{false});
 
@@ -55,11 +55,11 @@ TEST_F(TabOffers, APageLeftInTheBackgroundEndsOnlyItsOwnOffers) {
 TEST_F(TabOffers, ATabDisposedWithTheWindowEndsItsPointerLockOffer) {
     auto tabs = showPages(2);
     bool refused = false;
-    window->pointerLockOffer =
+    window->pointerLock.offer =
         std::make_shared<PointerLockOffer>(tabs[1]->id, [&](bool allow) { refused = !allow; });
     tabs[1]->dispose();
     EXPECT_TRUE(refused);
-    EXPECT_FALSE(window->pointerLockOffer.get());
+    EXPECT_FALSE(window->pointerLock.offer.get());
 }
 
 TEST_F(TabOffers, TheSplitShownNeedsTheSelectedTabAndTwoWebPages) {

@@ -58,8 +58,8 @@ TEST_F(TabSleepingWindowTest, WhatTheWindowHoldsKeepsTabsAwake) {
     };
     const Case cases[] = {
         {"a pointer lock offered by a tab",
-         [&] { window->pointerLockOffer = std::make_shared<PointerLockOffer>(tabs[1]->id, [](bool) {}); },
-         [&] { window->pointerLockOffer = nullptr; },
+         [&] { window->pointerLock.offer = std::make_shared<PointerLockOffer>(tabs[1]->id, [](bool) {}); },
+         [&] { window->pointerLock.offer = nullptr; },
          {false, false, true, true}},
         {"a password fill offered in a tab",
          [&] {

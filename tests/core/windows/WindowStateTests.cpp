@@ -183,10 +183,11 @@ TEST_F(WindowState, TheAddressBarStaysClosedDuringOnboardingAndRefusesAPointerLo
     app.onboardingVisible = false;
 
     std::optional<bool> answer;
-    window->pointerLockOffer = std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
+    window->pointerLock.offer =
+        std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
     window->showOmnibar(false);
     EXPECT_EQ(answer, false);
-    EXPECT_FALSE(window->pointerLockOffer.get());
+    EXPECT_FALSE(window->pointerLock.offer.get());
 }
 
 TEST_F(WindowState, ContainsOnlyItsOwnRegisteredLiveTabs) {
@@ -332,7 +333,8 @@ TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
     window->passwords.passwordOffer = PasswordOffer{};
     window->bookmarkDraft = BookmarkDraft{};
     std::optional<bool> answer;
-    window->pointerLockOffer = std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
+    window->pointerLock.offer =
+        std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
     setPreferences([](BrowserPreferences& p) { p.sidebarWidth = 250; });
     window->profileSwitch.swipeDistance = 40;  // a swipe towards the next profile
 

@@ -17,6 +17,7 @@
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
+#include "support/WindowPicture.h"
 
 namespace mirl::test {
 namespace {
@@ -570,6 +571,49 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     press(*blocks[1]->chips()[0]);
     ASSERT_EQ(state().tabs().size(), tabs + 1);
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), cited);
+}
+
+TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
+    Gtk::Window toplevel;
+    toplevel.set_default_size(600, 300);
+    Gtk::ScrolledWindow scroller;
+    // As in a transcript: the answer inside what scrolls, not what scrolls itself.
+    Gtk::Box content(Gtk::Orientation::VERTICAL);
+    ChatGPTAnswerBody body(state(), false, {});
+    content.append(body);
+    scroller.set_child(content);
+    toplevel.set_child(scroller);
+    toplevel.present();
+    ChatTurn turn(Uuid::make(), "a long one");
+    for (int i = 0; i < 60; ++i) turn.text += "paragraph " + std::to_string(i) + " of a long answer\n\n";
+    turn.text += "the last paragraph";
+    turn.complete = true;
+    body.setTurn(turn);
+    auto blocks = body.inlineAnswers();
+    ASSERT_EQ(blocks.size(), 61u);
+    ChatGPTInlineAnswer& last = *blocks.back();
+    ASSERT_TRUE(runMainLoopUntil([&] { return last.get_mapped() && last.get_height() > 0; }));
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
+
+    // The window drew only the top; scrolled to the end, the last paragraph shows.
+    auto adjustment = scroller.get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    graphene_rect_t bounds;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return gtk_widget_compute_bounds(GTK_WIDGET(last.gobj()), GTK_WIDGET(scroller.gobj()), &bounds) &&
+               bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller.get_height();
+    }));
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
+    const WidgetPixels pixels = widgetPixels(GTK_WIDGET(scroller.gobj()));
+    ASSERT_GT(pixels.width, 0);
+    const int left = static_cast<int>(bounds.origin.x), top = static_cast<int>(bounds.origin.y);
+    const auto paper = pixels.at(left, top);
+    // Its words stand at its start, away from the scroll bar.
+    int inked = 0;
+    for (int y = top; y < top + static_cast<int>(bounds.size.height) && y < pixels.height; ++y)
+        for (int x = left; x < left + static_cast<int>(bounds.size.width) / 2 && x < pixels.width; ++x)
+            if (pixels.at(x, y) != paper) ++inked;
+    EXPECT_GT(inked, 50);
 }
 
 TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {

@@ -60,7 +60,7 @@ TEST_F(PageKeysTest, APageAskingForThePointerGetsThePromptAndAllowLocksIt) {
     EXPECT_FALSE(prompt.get_visible());
     tab->existingWebView()->evaluateScript("document.body.requestPointerLock()", ScriptWorld::page,
                                            [](const ScriptResult&) {});
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().pointerLockOffer.get() != nullptr; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().pointerLock.offer.get() != nullptr; }));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return prompt.get_visible(); }));
     ASSERT_TRUE(prompt.offer());
     EXPECT_EQ(prompt.offer()->host, "127.0.0.1");
@@ -68,7 +68,7 @@ TEST_F(PageKeysTest, APageAskingForThePointerGetsThePromptAndAllowLocksIt) {
 
     // A button's activation clicks it after showing it pressed for a moment.
     prompt.allowButton().activate();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().pointerLockOffer.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().pointerLock.offer.get(); }));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->pointerCapturePosition.captured; }));
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement === document.body)"), "true");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !prompt.get_visible(); }));
@@ -108,7 +108,7 @@ TEST_F(PageKeysTest, NotNowAndADeniedSiteRefuseTheLock) {
     tab->existingWebView()->evaluateScript("document.title = 'again'; document.body.requestPointerLock()",
                                            ScriptWorld::page, [](const ScriptResult&) {});
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "refused"; }));
-    EXPECT_FALSE(state().pointerLockOffer.get());
+    EXPECT_FALSE(state().pointerLock.offer.get());
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement)"), "null");
 }
 

@@ -877,8 +877,8 @@ TEST_F(TabGroupViewsTest, AHoverCardsActionsWorkOnItsOwnTabAndFollowItWhileUp) {
     EXPECT_TRUE(button("bookmark this page")->get_sensitive());
     auto* favourite = button("bookmark this page");
     g_signal_emit_by_name(favourite->gobj(), "clicked");
-    EXPECT_TRUE(state->isFavorite(*red));
-    EXPECT_FALSE(state->isFavorite(*green));
+    EXPECT_TRUE(state->library.isFavorite(*red));
+    EXPECT_FALSE(state->library.isFavorite(*green));
     EXPECT_TRUE(test::runMainLoopUntil([&] { return button("remove favorite") != nullptr; }, 10));
     EXPECT_EQ(root->hoverCards().card(), card);
     // The card changes its widgets in place: the same button, now with the other icon and label.
