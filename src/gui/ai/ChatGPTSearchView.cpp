@@ -526,8 +526,8 @@ void ChatGPTSearchView::syncRows() {
         state.answering = searching && active == turn.id;
         state.searching = searching;
         row->update(turn, state);
-        // The last turn is where answers arrive, and an edited question is in use.
-        if (i + 1 == turns.size() || state.editing) row->build();
+        // An answer arriving and an edited question are in use wherever they stand.
+        if (state.answering || state.editing) row->build();
         // Rows stay in the order of the transcript; one already in place is left alone, since a
         // move lays the whole transcript out again.
         if (row->get_prev_sibling() != previous) {
@@ -551,7 +551,10 @@ void ChatGPTSearchView::syncRows() {
         lastAnswer_ = turns.empty() ? "" : turns.back().text;
         followsAnswer_ = true;
         followEnd_ = false;
-        if (last) scrollToTurn(*last);
+        if (last) {
+            row(*last)->build();
+            scrollToTurn(*last);
+        }
     } else if (last && turns.back().text != lastAnswer_) {
         lastAnswer_ = turns.back().text;
         if (followsAnswer_) followEnd_ = true;
@@ -611,6 +614,13 @@ void ChatGPTSearchView::buildRowsInView() {
                                                     : row->estimatedHeight(width);
         extents.push_back({height, row->built()});
         rows.push_back(row);
+    }
+    // Between two rows laid out, the space they take is known whatever their margins.
+    std::optional<double> previousTop;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        auto top = rows[i]->get_height() > 0 ? rowTop(*rows[i]) : std::nullopt;
+        if (top && previousTop) extents[i - 1].height = *top - *previousTop - chatTranscriptRowSpacing;
+        previousTop = top;
     }
     auto adjustment = scroller_.get_vadjustment();
     double rowsTop = 0;

@@ -706,11 +706,11 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     auto adjustment = view->transcript().get_vadjustment();
     ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() * 10; }));
     runMainLoopUntil([] { return false; }, 0.3);
-    // From the top, with only the rows near it made (and the last, where answers arrive).
+    // From the top, with only the rows near it made.
     EXPECT_EQ(adjustment->get_value(), 0);
     EXPECT_TRUE(view->row(turns[0].id)->built());
     EXPECT_FALSE(view->row(turns[50].id)->built());
-    EXPECT_TRUE(view->row(turns[99].id)->built());
+    EXPECT_FALSE(view->row(turns[99].id)->built());
     EXPECT_LT(builtRows(*view), 10u);
     EXPECT_FALSE(view->focused());
 
@@ -719,7 +719,7 @@ TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLa
     auto lastRow = view->row(turns[99].id);
     ASSERT_TRUE(runMainLoopUntil([&] {
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
-        return view->row(turns[98].id)->built() && lastRow->answer().get_mapped();
+        return view->row(turns[98].id)->built() && lastRow->built() && lastRow->answer().get_mapped();
     }));
     runMainLoopUntil([] { return false; }, 0.3);
     auto [top, bottom] = placeIn(*lastRow, viewport);
