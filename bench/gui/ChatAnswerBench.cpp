@@ -39,6 +39,61 @@ bool displayReady() {
     return ready;
 }
 
+// Where a frame's time goes: the longest and the total of its update (tick callbacks), its layout
+// and its drawing, each measured from the end of the phase before.
+class FramePhases {
+public:
+    explicit FramePhases(Gtk::Window& window) : clock_(window.get_frame_clock()) {
+        auto* clock = clock_->gobj();
+        auto connect = [&](const char* signal, Phase FramePhases::*phase, GConnectFlags flags) {
+            auto* entry = new Entry{this, phase};
+            handlers_.push_back(g_signal_connect_data(
+                clock, signal, G_CALLBACK(+[](GdkFrameClock*, Entry* e) { e->self->mark(e->phase); }), entry,
+                [](gpointer data, GClosure*) { delete static_cast<Entry*>(data); }, flags));
+        };
+        connect("before-paint", nullptr, GConnectFlags(0));
+        connect("update", &FramePhases::update_, G_CONNECT_AFTER);
+        connect("layout", &FramePhases::layout_, G_CONNECT_AFTER);
+        connect("paint", &FramePhases::paint_, G_CONNECT_AFTER);
+    }
+    ~FramePhases() {
+        for (auto id : handlers_) g_signal_handler_disconnect(clock_->gobj(), id);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["frames"] = static_cast<double>(frames_);
+        for (auto [name, phase] : {std::pair{"update", &update_}, {"layout", &layout_}, {"paint", &paint_}}) {
+            state.counters[std::string("longest_") + name + "_ms"] = phase->longest;
+            state.counters[std::string(name) + "_s"] = phase->total / 1000;
+        }
+    }
+
+private:
+    struct Phase {
+        double longest = 0, total = 0;
+    };
+    struct Entry {
+        FramePhases* self;
+        Phase FramePhases::*phase;
+    };
+    // A null phase starts a frame; any other ends its phase.
+    void mark(Phase FramePhases::*phase) {
+        const auto now = Clock::now();
+        if (phase) {
+            const double ms = std::chrono::duration<double, std::milli>(now - since_).count();
+            (this->*phase).longest = std::max((this->*phase).longest, ms);
+            (this->*phase).total += ms;
+            if (phase == &FramePhases::paint_) ++frames_;
+        }
+        since_ = now;
+    }
+
+    Glib::RefPtr<Gdk::FrameClock> clock_;
+    std::vector<gulong> handlers_;
+    Phase update_, layout_, paint_;
+    Clock::time_point since_;
+    std::size_t frames_ = 0;
+};
+
 std::string answerText(std::size_t bytes) {
     const std::string section =
         "## A heading\n"
@@ -79,10 +134,11 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
         toplevel.present();
         test::runMainLoopUntil([&] { return body.get_mapped(); });
         ChatTurn turn(Uuid::make(), "question");
+        FramePhases phases(toplevel);
         const double cpuBefore = threadSeconds();
         // A piece every 2 ms from a timer: how late a piece comes is how long the main loop was
         // held by everything else.
-        double longest = 0;
+        double longest = 0, setTurnSeconds = 0;
         std::size_t sent = 0;
         auto last = Clock::now();
         auto timer = Glib::signal_timeout().connect(
@@ -94,7 +150,9 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
                 sent = std::min(text.size(), sent + 10);
                 turn.text = text.substr(0, sent);
                 turn.complete = sent == text.size();
+                const double before = threadSeconds();
                 body.setTurn(turn);
+                setTurnSeconds += threadSeconds() - before;
                 last = Clock::now();
                 return !turn.complete;
             },
@@ -103,6 +161,8 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
         timer.disconnect();
         state.counters["longest_iteration_ms"] = longest;
         state.counters["main_thread_s"] = threadSeconds() - cpuBefore;
+        phases.report(state);
+        state.counters["set_turn_s"] = setTurnSeconds;
     }
     window->windowWillClose();
 }

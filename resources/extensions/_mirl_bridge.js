@@ -151,3 +151,136 @@
     api[namespace] = made;
   }
 })();
+
+// The userScripts API of a user-script manager: its registrations live in the browser, and its
+// user scripts' messages reach it over one port to the browser's user-script host.
+(() => {
+  'use strict';
+  const api = globalThis.chrome || globalThis.browser;
+  if (!api || !api.runtime || typeof api.runtime.sendNativeMessage !== 'function' || api.userScripts) return;
+  let manifest = {};
+  try {
+    manifest = (api.runtime.getManifest && api.runtime.getManifest()) || {};
+  } catch (error) {
+    manifest = {};
+  }
+  // Without the manifest, the line the browser puts first in a user-script manager's copy of
+  // this file tells.
+  const permitted = typeof api.runtime.getManifest === 'function'
+    ? Array.isArray(manifest.permissions) && manifest.permissions.includes('userScripts')
+    : typeof globalThis.__mirlExtensionRestored === 'boolean';
+  if (!permitted) return;
+  const host = 'app.quorvel.mirl.compatibility';
+  const call = (method, args) =>
+    new Promise((resolve, reject) => {
+      api.runtime.sendNativeMessage(host, {operation: 'userScripts.' + method, args: args || {}}, (answer) => {
+        const error = api.runtime.lastError;
+        if (error) reject(new Error(String(error.message || error)));
+        else resolve(answer ? answer.value : undefined);
+      });
+    });
+  const event = () => {
+    const listeners = new Set();
+    return {
+      listeners,
+      addListener: (listener) => listeners.add(listener),
+      removeListener: (listener) => listeners.delete(listener),
+      hasListener: (listener) => listeners.has(listener),
+      hasListeners: () => listeners.size > 0,
+      dispatch: (...args) => {
+        for (const listener of Array.from(listeners)) listener(...args);
+      },
+    };
+  };
+  api.userScripts = {
+    register: (scripts) => call('register', {scripts}),
+    update: (scripts) => call('update', {scripts}),
+    unregister: (filter = {}) => call('unregister', filter),
+    getScripts: (filter = {}) => call('getScripts', filter),
+    configureWorld: (properties) => call('configureWorld', properties),
+    getWorldConfigurations: () => call('getWorldConfigurations', {}),
+    resetWorldConfiguration: (worldId) => call('resetWorldConfiguration', worldId === undefined ? {} : {worldId}),
+  };
+  const onUserScriptMessage = event();
+  const onUserScriptConnect = event();
+  api.runtime.onUserScriptMessage = onUserScriptMessage;
+  api.runtime.onUserScriptConnect = onUserScriptConnect;
+  if (typeof api.runtime.connectNative !== 'function') return;
+
+  const scriptPorts = new Map();
+  let port;
+  try {
+    port = api.runtime.connectNative('app.quorvel.mirl.userscripts');
+  } catch (error) {
+    return;
+  }
+  const answer = (requestID, value, error) => {
+    const reply = {requestID, value: value === undefined ? null : value};
+    if (error !== undefined) reply.error = String(error);
+    try {
+      port.postMessage(reply);
+    } catch (failure) {
+      // The port went meanwhile: nobody waits for the answer any more.
+    }
+  };
+  port.onDisconnect.addListener(() => {
+    void api.runtime.lastError;
+    const open = Array.from(scriptPorts.values());
+    scriptPorts.clear();
+    for (const scriptPort of open) scriptPort.onDisconnect.dispatch(scriptPort);
+  });
+  port.onMessage.addListener((message) => {
+    if (!message || typeof message !== 'object') return;
+    const {operation, requestID, portID} = message;
+    if (operation === 'sendMessage') {
+      let answered = false;
+      const respond = (value) => {
+        if (answered) return;
+        answered = true;
+        answer(requestID, value);
+      };
+      const fail = (error) => {
+        if (answered) return;
+        answered = true;
+        answer(requestID, null, (error && error.message) || String(error));
+      };
+      let open = false;
+      for (const listener of Array.from(onUserScriptMessage.listeners)) {
+        try {
+          const result = listener(message.message, message.sender, respond);
+          if (result === true) open = true;
+          else if (result && typeof result.then === 'function') {
+            open = true;
+            result.then(respond, fail);
+          }
+        } catch (error) {
+          fail(error);
+        }
+      }
+      if (!open) respond(null);
+    } else if (operation === 'connect') {
+      const scriptPort = {
+        name: typeof message.name === 'string' ? message.name : '',
+        sender: message.sender,
+        onMessage: event(),
+        onDisconnect: event(),
+        postMessage: (value) => port.postMessage({operation: 'portMessage', portID, message: value}),
+        disconnect: () => {
+          if (!scriptPorts.delete(portID)) return;
+          port.postMessage({operation: 'portDisconnect', portID});
+          scriptPort.onDisconnect.dispatch(scriptPort);
+        },
+      };
+      scriptPorts.set(portID, scriptPort);
+      onUserScriptConnect.dispatch(scriptPort);
+    } else if (operation === 'postMessage') {
+      const scriptPort = scriptPorts.get(portID);
+      if (scriptPort) scriptPort.onMessage.dispatch(message.message, scriptPort);
+    } else if (operation === 'disconnect') {
+      const scriptPort = scriptPorts.get(portID);
+      if (scriptPort && scriptPorts.delete(portID)) scriptPort.onDisconnect.dispatch(scriptPort);
+    } else if (operation === 'resolveSender' && requestID) {
+      answer(requestID, null, 'The userscript frame is no longer available.');
+    }
+  });
+})();

@@ -257,6 +257,54 @@
     api.scripting = scripting;
     api.browserAction = action;
     events['action.onClicked'] = action.onClicked;
+
+    // Ports to the browser's own native hosts (only its user-script host takes one). The browser
+    // answers on `runtime.nativePort` with the port's id, an operation and a message.
+    const nativePorts = new Map();
+    events['runtime.nativePort'] = {
+      listeners: [(portID, operation, message) => {
+        const open = nativePorts.get(portID);
+        if (!open) return;
+        if (operation === 'message') open.port.onMessage.listeners.slice().forEach((listener) => listener(message, open.port));
+        else open.close(operation === 'error' ? String(message) : undefined);
+      }],
+    };
+    runtime.connectNative = (application) => {
+      const host = String(application);
+      const portID = Array.from(crypto.getRandomValues(new Uint8Array(16)),
+        (byte) => byte.toString(16).padStart(2, '0')).join('');
+      let closed = false;
+      const close = (failure) => {
+        if (closed) return;
+        closed = true;
+        nativePorts.delete(portID);
+        if (failure !== undefined) runtime.lastError = {message: failure};
+        try {
+          for (const listener of port.onDisconnect.listeners.slice()) listener(port);
+        } finally {
+          runtime.lastError = undefined;
+        }
+      };
+      const port = {
+        name: host,
+        onMessage: event(),
+        onDisconnect: event(),
+        postMessage(message) {
+          if (closed) throw new Error('Attempting to use a disconnected port object');
+          request('runtime.nativePortMessage', [host, portID, message === undefined ? null : message])
+            .catch((error) => close(error.message));
+        },
+        disconnect() {
+          if (closed) return;
+          closed = true;
+          nativePorts.delete(portID);
+          request('runtime.nativePortDisconnect', [host, portID]).catch(() => {});
+        },
+      };
+      nativePorts.set(portID, {port, close});
+      request('runtime.connectNative', [host, portID]).catch((error) => close(error.message));
+      return port;
+    };
   }
   // The storage areas, in content scripts too. A change reaches `storage.onChanged` with the
   // area's name and the area's own `onChanged`.

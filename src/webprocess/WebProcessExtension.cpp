@@ -28,6 +28,7 @@ std::string frameCallsScript;
 // each with the extension's key, as the browser names them.
 std::string extensionAPIScript;
 std::unordered_map<std::string, std::string> extensionWorldKeys;
+std::unordered_map<std::string, WebKitScriptWorld*> extensionWorldsByName;
 
 // Stored notification choices, origin to allowed: the browser's latest table, and the one the
 // engine was given as this process started.
@@ -214,8 +215,36 @@ void callExtension(const char* body, JSCValue* resolve, JSCValue* reject, Extens
         webkit_user_message_new(
             extensionCall, g_variant_new(extensionCallType, caller->key.c_str(), caller->contentScript, body,
                                          caller->frameID, caller->mainFrame, originOf(context.get()).c_str(),
-                                         address ? address : "", userActivated(frame.get()))),
+                                         address ? address : "", userActivated(frame.get()),
+                                         caller->world == browserWorld || !caller->contentScript
+                                             ? ""
+                                             : webkit_script_world_get_name(caller->world))),
         nullptr, extensionCallAnswered, pending);
+}
+
+JSCValue* newCallFunction(JSCContext* context, ExtensionCaller* caller) {
+    return jsc_value_new_function(
+        context, "call", G_CALLBACK(callExtension), caller,
+        [](gpointer data) { delete static_cast<ExtensionCaller*>(data); }, G_TYPE_NONE, 3, G_TYPE_STRING,
+        JSC_TYPE_VALUE, JSC_TYPE_VALUE);
+}
+
+// A world of an extension's user scripts gets only its way to the browser, bound to this frame:
+// their runtime, which the browser injects there, builds on it.
+void installUserScriptCall(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
+                           const std::string& key) {
+    remember(frame, webkit_web_page_get_id(page));
+    auto context = GObjectRef<JSCContext>::adopt(webkit_frame_get_js_context_for_script_world(frame, world));
+    auto* caller = new ExtensionCaller{webkit_web_page_get_id(page),
+                                       webkit_frame_get_id(frame),
+                                       webkit_frame_is_main_frame(frame) != FALSE,
+                                       world,
+                                       key,
+                                       true};
+    auto call = GObjectRef<JSCValue>::adopt(newCallFunction(context.get(), caller));
+    auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
+    jsc_value_object_define_property_data(global.get(), "__mirlUserScriptCall",
+                                          JSC_VALUE_PROPERTY_CONFIGURABLE, call.get());
 }
 
 // Gives a new document's window in an extension's world its API, bound to this frame.
@@ -236,10 +265,7 @@ void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
                                        world,
                                        key,
                                        contentScript};
-    auto call = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
-        context.get(), "call", G_CALLBACK(callExtension), caller,
-        [](gpointer data) { delete static_cast<ExtensionCaller*>(data); }, G_TYPE_NONE, 3, G_TYPE_STRING,
-        JSC_TYPE_VALUE, JSC_TYPE_VALUE));
+    auto call = GObjectRef<JSCValue>::adopt(newCallFunction(context.get(), caller));
     auto global = GObjectRef<JSCValue>::adopt(jsc_context_get_global_object(context.get()));
     auto done = GObjectRef<JSCValue>::adopt(
         jsc_value_function_call(api.get(), JSC_TYPE_VALUE, global.get(), JSC_TYPE_VALUE, call.get(),
@@ -250,7 +276,11 @@ void installExtensionAPI(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFr
 void extensionWorldObjectCleared(WebKitScriptWorld* world, WebKitWebPage* page, WebKitFrame* frame,
                                  gpointer) {
     auto found = extensionWorldKeys.find(webkit_script_world_get_name(world));
-    if (found != extensionWorldKeys.end()) installExtensionAPI(world, page, frame, found->second, true);
+    if (found == extensionWorldKeys.end()) return;
+    if (found->first.starts_with(userScriptWorldPrefix))
+        installUserScriptCall(world, page, frame, found->second);
+    else
+        installExtensionAPI(world, page, frame, found->second, true);
 }
 
 void addExtensionWorld(const std::string& name, const std::string& key) {
@@ -258,6 +288,7 @@ void addExtensionWorld(const std::string& name, const std::string& key) {
     extensionWorldKeys.emplace(name, key);
     // Lives as long as the process, like the browser's own worlds.
     WebKitScriptWorld* world = webkit_script_world_new_with_name(name.c_str());
+    extensionWorldsByName.emplace(name, world);
     g_signal_connect(world, "window-object-cleared", G_CALLBACK(extensionWorldObjectCleared), nullptr);
 }
 
@@ -398,7 +429,33 @@ void evaluate(WebKitWebPage* page, WebKitUserMessage* message) {
     reply(true, true, text, frameID, mainFrame, originOf(context.get()));
 }
 
+// Only the worlds of extensions' user scripts are reached this way.
+void evaluateInUserScriptWorld(WebKitWebPage* page, WebKitUserMessage* message) {
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(evaluateInWorldType))) return;
+    guint64 frameID = 0;
+    const char* worldName = nullptr;
+    const char* script = nullptr;
+    g_variant_get(parameters, "(t&s&s)", &frameID, &worldName, &script);
+    auto world = extensionWorldsByName.find(worldName);
+    if (!std::string_view(worldName).starts_with(userScriptWorldPrefix) ||
+        world == extensionWorldsByName.end())
+        return;
+    auto known = knownFrames().find(frameID);
+    if (known == knownFrames().end() || known->second->pageID() != webkit_web_page_get_id(page)) return;
+    auto frame = known->second->frame();
+    if (!frame) return;
+    auto context = GObjectRef<JSCContext>::adopt(
+        webkit_frame_get_js_context_for_script_world(frame.get(), world->second));
+    auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), script, -1));
+    jsc_context_clear_exception(context.get());
+}
+
 gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), evaluateInWorld) == 0) {
+        evaluateInUserScriptWorld(page, message);
+        return TRUE;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), evaluateInFrame) != 0) return FALSE;
     evaluate(page, message);
     return TRUE;

@@ -41,6 +41,11 @@ inline constexpr const char* evaluateInFrameType = "(ts)";
 // (b frame found, b ran, s value or error, t frame id, b main frame, s origin)
 inline constexpr const char* evaluateInFrameReplyType = "(bbstbs)";
 
+// From the browser to a page: run a script in a world of an extension's user scripts in one
+// frame, its value unheard. (t frame id, s world name, s script)
+inline constexpr const char* evaluateInWorld = "mirl.evaluate-in-world";
+inline constexpr const char* evaluateInWorldType = "(tss)";
+
 // From a page to the browser: a frame starts (true) or ends (false) a call of the kind named,
 // "open" for `window.open`, "dialog" for alert, confirm and prompt. The engine's own request
 // comes in between and names no frame.
@@ -66,11 +71,16 @@ inline constexpr const char* extensionWorldsType = "(a{ss})";
 // worlds or from a document on its own address, with the frame it came from as the extension
 // knows it. The reply carries the result as JSON or the error's text.
 // (s extension key, b from a content script, s call as JSON, t frame id, b main frame, s origin, s frame
-// address, b the frame has the user's transient activation)
+// address, b the frame has the user's transient activation, s the script world's name: empty for a
+// document's own)
 inline constexpr const char* extensionCall = "mirl.extension-call";
-inline constexpr const char* extensionCallType = "(sbstbssb)";
+inline constexpr const char* extensionCallType = "(sbstbssbs)";
 // (b succeeded, s result as JSON or error text)
 inline constexpr const char* extensionCallReplyType = "(bs)";
+
+// The names of the worlds of extensions' user scripts begin so. Such a world gets only the frame's
+// call function (`__mirlUserScriptCall`), not the extension's API.
+inline constexpr const char* userScriptWorldPrefix = "mirl.userscripts.";
 
 // The scheme of extensions' own documents.
 inline constexpr const char* extensionSchemePrefix = "webkit-extension://";

@@ -72,6 +72,15 @@ void BrowserApplication::attachExtensions(
                              for (auto& record : stored.extensions)
                                  if (record.id == changed.id) record = changed;
                          });
+                     },
+                     [this, profileID] {
+                         std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>> pages;
+                         auto live = runtimes_->all().find(profileID);
+                         if (live == runtimes_->all().end()) return pages;
+                         for (const auto& [id, tab] : live->second->tabs())
+                             if (const auto& page = tab->existingWebView())
+                                 pages.emplace_back(extensionTabCalls_->tabNumber(id), page);
+                         return pages;
                      }});
         }
         services.runtime = engine.get();

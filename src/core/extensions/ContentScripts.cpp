@@ -47,27 +47,16 @@ std::vector<ContentScriptPlan> contentScriptPlans(const JsonValue& manifest,
     std::vector<ContentScriptPlan> plans;
     const JsonValue* entries = manifest.find("content_scripts");
     if (!entries || !entries->isArray()) return plans;
-    auto grants = patterns(granted);
-    auto refusals = patterns(denied);
     for (const auto& entry : entries->asArray()) {
         if (!entry.isObject()) continue;
         ContentScriptPlan plan;
         plan.scripts = files(entry, "js");
         plan.styleSheets = files(entry, "css");
         if (plan.scripts.empty() && plan.styleSheets.empty()) continue;
-        for (const auto& match : patterns(strings(entry, "matches"))) {
-            for (const auto& grant : grants) {
-                if (grant.covers(match)) {
-                    addForms(plan.allowList, match);
-                    break;
-                }
-                if (match.covers(grant)) addForms(plan.allowList, grant);
-            }
-        }
+        plan.allowList = engineAllowList(strings(entry, "matches"), granted);
         if (plan.allowList.empty()) continue;
-        for (const auto& exclusion : patterns(strings(entry, "exclude_matches")))
-            addForms(plan.blockList, exclusion);
-        for (const auto& refusal : refusals) addForms(plan.blockList, refusal);
+        addEngineForms(plan.blockList, strings(entry, "exclude_matches"));
+        addEngineForms(plan.blockList, denied);
         plan.allFrames = boolMember(entry, "all_frames").value_or(false);
         const std::string* runAt = stringMember(entry, "run_at");
         plan.runAt = runAt && *runAt == "document_start" ? ContentScriptPlan::RunAt::documentStart
@@ -77,6 +66,25 @@ std::vector<ContentScriptPlan> contentScriptPlans(const JsonValue& manifest,
         plans.push_back(std::move(plan));
     }
     return plans;
+}
+
+std::vector<std::string> engineAllowList(const std::vector<std::string>& matches,
+                                         const std::vector<std::string>& granted) {
+    std::vector<std::string> list;
+    auto grants = patterns(granted);
+    for (const auto& match : patterns(matches))
+        for (const auto& grant : grants) {
+            if (grant.covers(match)) {
+                addForms(list, match);
+                break;
+            }
+            if (match.covers(grant)) addForms(list, grant);
+        }
+    return list;
+}
+
+void addEngineForms(std::vector<std::string>& list, const std::vector<std::string>& texts) {
+    for (const auto& pattern : patterns(texts)) addForms(list, pattern);
 }
 
 std::string contentScriptWorld(const std::string& key) { return "mirl-extension-" + asciiLowercased(key); }

@@ -31,6 +31,13 @@ std::vector<ContentScriptPlan> contentScriptPlans(const JsonValue& manifest,
                                                   const std::vector<std::string>& granted,
                                                   const std::vector<std::string>& denied);
 
+// The engine's allow list for scripts of `matches` under the grants: the patterns the grants
+// cover, and the grants inside them; empty when the grants reach none of them.
+std::vector<std::string> engineAllowList(const std::vector<std::string>& matches,
+                                         const std::vector<std::string>& granted);
+// The engine's forms of the patterns that parse, each once, added to `list`.
+void addEngineForms(std::vector<std::string>& list, const std::vector<std::string>& patterns);
+
 // The script world of an extension's content scripts.
 std::string contentScriptWorld(const std::string& key);
 

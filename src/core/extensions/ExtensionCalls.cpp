@@ -49,6 +49,12 @@ constexpr Shape shapes[] = {
     {"permissions.contains", 1, 0},
     {"permissions.request", 1, 0},
     {"permissions.remove", 1, 0},
+    // A user-script document's message, checked by its extension's user-script host.
+    {"userScripts.pageMessage", 1, 0},
+    // The extension's port to one of the browser's own native hosts: its host and port id.
+    {"runtime.connectNative", 2, 2},
+    {"runtime.nativePortMessage", 3, 2},
+    {"runtime.nativePortDisconnect", 2, 2},
 };
 
 }  // namespace

@@ -40,6 +40,8 @@ struct ExtensionCallSource {
     // The user just used the calling frame (its transient activation), as a request for more
     // access needs.
     bool userGesture = false;
+    // The script world of a content or user script; empty for the extension's own documents.
+    std::string world;
 };
 
 // The sender a message's receiver sees: the extension, the frame's address and origin, and

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/base/JsonValue.h"
@@ -67,6 +68,8 @@ public:
             ask;
         // Keeps a record whose grants changed in its profile.
         std::function<void(const InstalledExtension& record)> keep;
+        // The profile's tabs that have a page, by their number as extensions see it.
+        std::function<std::vector<std::pair<std::int64_t, std::shared_ptr<WebPage>>>()> pages;
     };
     virtual void setBrowserCalls(BrowserCalls calls) { (void)calls; }
     // Hands an event of the profile's tabs and windows ("tabs.onCreated", ...) to each loaded

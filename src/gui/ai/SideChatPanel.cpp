@@ -361,7 +361,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     labelButton(summarize_, "tl;dr", "summarize page");
     summarize_.set_tooltip_text("summarize this page");
     summarize_.set_has_frame(false);
-    summarize_.signal_clicked().connect([this] { window_.summarizePage(); });
+    summarize_.signal_clicked().connect([this] { window_.sideChat.summarizePage(); });
     header_.append(summarize_);
     history_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::history, 16, 220));
     history_.set_tooltip_text("saved chats");
@@ -384,7 +384,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
         focusComposer();
     });
     iconButton(close_, MirlIcon::close, 14, "close chat", "close chat");
-    close_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
+    close_.signal_clicked().connect([this] { window_.sideChat.close(&tab_); });
     header_.append(newChat_);
     header_.append(close_);
     append(header_);
@@ -657,7 +657,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     add_controller(escapeKeys);
 
     connections_.push_back(state_.objectWillChange.connect([this] { refresh(); }));
-    connections_.push_back(window_.sideChatFocusID.changed().connect([this] { focusComposer(); }));
+    connections_.push_back(window_.sideChat.focusID.changed().connect([this] { focusComposer(); }));
     connections_.push_back(window_.application.objectWillChange.connect([this] { refresh(); }));
     if (ChatArchive* archive = window_.application.savedChats())
         connections_.push_back(archive->error.changed().connect([this] { refresh(); }));
@@ -710,7 +710,7 @@ void SideChatPanel::refresh() {
     const AIProvider provider = session.currentProvider();
     const bool ready = session.settings().providerReady(provider, std::nullopt);
     const bool busy = state_.busy();
-    summarize_.set_sensitive(window_.canSummarizePage());
+    summarize_.set_sensitive(window_.sideChat.canSummarizePage());
     ChatArchive* archive = window_.application.savedChats();
     history_.set_visible(archive && !window_.selectedProfileRecord().privateMode);
     history_.set_sensitive(!session.searching.get() && !state_.capturing.get());
@@ -963,7 +963,7 @@ bool SideChatPanel::escape() {
         state_.stop();
         return true;
     }
-    window_.closeSideChat(&tab_);
+    window_.sideChat.close(&tab_);
     return true;
 }
 
@@ -1216,7 +1216,7 @@ SideChatAccessPanel::SideChatAccessPanel(BrowserWindowState& window, BrowserTab&
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);
     iconButton(lockClose_, MirlIcon::close, 16, "close chat", "close chat");
-    lockClose_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
+    lockClose_.signal_clicked().connect([this] { window_.sideChat.close(&tab_); });
     top->append(*space);
     top->append(lockClose_);
     lock_.append(*top);
@@ -1285,8 +1285,8 @@ SideChatResizeHandle::SideChatResizeHandle(BrowserWindowState& window) : window_
     setAccessibleLabel(*this, "chat width");
     auto drag = Gtk::GestureDrag::create();
     drag->signal_drag_update().connect([this](double x, double) {
-        if (!startWidth_) startWidth_ = window_.sideChatWidth.get();
-        window_.sideChatWidth = draggedSideChatWidth(*startWidth_, x);
+        if (!startWidth_) startWidth_ = window_.sideChat.width.get();
+        window_.sideChat.width = draggedSideChatWidth(*startWidth_, x);
     });
     drag->signal_drag_end().connect([this](double, double) { startWidth_.reset(); });
     add_controller(drag);
@@ -1296,7 +1296,7 @@ SideChatResizeHandle::SideChatResizeHandle(BrowserWindowState& window) : window_
             // Left widens the column, as a drag to the left does.
             if (key != GDK_KEY_Left && key != GDK_KEY_Right) return false;
             double step = key == GDK_KEY_Left ? SideChatColumn::step : -SideChatColumn::step;
-            window_.sideChatWidth = clampedSideChatWidth(window_.sideChatWidth.get() + step);
+            window_.sideChat.width = clampedSideChatWidth(window_.sideChat.width.get() + step);
             return true;
         },
         false);

@@ -50,11 +50,17 @@ gboolean received(WebKitWebView* view, WebKitUserMessage* message, gpointer) {
     const char* origin = nullptr;
     const char* url = nullptr;
     gboolean userActivated = FALSE;
-    g_variant_get(parameters, "(&sb&stb&s&sb)", &key, &contentScript, &body, &frameID, &mainFrame, &origin,
-                  &url, &userActivated);
-    ExtensionCallSource source{
-        asciiLowercased(key),  contentScript != FALSE, frameID, mainFrame != FALSE, origin, url,
-        userActivated != FALSE};
+    const char* world = nullptr;
+    g_variant_get(parameters, "(&sb&stb&s&sb&s)", &key, &contentScript, &body, &frameID, &mainFrame, &origin,
+                  &url, &userActivated, &world);
+    ExtensionCallSource source{asciiLowercased(key),
+                               contentScript != FALSE,
+                               frameID,
+                               mainFrame != FALSE,
+                               origin,
+                               url,
+                               userActivated != FALSE,
+                               world};
     auto handler = handlers().find(webkit_web_view_get_network_session(view));
     if (handler == handlers().end()) {
         answer(message, false, "The extension is not loaded.");

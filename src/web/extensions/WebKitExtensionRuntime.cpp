@@ -19,6 +19,8 @@
 #include "web/extensions/ExtensionPopupSizing.h"
 #include "web/extensions/ExtensionScheme.h"
 #include "web/extensions/ExtensionTransport.h"
+#include "web/extensions/ScriptSyntaxCheck.h"
+#include "webprocess/WebProcessProtocol.h"
 
 namespace mirl {
 
@@ -217,6 +219,13 @@ gboolean keepOnExtensionPages(WebKitWebView*, WebKitPolicyDecision* decision, We
     return TRUE;
 }
 
+std::string viewIdentity(WebKitWebView* view) {
+    return std::to_string(reinterpret_cast<std::uintptr_t>(view));
+}
+
+// What a user-script manager's registrations inject, kept apart from its content scripts.
+std::string userScriptsOwner(const std::string& key) { return key + " user scripts"; }
+
 }  // namespace
 
 WebKitExtensionRuntime::WebKitExtensionRuntime(std::shared_ptr<WebsiteDataStore> dataStore, MainQueue& queue)
@@ -244,6 +253,16 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
     if (found == loaded_.end()) return reply(false, "The extension is not loaded.");
     Loaded& loaded = found->second;
     if (call.api == "runtime.getPlatformInfo") return reply(true, writeJson(platformInfo()));
+    if (call.api == "userScripts.pageMessage")
+        return answerUserScriptPage(loaded, view, source, call, std::move(reply));
+    // A user script's world reaches nothing else.
+    if (source.world.starts_with(webprocess::userScriptWorldPrefix))
+        return reply(false, "unsupported extension API: " + call.api);
+    if (call.api == "runtime.connectNative" || call.api == "runtime.nativePortMessage" ||
+        call.api == "runtime.nativePortDisconnect") {
+        if (source.contentScript) return reply(false, "unsupported extension API: " + call.api);
+        return answerNativePort(found->first, view, call, std::move(reply));
+    }
     if (isActionCall(call.api)) {
         // Content scripts have no action of their own.
         if (source.contentScript || !actionCalls_)
@@ -300,6 +319,7 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
         inputs.record = &loaded.record;
         inputs.baseURL = ExtensionScheme::baseURL(loaded.key);
         inputs.hasHiddenDocument = hiddenDocuments_.count(found->first) > 0;
+        inputs.hasUserScripts = loaded.userScripts != nullptr;
         auto decision = decideNativeMessage(call.args[1], call.args[0].asString(), inputs);
         if (decision.error) return reply(false, *decision.error);
         auto value = [](JsonValue value) {
@@ -313,6 +333,13 @@ void WebKitExtensionRuntime::handleCall(WebKitWebView* view, const ExtensionCall
             case NativeMessageDecision::Kind::closeHiddenDocument:
                 closeHiddenDocument(found->first);
                 return reply(true, value(JsonValue()));
+            case NativeMessageDecision::Kind::userScripts:
+                try {
+                    return reply(
+                        true, value(loaded.userScripts->handleMethod(decision.method, decision.arguments)));
+                } catch (const std::exception& error) {
+                    return reply(false, error.what());
+                }
             default:
                 break;
         }
@@ -377,7 +404,116 @@ void WebKitExtensionRuntime::regrant(const Uuid& recordID, const InstalledExtens
         g_warning("The content scripts of %s couldn’t follow its grants: %s", loaded.key.c_str(),
                   error.what());
     }
+    installUserScripts(recordID);
     if (browserCalls_.keep) browserCalls_.keep(record);
+}
+
+UserScriptHost* WebKitExtensionRuntime::userScriptHost(const Uuid& recordID) const {
+    auto found = loaded_.find(recordID);
+    return found == loaded_.end() ? nullptr : found->second.userScripts.get();
+}
+
+void WebKitExtensionRuntime::installUserScripts(const Uuid& recordID) {
+    auto found = loaded_.find(recordID);
+    if (found == loaded_.end() || !found->second.userScripts) return;
+    Loaded& loaded = found->second;
+    ExtensionContentScripts::Scripts made;
+    for (const auto& plan : loaded.userScripts->plans(loaded.record.hosts, {})) {
+        // The web processes learn each world's name before any of its scripts arrive.
+        if (!plan.world.empty()) ExtensionTransport::announceWorld(plan.world, asciiLowercased(loaded.key));
+        auto allow = nullTerminated(plan.allowList);
+        auto block = nullTerminated(plan.blockList);
+        auto frames =
+            plan.allFrames ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME;
+        auto time = plan.documentStart ? WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START
+                                       : WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_END;
+        made.scripts.emplace_back(
+            plan.world.empty()
+                ? webkit_user_script_new(plan.source.c_str(), frames, time, allow.data(), block.data())
+                : webkit_user_script_new_for_world(plan.source.c_str(), frames, time, plan.world.c_str(),
+                                                   allow.data(), block.data()),
+            webkit_user_script_unref);
+    }
+    ExtensionContentScripts::set(session(), userScriptsOwner(loaded.key), std::move(made));
+}
+
+void WebKitExtensionRuntime::answerUserScriptPage(Loaded& loaded, WebKitWebView* view,
+                                                  const ExtensionCallSource& source,
+                                                  const ExtensionCall& call,
+                                                  std::function<void(bool, const std::string&)> reply) {
+    if (!loaded.userScripts || !source.world.starts_with(webprocess::userScriptWorldPrefix))
+        return reply(false, "User script access denied.");
+    std::string identity = viewIdentity(view);
+    if (userScriptViews_.emplace(identity, view).second) {
+        // A view that goes takes its documents and their ports with it.
+        struct Watch {
+            std::weak_ptr<WebKitExtensionRuntime*> runtime;
+            std::string identity;
+        };
+        g_object_set_data_full(
+            G_OBJECT(view),
+            ("mirl-user-scripts-" + std::to_string(reinterpret_cast<std::uintptr_t>(this)) + "-" + identity)
+                .c_str(),
+            new Watch{lifetime_.weak(), identity}, [](gpointer data) {
+                std::unique_ptr<Watch> watch(static_cast<Watch*>(data));
+                auto* self = Lifetime<WebKitExtensionRuntime>::get(watch->runtime);
+                if (!self) return;
+                self->userScriptViews_.erase(watch->identity);
+                for (auto& [id, other] : self->loaded_)
+                    if (other.userScripts) other.userScripts->detach(watch->identity);
+            });
+    }
+    UserScriptFrame frame;
+    frame.view = identity;
+    frame.world = source.world;
+    frame.frameID = source.frameID;
+    frame.mainFrame = source.mainFrame;
+    frame.url = source.url;
+    if (browserCalls_.pages)
+        for (const auto& [number, page] : browserCalls_.pages())
+            if (auto* shown = dynamic_cast<WebKitPage*>(page.get()); shown && shown->view() == view)
+                frame.tab = number;
+    auto views = ExtensionContentScripts::viewsOf(session());
+    frame.attached = std::find(views.begin(), views.end(), view) != views.end();
+    frame.reachable = mayScriptInPage(loaded.record, source.url);
+    loaded.userScripts->handlePageMessage(
+        frame, call.args[0], [reply](bool succeeded, const JsonValue& answer) {
+            if (succeeded) return reply(true, writeJson(answer));
+            reply(false, answer.isString() ? answer.asString() : "User script access denied.");
+        });
+}
+
+void WebKitExtensionRuntime::answerNativePort(const Uuid& recordID, WebKitWebView* view,
+                                              const ExtensionCall& call,
+                                              std::function<void(bool, const std::string&)> reply) {
+    Loaded& loaded = loaded_.at(recordID);
+    const std::string& host = call.args[0].asString();
+    const std::string& portID = call.args[1].asString();
+    if (auto refusal = nativePortRefusal(host, loaded.userScripts != nullptr)) return reply(false, *refusal);
+    if (call.api == "runtime.connectNative") {
+        // One port serves the manager: its background's. Its pages would take it away.
+        if (!loaded.background || view != loaded.background.get())
+            return reply(false, "Only the extension’s background connects to the user-script host.");
+        loaded.userScriptPort = portID;
+        loaded.userScripts->attachPort(lifetime_.guard([recordID, portID](WebKitExtensionRuntime& self,
+                                                                          const JsonValue& message) {
+            auto found = self.loaded_.find(recordID);
+            if (found == self.loaded_.end() || found->second.userScriptPort != portID ||
+                !found->second.background)
+                return;
+            dispatchToView(found->second.background.get(), "runtime.nativePort",
+                           writeJson(JsonValue::array({JsonValue(portID), JsonValue("message"), message})));
+        }));
+        return reply(true, "null");
+    }
+    if (portID != loaded.userScriptPort) return reply(false, "Attempting to use a disconnected port object");
+    if (call.api == "runtime.nativePortMessage") {
+        loaded.userScripts->portMessage(call.args[2]);
+        return reply(true, "null");
+    }
+    loaded.userScriptPort.clear();
+    loaded.userScripts->portDisconnected();
+    reply(true, "null");
 }
 
 void WebKitExtensionRuntime::inject(const Loaded& loaded, const ExtensionCall& call,
@@ -538,6 +674,31 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                                                                  holdsPermission(record, "unlimitedStorage"));
         ExtensionScheme::serve(session(), key, folder, manifest.manifest);
         ExtensionContentScripts::set(session(), key, std::move(scripts));
+        if (holdsPermission(record, "userScripts")) {
+            // The registrations live beside the extension's copies, in its record's folder.
+            loaded.userScripts = std::make_unique<UserScriptHost>(
+                record.id, asciiLowercased(key), ExtensionScheme::baseURL(key), record.permissions,
+                folder.parent_path(), scriptSyntaxError, queue_);
+            Uuid id = record.id;
+            loaded.userScripts->changed =
+                lifetime_.guard([id](WebKitExtensionRuntime& self) { self.installUserScripts(id); });
+            loaded.userScripts->deliver = lifetime_.guard(
+                [](WebKitExtensionRuntime& self, const UserScriptFrame& frame, const std::string& operation,
+                   const std::string& portID, const JsonValue& message) {
+                    auto view = self.userScriptViews_.find(frame.view);
+                    if (view == self.userScriptViews_.end()) return;
+                    std::string script = "globalThis.__mirlUserScriptRuntime?.receive(" +
+                                         writeJson(JsonValue(operation)) + ", " +
+                                         writeJson(JsonValue(portID)) + ", " + writeJson(message) + ");";
+                    webkit_web_view_send_message_to_page(
+                        view->second,
+                        webkit_user_message_new(webprocess::evaluateInWorld,
+                                                g_variant_new(webprocess::evaluateInWorldType,
+                                                              static_cast<guint64>(frame.frameID),
+                                                              frame.world.c_str(), script.c_str())),
+                        nullptr, nullptr, nullptr);
+                });
+        }
         if (auto path = backgroundDocumentPath(extensionBackground(manifest.manifest))) {
             auto settings = GObjectRef<WebKitSettings>::adopt(webkit_settings_new());
             turnOffTimerThrottling(settings.get());
@@ -551,6 +712,7 @@ void WebKitExtensionRuntime::load(const InstalledExtension& record, const std::f
                                      (ExtensionScheme::baseURL(key) + *path).c_str());
         }
         loaded_[record.id] = std::move(loaded);
+        installUserScripts(record.id);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -609,6 +771,10 @@ void WebKitExtensionRuntime::stop(const Uuid& recordID, Loaded& loaded) {
     if (!shared) {
         ExtensionScheme::stopServing(session(), loaded.key);
         ExtensionContentScripts::remove(session(), loaded.key);
+    }
+    if (loaded.userScripts) {
+        loaded.userScripts->stop();
+        ExtensionContentScripts::remove(session(), userScriptsOwner(loaded.key));
     }
     if (loaded.background) {
         ExtensionScheme::removeOwnView(loaded.background.get());

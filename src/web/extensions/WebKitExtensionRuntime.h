@@ -10,6 +10,7 @@
 #include "core/extensions/ExtensionCalls.h"
 #include "core/extensions/ExtensionRuntime.h"
 #include "core/extensions/ExtensionStorageArea.h"
+#include "core/extensions/UserScriptHost.h"
 #include "platform/GLibHandle.h"
 #include "web/extensions/WebKitOffscreenDocument.h"
 
@@ -43,6 +44,9 @@ public:
     // one of its pages. A pop-up's view reports its page's size as it changes.
     GObjectRef<WebKitWebView> makePageView(const Uuid& recordID, const std::string& url, bool popup = false);
 
+    // The user-script host of a loaded extension; none without "userScripts".
+    UserScriptHost* userScriptHost(const Uuid& recordID) const;
+
     // The hidden view of a loaded extension's background; none without one.
     WebKitWebView* backgroundView(const Uuid& recordID) const;
     // The view of the extension's hidden document; none without one.
@@ -56,6 +60,9 @@ private:
         JsonValue manifest;
         GObjectRef<WebKitWebView> background;
         std::unique_ptr<ExtensionStorageAreas> storage;
+        // The user-script manager's host, with "userScripts"; the id of its background's port.
+        std::unique_ptr<UserScriptHost> userScripts;
+        std::string userScriptPort;
     };
 
     WebKitNetworkSession* session() const;
@@ -79,6 +86,13 @@ private:
     // Runs a `scripting` call's script in the tab it names.
     void inject(const Loaded& loaded, const ExtensionCall& call,
                 std::function<void(bool, const std::string&)> reply);
+    // Puts the user scripts of the extension's registrations into the session's views.
+    void installUserScripts(const Uuid& recordID);
+    // A message of a user-script document, and the background's port to the user-script host.
+    void answerUserScriptPage(Loaded& loaded, WebKitWebView* view, const ExtensionCallSource& source,
+                              const ExtensionCall& call, std::function<void(bool, const std::string&)> reply);
+    void answerNativePort(const Uuid& recordID, WebKitWebView* view, const ExtensionCall& call,
+                          std::function<void(bool, const std::string&)> reply);
     // Answers a call of one of the loaded extensions' worlds.
     void handleCall(WebKitWebView* view, const ExtensionCallSource& source, const ExtensionCall& call,
                     std::function<void(bool, const std::string&)> reply);
@@ -88,6 +102,8 @@ private:
     ActionCalls actionCalls_;
     BrowserCalls browserCalls_;
     std::map<Uuid, Loaded> loaded_;
+    // The views user-script documents spoke from, by the identity their hosts know them by.
+    std::map<std::string, WebKitWebView*> userScriptViews_;
     // At most one hidden document per extension, by record id.
     std::map<Uuid, std::unique_ptr<WebKitOffscreenDocument>> hiddenDocuments_;
     Lifetime<WebKitExtensionRuntime> lifetime_{this};

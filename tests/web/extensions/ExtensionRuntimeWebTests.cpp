@@ -848,3 +848,93 @@ TEST_F(ExtensionRuntimeWebTest, TheBridgeFillsInTheMissingAPIs) {
     EXPECT_STREQ(webkit_web_view_get_title(background), "mirl false function light");
     manager->dispose();
 }
+
+namespace {
+
+// A user-script manager whose worker registers a script in a world with messaging (and one in
+// the page's own world), and answers its scripts' messages.
+void writeUserScriptManager(const fs::path& folder, const std::string& report) {
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "manager", "version": "1",
+        "permissions": ["userScripts"], "host_permissions": ["<all_urls>"],
+        "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+        chrome.runtime.onUserScriptMessage.addListener((message, sender, sendResponse) => {
+            sendResponse({reply: 'pong ' + message.ask, frame: sender.frameId, url: sender.url});
+        });
+        (async () => {
+            let outcome = 'registered';
+            try {
+                await chrome.userScripts.configureWorld({worldId: 'talk', messaging: true});
+                const present = await chrome.userScripts.getScripts();
+                if (present.length === 0)
+                    await chrome.userScripts.register([
+                        {id: 'talker', matches: ['*://*/*'], excludeGlobs: ['*elsewhere*'], worldId: 'talk', js: [{code:
+                            "document.documentElement.dataset.talked = 'yes';" +
+                            "chrome.runtime.sendMessage({ask: 'ping'}).then(" +
+                            "(a) => { document.title = [a.reply, a.frame, a.url === location.href].join(' / '); }," +
+                            "(e) => { document.title = 'failed: ' + e.message; });"}]},
+                        {id: 'main', matches: ['*://*/*'], world: 'MAIN', runAt: 'document_start',
+                         js: [{code: "window.seenByMain = 'main ' + typeof chrome;"}]}]);
+                const broken = await chrome.userScripts.register([{id: 'bad', matches: ['*://*/*'],
+                    js: [{code: 'if ('}]}]).then(() => 'accepted', (error) => error.message);
+                outcome += ' ' + (broken.startsWith('User script syntax error: ') ? 'refused' : broken);
+            } catch (error) {
+                outcome = 'failed ' + error.message;
+            }
+            fetch(')" + report + R"(?ready=' + encodeURIComponent(outcome), {mode: 'no-cors'});
+        })();
+    )");
+}
+
+}  // namespace
+
+// A restored user-script manager's registration runs in a granted page, reaches its worker
+// through the browser and gets its answer; a page its globs exclude is left alone; the
+// registrations are kept for this user only and come back after the page's scripts are put in
+// again.
+TEST_F(ExtensionRuntimeWebTest, AUserScriptRunsAndReachesItsManager) {
+    Profile profile;
+    InstalledExtension restored;
+    restored.name = "manager";
+    restored.permissions = {"userScripts"};
+    restored.hosts = {"http://127.0.0.1/*"};
+    restored.status = "installed · compatibility unverified";
+    ExtensionStorage storage{temp / "data"};
+    auto folder = storage.recordFolder(profile.id, restored.id);
+    writeUserScriptManager(folder / "original", server.url("/report"));
+    profile.extensions.push_back(restored);
+
+    auto manager = restore(profile, storage);
+    ASSERT_TRUE(manager);
+    ASSERT_TRUE(reported("ready"));
+    EXPECT_EQ(report("ready"), "registered refused");
+    struct stat info {};
+    ASSERT_EQ(stat((folder / "userscripts.json").c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+
+    WebKitPage page;
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(page, delegate);
+    page.load(server.url("/page"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return page.title().find(" / ") != std::string::npos; }));
+    EXPECT_EQ(page.title(), "pong ping / 0 / true");
+    EXPECT_EQ(call(page.view(), "return String(window.seenByMain);"), "main undefined");
+
+    // Put in again after the tab's own scripts were replaced.
+    page.removeAllUserScripts();
+    page.load(server.url("/page?again"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return std::string(webkit_web_view_get_uri(page.view())).ends_with("again") &&
+               page.title().find(" / ") != std::string::npos;
+    }));
+    EXPECT_EQ(page.title(), "pong ping / 0 / true");
+
+    page.load(server.url("/page?elsewhere"));
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return std::string(webkit_web_view_get_uri(page.view())).ends_with("elsewhere") &&
+               !page.isLoading() && page.title() == "website";
+    }));
+    // The script would have marked the document as it was put in, at the document's end.
+    EXPECT_EQ(call(page.view(), "return String(document.documentElement.dataset.talked);"), "undefined");
+    manager->dispose();
+}
