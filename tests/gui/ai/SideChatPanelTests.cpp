@@ -204,7 +204,7 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return (card = panel->toolApproval()) != nullptr && card->get_mapped(); }, 60));
     // In the narrowest column the three answers stay inside their card.
-    state().sideChatWidth = SideChatColumn::minimumWidth;
+    state().sideChat.width = SideChatColumn::minimumWidth;
     auto inside = [&](PageReadDecision decision) {
         graphene_rect_t bounds;
         Gtk::Button& button = card->actions().button(decision);
