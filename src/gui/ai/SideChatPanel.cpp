@@ -539,7 +539,17 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
                                     refresh();
                                 }});
     modelMenu_->set_halign(Gtk::Align::END);
-    controls_.append(*modelMenu_);
+    // The menu gives way first in a narrow column: at most 170 points, cut where the row is
+    // narrower, so the send button always stays in the row.
+    modelSlot_.set_child(*modelMenu_);
+    modelSlot_.set_policy(Gtk::PolicyType::EXTERNAL, Gtk::PolicyType::NEVER);
+    modelSlot_.set_propagate_natural_width(true);
+    modelSlot_.set_max_content_width(170);
+    modelSlot_.set_has_frame(false);
+    modelSlot_.set_halign(Gtk::Align::END);
+    modelSlot_.set_valign(Gtk::Align::CENTER);
+    modelSlot_.add_css_class("mirl-side-chat-model-slot");
+    controls_.append(modelSlot_);
     send_.set_valign(Gtk::Align::CENTER);
     controls_.append(send_);
     surface_.append(controls_);

@@ -219,6 +219,7 @@ private:
     Gtk::MenuButton addContext_;
     Glib::RefPtr<Gio::SimpleActionGroup> actions_;
     std::string contextMenuShown_;
+    Gtk::ScrolledWindow modelSlot_;
     std::unique_ptr<ChatModelMenu> modelMenu_;
     ChatSendButton send_;
     bool fileDropTargeted_ = false;

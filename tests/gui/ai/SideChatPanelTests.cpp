@@ -10,6 +10,7 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
 #include "core/app/Appearance.h"
+#include "core/windows/SideChatColumn.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/SideChatPanel.h"
 #include "gui/app/DestructiveAlert.h"
@@ -202,6 +203,18 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
     ChatToolApprovalView* card = nullptr;
     ASSERT_TRUE(runMainLoopUntil(
         [&] { return (card = panel->toolApproval()) != nullptr && card->get_mapped(); }, 60));
+    // In the narrowest column the three answers stay inside their card.
+    state().sideChat.width = SideChatColumn::minimumWidth;
+    auto inside = [&](PageReadDecision decision) {
+        graphene_rect_t bounds;
+        Gtk::Button& button = card->actions().button(decision);
+        return gtk_widget_compute_bounds(GTK_WIDGET(button.gobj()), GTK_WIDGET(card->gobj()), &bounds) &&
+               bounds.origin.x >= 0 && bounds.origin.x + bounds.size.width <= card->get_width();
+    };
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return panel->get_width() <= SideChatColumn::minimumWidth && inside(PageReadDecision::allow) &&
+               inside(PageReadDecision::allowAll) && inside(PageReadDecision::deny);
+    }));
     screenshotIfAsked("side-chat-tool-card");
     pressSideChatButton(card->actions().button(PageReadDecision::deny));
     ASSERT_TRUE(runMainLoopUntil([&] { return !chat->session.searching.get(); }, 60));
