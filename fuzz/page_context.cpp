@@ -1,6 +1,7 @@
 // What a page answers to the page-context scripts, and the saved record of a page: a reply of any
 // shape becomes a source or none, merges with any captions, and finishes into a record whose
-// text, hash and limits hold; a record's JSON decodes or throws, and writes back to itself.
+// text, hash and limits hold; a record's JSON decodes or throws, and writes back to itself. A PDF
+// tab's document, or the page as printed, gives its sections or refuses with the user's text.
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
@@ -40,5 +41,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             __builtin_trap();
     } catch (const mirl::JsonError&) {
     }
+    if (bytes.starts_with("%PDF-")) try {
+            auto sections = mirl::pdfContextSections(bytes);
+            auto printed = mirl::renderedPdfContext(sections);
+            if (!sections.text || !printed.text || printed.truncated != true) __builtin_trap();
+            if (printed.text->find("## PDF page ") != std::string::npos) __builtin_trap();
+            if (printed.text->size() < sections.text->size()) __builtin_trap();
+        } catch (const mirl::ChatGPTFailure&) {
+        }
     return 0;
 }

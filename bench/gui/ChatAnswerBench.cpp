@@ -1,5 +1,5 @@
-// Answers in real windows: a streamed answer arriving in small pieces, and the ask page with a
-// long conversation.
+// Answers in real windows: a streamed answer arriving in small pieces, and the ask page and the
+// side chat with a long conversation.
 #include <benchmark/benchmark.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
@@ -11,9 +11,12 @@
 
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatSession.h"
+#include "core/ai/SideChatState.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
 #include "gui/ai/ChatGPTSearchView.h"
+#include "gui/ai/SideChatPanel.h"
 #include "support/FakeChatProviders.h"
 #include "support/MainLoop.h"
 #include "support/WebApplication.h"
@@ -35,6 +38,61 @@ bool displayReady() {
     if (ready) Gtk::init_gtkmm_internals();
     return ready;
 }
+
+// Where a frame's time goes: the longest and the total of its update (tick callbacks), its layout
+// and its drawing, each measured from the end of the phase before.
+class FramePhases {
+public:
+    explicit FramePhases(Gtk::Window& window) : clock_(window.get_frame_clock()) {
+        auto* clock = clock_->gobj();
+        auto connect = [&](const char* signal, Phase FramePhases::*phase, GConnectFlags flags) {
+            auto* entry = new Entry{this, phase};
+            handlers_.push_back(g_signal_connect_data(
+                clock, signal, G_CALLBACK(+[](GdkFrameClock*, Entry* e) { e->self->mark(e->phase); }), entry,
+                [](gpointer data, GClosure*) { delete static_cast<Entry*>(data); }, flags));
+        };
+        connect("before-paint", nullptr, GConnectFlags(0));
+        connect("update", &FramePhases::update_, G_CONNECT_AFTER);
+        connect("layout", &FramePhases::layout_, G_CONNECT_AFTER);
+        connect("paint", &FramePhases::paint_, G_CONNECT_AFTER);
+    }
+    ~FramePhases() {
+        for (auto id : handlers_) g_signal_handler_disconnect(clock_->gobj(), id);
+    }
+    void report(benchmark::State& state) const {
+        state.counters["frames"] = static_cast<double>(frames_);
+        for (auto [name, phase] : {std::pair{"update", &update_}, {"layout", &layout_}, {"paint", &paint_}}) {
+            state.counters[std::string("longest_") + name + "_ms"] = phase->longest;
+            state.counters[std::string(name) + "_s"] = phase->total / 1000;
+        }
+    }
+
+private:
+    struct Phase {
+        double longest = 0, total = 0;
+    };
+    struct Entry {
+        FramePhases* self;
+        Phase FramePhases::*phase;
+    };
+    // A null phase starts a frame; any other ends its phase.
+    void mark(Phase FramePhases::*phase) {
+        const auto now = Clock::now();
+        if (phase) {
+            const double ms = std::chrono::duration<double, std::milli>(now - since_).count();
+            (this->*phase).longest = std::max((this->*phase).longest, ms);
+            (this->*phase).total += ms;
+            if (phase == &FramePhases::paint_) ++frames_;
+        }
+        since_ = now;
+    }
+
+    Glib::RefPtr<Gdk::FrameClock> clock_;
+    std::vector<gulong> handlers_;
+    Phase update_, layout_, paint_;
+    Clock::time_point since_;
+    std::size_t frames_ = 0;
+};
 
 std::string answerText(std::size_t bytes) {
     const std::string section =
@@ -76,10 +134,11 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
         toplevel.present();
         test::runMainLoopUntil([&] { return body.get_mapped(); });
         ChatTurn turn(Uuid::make(), "question");
+        FramePhases phases(toplevel);
         const double cpuBefore = threadSeconds();
         // A piece every 2 ms from a timer: how late a piece comes is how long the main loop was
         // held by everything else.
-        double longest = 0;
+        double longest = 0, setTurnSeconds = 0;
         std::size_t sent = 0;
         auto last = Clock::now();
         auto timer = Glib::signal_timeout().connect(
@@ -91,7 +150,9 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
                 sent = std::min(text.size(), sent + 10);
                 turn.text = text.substr(0, sent);
                 turn.complete = sent == text.size();
+                const double before = threadSeconds();
                 body.setTurn(turn);
+                setTurnSeconds += threadSeconds() - before;
                 last = Clock::now();
                 return !turn.complete;
             },
@@ -100,6 +161,8 @@ void BM_AnswerStreamsIntoARowOfARealWindow(benchmark::State& state) {
         timer.disconnect();
         state.counters["longest_iteration_ms"] = longest;
         state.counters["main_thread_s"] = threadSeconds() - cpuBefore;
+        phases.report(state);
+        state.counters["set_turn_s"] = setTurnSeconds;
     }
     window->windowWillClose();
 }
@@ -166,5 +229,64 @@ void BM_AskPageWith100Turns(benchmark::State& state) {
     window->windowWillClose();
 }
 BENCHMARK(BM_AskPageWith100Turns)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Goal: the panel with 100 answered turns of 2,000 characters shown in under 100 ms, and each
+// streamed update of the last answer under 4 ms of main-thread work.
+void BM_SideChatWith100Turns(benchmark::State& state) {
+    if (!displayReady()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    test::WebApplication<> web;
+    auto window = web.app.openWindow(web.profileID, std::nullopt, false);
+    auto tab = window->openTab(Url::parse("about:blank"));
+    SideChatState& chat = tab->sideChat();
+    std::vector<ChatTurn> turns;
+    const std::string answer = answerText(2000);
+    for (int i = 0; i < 100; ++i) {
+        ChatTurn turn(Uuid::make(), "question " + std::to_string(i));
+        turn.text = answer;
+        turn.complete = i < 99;
+        turn.phase = turn.complete ? AnswerPhase::complete : AnswerPhase::writing;
+        turn.modelName = "Claude test";
+        turns.push_back(std::move(turn));
+    }
+    chat.session.restore(turns);
+    const Uuid last = turns.back().id;
+    Gtk::Window toplevel;
+    toplevel.set_default_size(420, 900);
+    toplevel.present();
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        auto panel = std::make_unique<SideChatPanel>(*window, *tab);
+        toplevel.set_child(*panel);
+        test::runMainLoopUntil([&] { return panel->get_mapped() && panel->get_height() > 0; });
+        while (g_main_context_iteration(nullptr, FALSE)) {
+        }
+        state.counters["panel_shown_ms"] =
+            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+
+        // The panel settles first; then each update's own work.
+        test::runMainLoopUntil([] { return false; }, 0.5);
+        std::vector<double> costs;
+        for (int update = 0; update < 200; ++update) {
+            const double before = threadSeconds();
+            chat.session.updateTurn(last, [](ChatTurn& turn) { turn.text += " word"; });
+            while (g_main_context_iteration(nullptr, FALSE)) {
+            }
+            costs.push_back((threadSeconds() - before) * 1000);
+        }
+        std::sort(costs.begin(), costs.end());
+        state.counters["median_stream_update_ms"] = costs[costs.size() / 2];
+        state.counters["slowest_stream_update_ms"] = costs.back();
+        state.PauseTiming();
+        toplevel.unset_child();
+        panel.reset();
+        state.ResumeTiming();
+    }
+    chat.stop();
+    window->windowWillClose();
+}
+BENCHMARK(BM_SideChatWith100Turns)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace

@@ -1,8 +1,10 @@
 #include "web/WebKitPage.h"
 
 #include <cstring>
+#include <filesystem>
 #include <utility>
 
+#include "core/base/AtomicFile.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
 #include "core/web/LoadFailureRecovery.h"
@@ -12,6 +14,7 @@
 #include "platform/AsyncCall.h"
 #include "web/WebContextSetup.h"
 #include "web/WebKitAdapter.h"
+#include "web/WebKitPrint.h"
 #include "web/extensions/ExtensionContentScripts.h"
 #include "webprocess/WebProcessProtocol.h"
 
@@ -635,6 +638,84 @@ void WebKitPage::mainDocumentData(std::size_t limit, std::function<void(std::opt
             if (!bytes || length > limit) return done(std::nullopt);
             done(std::string(bytes.get(), length));
         });
+}
+
+namespace {
+
+// The toolkit lists every file it prints to among the user's recent files, once the print has
+// ended: the printed page is taken off that list when it shows there, or given up on after a
+// minute.
+void forgetRecentFile(const std::string& uri) {
+    struct Watch {
+        std::string uri;
+        gulong changed = 0;
+        guint timeout = 0;
+
+        static bool forget(GtkRecentManager* manager, const std::string& uri) {
+            // Asking for one item of a list never read asserts; the whole list is always there.
+            GList* items = gtk_recent_manager_get_items(manager);
+            bool listed = false;
+            for (GList* item = items; item && !listed; item = item->next)
+                listed = uri == gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(item->data));
+            g_list_free_full(items, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+            if (listed) gtk_recent_manager_remove_item(manager, uri.c_str(), nullptr);
+            return listed;
+        }
+        void end(GtkRecentManager* manager) {
+            g_signal_handler_disconnect(manager, changed);
+            if (timeout) g_source_remove(timeout);
+            delete this;
+        }
+    };
+    GtkRecentManager* manager = gtk_recent_manager_get_default();
+    if (Watch::forget(manager, uri)) return;
+    auto* watch = new Watch{uri};
+    watch->changed = g_signal_connect(manager, "changed",
+                                      G_CALLBACK(+[](GtkRecentManager* manager, gpointer data) {
+                                          auto* watch = static_cast<Watch*>(data);
+                                          if (Watch::forget(manager, watch->uri)) watch->end(manager);
+                                      }),
+                                      watch);
+    watch->timeout = g_timeout_add_seconds(
+        60,
+        +[](gpointer data) -> gboolean {
+            auto* watch = static_cast<Watch*>(data);
+            watch->timeout = 0;
+            watch->end(gtk_recent_manager_get_default());
+            return G_SOURCE_REMOVE;
+        },
+        watch);
+}
+
+}  // namespace
+
+void WebKitPage::printedDocumentData(std::size_t limit,
+                                     std::function<void(std::optional<std::string>, std::string)> done) {
+    // The engine prints only into a file: a private folder of its own, gone once it is read.
+    GCharHandle made(g_dir_make_tmp("mirl-printed-XXXXXX", nullptr));
+    if (!made) return done(std::nullopt, "a folder for the printed page couldn’t be made.");
+    std::filesystem::path folder(made.get());
+    auto file = folder / "page.pdf";
+    printWebPage(*this, nullptr, file.string(),
+                 [folder, file, limit, done = std::move(done)](std::optional<std::string> error) {
+                     std::optional<std::string> bytes;
+                     std::error_code failed;
+                     if (!error) {
+                         auto size = std::filesystem::file_size(file, failed);
+                         if (failed)
+                             error = "the printed page couldn’t be read.";
+                         else if (size <= limit)
+                             try {
+                                 bytes = readFile(file);
+                             } catch (const std::exception& e) {
+                                 error = e.what();
+                             }
+                     }
+                     std::filesystem::remove_all(folder, failed);
+                     GCharHandle uri(g_filename_to_uri(file.c_str(), nullptr, nullptr));
+                     if (uri) forgetRecentFile(uri.get());
+                     done(std::move(bytes), error.value_or(""));
+                 });
 }
 
 void WebKitPage::callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,

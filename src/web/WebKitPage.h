@@ -105,6 +105,8 @@ public:
 
     void evaluateScript(const std::string& script, ScriptWorld world, ScriptCallback done) override;
     void mainDocumentData(std::size_t limit, std::function<void(std::optional<std::string>)> done) override;
+    void printedDocumentData(std::size_t limit,
+                             std::function<void(std::optional<std::string>, std::string)> done) override;
     void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,
                          ScriptCallback done) override;
     void evaluateScriptInFrame(std::uint64_t frameID, const std::string& script,

@@ -123,8 +123,9 @@ std::vector<SavedChat> decodeSavedChats(std::string_view json) {
     return decodeDocument<std::vector<SavedChat>>(json);
 }
 
-// What the worker keeps: the file, the keys and the list in the file's order. Jobs touch it one
-// at a time; the keys are also read by the main thread's payload export, hence their lock.
+// What the worker keeps: the file, the keys, the list in the file's order and the sync payloads
+// made from it. Jobs touch it one at a time; the keys are also read by callers of seal and key,
+// hence their lock.
 struct ChatArchive::Vault {
     std::filesystem::path file;
     Keychain* keychain = nullptr;
@@ -135,6 +136,14 @@ struct ChatArchive::Vault {
     std::map<bool, std::string> unlockedKeys;
     std::vector<SavedChat> list;
     bool restoreFailed = false;
+    // Counts the writes, so a payload made from an older list is known as stale.
+    unsigned revision = 0;
+    // By chat, the last sync payload made and the save it was made from.
+    struct MadePayload {
+        Date updatedAt;
+        Bytes payload;
+    };
+    std::map<Uuid, MadePayload> payloads;
     // Held by every job while it runs: without queues, jobs run in their callers' threads.
     std::mutex work;
     bool loaded = false;
@@ -181,6 +190,26 @@ struct ChatArchive::Vault {
         if (::chmod(file.c_str(), 0600) != 0)
             throw FileError("the file “chats-v1.encrypted” couldn’t be given its permissions.", errno);
         list = std::move(next);
+        ++revision;
+    }
+
+    std::map<std::string, Bytes> makePayloads(const Uuid& profileID) {
+        std::map<std::string, Bytes> result;
+        for (const auto& chat : list) {
+            if (chat.profileID != profileID) continue;
+            auto made = payloads.find(chat.id);
+            if (made != payloads.end() && made->second.updatedAt == chat.updatedAt) {
+                result[chat.id.toString()] = made->second.payload;
+                continue;
+            }
+            auto json = encodeDocument(withoutComputerParts(chat));
+            Bytes payload{seal(deflateRaw(json), true)};
+            if (payload.value.size() >= chatSyncPayloadLimit)
+                throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
+            payloads[chat.id] = {chat.updatedAt, payload};
+            result[chat.id.toString()] = std::move(payload);
+        }
+        return result;
     }
 
     std::string seal(std::string_view bytes, bool icloud) {
@@ -238,6 +267,7 @@ struct ChatArchive::Outcome {
     std::optional<std::vector<SavedChat>> list;
     bool written = false;
     bool restoreFailed = false;
+    unsigned revision = 0;
 };
 
 ChatArchive::ChatArchive(std::filesystem::path directory, Keychain* keychain, const Clock* clock,
@@ -294,6 +324,7 @@ void ChatArchive::perform(Change change, Done done) {
             outcome.failure = std::current_exception();
         }
         outcome.restoreFailed = vault->restoreFailed;
+        outcome.revision = vault->revision;
         return outcome;
     };
     if (!worker_) return finish(job(), done);
@@ -306,6 +337,7 @@ void ChatArchive::perform(Change change, Done done) {
 }
 
 void ChatArchive::finish(Outcome outcome, const Done& done) {
+    revision_ = outcome.revision;
     if (!ready.get()) {
         restoreFailed_ = outcome.restoreFailed;
         if (restoreFailed_) error = std::optional<std::string>(archiveRestoreFailedText);
@@ -385,25 +417,42 @@ std::string ChatArchive::seal(std::string_view bytes, bool icloud) { return vaul
 
 std::string ChatArchive::key(bool icloud, bool create) { return vault_->key(icloud, create); }
 
-std::map<std::string, Bytes> ChatArchive::syncPayloads(const Uuid& profileID) {
+std::optional<std::map<std::string, Bytes>> ChatArchive::syncPayloads(const Uuid& profileID) {
     if (!ready.get()) throw ChatArchiveError("saved chats aren’t open yet.");
     if (restoreFailed_) throw ChatArchiveError(archiveRestoreFailedText);
-    std::map<std::string, Bytes> result;
-    for (const auto& chat : chats.get()) {
-        if (chat.profileID != profileID) continue;
-        auto made = syncPayloads_.find(chat.id);
-        if (made != syncPayloads_.end() && made->second.updatedAt == chat.updatedAt) {
-            result[chat.id.toString()] = made->second.payload;
-            continue;
-        }
-        auto json = encodeDocument(withoutComputerParts(chat));
-        Bytes payload{seal(deflateRaw(json), true)};
-        if (payload.value.size() >= chatSyncPayloadLimit)
-            throw ICloudSyncFailure(ICloudSyncFailure::Kind::tooLarge);
-        syncPayloads_[chat.id] = {chat.updatedAt, payload};
-        result[chat.id.toString()] = std::move(payload);
+    if (!worker_) {
+        std::lock_guard working(vault_->work);
+        return vault_->makePayloads(profileID);
     }
-    return result;
+    if (auto found = prepared_.find(profileID);
+        found != prepared_.end() && found->second.revision == revision_) {
+        if (found->second.failure) std::rethrow_exception(found->second.failure);
+        return found->second.payloads;
+    }
+    // Compressing and sealing every chat of a profile, and the keyring read of the sync key,
+    // would hold the window: the worker makes them after the writes asked before.
+    if (preparing_.insert(profileID).second)
+        worker_->run([vault = vault_, profileID, queue = mainQueue_, weak = lifetime_.weak()] {
+            auto made = std::make_shared<PreparedPayloads>();
+            {
+                std::lock_guard working(vault->work);
+                vault->load();
+                try {
+                    made->payloads = vault->makePayloads(profileID);
+                } catch (...) {
+                    made->failure = std::current_exception();
+                }
+                made->revision = vault->revision;
+            }
+            queue->post([weak, profileID, made] {
+                auto* self = Lifetime<ChatArchive>::get(weak);
+                if (!self) return;
+                self->preparing_.erase(profileID);
+                self->prepared_[profileID] = std::move(*made);
+                self->syncPayloadsMade.emit();
+            });
+        });
+    return std::nullopt;
 }
 
 void ChatArchive::importSyncPayloads(const SyncDocument& document, const Uuid& profileID, Done done) {

@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -121,7 +122,11 @@ public:
     // One sealed payload per saved chat of the profile, keyed by the chat's id text; an
     // unchanged chat gives the same bytes again. Throws ICloudSyncFailure(tooLarge), key errors,
     // and ChatArchiveError while the file isn't open (an empty list would read as deletions).
-    std::map<std::string, Bytes> syncPayloads(const Uuid& profileID);
+    // Given queues, the payloads are compressed and sealed on the worker: until those of the
+    // current list are made this is none, and syncPayloadsMade tells when to ask again (a
+    // failure is then thrown here, until the list changes).
+    std::optional<std::map<std::string, Bytes>> syncPayloads(const Uuid& profileID);
+    sigc::signal<void()> syncPayloadsMade;
     // Merges the chats a synced document carries (a field without bytes removes its chat) and
     // writes when the list changed. The first bad field fails and nothing changes.
     void importSyncPayloads(const SyncDocument& document, const Uuid& profileID, Done done = {});
@@ -155,11 +160,16 @@ private:
     std::shared_ptr<Vault> vault_;
     std::unique_ptr<SerialQueue> worker_;
     bool restoreFailed_ = false;
-    struct MadePayload {
-        Date updatedAt;
-        Bytes payload;
+    // The worker's count of writes, as the last answer to arrive left it.
+    unsigned revision_ = 0;
+    // By profile: the payloads the worker made at a revision, or why it couldn't.
+    struct PreparedPayloads {
+        unsigned revision = 0;
+        std::map<std::string, Bytes> payloads;
+        std::exception_ptr failure;
     };
-    std::map<Uuid, MadePayload> syncPayloads_;
+    std::map<Uuid, PreparedPayloads> prepared_;
+    std::set<Uuid> preparing_;
     Lifetime<ChatArchive> lifetime_{this};
 };
 

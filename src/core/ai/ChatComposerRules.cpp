@@ -20,6 +20,35 @@ ChatDraftHeight chatDraftHeight(double lineHeight, double contentBottom) {
     return {std::min(content, maximum), content > maximum + 0.5};
 }
 
+const std::vector<ChatPastedPictureType>& chatPastedPictureTypes() {
+    // What the attachment reader decodes, lossless first.
+    static const std::vector<ChatPastedPictureType> types = {
+        {"image/png", "png"}, {"image/jpeg", "jpg"}, {"image/webp", "webp"},
+        {"image/gif", "gif"}, {"image/bmp", "bmp"},  {"image/tiff", "tiff"},
+    };
+    return types;
+}
+
+std::string chatPastedPictureName(const std::string& mimeType) {
+    for (const auto& type : chatPastedPictureTypes())
+        if (mimeType == type.mimeType) return std::string("pasted image.") + type.extension;
+    return "pasted image";
+}
+
+ChatPasteKind chatPasteKind(bool offersFiles, const std::vector<std::string>& mimeTypes) {
+    if (offersFiles) return ChatPasteKind::files;
+    bool picture = false;
+    for (const auto& type : mimeTypes) {
+        // The X selection's own names for text count as text too.
+        if (type == "text/plain" || type.starts_with("text/plain;") || type == "UTF8_STRING" ||
+            type == "STRING" || type == "TEXT" || type == "COMPOUND_TEXT")
+            return ChatPasteKind::text;
+        for (const auto& known : chatPastedPictureTypes())
+            if (type == known.mimeType) picture = true;
+    }
+    return picture ? ChatPasteKind::picture : ChatPasteKind::text;
+}
+
 ChatSendButtonLook chatSendButtonLook(bool busy, bool canSend) {
     if (busy) return {true, true, "stop answer", "stop answer"};
     return {canSend, false, "send question (return)", "send question"};

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
+#include <vector>
 
 namespace mirl {
 
@@ -33,6 +35,21 @@ inline constexpr double chatDraftVerticalInset = 3;
 inline constexpr double chatDraftHorizontalInset = 2;
 inline constexpr int chatDraftMaximumLines = 5;
 ChatDraftHeight chatDraftHeight(double lineHeight, double contentBottom);
+
+// What a paste into the question field takes: files as attachments (never as their names), a
+// picture as an attachment, else the field's own text paste. A picture is taken only when the
+// clipboard offers no plain text: word processors and spreadsheets copy text with a picture of it.
+enum class ChatPasteKind { files, picture, text };
+ChatPasteKind chatPasteKind(bool offersFiles, const std::vector<std::string>& mimeTypes);
+
+// The picture types a paste reads, most wanted first, and the extension of the file it becomes.
+struct ChatPastedPictureType {
+    const char* mimeType;
+    const char* extension;
+};
+const std::vector<ChatPastedPictureType>& chatPastedPictureTypes();
+// The file a pasted picture of this type becomes: "pasted image.png" and the like.
+std::string chatPastedPictureName(const std::string& mimeType);
 
 // The send button: a disc that sends, or stops the running answer.
 struct ChatSendButtonLook {

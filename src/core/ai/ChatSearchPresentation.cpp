@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
 
 #include "core/ai/ChatLinks.h"
 #include "core/base/GLibHandle.h"
@@ -47,15 +48,90 @@ ChatSourceCards chatSourceCards(const std::vector<ChatGPTCitation>& citations, b
     constexpr std::size_t collapsed = 4;
     ChatSourceCards cards;
     std::vector<std::string> seen;
-    for (const auto& citation : citations) {
+    for (std::size_t i = 0; i < citations.size(); ++i) {
+        const auto& citation = citations[i];
         if (std::find(seen.begin(), seen.end(), citation.url) != seen.end()) continue;
         seen.push_back(citation.url);
-        if (expanded || seen.size() <= collapsed) cards.visible.push_back(citation);
+        if (expanded || seen.size() <= collapsed) {
+            cards.visible.push_back(citation);
+            cards.positions.push_back(i);
+        }
     }
     cards.count = seen.size();
     if (cards.count > collapsed)
         cards.toggleTitle = expanded ? "show fewer" : "show all " + std::to_string(cards.count);
     return cards;
+}
+
+std::string chatSourceCardLabel(std::size_t position, std::string_view title) {
+    return "source " + std::to_string(position + 1) + ": " + std::string(title);
+}
+
+std::string chatAnswerProviderName(AIProvider provider, const std::optional<std::string>& modelName) {
+    if (modelName) return *modelName;
+    switch (provider) {
+        case AIProvider::chatgpt:
+            return "ChatGPT";
+        case AIProvider::claude:
+            return "Claude";
+        case AIProvider::onDevice:
+            return "on-device model";
+        case AIProvider::privateCloud:
+            return "private cloud model";
+    }
+    return "ChatGPT";
+}
+
+std::optional<std::string> chatWebSourceNote(AIProvider provider, bool externalSources, bool complete,
+                                             bool hasCitations, bool hasSources) {
+    if (provider == AIProvider::chatgpt) {
+        if (!externalSources) return std::nullopt;
+        return !complete || hasCitations ? "web sources retrieved by mirl"
+                                         : "web sources · no source citations returned";
+    }
+    if (!hasSources) return std::nullopt;
+    if (provider == AIProvider::onDevice) return "generated on this computer · web sources";
+    return "web sources retrieved by mirl";
+}
+
+bool canSubmitEditedQuestion(std::string_view text, bool canEdit) {
+    return canEdit && text.size() <= 8000 && !trimmedWhitespaceAndNewlines(text).empty();
+}
+
+double chatRowHeightEstimate(std::size_t questionBytes, std::size_t answerBytes, std::size_t sourceCount,
+                             bool failed, double width) {
+    width = std::max(width, 200.0);
+    auto lines = [&](std::size_t bytes, double charWidth) {
+        return std::max(1.0, std::ceil(static_cast<double>(bytes) * charWidth / width));
+    };
+    // Question, provider line and the row's own spacing.
+    double height = lines(questionBytes, 12) * 30 + 20 + 16;
+    // Answers break into blocks about every 120 bytes, each with its own spacing.
+    if (answerBytes > 0)
+        height +=
+            lines(answerBytes, 7.5) * 22 + std::floor(static_cast<double>(answerBytes) / 120) * 10 + 16 + 30;
+    if (sourceCount > 0) {
+        const double columns = std::max(1.0, std::floor((width + 10) / 220));
+        height += 30 + std::ceil(static_cast<double>(std::min<std::size_t>(sourceCount, 4)) / columns) * 82;
+    }
+    if (failed) height += 90;
+    return height;
+}
+
+std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows, double viewTop,
+                                         double viewHeight) {
+    const double margin = viewHeight / 2;
+    const double from = viewTop - margin;
+    const double to = viewTop + viewHeight + margin;
+    std::vector<std::size_t> out;
+    double top = 0;
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        const double bottom = top + rows[i].height;
+        if (!rows[i].built && bottom >= from && top <= to) out.push_back(i);
+        if (top > to) break;
+        top = bottom + chatTranscriptRowSpacing;
+    }
+    return out;
 }
 
 ChatLinkAction chatLinkAction(std::string_view address, std::string_view usageAddress) {

@@ -29,11 +29,41 @@ std::string chatVersionLabel(std::pair<std::size_t, std::size_t> position);
 // them until the user shows them all.
 struct ChatSourceCards {
     std::vector<ChatGPTCitation> visible;
+    // Each visible card's place in the citations, from 0.
+    std::vector<std::size_t> positions;
     std::size_t count = 0;
     // "show all 5" or "show fewer"; none with four sources or fewer.
     std::optional<std::string> toggleTitle;
 };
 ChatSourceCards chatSourceCards(const std::vector<ChatGPTCitation>& citations, bool expanded);
+
+// A source card's accessible label: "source 4: title" for the citation at place 3.
+std::string chatSourceCardLabel(std::size_t position, std::string_view title);
+
+// The name that follows "quick answer · " above an answer: the model's name when the turn
+// has one, else its provider's.
+std::string chatAnswerProviderName(AIProvider provider, const std::optional<std::string>& modelName);
+// The note under an answer that says who fetched its web sources; none without any.
+std::optional<std::string> chatWebSourceNote(AIProvider provider, bool externalSources, bool complete,
+                                             bool hasCitations, bool hasSources);
+// Whether "save & submit" takes an edited question: something besides white space, at most
+// 8000 bytes as typed.
+bool canSubmitEditedQuestion(std::string_view text, bool canEdit);
+
+// The transcript builds a row only when it comes near the visible part: until then it stands
+// in with an estimate of its height for the width the transcript has.
+inline constexpr double chatTranscriptRowSpacing = 32;
+double chatRowHeightEstimate(std::size_t questionBytes, std::size_t answerBytes, std::size_t sourceCount,
+                             bool failed, double width);
+struct ChatRowExtent {
+    double height = 0;
+    bool built = false;
+};
+// The rows still to build: those within half a view's height of the visible part, given each
+// row's height (built or estimated) top to bottom, `chatTranscriptRowSpacing` apart, and where
+// the visible part begins, measured from the top of the first row.
+std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows, double viewTop,
+                                         double viewHeight);
 
 // What a link inside the page does: open in a tab of the window, open with the desktop's
 // default handler (the usage page of the ChatGPT site), or nothing.

@@ -3,7 +3,10 @@
 #include <exception>
 #include <utility>
 
+#include "core/ai/ChatAttachments.h"
 #include "core/ai/SideChatAccess.h"
+#include "core/base/BackgroundQueue.h"
+#include "core/base/CancellationToken.h"
 #include "core/base/Text.h"
 
 namespace mirl {
@@ -105,6 +108,8 @@ bool SideChatState::lockedOut() const {
 
 void SideChatState::stop() {
     generation = Uuid::make();
+    if (importCancel_) importCancel_->cancel();
+    importCancel_.reset();
     capturing = false;
     importingFiles = false;
     summaryPending = false;
@@ -169,7 +174,8 @@ void SideChatState::retire(std::function<void(const std::string&)> failed) {
     saveChat([weak = lifetime_.weak(), id, turns = std::move(turns), failed](bool kept) {
         SideChatState* self = Lifetime<SideChatState>::get(weak);
         if (!kept) {
-            if (failed) failed(self && self->error.get() ? *self->error.get() : std::string(saveFailedPrefix));
+            if (failed)
+                failed(self && self->error.get() ? *self->error.get() : std::string(saveFailedPrefix));
             return;
         }
         // A conversation that went on while it was written is the user's again: it stays.
@@ -474,11 +480,10 @@ void SideChatState::importFiles(std::vector<std::string> urls, const FileLoad& l
     error = std::nullopt;
     importingFiles = true;
     Uuid started = generation;
+    importCancel_ = std::make_shared<CancellationToken>();
     load(
         std::move(urls), images.get(), documents.get(), session.settings().currentModelAcceptsImages(),
-        [weak = lifetime_.weak(), started](
-            const ChatReply<std::pair<std::vector<ChatImageAttachment>, std::vector<ChatDocumentAttachment>>>&
-                reply) {
+        [weak = lifetime_.weak(), started](const ChatReply<FileBatch>& reply) {
             SideChatState* self = Lifetime<SideChatState>::get(weak);
             if (!self) return;
             if (started == self->generation) {
@@ -495,7 +500,8 @@ void SideChatState::importFiles(std::vector<std::string> urls, const FileLoad& l
                 }
             }
             self->finish(started, BusyFlag::importingFiles);
-        });
+        },
+        importCancel_);
 }
 
 void SideChatState::openSavedChat(const Uuid& id, std::vector<ChatTurn> turns) {
@@ -504,6 +510,27 @@ void SideChatState::openSavedChat(const Uuid& id, std::vector<ChatTurn> turns) {
     savedChatID = id;
     session.restore(std::move(turns));
     includePage = false;
+}
+
+SideChatState::FileLoad backgroundFileLoad(BackgroundQueue& background, MainQueue& main) {
+    return [&background, &main](std::vector<std::string> urls, std::vector<ChatImageAttachment> images,
+                                std::vector<ChatDocumentAttachment> documents, bool acceptsImages,
+                                std::function<void(ChatReply<SideChatState::FileBatch>)> done,
+                                std::shared_ptr<const CancellationToken> cancel) {
+        background.run([urls = std::move(urls), images = std::move(images), documents = std::move(documents),
+                        acceptsImages, done = std::move(done), cancel = std::move(cancel), &main]() mutable {
+            ChatReply<SideChatState::FileBatch> reply = ChatReply<SideChatState::FileBatch>::failure(nullptr);
+            try {
+                ChatAttachmentBatch batch = ChatAttachmentBatch::load(
+                    urls, std::move(images), std::move(documents), acceptsImages, cancel.get());
+                reply = ChatReply<SideChatState::FileBatch>::success(
+                    {std::move(batch.images), std::move(batch.documents)});
+            } catch (...) {
+                reply = ChatReply<SideChatState::FileBatch>::failure(std::current_exception());
+            }
+            main.post([done = std::move(done), reply = std::move(reply)] { done(reply); });
+        });
+    };
 }
 
 }  // namespace mirl

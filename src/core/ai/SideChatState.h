@@ -20,6 +20,8 @@
 
 namespace mirl {
 
+class BackgroundQueue;
+class CancellationToken;
 class SideChatAccess;
 
 // What a side chat asks of its tab and, through the tab's window, of the application. The tab
@@ -182,13 +184,13 @@ public:
     // ---- material ----
     void requestSummary();
     // Reads files on a worker: `load` gets the URLs, the current images and documents and
-    // whether the model takes images, and answers with the new lists (or an error).
+    // whether the model takes images, and answers with the new lists (or an error) on the main
+    // thread; a stop or a new chat sets `cancel`.
+    using FileBatch = std::pair<std::vector<ChatImageAttachment>, std::vector<ChatDocumentAttachment>>;
     using FileLoad = std::function<void(
         std::vector<std::string> urls, std::vector<ChatImageAttachment> images,
         std::vector<ChatDocumentAttachment> documents, bool acceptsImages,
-        std::function<void(
-            ChatReply<std::pair<std::vector<ChatImageAttachment>, std::vector<ChatDocumentAttachment>>>)>
-            done)>;
+        std::function<void(ChatReply<FileBatch>)> done, std::shared_ptr<const CancellationToken> cancel)>;
     // Files dropped or pasted: false when the chat is busy and does not take them.
     bool addDroppedFiles(const std::vector<std::string>& urls, const FileLoad& load);
     void importFiles(std::vector<std::string> urls, const FileLoad& load);
@@ -208,8 +210,12 @@ private:
     Published<bool> cloudSharingAllowed_{objectWillChange, false};
     std::optional<AIProvider> permittedCloudProvider_;
     std::optional<MainQueue::TaskID> pendingSave_;
+    std::shared_ptr<CancellationToken> importCancel_;
     std::vector<sigc::connection> observations_;
     Lifetime<SideChatState> lifetime_{this};
 };
+
+// Reads the files with ChatAttachmentBatch on `background` and answers on `main`.
+SideChatState::FileLoad backgroundFileLoad(BackgroundQueue& background, MainQueue& main);
 
 }  // namespace mirl

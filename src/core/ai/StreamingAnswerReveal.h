@@ -25,6 +25,7 @@ public:
     static constexpr double wordDelay = 0.012;
     static constexpr double latestStart = 0.12;
     static constexpr std::size_t mostWords = 24;
+    static constexpr double frameInterval = 1.0 / 30;
 
     // After the shown text changed from `before` to `after` (UTF-8): new words fade in when
     // `animated`, else everything shows at once.

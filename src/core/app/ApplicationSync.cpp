@@ -2,8 +2,8 @@
 
 #include <glib.h>
 
-#include "core/app/Appearance.h"
 #include "core/ai/ChatArchive.h"
+#include "core/app/Appearance.h"
 #include "core/app/BrowserApplication.h"
 #include "core/base/Desktop.h"
 #include "core/sync/WebDAVCloudDatabase.h"
@@ -46,6 +46,7 @@ ApplicationSync::ApplicationSync(BrowserApplication& application)
 ApplicationSync::~ApplicationSync() {
     lifetime_.end();
     for (auto& connection : observers_) connection.disconnect();
+    chatPayloadsMade_.disconnect();
 }
 
 SyncStagingContext ApplicationSync::stagingContext() {
@@ -54,6 +55,13 @@ SyncStagingContext ApplicationSync::stagingContext() {
                               application_.environment().clock.now(),
                               [this](const Uuid& profile) -> std::optional<std::map<std::string, Bytes>> {
                                   auto& archive = application_.chatArchive();
+                                  // The archive makes them on its worker: staging runs again once
+                                  // they are there.
+                                  if (!chatPayloadsMade_.connected())
+                                      chatPayloadsMade_ = archive.syncPayloadsMade.connect([this] {
+                                          if (auto snapshot = application_.makeSnapshot())
+                                              engine_->noteLocalChanges(*snapshot);
+                                      });
                                   if (!archive.ready.get() || archive.restoreFailed()) return std::nullopt;
                                   return archive.syncPayloads(profile);
                               }};

@@ -37,6 +37,7 @@ private:
     SyncKeyOpening opening_;
     std::unique_ptr<ICloudSync> engine_;
     std::vector<sigc::connection> observers_;
+    sigc::connection chatPayloadsMade_;
     Lifetime<ApplicationSync> lifetime_{this};
 };
 

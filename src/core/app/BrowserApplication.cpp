@@ -421,7 +421,7 @@ void BrowserApplication::applyActivityPolicies() {
         entry.shown = native && native->isVisible() && !native->isMiniaturized();
         entry.isKey = native && native->isKeyWindow();
         if (auto selected = window->selectedTab()) entry.selectedTabID = selected->id;
-        entry.split = window->browserSplit.get();
+        entry.split = window->split.browserSplit.get();
         for (const auto& tab : window->tabs())
             entry.tabs.push_back({tab->id, tab->isDisposed.get(), tab->page.get() == BrowserPage::web});
         shown.push_back(std::move(entry));
@@ -878,7 +878,7 @@ void BrowserApplication::setAIFeaturesEnabled(bool on) {
             setPreferences(off);
         }
         auto open = windows.get();
-        for (const auto& window : open) window->closeSideChat();
+        for (const auto& window : open) window->sideChat.close();
         for (const auto& [profileID, runtime] : runtimes_->all())
             for (const auto& [tabID, tab] : runtime->tabs()) {
                 tab->sideChatVisible = false;

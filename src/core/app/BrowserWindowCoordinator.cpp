@@ -107,15 +107,15 @@ void BrowserWindowCoordinator::windowDidResize(BrowserWindowState& state) {
 
 void BrowserWindowCoordinator::windowDidEnterFullScreen(BrowserWindowState& state) {
     if (!isOpen(&state)) return;
-    state.isFullscreen = true;
-    state.chromeControlsCenterY = 16;
-    state.fullscreenControlsVisible = true;
+    state.chrome.isFullscreen = true;
+    state.chrome.controlsCenterY = 16;
+    state.chrome.fullscreenControlsVisible = true;
 }
 
 void BrowserWindowCoordinator::windowDidExitFullScreen(BrowserWindowState& state) {
     if (!isOpen(&state)) return;
-    state.fullscreenControlsVisible = false;
-    state.isFullscreen = false;
+    state.chrome.fullscreenControlsVisible = false;
+    state.chrome.isFullscreen = false;
 }
 
 // ---- making and showing windows ----

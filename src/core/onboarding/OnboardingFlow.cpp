@@ -96,7 +96,7 @@ void OnboardingFlow::prepare(bool dark) {
         window_.setPreferences(std::move(preferences));
     }
     window_.omnibar.visible.setIfChanged(false);
-    window_.findVisible.setIfChanged(false);
+    window_.find.visible.setIfChanged(false);
     changed.emit();
 }
 

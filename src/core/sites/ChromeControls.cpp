@@ -21,7 +21,7 @@ double loadingIndicatorAngle(Date now, bool reduceMotion) {
 
 std::int64_t loadingIndicatorFrame(std::int64_t microseconds) {
     // Floor division, so that times before the clock's zero fall in slots of their own too.
-    std::int64_t scaled = microseconds * 60;
+    std::int64_t scaled = microseconds * loadingIndicatorRate;
     return scaled / 1'000'000 - (scaled % 1'000'000 < 0 ? 1 : 0);
 }
 

@@ -18,8 +18,13 @@ double iconButtonOpacity(bool enabled);
 // The loading indicator turns once every 0.85 seconds, in step in every window; reduced motion
 // holds it at -90 degrees.
 double loadingIndicatorAngle(Date now, bool reduceMotion);
-// The sixtieth of a second that a frame time in microseconds falls in: the indicator redraws
-// only when it changes, so at most 60 times a second whatever the display's rate.
+// How many times a second the loading arc is redrawn at most. Each redraw snapshots the window's
+// chrome around it again and renders it, so a window that only loads would otherwise keep a
+// software renderer busy at the display's rate; 30 still turns the arc smoothly.
+inline constexpr std::int64_t loadingIndicatorRate = 30;
+// The thirtieth of a second that a frame time in microseconds falls in: the indicator redraws
+// only when it changes, so at most `loadingIndicatorRate` times a second whatever the display's
+// rate.
 std::int64_t loadingIndicatorFrame(std::int64_t microseconds);
 
 }  // namespace mirl

@@ -150,6 +150,26 @@ PageContextSource pdfContextSections(std::string_view bytes, const CancellationT
         std::string("PDF")};
 }
 
+PageContextSource renderedPdfContext(PageContextSource sections) {
+    if (sections.text) {
+        constexpr std::string_view page = "## PDF page ";
+        const std::string& text = *sections.text;
+        std::string out;
+        std::size_t from = 0;
+        for (auto at = text.find(page); at != std::string::npos; at = text.find(page, from)) {
+            out.append(text, from, at - from);
+            out += "## rendered PDF segment ";
+            from = at + page.size();
+        }
+        out.append(text, from);
+        sections.text = std::move(out);
+    }
+    sections.truncated = true;
+    sections.coverage = renderedPdfCoverage;
+    sections.kind = "PDF";
+    return sections;
+}
+
 std::optional<std::string> pageContextCoverage(const std::optional<std::string>& sourceNote,
                                                bool selectedSections) {
     if (!selectedSections) return sourceNote;
@@ -219,25 +239,36 @@ void readTabChatContext(BrowserTab& tab, const std::optional<std::string>& selec
         // meanwhile, which the finishing step tells.
         auto* background = &services.background;
         auto* mainQueue = &services.mainQueue;
-        return start.view->mainDocumentData(
-            chatAttachmentFileLimit, [background, mainQueue, finish, done](std::optional<std::string> bytes) {
-                // A viewer page instead of the document's bytes can't stand for the document.
-                if (!bytes || !bytes->starts_with("%PDF-"))
-                    return done(std::nullopt, failureOf("this PDF can’t be read or is password protected."));
-                auto data = std::make_shared<std::string>(std::move(*bytes));
-                background->run([data, mainQueue, finish, done] {
-                    std::shared_ptr<PageContextSource> source;
-                    std::exception_ptr error;
-                    try {
-                        source = std::make_shared<PageContextSource>(pdfContextSections(*data));
-                    } catch (...) {
-                        error = std::current_exception();
-                    }
-                    mainQueue->post([source, error, finish, done] {
-                        if (error) return done(std::nullopt, error);
-                        finish(*source);
-                    });
+        auto sections = [background, mainQueue, finish, done](std::string bytes, bool rendered) {
+            auto data = std::make_shared<std::string>(std::move(bytes));
+            background->run([data, rendered, mainQueue, finish, done] {
+                std::shared_ptr<PageContextSource> source;
+                std::exception_ptr error;
+                try {
+                    auto read = pdfContextSections(*data);
+                    source = std::make_shared<PageContextSource>(
+                        rendered ? renderedPdfContext(std::move(read)) : std::move(read));
+                } catch (...) {
+                    error = std::current_exception();
+                }
+                mainQueue->post([source, error, finish, done] {
+                    if (error) return done(std::nullopt, error);
+                    finish(*source);
                 });
+            });
+        };
+        auto view = start.view;
+        return view->mainDocumentData(
+            chatAttachmentFileLimit, [view, sections, done](std::optional<std::string> bytes) {
+                if (bytes && bytes->starts_with("%PDF-")) return sections(std::move(*bytes), false);
+                // A viewer page instead of the document's bytes: what it shows, printed.
+                view->printedDocumentData(
+                    chatAttachmentFileLimit,
+                    [sections, done](std::optional<std::string> printed, std::string error) {
+                        if (!printed && !error.empty())
+                            return done(std::nullopt, std::make_exception_ptr(std::runtime_error(error)));
+                        sections(printed.value_or(""), true);
+                    });
             });
     }
     auto arguments = JsonValue::object(

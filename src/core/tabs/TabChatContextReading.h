@@ -55,6 +55,14 @@ PageContextSource withMediaCaptions(const std::optional<PageContextSource>& page
 // read or has no selectable text, ChatCancelled between pages.
 PageContextSource pdfContextSections(std::string_view bytes, const CancellationToken* cancel = nullptr);
 
+// The sections of a PDF made by printing what the tab shows, for a PDF tab whose document bytes
+// the engine doesn't keep: headed "## rendered PDF segment n", always partial, with a note that
+// says so.
+inline constexpr const char* renderedPdfCoverage =
+    "visible rendered PDF text only; other pages, images and scanned text may be omitted. attach the PDF "
+    "file to include the full document";
+PageContextSource renderedPdfContext(PageContextSource sections);
+
 // What the tab was when the reading began and is now.
 struct PageContextFacts {
     Uuid tabID;

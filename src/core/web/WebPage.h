@@ -330,6 +330,13 @@ public:
         (void)limit;
         done(std::nullopt);
     }
+    // The page as the engine prints it, as PDF bytes, for a document whose own bytes it doesn't
+    // keep; none and the engine's error text when it can't, or when the PDF passes `limit`.
+    virtual void printedDocumentData(std::size_t limit,
+                                     std::function<void(std::optional<std::string>, std::string)> done) {
+        (void)limit;
+        done(std::nullopt, "this page can’t be printed here.");
+    }
     // Runs `body` as an async function with `arguments` (a JSON object) as its named parameters.
     virtual void callAsyncScript(const std::string& body, const JsonValue& arguments, ScriptWorld world,
                                  ScriptCallback done) = 0;

@@ -81,9 +81,9 @@ public:
     bool contains(const BrowserTab& tab) const override { return window.contains(tab); }
     bool isSelectedTab(const BrowserTab& tab) const override { return window.selectedTab().get() == &tab; }
     bool holdsTabAwake(const BrowserTab& tab) const override {
-        if (auto split = window.activeSplit(); split && (split->left == tab.id || split->right == tab.id))
+        if (auto split = window.split.active(); split && (split->left == tab.id || split->right == tab.id))
             return true;
-        if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id) return true;
+        if (const auto& offer = window.pointerLock.offer.get(); offer && offer->tabID == tab.id) return true;
         if (window.passwords.passwordOffer.get()) return true;
         if (const auto& fill = window.passwords.passwordFillOffer.get(); fill && fill->tabID == tab.id)
             return true;
@@ -105,8 +105,8 @@ public:
         if (window.selectedTab().get() == &tab || (offer && offer->tabID == tab.id)) window.cancelPasswordFill(true);
     }
     void endPointerLockOffer(const BrowserTab& tab) override {
-        if (const auto& offer = window.pointerLockOffer.get(); offer && offer->tabID == tab.id)
-            window.clearPointerLockOffer();
+        if (const auto& offer = window.pointerLock.offer.get(); offer && offer->tabID == tab.id)
+            window.pointerLock.clear();
     }
     PointerLockContext pointerLockContext(const BrowserTab& tab, const WebPage& view) const override {
         PointerLockContext context;
@@ -118,17 +118,17 @@ public:
         context.applicationActive = window.application.environment().desktop.applicationActive;
         context.windowKeyVisibleWithoutSheet = native->isKeyWindow() && !native->hasAttachedSheet();
         context.omnibarVisible = window.omnibar.visible.get();
-        context.findVisible = window.findVisible.get();
+        context.findVisible = window.find.visible.get();
         context.siteSettingsVisible = window.sitePanelController.visible.get();
         context.profileSelected = window.selectedProfileID.get() == tab.profileID;
         context.tabSelected = window.selectedTab().get() == &tab;
         return context;
     }
     void replacePointerLockOffer(std::shared_ptr<PointerLockOffer> offer) override {
-        window.clearPointerLockOffer();
-        window.pointerLockOffer = std::move(offer);
+        window.pointerLock.clear();
+        window.pointerLock.offer = std::move(offer);
     }
-    std::optional<BrowserSplit> activeSplit() const override { return window.activeSplit(); }
+    std::optional<BrowserSplit> activeSplit() const override { return window.split.active(); }
     void openLink(const std::string& address, LinkDisposition disposition, const Uuid& profileID,
                   BrowserTab& opener) override {
         if (auto url = Url::parse(address)) window.openLink(*url, disposition, profileID, &opener);
@@ -239,8 +239,11 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
       host_(std::make_unique<Host>(*this)) {
     downloads = std::make_shared<WindowDownloads>(*this);
     // The areas' changes are the window's changes.
-    for (auto* area : {&omnibar.objectWillChange, &sidebar.objectWillChange, &passwords.objectWillChange,
-                       &sitePanelController.objectWillChange})
+    for (auto* area :
+         {&omnibar.objectWillChange, &sidebar.objectWillChange, &passwords.objectWillChange,
+          &sitePanelController.objectWillChange, &tabList.objectWillChange, &find.objectWillChange,
+          &split.objectWillChange, &sideChat.objectWillChange, &profileSwitch.objectWillChange,
+          &chrome.objectWillChange, &pointerLock.objectWillChange})
         cancellables_.push_back(area->connect([this] { objectWillChange.emit(); }));
 
     if (savedWindow) {
@@ -256,8 +259,9 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
         *shownSidebar = sidebar.sidebarVisible.get();
         sidebarVisibilityDidChange(previous);
     });
-    draggedTabID.changed().connect([this] {
-        if (!draggedTabID.get() && pinDropPreview.get()) pinDropPreview = std::nullopt;
+    tabList.draggedTabID.changed().connect([this] {
+        if (!tabList.draggedTabID.get() && tabList.pinDropPreview.get())
+            tabList.pinDropPreview = std::nullopt;
     });
 
     const auto& all = application.profiles.get();
@@ -285,7 +289,7 @@ BrowserWindowState::BrowserWindowState(ApplicationState& application,
     });
     // Whatever writes the split changes the pages on screen.
     cancellables_.push_back(
-        browserSplit.changed().connect([this] { this->application.pagesOnScreenChanged(); }));
+        split.browserSplit.changed().connect([this] { this->application.pagesOnScreenChanged(); }));
 }
 
 BrowserWindowState::~BrowserWindowState() {
@@ -348,13 +352,13 @@ TabSwitcher& BrowserWindowState::tabSwitcher() {
 }
 
 void BrowserWindowState::selectedProfileDidChange() {
-    if (editingTabIconID.get()) editingTabIconID = std::nullopt;
+    if (tabList.editingTabIconID.get()) tabList.editingTabIconID = std::nullopt;
     if (bookmarkDraft.get()) bookmarkDraft = std::nullopt;
     updateWindowTitle();
 }
 
 void BrowserWindowState::windowWillClose() {
-    cancelSideChatOpening();
+    sideChat.cancelOpening();
     restoredInteractionStates.clear();
     // A closed window's closed tabs can never be reopened; dropping them keeps a private
     // profile's pages from outliving the window.
@@ -369,7 +373,7 @@ void BrowserWindowState::windowWillClose() {
     tabSwitcher().finish(false);
     feedback.dismiss();
     downloads->feedback().tearDown();
-    clearPointerLockOffer();
+    pointerLock.clear();
     for (const auto& [profileID, workspace] : tabStrip.workspaces) {
         // A profile without a runtime has no live tabs anywhere.
         auto found = application.runtimes().find(profileID);
@@ -497,7 +501,7 @@ void BrowserWindowState::disposeTab(BrowserTab& tab, ProfileRuntime& runtime) {
 void BrowserWindowState::showOmnibar(bool createsTab, std::optional<std::string> text) {
     if (application.onboardingVisible.get()) return;
     feedback.dismiss();
-    clearPointerLockOffer();
+    pointerLock.clear();
     auto selected = selectedTab();
     omnibar.open(createsTab, text, selected ? selected->url.get() : std::nullopt);
 }
@@ -677,35 +681,6 @@ void BrowserWindowState::cancelPasswordFill(bool dismissPicker) {
     if (auto tab = selectedTab(); dismissPicker && tab && tab->systemPasswordPicker)
         tab->systemPasswordPicker->finish();
     passwords.cancelFill();
-}
-
-void BrowserWindowState::clearPointerLockOffer() {
-    auto offer = pointerLockOffer.get();
-    if (!offer) return;
-    pointerLockOffer = nullptr;
-    offer->finish(false);
-}
-
-// ---- split view and side chat ----
-
-void BrowserWindowState::touchSplitTabs(Date date) {
-    if (auto selected = selectedTab()) selected->lastActivated = date;
-    // Only the panes on screen count as used: a dormant split's tabs are not.
-    if (auto split = activeSplit())
-        for (const auto& tab : tabs())
-            if (tab->id == split->left || tab->id == split->right) tab->lastActivated = date;
-}
-
-void BrowserWindowState::endSplit() {
-    if (!browserSplit.get()) return;
-    touchSplitTabs(application.environment().clock.now());
-    browserSplit = std::nullopt;
-    sidebarEntryCache.reset();
-    // The window keeps its width; only the least width goes back to what it was.
-    if (splitOriginalMinimum) {
-        if (auto* window = nativeWindow()) window->setMinimumSize(*splitOriginalMinimum);
-        splitOriginalMinimum.reset();
-    }
 }
 
 }  // namespace mirl

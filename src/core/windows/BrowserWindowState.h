@@ -31,15 +31,22 @@
 #include "core/sidebar/SidebarOrder.h"
 #include "core/sidebar/SidebarPresentation.h"
 #include "core/sidebar/SiteSettingsPanelController.h"
+#include "core/sidebar/TabListState.h"
 #include "core/tabs/TabHost.h"
 #include "core/tabs/TabStrip.h"
 #include "core/web/BrowserSplit.h"
 #include "core/web/LinkDisposition.h"
 #include "core/web/WebPage.h"
 #include "core/windows/BrowserFeedback.h"
+#include "core/windows/FindBarState.h"
 #include "core/windows/NativeWindow.h"
+#include "core/windows/ProfileSwitchState.h"
 #include "core/windows/TabHoverController.h"
+#include "core/windows/WindowChromeState.h"
 #include "core/windows/WindowLibrary.h"
+#include "core/windows/WindowPointerLock.h"
+#include "core/windows/WindowSideChat.h"
+#include "core/windows/WindowSplit.h"
 
 namespace mirl {
 
@@ -102,6 +109,13 @@ public:
     PasswordFillState passwords;
     SiteSettingsPanelController sitePanelController{sidebar};
     WindowLibrary library{*this};
+    TabListState tabList;
+    FindBarState find;
+    WindowSplit split{*this};
+    WindowSideChat sideChat{*this};
+    ProfileSwitchState profileSwitch;
+    WindowChromeState chrome;
+    WindowPointerLock pointerLock;
 
     // ---- fields ----
 
@@ -121,11 +135,6 @@ public:
     // layout clear it.
     mutable std::optional<SidebarEntryCache> sidebarEntryCache;
     Published<std::optional<BookmarkDraft>> bookmarkDraft{objectWillChange, std::nullopt};
-    Published<std::optional<Uuid>> editingTabIconID{objectWillChange, std::nullopt};
-    Published<std::set<Uuid>> selectedSidebarTabIDs{objectWillChange, {}};
-    std::optional<Uuid> sidebarSelectionAnchor;
-    Published<std::optional<Uuid>> editingGroupID{objectWillChange, std::nullopt};
-    Published<std::optional<Uuid>> draggedFolderID{objectWillChange, std::nullopt};
     ApplicationState& application;
     // Page histories waiting for their tabs: filled when a closed window is reopened, taken
     // when the profile's tabs are made.
@@ -133,38 +142,15 @@ public:
     std::optional<std::string> savedFrame;
     bool isPopupWindow = false;
     Published<Uuid> selectedProfileID{objectWillChange, Uuid::make()};
-    Published<std::optional<BrowserSplit>> browserSplit{objectWillChange, std::nullopt};
-    // The pending opening (or summary) of the side chat; a task whose id is no longer here was
-    // called off.
-    std::optional<Uuid> sideChatOpeningTask;
-    Published<double> sideChatWidth{objectWillChange, 380};
-    Published<Uuid> sideChatFocusID{objectWillChange, Uuid::make()};
-    Published<std::optional<Uuid>> draggedTabID{objectWillChange, std::nullopt};
-    Published<std::optional<PinDropPreview>> pinDropPreview{objectWillChange, std::nullopt};
-    Published<int> profileDirection{objectWillChange, 0};
-    Published<double> profileResistance{objectWillChange, 0};
-    Published<double> profileSwipeDistance{objectWillChange, 0};
-    // The profile shown before an animated switch, while the switch runs.
-    Published<std::optional<Uuid>> profileTransitionOrigin{objectWillChange, std::nullopt};
-    Published<double> profileTransitionStart{objectWillChange, 0};
-    Published<bool> profileTransitionBounces{objectWillChange, false};
-    Published<Uuid> profileTransitionID{objectWillChange, Uuid::make()};
     Published<double> traySwipeDistance{objectWillChange, 0};
     Published<std::optional<std::string>> translationText{objectWillChange, std::nullopt};
     Published<std::optional<std::string>> sourceText{objectWillChange, std::nullopt};
     Published<std::optional<Uuid>> editingProfileID{objectWillChange, std::nullopt};
-    Published<double> chromeControlsCenterY{objectWillChange, 16};
-    Published<bool> fullscreenControlsVisible{objectWillChange, false};
-    Published<bool> isFullscreen{objectWillChange, false};
-    Published<bool> findVisible{objectWillChange, false};
-    Published<Uuid> findFocusID{objectWillChange, Uuid::make()};
     Published<std::optional<std::string>> error{objectWillChange, std::nullopt};
-    Published<std::shared_ptr<PointerLockOffer>> pointerLockOffer{objectWillChange, nullptr};
     std::map<Uuid, std::unique_ptr<ExtensionWindow>> adapters;
     // Profiles whose live tabs this window has made.
     std::set<Uuid> restoredProfiles;
     std::map<Uuid, sigc::connection> tabObservers;
-    Published<std::optional<Uuid>> draggedGroupTargetID{objectWillChange, std::nullopt};
 
     SiteSettingsPanelController& sitePanel() { return sitePanelController; }
     // The address bar's suggestions, made on first use.
@@ -259,14 +245,12 @@ public:
     bool revealSidebarOnHover(Point point, double time);
     void showTray();
     void toggleExtensions();
-    void setSideChatVisible(bool visible);
 
     // ---- password fill and pointer lock ----
 
     // The generation and a fresh context for a device-owner check; none while one runs.
     std::optional<std::pair<Uuid, std::shared_ptr<AuthenticationContext>>> beginPasswordAuthentication();
     void cancelPasswordFill(bool dismissPicker);
-    void clearPointerLockOffer();
     // A message of a tab's password script: a submitted login becomes a save offer, a focused
     // login field a fill offer, and the offered field's moves and dismissal follow it.
     void handlePasswordMessage(BrowserTab& tab, const JsonValue& body, const ScriptMessageSender& sender);
@@ -310,22 +294,6 @@ public:
     void restoreProfileTabs(const Uuid& profileID,
                             std::shared_ptr<const WebPageConfiguration> configuration = nullptr);
     void forgetProfile(const Uuid& profileID);
-
-    // ---- bookmarks and history (the library area) ----
-
-    void bookmarkCurrentPage(BrowserTab* tab, const std::optional<Uuid>& folderID) {
-        library.bookmarkCurrentPage(tab, folderID);
-    }
-    bool saveBookmark(const std::string& title, const std::string& address, const std::optional<Uuid>& folderID,
-                      const Uuid& profileID, const std::optional<std::string>& splitAddress, double splitFraction) {
-        return library.saveBookmark(title, address, folderID, profileID, splitAddress, splitFraction);
-    }
-    void moveBookmark(const Uuid& bookmarkID, const std::optional<Uuid>& folderID) {
-        library.moveBookmark(bookmarkID, folderID);
-    }
-    void deleteVisits(const std::set<Uuid>& visitIDs, const Uuid& profileID) {
-        library.deleteVisits(visitIDs, profileID);
-    }
 
     // ---- closing and reopening ----
 
@@ -446,44 +414,6 @@ public:
     void selectSidebarTab(BrowserTab& tab, bool extend, bool toggle);
     void clearSidebarSelection();
 
-    // ---- split view and side chat ----
-
-    void endSplit();
-    void touchSplitTabs(Date date);
-    // The split to show now: the selected tab is one of its tabs and both show web pages.
-    std::optional<BrowserSplit> activeSplit() const;
-    // The tabs that may take part in a split, each once.
-    std::vector<std::shared_ptr<BrowserTab>> splittableTabs() const;
-    // The sidebar's selection when it can be split (at most two splittable tabs), else none.
-    std::vector<std::shared_ptr<BrowserTab>> selectedTabsForSplit() const;
-    void splitSelectedTabs();
-    // Shows two tabs side by side, or does nothing when they cannot be.
-    void showSplit(BrowserTab& left, BrowserTab& right);
-    // Moves the divider of the split shown; the fraction is stored as given.
-    void setSplitFraction(double fraction);
-    // Opens a bookmark, with its split when it saved one; false when it cannot be opened.
-    bool openFavorite(const Uuid& favoriteID, bool newTab);
-    bool canSaveSplitAsBookmark() const;
-    void saveSplitAsBookmark();
-    // Whether the selected tab's page is among the profile's favourites, and adding or removing it.
-    std::optional<std::size_t> favoriteIndex(const BrowserTab& tab) const;
-    void toggleFavorite();
-    std::optional<NativeWindow::Size> splitOriginalMinimum;
-    // ---- side chat (BrowserWindowStateSideChat.cpp) ----
-    bool sideChatAvailable() const;
-    bool canSummarizePage() const;
-    // Closes the selected tab's side chat, or opens it (through the lock when it is required).
-    void toggleSideChat();
-    // Opens the side chat and asks it for a summary of the page.
-    void summarizePage();
-    // Abandons a pending opening; a password prompt it waits for is called off.
-    void cancelSideChatOpening();
-    // Hides the side chat of `tab` (none: the selected tab's) after saving it; for the selected
-    // tab a pending opening is cancelled and the keyboard goes back to the page.
-    void closeSideChat(BrowserTab* tab = nullptr);
-    // The width of the side chat column beside the page, handle included; 0 when none shows.
-    double sideChatReservedWidth(double available) const;
-
     // ---- tab actions ----
 
     // Site choices: passwords are never offered again for the offer's site (the offer must be
@@ -503,9 +433,6 @@ public:
     void createProfile(const std::string& name, const std::string& emoji, bool privateMode);
     // Shows the profile `offset` places away in the profile list; nothing past either end.
     void switchProfile(int offset, bool animated);
-    // The tab's page is a plain (not split) favourite of its profile.
-    bool isFavorite(const BrowserTab& tab) const;
-    void toggleFavorite(BrowserTab& tab);
     // The selected page's zoom, kept per site; clamped to 0.5...3.
     void setZoom(double factor);
     void resetZoom();

@@ -94,8 +94,9 @@ void BrowserWindowState::replaceWithPage(BrowserPage page, bool newTab) {
     if (newTab || !selectedTab()) openTab(std::nullopt, std::nullopt, false, nullptr, true);
     auto tab = selectedTab();
     if (!tab) return;
-    if (const auto& split = browserSplit.get(); split && (split->left == tab->id || split->right == tab->id))
-        endSplit();
+    if (const auto& split = this->split.browserSplit.get();
+        split && (split->left == tab->id || split->right == tab->id))
+        this->split.end();
     if (page != BrowserPage::ask && tab->page.get() == BrowserPage::ask)
         if (auto* chat = tab->existingChatGPTSearch()) chat->startNewChat();
     tab->showBuiltInPage(page);
@@ -150,7 +151,7 @@ void BrowserWindowState::openAlternateSearch(const std::string& query) {
 }
 
 void BrowserWindowState::focusPage() {
-    if (application.onboardingVisible.get() || omnibar.visible.get() || findVisible.get()) return;
+    if (application.onboardingVisible.get() || omnibar.visible.get() || find.visible.get()) return;
     auto tab = selectedTab();
     if (!tab || tab->page.get() != BrowserPage::web || !tab->url.get()) return;
     const auto& page = tab->existingWebView();

@@ -88,7 +88,7 @@ void BrowserWindowState::selectSidebarTab(BrowserTab& tab, bool extend, bool tog
         std::vector<Uuid> order;
         for (const auto& pin : pinnedTabs()) order.push_back(pin->id);
         for (const auto& t : flattenedTabs()) order.push_back(t->id);
-        std::optional<Uuid> anchor = sidebarSelectionAnchor;
+        std::optional<Uuid> anchor = tabList.selectionAnchor;
         if (!anchor)
             if (auto selected = selectedTab()) anchor = selected->id;
         if (anchor) {
@@ -97,28 +97,29 @@ void BrowserWindowState::selectSidebarTab(BrowserTab& tab, bool extend, bool tog
             if (from != order.end() && to != order.end()) {
                 if (from > to) std::swap(from, to);
                 std::set<Uuid> ids(from, to + 1);
-                if (toggle) ids.insert(selectedSidebarTabIDs.get().begin(), selectedSidebarTabIDs.get().end());
-                selectedSidebarTabIDs = ids;
+                if (toggle)
+                    ids.insert(tabList.selectedTabIDs.get().begin(), tabList.selectedTabIDs.get().end());
+                tabList.selectedTabIDs = ids;
                 return;
             }
         }
     }
     if (toggle) {
-        auto ids = selectedSidebarTabIDs.get();
+        auto ids = tabList.selectedTabIDs.get();
         if (ids.empty())
             if (auto selected = selectedTab()) ids.insert(selected->id);
         if (!ids.erase(tab.id)) ids.insert(tab.id);
-        selectedSidebarTabIDs = ids;
-        sidebarSelectionAnchor = tab.id;
+        tabList.selectedTabIDs = ids;
+        tabList.selectionAnchor = tab.id;
         return;
     }
-    selectedSidebarTabIDs = std::set<Uuid>{};
-    sidebarSelectionAnchor = tab.id;
+    tabList.selectedTabIDs = std::set<Uuid>{};
+    tabList.selectionAnchor = tab.id;
     selectTab(tab);
 }
 
 std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::selectedSidebarTabs(BrowserTab* tab) const {
-    const auto& selected = selectedSidebarTabIDs.get();
+    const auto& selected = tabList.selectedTabIDs.get();
     if (tab) {
         if (!qualifiesForSelection(*tab)) return {};
         if (!selected.count(tab->id)) {
@@ -159,8 +160,8 @@ void BrowserWindowState::groupSelectedTabs(BrowserTab* tab) {
         if (own->pinned.get()) unpinTab(*own);
         moveTab(*own, group);
     }
-    selectedSidebarTabIDs = std::set<Uuid>{};
-    editingGroupID = group;
+    tabList.selectedTabIDs = std::set<Uuid>{};
+    tabList.editingGroupID = group;
 }
 
 void BrowserWindowState::moveSelectedTabs(BrowserTab& tab, std::optional<Uuid> groupID) {
@@ -173,11 +174,11 @@ void BrowserWindowState::moveSelectedTabs(BrowserTab& tab, std::optional<Uuid> g
         if (own->pinned.get()) unpinTab(*own);
         moveTab(*own, groupID);
     }
-    selectedSidebarTabIDs = std::set<Uuid>{};
+    tabList.selectedTabIDs = std::set<Uuid>{};
 }
 
 void BrowserWindowState::beginRenamingGroup(const Uuid& groupID) {
-    if (findGroup(currentGroups(), groupID)) editingGroupID = groupID;
+    if (findGroup(currentGroups(), groupID)) tabList.editingGroupID = groupID;
 }
 
 void BrowserWindowState::renameGroup(const Uuid& groupID, const std::string& name) {

@@ -70,7 +70,7 @@ Uuid BrowserWindowState::createGroup(BrowserTab* tab) {
     auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
     if (workspace == tabStrip.workspaces.end()) return group.id;
     std::optional<Uuid> hidden;
-    if (browserSplit.get()) hidden = browserSplit.get()->right;
+    if (split.browserSplit.get()) hidden = split.browserSplit.get()->right;
     auto orderable =
         sidebarTopLevelOrder(workspace->second.tabs, currentGroups(), workspace->second.sidebarOrder, hidden);
     if (!workspace->second.groups) workspace->second.groups.emplace();
@@ -135,9 +135,9 @@ void BrowserWindowState::moveTab(BrowserTab& tab, std::optional<Uuid> groupID) {
     if (groupID && !target) return;
     const bool changes = tab.groupID != groupID;
     if (changes)
-        if (const auto& split = browserSplit.get();
+        if (const auto& split = this->split.browserSplit.get();
             split && (split->left == tab.id || split->right == tab.id))
-            endSplit();
+            this->split.end();
     std::shared_ptr<BrowserTab> anchor;
     if (groupID) {
         auto unpinned = unpinnedTabs();

@@ -29,15 +29,15 @@ bool hasExtensionScheme(const std::optional<std::string>& address) {
 
 void BrowserWindowState::selectProfile(const Uuid& profileID, bool animated) {
     if (!application.profile(profileID)) return;
-    if (profileID == selectedProfileID.get() && profileSwipeDistance.get() == 0 &&
-        profileResistance.get() == 0)
+    if (profileID == selectedProfileID.get() && profileSwitch.swipeDistance.get() == 0 &&
+        profileSwitch.resistance.get() == 0)
         return;
     switchProfile(profileID, animated);
 }
 
 void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     const bool reduceMotion = application.environment().desktop.reduceMotion;
-    profileTransitionBounces = animated && !reduceMotion;
+    profileSwitch.transitionBounces = animated && !reduceMotion;
     const auto& all = application.profiles.get();
     auto indexOf = [&](const Uuid& profileID) -> std::optional<std::size_t> {
         for (std::size_t i = 0; i < all.size(); ++i)
@@ -48,33 +48,33 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     auto current = indexOf(selectedProfileID.get());
     int direction = current ? (*current < targetIndex ? 1 : -1) : (targetIndex != 0 ? 1 : -1);
     if (target != selectedProfileID.get() && !reduceMotion) {
-        profileTransitionOrigin = selectedProfileID.get();
+        profileSwitch.transitionOrigin = selectedProfileID.get();
         // A swipe towards the target already covered part of the way.
         double covered = 0;
-        if (current && profileSwipeDistance.get() != 0) {
+        if (current && profileSwitch.swipeDistance.get() != 0) {
             std::ptrdiff_t next =
-                static_cast<std::ptrdiff_t>(*current) + (profileSwipeDistance.get() > 0 ? 1 : -1);
+                static_cast<std::ptrdiff_t>(*current) + (profileSwitch.swipeDistance.get() > 0 ? 1 : -1);
             if (next >= 0 && next < static_cast<std::ptrdiff_t>(all.size()) && all[next].id == target)
-                covered = profileSwipeDistance.get();
+                covered = profileSwitch.swipeDistance.get();
         }
-        profileTransitionStart = direction * application.preferences().sidebarWidth - covered;
-        profileTransitionID = Uuid::make();
+        profileSwitch.transitionStart = direction * application.preferences().sidebarWidth - covered;
+        profileSwitch.transitionID = Uuid::make();
     }
-    profileSwipeDistance = 0;
-    profileResistance = 0;
+    profileSwitch.swipeDistance = 0;
+    profileSwitch.resistance = 0;
     if (target == selectedProfileID.get()) return;
 
-    cancelSideChatOpening();
-    touchSplitTabs(application.environment().clock.now());
-    endSplit();
+    sideChat.cancelOpening();
+    split.touchTabs(application.environment().clock.now());
+    split.end();
     cancelPasswordFill(true);
     tabHover.dismiss();
-    profileDirection = direction;
+    profileSwitch.direction = direction;
     feedback.dismiss();
-    clearPointerLockOffer();
-    selectedSidebarTabIDs = std::set<Uuid>{};
-    sidebarSelectionAnchor.reset();
-    editingGroupID = std::nullopt;
+    pointerLock.clear();
+    tabList.selectedTabIDs = std::set<Uuid>{};
+    tabList.selectionAnchor.reset();
+    tabList.editingGroupID = std::nullopt;
     // The conversations beside the tabs the window leaves are kept and end; one that can't be
     // kept stays with its tab.
     for (const auto& tab : tabs())
@@ -84,7 +84,7 @@ void BrowserWindowState::switchProfile(const Uuid& target, bool animated) {
     passwords.passwordOffer = std::nullopt;
     passwords.passwordFillOffer = std::nullopt;
     sitePanelController.visible = false;
-    findVisible = false;
+    find.visible = false;
     translationText = std::nullopt;
     restoreProfileTabs(target);
     if (auto* runtime = application.runtime(target))

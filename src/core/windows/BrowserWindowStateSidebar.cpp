@@ -32,7 +32,8 @@ SidebarEntryCache::Key BrowserWindowState::sidebarEntryKey() const {
     key.pinnedGroups = stored.pinnedGroups;
     key.shortcuts = stored.pinShortcuts;
     if (auto* runtime = application.runtime(profileID)) key.runtimeRevision = runtime->tabsRevision();
-    if (const auto& split = browserSplit.get()) key.split = std::vector<Uuid>{split->left, split->right};
+    if (const auto& split = this->split.browserSplit.get())
+        key.split = std::vector<Uuid>{split->left, split->right};
     return key;
 }
 
@@ -53,7 +54,7 @@ SidebarLayout BrowserWindowState::sidebarLayout() const {
     if (auto workspace = tabStrip.workspaces.find(selectedProfileID.get());
         workspace != tabStrip.workspaces.end())
         sources.order = workspace->second.sidebarOrder;
-    if (const auto& split = browserSplit.get()) sources.hiddenTab = split->right;
+    if (const auto& split = this->split.browserSplit.get()) sources.hiddenTab = split->right;
     for (const auto& pin : rowPinnedTabs()) sources.rowPins.push_back(pin->id);
     for (const auto& group : sources.groups) {
         if (!group.savedTabs || group.collapsed) continue;
@@ -71,7 +72,7 @@ SidebarLayout BrowserWindowState::sidebarLayout() const {
 }
 
 bool BrowserWindowState::isSidebarEntryShown(const SidebarEntry& entry) const {
-    const auto& split = browserSplit.get();
+    const auto& split = this->split.browserSplit.get();
     return !split || entry.id != split->right;
 }
 
@@ -86,7 +87,7 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::flattenedTabs() con
     // Members of pinned groups that this window has not opened show as their previews.
     for (const auto& [memberID, preview] : groupPreviews) byID.emplace(preview->id, preview);
     std::optional<Uuid> left, right;
-    if (const auto& split = browserSplit.get()) {
+    if (const auto& split = this->split.browserSplit.get()) {
         left = split->left;
         right = split->right;
     }
@@ -128,7 +129,7 @@ std::shared_ptr<BrowserTab> BrowserWindowState::pinReplacementTarget() const {
     auto grid = gridPinnedTabs();
     std::vector<Uuid> ids;
     for (const auto& tab : grid) ids.push_back(tab->id);
-    auto target = mirl::pinReplacementTarget(ids, pinDropPreview.get(), draggedTabID.get());
+    auto target = mirl::pinReplacementTarget(ids, tabList.pinDropPreview.get(), tabList.draggedTabID.get());
     if (!target) return nullptr;
     for (const auto& tab : grid)
         if (tab->id == *target) return tab;
@@ -136,12 +137,12 @@ std::shared_ptr<BrowserTab> BrowserWindowState::pinReplacementTarget() const {
 }
 
 void BrowserWindowState::setDraggedTab(std::optional<Uuid> tabID) {
-    draggedTabID = tabID;
+    tabList.draggedTabID = tabID;
     resetPinDropPreview();
 }
 
 void BrowserWindowState::resetPinDropPreview() {
-    if (!draggedTabID.get() && pinDropPreview.get()) pinDropPreview = std::nullopt;
+    if (!tabList.draggedTabID.get() && tabList.pinDropPreview.get()) tabList.pinDropPreview = std::nullopt;
 }
 
 bool BrowserWindowState::pinTab(BrowserTab& tab, bool inRow) {
@@ -230,8 +231,8 @@ void BrowserWindowState::dropTab(BrowserTab& tab, const Uuid& target, bool after
 }
 
 void BrowserWindowState::clearSidebarSelection() {
-    if (!selectedSidebarTabIDs.get().empty()) selectedSidebarTabIDs = std::set<Uuid>{};
-    sidebarSelectionAnchor.reset();
+    if (!tabList.selectedTabIDs.get().empty()) tabList.selectedTabIDs = std::set<Uuid>{};
+    tabList.selectionAnchor.reset();
 }
 
 }  // namespace mirl

@@ -4,11 +4,13 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/base/Text.h"
 #include "core/base/SiteOriginKey.h"
+#include "core/base/Text.h"
+#include "core/library/BookmarkURL.h"
 #include "core/profiles/ProfileRuntime.h"
-#include "core/windows/WindowTabLookup.h"
 #include "core/tabs/NavigationPolicy.h"
+#include "core/web/SplitLayout.h"
+#include "core/windows/WindowTabLookup.h"
 
 namespace mirl {
 
@@ -36,12 +38,6 @@ SiteSettings& siteRecord(Profile& profile, const std::string& key, const Browser
     if (found == profile.siteSettings->end())
         found = profile.siteSettings->emplace(key, newSiteSettings(preferences)).first;
     return found->second;
-}
-
-std::optional<std::size_t> plainFavoriteIndex(const std::vector<Favorite>& favorites, const std::string& address) {
-    for (std::size_t i = 0; i < favorites.size(); ++i)
-        if (!favorites[i].split && favorites[i].address == address) return i;
-    return std::nullopt;
 }
 
 std::string zoomText(double factor) {
@@ -131,39 +127,6 @@ void BrowserWindowState::switchProfile(int offset, bool animated) {
     const auto next = (current - all.begin()) + offset;
     if (next < 0 || next >= static_cast<std::ptrdiff_t>(all.size())) return;
     selectProfile(all[static_cast<std::size_t>(next)].id, animated);
-}
-
-// ---- favourites ----
-
-bool BrowserWindowState::isFavorite(const BrowserTab& tab) const {
-    if (owner(tab) != this || tab.isDisposed.get() || !tab.url.get()) return false;
-    return plainFavoriteIndex(profileRecord(tab.profileID).favorites, tab.url.get()->absoluteString()).has_value();
-}
-
-void BrowserWindowState::toggleFavorite(BrowserTab& tab) {
-    if (owner(tab) != this || tab.isDisposed.get()) return;
-    const auto& url = tab.url.get();
-    // The profile keeps no bookmark that names a user or a password.
-    if (!url || !isWebAddress(*url) || url->hasUserInfo()) return;
-    const std::string address = url->absoluteString();
-    const bool wasFavorite = isFavorite(tab);
-    const std::string title = tab.displayTitle();
-    updateProfile(tab.profileID, [&](Profile& p) {
-        if (auto index = plainFavoriteIndex(p.favorites, address)) {
-            p.favorites.erase(p.favorites.begin() + static_cast<std::ptrdiff_t>(*index));
-            return;
-        }
-        Favorite favorite;
-        favorite.title = title;
-        favorite.address = address;
-        p.favorites.push_back(std::move(favorite));
-    });
-    scheduleSave();
-    if (tab.profileID != selectedProfileID.get()) return;
-    if (wasFavorite)
-        feedback.post(BrowserNotice::Kind::favorite, "favorite", "unfavorited");
-    else
-        feedback.post(BrowserNotice::Kind::favorite, "favoriteFilled", "favorited");
 }
 
 // ---- zoom ----

@@ -168,18 +168,17 @@ std::vector<std::shared_ptr<BrowserTab>> BrowserWindowState::selectedSidebarTabs
     if (owner(tab) != this || tab.isDisposed.get() || tab.profileID != selectedProfileID.get() || !contains(tab))
         return {};
     auto live = tabs();
-    if (!selectedSidebarTabIDs.get().contains(tab.id)) {
+    if (!tabList.selectedTabIDs.get().contains(tab.id)) {
         for (const auto& t : live)
             if (t.get() == &tab) return {t};
         return {};
     }
     std::vector<std::shared_ptr<BrowserTab>> out;
     for (const auto& t : flattenedTabs())
-        if (selectedSidebarTabIDs.get().contains(t->id)) out.push_back(t);
+        if (tabList.selectedTabIDs.get().contains(t->id)) out.push_back(t);
     // Selected tabs the sidebar does not list (pins) keep the workspace order.
     for (const auto& t : live)
-        if (selectedSidebarTabIDs.get().contains(t->id) &&
-            std::find(out.begin(), out.end(), t) == out.end())
+        if (tabList.selectedTabIDs.get().contains(t->id) && std::find(out.begin(), out.end(), t) == out.end())
             out.push_back(t);
     return out;
 }
@@ -215,14 +214,14 @@ void BrowserWindowState::togglePinnedSelection(BrowserTab& tab) {
         sidebarEntryCache.reset();
         objectWillChange.emit();
     }
-    selectedSidebarTabIDs = std::set<Uuid>{};
+    tabList.selectedTabIDs = std::set<Uuid>{};
 }
 
 void BrowserWindowState::closeSelectedTabs(BrowserTab& tab) {
     auto chosen = selectedSidebarTabs(tab);
     for (const auto& t : chosen)
         if (contains(*t)) requestCloseTab(*t);
-    selectedSidebarTabIDs = std::set<Uuid>{};
+    tabList.selectedTabIDs = std::set<Uuid>{};
 }
 
 void BrowserWindowState::closeOtherTabs(const std::vector<std::shared_ptr<BrowserTab>>& keeping) {
@@ -235,7 +234,7 @@ void BrowserWindowState::closeOtherTabs(const std::vector<std::shared_ptr<Browse
 void BrowserWindowState::beginIconEdit(BrowserTab& tab) {
     if (tab.isDisposed.get() || owner(tab) != this || tab.profileID != selectedProfileID.get()) return;
     tabHover.dismiss();
-    editingTabIconID = tab.id;
+    tabList.editingTabIconID = tab.id;
     if (tab.groupID) expandGroup(*tab.groupID, selectedProfileID.get());
 }
 

@@ -50,9 +50,9 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
         return;
     }
 
-    if (auto offer = pointerLockOffer.get(); offer && offer->tabID != tab.id) clearPointerLockOffer();
+    if (auto offer = pointerLock.offer.get(); offer && offer->tabID != tab.id) pointerLock.clear();
     if (!current || current->id != tab.id) {
-        cancelSideChatOpening();
+        sideChat.cancelOpening();
         if (current) current->approvedPasswordFill.reset();
         cancelPasswordFill(true);
     }
@@ -63,7 +63,7 @@ void BrowserWindowState::selectTab(BrowserTab& tab) {
         if (auto* runtime = application.runtime(tab.profileID))
             previous = runtime->tab(*workspace->second.selectedTab);
     // Stamps the tabs being left, before the selection moves.
-    if (!previous || previous->id != tab.id) touchSplitTabs(application.environment().clock.now());
+    if (!previous || previous->id != tab.id) split.touchTabs(application.environment().clock.now());
     if (previous && previous->id != tab.id)
         if (auto* previews = application.previewCache()) previews->capture(*previous);
 
@@ -211,27 +211,28 @@ void BrowserWindowState::closeTab(BrowserTab& tab) {
 
     const bool wasSelected = selectedTab().get() == &tab;
     const bool closeWindowAfterwards = opener && isPopupWindow && tabs().size() == 1;
-    if (wasSelected) cancelSideChatOpening();
+    if (wasSelected) sideChat.cancelOpening();
     tabClosing.emit(tab);
     tabHover.dismiss();
 
     std::optional<Uuid> splitSuccessor;
-    if (const auto& split = browserSplit.get(); split && (split->left == tabID || split->right == tabID)) {
+    if (const auto& split = this->split.browserSplit.get();
+        split && (split->left == tabID || split->right == tabID)) {
         Uuid other = split->left == tabID ? split->right : split->left;
         for (const auto& candidate : tabs())
             if (candidate->id == other && !candidate->isDisposed.get()) splitSuccessor = other;
-        endSplit();
+        this->split.end();
     }
-    if (editingTabIconID.get() == tabID) editingTabIconID = std::nullopt;
-    if (selectedSidebarTabIDs->count(tabID))
-        selectedSidebarTabIDs.modify([&](auto& ids) { ids.erase(tabID); });
+    if (tabList.editingTabIconID.get() == tabID) tabList.editingTabIconID = std::nullopt;
+    if (tabList.selectedTabIDs->count(tabID))
+        tabList.selectedTabIDs.modify([&](auto& ids) { ids.erase(tabID); });
     syncGroupMember(tab);
     if (profileID == selectedProfileID.get()) {
         auto workspace = tabStrip.workspaces.find(profileID);
         if (workspace != tabStrip.workspaces.end() && workspace->second.selectedTab == tabID)
             dismissOmnibar();
     }
-    if (auto offer = pointerLockOffer.get(); offer && offer->tabID == tabID) clearPointerLockOffer();
+    if (auto offer = pointerLock.offer.get(); offer && offer->tabID == tabID) pointerLock.clear();
     if (wasSelected ||
         (passwords.passwordFillOffer.get() && passwords.passwordFillOffer.get()->tabID == tabID))
         cancelPasswordFill(true);
@@ -397,8 +398,9 @@ void BrowserWindowState::retitleVisit(BrowserTab& tab, const Uuid& visitID) {
 
 void BrowserWindowState::togglePinned(BrowserTab& tab) {
     if (owner(tab) != this || tab.isDisposed.get()) return;
-    if (const auto& split = browserSplit.get(); split && (split->left == tab.id || split->right == tab.id))
-        endSplit();
+    if (const auto& split = this->split.browserSplit.get();
+        split && (split->left == tab.id || split->right == tab.id))
+        this->split.end();
     if (tab.pinned.get()) {
         unpinTab(tab);
     } else {
@@ -438,7 +440,7 @@ void BrowserWindowState::moveTab(const Uuid& movedID, const Uuid& targetID, bool
     if (!moved->pinned.get() && !moved->groupID) {
         auto& workspace = tabStrip.workspaces[profileID];
         std::optional<Uuid> hidden;
-        if (browserSplit.get()) hidden = browserSplit.get()->right;
+        if (split.browserSplit.get()) hidden = split.browserSplit.get()->right;
         auto order = sidebarTopLevelOrder(workspace.tabs, currentGroups(), workspace.sidebarOrder, hidden);
         bool bothTopLevel = std::count(order.begin(), order.end(), movedID) &&
                             std::count(order.begin(), order.end(), targetID);

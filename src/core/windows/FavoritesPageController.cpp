@@ -51,14 +51,14 @@ void FavoritesPageController::deleteShownFolder() {
     showFolder(std::nullopt);
 }
 
-void FavoritesPageController::addWebsite() { window_.bookmarkCurrentPage(nullptr, folderID_); }
+void FavoritesPageController::addWebsite() { window_.library.bookmarkCurrentPage(nullptr, folderID_); }
 
-void FavoritesPageController::open(const Uuid& bookmarkID) { window_.openFavorite(bookmarkID, true); }
+void FavoritesPageController::open(const Uuid& bookmarkID) { window_.library.openFavorite(bookmarkID, true); }
 
 void FavoritesPageController::removeFavorite(const Uuid& bookmarkID) { window_.library.removeFavorite(bookmarkID); }
 
 void FavoritesPageController::moveBookmark(const Uuid& bookmarkID, const std::optional<Uuid>& folderID) {
-    window_.moveBookmark(bookmarkID, folderID);
+    window_.library.moveBookmark(bookmarkID, folderID);
 }
 
 void FavoritesPageController::requestDeletion(const Favorite& bookmark) {

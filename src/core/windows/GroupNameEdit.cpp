@@ -51,12 +51,12 @@ bool GroupNameEdit::allowed() const {
     auto alive = window_.lock();
     if (!alive || !*alive) return false;
     auto& window = **alive;
-    return window.editingGroupID.get() == groupID_ && window.selectedProfileID.get() == profileID_;
+    return window.tabList.editingGroupID.get() == groupID_ && window.selectedProfileID.get() == profileID_;
 }
 
 void GroupNameEdit::cancel() {
     if (!allowed()) return;
-    (*window_.lock())->editingGroupID = std::nullopt;
+    (*window_.lock())->tabList.editingGroupID = std::nullopt;
 }
 
 void GroupNameEdit::commit(const std::string& text) {
@@ -70,10 +70,11 @@ void GroupNameEdit::commit(const std::string& text) {
             auto alive = weak.lock();
             if (!alive || !*alive) return;
             auto& window = **alive;
-            if (window.selectedProfileID.get() != profileID || window.editingGroupID.get() != groupID) return;
+            if (window.selectedProfileID.get() != profileID || window.tabList.editingGroupID.get() != groupID)
+                return;
             window.updateGroup(groupID, profileID,
                                [&](TabGroup& group) { group.name = name.empty() ? untitledGroupName : name; });
-            window.editingGroupID = std::nullopt;
+            window.tabList.editingGroupID = std::nullopt;
         });
 }
 

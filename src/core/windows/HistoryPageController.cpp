@@ -78,7 +78,7 @@ void HistoryPageController::deleteConfirmedVisits() {
     if (!pending_ || window_.library.isProfileBusy(pending_->profileID)) return;
     auto pending = std::move(*pending_);
     pending_.reset();
-    window_.deleteVisits(pending.ids, pending.profileID);
+    window_.library.deleteVisits(pending.ids, pending.profileID);
     if (window_.selectedProfileID.get() == pending.profileID) selection_.clear();
     changed.emit();
 }

@@ -233,7 +233,8 @@ bool openSavedSplit(BrowserWindowState& window, const Favorite& favorite) {
     auto leftTab = window.openTab(*left, std::nullopt, false, nullptr, true);
     auto rightTab = window.openTab(*right, std::nullopt, false, nullptr, true);
     if (!leftTab || !rightTab) return false;
-    window.browserSplit = BrowserSplit{leftTab->id, rightTab->id, std::clamp(favorite.split->fraction, 0.05, 0.95)};
+    window.split.browserSplit =
+        BrowserSplit{leftTab->id, rightTab->id, std::clamp(favorite.split->fraction, 0.05, 0.95)};
     window.selectTab(*leftTab);
     return true;
 }

@@ -46,7 +46,7 @@ OmnibarModelSignature omnibarModelSignature(const BrowserWindowState& window, bo
         }
     auto selected = window.selectedTab();
     if (selected) signature.selectedTab = selected->id;
-    signature.split = window.browserSplit.get();
+    signature.split = window.split.browserSplit.get();
     signature.favorites = window.profileRecord(profileID).favorites;
     for (const auto& closed : window.recentlyClosedTabs()) signature.closedTabs.push_back(closed.id);
     if (!palette) return signature;

@@ -24,44 +24,48 @@ void ProfileSwitchMotion::cancelTasks() {
 
 void ProfileSwitchMotion::restart() {
     cancelTasks();
-    if (!window_.profileTransitionOrigin.get()) return;
-    const Uuid id = window_.profileTransitionID.get();
+    if (!window_.profileSwitch.transitionOrigin.get()) return;
+    const Uuid id = window_.profileSwitch.transitionID.get();
     motionID_ = id;
-    offset_.set(reduceMotion ? 0 : window_.profileTransitionStart.get());
+    offset_.set(reduceMotion ? 0 : window_.profileSwitch.transitionStart.get());
     // One turn at the start offset, so the new list is first drawn where the switch left it.
     begin_ = queue_.post(lifetime_.guard([id](ProfileSwitchMotion& self) {
         self.begin_.reset();
         auto& window = self.window_;
-        if (window.profileTransitionID.get() != id || !window.profileTransitionOrigin.get()) return;
+        if (window.profileSwitch.transitionID.get() != id || !window.profileSwitch.transitionOrigin.get())
+            return;
         self.offset_.animate(0, self.reduceMotion ? AnimationCurve::immediate() : AnimationCurve::spring(springResponse, 1),
                              seconds(self.clock_));
         self.started.emit();
         self.hold_ = self.queue_.postAfter(originHold, self.lifetime_.guard([id](ProfileSwitchMotion& self) {
             self.hold_.reset();
-            if (self.window_.profileTransitionID.get() == id) self.window_.profileTransitionOrigin = std::nullopt;
+            if (self.window_.profileSwitch.transitionID.get() == id)
+                self.window_.profileSwitch.transitionOrigin = std::nullopt;
         }));
     }));
 }
 
 double ProfileSwitchMotion::listOffset(double now) const {
-    const double swipe = reduceMotion ? 0 : window_.profileSwipeDistance.get();
+    const double swipe = reduceMotion ? 0 : window_.profileSwitch.swipeDistance.get();
     double start = 0;
-    if (!reduceMotion && window_.profileTransitionOrigin.get())
-        start = motionID_ == window_.profileTransitionID.get() ? offset_.value(now)
-                                                               : window_.profileTransitionStart.get();
-    return start - swipe + window_.profileResistance.get();
+    if (!reduceMotion && window_.profileSwitch.transitionOrigin.get())
+        start = motionID_ == window_.profileSwitch.transitionID.get()
+                    ? offset_.value(now)
+                    : window_.profileSwitch.transitionStart.get();
+    return start - swipe + window_.profileSwitch.resistance.get();
 }
 
 std::vector<ProfileSwitchMotion::PreviewPlacement> ProfileSwitchMotion::previews(double now, double width) const {
     std::vector<PreviewPlacement> placed;
     if (reduceMotion) return placed;
     const double list = listOffset(now);
-    const auto origin = window_.profileTransitionOrigin.get();
+    const auto origin = window_.profileSwitch.transitionOrigin.get();
     const Uuid selected = window_.selectedProfileID.get();
     // The new list came in from the side its start lay on; the one it replaces leaves on the other.
-    if (const double start = window_.profileTransitionStart.get(); origin && *origin != selected && start != 0)
+    if (const double start = window_.profileSwitch.transitionStart.get();
+        origin && *origin != selected && start != 0)
         placed.push_back({*origin, list + (start > 0 ? -width : width)});
-    const double swipe = window_.profileSwipeDistance.get();
+    const double swipe = window_.profileSwitch.swipeDistance.get();
     if (const Profile* target = profileSwipeTarget(window_.application.profiles.get(), selected, swipe);
         target && swipe != 0 && target->id != origin)
         placed.push_back({target->id, list + (swipe > 0 ? width : -width)});
@@ -69,8 +73,8 @@ std::vector<ProfileSwitchMotion::PreviewPlacement> ProfileSwitchMotion::previews
 }
 
 bool ProfileSwitchMotion::moving(double now) const {
-    return window_.profileTransitionOrigin.get() && motionID_ == window_.profileTransitionID.get() &&
-           offset_.animating(now);
+    return window_.profileSwitch.transitionOrigin.get() &&
+           motionID_ == window_.profileSwitch.transitionID.get() && offset_.animating(now);
 }
 
 }  // namespace mirl

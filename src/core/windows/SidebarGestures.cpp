@@ -38,8 +38,8 @@ void SidebarGestures::pressed(bool inside) {
 }
 
 void SidebarGestures::escape() {
-    if (!window_.draggedTabID.get()) return;
-    window_.draggedTabID = std::nullopt;
+    if (!window_.tabList.draggedTabID.get()) return;
+    window_.tabList.draggedTabID = std::nullopt;
     window_.resetPinDropPreview();
     gesture_ = {};
 }
@@ -50,13 +50,15 @@ void SidebarGestures::moved() {
     if (profileReset_) queue_.cancel(*profileReset_);
     // Swipe values that nothing touches in this turn are left over from a view that went.
     auto profile = window_.selectedProfileID.get();
-    double resistance = window_.profileResistance.get(), distance = window_.profileSwipeDistance.get();
+    double resistance = window_.profileSwitch.resistance.get(),
+           distance = window_.profileSwitch.swipeDistance.get();
     pendingReset_ = [this, profile, resistance, distance] {
-        if (window_.selectedProfileID.get() != profile || window_.profileResistance.get() != resistance ||
-            window_.profileSwipeDistance.get() != distance)
+        if (window_.selectedProfileID.get() != profile ||
+            window_.profileSwitch.resistance.get() != resistance ||
+            window_.profileSwitch.swipeDistance.get() != distance)
             return;
-        if (window_.profileResistance.get() != 0) window_.profileResistance = 0;
-        if (window_.profileSwipeDistance.get() != 0) window_.profileSwipeDistance = 0;
+        if (window_.profileSwitch.resistance.get() != 0) window_.profileSwitch.resistance = 0;
+        if (window_.profileSwitch.swipeDistance.get() != 0) window_.profileSwitch.swipeDistance = 0;
     };
     profileReset_ = queue_.post([this] { runProfileReset(); });
 }
@@ -101,7 +103,7 @@ bool SidebarGestures::scroll(const SidebarScroll& event, bool inside) {
 }
 
 bool SidebarGestures::wheel(const SidebarScroll& event, bool inside, int index, int count) {
-    if (!event.shift || window_.draggedTabID.get() || !inside) return false;
+    if (!event.shift || window_.tabList.draggedTabID.get() || !inside) return false;
     // From here on the notch belongs to the sidebar, whatever it does.
     double delta = event.dx != 0 ? event.dx : event.dy;
     double t = event.time;
@@ -190,7 +192,7 @@ bool SidebarGestures::profileSwipeStep(const SidebarScroll& event, bool inside, 
     double distance = 0, resistance = 0;
     std::optional<int> step;
     auto& gesture = gesture_;
-    if (window_.draggedTabID.get()) {
+    if (window_.tabList.draggedTabID.get()) {
         gesture = {};
         return false;
     }
@@ -232,13 +234,15 @@ bool SidebarGestures::profileSwipeStep(const SidebarScroll& event, bool inside, 
         if (step) {
             window_.switchProfile(*step, event.time - profileSwipeStartedAt_ < quickSwitch);
         } else {
-            if (window_.profileSwipeDistance.get() != 0) window_.profileSwipeDistance = 0;
-            if (window_.profileResistance.get() != 0) window_.profileResistance = 0;
+            if (window_.profileSwitch.swipeDistance.get() != 0) window_.profileSwitch.swipeDistance = 0;
+            if (window_.profileSwitch.resistance.get() != 0) window_.profileSwitch.resistance = 0;
         }
     } else {
         if (reduceMotion) distance = resistance = 0;
-        if (window_.profileSwipeDistance.get() != distance) window_.profileSwipeDistance = distance;
-        if (window_.profileResistance.get() != resistance) window_.profileResistance = resistance;
+        if (window_.profileSwitch.swipeDistance.get() != distance)
+            window_.profileSwitch.swipeDistance = distance;
+        if (window_.profileSwitch.resistance.get() != resistance)
+            window_.profileSwitch.resistance = resistance;
     }
     return result;
 }

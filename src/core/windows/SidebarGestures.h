@@ -61,7 +61,7 @@ struct SidebarMouseScroll {
 // Turns scrolls over the sidebar into profile switches and tray section moves, closes the
 // address bar on a click into the sidebar and lets Escape abandon a tab drag. The sidebar
 // gives it its size, the tray's state and area; it publishes the swipes' progress on the
-// window (`profileSwipeDistance`, `profileResistance`, `traySwipeDistance`). Main thread only.
+// window (`profileSwitch.swipeDistance`, `profileSwitch.resistance`, `traySwipeDistance`). Main thread only.
 class SidebarGestures {
 public:
     struct Area {

@@ -65,7 +65,7 @@ ExternalLinkTabFacts TabExternalAppLinkWindow::facts() const {
     facts.privateProfile = window->profileRecord(tab->profileID).privateMode;
     facts.windowShowsTabProfile = window->selectedProfileID.get() == tab->profileID;
     auto selected = window->selectedTab();
-    const auto& split = window->browserSplit.get();
+    const auto& split = window->split.browserSplit.get();
     facts.shown = selected == tab || (split && selected && (split->left == selected->id || split->right == selected->id) &&
                                       (split->left == tab->id || split->right == tab->id));
     facts.windowVisible = window->nativeWindow() != nullptr;

@@ -41,8 +41,8 @@ bool TabHoverController::canShow() const {
     if (auto* native = store_.nativeWindow();
         native && ((!native->isKeyWindow() && !trackingMenu_) || native->hasAttachedSheet()))
         return false;
-    if (store_.omnibar.visible.get() || store_.editingGroupID.get() || store_.draggedTabID.get() ||
-        store_.draggedFolderID.get())
+    if (store_.omnibar.visible.get() || store_.tabList.editingGroupID.get() ||
+        store_.tabList.draggedTabID.get() || store_.tabList.draggedFolderID.get())
         return false;
     if (target_->tabID) {
         auto tab = tab_.lock();

@@ -39,7 +39,7 @@ void place(BrowserWindowState& window, BrowserTab& tab, const DropCandidate& dro
 
 void endDrag(BrowserWindowState& window) {
     window.setDraggedTab(std::nullopt);
-    window.draggedGroupTargetID = std::nullopt;
+    window.tabList.draggedGroupTargetID = std::nullopt;
 }
 
 }  // namespace
@@ -63,7 +63,7 @@ void performAddressDrop(BrowserWindowState& window, const std::vector<Url>& addr
 
 void performPinDrop(BrowserWindowState& window, BrowserTab& tab, bool rowZone,
                     const std::optional<TabDropPosition>& position) {
-    window.pinDropPreview = PinDropPreview{rowZone, position};
+    window.tabList.pinDropPreview = PinDropPreview{rowZone, position};
     if (auto replaced = window.pinReplacementTarget()) {
         window.replacePin(tab, *replaced);
     } else if (window.pinTab(tab, rowZone) && position) {

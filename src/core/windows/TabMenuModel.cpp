@@ -118,7 +118,7 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
     }
 
     // Split: the action set when it is one or two tabs that can all be split.
-    const Tabs splittable = window.splittableTabs();
+    const Tabs splittable = window.split.splittableTabs();
     Tabs split = chosen;
     if (split.size() > 2 ||
         std::any_of(split.begin(), split.end(), [&](const auto& t) {
@@ -131,12 +131,12 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
             if (candidate.get() == &tab) continue;
             std::weak_ptr<BrowserTab> right = candidate;
             partners.push_back(command(candidate->displayTitle(), act([right](auto& w, auto& t) {
-                                           if (auto other = right.lock()) w.showSplit(t, *other);
+                                           if (auto other = right.lock()) w.split.show(t, *other);
                                        })));
         }
         if (!partners.empty()) menu.push_back(submenu("split with…", std::move(partners)));
     } else if (split.size() == 2) {
-        menu.push_back(command("split these tabs", act([](auto& w, auto&) { w.splitSelectedTabs(); })));
+        menu.push_back(command("split these tabs", act([](auto& w, auto&) { w.split.splitSelectedTabs(); })));
     }
 
     menu.push_back(divider());
@@ -162,10 +162,12 @@ std::vector<TabMenuItem> tabMenuItems(BrowserWindowState& window, BrowserTab& ta
 
     menu.push_back(divider());
     const auto& url = tab.url.get();
-    menu.push_back(command("save bookmark…", act([](auto& w, auto& t) { w.bookmarkCurrentPage(&t, std::nullopt); }),
+    menu.push_back(command("save bookmark…",
+                           act([](auto& w, auto& t) { w.library.bookmarkCurrentPage(&t, std::nullopt); }),
                            url.has_value()));
     if (url && pageBookmarkIndex(own.favorites, *url))
-        menu.push_back(command("remove bookmark", act([](auto& w, auto& t) { w.toggleFavorite(t); })));
+        menu.push_back(
+            command("remove bookmark", act([](auto& w, auto& t) { w.library.toggleFavorite(t); })));
     menu.push_back(command("copy link", act([](auto& w, auto& t) { w.copyLink(t); }), url.has_value()));
 
     if (pinned) {

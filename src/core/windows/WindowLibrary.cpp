@@ -1,15 +1,29 @@
 #include "core/windows/WindowLibrary.h"
 
+#include <algorithm>
+
 #include "core/base/AtomicFile.h"
 #include "core/library/BookmarkArchive.h"
 #include "core/library/BookmarkEdits.h"
+#include "core/library/BookmarkURL.h"
+#include "core/model/Favorite.h"
 #include "core/tabs/BrowserTab.h"
+#include "core/tabs/NavigationPolicy.h"
+#include "core/web/SplitLayout.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 
 namespace mirl {
 
 namespace {
+
+// The bookmark of the address that is not a split, among a profile's favourites.
+std::optional<std::size_t> plainFavoriteIndex(const std::vector<Favorite>& favorites,
+                                              const std::string& address) {
+    for (std::size_t i = 0; i < favorites.size(); ++i)
+        if (!favorites[i].split && favorites[i].address == address) return i;
+    return std::nullopt;
+}
 
 constexpr std::chrono::seconds bookmarkNoticeTime{2};
 
@@ -84,6 +98,88 @@ void WindowLibrary::exportBookmarks(const std::filesystem::path& file) {
     } catch (const std::exception& failure) {
         window_.error = std::string(failure.what());
     }
+}
+
+bool WindowLibrary::isFavorite(const BrowserTab& tab) const {
+    if (BrowserWindowState::owner(tab) != &window_ || tab.isDisposed.get() || !tab.url.get()) return false;
+    return plainFavoriteIndex(window_.profileRecord(tab.profileID).favorites, tab.url.get()->absoluteString())
+        .has_value();
+}
+
+void WindowLibrary::toggleFavorite(BrowserTab& tab) {
+    if (BrowserWindowState::owner(tab) != &window_ || tab.isDisposed.get()) return;
+    const auto& url = tab.url.get();
+    // The profile keeps no bookmark that names a user or a password.
+    if (!url || !isWebAddress(*url) || url->hasUserInfo()) return;
+    const std::string address = url->absoluteString();
+    const bool wasFavorite = isFavorite(tab);
+    const std::string title = tab.displayTitle();
+    window_.updateProfile(tab.profileID, [&](Profile& p) {
+        if (auto index = plainFavoriteIndex(p.favorites, address)) {
+            p.favorites.erase(p.favorites.begin() + static_cast<std::ptrdiff_t>(*index));
+            return;
+        }
+        Favorite favorite;
+        favorite.title = title;
+        favorite.address = address;
+        p.favorites.push_back(std::move(favorite));
+    });
+    window_.scheduleSave();
+    if (tab.profileID != window_.selectedProfileID.get()) return;
+    if (wasFavorite)
+        window_.feedback.post(BrowserNotice::Kind::favorite, "favorite", "unfavorited");
+    else
+        window_.feedback.post(BrowserNotice::Kind::favorite, "favoriteFilled", "favorited");
+}
+
+bool WindowLibrary::openFavorite(const Uuid& favoriteID, bool newTab) {
+    const auto& favorites = window_.selectedProfileRecord().favorites;
+    auto favorite =
+        std::find_if(favorites.begin(), favorites.end(), [&](const auto& f) { return f.id == favoriteID; });
+    if (favorite == favorites.end()) return false;
+    auto leftURL = normalizedBookmarkURL(favorite->address);
+    if (!leftURL) return false;
+    if (!favorite->split) {
+        window_.openAddress(leftURL->absoluteString(), newTab);
+        return true;
+    }
+    auto rightURL = normalizedBookmarkURL(favorite->split->address);
+    if (!rightURL) return false;
+    auto fraction = SplitLayout::restoredFraction(favorite->split->fraction);
+    if (!fraction) return false;
+    window_.dismissOmnibar();
+    auto profileID = window_.selectedProfileID.get();
+    auto left = window_.openTab(*leftURL, profileID, false, nullptr, false);
+    auto right = window_.openTab(*rightURL, profileID, false, nullptr, false);
+    if (left && right) window_.split.show(*left, *right);
+    if (window_.split.browserSplit.get() && left && window_.split.browserSplit.get()->left == left->id)
+        window_.split.setFraction(*fraction);
+    window_.scheduleSave();
+    return true;
+}
+
+std::optional<std::size_t> WindowLibrary::favoriteIndex(const BrowserTab& tab) const {
+    if (!tab.url.get()) return std::nullopt;
+    return plainFavoriteIndex(window_.selectedProfileRecord().favorites, tab.url.get()->absoluteString());
+}
+
+void WindowLibrary::toggleFavorite() {
+    auto tab = window_.selectedTab();
+    if (!tab || !tab->url.get()) return;
+    auto index = favoriteIndex(*tab);
+    if (index) {
+        window_.updateProfile(window_.selectedProfileID.get(), [&](Profile& p) {
+            if (*index < p.favorites.size()) p.favorites.erase(p.favorites.begin() + *index);
+        });
+        window_.feedback.post(BrowserNotice::Kind::favorite, "favorite", "unfavorited");
+    } else {
+        auto favorite = makeFavorite(tab->displayTitle(), tab->url.get()->absoluteString());
+        if (!favorite) return;
+        window_.updateProfile(window_.selectedProfileID.get(),
+                              [&](Profile& p) { p.favorites.push_back(*favorite); });
+        window_.feedback.post(BrowserNotice::Kind::favorite, "favoriteFilled", "favorited");
+    }
+    window_.scheduleSave();
 }
 
 }  // namespace mirl

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -47,6 +48,16 @@ public:
     // Writes every bookmark and folder of the selected profile to `file`; a failure becomes the
     // window's error text.
     void exportBookmarks(const std::filesystem::path& file);
+
+    // Opens a bookmark, with its split when it saved one; false when it cannot be opened.
+    bool openFavorite(const Uuid& favoriteID, bool newTab);
+    // Where the tab's page is among the selected profile's plain (not split) favourites.
+    std::optional<std::size_t> favoriteIndex(const BrowserTab& tab) const;
+    // Adds the selected tab's page to the favourites, or removes it.
+    void toggleFavorite();
+    // The tab, of this window, shows a plain favourite of its own profile.
+    bool isFavorite(const BrowserTab& tab) const;
+    void toggleFavorite(BrowserTab& tab);
 
 private:
     BrowserWindowState& window_;

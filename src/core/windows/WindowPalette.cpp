@@ -36,7 +36,7 @@ public:
         if (auto tab = selected(tabID)) window_.duplicateTab(*tab);
     }
     void bookmarkTab(const Uuid& tabID) override {
-        if (auto tab = selected(tabID)) window_.bookmarkCurrentPage(tab.get(), std::nullopt);
+        if (auto tab = selected(tabID)) window_.library.bookmarkCurrentPage(tab.get(), std::nullopt);
     }
     void copyTabAddress(const Uuid& tabID) override {
         auto tab = selected(tabID);
@@ -70,12 +70,12 @@ public:
     }
     void showSplit(const Uuid& left, const Uuid& right) override {
         auto leftTab = selected(left);
-        const auto splittable = window_.splittableTabs();
+        const auto splittable = window_.split.splittableTabs();
         auto rightTab = std::find_if(splittable.begin(), splittable.end(), [&](const auto& t) { return t->id == right; });
-        if (leftTab && rightTab != splittable.end()) window_.showSplit(*leftTab, **rightTab);
+        if (leftTab && rightTab != splittable.end()) window_.split.show(*leftTab, **rightTab);
     }
-    void endSplit() override { window_.endSplit(); }
-    void saveSplitAsBookmark() override { window_.saveSplitAsBookmark(); }
+    void endSplit() override { window_.split.end(); }
+    void saveSplitAsBookmark() override { window_.split.saveAsBookmark(); }
     void moveTab(const Uuid& tabID, const Uuid& profileID) override {
         if (auto tab = selected(tabID)) window_.moveTabToProfile(*tab, profileID);
     }
@@ -109,11 +109,11 @@ PaletteSituation paletteSituation(const BrowserWindowState& window) {
     auto live = [&](const Uuid& id) {
         return std::any_of(tabs.begin(), tabs.end(), [&](const auto& tab) { return tab->id == id; });
     };
-    if (const auto& split = window.browserSplit.get(); split && selected &&
-                                                      (split->left == selected->id || split->right == selected->id) &&
-                                                      live(split->left) && live(split->right))
+    if (const auto& split = window.split.browserSplit.get();
+        split && selected && (split->left == selected->id || split->right == selected->id) &&
+        live(split->left) && live(split->right))
         situation.activeSplit = *split;
-    situation.canSaveSplit = window.canSaveSplitAsBookmark();
+    situation.canSaveSplit = window.split.canSaveAsBookmark();
     for (const auto& tab : tabs)
         if (!tab->isDisposed.get() && tab->page.get() == BrowserPage::web && tab->url.get())
             situation.splittableTabs.push_back(paletteTab(window, *tab));

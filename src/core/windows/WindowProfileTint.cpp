@@ -8,11 +8,11 @@ namespace mirl {
 
 const Profile* profileSwipeTarget(const BrowserWindowState& window) {
     return profileSwipeTarget(window.application.profiles.get(), window.selectedProfileID.get(),
-                              window.profileSwipeDistance.get());
+                              window.profileSwitch.swipeDistance.get());
 }
 
 double profileSwipeProgress(const BrowserWindowState& window) {
-    return profileSwipeProgress(window.profileSwipeDistance.get(), window.preferences().sidebarWidth);
+    return profileSwipeProgress(window.profileSwitch.swipeDistance.get(), window.preferences().sidebarWidth);
 }
 
 RgbaColor blendedProfileTint(const BrowserWindowState& window, bool dark) {

@@ -3,7 +3,14 @@
 #include <gtkmm/eventcontrollerfocus.h>
 #include <gtkmm/eventcontrollerkey.h>
 
+#include <algorithm>
+#include <memory>
+
+#include "core/ai/ChatAttachments.h"
+#include "core/base/GLibHandle.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "platform/AsyncCall.h"
+#include "platform/StreamRead.h"
 
 namespace mirl {
 
@@ -18,6 +25,18 @@ std::vector<std::string> fileUris(GSList* files) {
         g_free(uri);
     }
     return uris;
+}
+
+// Every type the clipboard can give, a picture held in this program as the types it would be
+// written as.
+std::vector<std::string> offeredTypes(GdkClipboard* clipboard) {
+    GdkContentFormats* all = gdk_content_formats_union_serialize_mime_types(
+        gdk_content_formats_ref(gdk_clipboard_get_formats(clipboard)));
+    gsize count = 0;
+    const char* const* types = gdk_content_formats_get_mime_types(all, &count);
+    std::vector<std::string> out(types, types + count);
+    gdk_content_formats_unref(all);
+    return out;
 }
 
 }  // namespace
@@ -90,6 +109,9 @@ ChatDraftEditor::~ChatDraftEditor() {
     adjustmentChanged_.disconnect();
     g_signal_handlers_disconnect_by_data(text_.gobj(), this);
     g_signal_handlers_disconnect_by_data(drop_, this);
+    // The pasted pictures were the field's own; a host still reading one gets a missing file.
+    std::error_code ignored;
+    if (!pastedFolder_.empty()) std::filesystem::remove_all(pastedFolder_, ignored);
 }
 
 void ChatDraftEditor::setText(const std::string& text) {
@@ -211,10 +233,14 @@ void ChatDraftEditor::updateHeight() {
 void ChatDraftEditor::pasting(GtkTextView* view, gpointer data) {
     auto* self = static_cast<ChatDraftEditor*>(data);
     GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(view));
-    if (!gdk_content_formats_contain_gtype(gdk_clipboard_get_formats(clipboard), GDK_TYPE_FILE_LIST)) return;
+    const auto offered = offeredTypes(clipboard);
+    const auto kind = chatPasteKind(
+        gdk_content_formats_contain_gtype(gdk_clipboard_get_formats(clipboard), GDK_TYPE_FILE_LIST), offered);
+    if (kind == ChatPasteKind::text) return;
     // Files are never pasted as their names, even when the clipboard also offers text.
     g_signal_stop_emission_by_name(view, "paste-clipboard");
     if (!self->takesFiles()) return;
+    if (kind == ChatPasteKind::picture) return self->pastePicture(clipboard, offered);
     auto* weak = new std::weak_ptr<ChatDraftEditor*>(self->lifetime_.weak());
     gdk_clipboard_read_value_async(
         clipboard, GDK_TYPE_FILE_LIST, G_PRIORITY_DEFAULT, nullptr,
@@ -231,6 +257,64 @@ void ChatDraftEditor::pasting(GtkTextView* view, gpointer data) {
             if (auto* editor = Lifetime<ChatDraftEditor>::get(*weak)) editor->takeFiles(std::move(uris));
         },
         weak);
+}
+
+void ChatDraftEditor::pastePicture(GdkClipboard* clipboard, const std::vector<std::string>& offered) {
+    std::vector<const char*> wanted;
+    for (const auto& type : chatPastedPictureTypes())
+        if (std::find(offered.begin(), offered.end(), type.mimeType) != offered.end())
+            wanted.push_back(type.mimeType);
+    wanted.push_back(nullptr);
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            gdk_clipboard_read_async(clipboard, wanted.data(), G_PRIORITY_DEFAULT, nullptr, ready, data);
+        },
+        [](ChatDraftEditor& self, GObject* source, GAsyncResult* result) {
+            const char* mimeType = nullptr;
+            auto stream = GObjectRef<GInputStream>::adopt(
+                gdk_clipboard_read_finish(GDK_CLIPBOARD(source), result, &mimeType, nullptr));
+            const std::string type = mimeType ? mimeType : "";
+            if (!stream) return self.keepPastedPicture(type, std::nullopt);
+            // One byte past the limit is enough for the reader to refuse it as too large.
+            readStream(std::move(stream), chatAttachmentFileLimit,
+                       [weak = self.lifetime_.weak(), type](std::optional<std::string> bytes) {
+                           if (auto* editor = Lifetime<ChatDraftEditor>::get(weak))
+                               editor->keepPastedPicture(type, std::move(bytes));
+                       });
+        });
+}
+
+void ChatDraftEditor::keepPastedPicture(const std::string& mimeType, std::optional<std::string> bytes) {
+    // What can't be had still reaches the host, which says the paste held nothing readable.
+    if (!bytes || bytes->empty()) return takeFiles({});
+    if (pastedFolder_.empty()) {
+        GCharHandle made(g_dir_make_tmp("mirl-pasted-XXXXXX", nullptr));
+        if (!made) return takeFiles({});
+        pastedFolder_ = made.get();
+    }
+    // A folder for each paste, so every picture keeps its plain name.
+    auto folder = pastedFolder_ / std::to_string(++pastes_);
+    std::error_code failed;
+    std::filesystem::create_directory(folder, failed);
+    if (failed) return takeFiles({});
+    std::filesystem::permissions(folder, std::filesystem::perms::owner_all, failed);
+    auto path = folder / chatPastedPictureName(mimeType);
+    auto file = GObjectRef<GFile>::adopt(g_file_new_for_path(path.c_str()));
+    auto contents =
+        std::make_shared<GLibHandle<GBytes, g_bytes_unref>>(g_bytes_new(bytes->data(), bytes->size()));
+    startAsyncCall(
+        lifetime_,
+        [&](GAsyncReadyCallback ready, gpointer data) {
+            g_file_replace_contents_bytes_async(file.get(), contents->get(), nullptr, FALSE,
+                                                G_FILE_CREATE_PRIVATE, nullptr, ready, data);
+        },
+        [file, contents](ChatDraftEditor& self, GObject*, GAsyncResult* result) {
+            if (!g_file_replace_contents_finish(file.get(), result, nullptr, nullptr))
+                return self.takeFiles({});
+            GCharHandle uri(g_file_get_uri(file.get()));
+            self.takeFiles({uri.get()});
+        });
 }
 
 void ChatDraftEditor::preeditChanged(GtkTextView*, const char* preedit, gpointer data) {

@@ -5,7 +5,9 @@
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/textview.h>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -16,7 +18,8 @@ namespace mirl {
 
 // The question field of every chat composer: plain text of 13 points, one line high when empty,
 // growing to five lines and scrolling beyond; Return sends, Shift+Return breaks the line, and
-// files pasted or dropped on it go to the host as file addresses. The host gives its values
+// files pasted or dropped on it go to the host as file addresses. A pasted picture becomes a
+// private file of its own ("pasted image.png"), kept while the field lives. The host gives its values
 // with the setters whenever they change and hears the text and the focus through its closures.
 class ChatDraftEditor : public Gtk::Overlay {
 public:
@@ -58,6 +61,8 @@ private:
     void updateHeight();
     double lineHeight();
     static void pasting(GtkTextView* view, gpointer self);
+    void pastePicture(GdkClipboard* clipboard, const std::vector<std::string>& offered);
+    void keepPastedPicture(const std::string& mimeType, std::optional<std::string> bytes);
     static void preeditChanged(GtkTextView* view, const char* preedit, gpointer self);
     static gboolean dropped(GtkDropTarget* target, const GValue* value, double x, double y, gpointer self);
     static gboolean dropAccepted(GtkDropTarget* target, GdkDrop* drop, gpointer self);
@@ -77,6 +82,8 @@ private:
     ChatDraftHeight height_;
     double measuredWidth_ = -1;
     GtkDropTarget* drop_ = nullptr;
+    std::filesystem::path pastedFolder_;
+    int pastes_ = 0;
     sigc::connection bufferChanged_;
     sigc::connection adjustmentChanged_;
     Lifetime<ChatDraftEditor> lifetime_{this};

@@ -23,14 +23,51 @@ ChatGPTAnswerBody::ChatGPTAnswerBody(BrowserWindowState& window, bool compact, C
     add_css_class("mirl-answer-body");
     if (compact_) add_css_class("compact");
     set_hexpand(true);
-    signal_unmap().connect([this] { display_.disappear(); });
+    signal_unmap().connect([this] {
+        display_.disappear();
+        for (auto& connection : scrolling_) connection.disconnect();
+        scrolling_.clear();
+        scroller_ = nullptr;
+    });
     signal_map().connect([this] {
+        watchScrolling();
         if (synced_) display_.sync(turn_.text, turn_.complete, turn_.error.has_value());
     });
 }
 
 ChatGPTAnswerBody::~ChatGPTAnswerBody() {
+    for (auto& connection : scrolling_) connection.disconnect();
     for (auto& request : iconRequests_) request.cancel();
+}
+
+void ChatGPTAnswerBody::watchScrolling() {
+    for (auto& connection : scrolling_) connection.disconnect();
+    scrolling_.clear();
+    scroller_ = gtk_widget_get_ancestor(GTK_WIDGET(gobj()), GTK_TYPE_SCROLLED_WINDOW);
+    if (!scroller_) return;
+    auto* scrolled = Glib::wrap(GTK_SCROLLED_WINDOW(scroller_));
+    // Scrolling only moves the answer: the rows that come into sight are drawn by drawing it again.
+    for (const auto& adjustment : {scrolled->get_vadjustment(), scrolled->get_hadjustment()}) {
+        if (!adjustment) continue;
+        scrolling_.push_back(adjustment->signal_value_changed().connect([this] { queue_draw(); }));
+        scrolling_.push_back(adjustment->signal_changed().connect([this] { queue_draw(); }));
+    }
+}
+
+void ChatGPTAnswerBody::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
+    // A long answer has hundreds of rows and a renderer that draws every node it is given: only
+    // the rows in sight of the scrolled view are drawn.
+    graphene_rect_t sight;
+    const bool clipped = scroller_ && gtk_widget_compute_bounds(scroller_, GTK_WIDGET(gobj()), &sight);
+    for (Gtk::Widget* child = get_first_child(); child; child = child->get_next_sibling()) {
+        if (clipped) {
+            const Gtk::Allocation box = child->get_allocation();
+            if (box.get_y() + box.get_height() < sight.origin.y ||
+                box.get_y() > sight.origin.y + sight.size.height)
+                continue;
+        }
+        snapshot_child(*child, snapshot);
+    }
 }
 
 void ChatGPTAnswerBody::setTurn(const ChatTurn& turn) {
@@ -62,6 +99,7 @@ void ChatGPTAnswerBody::loadIcons() {
     iconRequests_.clear();
     const bool hadIcons = !icons_.empty();
     icons_.clear();
+    ++iconsRevision_;
     if (hadIcons) layoutBlocks();
     FaviconProvider* favicons = window_.application.siteIcons();
     if (!favicons) {
@@ -80,6 +118,7 @@ void ChatGPTAnswerBody::loadIcons() {
                 auto* self = Lifetime<ChatGPTAnswerBody>::get(weak);
                 if (!self || !image || image->width <= 0 || image->height <= 0) return;
                 self->icons_[key] = std::move(image);
+                ++self->iconsRevision_;
                 self->layoutBlocks();
             }));
     }
@@ -89,15 +128,22 @@ void ChatGPTAnswerBody::loadIcons() {
 void ChatGPTAnswerBody::layoutBlocks() {
     ChatTurn shown = turn_;
     shown.text = display_.displayedText();
-    const auto blocks = ChatGPTAnswerContent::blocks(shown);
+    auto blocks = ChatGPTAnswerContent::blocks(shown);
     const bool streaming = !turn_.complete && !turn_.error;
+    // Rows are in text order, as blocks are: the one for a block is at or after the last found.
     std::vector<std::pair<std::int64_t, Row>> kept;
+    kept.reserve(blocks.size());
+    auto search = rows_.begin();
     Gtk::Widget* previous = nullptr;
-    for (const auto& block : blocks) {
+    for (auto& block : blocks) {
         const bool code = block.style.kind == Kind::code;
-        auto found = std::find_if(rows_.begin(), rows_.end(), [&](const auto& entry) {
-            return entry.first == block.start && entry.second.code == code && entry.second.widget;
-        });
+        auto found =
+            std::find_if(search, rows_.end(), [&](const auto& entry) { return entry.first >= block.start; });
+        if (found != rows_.end() && found->first == block.start && found->second.code == code &&
+            found->second.widget)
+            search = found + 1;
+        else
+            found = rows_.end();
         Row row;
         if (found != rows_.end()) {
             row = std::move(found->second);
@@ -123,14 +169,20 @@ void ChatGPTAnswerBody::layoutBlocks() {
             row.widget = std::move(box);
             append(*row.widget);
         }
-        if (row.code) {
-            row.snippet->setCode(block.raw, block.language.value_or(""));
-        } else {
-            const bool list = block.style.kind == Kind::list;
-            row.marker->set_visible(list);
-            if (list && row.marker->get_text().raw() != block.style.marker)
-                row.marker->set_text(block.style.marker);
-            row.inlineView->update(block, icons_, streaming, compact_);
+        // A finished block of a growing answer stays as it is: only the blocks that changed are
+        // built again.
+        if (row.block != block || row.iconsRevision != iconsRevision_) {
+            if (row.code) {
+                row.snippet->setCode(block.raw, block.language.value_or(""));
+            } else {
+                const bool list = block.style.kind == Kind::list;
+                row.marker->set_visible(list);
+                if (list && row.marker->get_text().raw() != block.style.marker)
+                    row.marker->set_text(block.style.marker);
+                row.inlineView->update(block, icons_, streaming, compact_);
+            }
+            row.iconsRevision = iconsRevision_;
+            row.block = std::move(block);
         }
         // Moving a row that stands where it should would lay the whole answer out again.
         if (row.widget->get_prev_sibling() != previous) {
@@ -140,7 +192,7 @@ void ChatGPTAnswerBody::layoutBlocks() {
                 reorder_child_at_start(*row.widget);
         }
         previous = row.widget.get();
-        kept.emplace_back(block.start, std::move(row));
+        kept.emplace_back(row.block->start, std::move(row));
     }
     for (auto& gone : rows_)
         if (gone.second.widget) remove(*gone.second.widget);

@@ -39,6 +39,9 @@ public:
     // The list markers shown, in order.
     std::vector<std::string> markers() const;
 
+protected:
+    void snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) override;
+
 private:
     struct Row {
         bool code = false;
@@ -46,9 +49,14 @@ private:
         Gtk::Label* marker = nullptr;
         ChatGPTInlineAnswer* inlineView = nullptr;
         ChatGPTCodeSnippet* snippet = nullptr;
+        // What the row shows, and of which favicons: a row whose block and icons are the same
+        // is left alone.
+        std::optional<ChatGPTAnswerContent::Block> block;
+        std::uint64_t iconsRevision = 0;
     };
 
     void layoutBlocks();
+    void watchScrolling();
     void loadIcons();
     std::optional<Uuid> iconProfileID() const;
     std::string iconTaskKey() const;
@@ -62,8 +70,12 @@ private:
     // Rows keyed by their block's start.
     std::vector<std::pair<std::int64_t, Row>> rows_;
     ChatGPTInlineAnswer::Icons icons_;
+    std::uint64_t iconsRevision_ = 0;
     std::optional<std::string> iconKey_;
     std::vector<IconRequest> iconRequests_;
+    // The scrolled view the answer shows in, whose scrolling brings other rows into sight.
+    GtkWidget* scroller_ = nullptr;
+    std::vector<sigc::connection> scrolling_;
     Lifetime<ChatGPTAnswerBody> lifetime_{this};
 };
 

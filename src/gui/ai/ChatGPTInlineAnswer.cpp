@@ -198,6 +198,7 @@ void ChatGPTInlineAnswer::update(const ChatGPTAnswerContent::Block& block, const
 
 void ChatGPTInlineAnswer::rebuild() {
     const bool isDark = dark();
+    dark_ = isDark;
     std::string signature = block_.raw + "|" + describe(block_.style) + "|" + (isDark ? "dark" : "light") +
                             "|" + (compact_ ? "true" : "false") + "|" +
                             (block_.streaming ? "true" : "false") + "|";
@@ -317,7 +318,8 @@ void ChatGPTInlineAnswer::applyReveals(double now) {
             revealRanges_.emplace_back(reveal.start, reveal.length);
         }
     }
-    const double white = Layout::textGrey(dark());
+    const double white = Layout::textGrey(dark_);
+    lastFrame_ = now;
     for (const auto& [offset, chip] : chipOffsets_) chip->set_opacity(1);
     for (std::size_t i = 0; i < reveals.size(); ++i) {
         const double opacity = StreamingAnswerReveal::opacity(reveals[i], now);
@@ -332,6 +334,8 @@ void ChatGPTInlineAnswer::applyReveals(double now) {
 
 bool ChatGPTInlineAnswer::tick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
     const double at = static_cast<double>(clock->get_frame_time()) / 1e6;
+    // Words fade in 30 steps a second: each step lays out the fading lines again.
+    if (at - lastFrame_ < StreamingAnswerReveal::frameInterval && at >= lastFrame_) return true;
     reveal_.tick(at);
     applyReveals(at);
     if (reveal_.active()) return true;
@@ -354,8 +358,11 @@ std::string ChatGPTInlineAnswer::plainText(int from, int to) const {
     std::string out;
     std::size_t chip = 0;
     int offset = 0;
+    const std::string_view text = shown_;
     for (const char* at = shown_.c_str(); *at; at = g_utf8_next_char(at), ++offset) {
-        const bool isChip = std::string_view(at, 3) == objectReplacement;
+        // Compared within the text: a character at its end is shorter than the chip's mark.
+        const bool isChip =
+            text.substr(static_cast<std::size_t>(at - shown_.c_str())).starts_with(objectReplacement);
         if (offset >= from && offset < to) {
             if (isChip && chip < chipLabels_.size())
                 out += chipLabels_[chip];

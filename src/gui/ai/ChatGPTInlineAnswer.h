@@ -74,6 +74,9 @@ private:
     std::vector<Glib::RefPtr<Gtk::TextTag>> revealTags_;
     std::vector<std::pair<std::size_t, std::size_t>> revealRanges_;
     StreamingAnswerReveal reveal_;
+    // The appearance the text was last built for, and when the fading words last changed.
+    bool dark_ = false;
+    double lastFrame_ = 0;
     guint tickID_ = 0;
     guint resizeTick_ = 0;
     sigc::connection appearance_;

@@ -1,23 +1,34 @@
 #include "gui/ai/ChatGPTSearchView.h"
 
 #include <gdkmm/display.h>
+#include <gdkmm/frameclock.h>
 #include <giomm/appinfo.h>
 #include <glibmm/main.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/root.h>
 #include <gtkmm/separator.h>
+#include <gtkmm/settings.h>
 
+#include "core/ai/AIAvailability.h"
+#include "core/ai/ChatComposerRules.h"
 #include "core/ai/ChatGPTAnswerContent.h"
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ChatSession.h"
 #include "core/ai/ClaudeAccount.h"
+#include "core/ai/SideChatState.h"
 #include "core/base/Url.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatArchiveControls.h"
+#include "gui/ai/ChatComposerSurface.h"
 #include "gui/ai/ChatConnectionRecovery.h"
+#include "gui/ai/ChatControlStyle.h"
+#include "gui/ai/ChatDraftEditor.h"
 #include "gui/ai/ChatModelMenu.h"
+#include "gui/ai/ChatSendButton.h"
+#include "gui/ai/ChatTranscriptEdge.h"
+#include "gui/ai/ClaudeConnectionView.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
@@ -26,11 +37,30 @@ namespace {
 
 // How close to the end the transcript has to be to keep following a streaming answer.
 constexpr double followDistance = 90;
+// The content column's horizontal padding.
+constexpr int columnPadding = 32;
 
 void labelButton(Gtk::Button& button, const std::string& text, const std::string& accessible) {
     button.set_label(text);
     button.set_tooltip_text(accessible);
     setAccessibleLabel(button, accessible);
+}
+
+void iconButton(Gtk::Button& button, MirlIcon icon, double size, const std::string& tooltip,
+                const std::string& accessible) {
+    button.set_child(*Gtk::make_managed<TarnveldIcon>(icon, size));
+    button.set_tooltip_text(tooltip);
+    setAccessibleLabel(button, accessible);
+}
+
+bool animationsEnabled() {
+    auto settings = Gtk::Settings::get_default();
+    return !settings || settings->property_gtk_enable_animations().get_value();
+}
+
+std::string bufferText(Gtk::TextView& view) {
+    auto buffer = view.get_buffer();
+    return buffer->get_text(buffer->begin(), buffer->end(), true).raw();
 }
 
 }  // namespace
@@ -43,51 +73,97 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     set_hexpand(true);
     set_vexpand(true);
 
+    // The header: the page's name, the account button and what acts on the whole chat.
     header_.add_css_class("mirl-chat-header");
     header_.set_margin_start(28);
     header_.set_margin_end(28);
     header_.set_size_request(-1, 48);
+    auto* searchIcon = Gtk::make_managed<TarnveldIcon>(MirlIcon::search, 16);
+    searchIcon->add_css_class("dim-label");
+    searchIcon->set_valign(Gtk::Align::CENTER);
+    header_.append(*searchIcon);
     title_.set_text("ask mirl");
     title_.add_css_class("mirl-chat-header-title");
     title_.set_hexpand(true);
     title_.set_halign(Gtk::Align::START);
     header_.append(title_);
+    iconButton(accountButton_, MirlIcon::profile, 14, "ChatGPT account", "ChatGPT account");
+    accountButton_.add_css_class("flat");
+    accountButton_.add_css_class("mirl-chat-account");
+    accountButton_.set_size_request(28, 28);
+    accountButton_.set_valign(Gtk::Align::CENTER);
+    accountButton_.signal_clicked().connect([this] {
+        connectionVisible_ = !connectionVisible_;
+        refresh();
+    });
+    header_.append(accountButton_);
     if (auto* archive = window_.application.savedChats()) {
         archiveControls_ = std::make_unique<ChatArchiveControls>(window_, session_, *archive);
+        archiveControls_->set_valign(Gtk::Align::CENTER);
         header_.append(*archiveControls_);
     }
-    labelButton(newSearch_, "new search", "new search");
-    newSearch_.set_tooltip_text("start a new search");
-    newSearch_.add_css_class("flat");
+    iconButton(newSearch_, MirlIcon::edit, 16, "start a new search", "new search");
+    applyChatControlStyle(newSearch_, 8, false);
+    newSearch_.set_has_frame(false);
+    newSearch_.set_size_request(28, 28);
+    newSearch_.set_valign(Gtk::Align::CENTER);
     newSearch_.signal_clicked().connect([this] {
         session_.startNewChat();
         expandedSources_.clear();
-        draft_.grab_focus();
+        editingTurnID_.reset();
+        refresh();
+        focusComposer();
     });
     header_.append(newSearch_);
     append(header_);
-    append(*Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL));
+    auto* rule = Gtk::make_managed<Gtk::Separator>(Gtk::Orientation::HORIZONTAL);
+    rule->add_css_class("mirl-chat-header-rule");
+    append(*rule);
 
-    // The empty page: title, provider line and the examples or the way to connect.
+    // The empty page: icon, title, provider line and the examples or the way to connect.
     empty_.set_name("chat-empty-state");
     empty_.set_valign(Gtk::Align::CENTER);
     empty_.set_vexpand(true);
     empty_.set_margin_top(20);
     empty_.set_margin_bottom(20);
+    empty_.set_size_request(-1, 260);
+    auto* tile = Gtk::make_managed<Gtk::Box>();
+    tile->add_css_class("mirl-chat-empty-icon");
+    tile->set_size_request(60, 60);
+    tile->set_halign(Gtk::Align::CENTER);
+    auto* tileIcon = Gtk::make_managed<TarnveldIcon>(MirlIcon::search, 26);
+    tileIcon->set_hexpand(true);
+    tileIcon->set_halign(Gtk::Align::CENTER);
+    tileIcon->set_valign(Gtk::Align::CENTER);
+    tile->append(*tileIcon);
+    hideFromAccessibility(*tile);
+    empty_.append(*tile);
+    auto* texts = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
     emptyTitle_.set_text("search, with an answer");
     emptyTitle_.add_css_class("mirl-chat-empty-title");
+    emptyTitle_.set_justify(Gtk::Justification::CENTER);
     providerLine_.add_css_class("dim-label");
-    empty_.append(emptyTitle_);
-    empty_.append(providerLine_);
+    providerLine_.add_css_class("mirl-chat-provider-line");
+    providerLine_.set_justify(Gtk::Justification::CENTER);
+    texts->append(emptyTitle_);
+    texts->append(providerLine_);
+    empty_.append(*texts);
     examples_.set_halign(Gtk::Align::CENTER);
     examples_.set_margin_top(8);
     for (const char* question : {"how do passkeys work?", "what’s new in Linux?"}) {
-        auto* chip = Gtk::make_managed<Gtk::Button>(question);
+        auto* chip = Gtk::make_managed<Gtk::Button>();
+        auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+        label->append(*Gtk::make_managed<Gtk::Label>(question));
+        auto* arrow = Gtk::make_managed<TarnveldIcon>(MirlIcon::external, 10);
+        arrow->add_css_class("mirl-chat-chip-arrow");
+        label->append(*arrow);
+        chip->set_child(*label);
         chip->set_tooltip_text("use this question");
+        setAccessibleLabel(*chip, question);
         chip->add_css_class("mirl-chat-chip");
         chip->signal_clicked().connect([this, text = std::string(question)] {
             session_.draft = text;
-            draft_.grab_focus();
+            focusComposer();
         });
         examples_.append(*chip);
     }
@@ -102,84 +178,98 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     connection_.append(connectionText_);
     connect_.set_label("Continue with ChatGPT");
     connect_.set_halign(Gtk::Align::START);
-    // Signing in comes with the ChatGPT client; until then there is nothing to connect to.
+    // Without an account there is nothing to sign in to.
     connect_.set_sensitive(false);
     connection_.append(connect_);
     if (ChatGPTAccount* account = session_.settings().currentAccount()) {
         chatGPTConnection_ = std::make_unique<ChatGPTConnectionView>(
             *account, [this](const std::string& uri) { openLink(uri); });
         connection_.append(*chatGPTConnection_);
+        accountChanges_ = account->objectWillChange.connect([this] { refresh(); });
     }
+    if (auto* claude = dynamic_cast<ClaudeAccount*>(window_.application.chatProviders().claude)) {
+        claudeConnection_ = std::make_unique<ClaudeConnectionView>(*claude);
+        connection_.append(*claudeConnection_);
+    }
+    unavailable_.add_css_class("dim-label");
+    unavailable_.add_css_class("mirl-chat-unavailable");
+    unavailable_.set_wrap(true);
+    unavailable_.set_max_width_chars(60);
+    unavailable_.set_justify(Gtk::Justification::CENTER);
+    empty_.append(unavailable_);
     empty_.append(connection_);
 
-    content_.set_margin_start(32);
-    content_.set_margin_end(32);
-    content_.set_margin_top(12);
-    content_.set_margin_bottom(12);
-    content_.set_size_request(-1, -1);
+    content_.set_margin_start(columnPadding);
+    content_.set_margin_end(columnPadding);
     content_.set_halign(Gtk::Align::FILL);
+    panel_.add_css_class("mirl-chat-card");
+    content_.append(panel_);
     content_.append(empty_);
     content_.append(rows_);
     scroller_.set_child(content_);
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
-    append(scroller_);
+    transcriptOverlay_.set_child(scroller_);
+    auto* edge = Gtk::make_managed<ChatTranscriptEdge>();
+    edge->set_size_request(-1, 56);
+    transcriptOverlay_.add_overlay(*edge);
+    append(transcriptOverlay_);
     auto adjustment = scroller_.get_vadjustment();
     adjustment->signal_value_changed().connect([this, adjustment] {
-        followsAnswer_ = adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
-                         followDistance;
+        // Our own scroll to a new turn passes through; where it ends decides.
+        if (!scrollTick_)
+            followsAnswer_ =
+                adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) <
+                followDistance;
+        // The user scrolled: what stood at the top no longer holds the view.
+        if (!anchoring_) anchor_.reset();
+        queueBuild();
     });
-    // Streamed text makes the transcript taller: the end stays in view while it is followed.
     adjustment->signal_changed().connect([this, adjustment] {
-        if (followsAnswer_) adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        // Streamed text makes the transcript taller: the end stays in view while it is followed.
+        if (followEnd_ && followsAnswer_ && !scrollTick_)
+            adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        queueBuild();
     });
 
-    composer_.set_margin_start(32);
-    composer_.set_margin_end(32);
+    composer_.set_margin_start(columnPadding);
+    composer_.set_margin_end(columnPadding);
     composer_.set_margin_top(10);
     composer_.set_margin_bottom(14);
-    draft_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    draft_.set_hexpand(true);
-    draft_.set_accepts_tab(false);
-    draft_.set_name("chat-draft");
-    draft_.set_size_request(-1, 40);
-    auto keys = Gtk::EventControllerKey::create();
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType state) {
-            bool shift = (state & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK;
-            if ((key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) && !shift) {
-                submitDraft();
-                return true;
-            }
-            if (key == GDK_KEY_Escape) {
-                if (auto root = get_root()) root->unset_focus();
-                return true;
-            }
-            return false;
-        },
-        false);
-    draft_.add_controller(keys);
-    draft_.get_buffer()->signal_changed().connect([this] {
-        if (writingDraft_) return;
-        writingDraft_ = true;
-        session_.draft = draft_.get_buffer()->get_text();
-        writingDraft_ = false;
+    // A chat whose provider went says so above the composer.
+    recovery_ = std::make_unique<ChatConnectionRecovery>(session_, window_);
+    composer_.append(*recovery_);
+    surface_ = std::make_unique<ChatComposerSurface>();
+    surface_->set_spacing(10);
+    approvals_ = std::make_unique<ChatApprovalStack>(session_, 10);
+    surface_->append(*approvals_);
+    draft_ = std::make_unique<ChatDraftEditor>();
+    draft_->set_name("chat-draft");
+    // The page's field takes no files: questions here are text.
+    draft_->setSubmit([this] { submitDraft(); });
+    draft_->setTextChanged([this](const std::string& text) {
+        if (session_.draft.get() != text) session_.draft = text;
     });
-    // The field's hint stands over it while it is empty and lets every click through.
-    placeholder_.add_css_class("dim-label");
-    placeholder_.set_halign(Gtk::Align::START);
-    placeholder_.set_valign(Gtk::Align::START);
-    placeholder_.set_can_target(false);
-    draftOverlay_.set_child(draft_);
-    draftOverlay_.add_overlay(placeholder_);
-    draftOverlay_.set_hexpand(true);
-    field_.append(draftOverlay_);
+    draft_->setFocusChanged([this](bool focused) {
+        focused_ = focused;
+        surface_->setFocused(focused);
+    });
+    surface_->append(*draft_);
     // Under the field: the web-search chip, the model menu and the send button.
-    webChip_.set_text("web search");
     webChip_.add_css_class("mirl-chat-web-chip");
     webChip_.add_css_class("dim-label");
     webChip_.set_valign(Gtk::Align::CENTER);
+    auto* globe = Gtk::make_managed<TarnveldIcon>(MirlIcon::globe, 11);
+    globe->set_valign(Gtk::Align::CENTER);
+    webChip_.append(*globe);
+    auto* chipText = Gtk::make_managed<Gtk::Label>("web search");
+    chipText->set_valign(Gtk::Align::CENTER);
+    webChip_.append(*chipText);
     controls_.append(webChip_);
+    auto* gap = Gtk::make_managed<Gtk::Box>();
+    gap->set_hexpand(true);
+    gap->set_size_request(8, -1);
+    controls_.append(*gap);
     // The menu's choices live in the preferences, which the session doesn't announce: the page
     // shows them at once itself.
     modelMenu_ = std::make_unique<ChatModelMenu>(
@@ -199,22 +289,12 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
                                     changeChatReasoningEffort(choiceStore(), effort);
                                     refresh();
                                 }});
-    modelMenu_->set_hexpand(true);
+    modelMenu_->set_halign(Gtk::Align::END);
     controls_.append(*modelMenu_);
-    send_.set_valign(Gtk::Align::CENTER);
-    send_.add_css_class("circular");
-    send_.signal_clicked().connect([this] { sendOrStop(); });
-    controls_.append(send_);
-    // A chat whose provider went says so above the composer.
-    recovery_ = std::make_unique<ChatConnectionRecovery>(session_, window_);
-    composer_.append(*recovery_);
-    auto* surface = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 10);
-    surface->add_css_class("mirl-chat-composer");
-    approvals_ = std::make_unique<ChatApprovalStack>(session_, 10);
-    surface->append(*approvals_);
-    surface->append(field_);
-    surface->append(controls_);
-    composer_.append(*surface);
+    send_ = std::make_unique<ChatSendButton>([this] { sendOrStop(); });
+    controls_.append(*send_);
+    surface_->append(controls_);
+    composer_.append(*surface_);
     footerRow_.set_margin_start(6);
     footerRow_.set_margin_end(6);
     footer_.add_css_class("mirl-chat-footer");
@@ -235,23 +315,53 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     composer_.append(footerRow_);
     append(composer_);
 
+    // Escape leaves the composer (the question editor takes its own Escape first).
+    auto keys = Gtk::EventControllerKey::create();
+    keys->signal_key_pressed().connect(
+        [this](guint key, guint, Gdk::ModifierType) {
+            if (key != GDK_KEY_Escape) return false;
+            focused_ = false;
+            if (auto root = get_root()) root->unset_focus();
+            return true;
+        },
+        false);
+    add_controller(keys);
+
     changes_ = session_.objectWillChange.connect([this] { refresh(); });
     // A Claude key added or removed changes what the page can send and whether it must say so.
     if (auto* claude = dynamic_cast<ClaudeAccount*>(window_.application.chatProviders().claude))
         claudeChanges_ = claude->objectWillChange.connect([this] { refresh(); });
+    // The page opens where the chat stands, at its top; only later turns are scrolled to.
+    if (!session_.turns.get().empty()) {
+        lastTurnID_ = session_.turns.get().back().id;
+        lastAnswer_ = session_.turns.get().back().text;
+    }
+    wasConnected_ = session_.settings().providerReady(AIProvider::chatgpt, std::nullopt);
     refresh();
-    if (session_.turns.get().empty()) draft_.grab_focus();
+    if (session_.turns.get().empty()) focusComposer();
+    if (ChatGPTAccount* account = session_.settings().currentAccount(); account && account->connected.get())
+        account->loadModelsIfNeeded();
 }
 
 ChatGPTSearchView::~ChatGPTSearchView() {
     changes_.disconnect();
     claudeChanges_.disconnect();
+    accountChanges_.disconnect();
+    if (scrollTick_) scroller_.remove_tick_callback(scrollTick_);
+    if (buildTick_) remove_tick_callback(buildTick_);
 }
+
+Gtk::Button& ChatGPTSearchView::sendButton() { return *send_; }
 
 ChatChoiceStore ChatGPTSearchView::choiceStore() {
     return {[this] { return window_.preferences(); },
             [this](BrowserPreferences preferences) { window_.setPreferences(std::move(preferences)); },
             [this] { window_.scheduleSave(); }};
+}
+
+void ChatGPTSearchView::focusComposer() {
+    focused_ = true;
+    draft_->requestFocus();
 }
 
 void ChatGPTSearchView::copyAnswer(const Uuid& turnID) {
@@ -274,6 +384,40 @@ void ChatGPTSearchView::copyAnswer(const Uuid& turnID) {
     refresh();
 }
 
+void ChatGPTSearchView::beginEditing(const Uuid& turnID) {
+    for (const auto& turn : session_.turns.get())
+        if (turn.id == turnID) editedQuery_ = turn.query;
+    editingTurnID_ = turnID;
+    refresh();
+    if (auto* edited = row(turnID); edited && edited->editor()) edited->editor()->grab_focus();
+}
+
+void ChatGPTSearchView::cancelEditing() {
+    editingTurnID_.reset();
+    refresh();
+}
+
+void ChatGPTSearchView::setEditedQuery(std::string text) {
+    if (editedQuery_ == text) return;
+    editedQuery_ = std::move(text);
+    refresh();
+}
+
+void ChatGPTSearchView::submitEditedQuestion(const Uuid& turnID) {
+    if (!canSubmitEditedQuestion(editedQuery_, session_.canEdit(turnID))) return;
+    const std::string query = editedQuery_;
+    editingTurnID_.reset();
+    followsAnswer_ = true;
+    session_.submitEdit(turnID, query);
+    refresh();
+}
+
+void ChatGPTSearchView::showVersion(const Uuid& turnID, int offset) {
+    editingTurnID_.reset();
+    session_.selectVersion(turnID, offset);
+    refresh();
+}
+
 void ChatGPTSearchView::syncModelMenu() {
     const auto& settings = session_.settings();
     ChatModelMenuInput input;
@@ -293,13 +437,18 @@ bool ChatGPTSearchView::providerReady() const {
            session_.settings().providerReady(session_.currentProvider(), std::nullopt);
 }
 
+bool ChatGPTSearchView::canSend() const {
+    return canSendDraft(session_.draft.get(), providerReady(), session_.searching.get(),
+                        editingTurnID_.has_value());
+}
+
 ChatAnswerRow* ChatGPTSearchView::row(const Uuid& turnID) const {
     auto found = rowByTurn_.find(turnID);
     return found == rowByTurn_.end() ? nullptr : found->second.get();
 }
 
 void ChatGPTSearchView::submitDraft() {
-    if (!canSendDraft(session_.draft.get(), providerReady(), session_.searching.get(), false)) return;
+    if (!canSend()) return;
     followsAnswer_ = true;
     session_.send();
 }
@@ -307,7 +456,7 @@ void ChatGPTSearchView::submitDraft() {
 void ChatGPTSearchView::sendOrStop() {
     if (session_.searching.get()) {
         session_.stop(ChatSession::stoppedMessage);
-        draft_.grab_focus();
+        focusComposer();
         return;
     }
     submitDraft();
@@ -336,23 +485,27 @@ void ChatGPTSearchView::toggleSources(const Uuid& turnID) {
     refresh();
 }
 
-void ChatGPTSearchView::syncDraft() {
-    auto buffer = draft_.get_buffer();
-    if (writingDraft_ || buffer->get_text().raw() == session_.draft.get()) return;
-    writingDraft_ = true;
-    buffer->set_text(session_.draft.get());
-    writingDraft_ = false;
-}
+void ChatGPTSearchView::syncDraft() { draft_->setText(session_.draft.get()); }
 
 ChatToolApprovalView* ChatGPTSearchView::toolApproval() const { return approvals_->toolApproval(); }
 
 PageReadApprovalView* ChatGPTSearchView::pageReadApproval() const { return approvals_->pageReadApproval(); }
 
+double ChatGPTSearchView::rowWidth() const {
+    if (const int width = rows_.get_width(); width > 0) return width;
+    if (const int width = get_width(); width > 0) return width - 2 * columnPadding;
+    // Not laid out yet: the column of a window of the usual size.
+    return 696;
+}
+
 void ChatGPTSearchView::syncRows() {
     const auto& turns = session_.turns.get();
+    const bool searching = session_.searching.get();
+    const auto active = session_.activeTurnID.get();
     std::map<Uuid, std::unique_ptr<ChatAnswerRow>> kept;
     Gtk::Widget* previous = nullptr;
-    for (const auto& turn : turns) {
+    for (std::size_t i = 0; i < turns.size(); ++i) {
+        const ChatTurn& turn = turns[i];
         auto found = rowByTurn_.find(turn.id);
         std::unique_ptr<ChatAnswerRow> row;
         if (found != rowByTurn_.end()) {
@@ -362,8 +515,19 @@ void ChatGPTSearchView::syncRows() {
             row = std::make_unique<ChatAnswerRow>(*this);
             rows_.append(*row);
         }
-        row->update(turn, session_.versionPosition(turn.id), session_.canRetry(turn.id),
-                    expandedSources_.contains(turn.id), copiedTurnID_ == turn.id);
+        ChatAnswerRow::State state;
+        state.version = session_.versionPosition(turn.id);
+        state.first = i == 0;
+        state.canRetry = session_.canRetry(turn.id);
+        state.canEdit = session_.canEdit(turn.id);
+        state.sourcesExpanded = expandedSources_.contains(turn.id);
+        state.copied = copiedTurnID_ == turn.id;
+        state.editing = editingTurnID_ == turn.id;
+        state.answering = searching && active == turn.id;
+        state.searching = searching;
+        row->update(turn, state);
+        // The last turn is where answers arrive, and an edited question is in use.
+        if (i + 1 == turns.size() || state.editing) row->build();
         // Rows stay in the order of the transcript; one already in place is left alone, since a
         // move lays the whole transcript out again.
         if (row->get_prev_sibling() != previous) {
@@ -377,14 +541,178 @@ void ChatGPTSearchView::syncRows() {
     }
     for (auto& gone : rowByTurn_) rows_.remove(*gone.second);
     rowByTurn_ = std::move(kept);
+    buildRowsInView();
+
+    // A new last turn (a question, a version, another chat) is scrolled to; a growing answer of
+    // the last turn is followed while the end is in view.
+    std::optional<Uuid> last = turns.empty() ? std::nullopt : std::optional<Uuid>(turns.back().id);
+    if (last != lastTurnID_) {
+        lastTurnID_ = last;
+        lastAnswer_ = turns.empty() ? "" : turns.back().text;
+        followsAnswer_ = true;
+        followEnd_ = false;
+        if (last) scrollToTurn(*last);
+    } else if (last && turns.back().text != lastAnswer_) {
+        lastAnswer_ = turns.back().text;
+        if (followsAnswer_) followEnd_ = true;
+    }
+}
+
+void ChatGPTSearchView::queueBuild() {
+    // The scroll geometry changes while GTK lays the transcript out, when no row may be added:
+    // the rows come at the start of the next frame.
+    if (buildTick_) return;
+    buildTick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        buildTick_ = 0;
+        keepAnchor();
+        buildRowsInView();
+        return false;
+    });
+}
+
+std::optional<double> ChatGPTSearchView::rowTop(Gtk::Widget& row) const {
+    graphene_rect_t bounds;
+    if (row.get_height() <= 0 ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(row.gobj()), GTK_WIDGET(content_.gobj()), &bounds))
+        return std::nullopt;
+    return bounds.origin.y;
+}
+
+void ChatGPTSearchView::keepAnchor() {
+    if (!anchor_) return;
+    ChatAnswerRow* held = row(anchor_->first);
+    auto top = held ? rowTop(*held) : std::nullopt;
+    if (!top) {
+        anchor_.reset();
+        return;
+    }
+    auto adjustment = scroller_.get_vadjustment();
+    const double value = *top - anchor_->second;
+    if (std::abs(adjustment->get_value() - value) < 0.5) return;
+    anchoring_ = true;
+    adjustment->set_value(value);
+    anchoring_ = false;
+}
+
+void ChatGPTSearchView::buildRowsInView() {
+    if (building_ || scrollTick_) return;
+    const auto& turns = session_.turns.get();
+    if (turns.empty()) return;
+    building_ = true;
+    const double width = rowWidth();
+    std::vector<ChatRowExtent> extents;
+    std::vector<ChatAnswerRow*> rows;
+    for (const auto& turn : turns) {
+        ChatAnswerRow* row = this->row(turn.id);
+        if (!row) continue;
+        // Where GTK has laid a row out, its place is known; a new one goes by its measure.
+        const double height = row->get_height() > 0 ? row->get_height()
+                              : row->built()        ? row->measuredHeight(width)
+                                                    : row->estimatedHeight(width);
+        extents.push_back({height, row->built()});
+        rows.push_back(row);
+    }
+    auto adjustment = scroller_.get_vadjustment();
+    double rowsTop = 0;
+    graphene_rect_t bounds;
+    if (rows_.get_height() > 0 &&
+        gtk_widget_compute_bounds(GTK_WIDGET(rows_.gobj()), GTK_WIDGET(content_.gobj()), &bounds))
+        rowsTop = bounds.origin.y;
+    const double viewTop = adjustment->get_value() - rowsTop;
+    const double viewHeight = adjustment->get_page_size() > 0 ? adjustment->get_page_size() : 800.0;
+    const auto build = chatRowsToBuild(extents, viewTop, viewHeight);
+    // Rows made above the top of the visible part grow from their estimate, and the text views
+    // in them settle their height over a few frames: the first row at the top holds the view
+    // where it is meanwhile.
+    if (!build.empty() && !anchor_ && adjustment->get_page_size() > 0) {
+        double top = 0;
+        bool above = false;
+        for (std::size_t i = 0, next = 0; i < extents.size(); ++i) {
+            if (next < build.size() && build[next] == i) {
+                above = above || top < viewTop;
+                ++next;
+            } else if (above && top >= viewTop && extents[i].built) {
+                anchor_ = std::make_pair(rows[i]->turnID(), top + rowsTop - adjustment->get_value());
+                break;
+            }
+            top += extents[i].height + chatTranscriptRowSpacing;
+        }
+    }
+    for (std::size_t index : build) rows[index]->build();
+    building_ = false;
+}
+
+void ChatGPTSearchView::scrollToTurn(const Uuid& turnID) {
+    scrollTarget_ = turnID;
+    if (scrollTick_) return;
+    scrollPosition_.set(scroller_.get_vadjustment()->get_value());
+    scrollTick_ = scroller_.add_tick_callback(
+        [this](const Glib::RefPtr<Gdk::FrameClock>& clock) { return scrollTick(clock); });
+}
+
+bool ChatGPTSearchView::scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock) {
+    auto stop = [this] {
+        scrollTick_ = 0;
+        scrollTarget_.reset();
+        queueBuild();
+        return false;
+    };
+    ChatAnswerRow* target = scrollTarget_ ? row(*scrollTarget_) : nullptr;
+    if (!target) return stop();
+    // Until it is laid out the row has no place to scroll to.
+    graphene_rect_t bounds;
+    if (target->get_height() <= 0 ||
+        !gtk_widget_compute_bounds(GTK_WIDGET(target->gobj()), GTK_WIDGET(content_.gobj()), &bounds))
+        return true;
+    auto adjustment = scroller_.get_vadjustment();
+    const double end = std::max(0.0, adjustment->get_upper() - adjustment->get_page_size());
+    const double goal = std::clamp(static_cast<double>(bounds.origin.y), 0.0, end);
+    const double now = static_cast<double>(clock->get_frame_time()) / 1e6;
+    if (!animationsEnabled()) {
+        adjustment->set_value(goal);
+        return stop();
+    }
+    if (scrollPosition_.target() != goal) scrollPosition_.animate(goal, AnimationCurve::spring(0.24, 1), now);
+    adjustment->set_value(scrollPosition_.value(now));
+    if (scrollPosition_.animating(now)) return true;
+    followsAnswer_ = true;
+    return stop();
+}
+
+void ChatGPTSearchView::syncConnection() {
+    ChatGPTAccount* account = session_.settings().currentAccount();
+    const bool connected = account && account->connected.get();
+    // A newly connected account closes the panel and puts the cursor in the composer.
+    if (connected && !wasConnected_) {
+        connectionVisible_ = false;
+        focusComposer();
+    }
+    wasConnected_ = connected;
+    accountButton_.set_visible(connected);
+    if (connectionVisible_)
+        accountButton_.remove_css_class("dim-label");
+    else
+        accountButton_.add_css_class("dim-label");
+    const bool panel = connected && connectionVisible_;
+    if (panel && !connectionPanel_) {
+        connectionPanel_ = std::make_unique<ChatGPTConnectionView>(
+            *account, [this](const std::string& uri) { openLink(uri); });
+        panel_.append(*connectionPanel_);
+    } else if (!panel && connectionPanel_) {
+        panel_.remove(*connectionPanel_);
+        connectionPanel_.reset();
+    }
+    panel_.set_visible(panel);
 }
 
 void ChatGPTSearchView::refresh() {
     recovery_->update();
+    syncConnection();
     const bool hasTurns = !session_.turns.get().empty();
     const AIProvider provider = session_.currentProvider();
     const bool ready = providerReady();
     const bool chatGPTConnected = session_.settings().providerReady(AIProvider::chatgpt, std::nullopt);
+    if (!hasTurns) editingTurnID_.reset();
 
     newSearch_.set_visible(hasTurns);
     if (archiveControls_) archiveControls_->update();
@@ -392,151 +720,438 @@ void ChatGPTSearchView::refresh() {
     if (!hasTurns) {
         providerLine_.set_text(chatProviderLine(provider));
         examples_.set_visible(ready);
-        connection_.set_visible(!ready);
-        // The connection panel stands for the text and the button where there is an account.
+        const bool onDevice = provider == AIProvider::onDevice || provider == AIProvider::privateCloud;
+        connection_.set_visible(!ready && !onDevice);
+        // The connection panels stand for the text and the button where there is an account.
         connect_.set_visible(provider == AIProvider::chatgpt && !chatGPTConnection_);
-        connectionText_.set_visible(provider != AIProvider::chatgpt || !chatGPTConnection_);
+        connectionText_.set_visible(provider == AIProvider::chatgpt ? !chatGPTConnection_
+                                                                    : !claudeConnection_);
         if (chatGPTConnection_) chatGPTConnection_->set_visible(provider == AIProvider::chatgpt);
+        if (claudeConnection_) claudeConnection_->set_visible(provider == AIProvider::claude);
         if (provider == AIProvider::chatgpt)
             connectionText_.set_text("use your ChatGPT plan for answers and web sources");
-        else if (provider == AIProvider::claude)
-            connectionText_.set_text("connect Claude with an API key in intelligence settings.");
         else
-            connectionText_.set_text("the on-device model isn’t available on this computer.");
+            connectionText_.set_text("connect Claude with an API key in intelligence settings.");
+        unavailable_.set_visible(!ready && onDevice);
+        if (onDevice)
+            unavailable_.set_text(
+                unavailableMessage(provider).value_or("the on-device model isn’t available"));
     }
     content_.set_margin_top(hasTurns ? 28 : 12);
+    content_.set_margin_bottom(hasTurns ? 52 : 12);
     syncRows();
     syncDraft();
 
     const bool searching = session_.searching.get();
-    labelButton(send_, searching ? "■" : "↑", searching ? "stop answer" : "send question");
-    send_.set_tooltip_text(searching ? "stop answer" : "send question (return)");
-    send_.set_sensitive(searching || canSendDraft(session_.draft.get(), ready, false, false));
+    send_->update(searching, canSend());
     footer_.set_text(chatComposerFooter(session_.draft.get(), provider, chatGPTConnected));
     usage_.set_visible(provider == AIProvider::chatgpt && chatGPTConnected);
     syncModelMenu();
     approvals_->sync();
-    placeholder_.set_text(chatDraftPlaceholder(hasTurns));
-    placeholder_.set_visible(session_.draft.get().empty());
-    setAccessibleLabel(draft_, chatDraftPlaceholder(hasTurns));
-    draft_.set_tooltip_text(chatDraftPlaceholder(hasTurns));
+    draft_->setPlaceholder(chatDraftPlaceholder(hasTurns));
+    draft_->setEnabled(!editingTurnID_);
 }
 
 // ---- rows ----
 
-ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 10),
-      view_(view),
-      // Links in an answer open as the page decides, never through the desktop's handler.
-      answer_(view.window(), false, [this](const std::string& address) { view_.openLink(address); }) {
-    add_css_class("mirl-chat-row");
-    auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    question_.add_css_class("mirl-chat-question");
-    question_.set_wrap(true);
-    question_.set_xalign(0);
-    question_.set_hexpand(true);
-    question_.set_selectable(true);
-    top->append(question_);
-    labelButton(previous_, "‹", "previous version");
-    labelButton(next_, "›", "next version");
-    previous_.add_css_class("flat");
-    next_.add_css_class("flat");
-    versionLabel_.add_css_class("dim-label");
-    versions_.append(previous_);
-    versions_.append(versionLabel_);
-    versions_.append(next_);
-    top->append(versions_);
-    append(*top);
-    append(answer_);
-    error_.set_wrap(true);
-    error_.set_xalign(0);
-    error_.add_css_class("mirl-chat-error");
-    append(error_);
-    auto* sourcesHeader = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
-    sourcesTitle_.set_text("sources");
-    sourcesTitle_.add_css_class("mirl-chat-sources-title");
-    sourcesTitle_.set_hexpand(true);
-    sourcesTitle_.set_xalign(0);
-    sourcesHeader->append(sourcesTitle_);
-    sourcesToggle_.add_css_class("flat");
-    sourcesToggle_.add_css_class("mirl-chat-sources-toggle");
-    sourcesToggle_.signal_clicked().connect([this] { view_.toggleSources(turnID_); });
-    sourcesHeader->append(sourcesToggle_);
-    sources_.append(*sourcesHeader);
-    grid_.set_selection_mode(Gtk::SelectionMode::NONE);
-    grid_.set_homogeneous(true);
-    grid_.set_column_spacing(10);
-    grid_.set_row_spacing(10);
-    grid_.set_max_children_per_line(4);
-    sources_.append(grid_);
-    append(sources_);
-    labelButton(copy_, "copy answer", "copy answer");
-    labelButton(retry_, "retry", "retry answer");
-    copy_.add_css_class("flat");
-    retry_.add_css_class("flat");
-    actions_.append(copy_);
-    actions_.append(retry_);
-    append(actions_);
+struct ChatAnswerRow::Parts {
+    explicit Parts(ChatGPTSearchView& view)
+        : answer(view.window(), false, [&view](const std::string& address) { view.openLink(address); }) {}
 
-    previous_.signal_clicked().connect([this] { view_.session().selectVersion(turnID_, -1); });
-    next_.signal_clicked().connect([this] { view_.session().selectVersion(turnID_, 1); });
-    retry_.signal_clicked().connect([this] { view_.session().retry(turnID_); });
-    copy_.signal_clicked().connect([this] { view_.copyAnswer(turnID_); });
+    Gtk::Box top{Gtk::Orientation::HORIZONTAL, 12};
+    Gtk::Label question;
+    Gtk::Button edit;
+    Gtk::Box editorCard{Gtk::Orientation::VERTICAL, 12};
+    std::unique_ptr<Gtk::TextView> editor;
+    Gtk::Button cancel;
+    Gtk::Button submit;
+    bool writingEditor = false;
+    Gtk::Box versions{Gtk::Orientation::HORIZONTAL, 10};
+    Gtk::Button previous;
+    Gtk::Label versionLabel;
+    Gtk::Button next;
+    Gtk::Box providerRow{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Label providerName;
+    ChatGPTAnswerBody answer;
+    Gtk::Label progress;
+    Gtk::Label note;
+    Gtk::Box sources{Gtk::Orientation::VERTICAL, 12};
+    Gtk::Label sourcesTitle;
+    Gtk::Button sourcesToggle;
+    Gtk::FlowBox grid;
+    std::vector<Gtk::Button*> cards;
+    std::vector<std::string> shownSources;
+    Gtk::Box copyRow{Gtk::Orientation::HORIZONTAL, 16};
+    Gtk::Button copy;
+    TarnveldIcon* copyIcon = nullptr;
+    Gtk::Label copyLabel;
+    Gtk::Box errorBox{Gtk::Orientation::VERTICAL, 10};
+    Gtk::Label error;
+    Gtk::Box errorActions{Gtk::Orientation::HORIZONTAL, 16};
+    Gtk::Button retry;
+    Gtk::Label usage;
+    Gtk::Button searchEngine;
+    std::optional<std::string> searchAddress;
+    std::optional<std::string> searchQuery;
+};
+
+ChatAnswerRow::ChatAnswerRow(ChatGPTSearchView& view)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 16), view_(view), turn_(Uuid(), "") {
+    add_css_class("mirl-chat-row");
 }
 
-void ChatAnswerRow::update(const ChatTurn& turn, std::pair<std::size_t, std::size_t> version, bool canRetry,
-                           bool sourcesExpanded, bool copied) {
-    turnID_ = turn.id;
-    ChatSourceCards cards = chatSourceCards(turn.citations, sourcesExpanded);
-    sources_.set_visible(!turn.citations.empty());
-    sourcesToggle_.set_visible(cards.toggleTitle.has_value());
-    if (cards.toggleTitle) sourcesToggle_.set_label(*cards.toggleTitle);
+ChatAnswerRow::~ChatAnswerRow() = default;
+
+void ChatAnswerRow::update(const ChatTurn& turn, const State& state) {
+    turn_ = turn;
+    state_ = state;
+    // From the second row on, a divider stands above the question.
+    if (state.first)
+        remove_css_class("divided");
+    else
+        add_css_class("divided");
+    if (parts_)
+        apply();
+    else
+        set_size_request(-1, static_cast<int>(estimatedHeight(view_.rowWidth())));
+}
+
+double ChatAnswerRow::estimatedHeight(double width) const {
+    return chatRowHeightEstimate(turn_.query.size(), turn_.text.size(),
+                                 chatSourceCards(turn_.citations, state_.sourcesExpanded).visible.size(),
+                                 turn_.error.has_value(), width);
+}
+
+double ChatAnswerRow::measuredHeight(double width) const {
+    int minimum = 0, natural = 0, minimumBaseline = 0, naturalBaseline = 0;
+    measure(Gtk::Orientation::VERTICAL, static_cast<int>(width), minimum, natural, minimumBaseline,
+            naturalBaseline);
+    return natural;
+}
+
+void ChatAnswerRow::build() {
+    if (parts_) return;
+    set_size_request(-1, -1);
+    parts_ = std::make_unique<Parts>(view_);
+    Parts& p = *parts_;
+
+    p.question.add_css_class("mirl-chat-question");
+    p.question.set_wrap(true);
+    p.question.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    p.question.set_xalign(0);
+    p.question.set_hexpand(true);
+    p.question.set_selectable(true);
+    p.question.set_valign(Gtk::Align::START);
+    p.top.append(p.question);
+    iconButton(p.edit, MirlIcon::edit, 12, "edit question", "edit question");
+    p.edit.add_css_class("flat");
+    p.edit.add_css_class("dim-label");
+    p.edit.add_css_class("mirl-chat-edit");
+    p.edit.set_valign(Gtk::Align::START);
+    p.edit.signal_clicked().connect([this] { view_.beginEditing(turn_.id); });
+    p.top.append(p.edit);
+    append(p.top);
+
+    // The editor card, made when the question is first edited.
+    p.editorCard.add_css_class("mirl-chat-card");
+    p.editorCard.add_css_class("mirl-chat-editor");
+    p.editorCard.set_visible(false);
+    auto* editorButtons = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 12);
+    editorButtons->set_halign(Gtk::Align::END);
+    labelButton(p.cancel, "cancel", "cancel");
+    labelButton(p.submit, "save & submit", "save & submit");
+    p.submit.set_tooltip_text("save & submit (ctrl+return)");
+    p.cancel.add_css_class("flat");
+    p.submit.add_css_class("suggested-action");
+    p.cancel.signal_clicked().connect([this] { view_.cancelEditing(); });
+    p.submit.signal_clicked().connect([this] { view_.submitEditedQuestion(turn_.id); });
+    editorButtons->append(p.cancel);
+    editorButtons->append(p.submit);
+    p.editorCard.append(*editorButtons);
+    append(p.editorCard);
+
+    p.versions.set_halign(Gtk::Align::CENTER);
+    p.versions.add_css_class("mirl-chat-versions");
+    p.versions.add_css_class("dim-label");
+    iconButton(p.previous, MirlIcon::back, 10, "previous question version", "previous version");
+    iconButton(p.next, MirlIcon::forward, 10, "next question version", "next version");
+    p.previous.add_css_class("flat");
+    p.next.add_css_class("flat");
+    p.versionLabel.add_css_class("numeric");
+    p.versions.append(p.previous);
+    p.versions.append(p.versionLabel);
+    p.versions.append(p.next);
+    p.previous.signal_clicked().connect([this] { view_.showVersion(turn_.id, -1); });
+    p.next.signal_clicked().connect([this] { view_.showVersion(turn_.id, 1); });
+    append(p.versions);
+
+    p.providerRow.add_css_class("dim-label");
+    p.providerRow.add_css_class("mirl-chat-provider");
+    p.providerRow.set_halign(Gtk::Align::START);
+    auto* chatIcon = Gtk::make_managed<TarnveldIcon>(MirlIcon::chat, 12);
+    chatIcon->set_valign(Gtk::Align::CENTER);
+    p.providerRow.append(*chatIcon);
+    auto* quick = Gtk::make_managed<Gtk::Label>("quick answer");
+    quick->add_css_class("mirl-chat-quick-answer");
+    p.providerRow.append(*quick);
+    p.providerName.add_css_class("mirl-chat-provider-name");
+    p.providerRow.append(p.providerName);
+    append(p.providerRow);
+
+    append(p.answer);
+    p.progress.add_css_class("dim-label");
+    p.progress.add_css_class("mirl-chat-progress");
+    p.progress.set_xalign(0);
+    append(p.progress);
+    p.note.add_css_class("dim-label");
+    p.note.add_css_class("mirl-chat-note");
+    p.note.set_xalign(0);
+    append(p.note);
+
+    auto* sourcesHeader = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 8);
+    p.sourcesTitle.set_text("sources");
+    p.sourcesTitle.add_css_class("mirl-chat-sources-title");
+    p.sourcesTitle.set_hexpand(true);
+    p.sourcesTitle.set_xalign(0);
+    sourcesHeader->append(p.sourcesTitle);
+    p.sourcesToggle.add_css_class("flat");
+    p.sourcesToggle.add_css_class("mirl-chat-sources-toggle");
+    p.sourcesToggle.signal_clicked().connect([this] { view_.toggleSources(turn_.id); });
+    sourcesHeader->append(p.sourcesToggle);
+    p.sources.append(*sourcesHeader);
+    p.grid.set_selection_mode(Gtk::SelectionMode::NONE);
+    p.grid.set_homogeneous(true);
+    p.grid.set_column_spacing(10);
+    p.grid.set_row_spacing(10);
+    p.grid.set_max_children_per_line(4);
+    p.sources.append(p.grid);
+    append(p.sources);
+
+    auto* copyContent = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+    p.copyIcon = Gtk::make_managed<TarnveldIcon>(MirlIcon::copy, 12);
+    p.copyIcon->set_valign(Gtk::Align::CENTER);
+    copyContent->append(*p.copyIcon);
+    copyContent->append(p.copyLabel);
+    p.copy.set_child(*copyContent);
+    p.copy.set_tooltip_text("copy answer");
+    setAccessibleLabel(p.copy, "copy answer");
+    applyChatControlStyle(p.copy, 6, false);
+    p.copy.set_has_frame(false);
+    p.copy.add_css_class("dim-label");
+    p.copy.add_css_class("mirl-chat-copy");
+    p.copy.signal_clicked().connect([this] { view_.copyAnswer(turn_.id); });
+    p.copyRow.set_halign(Gtk::Align::START);
+    p.copyRow.append(p.copy);
+    append(p.copyRow);
+
+    p.errorBox.add_css_class("mirl-chat-error-box");
+    p.error.set_wrap(true);
+    p.error.set_xalign(0);
+    p.error.set_selectable(true);
+    p.error.add_css_class("mirl-chat-error");
+    p.errorBox.append(p.error);
+    labelButton(p.retry, "retry", "retry answer");
+    p.retry.add_css_class("flat");
+    p.retry.signal_clicked().connect([this] { view_.session().retry(turn_.id); });
+    p.errorActions.append(p.retry);
+    p.usage.set_markup(std::string("<a href=\"") + chatGPTUsageURL + "\">manage usage</a>");
+    setAccessibleLabel(p.usage, "manage usage");
+    p.usage.signal_activate_link().connect(
+        [this](const Glib::ustring& uri) {
+            view_.openLink(uri);
+            return true;
+        },
+        false);
+    p.errorActions.append(p.usage);
+    labelButton(p.searchEngine, "open in search engine", "open in search engine");
+    p.searchEngine.add_css_class("flat");
+    p.searchEngine.signal_clicked().connect([this] {
+        if (parts_ && parts_->searchAddress) view_.openLink(*parts_->searchAddress);
+    });
+    p.errorActions.append(p.searchEngine);
+    p.errorBox.append(p.errorActions);
+    append(p.errorBox);
+    apply();
+}
+
+void ChatAnswerRow::applyEditing() {
+    Parts& p = *parts_;
+    p.top.set_visible(!state_.editing);
+    p.editorCard.set_visible(state_.editing);
+    if (!state_.editing) return;
+    if (!p.editor) {
+        p.editor = std::make_unique<Gtk::TextView>();
+        p.editor->set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
+        p.editor->set_accepts_tab(false);
+        p.editor->add_css_class("mirl-chat-question-editor");
+        setAccessibleLabel(*p.editor, "edit your question");
+        p.editor->set_tooltip_text("edit your question");
+        p.editor->get_buffer()->signal_changed().connect([this] {
+            if (parts_->writingEditor) return;
+            view_.setEditedQuery(bufferText(*parts_->editor));
+        });
+        auto keys = Gtk::EventControllerKey::create();
+        keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
+        keys->signal_key_pressed().connect(
+            [this](guint key, guint, Gdk::ModifierType state) {
+                const bool control =
+                    (state & Gdk::ModifierType::CONTROL_MASK) == Gdk::ModifierType::CONTROL_MASK;
+                if (key == GDK_KEY_Escape) {
+                    view_.cancelEditing();
+                    return true;
+                }
+                if ((key == GDK_KEY_Return || key == GDK_KEY_KP_Enter) && control) {
+                    if (parts_->submit.get_sensitive()) view_.submitEditedQuestion(turn_.id);
+                    return true;
+                }
+                return false;
+            },
+            false);
+        p.editor->add_controller(keys);
+        p.editorCard.prepend(*p.editor);
+    }
+    if (bufferText(*p.editor) != view_.editedQuery()) {
+        p.writingEditor = true;
+        p.editor->get_buffer()->set_text(view_.editedQuery());
+        p.writingEditor = false;
+    }
+    if (state_.first)
+        p.editor->add_css_class("first");
+    else
+        p.editor->remove_css_class("first");
+    // Two to eight lines of the question's size.
+    p.editor->set_size_request(-1, state_.first ? 2 * 36 : 2 * 30);
+    p.submit.set_sensitive(canSubmitEditedQuestion(view_.editedQuery(), state_.canEdit));
+}
+
+void ChatAnswerRow::apply() {
+    Parts& p = *parts_;
+    const ChatTurn& turn = turn_;
+    if (p.question.get_text().raw() != turn.query) p.question.set_text(turn.query);
+    if (state_.first)
+        p.question.add_css_class("first");
+    else
+        p.question.remove_css_class("first");
+    p.edit.set_sensitive(state_.canEdit);
+    p.edit.set_margin_top(state_.first ? 9 : 6);
+    applyEditing();
+
+    const auto version = state_.version;
+    p.versions.set_visible(version.second > 1);
+    p.versionLabel.set_text(chatVersionLabel(version));
+    p.previous.set_sensitive(version.first > 0 && !state_.searching);
+    p.next.set_sensitive(version.first + 1 < version.second && !state_.searching);
+
+    p.providerName.set_text("· " + chatAnswerProviderName(turn.provider, turn.modelName));
+    p.answer.setTurn(turn);
+    p.answer.set_visible(!turn.text.empty());
+    p.progress.set_visible(state_.answering);
+    if (state_.answering) p.progress.set_text(answerPhaseText(turn.phase));
+    auto note = chatWebSourceNote(turn.provider, turn.externalSources, turn.complete, !turn.citations.empty(),
+                                  !turn.sources.empty());
+    p.note.set_visible(note.has_value());
+    if (note) p.note.set_text(*note);
+
+    ChatSourceCards cards = chatSourceCards(turn.citations, state_.sourcesExpanded);
+    p.sources.set_visible(!turn.citations.empty());
+    p.sourcesToggle.set_visible(cards.toggleTitle.has_value());
+    if (cards.toggleTitle) p.sourcesToggle.set_label(*cards.toggleTitle);
     std::vector<std::string> shown;
     for (const auto& card : cards.visible) shown.push_back(card.url + ":" + std::to_string(card.start));
-    if (shown != shownSources_) {
-        shownSources_ = shown;
-        while (auto* child = grid_.get_child_at_index(0)) grid_.remove(*child);
-        cards_.clear();
-        for (const auto& card : cards.visible) {
+    if (shown != p.shownSources) {
+        p.shownSources = shown;
+        while (auto* child = p.grid.get_child_at_index(0)) p.grid.remove(*child);
+        p.cards.clear();
+        for (std::size_t i = 0; i < cards.visible.size(); ++i) {
+            const auto& card = cards.visible[i];
             auto* button = Gtk::make_managed<Gtk::Button>();
-            auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 2);
-            auto* title = Gtk::make_managed<Gtk::Label>(card.title);
-            title->set_xalign(0);
-            title->set_ellipsize(Pango::EllipsizeMode::END);
-            auto url = Url::parse(card.url);
-            auto* host = Gtk::make_managed<Gtk::Label>(url && url->host() ? *url->host() : card.url);
-            host->set_xalign(0);
-            host->set_ellipsize(Pango::EllipsizeMode::END);
-            host->add_css_class("dim-label");
+            auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::VERTICAL, 8);
             auto* hostRow = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            hostRow->add_css_class("dim-label");
+            auto url = Url::parse(card.url);
             if (auto* favicons = view_.window().application.siteIcons(); favicons && url)
                 hostRow->append(*Gtk::make_managed<ChatGPTSourceIcon>(view_.window(), *favicons, *url));
+            auto* host = Gtk::make_managed<Gtk::Label>(ChatGPTAnswerContent::citationLabel(card.url));
+            host->set_xalign(0);
+            host->set_ellipsize(Pango::EllipsizeMode::END);
             host->set_hexpand(true);
+            host->add_css_class("mirl-chat-source-host");
             hostRow->append(*host);
-            label->append(*title);
+            auto* external = Gtk::make_managed<TarnveldIcon>(MirlIcon::external, 9);
+            external->set_valign(Gtk::Align::CENTER);
+            hostRow->append(*external);
+            auto* title = Gtk::make_managed<Gtk::Label>(card.title);
+            title->set_xalign(0);
+            title->set_wrap(true);
+            title->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+            title->set_lines(2);
+            title->set_ellipsize(Pango::EllipsizeMode::END);
+            title->add_css_class("mirl-chat-source-title");
             label->append(*hostRow);
+            label->append(*title);
+            label->set_valign(Gtk::Align::START);
             button->set_child(*label);
-            button->set_size_request(210, -1);
+            button->set_size_request(210, 72);
+            applyChatControlStyle(*button, 10, false);
             button->add_css_class("mirl-chat-source");
             button->set_tooltip_text(card.url);
-            setAccessibleLabel(*button, card.title);
+            setAccessibleLabel(*button, chatSourceCardLabel(cards.positions[i], card.title));
             button->signal_clicked().connect([this, address = card.url] { view_.openLink(address); });
-            grid_.append(*button);
-            cards_.push_back(button);
+            p.grid.append(*button);
+            p.cards.push_back(button);
         }
     }
-    if (question_.get_text().raw() != turn.query) question_.set_text(turn.query);
-    answer_.setTurn(turn);
-    answer_.set_visible(!turn.text.empty());
-    error_.set_visible(turn.error.has_value());
-    if (turn.error && error_.get_text().raw() != *turn.error) error_.set_text(*turn.error);
-    versions_.set_visible(version.second > 1);
-    versionLabel_.set_text(chatVersionLabel(version));
-    previous_.set_sensitive(version.first > 0);
-    next_.set_sensitive(version.first + 1 < version.second);
-    copy_.set_visible(turn.complete && !turn.text.empty());
-    copy_.set_label(copied ? "copied" : "copy answer");
-    retry_.set_visible(canRetry);
+
+    p.copyRow.set_visible(turn.complete && !turn.text.empty());
+    p.copy.set_visible(p.copyRow.get_visible());
+    p.copyLabel.set_text(state_.copied ? "copied" : "copy answer");
+    p.copyIcon->setIcon(state_.copied ? MirlIcon::check : MirlIcon::copy);
+
+    p.errorBox.set_visible(turn.error.has_value());
+    if (turn.error) {
+        if (p.error.get_text().raw() != *turn.error) p.error.set_text(*turn.error);
+        p.retry.set_sensitive(state_.canRetry);
+        p.usage.set_visible(turn.provider == AIProvider::chatgpt);
+        // The question as typed in the address bar: an address, or a search of the engine.
+        if (p.searchQuery != turn.query) {
+            p.searchQuery = turn.query;
+            auto url = view_.window().url(turn.query, std::nullopt);
+            p.searchAddress = url ? std::optional<std::string>(url->absoluteString()) : std::nullopt;
+        }
+        p.searchEngine.set_visible(p.searchAddress.has_value());
+    }
+}
+
+namespace {
+template <typename T>
+T& partsOf(const std::unique_ptr<T>& parts) {
+    if (!parts) throw std::logic_error("the row isn’t built");
+    return *parts;
+}
+}  // namespace
+
+const Gtk::Label& ChatAnswerRow::question() const { return partsOf(parts_).question; }
+Gtk::Button& ChatAnswerRow::editButton() { return partsOf(parts_).edit; }
+Gtk::TextView* ChatAnswerRow::editor() const { return parts_ ? parts_->editor.get() : nullptr; }
+Gtk::Button& ChatAnswerRow::cancelEditButton() { return partsOf(parts_).cancel; }
+Gtk::Button& ChatAnswerRow::submitEditButton() { return partsOf(parts_).submit; }
+const Gtk::Label& ChatAnswerRow::providerLine() const { return partsOf(parts_).providerName; }
+const Gtk::Label& ChatAnswerRow::progress() const { return partsOf(parts_).progress; }
+const Gtk::Label& ChatAnswerRow::sourceNote() const { return partsOf(parts_).note; }
+ChatGPTAnswerBody& ChatAnswerRow::answer() { return partsOf(parts_).answer; }
+const Gtk::Label& ChatAnswerRow::error() const { return partsOf(parts_).error; }
+const Gtk::Box& ChatAnswerRow::errorBox() const { return partsOf(parts_).errorBox; }
+const Gtk::Label& ChatAnswerRow::versionLabel() const { return partsOf(parts_).versionLabel; }
+Gtk::Button& ChatAnswerRow::previousVersion() { return partsOf(parts_).previous; }
+Gtk::Button& ChatAnswerRow::nextVersion() { return partsOf(parts_).next; }
+Gtk::Button& ChatAnswerRow::copyButton() { return partsOf(parts_).copy; }
+const Gtk::Label& ChatAnswerRow::copyLabel() const { return partsOf(parts_).copyLabel; }
+Gtk::Button& ChatAnswerRow::retryButton() { return partsOf(parts_).retry; }
+const Gtk::Label& ChatAnswerRow::usageLink() const { return partsOf(parts_).usage; }
+Gtk::Button& ChatAnswerRow::searchEngineButton() { return partsOf(parts_).searchEngine; }
+Gtk::Button& ChatAnswerRow::sourcesToggle() { return partsOf(parts_).sourcesToggle; }
+std::vector<Gtk::Button*> ChatAnswerRow::sourceCards() const {
+    return parts_ ? parts_->cards : std::vector<Gtk::Button*>{};
 }
 
 }  // namespace mirl

@@ -16,6 +16,7 @@
 
 #include "core/ai/ChatModelChoice.h"
 #include "core/ai/ChatTurn.h"
+#include "core/base/AnimatedValue.h"
 #include "core/base/Lifetime.h"
 #include "core/base/MainQueue.h"
 #include "core/base/Uuid.h"
@@ -27,16 +28,21 @@ namespace mirl {
 class BrowserWindowState;
 class ChatApprovalStack;
 class ChatArchiveControls;
+class ChatComposerSurface;
+class ChatDraftEditor;
+class ChatSendButton;
 class ChatSession;
 class ChatAnswerRow;
 class ChatConnectionRecovery;
 class ChatModelMenu;
 class ChatToolApprovalView;
+class ClaudeConnectionView;
 class PageReadApprovalView;
 
 // The AI search page of a tab: the header, the conversation of the tab's chat (or the empty
 // page before the first question) and the composer. It follows the session as it changes;
-// a streamed answer changes only its own row.
+// a streamed answer changes only its own row, and a row is built only when it comes near the
+// visible part of the transcript, so a long chat shows at once.
 class ChatGPTSearchView : public Gtk::Box {
 public:
     ChatGPTSearchView(BrowserWindowState& window, ChatSession& session);
@@ -45,49 +51,83 @@ public:
     ChatSession& session() { return session_; }
     BrowserWindowState& window() { return window_; }
     ChatGPTConnectionView* chatGPTConnection() { return chatGPTConnection_.get(); }
-    Gtk::TextView& draftEditor() { return draft_; }
-    Gtk::Button& sendButton() { return send_; }
+    // The connection panel that the header's account button opens over the transcript.
+    ChatGPTConnectionView* connectionPanel() { return connectionPanel_.get(); }
+    ClaudeConnectionView* claudeConnection() { return claudeConnection_.get(); }
+    ChatDraftEditor& draftEditor() { return *draft_; }
+    Gtk::Button& sendButton();
     Gtk::Button& newSearchButton() { return newSearch_; }
+    Gtk::Button& accountButton() { return accountButton_; }
     const Gtk::Label& footer() const { return footer_; }
     // The footer's "manage usage" link, shown while a connected ChatGPT answers.
     Gtk::Label& usageLink() { return usage_; }
     ChatModelMenu& modelMenu() { return *modelMenu_; }
+    ChatComposerSurface& composerSurface() { return *surface_; }
+    Gtk::ScrolledWindow& transcript() { return scroller_; }
     // "saved chats" and "save to chats"; none without an archive.
     ChatArchiveControls* archiveControls() const { return archiveControls_.get(); }
     const Gtk::Box& emptyState() const { return empty_; }
     // The approval cards while the chat waits for the user.
     ChatToolApprovalView* toolApproval() const;
     PageReadApprovalView* pageReadApproval() const;
-    const Gtk::Label& draftPlaceholder() const { return placeholder_; }
-    // The row of a visible turn.
+    // The row of a visible turn: built once it came near the visible part of the transcript.
     ChatAnswerRow* row(const Uuid& turnID) const;
     // Does what a link inside the page does.
     void openLink(const std::string& address);
     // What Return in the draft does.
     void submitDraft();
     void sendOrStop();
+    bool canSend() const;
     // Shows all of a turn's sources, or four again.
     void toggleSources(const Uuid& turnID);
     // Puts a turn's answer on the clipboard; its button says so for two seconds.
     void copyAnswer(const Uuid& turnID);
+    // Question editing: one question at a time.
+    void beginEditing(const Uuid& turnID);
+    void cancelEditing();
+    void submitEditedQuestion(const Uuid& turnID);
+    void showVersion(const Uuid& turnID, int offset);
+    const std::optional<Uuid>& editingTurnID() const { return editingTurnID_; }
+    const std::string& editedQuery() const { return editedQuery_; }
+    void setEditedQuery(std::string text);
+    // Whether the composer's field has the keyboard focus, as the page knows it.
+    bool focused() const { return focused_; }
+    // Whether the transcript keeps the end of a streaming answer in view.
+    bool followsAnswer() const { return followsAnswer_; }
+    // How wide a row of the transcript is, or will be before it is laid out.
+    double rowWidth() const;
+    // Whether the scroll to a new turn still runs.
+    bool scrolling() const { return scrollTick_ != 0; }
 
 private:
     void refresh();
     void syncRows();
+    void buildRowsInView();
+    void queueBuild();
+    void keepAnchor();
+    std::optional<double> rowTop(Gtk::Widget& row) const;
     void syncDraft();
+    void focusComposer();
     bool providerReady() const;
     ChatChoiceStore choiceStore();
     void syncModelMenu();
+    void syncConnection();
+    void scrollToTurn(const Uuid& turnID);
+    bool scrollTick(const Glib::RefPtr<Gdk::FrameClock>& clock);
 
     BrowserWindowState& window_;
     ChatSession& session_;
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 10};
     Gtk::Label title_;
+    Gtk::Button accountButton_;
     std::unique_ptr<ChatArchiveControls> archiveControls_;
     Gtk::Button newSearch_;
+    Gtk::Overlay transcriptOverlay_;
     Gtk::ScrolledWindow scroller_;
     Gtk::Box content_{Gtk::Orientation::VERTICAL, 32};
-    Gtk::Box empty_{Gtk::Orientation::VERTICAL, 10};
+    Gtk::Box panel_{Gtk::Orientation::VERTICAL, 0};
+    std::unique_ptr<ChatGPTConnectionView> connectionPanel_;
+    Gtk::Box empty_{Gtk::Orientation::VERTICAL, 20};
     Gtk::Label emptyTitle_;
     Gtk::Label providerLine_;
     Gtk::Box examples_{Gtk::Orientation::HORIZONTAL, 10};
@@ -96,70 +136,112 @@ private:
     Gtk::Button connect_;
     // The chat's ChatGPT connection, when the program has one.
     std::unique_ptr<ChatGPTConnectionView> chatGPTConnection_;
+    std::unique_ptr<ClaudeConnectionView> claudeConnection_;
+    Gtk::Label unavailable_;
     Gtk::Box rows_{Gtk::Orientation::VERTICAL, 32};
     std::map<Uuid, std::unique_ptr<ChatAnswerRow>> rowByTurn_;
     std::set<Uuid> expandedSources_;
     Gtk::Box composer_{Gtk::Orientation::VERTICAL, 8};
     std::unique_ptr<ChatConnectionRecovery> recovery_;
+    std::unique_ptr<ChatComposerSurface> surface_;
     std::unique_ptr<ChatApprovalStack> approvals_;
-    Gtk::Box field_{Gtk::Orientation::HORIZONTAL, 8};
-    Gtk::Overlay draftOverlay_;
-    Gtk::TextView draft_;
-    Gtk::Label placeholder_;
+    std::unique_ptr<ChatDraftEditor> draft_;
     Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Label webChip_;
+    Gtk::Box webChip_{Gtk::Orientation::HORIZONTAL, 5};
     std::unique_ptr<ChatModelMenu> modelMenu_;
-    Gtk::Button send_;
+    std::unique_ptr<ChatSendButton> send_;
     Gtk::Box footerRow_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label footer_;
     Gtk::Label usage_;
     std::optional<Uuid> copiedTurnID_;
-    bool writingDraft_ = false;
+    std::optional<Uuid> editingTurnID_;
+    std::string editedQuery_;
+    bool focused_ = false;
+    bool connectionVisible_ = false;
+    bool wasConnected_ = false;
     bool followsAnswer_ = true;
+    // The last turn and its answer as last shown: a new last turn is scrolled to, a growing
+    // answer followed.
+    std::optional<Uuid> lastTurnID_;
+    std::string lastAnswer_;
+    bool followEnd_ = false;
+    std::optional<Uuid> scrollTarget_;
+    AnimatedValue scrollPosition_;
+    guint scrollTick_ = 0;
+    guint buildTick_ = 0;
+    // The turn whose row holds the view while rows above it are made, and how far below the
+    // top of the visible part it stands.
+    std::optional<std::pair<Uuid, double>> anchor_;
+    bool anchoring_ = false;
+    bool building_ = false;
     sigc::connection changes_;
     sigc::connection claudeChanges_;
+    sigc::connection accountChanges_;
     Lifetime<ChatGPTSearchView> lifetime_{this};
 };
 
-// One question and its answer in the transcript.
+// One question and its answer in the transcript. Until it comes near the visible part of the
+// transcript it is an empty box of its estimated height; `build` makes what it shows.
 class ChatAnswerRow : public Gtk::Box {
 public:
+    struct State {
+        std::pair<std::size_t, std::size_t> version{0, 1};
+        bool first = false;
+        bool canRetry = false;
+        bool canEdit = false;
+        bool sourcesExpanded = false;
+        bool copied = false;
+        bool editing = false;
+        bool answering = false;
+        bool searching = false;
+    };
+
     explicit ChatAnswerRow(ChatGPTSearchView& view);
+    ~ChatAnswerRow() override;
 
-    void update(const ChatTurn& turn, std::pair<std::size_t, std::size_t> version, bool canRetry,
-                bool sourcesExpanded, bool copied);
+    void update(const ChatTurn& turn, const State& state);
+    bool built() const { return parts_ != nullptr; }
+    void build();
+    // The height it stands in with until it is built, for a transcript this wide.
+    double estimatedHeight(double width) const;
+    // What it measures for a transcript this wide.
+    double measuredHeight(double width) const;
+    const Uuid& turnID() const { return turn_.id; }
 
-    const Gtk::Label& question() const { return question_; }
-    ChatGPTAnswerBody& answer() { return answer_; }
-    const Gtk::Label& error() const { return error_; }
-    const Gtk::Label& versionLabel() const { return versionLabel_; }
-    Gtk::Button& previousVersion() { return previous_; }
-    Gtk::Button& nextVersion() { return next_; }
-    Gtk::Button& copyButton() { return copy_; }
-    Gtk::Button& retryButton() { return retry_; }
-    Gtk::Button& sourcesToggle() { return sourcesToggle_; }
+    // What the row shows, once built.
+    const Gtk::Label& question() const;
+    Gtk::Button& editButton();
+    // The question editor while the question is edited.
+    Gtk::TextView* editor() const;
+    Gtk::Button& cancelEditButton();
+    Gtk::Button& submitEditButton();
+    const Gtk::Label& providerLine() const;
+    const Gtk::Label& progress() const;
+    const Gtk::Label& sourceNote() const;
+    ChatGPTAnswerBody& answer();
+    const Gtk::Label& error() const;
+    const Gtk::Box& errorBox() const;
+    const Gtk::Label& versionLabel() const;
+    Gtk::Button& previousVersion();
+    Gtk::Button& nextVersion();
+    Gtk::Button& copyButton();
+    const Gtk::Label& copyLabel() const;
+    Gtk::Button& retryButton();
+    const Gtk::Label& usageLink() const;
+    Gtk::Button& searchEngineButton();
+    Gtk::Button& sourcesToggle();
     // The source cards shown, in order.
-    std::vector<Gtk::Button*> sourceCards() const { return cards_; }
+    std::vector<Gtk::Button*> sourceCards() const;
 
 private:
+    struct Parts;
+    void apply();
+    void applyEditing();
+
     ChatGPTSearchView& view_;
-    Uuid turnID_;
-    Gtk::Label question_;
-    Gtk::Box versions_{Gtk::Orientation::HORIZONTAL, 4};
-    Gtk::Button previous_;
-    Gtk::Label versionLabel_;
-    Gtk::Button next_;
-    ChatGPTAnswerBody answer_;
-    Gtk::Label error_;
-    Gtk::Box sources_{Gtk::Orientation::VERTICAL, 12};
-    Gtk::Label sourcesTitle_;
-    Gtk::Button sourcesToggle_;
-    Gtk::FlowBox grid_;
-    std::vector<Gtk::Button*> cards_;
-    std::vector<std::string> shownSources_;
-    Gtk::Box actions_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Button copy_;
-    Gtk::Button retry_;
+    ChatTurn turn_;
+    State state_;
+    std::unique_ptr<Parts> parts_;
 };
 
 }  // namespace mirl

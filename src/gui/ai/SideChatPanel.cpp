@@ -1,28 +1,44 @@
 #include "gui/ai/SideChatPanel.h"
 
 #include <gdk/gdkkeysyms.h>
+#include <gdkmm/clipboard.h>
 #include <giomm/appinfo.h>
+#include <giomm/menu.h>
+#include <glibmm/datetime.h>
+#include <gtkmm/droptarget.h>
 #include <gtkmm/eventcontrollerkey.h>
+#include <gtkmm/expander.h>
 #include <gtkmm/gesturedrag.h>
+#include <gtkmm/picture.h>
 #include <gtkmm/signallistitemfactory.h>
 #include <gtkmm/snapshot.h>
+#include <gtkmm/spinner.h>
 #include <gtkmm/stringobject.h>
 
 #include <algorithm>
 
+#include "core/ai/AIAvailability.h"
+#include "core/ai/ChatArchive.h"
+#include "core/ai/ChatGPTAnswerContent.h"
 #include "core/ai/ChatLinks.h"
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatAccess.h"
+#include "core/ai/SideChatComposer.h"
 #include "core/ai/SideChatState.h"
+#include "core/base/GLibHandle.h"
+#include "core/profiles/ProfileTint.h"
 #include "core/tabs/BrowserTab.h"
 #include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/SideChatColumn.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
+#include "gui/ai/SavedChatHistory.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "gui/windows/WindowSheets.h"
 
 namespace mirl {
 
@@ -35,9 +51,23 @@ void labelButton(Gtk::Button& button, const std::string& text, const std::string
     button.add_css_class("mirl-side-chat-control");
 }
 
-std::string bufferText(Gtk::TextView& view) {
-    auto buffer = view.get_buffer();
-    return buffer->get_text(buffer->begin(), buffer->end(), false);
+void iconButton(Gtk::Button& button, MirlIcon icon, double size, const std::string& help,
+                const std::string& label) {
+    button.set_child(*Gtk::make_managed<TarnveldIcon>(icon, size, 220));
+    button.set_tooltip_text(help);
+    setAccessibleLabel(button, label);
+    button.set_has_frame(false);
+    button.set_size_request(28, 28);
+    button.add_css_class("mirl-side-chat-control");
+    button.add_css_class("mirl-side-chat-icon");
+}
+
+void statusLabel(Gtk::Label& label, const char* css) {
+    label.set_xalign(0);
+    label.set_wrap(true);
+    label.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    label.add_css_class("dim-label");
+    label.add_css_class(css);
 }
 
 // The context a page citation names among the turns: the page a question was asked on or one
@@ -51,12 +81,71 @@ const TabChatContext* contextIn(const std::vector<ChatTurn>& turns, const Uuid& 
     return nullptr;
 }
 
+const TabChatCapture* captureIn(const std::vector<ChatTurn>& turns, const Uuid& id) {
+    for (const auto& turn : turns)
+        if (turn.capture && turn.capture->id == id) return &*turn.capture;
+    return nullptr;
+}
+
+std::string timeOfDay(const Date& date) {
+    auto time = Glib::DateTime::create_now_local(static_cast<gint64>(date.unixSeconds()));
+    return time.format("%X").raw();
+}
+
+std::string contextText(const TabChatContext& context) {
+    std::string text = context.title;
+    if (context.coverage) text += "\n" + *context.coverage;
+    text += "\ncaptured " + timeOfDay(context.capturedAt);
+    if (context.truncated) text += " \u00b7 shortened";
+    text += "\n\n" + (context.selection ? *context.selection : context.text).substr(0, 4000);
+    return text;
+}
+
+Glib::RefPtr<Gdk::Texture> decodedImage(const Bytes& jpeg) {
+    if (jpeg.value.empty()) return {};
+    GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(jpeg.value.data(), jpeg.value.size()));
+    GError* error = nullptr;
+    GdkTexture* texture = gdk_texture_new_from_bytes(bytes.get(), &error);
+    if (error) g_error_free(error);
+    return texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
+}
+
+// Text the user can select in a popover. It takes no keyboard focus: GTK 4.8 asserts when a
+// popover that opens hands its focus to a selectable label in a scrolled area.
+void selectableText(Gtk::Label& label) {
+    label.set_selectable(true);
+    label.set_focusable(false);
+}
+
+// A scrolling area for text of at most `maxHeight` points.
+Gtk::ScrolledWindow* scrollingText(Gtk::Widget& content, int maxHeight) {
+    auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
+    scroller->set_child(content);
+    scroller->set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller->set_propagate_natural_height(true);
+    scroller->set_max_content_height(maxHeight);
+    return scroller;
+}
+
+std::vector<std::string> fileURIs(const GValue* value) {
+    std::vector<std::string> uris;
+    if (!value || !G_VALUE_HOLDS(value, GDK_TYPE_FILE_LIST)) return uris;
+    for (GSList* item = static_cast<GSList*>(g_value_get_boxed(value)); item; item = item->next) {
+        GCharHandle uri(g_file_get_uri(G_FILE(item->data)));
+        if (uri.get()) uris.emplace_back(uri.get());
+    }
+    return uris;
+}
+
 }  // namespace
 
 // ---- a turn ----
 
-SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, std::function<void(const std::string&)> openLink)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 6), answer_(window, true, std::move(openLink)) {
+SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, Actions actions)
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 12),
+      window_(window),
+      callbacks_(std::move(actions)),
+      progress_(callbacks_.openLink) {
     add_css_class("mirl-side-chat-turn");
     set_margin_start(14);
     set_margin_end(14);
@@ -64,55 +153,197 @@ SideChatTurnRow::SideChatTurnRow(BrowserWindowState& window, std::function<void(
     set_margin_bottom(10);
     question_.add_css_class("mirl-side-chat-question");
     question_.set_wrap(true);
-    question_.set_xalign(1);
+    question_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    question_.set_xalign(0);
     question_.set_halign(Gtk::Align::END);
+    question_.set_margin_start(28);
     question_.set_selectable(true);
-    answer_.add_css_class("mirl-side-chat-answer");
-    progress_.add_css_class("mirl-side-chat-progress");
-    progress_.set_xalign(0);
+    webQuery_.add_css_class("mirl-side-chat-note");
+    webQuery_.add_css_class("dim-label");
+    webQuery_.set_xalign(0);
+    webQuery_.set_wrap(true);
+    statusLabel(pageReadStatus_, "mirl-side-chat-status");
+    statusLabel(captureStatus_, "mirl-side-chat-status");
     error_.add_css_class("mirl-side-chat-error");
     error_.set_wrap(true);
     error_.set_xalign(0);
-    model_.add_css_class("dim-label");
-    model_.set_xalign(0);
-    for (Gtk::Widget* part :
-         std::initializer_list<Gtk::Widget*>{&question_, &answer_, &progress_, &sources_, &error_, &model_})
+    error_.set_selectable(true);
+    retry_.set_label("retry");
+    setAccessibleLabel(retry_, "retry");
+    retry_.set_halign(Gtk::Align::START);
+    retry_.signal_clicked().connect([this] {
+        if (callbacks_.retry) callbacks_.retry(turnID_);
+    });
+    copyIcon_ = std::make_unique<TarnveldIcon>(MirlIcon::copy, 14, 220);
+    copy_.set_child(*copyIcon_);
+    copy_.set_has_frame(false);
+    copy_.set_size_request(28, 28);
+    copy_.add_css_class("mirl-side-chat-control");
+    copy_.set_tooltip_text("copy answer");
+    setAccessibleLabel(copy_, "copy answer");
+    copy_.signal_clicked().connect([this] {
+        if (callbacks_.copy) callbacks_.copy(turnID_);
+    });
+    auto* space = Gtk::make_managed<Gtk::Box>();
+    space->set_hexpand(true);
+    model_.add_css_class("mirl-side-chat-model");
+    model_.set_single_line_mode(true);
+    model_.set_ellipsize(Pango::EllipsizeMode::END);
+    actions_.append(copy_);
+    actions_.append(*space);
+    actions_.append(model_);
+    for (Gtk::Widget* part : std::initializer_list<Gtk::Widget*>{
+             &question_, &attachments_, &webQuery_, &answerSlot_, &pageReadStatus_, &captureStatus_,
+             &progress_, &error_, &retry_, &actions_})
         append(*part);
 }
 
-void SideChatTurnRow::update(const ChatTurn& turn) {
+void SideChatTurnRow::update(const ChatTurn& turn, bool copied, bool canRetry) {
+    if (shown_ && *shown_ == turn && copied == copiedShown_ && canRetry == canRetryShown_) return;
     turnID_ = turn.id;
-    question_.set_text(turn.query);
-    answer_.setTurn(turn);
-    answer_.set_visible(!turn.text.empty());
-    const bool running = !turn.complete && !turn.error;
-    progress_.set_text(answerPhaseText(turn.phase));
-    setAccessibleLabel(progress_, answerPhaseText(turn.phase));
-    progress_.set_visible(running);
-    while (auto* chip = sources_.get_first_child()) sources_.remove(*chip);
-    for (const auto& source : turn.sources) {
-        auto* chip = Gtk::make_managed<Gtk::Label>();
-        chip->set_markup("<a href=\"" + Glib::Markup::escape_text(source.url) + "\">" +
-                         Glib::Markup::escape_text(source.title.empty() ? source.url : source.title) +
-                         "</a>");
-        chip->add_css_class("mirl-side-chat-source");
-        chip->set_ellipsize(Pango::EllipsizeMode::END);
-        chip->set_max_width_chars(18);
-        chip->signal_activate_link().connect(
-            [this](const Glib::ustring& uri) { return linkActivated_.emit(uri); }, false);
-        sources_.append(*chip);
+    shown_ = turn;
+    copiedShown_ = copied;
+    canRetryShown_ = canRetry;
+    // The list keeps rows for every turn, on screen or not: a row is filled once it comes into
+    // view, and follows its turn from then on.
+    if (filled_) {
+        fill();
+        return;
     }
-    sources_.set_visible(!turn.sources.empty());
+    stale_ = true;
+    // Until then it stands for about the height it will take, so few rows come into view.
+    const int lines = 2 + static_cast<int>((turn.query.size() + turn.text.size()) / 48);
+    set_size_request(-1, std::min(4000, 40 + 19 * lines));
+}
+
+void SideChatTurnRow::fill() {
+    stale_ = false;
+    filled_ = true;
+    set_size_request(-1, -1);
+    if (!shown_) return;
+    const ChatTurn& turn = *shown_;
+    const bool copied = copiedShown_, canRetry = canRetryShown_;
+    if (question_.get_text().raw() != turn.query) question_.set_text(turn.query);
+
+    // What went with the question changes only when it is sent: rebuilt only then.
+    std::string shown = turn.id.toString();
+    if (turn.context) shown += turn.context->id.toString();
+    for (const auto& page : turn.attachedPages) shown += page.id.toString();
+    if (turn.documents)
+        for (const auto& document : *turn.documents) shown += document.id.toString();
+    for (const auto& image : turn.images) shown += image.id.toString();
+    if (turn.capture) shown += turn.capture->id.toString();
+    if (shown != attachmentsShown_) {
+        attachmentsShown_ = shown;
+        while (auto* child = attachments_.get_first_child()) attachments_.remove(*child);
+        auto reference = [this](const TabChatContext& context) {
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            button->set_has_frame(false);
+            button->add_css_class("mirl-side-chat-reference");
+            auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+            label->append(*Gtk::make_managed<TarnveldIcon>(
+                context.selection ? MirlIcon::quote : MirlIcon::document, 11));
+            auto* text = Gtk::make_managed<Gtk::Label>(
+                (context.selection ? "selection \u00b7 " : "page \u00b7 ") + context.title);
+            text->set_ellipsize(Pango::EllipsizeMode::END);
+            label->append(*text);
+            button->set_child(*label);
+            button->set_tooltip_text("preview page context");
+            setAccessibleLabel(*button, "page context: " + context.title);
+            button->signal_clicked().connect([this, context] {
+                if (callbacks_.showContext) callbacks_.showContext(context);
+            });
+            attachments_.append(*button);
+        };
+        if (turn.context) reference(*turn.context);
+        for (const auto& page : turn.attachedPages) reference(page);
+        if (turn.documents)
+            for (const auto& document : *turn.documents) {
+                auto* button = Gtk::make_managed<Gtk::Button>();
+                button->set_has_frame(false);
+                button->add_css_class("mirl-side-chat-reference");
+                auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+                label->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::document, 11));
+                auto* text = Gtk::make_managed<Gtk::Label>(document.name);
+                text->set_ellipsize(Pango::EllipsizeMode::MIDDLE);
+                label->append(*text);
+                button->set_child(*label);
+                button->set_tooltip_text("preview attached file");
+                setAccessibleLabel(*button, document.name);
+                button->signal_clicked().connect([this, document] {
+                    if (callbacks_.showDocument) callbacks_.showDocument(document);
+                });
+                attachments_.append(*button);
+            }
+        for (const auto& image : turn.images) {
+            // An image that doesn't decode shows nothing.
+            auto texture = decodedImage(image.jpeg);
+            if (!texture) continue;
+            auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
+            picture->set_content_fit(Gtk::ContentFit::CONTAIN);
+            picture->set_can_shrink(true);
+            picture->set_halign(Gtk::Align::START);
+            picture->set_size_request(-1, std::min(120, texture->get_height()));
+            picture->add_css_class("mirl-side-chat-thumbnail");
+            setAccessibleLabel(*picture, image.name);
+            attachments_.append(*picture);
+        }
+        if (turn.capture) {
+            auto* button = Gtk::make_managed<Gtk::Button>();
+            button->set_has_frame(false);
+            button->add_css_class("mirl-side-chat-reference");
+            auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
+            label->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::camera, 11));
+            auto* text = Gtk::make_managed<Gtk::Label>("screenshot \u00b7 " + turn.capture->title);
+            text->set_ellipsize(Pango::EllipsizeMode::END);
+            label->append(*text);
+            button->set_child(*label);
+            button->set_tooltip_text("view the screenshot shared for this answer");
+            setAccessibleLabel(*button, "screenshot \u00b7 " + turn.capture->title);
+            button->signal_clicked().connect([this, capture = *turn.capture] {
+                if (callbacks_.showCapture) callbacks_.showCapture(capture);
+            });
+            attachments_.append(*button);
+        }
+    }
+    attachments_.set_visible(attachments_.get_first_child() != nullptr);
+
+    webQuery_.set_text(turn.webQuery ? "\u2315 " + *turn.webQuery : "");
+    webQuery_.set_visible(turn.webQuery.has_value());
+    // The answer view is made when there is an answer to show.
+    if (!answer_ && !turn.text.empty()) {
+        answer_ = std::make_unique<ChatGPTAnswerBody>(window_, true, callbacks_.openLink);
+        answer_->add_css_class("mirl-side-chat-answer");
+        answerSlot_.append(*answer_);
+    }
+    if (answer_) answer_->setTurn(turn);
+    answerSlot_.set_visible(!turn.text.empty());
+    pageReadStatus_.set_text(turn.pageReadStatus.value_or(""));
+    pageReadStatus_.set_visible(turn.pageReadStatus.has_value());
+    captureStatus_.set_text(turn.captureStatus.value_or(""));
+    captureStatus_.set_visible(turn.captureStatus.has_value());
+    const bool running = !turn.complete && !turn.error;
+    if (running) progress_.update(turn, tintColor(window_.selectedProfileRecord()));
+    progress_.set_visible(running);
     error_.set_text(turn.error.value_or(""));
     error_.set_visible(turn.error.has_value());
+    retry_.set_visible(turn.error.has_value());
+    retry_.set_sensitive(canRetry);
+    actions_.set_visible(!turn.text.empty() && turn.complete);
+    copyIcon_->setIcon(copied ? MirlIcon::check : MirlIcon::copy);
+    copy_.set_tooltip_text(copied ? "copied" : "copy answer");
     model_.set_text(turn.modelName.value_or(""));
-    model_.set_visible(turn.complete && turn.modelName.has_value());
+    model_.set_visible(turn.modelName.has_value());
 }
 
 // ---- the panel ----
 
 SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
-    : Gtk::Box(Gtk::Orientation::VERTICAL, 0), window_(window), tab_(tab), state_(tab.sideChat()) {
+    : Gtk::Box(Gtk::Orientation::VERTICAL, 0),
+      window_(window),
+      tab_(tab),
+      state_(tab.sideChat()),
+      send_([this] { sendOrStop(); }) {
     installStyleSheet("css/chat.css");
     installStyleSheet("css/side-chat.css");
     set_name("side-chat");
@@ -120,6 +351,7 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     set_hexpand(true);
     set_vexpand(true);
 
+    // The header: the title, then summarize, saved chats, new chat and close.
     header_.add_css_class("mirl-side-chat-header");
     title_.set_text("ask mirl");
     title_.add_css_class("mirl-side-chat-title");
@@ -128,30 +360,52 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     header_.append(title_);
     labelButton(summarize_, "tl;dr", "summarize page");
     summarize_.set_tooltip_text("summarize this page");
-    summarize_.signal_clicked().connect([this] { window_.summarizePage(); });
-    labelButton(newChat_, "new chat", "new chat");
+    summarize_.set_has_frame(false);
+    summarize_.signal_clicked().connect([this] { window_.sideChat.summarizePage(); });
+    header_.append(summarize_);
+    history_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::history, 16, 220));
+    history_.set_tooltip_text("saved chats");
+    setAccessibleLabel(history_, "saved chats");
+    history_.set_has_frame(false);
+    history_.set_always_show_arrow(false);
+    history_.add_css_class("mirl-side-chat-control");
+    history_.add_css_class("mirl-side-chat-icon");
+    historyPopover_.set_position(Gtk::PositionType::BOTTOM);
+    history_.set_popover(historyPopover_);
+    historyPopover_.signal_show().connect([this] { showHistory(); });
+    historyPopover_.signal_closed().connect([this] {
+        historyPopover_.unset_child();
+        historyList_.reset();
+    });
+    header_.append(history_);
+    iconButton(newChat_, MirlIcon::newChat, 16, "new chat", "new chat");
     newChat_.signal_clicked().connect([this] {
         if (state_.saveChat()) state_.startNewChat();
         focusComposer();
     });
-    labelButton(close_, "\u2715", "close chat");
-    close_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
-    for (Gtk::Button* button : {&summarize_, &newChat_, &close_}) header_.append(*button);
+    iconButton(close_, MirlIcon::close, 14, "close chat", "close chat");
+    close_.signal_clicked().connect([this] { window_.sideChat.close(&tab_); });
+    header_.append(newChat_);
+    header_.append(close_);
     append(header_);
 
-    error_.add_css_class("mirl-side-chat-error");
+    error_.add_css_class("mirl-side-chat-archive-error");
+    error_.add_css_class("dim-label");
     error_.set_wrap(true);
     error_.set_xalign(0);
-    error_.set_margin_start(14);
-    error_.set_margin_end(14);
+    error_.set_margin_start(16);
+    error_.set_margin_end(16);
+    error_.set_margin_bottom(8);
     append(error_);
 
     // Before the first question: what to ask, or the form that connects the chat's provider.
     auto* emptyTitle = Gtk::make_managed<Gtk::Label>("what would you like to know?");
     emptyTitle->add_css_class("mirl-side-chat-empty-title");
     emptyTitle->set_xalign(0);
+    emptyTitle->set_wrap(true);
     auto* emptyText = Gtk::make_managed<Gtk::Label>("ask about this page, or start with a question.");
     emptyText->add_css_class("dim-label");
+    emptyText->add_css_class("mirl-side-chat-empty-text");
     emptyText->set_xalign(0);
     emptyText->set_wrap(true);
     empty_.append(*emptyTitle);
@@ -169,14 +423,26 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
             *account, [this](const std::string& address) { openLink(address); });
         empty_.append(*chatGPTConnection_);
     }
+    statusLabel(unavailable_, "mirl-side-chat-unavailable");
+    empty_.append(unavailable_);
     middle_.append(empty_);
 
     // The transcript builds only the rows on screen.
     turnIDs_ = Gtk::StringList::create({});
     auto factory = Gtk::SignalListItemFactory::create();
     factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
-        auto* row =
-            Gtk::make_managed<SideChatTurnRow>(window_, [this](const std::string& uri) { openLink(uri); });
+        SideChatTurnRow::Actions actions;
+        actions.openLink = [this](const std::string& uri) { openLink(uri); };
+        actions.showDocument = [this](const ChatDocumentAttachment& document) {
+            showPreview(document.name + "\n\n" + document.text.substr(0, 20000));
+        };
+        actions.showCapture = [this](const TabChatCapture& capture) {
+            showPreview(capture.title + "\ncaptured " + timeOfDay(capture.capturedAt));
+        };
+        actions.showContext = [this](const TabChatContext& context) { showPreview(contextText(context)); };
+        actions.copy = [this](const Uuid& id) { copyAnswer(id); };
+        actions.retry = [this](const Uuid& id) { state_.session.retry(id); };
+        auto* row = Gtk::make_managed<SideChatTurnRow>(window_, std::move(actions));
         row->linkActivated().connect([this](const std::string& uri) { return openLink(uri); });
         item->set_child(*row);
         item->set_activatable(false);
@@ -188,8 +454,9 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
         auto id = Uuid::fromString(text->get_string().raw());
         for (const auto& turn : state_.session.turns.get())
             if (id && turn.id == *id) {
-                row->update(turn);
+                row->update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
                 rows_[turn.id] = row;
+                fillShownRowsSoon();
             }
     });
     factory->signal_unbind().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
@@ -204,16 +471,114 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     scroller_.set_child(list_);
     scroller_.set_vexpand(true);
     scroller_.set_policy(Gtk::PolicyType::NEVER, Gtk::PolicyType::AUTOMATIC);
+    scroller_.get_vadjustment()->signal_changed().connect([this] { fillShownRowsSoon(); });
+    // The list follows a growing answer while the user stays within 80 points of its end.
+    scroller_.get_vadjustment()->signal_value_changed().connect([this] {
+        fillShownRowsSoon();
+        auto adjustment = scroller_.get_vadjustment();
+        followsAnswer_ =
+            adjustment->get_upper() - (adjustment->get_value() + adjustment->get_page_size()) < 80;
+    });
     middle_.append(scroller_);
     middle_.set_vexpand(true);
     append(middle_);
 
-    // The composer: what is waiting for the user first, then the question.
+    // The composer: the reconnection prompt and the approval cards first, then the surface
+    // with the attachments, the question and the control row, then the status lines.
     composer_.add_css_class("mirl-side-chat-composer");
     composer_.set_margin_start(10);
     composer_.set_margin_end(10);
+    composer_.set_margin_top(4);
     composer_.set_margin_bottom(10);
+    recovery_ = std::make_unique<ChatConnectionRecovery>(state_.session, window_);
+    composer_.append(*recovery_);
+    approvals_ = std::make_unique<ChatApprovalStack>(state_.session, 10);
+    composer_.append(*approvals_);
+
+    surface_.append(attachmentList_);
+    draft_.setSubmit([this] { submitDraft(); });
+    draft_.setTextChanged([this](const std::string& text) { state_.session.draft = text; });
+    draft_.setFocusChanged([this](bool focused) {
+        draftFocused_ = focused;
+        surface_.setFocused(draftFocused_ || fileDropTargeted_);
+    });
+    draft_.setAcceptFiles([this](std::vector<std::string> uris) { attachFiles(std::move(uris)); });
+    surface_.append(draft_);
+    addContext_.set_child(*Gtk::make_managed<TarnveldIcon>(MirlIcon::plus, 17, 220));
+    addContext_.set_has_frame(false);
+    addContext_.set_always_show_arrow(false);
+    addContext_.set_size_request(32, 32);
+    addContext_.add_css_class("mirl-side-chat-control");
+    addContext_.set_tooltip_text(sideChatContextHelp);
+    setAccessibleLabel(addContext_, "add context");
+    actions_ = Gio::SimpleActionGroup::create();
+    actions_->add_action_bool("include-page", [this] { state_.includePage = !state_.includePage.get(); });
+    actions_->add_action_with_parameter(
+        "attach-tab", Glib::VARIANT_TYPE_STRING, [this](const Glib::VariantBase& value) {
+            auto text = Glib::VariantBase::cast_dynamic<Glib::Variant<Glib::ustring>>(value);
+            if (auto id = Uuid::fromString(text.get().raw())) attachSideChatTab(state_, *id);
+        });
+    actions_->add_action("attach-files", [this] { chooseFiles(); });
+    actions_->add_action("reset-web", [this] { resetSideChatWebPermissions(state_.session); });
+    actions_->add_action("reset-page-reads", [this] { resetSideChatPageReadPermission(state_.session); });
+    actions_->add_action("reset-screenshots", [this] { resetSideChatScreenshotPermission(state_.session); });
+    insert_action_group("side-chat", actions_);
+    controls_.append(addContext_);
+    auto* controlsSpacer = Gtk::make_managed<Gtk::Box>();
+    controlsSpacer->set_hexpand(true);
+    controlsSpacer->set_size_request(2, -1);
+    controls_.append(*controlsSpacer);
+    modelMenu_ = std::make_unique<ChatModelMenu>(
+        ChatModelMenu::Handlers{[this](AIProvider provider) { state_.selectProvider(provider); },
+                                [this] { selectSideChatAutomaticModel(choiceStore(), state_); },
+                                [this](AIProvider provider, const std::string& modelID) {
+                                    changeSideChatModel(choiceStore(), state_, provider, modelID);
+                                },
+                                [this](const std::optional<std::string>& effort) {
+                                    changeSideChatReasoningEffort(choiceStore(), effort);
+                                    refresh();
+                                }});
+    modelMenu_->set_halign(Gtk::Align::END);
+    controls_.append(*modelMenu_);
+    send_.set_valign(Gtk::Align::CENTER);
+    controls_.append(send_);
+    surface_.append(controls_);
+    // Files dropped on the surface are attached, as many as the chat takes.
+    auto drop = Gtk::DropTarget::create(GDK_TYPE_FILE_LIST, Gdk::DragAction::COPY);
+    drop->signal_enter().connect(
+        [this](double, double) {
+            fileDropTargeted_ = true;
+            surface_.setFocused(true);
+            return Gdk::DragAction::COPY;
+        },
+        false);
+    drop->signal_leave().connect([this] {
+        fileDropTargeted_ = false;
+        surface_.setFocused(draftFocused_);
+    });
+    drop->signal_drop().connect(
+        [this](const Glib::ValueBase& value, double, double) {
+            fileDropTargeted_ = false;
+            surface_.setFocused(draftFocused_);
+            return dropFiles(fileURIs(value.gobj()));
+        },
+        false);
+    surface_.add_controller(drop);
+    composer_.append(surface_);
+
+    summaryText_.set_text("page summary ready");
+    summaryText_.add_css_class("dim-label");
+    summaryText_.add_css_class("mirl-side-chat-status-row");
+    summaryText_.set_hexpand(true);
+    summaryText_.set_xalign(0);
+    labelButton(cancelSummary_, "cancel summary", "cancel summary");
+    cancelSummary_.set_has_frame(false);
+    cancelSummary_.signal_clicked().connect([this] { state_.stop(); });
+    summary_.append(summaryText_);
+    summary_.append(cancelSummary_);
+    composer_.append(summary_);
     labelButton(allowSharing_, "allow attachment sharing", "allow attachment sharing");
+    allowSharing_.set_has_frame(false);
     allowSharing_.add_css_class("selected");
     allowSharing_.signal_clicked().connect([this] {
         state_.allowCloudSharing();
@@ -221,73 +586,59 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     });
     auto* spacer = Gtk::make_managed<Gtk::Box>();
     spacer->set_hexpand(true);
-    labelButton(review_, "\U0001F512 review", "review");
-    review_.signal_clicked().connect([this] {
-        state_.submit(false);
-        preview_.popup();
-    });
+    auto* reviewLabel = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 4);
+    reviewLabel->append(*Gtk::make_managed<TarnveldIcon>(MirlIcon::lock, 10));
+    reviewLabel->append(*Gtk::make_managed<Gtk::Label>("review"));
+    review_.set_child(*reviewLabel);
+    review_.set_has_frame(false);
+    review_.set_tooltip_text("review what would be shared");
+    setAccessibleLabel(review_, "review");
+    review_.add_css_class("mirl-side-chat-control");
+    review_.signal_clicked().connect([this] { review(); });
     consent_.add_css_class("mirl-side-chat-consent");
     consent_.append(allowSharing_);
     consent_.append(*spacer);
     consent_.append(review_);
     composer_.append(consent_);
-    summaryText_.set_text("page summary ready");
-    summaryText_.add_css_class("dim-label");
-    summaryText_.set_hexpand(true);
-    summaryText_.set_xalign(0);
-    labelButton(cancelSummary_, "cancel summary", "cancel summary");
-    cancelSummary_.signal_clicked().connect([this] { state_.stop(); });
-    summary_.append(summaryText_);
-    summary_.append(cancelSummary_);
-    composer_.append(summary_);
-    approvals_ = std::make_unique<ChatApprovalStack>(state_.session, 8);
-    composer_.append(*approvals_);
-
-    previewText_.set_wrap(true);
-    previewText_.set_max_width_chars(48);
-    previewText_.set_selectable(true);
-    previewText_.set_xalign(0);
-    preview_.set_child(previewText_);
-    preview_.set_parent(review_);
-    preview_.set_autohide(true);
-
-    surface_.add_css_class("mirl-side-chat-surface");
-    draft_.set_wrap_mode(Gtk::WrapMode::WORD_CHAR);
-    draft_.set_accepts_tab(false);
-    draft_.set_size_request(-1, 44);
-    draft_.add_css_class("mirl-side-chat-draft");
-    setAccessibleLabel(draft_, "question");
-    auto keys = Gtk::EventControllerKey::create();
-    keys->set_propagation_phase(Gtk::PropagationPhase::CAPTURE);
-    keys->signal_key_pressed().connect(
-        [this](guint key, guint, Gdk::ModifierType modifiers) {
-            if (key != GDK_KEY_Return && key != GDK_KEY_KP_Enter) return false;
-            if ((modifiers & Gdk::ModifierType::SHIFT_MASK) == Gdk::ModifierType::SHIFT_MASK) return false;
-            if ((modifiers & (Gdk::ModifierType::CONTROL_MASK | Gdk::ModifierType::ALT_MASK)) !=
-                Gdk::ModifierType{})
-                return false;
-            submitDraft();
-            return true;
-        },
-        false);
-    draft_.add_controller(keys);
-    draft_.get_buffer()->signal_changed().connect([this] {
-        if (writingDraft_) return;
-        state_.session.draft = bufferText(draft_);
-    });
-    surface_.append(draft_);
-    pageChip_.add_css_class("mirl-side-chat-chip");
-    pageChip_.signal_clicked().connect([this] { state_.includePage = !state_.includePage.get(); });
-    auto* controlsSpacer = Gtk::make_managed<Gtk::Box>();
-    controlsSpacer->set_hexpand(true);
-    send_.add_css_class("mirl-side-chat-send");
-    send_.signal_clicked().connect([this] { sendOrStop(); });
-    controls_.append(pageChip_);
-    controls_.append(*controlsSpacer);
-    controls_.append(send_);
-    surface_.append(controls_);
-    composer_.append(surface_);
+    earlier_.set_text("earlier attachments stay in this chat.");
+    earlier_.set_margin_start(4);
+    earlier_.set_margin_end(4);
+    for (auto* line : {&earlier_, &readingFiles_, &readingPage_, &tooLong_}) {
+        statusLabel(*line, "mirl-side-chat-status");
+        composer_.append(*line);
+    }
+    statusLabel(composerError_, "mirl-side-chat-composer-error");
+    composer_.insert_child_after(composerError_, earlier_);
+    readingFiles_.set_text("reading files\u2026");
+    readingPage_.set_text("reading page\u2026");
+    tooLong_.set_text("shorten your question to continue");
     append(composer_);
+
+    // The page-context card opens over the composer.
+    card_.add_css_class("mirl-side-chat-card");
+    cardContent_.set_margin_start(16);
+    cardContent_.set_margin_end(16);
+    cardContent_.set_margin_top(16);
+    cardContent_.set_margin_bottom(16);
+    cardContent_.set_size_request(340, -1);
+    card_.set_child(cardContent_);
+    card_.set_parent(composer_);
+    card_.set_autohide(true);
+    // Cited pages, screenshots and files open over the panel.
+    previewText_.set_wrap(true);
+    previewText_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+    previewText_.set_max_width_chars(48);
+    selectableText(previewText_);
+    previewText_.set_xalign(0);
+    previewContent_.append(*scrollingText(previewText_, 300));
+    previewContent_.set_margin_start(16);
+    previewContent_.set_margin_end(16);
+    previewContent_.set_margin_top(16);
+    previewContent_.set_margin_bottom(16);
+    previewContent_.set_size_request(340, -1);
+    preview_.set_child(previewContent_);
+    preview_.set_parent(*this);
+    preview_.set_autohide(true);
 
     // Escape stops what runs, then closes the chat.
     auto escapeKeys = Gtk::EventControllerKey::create();
@@ -296,14 +647,25 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     add_controller(escapeKeys);
 
     connections_.push_back(state_.objectWillChange.connect([this] { refresh(); }));
-    connections_.push_back(window_.sideChatFocusID.changed().connect([this] { focusComposer(); }));
+    connections_.push_back(window_.sideChat.focusID.changed().connect([this] { focusComposer(); }));
     connections_.push_back(window_.application.objectWillChange.connect([this] { refresh(); }));
+    if (ChatArchive* archive = window_.application.savedChats())
+        connections_.push_back(archive->error.changed().connect([this] { refresh(); }));
     refresh();
+    focusComposer();
 }
 
 SideChatPanel::~SideChatPanel() {
     for (auto& connection : connections_) connection.disconnect();
+    if (fillTick_) list_.remove_tick_callback(fillTick_);
+    // The field may lose its focus while the panel goes: nothing of the panel hears it.
+    draft_.setFocusChanged({});
+    draft_.setTextChanged({});
+    if (chooser_) chooser_->hide();
+    historyPopover_.unset_child();
+    historyList_.reset();
     preview_.unparent();
+    card_.unparent();
 }
 
 SideChatTurnRow* SideChatPanel::row(const Uuid& turnID) const {
@@ -311,63 +673,205 @@ SideChatTurnRow* SideChatPanel::row(const Uuid& turnID) const {
     return found != rows_.end() ? found->second : nullptr;
 }
 
-void SideChatPanel::focusComposer() { draft_.grab_focus(); }
+Gtk::Label& SideChatPanel::statusLine(const std::string& text) {
+    for (auto* line : {&earlier_, &composerError_, &readingFiles_, &readingPage_, &tooLong_})
+        if (line->get_text().raw() == text) return *line;
+    return composerError_;
+}
+
+void SideChatPanel::focusComposer() { draft_.requestFocus(); }
+
+bool SideChatPanel::current() const { return !tab_.isDisposed.get() && window_.selectedTab().get() == &tab_; }
+
+ChatChoiceStore SideChatPanel::choiceStore() {
+    return {[this] { return window_.preferences(); },
+            [this](BrowserPreferences preferences) { window_.setPreferences(std::move(preferences)); },
+            [this] { window_.scheduleSave(); }};
+}
+
+SideChatState::FileLoad SideChatPanel::fileLoad() {
+    auto& environment = window_.application.environment();
+    return backgroundFileLoad(environment.background, environment.mainQueue);
+}
 
 void SideChatPanel::refresh() {
     const ChatSession& session = state_.session;
     const bool hasTurns = !session.turns->empty();
-    const bool ready = session.settings().providerReady(session.currentProvider(), std::nullopt);
-    summarize_.set_sensitive(window_.canSummarizePage());
-    newChat_.set_sensitive(hasTurns || state_.summaryPending.get());
-    error_.set_text(state_.error.get().value_or(""));
-    error_.set_visible(state_.error.get().has_value());
+    const AIProvider provider = session.currentProvider();
+    const bool ready = session.settings().providerReady(provider, std::nullopt);
+    const bool busy = state_.busy();
+    summarize_.set_sensitive(window_.sideChat.canSummarizePage());
+    ChatArchive* archive = window_.application.savedChats();
+    history_.set_visible(archive && !window_.selectedProfileRecord().privateMode);
+    history_.set_sensitive(!session.searching.get() && !state_.capturing.get());
+    const std::optional<std::string> archiveError = archive ? archive->error.get() : std::nullopt;
+    error_.set_text(archiveError.value_or(""));
+    error_.set_visible(archiveError.has_value());
     empty_.set_visible(!hasTurns);
-    if (claudeConnection_)
-        claudeConnection_->set_visible(!ready && session.currentProvider() == AIProvider::claude);
-    if (chatGPTConnection_)
-        chatGPTConnection_->set_visible(!ready && session.currentProvider() == AIProvider::chatgpt);
+    if (claudeConnection_) claudeConnection_->set_visible(!ready && provider == AIProvider::claude);
+    if (chatGPTConnection_) chatGPTConnection_->set_visible(!ready && provider == AIProvider::chatgpt);
+    const bool local = provider == AIProvider::onDevice || provider == AIProvider::privateCloud;
+    unavailable_.set_visible(!ready && local);
+    if (!ready && local) {
+        unavailable_.set_text(unavailableMessage(provider).value_or("on-device answers are unavailable"));
+    }
     scroller_.set_visible(hasTurns);
     syncTurns();
 
-    const std::string provider = sharingProviderName(session.currentProvider());
-    allowSharing_.set_tooltip_text("allow sharing this chat\u2019s attachments with " + provider);
-    consent_.set_visible(state_.needsCloudConsent());
-    summary_.set_visible(state_.summaryPending.get());
-    if (const auto& context = state_.preview.get()) {
-        previewText_.set_text(context->title + "\n" + context->url + "\n\n" + context->text.substr(0, 2000));
-    } else if (state_.error.get()) {
-        previewText_.set_text(*state_.error.get());
-    } else {
-        previewText_.set_text(state_.includePage.get() ? "reading the page\u2026"
-                                                       : "the current page is excluded.");
-    }
+    recovery_->update();
     approvals_->sync();
+    syncAttachments();
+    draft_.setText(session.draft.get());
+    draft_.setPlaceholder(sideChatDraftPlaceholder(hasTurns));
+    draft_.setEnabled(!busy);
+    syncContextMenu();
+    addContext_.set_sensitive(!busy);
+    modelMenu_->update(sideChatModelMenuInput(session));
+    modelMenu_->set_sensitive(!busy);
+    send_.update(busy, state_.canSend());
 
-    const std::string pageTitle = tab_.title.get().empty() ? "this page" : tab_.title.get();
-    pageChip_.set_label(pageTitle);
-    pageChip_.set_tooltip_text(state_.includePage.get() ? "leave this page out" : "include this page");
-    setAccessibleLabel(pageChip_, "include this page");
-    if (state_.includePage.get())
-        pageChip_.add_css_class("selected");
-    else
-        pageChip_.remove_css_class("selected");
-    pageChip_.set_visible(tab_.page.get() == BrowserPage::web && tab_.url.get().has_value());
-
-    const bool busy = state_.busy();
-    send_.set_label(busy ? "\u25A0" : "\u2191");
-    send_.set_tooltip_text(busy ? "stop answer" : "send question (return)");
-    setAccessibleLabel(send_, busy ? "stop answer" : "send question");
-    send_.set_sensitive(busy || state_.canSend());
-    draft_.set_editable(true);
-    syncDraft();
+    summary_.set_visible(state_.summaryPending.get());
+    allowSharing_.set_tooltip_text(std::string("allow sharing this chat\u2019s attachments with ") +
+                                   sharingProviderName(provider));
+    consent_.set_visible(state_.needsCloudConsent());
+    earlier_.set_visible(!state_.includePage.get() && state_.hasEarlierAttachments());
+    composerError_.set_text(state_.error.get().value_or(""));
+    composerError_.set_visible(state_.error.get().has_value());
+    readingFiles_.set_visible(state_.importingFiles.get());
+    readingPage_.set_visible(state_.capturing.get());
+    tooLong_.set_visible(sideChatDraftTooLong(session.draft.get()));
+    if (card_.get_visible()) fillContextCard();
 }
 
-void SideChatPanel::syncDraft() {
-    const std::string& draft = state_.session.draft.get();
-    if (bufferText(draft_) == draft) return;
-    writingDraft_ = true;
-    draft_.get_buffer()->set_text(draft);
-    writingDraft_ = false;
+void SideChatPanel::syncAttachments() {
+    SideChatAttachmentFacts facts;
+    facts.includePage = state_.includePage.get();
+    facts.selection = state_.selection.get().has_value();
+    auto host = [](const BrowserTab& tab) -> std::optional<std::string> {
+        if (!tab.url.get()) return std::nullopt;
+        return tab.url.get()->host();
+    };
+    facts.page = {tab_.id, tab_.displayTitle(), host(tab_)};
+    for (const auto& id : state_.attachedTabs())
+        for (const auto& other : window_.tabs())
+            if (other->id == id) facts.tabs.push_back({id, other->displayTitle(), host(*other)});
+    facts.documents = state_.documents.get();
+    facts.images = state_.images.get();
+    const bool editable = !state_.busy();
+    auto items = sideChatAttachmentItems(facts);
+    std::string shown = editable ? "e" : "-";
+    for (const auto& item : items) shown += item.id.toString() + item.title + item.detail + "|";
+    if (shown == attachmentsShown_) return;
+    attachmentsShown_ = shown;
+    std::vector<ChatAttachmentRow*> rows;
+    for (const auto& item : items) {
+        ChatAttachmentRow::Content content;
+        content.title = item.title;
+        content.detail = item.detail;
+        content.icon = item.icon;
+        content.removeLabel = item.removeLabel;
+        content.removeHelp = item.removeHelp;
+        content.canRemove = editable;
+        const Uuid id = item.id;
+        switch (item.kind) {
+            case SideChatAttachmentItem::Kind::page:
+                content.preview = [this] { review(); };
+                content.remove = [this] { state_.includePage = false; };
+                break;
+            case SideChatAttachmentItem::Kind::selection:
+                content.preview = [this] { review(); };
+                content.remove = [this] { state_.clearSelection(); };
+                break;
+            case SideChatAttachmentItem::Kind::tab:
+                content.remove = [this, id] {
+                    auto ids = state_.attachedTabIDs.get();
+                    std::erase(ids, id);
+                    state_.attachedTabIDs = std::move(ids);
+                };
+                break;
+            case SideChatAttachmentItem::Kind::document:
+                content.preview = [this, id] {
+                    for (const auto& document : state_.documents.get())
+                        if (document.id == id)
+                            showPreview(document.name + "\n\n" + document.text.substr(0, 20000));
+                };
+                content.remove = [this, id] {
+                    auto documents = state_.documents.get();
+                    std::erase_if(documents, [&](const ChatDocumentAttachment& d) { return d.id == id; });
+                    state_.documents = std::move(documents);
+                };
+                break;
+            case SideChatAttachmentItem::Kind::image:
+                for (const auto& image : facts.images)
+                    if (image.id == id) content.thumbnail = decodedImage(image.jpeg);
+                content.remove = [this, id] {
+                    auto images = state_.images.get();
+                    std::erase_if(images, [&](const ChatImageAttachment& i) { return i.id == id; });
+                    state_.images = std::move(images);
+                };
+                break;
+        }
+        rows.push_back(Gtk::make_managed<ChatAttachmentRow>(std::move(content)));
+    }
+    attachmentRows_ = rows;
+    attachmentList_.setRows(std::move(rows));
+    attachmentList_.set_visible(!attachmentRows_.empty());
+}
+
+void SideChatPanel::syncContextMenu() {
+    SideChatContextMenuFacts facts;
+    facts.webPage = tab_.page.get() == BrowserPage::web;
+    facts.hasAddress = tab_.url.get().has_value();
+    facts.selection = state_.selection.get().has_value();
+    facts.attachedTabs = state_.attachedTabIDs->size();
+    facts.files = state_.images->size() + state_.documents->size();
+    facts.importingFiles = state_.importingFiles.get();
+    facts.allowsAllPageReads = state_.session.allowsAllPageReads.get();
+    facts.allowsAllCaptures = state_.session.allowsAllCaptures.get();
+    const SideChatContextMenu menu = sideChatContextMenu(facts);
+    std::vector<SideChatTabCandidate> candidates;
+    std::vector<std::pair<Uuid, std::string>> titles;
+    for (const auto& other : window_.tabs()) {
+        candidates.push_back({other->id, other->page.get() == BrowserPage::web, other->url.get().has_value(),
+                              other.get() == &tab_});
+        titles.emplace_back(other->id, other->displayTitle());
+    }
+    const auto offered = sideChatAttachableTabs(candidates, state_.attachedTabIDs.get());
+
+    auto action = [this](const char* name) {
+        return std::dynamic_pointer_cast<Gio::SimpleAction>(actions_->lookup_action(name));
+    };
+    action("include-page")->set_enabled(menu.pageToggleEnabled);
+    action("include-page")->set_state(Glib::Variant<bool>::create(state_.includePage.get()));
+    action("attach-tab")->set_enabled(menu.attachTabEnabled);
+    action("attach-files")->set_enabled(menu.attachFilesEnabled);
+
+    std::string shown =
+        menu.pageToggleTitle + (menu.pageReadReset ? "r" : "-") + (menu.captureReset ? "c" : "-");
+    for (const auto& id : offered)
+        for (const auto& [tabID, title] : titles)
+            if (tabID == id) shown += id.toString() + title;
+    if (shown == contextMenuShown_) return;
+    contextMenuShown_ = shown;
+    auto model = Gio::Menu::create();
+    model->append(menu.pageToggleTitle, "side-chat.include-page");
+    auto tabs = Gio::Menu::create();
+    for (const auto& id : offered)
+        for (const auto& [tabID, title] : titles)
+            if (tabID == id) {
+                auto item = Gio::MenuItem::create(title, "");
+                item->set_action_and_target("side-chat.attach-tab",
+                                            Glib::Variant<Glib::ustring>::create(id.toString()));
+                tabs->append_item(item);
+            }
+    model->append_submenu("attach another tab", tabs);
+    model->append("attach files\u2026", "side-chat.attach-files");
+    auto resets = Gio::Menu::create();
+    resets->append("reset web permissions", "side-chat.reset-web");
+    if (menu.pageReadReset) resets->append("reset page-read permission", "side-chat.reset-page-reads");
+    if (menu.captureReset) resets->append("reset screenshot permission", "side-chat.reset-screenshots");
+    model->append_section(resets);
+    addContext_.set_menu_model(model);
 }
 
 void SideChatPanel::syncTurns() {
@@ -384,12 +888,46 @@ void SideChatPanel::syncTurns() {
         turnIDs_->splice(common, shown - common, added);
     }
     for (const auto& turn : turns)
-        if (auto* shownRow = row(turn.id)) shownRow->update(turn);
-    // A running answer keeps the end of the transcript in view.
-    if (state_.session.searching.get() && !turns.empty()) {
+        if (auto* shownRow = row(turn.id))
+            shownRow->update(turn, copiedTurnID_ == turn.id, state_.session.canRetry(turn.id));
+    fillShownRowsSoon();
+    // A new question follows its answer again; a growing answer pulls the list down while the
+    // user stays near its end.
+    std::optional<Uuid> last = turns.empty() ? std::nullopt : std::optional<Uuid>(turns.back().id);
+    if (last != lastTurnID_) {
+        lastTurnID_ = last;
+        followsAnswer_ = true;
+    }
+    if (followsAnswer_ && state_.session.searching.get() && !turns.empty()) {
         auto adjustment = scroller_.get_vadjustment();
         adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
     }
+}
+
+void SideChatPanel::fillShownRowsSoon() {
+    // On the next frame, before its layout: filling a row changes the list's size.
+    if (fillTick_) return;
+    fillTick_ = list_.add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
+        fillTick_ = 0;
+        fillShownRows();
+        return false;
+    });
+}
+
+void SideChatPanel::fillShownRows() {
+    const double height = list_.get_height();
+    bool filled = false;
+    for (const auto& [id, row] : rows_) {
+        // A row not laid out yet has no place to be judged by.
+        if (!row->stale() || row->get_height() == 0) continue;
+        graphene_rect_t bounds;
+        if (!gtk_widget_compute_bounds(GTK_WIDGET(row->gobj()), GTK_WIDGET(list_.gobj()), &bounds)) continue;
+        // A screen's height beyond either edge, so a short scroll finds its rows ready.
+        if (bounds.origin.y + bounds.size.height < -height || bounds.origin.y > 2 * height) continue;
+        row->fillNow();
+        filled = true;
+    }
+    if (filled) fillShownRowsSoon();
 }
 
 ChatToolApprovalView* SideChatPanel::toolApproval() const { return approvals_->toolApproval(); }
@@ -397,7 +935,7 @@ ChatToolApprovalView* SideChatPanel::toolApproval() const { return approvals_->t
 PageReadApprovalView* SideChatPanel::pageReadApproval() const { return approvals_->pageReadApproval(); }
 
 void SideChatPanel::submitDraft() {
-    state_.session.draft = bufferText(draft_);
+    state_.session.draft = draft_.text();
     if (state_.canSend()) state_.submit(true);
 }
 
@@ -415,19 +953,222 @@ bool SideChatPanel::escape() {
         state_.stop();
         return true;
     }
-    window_.closeSideChat(&tab_);
+    window_.sideChat.close(&tab_);
     return true;
+}
+
+void SideChatPanel::review() {
+    state_.submit(false);
+    fillContextCard();
+    card_.popup();
+}
+
+void SideChatPanel::showPreview(const std::string& text) {
+    previewText_.set_text(text);
+    preview_.popup();
+}
+
+void SideChatPanel::fillContextCard() {
+    // Rebuilt only when what it shows changes, so a control the user is on stays.
+    const AIProvider shownProvider = state_.session.currentProvider();
+    std::string shown = std::to_string(static_cast<int>(shownProvider)) + "|" +
+                        (state_.needsCloudConsent() ? "c" : "-") + (state_.summaryPending.get() ? "s" : "-") +
+                        (state_.includePage.get() ? "p" : "-") +
+                        (state_.hasEarlierAttachments() ? "e" : "-") + state_.error.get().value_or("") + "|";
+    if (const auto& context = state_.preview.get())
+        shown += context->id.toString() + std::to_string(context->capturedAt.secondsSinceReferenceDate);
+    for (const auto& document : state_.documents.get()) shown += document.id.toString();
+    if (shown == cardShown_) return;
+    cardShown_ = shown;
+    while (auto* child = cardContent_.get_first_child()) cardContent_.remove(*child);
+    auto text = [this](const std::string& value, const char* css, bool dim) {
+        auto* label = Gtk::make_managed<Gtk::Label>(value);
+        label->set_xalign(0);
+        label->set_wrap(true);
+        label->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        label->set_max_width_chars(44);
+        label->add_css_class(css);
+        if (dim) label->add_css_class("dim-label");
+        cardContent_.append(*label);
+        return label;
+    };
+    auto allowButton = [this](const char* title) {
+        auto* button = Gtk::make_managed<Gtk::Button>(title);
+        setAccessibleLabel(*button, title);
+        button->set_halign(Gtk::Align::START);
+        button->signal_clicked().connect([this] {
+            state_.allowCloudSharing();
+            card_.popdown();
+            focusComposer();
+        });
+        cardContent_.append(*button);
+    };
+    const AIProvider provider = state_.session.currentProvider();
+    text("page context", "mirl-side-chat-card-title", false);
+    if (provider == AIProvider::onDevice)
+        text("page text is summarized on this computer.", "mirl-side-chat-card-note", true);
+    else
+        text(std::string("page text and questions go to ") + sharingProviderName(provider) +
+                 " when you send. chat is saved encrypted on this computer; private chats stay in memory.",
+             "mirl-side-chat-card-note", true);
+    const bool consent = state_.needsCloudConsent();
+    if (const auto& context = state_.preview.get()) {
+        auto* page = Gtk::make_managed<Gtk::Label>(contextText(*context));
+        page->set_xalign(0);
+        page->set_wrap(true);
+        page->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        selectableText(*page);
+        page->set_max_width_chars(44);
+        page->add_css_class("mirl-side-chat-card-page");
+        cardContent_.append(*scrollingText(*page, 220));
+        if (state_.summaryPending.get()) {
+            auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
+            auto* ready = Gtk::make_managed<Gtk::Label>("page summary ready");
+            ready->add_css_class("dim-label");
+            ready->set_hexpand(true);
+            ready->set_xalign(0);
+            auto* cancel = Gtk::make_managed<Gtk::Button>("cancel summary");
+            cancel->set_has_frame(false);
+            cancel->add_css_class("mirl-side-chat-control");
+            cancel->signal_clicked().connect([this] { state_.stop(); });
+            row->append(*ready);
+            row->append(*cancel);
+            cardContent_.append(*row);
+        }
+        if (consent) allowButton("allow page sharing for this chat");
+    } else if (state_.error.get()) {
+        text(*state_.error.get(), "mirl-side-chat-card-note", false);
+    } else if (state_.includePage.get()) {
+        auto* spinner = Gtk::make_managed<Gtk::Spinner>();
+        spinner->set_halign(Gtk::Align::START);
+        spinner->start();
+        cardContent_.append(*spinner);
+    } else {
+        text("the current page is excluded.", "mirl-side-chat-card-note", true);
+    }
+    // One section per attached file, its text scrolling inside it.
+    for (const auto& document : state_.documents.get()) {
+        auto* section = Gtk::make_managed<Gtk::Expander>(document.name);
+        section->add_css_class("mirl-side-chat-card-file");
+        auto* body = Gtk::make_managed<Gtk::Label>(document.text.substr(0, 20000));
+        body->set_xalign(0);
+        body->set_wrap(true);
+        body->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
+        selectableText(*body);
+        body->set_max_width_chars(44);
+        body->add_css_class("mirl-side-chat-card-file-text");
+        section->set_child(*scrollingText(*body, 160));
+        cardContent_.append(*section);
+    }
+    if (state_.hasEarlierAttachments())
+        text("earlier attachments remain in this conversation. start a new chat to clear them.",
+             "mirl-side-chat-card-note", true);
+    if (consent && !state_.preview.get()) allowButton("allow sharing this chat\u2019s attachments");
+}
+
+void SideChatPanel::chooseFiles() {
+    if (state_.busy()) return;
+    auto* root = dynamic_cast<Gtk::Window*>(get_root());
+    chooser_ = Gtk::FileChooserNative::create("attach files", *root, Gtk::FileChooser::Action::OPEN, "attach",
+                                              "cancel");
+    chooser_->set_select_multiple(true);
+    chooser_->set_modal(true);
+    chooser_->signal_response().connect([this](int response) {
+        auto chooser = chooser_;
+        if (response != GTK_RESPONSE_ACCEPT || !chooser) return;
+        std::vector<std::string> uris;
+        auto files = chooser->get_files();
+        for (guint i = 0; i < files->get_n_items(); ++i)
+            if (auto file = std::dynamic_pointer_cast<Gio::File>(files->get_object(i)))
+                uris.push_back(file->get_uri());
+        attachFiles(std::move(uris));
+    });
+    chooser_->show();
+}
+
+void SideChatPanel::attachFiles(std::vector<std::string> uris) {
+    state_.importFiles(std::move(uris), fileLoad());
+}
+
+bool SideChatPanel::dropFiles(std::vector<std::string> uris) {
+    return state_.addDroppedFiles(uris, fileLoad());
+}
+
+void SideChatPanel::showHistory() {
+    ChatArchive* archive = window_.application.savedChats();
+    if (historyList_ || !archive) return;
+    historyList_ = std::make_unique<SavedChatHistory>(
+        *archive, tab_.profileID, state_.savedChatID.get(),
+        SavedChatHistory::Actions{[this](const SavedChat& chat) { openSavedChat(chat); },
+                                  [this](const SavedChat& chat) { confirmDeletion(chat); }});
+    historyPopover_.set_child(*historyList_);
+}
+
+void SideChatPanel::openSavedChat(const SavedChat& chat) {
+    if (!current() || chat.profileID != tab_.profileID) return;
+    // The chat may be an element of the list that opening it replaces.
+    const SavedChat opened = chat;
+    historyPopover_.popdown();
+    state_.openSavedChat(opened.id, opened.turns);
+    focusComposer();
+}
+
+void SideChatPanel::confirmDeletion(const SavedChat& chat) {
+    historyPopover_.popdown();
+    auto* coordinator = window_.application.coordinator;
+    if (!coordinator) return;
+    DestructiveAlert::AlertTexts texts;
+    texts.message = "delete saved chat?";
+    texts.informativeText = "This deletes " + chat.title() + " from this computer. It cannot be undone.";
+    texts.buttons = {"delete chat", "cancel"};
+    texts.destructiveButton = 0;
+    texts.cancelButton = 1;
+    presentDestructiveAlert(
+        *coordinator, window_, std::move(texts), [weak = lifetime_.weak(), id = chat.id](int response) {
+            auto* self = Lifetime<SideChatPanel>::get(weak);
+            if (!self || response != firstButtonResponse) return;
+            // Every side chat that showed it starts over, this one too.
+            self->window_.application.deleteSavedChat(
+                id, self->lifetime_.guard([](SideChatPanel& panel, std::exception_ptr failure) {
+                    if (!failure) return;
+                    try {
+                        std::rethrow_exception(failure);
+                    } catch (const std::exception& e) {
+                        panel.window_.error = std::optional<std::string>(e.what());
+                    }
+                }));
+        });
+}
+
+void SideChatPanel::copyAnswer(const Uuid& turnID) {
+    const ChatTurn* turn = nullptr;
+    for (const auto& t : state_.session.turns.get())
+        if (t.id == turnID) turn = &t;
+    if (!turn) return;
+    if (auto display = get_display())
+        display->get_clipboard()->set_text(ChatGPTAnswerContent::copyText(*turn));
+    copiedTurnID_ = turnID;
+    // Each copy keeps its own reset: an earlier one never clears a later copy of another turn.
+    window_.application.environment().mainQueue.postAfter(std::chrono::seconds(2),
+                                                          [weak = lifetime_.weak(), turnID] {
+                                                              auto* self = Lifetime<SideChatPanel>::get(weak);
+                                                              if (!self || self->copiedTurnID_ != turnID)
+                                                                  return;
+                                                              self->copiedTurnID_.reset();
+                                                              self->syncTurns();
+                                                          });
+    syncTurns();
 }
 
 bool SideChatPanel::openLink(const std::string& address) {
     switch (sideChatLinkAction(address)) {
         case SideChatLinkAction::contextPreview: {
-            if (const TabChatContext* context =
-                    contextIn(state_.session.turns.get(), *chatContextID(address))) {
-                previewText_.set_text(context->title + "\n" + context->url + "\n\n" +
-                                      context->text.substr(0, 2000));
-                preview_.popup();
-            }
+            const Uuid id = *chatContextID(address);
+            // A screenshot first, then the pages the questions carried.
+            if (const TabChatCapture* capture = captureIn(state_.session.turns.get(), id))
+                showPreview(capture->title + "\ncaptured " + timeOfDay(capture->capturedAt));
+            else if (const TabChatContext* context = contextIn(state_.session.turns.get(), id))
+                showPreview(contextText(*context));
             return true;
         }
         case SideChatLinkAction::openExternally:
@@ -464,15 +1205,16 @@ SideChatAccessPanel::SideChatAccessPanel(BrowserWindowState& window, BrowserTab&
     auto* top = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 0);
     auto* space = Gtk::make_managed<Gtk::Box>();
     space->set_hexpand(true);
-    labelButton(lockClose_, "\u2715", "close chat");
-    lockClose_.signal_clicked().connect([this] { window_.closeSideChat(&tab_); });
+    iconButton(lockClose_, MirlIcon::close, 16, "close chat", "close chat");
+    lockClose_.signal_clicked().connect([this] { window_.sideChat.close(&tab_); });
     top->append(*space);
     top->append(lockClose_);
     lock_.append(*top);
     auto* upper = Gtk::make_managed<Gtk::Box>();
     upper->set_vexpand(true);
     lock_.append(*upper);
-    auto* icon = Gtk::make_managed<Gtk::Label>("\U0001F512");
+    auto* icon = Gtk::make_managed<TarnveldIcon>(MirlIcon::lock, 24);
+    icon->set_halign(Gtk::Align::CENTER);
     icon->add_css_class("mirl-side-chat-lock-icon");
     lock_.append(*icon);
     auto* text = Gtk::make_managed<Gtk::Label>("side chat is locked");
@@ -533,8 +1275,8 @@ SideChatResizeHandle::SideChatResizeHandle(BrowserWindowState& window) : window_
     setAccessibleLabel(*this, "chat width");
     auto drag = Gtk::GestureDrag::create();
     drag->signal_drag_update().connect([this](double x, double) {
-        if (!startWidth_) startWidth_ = window_.sideChatWidth.get();
-        window_.sideChatWidth = draggedSideChatWidth(*startWidth_, x);
+        if (!startWidth_) startWidth_ = window_.sideChat.width.get();
+        window_.sideChat.width = draggedSideChatWidth(*startWidth_, x);
     });
     drag->signal_drag_end().connect([this](double, double) { startWidth_.reset(); });
     add_controller(drag);
@@ -544,7 +1286,7 @@ SideChatResizeHandle::SideChatResizeHandle(BrowserWindowState& window) : window_
             // Left widens the column, as a drag to the left does.
             if (key != GDK_KEY_Left && key != GDK_KEY_Right) return false;
             double step = key == GDK_KEY_Left ? SideChatColumn::step : -SideChatColumn::step;
-            window_.sideChatWidth = clampedSideChatWidth(window_.sideChatWidth.get() + step);
+            window_.sideChat.width = clampedSideChatWidth(window_.sideChat.width.get() + step);
             return true;
         },
         false);

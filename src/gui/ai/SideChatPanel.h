@@ -1,9 +1,12 @@
 #pragma once
 
+#include <giomm/simpleactiongroup.h>
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
+#include <gtkmm/filechoosernative.h>
 #include <gtkmm/label.h>
 #include <gtkmm/listview.h>
+#include <gtkmm/menubutton.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/stringlist.h>
@@ -15,51 +18,98 @@
 #include <optional>
 #include <vector>
 
+#include "core/ai/ChatModelChoice.h"
 #include "core/ai/ChatTurn.h"
+#include "core/ai/SavedChat.h"
+#include "core/ai/SideChatState.h"
 #include "core/base/Lifetime.h"
 #include "core/base/Uuid.h"
+#include "gui/ai/ChatAttachmentRow.h"
+#include "gui/ai/ChatComposerSurface.h"
+#include "gui/ai/ChatDraftEditor.h"
 #include "gui/ai/ChatGPTAnswerBody.h"
+#include "gui/ai/ChatModelMenu.h"
+#include "gui/ai/ChatSendButton.h"
+#include "gui/ai/LiveAnswerProgress.h"
 
 namespace mirl {
 
 class BrowserTab;
 class BrowserWindowState;
 class ChatApprovalStack;
+class ChatConnectionRecovery;
 class ChatGPTConnectionView;
 class ChatToolApprovalView;
 class ClaudeConnectionView;
 class PageReadApprovalView;
+class SavedChatHistory;
+class TarnveldIcon;
 class SideChatAccess;
-class SideChatState;
 
-// One question and its answer in the side chat's transcript, with the answer's progress line
-// while it runs.
+// One question and its answer in the side chat's transcript: what went with the question, the
+// answer, its status lines, its live progress, a failure with "retry", and the copy row.
 class SideChatTurnRow : public Gtk::Box {
 public:
-    SideChatTurnRow(BrowserWindowState& window, std::function<void(const std::string&)> openLink);
-    void update(const ChatTurn& turn);
+    struct Actions {
+        std::function<void(const std::string&)> openLink;
+        std::function<void(const ChatDocumentAttachment&)> showDocument;
+        std::function<void(const TabChatCapture&)> showCapture;
+        std::function<void(const TabChatContext&)> showContext;
+        std::function<void(const Uuid&)> copy;
+        std::function<void(const Uuid&)> retry;
+    };
+    SideChatTurnRow(BrowserWindowState& window, Actions actions);
+    // `copied`: this turn's answer was just copied; `canRetry` as the session says.
+    void update(const ChatTurn& turn, bool copied, bool canRetry);
 
     const Uuid& turnID() const { return turnID_; }
     Gtk::Label& question() { return question_; }
-    ChatGPTAnswerBody& answer() { return answer_; }
-    Gtk::Label& progress() { return progress_; }
+    // The answer, once there is one.
+    ChatGPTAnswerBody* answer() { return answer_.get(); }
+    LiveAnswerProgress& progress() { return progress_; }
     Gtk::Label& error() { return error_; }
+    Gtk::Button& retryButton() { return retry_; }
+    Gtk::Box& answerActions() { return actions_; }
+    Gtk::Button& copyButton() { return copy_; }
     Gtk::Label& modelName() { return model_; }
+    Gtk::Box& attachments() { return attachments_; }
     sigc::signal<bool(const std::string&)>& linkActivated() { return linkActivated_; }
 
+    bool stale() const { return stale_; }
+    void fillNow() { fill(); }
+
 private:
+    void fill();
+
+    BrowserWindowState& window_;
+    Actions callbacks_;
     Uuid turnID_;
+    std::string attachmentsShown_;
     Gtk::Label question_;
-    ChatGPTAnswerBody answer_;
-    Gtk::Label progress_;
-    Gtk::Box sources_{Gtk::Orientation::HORIZONTAL, 4};
+    Gtk::Box attachments_{Gtk::Orientation::VERTICAL, 4};
+    Gtk::Label webQuery_;
+    Gtk::Box answerSlot_{Gtk::Orientation::VERTICAL, 0};
+    std::unique_ptr<ChatGPTAnswerBody> answer_;
+    Gtk::Label pageReadStatus_;
+    Gtk::Label captureStatus_;
+    LiveAnswerProgress progress_;
     Gtk::Label error_;
+    Gtk::Button retry_;
+    Gtk::Box actions_{Gtk::Orientation::HORIZONTAL, 4};
+    Gtk::Button copy_;
+    std::unique_ptr<TarnveldIcon> copyIcon_;
+    std::optional<ChatTurn> shown_;
+    bool copiedShown_ = false;
+    bool canRetryShown_ = false;
+    bool stale_ = false;
+    bool filled_ = false;
     Gtk::Label model_;
     sigc::signal<bool(const std::string&)> linkActivated_;
 };
 
 // The side chat beside the page: the header, the transcript (a list over the turns that builds
-// only the rows on screen), the consent and summary rows, the approval cards and the composer.
+// only the rows on screen), the approval cards, the composer with its attachments and control
+// row, and the status lines under it.
 class SideChatPanel : public Gtk::Box {
 public:
     SideChatPanel(BrowserWindowState& window, BrowserTab& tab);
@@ -67,6 +117,7 @@ public:
 
     SideChatState& state() { return state_; }
     Gtk::Button& summarizeButton() { return summarize_; }
+    Gtk::MenuButton& historyButton() { return history_; }
     Gtk::Button& newChatButton() { return newChat_; }
     Gtk::Button& closeButton() { return close_; }
     Gtk::Label& errorLabel() { return error_; }
@@ -77,11 +128,20 @@ public:
     Gtk::Button& reviewButton() { return review_; }
     Gtk::Box& summaryRow() { return summary_; }
     Gtk::Button& cancelSummaryButton() { return cancelSummary_; }
+    // The page-context card over the composer.
+    Gtk::Popover& contextCard() { return card_; }
+    Gtk::Box& contextCardContent() { return cardContent_; }
+    // The preview of a cited page, a screenshot or a file.
     Gtk::Popover& contextPreview() { return preview_; }
     Gtk::Label& contextPreviewText() { return previewText_; }
-    Gtk::TextView& draftEditor() { return draft_; }
-    Gtk::Button& pageChip() { return pageChip_; }
-    Gtk::Button& sendButton() { return send_; }
+    ChatDraftEditor& draftEditor() { return draft_; }
+    ChatComposerSurface& surface() { return surface_; }
+    ChatAttachmentList& attachmentList() { return attachmentList_; }
+    const std::vector<ChatAttachmentRow*>& attachmentRows() const { return attachmentRows_; }
+    Gtk::MenuButton& contextMenuButton() { return addContext_; }
+    ChatModelMenu& modelMenu() { return *modelMenu_; }
+    ChatSendButton& sendButton() { return send_; }
+    Gtk::Label& statusLine(const std::string& text);
     ChatToolApprovalView* toolApproval() const;
     PageReadApprovalView* pageReadApproval() const;
     // The row of a turn while it is built (on screen).
@@ -96,11 +156,31 @@ public:
     // A link in an answer; true when the panel took it.
     bool openLink(const std::string& address);
     void focusComposer();
+    // The add-context menu's commands.
+    void chooseFiles();
+    void attachFiles(std::vector<std::string> uris);
+    bool dropFiles(std::vector<std::string> uris);
+    // The header's saved chats.
+    void openSavedChat(const SavedChat& chat);
+    void confirmDeletion(const SavedChat& chat);
+    void copyAnswer(const Uuid& turnID);
+    const std::optional<Uuid>& copiedTurnID() const { return copiedTurnID_; }
+    // The composer's "review": reads the page again and opens the card.
+    void review();
 
 private:
     void refresh();
     void syncTurns();
-    void syncDraft();
+    void fillShownRowsSoon();
+    void fillShownRows();
+    void syncAttachments();
+    void syncContextMenu();
+    void fillContextCard();
+    void showPreview(const std::string& text);
+    void showHistory();
+    SideChatState::FileLoad fileLoad();
+    ChatChoiceStore choiceStore();
+    bool current() const;
 
     BrowserWindowState& window_;
     BrowserTab& tab_;
@@ -108,6 +188,9 @@ private:
     Gtk::Box header_{Gtk::Orientation::HORIZONTAL, 4};
     Gtk::Label title_;
     Gtk::Button summarize_;
+    Gtk::MenuButton history_;
+    Gtk::Popover historyPopover_;
+    std::unique_ptr<SavedChatHistory> historyList_;
     Gtk::Button newChat_;
     Gtk::Button close_;
     Gtk::Label error_;
@@ -115,26 +198,49 @@ private:
     Gtk::Box empty_{Gtk::Orientation::VERTICAL, 10};
     std::unique_ptr<ChatGPTConnectionView> chatGPTConnection_;
     std::unique_ptr<ClaudeConnectionView> claudeConnection_;
+    Gtk::Label unavailable_;
     Gtk::ScrolledWindow scroller_;
     Glib::RefPtr<Gtk::StringList> turnIDs_;
     Gtk::ListView list_;
     std::map<Uuid, SideChatTurnRow*> rows_;
-    Gtk::Box composer_{Gtk::Orientation::VERTICAL, 6};
-    Gtk::Box consent_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Button allowSharing_;
-    Gtk::Button review_;
+    guint fillTick_ = 0;
+    std::optional<Uuid> copiedTurnID_;
+    bool followsAnswer_ = true;
+    std::optional<Uuid> lastTurnID_;
+    Gtk::Box composer_{Gtk::Orientation::VERTICAL, 10};
+    std::unique_ptr<ChatConnectionRecovery> recovery_;
+    std::unique_ptr<ChatApprovalStack> approvals_;
+    ChatComposerSurface surface_;
+    ChatAttachmentList attachmentList_;
+    std::vector<ChatAttachmentRow*> attachmentRows_;
+    std::string attachmentsShown_;
+    ChatDraftEditor draft_;
+    Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 4};
+    Gtk::MenuButton addContext_;
+    Glib::RefPtr<Gio::SimpleActionGroup> actions_;
+    std::string contextMenuShown_;
+    std::unique_ptr<ChatModelMenu> modelMenu_;
+    ChatSendButton send_;
+    bool fileDropTargeted_ = false;
+    bool draftFocused_ = false;
     Gtk::Box summary_{Gtk::Orientation::HORIZONTAL, 6};
     Gtk::Label summaryText_;
     Gtk::Button cancelSummary_;
+    Gtk::Box consent_{Gtk::Orientation::HORIZONTAL, 6};
+    Gtk::Button allowSharing_;
+    Gtk::Button review_;
+    Gtk::Label earlier_;
+    Gtk::Label composerError_;
+    Gtk::Label readingFiles_;
+    Gtk::Label readingPage_;
+    Gtk::Label tooLong_;
+    Gtk::Popover card_;
+    Gtk::Box cardContent_{Gtk::Orientation::VERTICAL, 12};
+    std::string cardShown_;
     Gtk::Popover preview_;
+    Gtk::Box previewContent_{Gtk::Orientation::VERTICAL, 10};
     Gtk::Label previewText_;
-    std::unique_ptr<ChatApprovalStack> approvals_;
-    Gtk::Box surface_{Gtk::Orientation::VERTICAL, 6};
-    Gtk::TextView draft_;
-    Gtk::Box controls_{Gtk::Orientation::HORIZONTAL, 6};
-    Gtk::Button pageChip_;
-    Gtk::Button send_;
-    bool writingDraft_ = false;
+    Glib::RefPtr<Gtk::FileChooserNative> chooser_;
     std::vector<sigc::connection> connections_;
     Lifetime<SideChatPanel> lifetime_{this};
 };

@@ -72,8 +72,8 @@ MenuState ApplicationMenuModel::menuState() const {
             w.profileIDs.push_back(profile.id);
             if (profile.id == w.selectedProfileID) w.selectedProfilePrivate = profile.privateMode;
         }
-        w.sideChatAvailable = window->sideChatAvailable();
-        w.canSummarizePage = window->canSummarizePage();
+        w.sideChatAvailable = window->sideChat.available();
+        w.canSummarizePage = window->sideChat.canSummarizePage();
         if (auto tab = window->selectedTab()) {
             MenuTabState t;
             t.liveWebPage = tab->isLiveWebPage();
@@ -188,8 +188,8 @@ void ApplicationMenuModel::openNewTab() {
 
 void ApplicationMenuModel::showFind() {
     if (auto* window = activeWindow()) {
-        window->findVisible = true;
-        window->findFocusID = Uuid::make();
+        window->find.visible = true;
+        window->find.focusID = Uuid::make();
     }
 }
 
@@ -206,11 +206,11 @@ void ApplicationMenuModel::toggleSidebar() {
 }
 
 void ApplicationMenuModel::toggleSideChat() {
-    if (auto* window = activeWindow()) window->toggleSideChat();
+    if (auto* window = activeWindow()) window->sideChat.toggle();
 }
 
 void ApplicationMenuModel::summarizePage() {
-    if (auto* window = activeWindow()) window->summarizePage();
+    if (auto* window = activeWindow()) window->sideChat.summarizePage();
 }
 
 void ApplicationMenuModel::setZoom(double zoom) {
@@ -269,7 +269,7 @@ void ApplicationMenuModel::promptForCustomUserAgent() {
 }
 
 void ApplicationMenuModel::openFavorite(const Uuid& bookmarkID) {
-    if (auto* window = activeWindow()) window->openFavorite(bookmarkID, true);
+    if (auto* window = activeWindow()) window->library.openFavorite(bookmarkID, true);
 }
 
 void ApplicationMenuModel::openAddress(const std::string& text) {
@@ -317,7 +317,8 @@ void ApplicationMenuModel::goForward() {
 
 void ApplicationMenuModel::bookmarkCurrentPage() {
     auto* window = activeWindow();
-    if (auto tab = window ? window->selectedTab() : nullptr) window->bookmarkCurrentPage(tab.get(), std::nullopt);
+    if (auto tab = window ? window->selectedTab() : nullptr)
+        window->library.bookmarkCurrentPage(tab.get(), std::nullopt);
 }
 
 void ApplicationMenuModel::pinTab() {

@@ -6,22 +6,22 @@
 
 #include <algorithm>
 
-#include "core/library/HistoryPresentation.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/VardelWorkspace.h"
 #include "core/base/Desktop.h"
+#include "core/base/Edition.h"
 #include "core/downloads/DownloadManager.h"
-#include "gui/app/AppIcon.h"
+#include "core/library/HistoryPresentation.h"
 #include "core/windows/BrowserWindowState.h"
+#include "gui/app/AppIcon.h"
+#include "gui/app/ApplicationActivityFeed.h"
 #include "gui/app/ApplicationKeyMonitor.h"
 #include "gui/app/DesktopAppearance.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/page/DesktopNotifications.h"
-#include "gui/ui/ViewUpdate.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"
 #include "gui/windows/WindowColorScheme.h"
-#include "gui/app/ApplicationActivityFeed.h"
 #include "platform/DesktopSessionWatch.h"
 #include "platform/TimeZoneWatch.h"
 
@@ -54,7 +54,20 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
           steps.setOnboardingVisible = [this](bool visible) { application_.onboardingVisible = visible; };
           steps.enableScripting = [this] { options_.enableScripting(); };
           steps.restoreWindows = [this] {
-              if (!coordinator_.hasWindows()) coordinator_.presentInitialWindows();
+              if (coordinator_.hasWindows()) return;
+              // Started with addresses: the window waits for the tabs, so that the first page
+              // starts loading (and its web process starting) while the window is built, as in a
+              // plain window that loads before it shows, not after the window has drawn. A start
+              // that first removes deleted profiles' data, or the demonstration's staging that
+              // needs the windows, doesn't wait.
+              if (!launch_.pendingAddresses().empty() && !application_.ready.get() &&
+                  application_.pendingProfileDeletions().empty() && !isVardelBuild()) {
+                  // No window keeps the program running meanwhile.
+                  windowsWaitForTabs_ = true;
+                  gtkApplication_->hold();
+                  return;
+              }
+              coordinator_.presentInitialWindows();
           };
           steps.stageDemonstration = [this] { demonstration_ = prepareVardelSession(application_); };
           steps.openAddresses = [this](const std::vector<Url>& addresses) {
@@ -106,19 +119,25 @@ ApplicationShell::ApplicationShell(Glib::RefPtr<Gtk::Application> gtkApplication
                                                       "mirl asks before it quits");
         apply(decision);
     }, *this));
-    // Opens what waited for the windows' tabs once start-up has restored them, before the window
-    // draws its first frame: the page's web process starts while the toolkit readies its
-    // renderer, not after (an idle callback would wait for that frame, and for every frame after
-    // it while the window animates). Both the application and the main loop may outlive the
-    // shell: nothing runs after it is gone.
+    // Opens what waited for the windows' tabs once start-up has restored them, on the main
+    // queue's turn right after: before the views update, so a window's untouched start page that
+    // takes the first address is never built, and before the window draws its first frame, so
+    // the page's web process starts while the toolkit readies its renderer (an idle callback
+    // would wait for that frame, and for every frame after it while the window animates). Both
+    // the application and the main loop may outlive the shell: nothing runs after it is gone.
     application_.ready.changed().connect(sigc::track_obj(
         [this] {
-            beforeNextFrame(sigc::track_obj(sigc::mem_fun(*this, &ApplicationShell::openWhenReady), *this));
+            if (!application_.ready.get()) return;
+            sigc::slot<void()> slot =
+                sigc::track_obj(sigc::mem_fun(*this, &ApplicationShell::tabsRestored), *this);
+            application_.environment().mainQueue.post([slot] { slot(); });
         },
         *this));
 }
 
-ApplicationShell::~ApplicationShell() = default;
+ApplicationShell::~ApplicationShell() {
+    if (windowsWaitForTabs_) gtkApplication_->release();
+}
 
 void ApplicationShell::didFinishLaunching() { launch_.didFinishLaunching(); }
 
@@ -136,6 +155,17 @@ void ApplicationShell::runLauncherAction(MenuCommand command) {
         return;
     }
     runLauncherCommand(command, model_);
+}
+
+void ApplicationShell::tabsRestored() {
+    if (!windowsWaitForTabs_) return openWhenReady();
+    windowsWaitForTabs_ = false;
+    // The windows' states first, with their tabs, then the address loads in the first one's
+    // untouched start page; its window is built after that, the others after it.
+    application_.makeInitialWindows();
+    openWhenReady();
+    coordinator_.presentInitialWindows();
+    gtkApplication_->release();
 }
 
 void ApplicationShell::openWhenReady() {

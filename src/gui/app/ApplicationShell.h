@@ -84,6 +84,8 @@ private:
     // The desktop's animation setting is the user's wish for motion, which every window follows.
     void followDesktopMotion();
     void openWhenReady();
+    // Start-up has restored the tabs: what waited for them opens, and windows held back show.
+    void tabsRestored();
 
     Glib::RefPtr<Gtk::Application> gtkApplication_;
     BrowserApplication& application_;
@@ -102,6 +104,8 @@ private:
     LaunchSequence launch_;
     std::vector<Url> readyQueue_;
     bool keyMonitorInstalled_ = false;
+    // The launch's windows wait for their tabs (see the restore step).
+    bool windowsWaitForTabs_ = false;
     bool terminating_ = false;
     DestructiveAlert* quitAlert_ = nullptr;
     guint inhibitCookie_ = 0;

@@ -4,14 +4,13 @@
 #include <gtkmm/window.h>
 #include <webkit/webkit.h>
 
-#include "core/library/HistoryMenuSections.h"
 #include "core/app/BrowserApplication.h"
 #include "core/app/MenuLayout.h"
 #include "core/app/MenuTitles.h"
 #include "core/base/JsonValue.h"
 #include "core/base/UserDefaults.h"
+#include "core/library/HistoryMenuSections.h"
 #include "core/monitor/ResourceMonitor.h"
-#include "core/windows/BrowserWindowState.h"
 #include "gui/ui/ViewUpdate.h"
 #include "gui/windows/GtkWindowCoordinator.h"
 #include "gui/windows/MirlBrowserWindow.h"

@@ -143,9 +143,10 @@ void BookmarkEditor::save() {
     draft_.address = address_.get_text();
     draft_.title = name_.get_text();
     if (draft_.split) draft_.split->address = rightAddress_.get_text();
-    bool saved = state_.saveBookmark(draft_.title, draft_.address, draft_.folderID, draft_.profileID,
-                                     draft_.split ? std::optional(draft_.split->address) : std::nullopt,
-                                     draft_.split ? draft_.split->fraction : 0.5);
+    bool saved =
+        state_.library.saveBookmark(draft_.title, draft_.address, draft_.folderID, draft_.profileID,
+                                    draft_.split ? std::optional(draft_.split->address) : std::nullopt,
+                                    draft_.split ? draft_.split->fraction : 0.5);
     if (saved) {
         finish();
         return;

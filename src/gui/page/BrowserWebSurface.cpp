@@ -53,7 +53,7 @@ void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double to
     topInset_ = topInset;
     tint_ = tint;
     std::vector<std::shared_ptr<BrowserTab>> wanted;
-    split_ = state_.activeSplit();
+    split_ = state_.split.active();
     if (split_) {
         auto open = state_.tabs();
         for (const auto& id : {split_->left, split_->right})
@@ -82,7 +82,7 @@ void BrowserWebSurface::update(const std::shared_ptr<BrowserTab>& tab, double to
     selectedID_ = selected ? std::optional<Uuid>(selected->id) : std::nullopt;
 
     if (split_ && !divider_) {
-        divider_ = std::make_unique<SplitDivider>(state_);
+        divider_ = std::make_unique<SplitDivider>(state_.split);
         divider_->set_parent(*this);
     } else if (!split_ && divider_) {
         divider_->unparent();

@@ -95,7 +95,7 @@ PageArea::PageArea(BrowserWindowState& state, UserDefaults* defaults)
 
     add_overlay(*toolbar_);
 
-    pointerLockPrompt_ = std::make_unique<PointerLockPrompt>(state);
+    pointerLockPrompt_ = std::make_unique<PointerLockPrompt>(state.pointerLock);
     add_overlay(*pointerLockPrompt_);
 
     passwordSuggestions_ = std::make_unique<PasswordSuggestionOverlay>(state, *this);
@@ -181,7 +181,7 @@ bool PageArea::showsErrorPage() const { return errorPage_.get_visible(); }
 void PageArea::update(const Environment& environment) {
     auto tab = state_.selectedTab();
     double topBar = state_.topBarHeight();
-    bool find = state_.findVisible.get();
+    bool find = state_.find.visible.get();
     bool webPage = tab && tab->page.get() == BrowserPage::web && tab->url.get() && !tab->readerArticle.get();
     DownloadManager* downloads = state_.application.downloadManager();
     const bool downloadsPage =
@@ -204,7 +204,7 @@ void PageArea::update(const Environment& environment) {
             column_.remove(placeholder_);
             column_.append(*surface_);
         }
-        auto identity = PageGeometry::surfaceIdentity(state_.activeSplit(), tab->id);
+        auto identity = PageGeometry::surfaceIdentity(state_.split.active(), tab->id);
         if (identity != identity_ && !identity_.empty()) {
             // A new identity is a new surface.
             column_.remove(*surface_);

@@ -120,7 +120,7 @@ PageFindBar::PageFindBar(BrowserWindowState& state, const std::shared_ptr<Browse
                              &controller->unavailable.changed()})
             observers_.push_back(signal->connect([this] { update(); }));
     }
-    focusID_ = state_.findFocusID.get();
+    focusID_ = state_.find.focusID.get();
     update();
     // A query the tab's controller still holds is searched again once the bar shows.
     scheduleSearch();
@@ -163,7 +163,7 @@ void PageFindBar::search(bool backwards) {
 void PageFindBar::close() {
     typing_.disconnect();
     if (auto* controller = finder()) controller->reset(false);
-    state_.findVisible = false;
+    state_.find.visible = false;
 }
 
 void PageFindBar::update() {
@@ -196,8 +196,8 @@ void PageFindBar::update() {
         remove_css_class("private");
     }
     // A new find command focuses the field again and selects the query.
-    if (focusID_ != state_.findFocusID.get()) {
-        focusID_ = state_.findFocusID.get();
+    if (focusID_ != state_.find.focusID.get()) {
+        focusID_ = state_.find.focusID.get();
         if (get_mapped())
             field_->focus(true);
         else

@@ -3,13 +3,13 @@
 #include <gtkmm/window.h>
 
 #include "core/web/PointerLockOffer.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowPointerLock.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
 
-PointerLockPrompt::PointerLockPrompt(BrowserWindowState& state)
-    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), state_(state) {
+PointerLockPrompt::PointerLockPrompt(WindowPointerLock& pointerLock)
+    : Gtk::Box(Gtk::Orientation::HORIZONTAL, 12), pointerLock_(pointerLock) {
     set_name("mirl-pointer-lock-prompt");
     add_css_class("mirl-pointer-lock-prompt");
     set_halign(Gtk::Align::CENTER);
@@ -52,7 +52,7 @@ PointerLockPrompt::PointerLockPrompt(BrowserWindowState& state)
     allow_.signal_clicked().connect([this] { allow(); });
     append(allow_);
 
-    connections_.push_back(state_.pointerLockOffer.changed().connect([this] { follow(); }));
+    connections_.push_back(pointerLock_.offer.changed().connect([this] { follow(); }));
     signal_realize().connect([this] { watchWindow(); });
     follow();
 }
@@ -63,7 +63,7 @@ PointerLockPrompt::~PointerLockPrompt() {
 }
 
 void PointerLockPrompt::follow() {
-    shown_ = state_.pointerLockOffer.get();
+    shown_ = pointerLock_.offer.get();
     if (shown_) title_.set_text("allow " + shown_->host + " to capture the pointer?");
     set_visible(shown_ != nullptr);
 }
@@ -78,12 +78,12 @@ void PointerLockPrompt::watchWindow() {
     });
 }
 
-void PointerLockPrompt::withdraw() { state_.clearPointerLockOffer(); }
+void PointerLockPrompt::withdraw() { pointerLock_.clear(); }
 
 void PointerLockPrompt::allow() {
     auto offer = shown_;
     if (!offer) return;
-    if (state_.pointerLockOffer.get() == offer) state_.pointerLockOffer = nullptr;
+    if (pointerLock_.offer.get() == offer) pointerLock_.offer = nullptr;
     offer->finish(true);
 }
 

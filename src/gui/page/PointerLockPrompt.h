@@ -10,7 +10,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowPointerLock;
 class PointerLockOffer;
 
 // The question a page's pointer-lock request puts to the user, at the top of the page while the
@@ -18,7 +18,7 @@ class PointerLockOffer;
 // when the window stops being the active one.
 class PointerLockPrompt : public Gtk::Box {
 public:
-    explicit PointerLockPrompt(BrowserWindowState& state);
+    explicit PointerLockPrompt(WindowPointerLock& pointerLock);
     ~PointerLockPrompt() override;
 
     // The offer shown; none while the prompt is hidden.
@@ -32,7 +32,7 @@ private:
     void allow();
     void watchWindow();
 
-    BrowserWindowState& state_;
+    WindowPointerLock& pointerLock_;
     std::shared_ptr<PointerLockOffer> shown_;
     Gtk::Label title_;
     Gtk::Label hint_;

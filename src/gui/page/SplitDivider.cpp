@@ -1,19 +1,19 @@
 #include "gui/page/SplitDivider.h"
 
+#include <gdkmm/cursor.h>
 #include <gtkmm/eventcontrollerkey.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/gesturedrag.h>
-#include <gdkmm/cursor.h>
 #include <gtkmm/snapshot.h>
 
 #include "core/web/SplitLayout.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowSplit.h"
 #include "gui/sites/TarnveldIcon.h"
 
 namespace mirl {
 
-SplitDivider::SplitDivider(BrowserWindowState& state) : state_(state) {
+SplitDivider::SplitDivider(WindowSplit& windowSplit) : windowSplit_(windowSplit) {
     set_name("mirl-split-divider");
     set_cursor(Gdk::Cursor::create("col-resize"));
     set_focusable(true);
@@ -58,14 +58,14 @@ void SplitDivider::updateAccessibility() {
 }
 
 bool SplitDivider::isCurrent(const Uuid& left, const Uuid& right) const {
-    auto active = state_.activeSplit();
+    auto active = windowSplit_.active();
     return active && active->left == left && active->right == right;
 }
 
 void SplitDivider::step(bool increment) {
-    if (!state_.browserSplit.get() || !split_) return;
+    if (!windowSplit_.browserSplit.get() || !split_) return;
     double shown = SplitLayout::clamp(split_->fraction, availableWidth_);
-    state_.setSplitFraction(SplitLayout::stepped(shown, increment, availableWidth_));
+    windowSplit_.setFraction(SplitLayout::stepped(shown, increment, availableWidth_));
 }
 
 void SplitDivider::beginDrag() {
@@ -80,7 +80,7 @@ void SplitDivider::dragBy(double dx) {
         dragStart_.reset();
         return;
     }
-    state_.setSplitFraction(SplitLayout::dragged(dragStart_->fraction, dx, availableWidth_));
+    windowSplit_.setFraction(SplitLayout::dragged(dragStart_->fraction, dx, availableWidth_));
 }
 
 void SplitDivider::endDrag() {
@@ -91,7 +91,7 @@ void SplitDivider::endDrag() {
 void SplitDivider::evenSplit() {
     dragStart_.reset();
     if (!split_ || !isCurrent(split_->left, split_->right)) return;
-    state_.setSplitFraction(SplitLayout::fallbackFraction);
+    windowSplit_.setFraction(SplitLayout::fallbackFraction);
 }
 
 void SplitDivider::measure_vfunc(Gtk::Orientation orientation, int, int& minimum, int& natural,

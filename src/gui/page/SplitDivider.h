@@ -9,14 +9,14 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowSplit;
 
 // The handle between the two pages of a split: dragging it moves the split's fraction one for
 // one with the pointer, a double click evens it, and the arrow keys step it. A divider made
 // for another split than the window's current one changes nothing.
 class SplitDivider : public Gtk::Widget {
 public:
-    explicit SplitDivider(BrowserWindowState& state);
+    explicit SplitDivider(WindowSplit& windowSplit);
 
     // The split as the layout was built, and the layout's full width with the divider.
     void update(const BrowserSplit& split, double availableWidth);
@@ -44,7 +44,7 @@ private:
     bool isCurrent(const Uuid& left, const Uuid& right) const;
     void updateAccessibility();
 
-    BrowserWindowState& state_;
+    WindowSplit& windowSplit_;
     std::optional<BrowserSplit> split_;
     double availableWidth_ = 0;
     std::optional<DragStart> dragStart_;

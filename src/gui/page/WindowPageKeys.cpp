@@ -127,7 +127,7 @@ bool WindowPageKeys::onboardingVisible() const { return window_.state().applicat
 bool WindowPageKeys::hasAttachedSheet() const { return window_.hasAttachedSheet(); }
 bool WindowPageKeys::isKeyWindow() const { return window_.is_active(); }
 bool WindowPageKeys::omnibarVisible() const { return window_.state().omnibar.visible.get(); }
-bool WindowPageKeys::findVisible() const { return window_.state().findVisible.get(); }
+bool WindowPageKeys::findVisible() const { return window_.state().find.visible.get(); }
 bool WindowPageKeys::sidebarVisible() const { return window_.state().sidebar.sidebarVisible.get(); }
 std::shared_ptr<BrowserTab> WindowPageKeys::selectedTab() const { return window_.state().selectedTab(); }
 
@@ -188,10 +188,10 @@ void WindowPageKeys::performBrowserShortcut(const std::string& key, const PageKe
         // The window's change handling follows the new value.
         state.sidebar.sidebarVisible = !state.sidebar.sidebarVisible.get();
     } else if (key == "d") {
-        if (auto tab = state.selectedTab()) state.bookmarkCurrentPage(tab.get(), std::nullopt);
+        if (auto tab = state.selectedTab()) state.library.bookmarkCurrentPage(tab.get(), std::nullopt);
     } else if (key == "f") {
-        state.findVisible = true;
-        state.findFocusID = Uuid::make();
+        state.find.visible = true;
+        state.find.focusID = Uuid::make();
     } else if (key == "l") {
         state.showOmnibar(false);
     } else if (key == "r") {

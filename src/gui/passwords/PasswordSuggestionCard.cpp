@@ -292,7 +292,7 @@ PasswordSuggestionOverlay::PasswordSuggestionOverlay(BrowserWindowState& state, 
         false));
     for (auto* published :
          {&state_.passwords.passwordFillOffer.changed(), &state_.passwords.passwordOffer.changed(),
-          &state_.omnibar.visible.changed(), &state_.findVisible.changed()})
+          &state_.omnibar.visible.changed(), &state_.find.visible.changed()})
         connections_.push_back(published->connect([this] { follow(); }));
     follow();
 }
@@ -328,7 +328,7 @@ void PasswordSuggestionOverlay::follow() {
     std::optional<PasswordFillOffer> offer = state_.passwords.passwordFillOffer.get();
     auto tab = state_.selectedTab();
     if (offer && (!tab || tab->id != offer->tabID || state_.passwords.passwordOffer.get() ||
-                  state_.omnibar.visible.get() || state_.findVisible.get()))
+                  state_.omnibar.visible.get() || state_.find.visible.get()))
         offer.reset();
     const bool same = offer_ && offer ? offer_->id == offer->id : !offer_ && !offer;
     if (!same) {

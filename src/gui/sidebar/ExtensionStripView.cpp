@@ -21,6 +21,7 @@
 #include "core/base/Clock.h"
 #include "core/base/Desktop.h"
 #include "core/extensions/ExtensionManager.h"
+#include "core/tabs/BrowserTab.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/ExtensionStrip.h"

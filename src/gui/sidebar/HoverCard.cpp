@@ -1,21 +1,22 @@
 #include "gui/sidebar/HoverCard.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/button.h>
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/label.h>
 #include <gtkmm/picture.h>
 #include <gtkmm/scrolledwindow.h>
 #include <gtkmm/settings.h>
-#include <glibmm/main.h>
 
+#include "core/base/Clock.h"
 #include "core/profiles/ProfileTint.h"
 #include "core/sidebar/HoverCardText.h"
 #include "core/sidebar/TabPreviewCache.h"
 #include "core/sidebar/TrayContent.h"
 #include "core/tabs/BrowserTab.h"
-#include "core/windows/ApplicationState.h"
 #include "core/ui/ChromePalette.h"
 #include "core/ui/WindowSurface.h"
+#include "core/windows/ApplicationState.h"
 #include "core/windows/BrowserWindowState.h"
 #include "gui/sidebar/GroupStyles.h"
 #include "gui/sites/ChromeSettings.h"
@@ -247,7 +248,7 @@ void HoverCard::buildTabCard() {
             page->goBack();
     });
     addAction(MirlIcon::favorite, "bookmark this page", [window, handle] {
-        if (auto t = handle.lock()) window->toggleFavorite(*t);
+        if (auto t = handle.lock()) window->library.toggleFavorite(*t);
     });
     addAction(MirlIcon::pinned, "pin tab", [window, handle] {
         auto t = handle.lock();
@@ -286,7 +287,7 @@ void HoverCard::showTab(BrowserTab& tab) {
         showIcon(*actions_[0], MirlIcon::back, "return to pinned page", tab.pinnedAddress || tab.url.get());
     else
         showIcon(*actions_[0], MirlIcon::back, "back", tab.canGoBack.get());
-    const bool favourite = window_.isFavorite(tab);
+    const bool favourite = window_.library.isFavorite(tab);
     showIcon(*actions_[1], favourite ? MirlIcon::favoriteFilled : MirlIcon::favorite,
              favourite ? "remove favorite" : "bookmark this page", tab.url.get().has_value());
     showIcon(*actions_[2], MirlIcon::pinned, pinBacked ? "unpin tab" : "pin tab", true);
@@ -385,12 +386,14 @@ void HoverCardPresenter::fadeOut() {
         return;
     }
     fadeDuration_ = ChromeSettings::shared().reduceMotion() ? 0.06 : 0.14;
-    fadeStart_ = g_get_monotonic_time();
+    // On the application's clock, which tests step by hand.
+    const Clock& clock = window_.application.environment().clock;
+    fadeStart_ = clock.monotonic();
     fading_->set_can_target(false);
     // A row that goes takes its fading card with it at once.
     fadingAnchorGone_ = anchor->signal_unmap().connect([this] { finishFade(); });
-    fadeTick_ = fading_->add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>&) {
-        const double elapsed = static_cast<double>(g_get_monotonic_time() - fadeStart_) / 1e6;
+    fadeTick_ = fading_->add_tick_callback([this, &clock](const Glib::RefPtr<Gdk::FrameClock>&) {
+        const double elapsed = std::chrono::duration<double>(clock.monotonic() - fadeStart_).count();
         fading_->set_opacity(std::max(0.0, 1 - elapsed / fadeDuration_));
         if (elapsed < fadeDuration_) return true;
         fadeTick_ = 0;

@@ -2,22 +2,23 @@
 
 #include <gdkmm/texture.h>
 #include <gtkmm/box.h>
-#include <gtkmm/label.h>
-#include <gtkmm/picture.h>
 #include <gtkmm/cssprovider.h>
 #include <gtkmm/eventcontrollermotion.h>
 #include <gtkmm/gestureclick.h>
+#include <gtkmm/label.h>
+#include <gtkmm/picture.h>
 #include <gtkmm/popover.h>
 #include <gtkmm/popovermenu.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
-#include "core/windows/TabHoverController.h"
 #include "core/sites/MirlIcon.h"
 #include "core/web/WebPage.h"
+#include "core/windows/TabHoverController.h"
 
 namespace mirl {
 
@@ -145,7 +146,7 @@ private:
     sigc::connection fadingAnchorGone_;
     sigc::connection fadeEnd_;
     guint fadeTick_ = 0;
-    gint64 fadeStart_ = 0;
+    std::chrono::nanoseconds fadeStart_{0};
     double fadeDuration_ = 0.14;
 };
 

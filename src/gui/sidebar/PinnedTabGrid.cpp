@@ -56,7 +56,8 @@ PinnedTabTile::~PinnedTabTile() {
 void PinnedTabTile::update() {
     auto tab = tab_.lock();
     if (!tab) return;
-    selected_ = window_.savedSelection(window_.selectedProfileID.get()) == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
+    selected_ = window_.savedSelection(window_.selectedProfileID.get()) == tab->id ||
+                window_.tabList.selectedTabIDs.get().contains(tab->id);
     set_tooltip_text(tab->displayTitle());
     setAccessibleLabel(*this, tab->displayTitle());
     icon_->update();
@@ -98,7 +99,7 @@ PinnedTabGrid::~PinnedTabGrid() {
 bool PinnedTabGrid::listLayout() const { return window_.preferences().usesPinnedList(); }
 
 bool PinnedTabGrid::present() const {
-    return !window_.gridPinnedTabs().empty() || window_.draggedTabID.get().has_value();
+    return !window_.gridPinnedTabs().empty() || window_.tabList.draggedTabID.get().has_value();
 }
 
 void PinnedTabGrid::update() {
@@ -109,8 +110,8 @@ void PinnedTabGrid::update() {
         refs.push_back({pin->id, std::nullopt});
         ids.push_back(pin->id);
     }
-    auto preview = window_.pinDropPreview.get();
-    auto dragged = window_.draggedTabID.get();
+    auto preview = window_.tabList.pinDropPreview.get();
+    auto dragged = window_.tabList.draggedTabID.get();
     bool replacing = pinReplacementTarget(ids, preview, dragged).has_value();
     auto items = pinGridItems(refs, preview, dragged, replacing);
     bool list = listLayout();
@@ -161,7 +162,7 @@ void PinnedTabGrid::measure_vfunc(Gtk::Orientation orientation, int, int& minimu
         minimum = natural = 0;
         return;
     }
-    long count = std::max<long>(window_.draggedTabID.get() ? 1 : 0, static_cast<long>(items_.size()));
+    long count = std::max<long>(window_.tabList.draggedTabID.get() ? 1 : 0, static_cast<long>(items_.size()));
     minimum = natural = static_cast<int>(pinnedTabGridHeight(count, listLayout())) + topPadding + bottomPadding;
 }
 
@@ -205,7 +206,7 @@ bool PinnedTabGrid::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double x, do
     auto position = pinDropPosition(pins, false, listLayout(), get_width() - 2 * sidePadding, x - sidePadding,
                                     y - topPadding, tab);
     PinDropPreview preview{false, position};
-    if (window_.pinDropPreview.get() != preview) window_.pinDropPreview = preview;
+    if (window_.tabList.pinDropPreview.get() != preview) window_.tabList.pinDropPreview = preview;
     // Over the grid the dragged tab looks like a tile.
     setTabDragPreviewGrid(true);
     return true;
@@ -213,7 +214,8 @@ bool PinnedTabGrid::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double x, do
 
 void PinnedTabGrid::dragLeave() {
     // A preview of the pinned row is the row's to clear.
-    if (auto preview = window_.pinDropPreview.get(); preview && !preview->row) window_.pinDropPreview = std::nullopt;
+    if (auto preview = window_.tabList.pinDropPreview.get(); preview && !preview->row)
+        window_.tabList.pinDropPreview = std::nullopt;
     setTabDragPreviewGrid(false);
 }
 

@@ -98,9 +98,10 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
             const int width = natural;
             child->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
             const int height = natural;
-            at = Gdk::Rectangle(static_cast<int>(std::lround(9 - inset)),
-                                static_cast<int>(std::lround(window_.chromeControlsCenterY.get() - inset - height / 2.0)),
-                                width, height);
+            at = Gdk::Rectangle(
+                static_cast<int>(std::lround(9 - inset)),
+                static_cast<int>(std::lround(window_.chrome.controlsCenterY.get() - inset - height / 2.0)),
+                width, height);
             return true;
         }
         {
@@ -109,8 +110,8 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
             const int width = natural;
             child->measure(Gtk::Orientation::VERTICAL, width, minimum, natural, ignored, ignored);
             const int height = natural;
-            auto center = performanceIndicatorCenter(dragArea_->get_width(), window_.chromeControlsCenterY.get(),
-                                                     floating_);
+            auto center = performanceIndicatorCenter(dragArea_->get_width(),
+                                                     window_.chrome.controlsCenterY.get(), floating_);
             at = Gdk::Rectangle(static_cast<int>(std::lround(center.x - width / 2.0)),
                                 static_cast<int>(std::lround(center.y - height / 2.0)), width, height);
             return true;
@@ -173,7 +174,7 @@ SidebarHeader::SidebarHeader(BrowserWindowState& window, UserDefaults* defaults)
     auto actions = Gio::SimpleActionGroup::create();
     // Through the window, so the copy is confirmed with a notice in the field like every other.
     actions->add_action("copy-url", [this] { window_.copyAddress(); });
-    actions->add_action("favorite", [this] { window_.toggleFavorite(); });
+    actions->add_action("favorite", [this] { window_.library.toggleFavorite(); });
     actions->add_action("site-settings", [this] { openSiteSettings(false); });
     insert_action_group("address", actions);
     auto model = Gio::Menu::create();
@@ -222,13 +223,13 @@ void SidebarHeader::replaceSecurityButton(MirlIcon icon) {
 }
 
 void SidebarHeader::update(bool dark, bool floating) {
-    if (floating != floating_ || window_.chromeControlsCenterY.get() != shownCenterY_) {
+    if (floating != floating_ || window_.chrome.controlsCenterY.get() != shownCenterY_) {
         floating_ = floating;
-        shownCenterY_ = window_.chromeControlsCenterY.get();
+        shownCenterY_ = window_.chrome.controlsCenterY.get();
         dragOverlay_.queue_allocate();
     }
     static_cast<ShiftedRow&>(*navigationRow_)
-        .setShift(headerNavigationShift(window_.chromeControlsCenterY.get(), floating));
+        .setShift(headerNavigationShift(window_.chrome.controlsCenterY.get(), floating));
     controls_->set_visible(window_.preferences().effectiveSidebarOnlyChrome());
     controls_->update(dark);
     auto tab = window_.selectedTab();

@@ -318,7 +318,7 @@ SidebarView::SidebarView(BrowserWindowState& window, UserDefaults* defaults)
     gestures_->tray.setSection = [this](TraySection section, bool) { showTraySection(section); };
     shownTrayToggle_ = window_.sidebar.trayToggleID.get();
     shownProfile_ = window_.selectedProfileID.get();
-    shownTransition_ = window_.profileTransitionID.get();
+    shownTransition_ = window_.profileSwitch.transitionID.get();
     motion_->restart();
     // Scrolls happen where the pointer is.
     auto motion = Gtk::EventControllerMotion::create();
@@ -399,8 +399,8 @@ void SidebarView::update() {
         traySection_.reset();
         setTrayProgress(0);
     }
-    if (shownTransition_ != window_.profileTransitionID.get()) {
-        shownTransition_ = window_.profileTransitionID.get();
+    if (shownTransition_ != window_.profileSwitch.transitionID.get()) {
+        shownTransition_ = window_.profileSwitch.transitionID.get();
         motion_->restart();
     }
     if (shownTrayToggle_ != window_.sidebar.trayToggleID.get()) {
@@ -422,7 +422,9 @@ void SidebarView::update() {
     strip_->update();
     if (weatherChip_) weatherChip_->update();
     // A drag of a tab or a group that ended leaves no insertion indicator behind.
-    if (!window_.draggedTabID.get() && !window_.draggedFolderID.get() && list_->dropPosition()) list_->dragLeave();
+    if (!window_.tabList.draggedTabID.get() && !window_.tabList.draggedFolderID.get() &&
+        list_->dropPosition())
+        list_->dragLeave();
     static_cast<ShiftedArea&>(*listArea_).follow();
     showPreviews();
     queue_draw();

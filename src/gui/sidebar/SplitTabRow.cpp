@@ -81,7 +81,7 @@ void SplitTabRow::setDragged(const std::optional<Uuid>& dragged) {
 
 void SplitTabRow::update() {
     const auto selectedTabID = window_.savedSelection(window_.selectedProfileID.get());
-    const auto& multi = window_.selectedSidebarTabIDs.get();
+    const auto& multi = window_.tabList.selectedTabIDs.get();
     std::array<SplitRowHalfState, 2> states;
     std::optional<SplitRowHalf> hovered;
     for (std::size_t i = 0; i < halves_.size(); ++i) {

@@ -17,6 +17,7 @@
 #include "gui/sidebar/SidebarStyles.h"
 #include "gui/sidebar/TabRow.h"
 #include "gui/sites/TarnveldIcon.h"
+#include "platform/StreamRead.h"
 
 namespace mirl {
 
@@ -38,37 +39,6 @@ std::optional<ActiveGroupDrag>& currentGroupDrag() {
     return drag;
 }
 
-// Reads a whole stream in chunks, giving up past `limit` bytes (the result then holds more than
-// `limit`, which its reader refuses).
-struct StreamRead {
-    GObjectRef<GInputStream> stream;
-    std::size_t limit;
-    std::string bytes;
-    std::function<void(std::optional<std::string>)> done;
-
-    static void next(StreamRead* read) {
-        g_input_stream_read_bytes_async(read->stream.get(), 8192, G_PRIORITY_DEFAULT, nullptr,
-                                        &StreamRead::chunk, read);
-    }
-    static void chunk(GObject*, GAsyncResult* result, gpointer data) {
-        auto* read = static_cast<StreamRead*>(data);
-        GLibHandle<GBytes, g_bytes_unref> bytes(
-            g_input_stream_read_bytes_finish(read->stream.get(), result, nullptr));
-        gsize size = 0;
-        const char* start = bytes ? static_cast<const char*>(g_bytes_get_data(bytes.get(), &size)) : nullptr;
-        if (start && size > 0) read->bytes.append(start, size);
-        if (!bytes || size == 0 || read->bytes.size() > read->limit) {
-            std::optional<std::string> out;
-            if (bytes) out = std::move(read->bytes);
-            auto done = std::move(read->done);
-            delete read;
-            done(std::move(out));
-            return;
-        }
-        next(read);
-    }
-};
-
 struct DropRead {
     Glib::RefPtr<Gdk::Drop> drop;
     std::size_t limit;
@@ -86,11 +56,8 @@ struct DropRead {
             done(std::nullopt, type);
             return;
         }
-        StreamRead::next(
-            new StreamRead{GObjectRef<GInputStream>::adopt(stream),
-                           limit,
-                           {},
-                           [done, type](std::optional<std::string> bytes) { done(std::move(bytes), type); }});
+        readStream(GObjectRef<GInputStream>::adopt(stream), limit,
+                   [done, type](std::optional<std::string> bytes) { done(std::move(bytes), type); });
     }
 };
 
@@ -269,8 +236,8 @@ void TabDragArea::dragEnded(GdkDrag* drag, gpointer data) {
     if (current() && current()->drag == drag) {
         auto tabID = current()->payload.tab;
         current().reset();
-        if (self->window_.draggedTabID.get() == tabID) self->window_.setDraggedTab(std::nullopt);
-        self->window_.draggedGroupTargetID = std::nullopt;
+        if (self->window_.tabList.draggedTabID.get() == tabID) self->window_.setDraggedTab(std::nullopt);
+        self->window_.tabList.draggedGroupTargetID = std::nullopt;
     }
     // The reference the drag's start gave; the emission holds the drag while its handlers run.
     if (self->drag_.get() == drag) self->drag_.reset();
@@ -290,7 +257,7 @@ TabDragFacts tabDragFacts(BrowserWindowState& window, const Glib::RefPtr<Gdk::Dr
     TabDragFacts facts;
     facts.windowID = window.id;
     facts.selectedProfileID = window.selectedProfileID.get();
-    facts.draggedTabID = window.draggedTabID.get();
+    facts.draggedTabID = window.tabList.draggedTabID.get();
     facts.moveAllowed = (static_cast<int>(drop->get_actions()) & GDK_ACTION_MOVE) != 0;
     facts.destinationWindowMatches = true;
     const auto* active = activeTabDrag();
@@ -313,7 +280,7 @@ FolderDragFacts folderDragFacts(BrowserWindowState& window, const Glib::RefPtr<G
     FolderDragFacts facts;
     facts.windowID = window.id;
     facts.selectedProfileID = window.selectedProfileID.get();
-    facts.draggedFolderID = window.draggedFolderID.get();
+    facts.draggedFolderID = window.tabList.draggedFolderID.get();
     facts.moveAllowed = (static_cast<int>(drop->get_actions()) & GDK_ACTION_MOVE) != 0;
     facts.destinationWindowMatches = true;
     for (const auto& group : window.currentGroups()) facts.currentGroups.push_back(group.id);
@@ -363,7 +330,8 @@ void readDroppedGroup(const Glib::RefPtr<Gdk::Drop>& drop, std::function<void(st
 }
 
 void dropTabOnPinZone(BrowserWindowState& window, const Glib::RefPtr<Gdk::Drop>& drop, bool rowZone) {
-    auto position = window.pinDropPreview.get() ? window.pinDropPreview.get()->position : std::nullopt;
+    auto position =
+        window.tabList.pinDropPreview.get() ? window.tabList.pinDropPreview.get()->position : std::nullopt;
     auto facts = tabDragFacts(window, drop);
     readDroppedTab(drop, [&window, drop, facts, position, rowZone](std::optional<std::string> bytes) mutable {
         facts.payload = std::move(bytes);

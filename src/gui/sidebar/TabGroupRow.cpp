@@ -55,9 +55,9 @@ TabGroupRow::TabGroupRow(BrowserWindowState& window, const TabGroup& group)
     build();
     installActions();
     refresh();
-    observers_.push_back(window_.editingGroupID.changed().connect([this] { refresh(); }));
-    observers_.push_back(window_.draggedGroupTargetID.changed().connect([this] { refresh(); }));
-    observers_.push_back(window_.draggedFolderID.changed().connect([this] { refresh(); }));
+    observers_.push_back(window_.tabList.editingGroupID.changed().connect([this] { refresh(); }));
+    observers_.push_back(window_.tabList.draggedGroupTargetID.changed().connect([this] { refresh(); }));
+    observers_.push_back(window_.tabList.draggedFolderID.changed().connect([this] { refresh(); }));
     // A list that keeps its rows (as the sidebar's does) leaves the row to follow its group, before
     // the next frame.
     observers_.push_back(window_.objectWillChange.connect([this] {
@@ -184,7 +184,7 @@ void TabGroupRow::build() {
     secondary->signal_pressed().connect([this](int, double, double) { openMenu(); });
     add_controller(secondary);
     // A tab dragged onto the row is the list's drop: the list reads where it lands and lights
-    // the row through `draggedGroupTargetID`.
+    // the row through `tabList.draggedGroupTargetID`.
 }
 
 void TabGroupRow::installActions() {
@@ -245,12 +245,12 @@ void TabGroupRow::refresh() {
     gtk_accessible_update_property(GTK_ACCESSIBLE(nameButton_.gobj()), GTK_ACCESSIBLE_PROPERTY_DESCRIPTION,
                                    collapsed ? "collapsed" : "expanded", -1);
     disclosure_->set_tooltip_text(collapsed ? "expand group" : "collapse group");
-    if (window_.draggedGroupTargetID.get() == group_.id)
+    if (window_.tabList.draggedGroupTargetID.get() == group_.id)
         add_css_class("drop-target");
     else
         remove_css_class("drop-target");
-    set_opacity(window_.draggedFolderID.get() == group_.id ? 0.5 : 1);
-    const bool editing = window_.editingGroupID.get() == group_.id;
+    set_opacity(window_.tabList.draggedFolderID.get() == group_.id ? 0.5 : 1);
+    const bool editing = window_.tabList.editingGroupID.get() == group_.id;
     if (editing && !field_)
         startEditing();
     else if (!editing && field_)
@@ -318,7 +318,7 @@ void TabGroupRow::startGroupDrag() {
     if (!drag) return;
     groupDrag_ = GObjectRef<GdkDrag>::adopt(drag);
     beginGroupDrag({drag, window_.id, group_.id, payload});
-    window_.draggedFolderID = group_.id;
+    window_.tabList.draggedFolderID = group_.id;
 
     // The picture under the pointer: the group's name on the window's background.
     auto* preview = Gtk::make_managed<Gtk::Label>(group_.name);
@@ -340,7 +340,8 @@ void TabGroupRow::groupDragEnded(GdkDrag* drag, gpointer data) {
     auto* self = static_cast<TabGroupRow*>(data);
     g_signal_handlers_disconnect_by_data(drag, self);
     endGroupDrag(drag);
-    if (self->window_.draggedFolderID.get() == self->group_.id) self->window_.draggedFolderID = std::nullopt;
+    if (self->window_.tabList.draggedFolderID.get() == self->group_.id)
+        self->window_.tabList.draggedFolderID = std::nullopt;
     // The reference the drag's start gave; the emission holds the drag while its handlers run.
     if (self->groupDrag_.get() == drag) self->groupDrag_.reset();
 }

@@ -64,7 +64,8 @@ NewTabRow::NewTabRow(BrowserWindowState& window)
     append(label_);
     auto click = Gtk::GestureClick::create();
     click->signal_released().connect([this](int, double, double) {
-        if (!window_.draggedTabID.get()) window_.openTab(std::nullopt, window_.selectedProfileID.get(), true);
+        if (!window_.tabList.draggedTabID.get())
+            window_.openTab(std::nullopt, window_.selectedProfileID.get(), true);
     });
     add_controller(click);
     setAccessibleLabel(*this, "new tab");
@@ -105,14 +106,15 @@ bool NewTabRow::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop) {
     std::vector<Uuid> pins;
     for (const auto& pin : window_.rowPinnedTabs()) pins.push_back(pin->id);
     PinDropPreview preview{true, pinDropPosition(pins, true, false, get_width(), 0, 0, accepted->tab)};
-    if (window_.pinDropPreview.get() != preview) window_.pinDropPreview = preview;
+    if (window_.tabList.pinDropPreview.get() != preview) window_.tabList.pinDropPreview = preview;
     return true;
 }
 
 void NewTabRow::dragLeave() {
     setHighlighted(false);
     // A preview of the pin grid is the grid's to clear.
-    if (auto preview = window_.pinDropPreview.get(); preview && preview->row) window_.pinDropPreview = std::nullopt;
+    if (auto preview = window_.tabList.pinDropPreview.get(); preview && preview->row)
+        window_.tabList.pinDropPreview = std::nullopt;
 }
 
 void NewTabRow::setHighlighted(bool highlighted) {
@@ -135,7 +137,7 @@ void NewTabRow::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snapshot) {
 }
 
 void NewTabRow::update() {
-    bool pinTarget = window_.draggedTabID.get().has_value();
+    bool pinTarget = window_.tabList.draggedTabID.get().has_value();
     if (pinTarget == pinTarget_ && icon_.get_first_child()) return;
     pinTarget_ = pinTarget;
     if (auto* old = icon_.get_first_child()) icon_.remove(*old);
@@ -195,7 +197,7 @@ public:
         style.fromTop = window.application.preferences().effectiveNewTabsAtTop();
         // Another profile's list replaces this one as a whole: its rows are not new.
         const Uuid profile = window.selectedProfileID.get();
-        style.entrances = shownProfile_ == profile && !window.profileTransitionOrigin.get();
+        style.entrances = shownProfile_ == profile && !window.profileSwitch.transitionOrigin.get();
         shownProfile_ = profile;
         // The rows of a group that opens fade in on their own.
         if (!ChromeSettings::shared().reduceMotion())
@@ -417,7 +419,7 @@ void TabListView::apply() {
         for (const auto& tab : window_.tabs()) tabs_[tab->id] = tab;
         for (const auto& tab : window_.pinnedTabs()) tabs_[tab->id] = tab;
         splitPair_.reset();
-        if (const auto& split = window_.browserSplit.get()) {
+        if (const auto& split = window_.split.browserSplit.get()) {
             std::vector<Uuid> live;
             for (const auto& tab : window_.tabs()) live.push_back(tab->id);
             if (auto partner = splitRowPartner(split->left, split, live)) splitPair_ = {split->left, *partner};
@@ -446,7 +448,7 @@ void TabListView::apply() {
                 ++it;
             }
         }
-        if (!window_.draggedTabID.get() && !window_.draggedFolderID.get()) {
+        if (!window_.tabList.draggedTabID.get() && !window_.tabList.draggedFolderID.get()) {
             drop_ = {};
             rememberedDrop_.reset();
             indicator_.reset();
@@ -503,12 +505,12 @@ void TabListView::mountVisible() {
     auto range = mountedRange(layout_.layout, top, height);
     std::vector<Uuid> kept;
     // The dragged row stays built: it is the drag's source until the drag ends.
-    if (auto dragged = window_.draggedTabID.get()) {
+    if (auto dragged = window_.tabList.draggedTabID.get()) {
         kept.push_back(*dragged);
         // A split's right tab is dragged from its pair's row, which stands under the left tab.
         if (splitPair_ && splitPair_->second == *dragged) kept.push_back(splitPair_->first);
     }
-    if (auto dragged = window_.draggedFolderID.get()) kept.push_back(*dragged);
+    if (auto dragged = window_.tabList.draggedFolderID.get()) kept.push_back(*dragged);
     auto rows = mirl::mountedRows(layout_.layout, entryIDs_, range, kept);
     std::set<Uuid> wanted;
     for (const auto& mounted : rows.rows) {
@@ -528,10 +530,10 @@ void TabListView::mountVisible() {
         if (wanted.contains(it->first)) {
             if (auto* tabRow = dynamic_cast<TabRow*>(it->second)) {
                 tabRow->update();
-                tabRow->set_opacity(window_.draggedTabID.get() == it->first ? 0.5 : 1);
+                tabRow->set_opacity(window_.tabList.draggedTabID.get() == it->first ? 0.5 : 1);
             } else if (auto* pair = dynamic_cast<SplitTabRow*>(it->second)) {
                 pair->update();
-                pair->setDragged(window_.draggedTabID.get());
+                pair->setDragged(window_.tabList.draggedTabID.get());
             }
             else if (auto* newTab = dynamic_cast<NewTabRow*>(it->second)) newTab->update();
             ++it;
@@ -642,7 +644,8 @@ bool TabListView::dragMotion(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
         setTabDragPreviewGrid(false);
     }
     drop_ = dropCandidate(layout_.entries, layout_.layout, y, dragged, rememberedDrop_);
-    if (window_.draggedGroupTargetID.get() != drop_.groupTarget) window_.draggedGroupTargetID = drop_.groupTarget;
+    if (window_.tabList.draggedGroupTargetID.get() != drop_.groupTarget)
+        window_.tabList.draggedGroupTargetID = drop_.groupTarget;
     auto tab = dragged ? windowTabNamed(window_, *dragged) : nullptr;
     showIndicator(tab ? tabDragIndicator(drop_, layout_.layout, tab->id, tab->pinned.get(), tab->groupID)
                       : drop_.candidate);
@@ -654,7 +657,7 @@ void TabListView::dragLeave() {
     pacer_.reset();
     drop_ = {};
     rememberedDrop_.reset();
-    if (window_.draggedGroupTargetID.get()) window_.draggedGroupTargetID = std::nullopt;
+    if (window_.tabList.draggedGroupTargetID.get()) window_.tabList.draggedGroupTargetID = std::nullopt;
     showIndicator(std::nullopt);
 }
 
@@ -677,7 +680,7 @@ std::optional<TabListMotion::IndicatorPose> TabListView::drawnIndicator() const 
 }
 
 std::optional<DropIndicatorPlacement> TabListView::indicatorPlacement() const {
-    bool intoGroup = window_.draggedGroupTargetID.get() && !window_.draggedFolderID.get();
+    bool intoGroup = window_.tabList.draggedGroupTargetID.get() && !window_.tabList.draggedFolderID.get();
     return dropIndicatorPlacement(layout_.layout, indicator_, intoGroup);
 }
 
@@ -694,7 +697,7 @@ bool TabListView::dragDrop(const Glib::RefPtr<Gdk::Drop>& drop, double y) {
             facts.payload = std::move(bytes);
             auto accepted = acceptedFolderDrag(facts);
             if (accepted && candidate.candidate) window_.dropFolder(accepted->group, *candidate.candidate);
-            window_.draggedFolderID = std::nullopt;
+            window_.tabList.draggedFolderID = std::nullopt;
             drop->finish(accepted ? Gdk::DragAction::MOVE : static_cast<Gdk::DragAction>(0));
         });
         return true;

@@ -155,14 +155,16 @@ EditableTabIcon::EditableTabIcon(BrowserWindowState& window, std::shared_ptr<Bro
     picker_.signal_closed().connect([this] {
         pickerShown_ = false;
         auto tab = tab_.lock();
-        if (tab && window_.editingTabIconID.get() == tab->id) window_.editingTabIconID = std::nullopt;
+        if (tab && window_.tabList.editingTabIconID.get() == tab->id)
+            window_.tabList.editingTabIconID = std::nullopt;
     });
     update();
 }
 
 EditableTabIcon::~EditableTabIcon() {
     auto tab = tab_.lock();
-    if (tab && window_.editingTabIconID.get() == tab->id) window_.editingTabIconID = std::nullopt;
+    if (tab && window_.tabList.editingTabIconID.get() == tab->id)
+        window_.tabList.editingTabIconID = std::nullopt;
     picker_.unparent();
 }
 
@@ -194,7 +196,7 @@ void EditableTabIcon::update() {
         }
         append(*view);
     }
-    bool editing = window_.editingTabIconID.get() == tab->id;
+    bool editing = window_.tabList.editingTabIconID.get() == tab->id;
     if (editing && !pickerShown_) {
         buildPicker();
         pickerShown_ = true;
@@ -219,7 +221,7 @@ void EditableTabIcon::setIcon(const std::optional<std::string>& glyph) {
         else tab->customIcon = glyph;
         window_.updateSavedTab(*tab);
     }
-    window_.editingTabIconID = std::nullopt;
+    window_.tabList.editingTabIconID = std::nullopt;
 }
 
 void EditableTabIcon::buildPicker() {
@@ -231,8 +233,9 @@ void EditableTabIcon::buildPicker() {
     heading->set_xalign(0);
     heading->set_hexpand(true);
     header->append(*heading);
-    header->append(*Gtk::make_managed<IconButton>(MirlIcon::close, "close icon picker", 16,
-                                                  [this] { window_.editingTabIconID = std::nullopt; }));
+    header->append(*Gtk::make_managed<IconButton>(MirlIcon::close, "close icon picker", 16, [this] {
+        window_.tabList.editingTabIconID = std::nullopt;
+    }));
     stack->append(*header);
     auto* website = Gtk::make_managed<Gtk::Button>("use website icon");
     website->set_halign(Gtk::Align::START);
@@ -489,7 +492,8 @@ void TabRow::update() {
     auto tab = tab_.lock();
     if (!tab) return;
     TabClosingAnimation::registerAnchor(tab->id, *this);
-    selected_ = window_.savedSelection(window_.selectedProfileID.get()) == tab->id || window_.selectedSidebarTabIDs.get().contains(tab->id);
+    selected_ = window_.savedSelection(window_.selectedProfileID.get()) == tab->id ||
+                window_.tabList.selectedTabIDs.get().contains(tab->id);
     pinned_ = tab->pinned.get();
     content_.update(hovered_);
     queue_draw();

@@ -56,7 +56,7 @@ private:
 };
 
 // A tab's icon in the sidebar: a pin's own glyph, else the tab's glyph or site icon, else its
-// page's icon. It carries the icon picker that opens while the window's `editingTabIconID`
+// page's icon. It carries the icon picker that opens while the window's `tabList.editingTabIconID`
 // names the tab.
 class EditableTabIcon : public Gtk::Box {
 public:

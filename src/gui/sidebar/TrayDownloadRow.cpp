@@ -3,17 +3,15 @@
 #include <gtkmm/gestureclick.h>
 #include <gtkmm/snapshot.h>
 #include <gtkmm/stylecontext.h>
-#include <pangomm/layout.h>
-
 #include <pango/pangocairo.h>
+#include <pangomm/layout.h>
 
 #include <cmath>
 
-#include "core/sidebar/TrayContent.h"
-#include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
 #include "core/downloads/DownloadItem.h"
 #include "core/downloads/DownloadManager.h"
+#include "core/sidebar/TrayContent.h"
+#include "core/windows/ApplicationState.h"
 #include "gui/downloads/DownloadControls.h"
 #include "gui/sites/IconButton.h"
 #include "gui/sites/TarnveldIcon.h"

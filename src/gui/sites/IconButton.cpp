@@ -163,7 +163,7 @@ void ChromeLoadingIndicator::followMotion() {
     } else if (turns && !tick_) {
         shownFrame_ = -1;
         tick_ = add_tick_callback([this](const Glib::RefPtr<Gdk::FrameClock>& clock) {
-            // Faster displays still draw the arc no more than 60 times a second.
+            // Whatever the display's rate, the arc is drawn no more than 30 times a second.
             std::int64_t frame = loadingIndicatorFrame(clock->get_frame_time());
             if (frame != shownFrame_) {
                 shownFrame_ = frame;

@@ -8,7 +8,6 @@
 
 #include "core/start/StartWidgetKind.h"
 #include "core/start/StartWidgetMenu.h"
-#include "core/windows/BrowserWindowState.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/start/StartPage.h"
 #include "gui/start/StartWidgetDragHandle.h"

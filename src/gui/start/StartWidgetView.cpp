@@ -305,7 +305,7 @@ public:
             button->set_child(*face);
             button->set_tooltip_text(displayAddress(favorite->address));
             const Uuid id = favorite->id;
-            button->signal_clicked().connect([this, id] { page_.window().openFavorite(id, false); });
+            button->signal_clicked().connect([this, id] { page_.window().library.openFavorite(id, false); });
             list_.append(*button);
         }
     }

@@ -25,11 +25,17 @@ struct SurfacePointer {
     // The frame clock of the surface, whose drawn frames tell the tracker that content may have
     // moved; cleared when the clock goes with its surface.
     GdkFrameClock* clock = nullptr;
+    gulong layout = 0;
     gulong afterPaint = 0;
+    // The frame being drawn laid widgets out. Only then can a widget have moved under the
+    // pointer, as far as the probes can tell (they read allocations): a frame that only paints
+    // (a turning loading arc) brings no sample.
+    bool laidOut = false;
 
     ~SurfacePointer() { unfollow(); }
     void unfollow() {
         if (!clock) return;
+        g_signal_handler_disconnect(clock, layout);
         g_signal_handler_disconnect(clock, afterPaint);
         g_object_remove_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&clock));
         clock = nullptr;
@@ -44,9 +50,16 @@ struct SurfacePointer {
         if (!now) return;
         clock = now;
         g_object_add_weak_pointer(G_OBJECT(clock), reinterpret_cast<gpointer*>(&clock));
-        afterPaint = g_signal_connect(
-            clock, "after-paint",
-            G_CALLBACK(+[](GdkFrameClock*, gpointer) { widgetHoverTracker().frameDrawn(); }), nullptr);
+        layout = g_signal_connect(clock, "layout", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                      static_cast<SurfacePointer*>(data)->laidOut = true;
+                                  }),
+                                  this);
+        afterPaint = g_signal_connect(clock, "after-paint", G_CALLBACK(+[](GdkFrameClock*, gpointer data) {
+                                          auto* pointer = static_cast<SurfacePointer*>(data);
+                                          if (!std::exchange(pointer->laidOut, false)) return;
+                                          widgetHoverTracker().frameDrawn();
+                                      }),
+                                      this);
     }
 };
 
@@ -220,6 +233,10 @@ HoverTracking::HoverTracking(Gtk::Widget& widget, std::function<void(bool inside
         stopWaiting();
         widgetHoverTracker().unregisterView(this);
     }));
+    // A widget faded out counts as gone: its opacity changes no allocation, so it asks for a
+    // sample of its own (the frames that only paint bring none).
+    connections_.push_back(
+        widget_.property_opacity().signal_changed().connect([] { widgetHoverTracker().setNeedsSample(); }));
     if (widget_.get_mapped()) start();
 }
 

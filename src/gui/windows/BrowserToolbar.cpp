@@ -109,10 +109,11 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
     after->set_size_request(8, -1);
     bar_.append(*after);
 
-    favorite_ = std::make_unique<IconButton>(MirlIcon::favorite, "bookmark this page", 16,
-                                             [this] { state_.toggleFavorite(); }, defaults);
-    unfavorite_ = std::make_unique<IconButton>(MirlIcon::favoriteFilled, "remove favorite", 16,
-                                               [this] { state_.toggleFavorite(); }, defaults);
+    favorite_ = std::make_unique<IconButton>(
+        MirlIcon::favorite, "bookmark this page", 16, [this] { state_.library.toggleFavorite(); }, defaults);
+    unfavorite_ = std::make_unique<IconButton>(
+        MirlIcon::favoriteFilled, "remove favorite", 16, [this] { state_.library.toggleFavorite(); },
+        defaults);
     bar_.append(*favorite_);
     bar_.append(*unfavorite_);
     newTab_ = std::make_unique<IconButton>(MirlIcon::plus, "new tab", 16, [this] {
@@ -122,8 +123,8 @@ BrowserToolbar::BrowserToolbar(BrowserWindowState& state, UserDefaults* defaults
 
     auto actions = Gio::SimpleActionGroup::create();
     actions->add_action("find", [this] {
-        state_.findFocusID = Uuid::make();
-        state_.findVisible = true;
+        state_.find.focusID = Uuid::make();
+        state_.find.visible = true;
     });
     actions->add_action("history", [this] { state_.openPage(BrowserPage::history); });
     actions->add_action("downloads", [this] { state_.openPage(BrowserPage::downloads); });
@@ -191,7 +192,7 @@ void BrowserToolbar::update(bool systemDark, bool reduceTransparency) {
     stop_->set_visible(reload.icon != MirlIcon::reload);
     reload_->set_sensitive(reload.enabled);
     stop_->set_sensitive(reload.enabled);
-    auto favorite = ToolbarRules::favoriteButton(facts, tab && state_.favoriteIndex(*tab));
+    auto favorite = ToolbarRules::favoriteButton(facts, tab && state_.library.favoriteIndex(*tab));
     favorite_->set_visible(favorite.icon == MirlIcon::favorite);
     unfavorite_->set_visible(favorite.icon != MirlIcon::favorite);
     favorite_->set_sensitive(favorite.enabled);

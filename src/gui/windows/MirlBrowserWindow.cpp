@@ -77,7 +77,7 @@ MirlBrowserWindow::MirlBrowserWindow(BrowserWindowState& state) : state_(state) 
     }));
     // A closing address bar or find bar lets go of the focus; once it has, the page takes the
     // keys again (a bar that was closed already and is told so again changes nothing).
-    for (auto* bar : {&state_.omnibar.visible, &state_.findVisible})
+    for (auto* bar : {&state_.omnibar.visible, &state_.find.visible})
         observers_.push_back(bar->changed().connect([this, bar, shown = bar->get()]() mutable {
             const bool closed = shown && !bar->get();
             shown = bar->get();

@@ -218,10 +218,10 @@ void WindowRootView::observeSelectedPage() {
 
 void WindowRootView::updateSideChat() {
     auto tab = state_.selectedTab();
-    const bool shown = tab && tab->sideChatVisible.get() && state_.sideChatAvailable();
-    if (shown && width_ > 0 && state_.sideChatReservedWidth(width_) == 0) {
+    const bool shown = tab && tab->sideChatVisible.get() && state_.sideChat.available();
+    if (shown && width_ > 0 && state_.sideChat.reservedWidth(width_) == 0) {
         // No room beside the page: the chat closes, as its close button would.
-        state_.closeSideChat();
+        state_.sideChat.close();
         return;
     }
     if (sideChat_ && (!shown || &sideChat_->tab() != tab.get())) {
@@ -273,8 +273,8 @@ void WindowRootView::update() {
     viewport_->setContentID(PageGeometry::contentID(state_.selectedProfileID.get(),
                                                     tab ? std::optional<Uuid>(tab->id) : std::nullopt));
     viewport_->configure(
-        state_.pageLeadingInset(), inset, PageGeometry::cornerRadius(inset, state_.isFullscreen.get()), 0,
-        state_.sidebar.sidebarPresented.get(), reduceMotion, prefs.effectiveResizeTransition(), reduce);
+        state_.pageLeadingInset(), inset, PageGeometry::cornerRadius(inset, state_.chrome.isFullscreen.get()),
+        0, state_.sidebar.sidebarPresented.get(), reduceMotion, prefs.effectiveResizeTransition(), reduce);
 
     PageArea::Environment environment{static_cast<double>(width_), static_cast<double>(height_), 0, dark, reduce};
     pageArea_->update(environment);
@@ -305,8 +305,9 @@ void WindowRootView::update() {
     // space or the sidebar's corner, and in full screen shows the full-screen controls while the
     // window asks for them.
     const bool sidebarChrome = prefs.effectiveSidebarOnlyChrome();
-    const bool fullscreen = state_.isFullscreen.get();
-    const bool fullscreenControls = fullscreen && state_.fullscreenControlsVisible.get() && !sidebarChrome;
+    const bool fullscreen = state_.chrome.isFullscreen.get();
+    const bool fullscreenControls =
+        fullscreen && state_.chrome.fullscreenControlsVisible.get() && !sidebarChrome;
     controls_->set_visible(!sidebarChrome && !fullscreen);
     controls_->update(controlsDark);
     fullscreenControls_->set_visible(fullscreenControls);
@@ -337,7 +338,7 @@ void WindowRootView::size_allocate_vfunc(int width, int height, int baseline) {
     };
     fill(*surface_, 0, 0, width, height);
     // The side chat's column, handle first, stands beside the page inside the page's inset.
-    const int reserved = sideChat_ ? static_cast<int>(state_.sideChatReservedWidth(width)) : 0;
+    const int reserved = sideChat_ ? static_cast<int>(state_.sideChat.reservedWidth(width)) : 0;
     fill(*viewport_, 0, 0, width - reserved, height);
     if (sideChat_ && reserved > 0) {
         const int inset = static_cast<int>(state_.pageInset());

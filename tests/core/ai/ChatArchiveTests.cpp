@@ -444,6 +444,76 @@ TEST_F(QueuedArchive, ASaveGivenJustBeforeTheArchiveGoesStillReachesTheFile) {
     ASSERT_EQ(open()->chats->size(), 1u);
 }
 
+TEST_F(QueuedArchive, SyncPayloadsAreSealedOnTheWorkerAndAskedForAgainOnceMade) {
+    auto archive = queued();
+    auto id = Uuid::make();
+    archive->save(id, profile, {archivedTurn("synced")});
+    settle();
+    int made = 0;
+    archive->syncPayloadsMade.connect([&] { ++made; });
+    const int reads = keychain.reads;
+    EXPECT_FALSE(archive->syncPayloads(profile));
+    EXPECT_FALSE(archive->syncPayloads(profile));  // asked twice, made once
+    EXPECT_EQ(keychain.reads, reads);              // no keyring and no sealing in the call
+    EXPECT_FALSE(keychain.items.contains({"app.quorvel.mirl.chat-vault.v1", "icloud"}));
+    EXPECT_EQ(background.pendingCount(), 1u);
+    background.runAll();
+    EXPECT_EQ(made, 0);  // the answer waits for the main thread
+    mainQueue.runUntilIdle();
+    EXPECT_EQ(made, 1);
+    auto payloads = archive->syncPayloads(profile);
+    ASSERT_TRUE(payloads);
+    ASSERT_EQ(payloads->count(id.toString()), 1u);
+    auto chat = decodeDocument<SavedChat>(
+        inflateRaw(*unsealSyncData(archive->key(true, false), payloads->at(id.toString()).value, ""),
+                   chatSyncInflatedLimit));
+    EXPECT_EQ(chat.turns[0].query, "synced");
+    EXPECT_EQ(background.pendingCount(), 0u);
+
+    // A save makes them stale: none until the worker has sealed the new list, whose payload
+    // differs; an unchanged chat keeps its bytes.
+    auto other = Uuid::make();
+    archive->save(other, profile, {archivedTurn("another")});
+    settle();
+    EXPECT_FALSE(archive->syncPayloads(profile));
+    settle();
+    EXPECT_EQ(made, 2);
+    auto again = archive->syncPayloads(profile);
+    ASSERT_TRUE(again);
+    EXPECT_EQ(again->size(), 2u);
+    EXPECT_EQ(again->at(id.toString()), payloads->at(id.toString()));
+}
+
+TEST_F(QueuedArchive, APayloadTooLargeForSyncIsThrownWhenAskedAgainUntilTheListChanges) {
+    std::string noise(1100000, '\0');
+    std::uint32_t state = 7;
+    for (auto& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>('a' + (state >> 16) % 26);
+    }
+    auto archive = queued();
+    auto id = Uuid::make();
+    archive->save(id, profile, {archivedTurn(noise)});
+    settle();
+    EXPECT_FALSE(archive->syncPayloads(profile));
+    settle();
+    for (int ask = 0; ask < 2; ++ask) {
+        try {
+            archive->syncPayloads(profile);
+            ADD_FAILURE();
+        } catch (const ICloudSyncFailure& e) {
+            EXPECT_EQ(e.kind(), ICloudSyncFailure::Kind::tooLarge);
+        }
+    }
+    archive->deleteChat(id);
+    settle();
+    EXPECT_FALSE(archive->syncPayloads(profile));
+    settle();
+    auto none = archive->syncPayloads(profile);
+    ASSERT_TRUE(none);
+    EXPECT_TRUE(none->empty());
+}
+
 TEST(ChatDeflate, IsRawAndStopsInflatingPastItsLimit) {
     std::string text(9000000, 'a');
     auto packed = deflateRaw(text);
@@ -480,11 +550,11 @@ struct Payloads : Archive {
 }  // namespace
 
 TEST_F(Payloads, AnExportHoldsEachChatOfTheProfileWithoutWhatStaysOnThisComputer) {
-    EXPECT_TRUE(archive->syncPayloads(profile).empty());
+    EXPECT_TRUE(archive->syncPayloads(profile)->empty());
     auto mine = Uuid::make();
     archive->save(mine, profile, {turnWithLocalParts(archivedTurn("mine"))});
     archive->save(Uuid::make(), Uuid::make(), {archivedTurn("someone else’s")});
-    auto payloads = archive->syncPayloads(profile);
+    auto payloads = *archive->syncPayloads(profile);
     ASSERT_EQ(payloads.size(), 1u);
     ASSERT_EQ(payloads.count(mine.toString()), 1u);
     EXPECT_EQ(keychain.items.at({"app.quorvel.mirl.chat-vault.v1", "icloud"}).size(), 32u);
@@ -498,10 +568,10 @@ TEST_F(Payloads, AnExportHoldsEachChatOfTheProfileWithoutWhatStaysOnThisComputer
     EXPECT_FALSE(chat.turns[0].accountID);
     EXPECT_EQ(chat.turns[0].query, "mine");
 
-    EXPECT_EQ(archive->syncPayloads(profile), payloads);
+    EXPECT_EQ(*archive->syncPayloads(profile), payloads);
     clock.advance(1s);
     archive->save(mine, profile, {archivedTurn("mine"), archivedTurn("more")});
-    EXPECT_NE(archive->syncPayloads(profile).at(mine.toString()), payloads.at(mine.toString()));
+    EXPECT_NE(archive->syncPayloads(profile)->at(mine.toString()), payloads.at(mine.toString()));
 }
 
 TEST_F(Payloads, AChatWhosePayloadReachesTheLimitIsNotExported) {
@@ -640,7 +710,7 @@ TEST_F(Payloads, AComputerHoldingTheSameSyncKeyMergesTheChat) {
     auto id = Uuid::make();
     auto here = open();
     here->save(id, profile, {turnWithLocalParts(archivedTurn("asked here", "answered here"))});
-    auto payloads = here->syncPayloads(profile);
+    auto payloads = *here->syncPayloads(profile);
 
     test::TempDir elsewhere;
     test::MemoryKeychain theirs;

@@ -75,3 +75,29 @@ TEST(ChatApprovalLayout, OneRowOnlyWhenAllThreeFitWithTheirSpacing) {
     EXPECT_FALSE(chatAttachmentListScrolls(3));
     EXPECT_TRUE(chatAttachmentListScrolls(4));
 }
+
+TEST(ChatPastes, FilesComeFirstAndAPictureOnlyWithoutPlainText) {
+    using Types = std::vector<std::string>;
+    struct Case {
+        const char* name;
+        bool files;
+        Types types;
+        ChatPasteKind expected;
+    };
+    const Case cases[] = {
+        {"a file list with its names as text", true, {"text/uri-list", "text/plain"}, ChatPasteKind::files},
+        {"a screenshot", false, {"image/png"}, ChatPasteKind::picture},
+        {"a picture copied from a page",
+         false,
+         {"text/html", "image/png", "image/jpeg"},
+         ChatPasteKind::picture},
+        {"spreadsheet cells", false, {"image/png", "text/plain;charset=utf-8"}, ChatPasteKind::text},
+        {"the X selection's text", false, {"image/bmp", "UTF8_STRING"}, ChatPasteKind::text},
+        {"a type the reader can't decode", false, {"image/svg+xml"}, ChatPasteKind::text},
+        {"nothing", false, {}, ChatPasteKind::text},
+    };
+    for (const auto& c : cases) EXPECT_EQ(chatPasteKind(c.files, c.types), c.expected) << c.name;
+    EXPECT_EQ(chatPastedPictureTypes().front().mimeType, std::string("image/png"));
+    EXPECT_EQ(chatPastedPictureName("image/png"), "pasted image.png");
+    EXPECT_EQ(chatPastedPictureName("image/jpeg"), "pasted image.jpg");
+}

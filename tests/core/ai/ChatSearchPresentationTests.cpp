@@ -89,6 +89,106 @@ TEST(ChatSearchPresentation, FourSourcesShowAndAFifthAsksToShowAll) {
     EXPECT_EQ(expanded.toggleTitle, "show fewer");
 }
 
+TEST(ChatSearchPresentation, SourceCardsAreNumberedByTheirPlaceInTheCitations) {
+    // Addresses A, B, A, C: three cards, numbered 1, 2 and 4.
+    std::vector<ChatGPTCitation> citations = {{"https://a.example/", "A", 0, 1, std::nullopt},
+                                              {"https://b.example/", "B", 2, 3, std::nullopt},
+                                              {"https://a.example/", "A again", 4, 5, std::nullopt},
+                                              {"https://c.example/", "C", 6, 7, std::nullopt}};
+    auto cards = chatSourceCards(citations, false);
+    ASSERT_EQ(cards.positions, (std::vector<std::size_t>{0, 1, 3}));
+    std::vector<std::string> labels;
+    for (std::size_t i = 0; i < cards.visible.size(); ++i)
+        labels.push_back(chatSourceCardLabel(cards.positions[i], cards.visible[i].title));
+    EXPECT_EQ(labels, (std::vector<std::string>{"source 1: A", "source 2: B", "source 4: C"}));
+}
+
+TEST(ChatSearchPresentation, TheRowSaysWhoAnsweredAndWhoFetchedTheSources) {
+    EXPECT_EQ(chatAnswerProviderName(AIProvider::chatgpt, std::nullopt), "ChatGPT");
+    EXPECT_EQ(chatAnswerProviderName(AIProvider::claude, std::nullopt), "Claude");
+    EXPECT_EQ(chatAnswerProviderName(AIProvider::onDevice, std::nullopt), "on-device model");
+    EXPECT_EQ(chatAnswerProviderName(AIProvider::privateCloud, std::nullopt), "private cloud model");
+    EXPECT_EQ(chatAnswerProviderName(AIProvider::chatgpt, std::string("GPT Test")), "GPT Test");
+
+    struct Case {
+        AIProvider provider;
+        bool externalSources, complete, hasCitations, hasSources;
+        std::optional<std::string> note;
+    };
+    const Case cases[] = {
+        {AIProvider::chatgpt, false, true, true, true, std::nullopt},
+        {AIProvider::chatgpt, true, false, false, false, "web sources retrieved by mirl"},
+        {AIProvider::chatgpt, true, true, true, false, "web sources retrieved by mirl"},
+        {AIProvider::chatgpt, true, true, false, false, "web sources · no source citations returned"},
+        {AIProvider::onDevice, false, true, false, true, "generated on this computer · web sources"},
+        {AIProvider::claude, false, true, false, true, "web sources retrieved by mirl"},
+        {AIProvider::privateCloud, true, true, false, true, "web sources retrieved by mirl"},
+        {AIProvider::claude, true, true, false, false, std::nullopt},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chatWebSourceNote(c.provider, c.externalSources, c.complete, c.hasCitations, c.hasSources),
+                  c.note)
+            << toString(c.provider) << c.externalSources << c.complete << c.hasCitations << c.hasSources;
+}
+
+TEST(ChatSearchPresentation, AnEditedQuestionIsTakenWithinTheLimitAsTyped) {
+    struct Case {
+        std::string text;
+        bool canEdit;
+        bool takes;
+    };
+    const Case cases[] = {
+        {"again", true, true},
+        {"again", false, false},
+        {" \n\t ", true, false},
+        {std::string(8000, 'a'), true, true},
+        {std::string(8001, 'a'), true, false},
+        // Counted before trimming, multi-byte characters by their bytes.
+        {std::string(7999, 'a') + "  ", true, false},
+        {std::string(7998, 'a') + "é", true, true},
+        {std::string(7999, 'a') + "é", true, false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(canSubmitEditedQuestion(c.text, c.canEdit), c.takes) << c.text.size() << " " << c.canEdit;
+}
+
+TEST(ChatSearchPresentation, ATranscriptBuildsOnlyTheRowsNearWhatIsVisible) {
+    // Ten rows of 400, 32 apart: row i stands from 432 i to 432 i + 400.
+    std::vector<ChatRowExtent> rows(10, ChatRowExtent{400, false});
+    struct Case {
+        double viewTop;
+        double viewHeight;
+        std::vector<std::size_t> build;
+    };
+    const Case cases[] = {
+        // The top of the transcript, 800 high: rows down to 1200 (half a view further).
+        {0, 800, {0, 1, 2}},
+        {2000, 800, {3, 4, 5, 6, 7}},
+        {3600, 800, {7, 8, 9}},
+        // A short view builds a short stretch.
+        {0, 100, {0}},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(chatRowsToBuild(rows, c.viewTop, c.viewHeight), c.build) << c.viewTop;
+
+    // Rows already built are never asked for again; what they measure moves the rest.
+    rows[1].built = true;
+    rows[1].height = 1200;
+    EXPECT_EQ(chatRowsToBuild(rows, 0, 800), (std::vector<std::size_t>{0}));
+    EXPECT_EQ(chatRowsToBuild(rows, 1600, 800), (std::vector<std::size_t>{2, 3, 4}));
+}
+
+TEST(ChatSearchPresentation, ARowsEstimateGrowsWithWhatItHoldsAndShrinksWithWidth) {
+    const double bare = chatRowHeightEstimate(20, 0, 0, false, 700);
+    const double answered = chatRowHeightEstimate(20, 2048, 0, false, 700);
+    EXPECT_GT(answered, bare + 300);
+    EXPECT_GT(chatRowHeightEstimate(20, 2048, 0, false, 350), answered * 1.5);
+    EXPECT_GT(chatRowHeightEstimate(20, 2048, 5, false, 700), answered + 80);
+    EXPECT_GT(chatRowHeightEstimate(20, 0, 0, true, 700), bare);
+    // A silly width never divides by nothing.
+    EXPECT_GT(chatRowHeightEstimate(20, 2048, 0, false, 0), 0);
+}
+
 TEST(ChatSearchPresentation, AnAnswersLinksBecomeLinksAndTheRestStaysText) {
     struct Case {
         const char* text;

@@ -1,15 +1,21 @@
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "core/ai/ChatLinks.h"
+#include "core/ai/LiveAnswerProgress.h"
 #include "core/ai/SideChatAccess.h"
+#include "core/ai/SideChatComposer.h"
 #include "core/ai/SideChatState.h"
+#include "core/base/CancellationToken.h"
+#include "support/ManualBackgroundQueue.h"
 #include "support/ManualClock.h"
 #include "support/ManualMainQueue.h"
+#include "support/TempDir.h"
 
 using namespace mirl;
 
@@ -289,7 +295,8 @@ TEST_F(SideChatTest, SavingKeepsPrivateChatsAndLostWindowsOutAndSaysWhatFailed) 
     std::optional<bool> kept;
     EXPECT_TRUE(chat->saveChat([&](bool saved) { kept = saved; }));
     EXPECT_EQ(kept, false);
-    const std::string failure = "chat couldn\u2019t be saved. your conversation is still here. the disk is full.";
+    const std::string failure =
+        "chat couldn\u2019t be saved. your conversation is still here. the disk is full.";
     EXPECT_EQ(chat->error.get(), failure);
     EXPECT_EQ(chat->session.turns->size(), 1u);
     // Retiring a chat that can't be kept keeps it and says why; once kept, it starts over.
@@ -550,8 +557,11 @@ TEST_F(SideChatTest, ALockedSideChatSendsNothing) {
 
 TEST_F(SideChatTest, FileImportsTakeFourFilesAndAStopDropsThemSilently) {
     std::vector<std::function<void()>> pending;
+    std::vector<std::shared_ptr<const CancellationToken>> cancels;
     SideChatState::FileLoad load = [&](std::vector<std::string> urls, std::vector<ChatImageAttachment> images,
-                                       std::vector<ChatDocumentAttachment> documents, bool, auto done) {
+                                       std::vector<ChatDocumentAttachment> documents, bool, auto done,
+                                       std::shared_ptr<const CancellationToken> cancel) {
+        cancels.push_back(cancel);
         pending.push_back([urls, images, documents, done]() mutable {
             for (const auto& url : urls) documents.push_back({Uuid::make(), url, "text", 4});
             done(ChatReply<std::pair<std::vector<ChatImageAttachment>,
@@ -574,7 +584,10 @@ TEST_F(SideChatTest, FileImportsTakeFourFilesAndAStopDropsThemSilently) {
     EXPECT_FALSE(chat->importingFiles.get());
 
     chat->importFiles({"file:///3"}, load);
+    EXPECT_FALSE(cancels[1]->isCancelled());
     chat->stop();
+    // The reading stops at its next file or page; what it still delivers is dropped.
+    EXPECT_TRUE(cancels[1]->isCancelled());
     pending[1]();
     EXPECT_EQ(chat->documents->size(), 2u);
     EXPECT_FALSE(chat->error.get());
@@ -609,4 +622,229 @@ TEST(SideChatLinks, CitationsShowTheirPageAndOnlyPublicPagesOpen) {
         {"file:///etc/passwd", SideChatLinkAction::ignore},
     };
     for (const auto& c : cases) EXPECT_EQ(sideChatLinkAction(c.address), c.action) << c.address;
+}
+
+TEST(SideChatComposerRules, AttachmentRowsNameThePageTabsFilesAndImagesInOrder) {
+    struct DetailCase {
+        std::optional<std::string> host;
+        bool selection;
+        const char* detail;
+    };
+    const DetailCase details[] = {
+        {std::string("www.example.com"), false, "attached tab \u00b7 example.com"},
+        {std::string("wwwexample.com"), false, "attached tab \u00b7 wwwexample.com"},
+        {std::string("www.www.example.com"), true, "selected text \u00b7 www.example.com"},
+        {std::string(""), false, "attached tab"},
+        {std::nullopt, true, "selected text"},
+    };
+    for (const auto& c : details)
+        EXPECT_EQ(sideChatAttachmentDetail(c.host, c.selection), c.detail) << c.host.value_or("none");
+
+    SideChatAttachmentFacts facts;
+    facts.includePage = true;
+    facts.selection = true;
+    facts.page = {Uuid::make(), "Otters", std::string("www.otters.example")};
+    facts.tabs = {{Uuid::make(), "Beavers", std::nullopt}};
+    facts.documents = {{Uuid::make(), "notes.txt", "text", 2048}};
+    facts.images = {{Uuid::make(), "otter.jpg", {}, std::nullopt}};
+    auto items = sideChatAttachmentItems(facts);
+    ASSERT_EQ(items.size(), 4u);
+    EXPECT_EQ(items[0].kind, SideChatAttachmentItem::Kind::selection);
+    EXPECT_EQ(items[0].icon, MirlIcon::quote);
+    EXPECT_EQ(items[0].detail, "selected text \u00b7 otters.example");
+    EXPECT_EQ(items[0].removeLabel, "remove selection");
+    EXPECT_EQ(items[0].removeHelp, std::string("use the page instead of the selection"));
+    EXPECT_EQ(items[1].kind, SideChatAttachmentItem::Kind::tab);
+    EXPECT_EQ(items[1].detail, "attached tab");
+    EXPECT_EQ(items[1].removeLabel, "remove Beavers");
+    EXPECT_FALSE(items[1].removeHelp);
+    EXPECT_FALSE(items[1].previews);
+    EXPECT_EQ(items[2].detail, "file \u00b7 2.0\u00a0kB");
+    EXPECT_TRUE(items[2].previews);
+    EXPECT_EQ(items[3].detail, "image");
+    EXPECT_EQ(items[3].removeLabel, "remove otter.jpg");
+
+    facts.selection = false;
+    items = sideChatAttachmentItems(facts);
+    EXPECT_EQ(items[0].kind, SideChatAttachmentItem::Kind::page);
+    EXPECT_EQ(items[0].icon, MirlIcon::document);
+    EXPECT_EQ(items[0].removeLabel, "remove attached page");
+    EXPECT_EQ(items[0].removeHelp, std::string("remove page"));
+    facts.includePage = false;
+    facts.tabs.clear();
+    EXPECT_EQ(sideChatAttachmentItems(facts).front().kind, SideChatAttachmentItem::Kind::document);
+}
+
+TEST(SideChatComposerRules, TheContextMenuFollowsItsLimitsAndTheChatsPermissions) {
+    struct Case {
+        SideChatContextMenuFacts facts;
+        const char* toggle;
+        bool toggleEnabled, attachTab, attachFiles, pageReadReset, captureReset;
+    };
+    const Case cases[] = {
+        {{true, true, false, 0, 0, false, false, false}, "include this page", true, true, true, false, false},
+        {{true, true, true, 4, 3, false, true, false},
+         "include selected text",
+         true,
+         true,
+         true,
+         true,
+         false},
+        {{false, true, false, 5, 4, false, false, true},
+         "include this page",
+         false,
+         false,
+         false,
+         false,
+         true},
+        {{true, false, false, 0, 1, true, false, false},
+         "include this page",
+         false,
+         true,
+         false,
+         false,
+         false},
+    };
+    for (const auto& c : cases) {
+        auto menu = sideChatContextMenu(c.facts);
+        EXPECT_EQ(menu.pageToggleTitle, c.toggle);
+        EXPECT_EQ(menu.pageToggleEnabled, c.toggleEnabled);
+        EXPECT_EQ(menu.attachTabEnabled, c.attachTab) << c.facts.attachedTabs;
+        EXPECT_EQ(menu.attachFilesEnabled, c.attachFiles) << c.facts.files;
+        EXPECT_EQ(menu.pageReadReset, c.pageReadReset);
+        EXPECT_EQ(menu.captureReset, c.captureReset);
+    }
+
+    Uuid own = Uuid::make(), library = Uuid::make(), blank = Uuid::make(), attached = Uuid::make(),
+         first = Uuid::make(), second = Uuid::make();
+    std::vector<SideChatTabCandidate> tabs = {{first, true, true, false},    {own, true, true, true},
+                                              {library, false, true, false}, {blank, true, false, false},
+                                              {attached, true, true, false}, {second, true, true, false}};
+    EXPECT_EQ(sideChatAttachableTabs(tabs, {attached}), (std::vector<Uuid>{first, second}));
+}
+
+TEST_F(SideChatTest, TheComposerAttachesFiveTabsAndItsMenusChangeTheSideChatsChoices) {
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(attachSideChatTab(*chat, Uuid::make()));
+    EXPECT_FALSE(attachSideChatTab(*chat, Uuid::make()));
+    EXPECT_EQ(chat->attachedTabIDs->size(), 5u);
+
+    int saves = 0;
+    ChatChoiceStore store{[this] { return tab.preferences; },
+                          [this](BrowserPreferences p) { tab.preferences = std::move(p); }, [&] { ++saves; }};
+    chat->session.hasAccountOverride = true;
+    chat->session.accountOverride = std::string("acct-2");
+    changeSideChatModel(store, *chat, AIProvider::claude, "claude-sonnet");
+    EXPECT_EQ(tab.preferences.aiProvider, AIProvider::claude);
+    EXPECT_EQ(tab.preferences.sideChatModelID, std::string("claude-sonnet"));
+    EXPECT_EQ(chat->session.providerOverride.get(), AIProvider::claude);
+    EXPECT_EQ(chat->session.modelOverride, std::string("claude-sonnet"));
+    EXPECT_FALSE(chat->session.hasAccountOverride);
+    EXPECT_FALSE(chat->session.accountOverride);
+    EXPECT_GE(saves, 1);
+
+    changeSideChatReasoningEffort(store, std::string("high"));
+    EXPECT_EQ(tab.preferences.sideChatReasoningEffort, std::string("high"));
+
+    chat->setCloudSharingAllowed(true);
+    selectSideChatAutomaticModel(store, *chat);
+    EXPECT_FALSE(tab.preferences.aiProvider);
+    EXPECT_FALSE(tab.preferences.sideChatModelID);
+    EXPECT_FALSE(chat->session.providerOverride.get());
+    EXPECT_FALSE(chat->cloudSharingAllowed());
+    EXPECT_TRUE(chatProviderAutomatic(chat->session));
+
+    // The resets undo "allow for this chat" only; refusals stay.
+    ChatSession& session = chat->session;
+    session.allowedTools = {"search_web", "fetch_page"};
+    session.deniedTools = {"search_web"};
+    session.allowsAllPageReads = true;
+    session.allowsAllCaptures = true;
+    resetSideChatPageReadPermission(session);
+    EXPECT_EQ(session.allowedTools, (std::set<std::string>{"search_web"}));
+    EXPECT_FALSE(session.allowsAllPageReads.get());
+    session.allowsAllPageReads = true;
+    resetSideChatWebPermissions(session);
+    EXPECT_TRUE(session.allowedTools.empty());
+    EXPECT_FALSE(session.allowsAllPageReads.get());
+    EXPECT_TRUE(session.allowsAllCaptures.get());
+    resetSideChatScreenshotPermission(session);
+    EXPECT_FALSE(session.allowsAllCaptures.get());
+    EXPECT_EQ(session.deniedTools, (std::set<std::string>{"search_web"}));
+
+    EXPECT_FALSE(sideChatDraftTooLong(std::string(8000, 'a')));
+    EXPECT_TRUE(sideChatDraftTooLong(std::string(8001, 'a')));
+    std::string wide;
+    for (int i = 0; i < 3000; ++i) wide += "\u20ac";
+    EXPECT_TRUE(sideChatDraftTooLong(wide));
+}
+
+TEST_F(SideChatTest, FilesAreReadOnTheWorkerAndAStopCancelsTheReading) {
+    test::TempDir folder;
+    for (const char* name : {"a.txt", "b.md"}) std::ofstream(folder / name) << "notes about otters";
+    test::ManualBackgroundQueue background;
+    auto load = backgroundFileLoad(background, tab.queue);
+    chat->importFiles({"file://" + (folder / "a.txt").string(), "file://" + (folder / "b.md").string()},
+                      load);
+    EXPECT_TRUE(chat->importingFiles.get());
+    // Nothing is read on the main thread.
+    tab.queue.runUntilIdle();
+    EXPECT_TRUE(chat->documents->empty());
+    background.runAll();
+    tab.queue.runUntilIdle();
+    ASSERT_EQ(chat->documents->size(), 2u);
+    EXPECT_EQ(chat->documents.get()[1].name, "b.md");
+    EXPECT_FALSE(chat->importingFiles.get());
+
+    // A file that isn't there says so and keeps what was attached.
+    chat->importFiles({"file://" + (folder / "missing.txt").string()}, load);
+    background.runAll();
+    tab.queue.runUntilIdle();
+    EXPECT_TRUE(chat->error.get());
+    EXPECT_EQ(chat->documents->size(), 2u);
+
+    std::ofstream(folder / "c.txt") << "more";
+    chat->importFiles({"file://" + (folder / "c.txt").string()}, load);
+    chat->stop();
+    background.runAll();
+    tab.queue.runUntilIdle();
+    EXPECT_EQ(chat->documents->size(), 2u);
+    EXPECT_FALSE(chat->error.get());
+    EXPECT_FALSE(chat->importingFiles.get());
+}
+
+TEST(LiveAnswerProgressRules, TheDotsRunAWaveAndStandStillWithReducedMotion) {
+    struct Case {
+        int index;
+        double seconds;
+        bool reduceMotion;
+        double opacity, offset;
+    };
+    const double quarter = 3.14159265358979 / 6;  // 3t = π/2
+    const Case cases[] = {
+        {0, 0, false, 0.7, 0},           {0, quarter, false, 1.0, -2},
+        {0, 3 * quarter, false, 0.4, 2}, {1, quarter + 0.8 / 3, false, 1.0, -2},
+        {2, 1234.5, true, 0.7, 0},
+    };
+    for (const auto& c : cases) {
+        auto dot = liveAnswerDot(c.index, c.seconds, c.reduceMotion);
+        EXPECT_NEAR(dot.opacity, c.opacity, 1e-9) << c.index << " " << c.seconds;
+        EXPECT_NEAR(dot.offsetY, c.offset, 1e-9) << c.index << " " << c.seconds;
+    }
+}
+
+TEST(LiveAnswerProgressRules, TheChipRowShowsFourTwoOrOneSources) {
+    struct Case {
+        std::vector<double> widths;
+        double offered;
+        std::size_t shown;
+    };
+    const std::vector<double> six = {50, 50, 50, 50, 50, 50};
+    const Case cases[] = {
+        {{}, 300, 0},  {six, 218, 4}, {six, 217, 2},           {six, 106, 2},
+        {six, 105, 1}, {six, 10, 1},  {{80, 90, 100}, 282, 3}, {{80, 90, 100}, 281, 2},
+    };
+    for (const auto& c : cases) EXPECT_EQ(liveAnswerChipCount(c.widths, c.offered), c.shown) << c.offered;
+    EXPECT_EQ(liveAnswerChipLabel({"https://www.otters.example/a", "Otters"}), "www.otters.example");
+    EXPECT_EQ(liveAnswerChipLabel({"urn:isbn:123", "A book"}), "A book");
+    EXPECT_STREQ(answerPhaseText(AnswerPhase::complete), "answer ready");
 }

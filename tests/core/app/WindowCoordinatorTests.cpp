@@ -520,13 +520,13 @@ TEST(WindowCoordinator, ThePagesActivityFollowsWhatTheWindowsShow) {
     c.coordinator->showWindow(state);
     EXPECT_EQ(policy(a), P::none);
 
-    state.showSplit(*a, *b);
+    state.split.show(*a, *b);
     EXPECT_EQ(policy(b), P::none);
-    state.endSplit();
+    state.split.end();
     EXPECT_EQ(policy(b), P::throttle);
-    state.browserSplit = BrowserSplit{a->id, b->id, 0.5};
+    state.split.browserSplit = BrowserSplit{a->id, b->id, 0.5};
     EXPECT_EQ(policy(b), P::none);
-    state.browserSplit = std::nullopt;
+    state.split.browserSplit = std::nullopt;
 
     // The other profile's workspace shows no page of this one.
     state.selectProfile(c.secondProfile(), false);

@@ -18,7 +18,7 @@ TEST_F(OnboardingFlowTest, ComingOnScreenLoadsTheProfileAndMarksTheRunUnfinished
         p.emoji = "🏠";
     });
     window->showOmnibar(false, std::string("typed"));
-    window->findVisible = true;
+    window->find.visible = true;
     OnboardingFlow flow(*window, 7);
     EXPECT_EQ(flow.step(), 2) << "a starting step past the last is clamped";
     EXPECT_EQ(flow.name(), "personal");
@@ -30,7 +30,7 @@ TEST_F(OnboardingFlowTest, ComingOnScreenLoadsTheProfileAndMarksTheRunUnfinished
     EXPECT_TRUE(flow.previewDark());
     EXPECT_EQ(app.preferences().onboardingCompleted, false);
     EXPECT_FALSE(window->omnibar.visible.get());
-    EXPECT_FALSE(window->findVisible.get());
+    EXPECT_FALSE(window->find.visible.get());
 
     // Shown again after it was completed, the walk-through leaves it completed.
     setPreferences([](BrowserPreferences& p) { p.onboardingCompleted = true; });

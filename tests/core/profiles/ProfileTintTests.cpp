@@ -292,7 +292,7 @@ TEST_F(WindowTintTest, HalfASwipeBlendsTheSurfaceButNotTheTransparency) {
 
     EXPECT_EQ(profileSwipeTarget(*window), nullptr);
     expectColor(blendedProfileTint(*window, false), 0.88, 0.88, 0.88, "at rest");
-    window->profileSwipeDistance = 130;
+    window->profileSwitch.swipeDistance = 130;
     ASSERT_NE(profileSwipeTarget(*window), nullptr);
     EXPECT_EQ(profileSwipeTarget(*window)->id, second);
     EXPECT_DOUBLE_EQ(profileSwipeProgress(*window), 0.5);
@@ -300,7 +300,7 @@ TEST_F(WindowTintTest, HalfASwipeBlendsTheSurfaceButNotTheTransparency) {
     expectColor(blendedProfileTint(*window, false), (0.88 + target.red) / 2, (0.88 + target.green) / 2,
                 (0.88 + target.blue) / 2, "half swipe");
     EXPECT_DOUBLE_EQ(profileWindowTransparency(*window), 0.2);
-    window->profileSwipeDistance = -130;
+    window->profileSwitch.swipeDistance = -130;
     EXPECT_EQ(profileSwipeTarget(*window), nullptr);
     expectColor(blendedProfileTint(*window, false), 0.88, 0.88, 0.88, "nothing before the first");
 }

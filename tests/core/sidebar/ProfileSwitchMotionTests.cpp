@@ -13,7 +13,8 @@ using namespace std::chrono_literals;
 class ProfileSwitchMotionTest : public WindowTest {
 protected:
     ProfileSwitchMotionTest() : motion(*window, env.mainQueue, env.clock) {
-        connections.push_back(window->profileTransitionID.changed().connect([this] { motion.restart(); }));
+        connections.push_back(
+            window->profileSwitch.transitionID.changed().connect([this] { motion.restart(); }));
     }
     double now() const { return std::chrono::duration<double>(env.clock.monotonic()).count(); }
     double offset() const { return motion.listOffset(now()); }
@@ -24,7 +25,7 @@ protected:
 TEST_F(ProfileSwitchMotionTest, TheNewListSlidesInFromTheSideAndTheOutgoingProfileGoesAfterTheSlide) {
     const double width = app.preferences().sidebarWidth;
     window->selectProfile(second, false);
-    ASSERT_TRUE(window->profileTransitionOrigin.get());
+    ASSERT_TRUE(window->profileSwitch.transitionOrigin.get());
     // Drawn once at its start, a sidebar's width towards the later profile.
     EXPECT_DOUBLE_EQ(offset(), width);
     env.mainQueue.runUntilIdle();
@@ -34,10 +35,10 @@ TEST_F(ProfileSwitchMotionTest, TheNewListSlidesInFromTheSideAndTheOutgoingProfi
     EXPECT_GT(midway, 0);
     EXPECT_LT(midway, width);
     env.mainQueue.advance(219ms);
-    EXPECT_TRUE(window->profileTransitionOrigin.get());
+    EXPECT_TRUE(window->profileSwitch.transitionOrigin.get());
     EXPECT_LT(offset(), 0.01 * width);
     env.mainQueue.advance(1ms);
-    EXPECT_FALSE(window->profileTransitionOrigin.get());
+    EXPECT_FALSE(window->profileSwitch.transitionOrigin.get());
     EXPECT_DOUBLE_EQ(offset(), 0);
     EXPECT_FALSE(motion.moving(now()));
     // Back to the first profile the list comes from the other side.
@@ -52,12 +53,12 @@ TEST_F(ProfileSwitchMotionTest, ASwipeMovesTheListAndASwitchGoesOnFromWhereTheSw
     };
     const Case cases[] = {{80, 0, -80}, {-40, 0, 40}, {0, 6, 6}};
     for (const auto& c : cases) {
-        window->profileSwipeDistance = c.swipe;
-        window->profileResistance = c.resistance;
+        window->profileSwitch.swipeDistance = c.swipe;
+        window->profileSwitch.resistance = c.resistance;
         EXPECT_DOUBLE_EQ(offset(), c.shown);
     }
-    window->profileResistance = 0;
-    window->profileSwipeDistance = 80;
+    window->profileSwitch.resistance = 0;
+    window->profileSwitch.swipeDistance = 80;
     window->selectProfile(second, false);
     EXPECT_DOUBLE_EQ(offset(), width - 80);
 }
@@ -67,25 +68,25 @@ TEST_F(ProfileSwitchMotionTest, ASecondSwitchTakesOverAndTheFirstLetsNothingGo) 
     env.mainQueue.runUntilIdle();
     env.mainQueue.advance(200ms);
     window->selectProfile(first, false);
-    const auto origin = window->profileTransitionOrigin.get();
+    const auto origin = window->profileSwitch.transitionOrigin.get();
     ASSERT_TRUE(origin);
     EXPECT_EQ(*origin, second);
     // The first slide's hold would have ended here.
     env.mainQueue.advance(100ms);
-    EXPECT_TRUE(window->profileTransitionOrigin.get());
+    EXPECT_TRUE(window->profileSwitch.transitionOrigin.get());
     env.mainQueue.advance(180ms);
-    EXPECT_FALSE(window->profileTransitionOrigin.get());
+    EXPECT_FALSE(window->profileSwitch.transitionOrigin.get());
 }
 
 TEST_F(ProfileSwitchMotionTest, WithReducedMotionTheListStaysAndOnlyTheResistanceMovesIt) {
     motion.reduceMotion = true;
-    window->profileSwipeDistance = 90;
-    window->profileResistance = -5;
+    window->profileSwitch.swipeDistance = 90;
+    window->profileSwitch.resistance = -5;
     EXPECT_DOUBLE_EQ(offset(), -5);
     // The window starts no transition then, and the list stands still.
     env.desktop.reduceMotion = true;
     window->selectProfile(second, false);
-    EXPECT_FALSE(window->profileTransitionOrigin.get());
+    EXPECT_FALSE(window->profileSwitch.transitionOrigin.get());
     EXPECT_DOUBLE_EQ(offset(), 0);
 }
 
@@ -95,12 +96,12 @@ TEST_F(ProfileSwitchMotionTest, PicturesOfTheNeighbourAndOfTheProfileLeftStandBe
     auto previews = [&] { return motion.previews(now(), width); };
     EXPECT_EQ(previews(), Placed{});
     // Half a swipe towards the later profile: it comes in from the right, beside the list.
-    window->profileSwipeDistance = 130;
+    window->profileSwitch.swipeDistance = 130;
     EXPECT_EQ(previews(), (Placed{{second, -130 + width}}));
     // Towards the earlier side of the first profile there is nothing.
-    window->profileSwipeDistance = -40;
+    window->profileSwitch.swipeDistance = -40;
     EXPECT_EQ(previews(), Placed{});
-    window->profileSwipeDistance = 0;
+    window->profileSwitch.swipeDistance = 0;
     // A switch: the profile left stands where the list stood, a sidebar's width before the new
     // list, and goes with the slide.
     window->selectProfile(second, false);
@@ -111,16 +112,16 @@ TEST_F(ProfileSwitchMotionTest, PicturesOfTheNeighbourAndOfTheProfileLeftStandBe
     ASSERT_EQ(previews().size(), 1u);
     EXPECT_DOUBLE_EQ(previews()[0].offset, offset() - width);
     // A swipe back towards the profile being left shows it once only.
-    window->profileSwipeDistance = -30;
+    window->profileSwitch.swipeDistance = -30;
     ASSERT_EQ(previews().size(), 1u);
     EXPECT_EQ(previews()[0].profile, first);
     env.mainQueue.advance(300ms);
     EXPECT_EQ(previews(), (Placed{{first, offset() - width}}));
-    window->profileSwipeDistance = 0;
+    window->profileSwitch.swipeDistance = 0;
     EXPECT_EQ(previews(), Placed{});
     // With reduced motion no picture shows.
     motion.reduceMotion = true;
-    window->profileSwipeDistance = -130;
+    window->profileSwitch.swipeDistance = -130;
     EXPECT_EQ(previews(), Placed{});
 }
 

@@ -88,7 +88,7 @@ TEST_F(SidebarGestureTest, AProfileSwipeIsCapturedOnlyWhenClearlyHorizontal) {
         EXPECT_EQ(gestures.profileGesture().captured, c.captured) << c.moves.size();
         EXPECT_EQ(gestures.profileGesture().rejected, c.rejected) << c.moves.size();
         gestures.scroll(precise(0, 0, ScrollPhase::cancelled), true);
-        window->profileSwipeDistance = 0;
+        window->profileSwitch.swipeDistance = 0;
     }
 }
 
@@ -96,39 +96,39 @@ TEST_F(SidebarGestureTest, TheSidebarFollowsTheFingersAndSwitchesPastTheThreshol
     // Toward the next profile: the distance follows the fingers, opposite to their sum.
     auto taken = swipe({{-20, 0}, {-30, 0}}, ScrollPhase::none);
     EXPECT_EQ(taken, (std::vector<bool>{false, true, true}));
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 50);
-    EXPECT_DOUBLE_EQ(window->profileResistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 50);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.resistance.get(), 0);
     // A release short of 0.42 × 220 = 92.4 points springs back, however quick.
     EXPECT_TRUE(gestures.scroll(precise(0, 0, ScrollPhase::ended), true));
     EXPECT_EQ(window->selectedProfileID.get(), first);
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 0);
 
     // 92.4 points or more switches; within 0.24 s of the start, animated.
     swipe({{-50, 0}, {-42.4, 0}});
     EXPECT_EQ(window->selectedProfileID.get(), second);
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 0);
-    EXPECT_TRUE(window->profileTransitionBounces.get());
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 0);
+    EXPECT_TRUE(window->profileSwitch.transitionBounces.get());
 }
 
 TEST_F(SidebarGestureTest, TheLastProfileOnlyRubberBandsAndACancelNeverSwitches) {
     // At the first profile, toward the previous one: resistance of horizontal ÷ 12, at most 8.
     swipe({{20, 0}, {16, 0}}, ScrollPhase::none);
-    EXPECT_DOUBLE_EQ(window->profileResistance.get(), 3);
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.resistance.get(), 3);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 0);
     gestures.scroll(precise(200, 0, ScrollPhase::changed), true);
-    EXPECT_DOUBLE_EQ(window->profileResistance.get(), 8);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.resistance.get(), 8);
     gestures.scroll(precise(0, 0, ScrollPhase::ended), true);
     EXPECT_EQ(window->selectedProfileID.get(), first);
-    EXPECT_DOUBLE_EQ(window->profileResistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.resistance.get(), 0);
 
     // Past the threshold, but cancelled.
     swipe({{-60, 0}, {-60, 0}}, ScrollPhase::cancelled);
     EXPECT_EQ(window->selectedProfileID.get(), first);
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 0);
 
     // A distance never exceeds the sidebar's width.
     swipe({{-60, 0}, {-600, 0}}, ScrollPhase::none);
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 220);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 220);
 }
 
 TEST_F(SidebarGestureTest, ASlowSwitchIsNotAnimatedAndSwipesWaitOutTabDrags) {
@@ -137,13 +137,13 @@ TEST_F(SidebarGestureTest, ASlowSwitchIsNotAnimatedAndSwipesWaitOutTabDrags) {
     gestures.scroll(precise(-50, 0, ScrollPhase::changed), true);
     gestures.scroll(precise(0, 0, ScrollPhase::ended), true);
     EXPECT_EQ(window->selectedProfileID.get(), second);
-    EXPECT_FALSE(window->profileTransitionBounces.get());
+    EXPECT_FALSE(window->profileSwitch.transitionBounces.get());
 
     // While a tab is dragged, nothing is taken or published.
-    window->draggedTabID = Uuid::make();
+    window->tabList.draggedTabID = Uuid::make();
     EXPECT_EQ(swipe({{50, 0}, {50, 0}}), (std::vector<bool>(4, false)));
     EXPECT_EQ(window->selectedProfileID.get(), second);
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 0);
 }
 
 TEST_F(SidebarGestureTest, ASwipeBegunOutsideTheSidebarOrUnderReduceMotionMovesNothing) {
@@ -153,7 +153,7 @@ TEST_F(SidebarGestureTest, ASwipeBegunOutsideTheSidebarOrUnderReduceMotionMovesN
     gestures.reduceMotion = true;
     swipe({{-50, 0}}, ScrollPhase::none);
     EXPECT_TRUE(gestures.profileGesture().captured);
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 0);
     gestures.scroll(precise(-50, 0, ScrollPhase::changed), true);
     gestures.scroll(precise(0, 0, ScrollPhase::ended), true);
     EXPECT_EQ(window->selectedProfileID.get(), second);
@@ -254,9 +254,9 @@ TEST_F(SidebarGestureTest, ShiftWheelNotchesStepProfilesWithAPause) {
 TEST_F(SidebarGestureTest, WheelsAreLeftAloneWithoutShiftDuringDragsAndOutside) {
     EXPECT_FALSE(notch(-2, false));
     EXPECT_FALSE(notch(-2, true, false));
-    window->draggedTabID = Uuid::make();
+    window->tabList.draggedTabID = Uuid::make();
     EXPECT_FALSE(notch(-2));
-    window->draggedTabID = std::nullopt;
+    window->tabList.draggedTabID = std::nullopt;
     EXPECT_EQ(window->selectedProfileID.get(), first);
     // A broken delta is taken and does nothing.
     EXPECT_TRUE(notch(std::numeric_limits<double>::quiet_NaN()));
@@ -273,11 +273,11 @@ TEST_F(SidebarGestureTest, WheelsAreLeftAloneWithoutShiftDuringDragsAndOutside) 
 }
 
 TEST_F(SidebarGestureTest, EscapeEndsATabDragAndAClickInsideClosesTheAddressBar) {
-    window->draggedTabID = Uuid::make();
-    window->pinDropPreview = PinDropPreview{false, std::nullopt};
+    window->tabList.draggedTabID = Uuid::make();
+    window->tabList.pinDropPreview = PinDropPreview{false, std::nullopt};
     gestures.escape();
-    EXPECT_FALSE(window->draggedTabID.get());
-    EXPECT_FALSE(window->pinDropPreview.get());
+    EXPECT_FALSE(window->tabList.draggedTabID.get());
+    EXPECT_FALSE(window->tabList.pinDropPreview.get());
 
     window->omnibar.visible = true;
     gestures.pressed(false);
@@ -287,25 +287,25 @@ TEST_F(SidebarGestureTest, EscapeEndsATabDragAndAClickInsideClosesTheAddressBar)
 }
 
 TEST_F(SidebarGestureTest, LeftOverSwipeValuesAreClearedOnTheNextTurnAfterAMove) {
-    window->profileSwipeDistance = 30;
-    window->profileResistance = 2;
+    window->profileSwitch.swipeDistance = 30;
+    window->profileSwitch.resistance = 2;
     gestures.moved();
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 30);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 30);
     env.mainQueue.runUntilIdle();
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 0);
-    EXPECT_DOUBLE_EQ(window->profileResistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.resistance.get(), 0);
 
     // Values that changed meanwhile stay.
-    window->profileSwipeDistance = 30;
+    window->profileSwitch.swipeDistance = 30;
     gestures.moved();
-    window->profileSwipeDistance = 40;
+    window->profileSwitch.swipeDistance = 40;
     env.mainQueue.runUntilIdle();
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 40);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 40);
 
     // A scroll runs a pending reset first.
     gestures.moved();
     notch(-1, false);
-    EXPECT_DOUBLE_EQ(window->profileSwipeDistance.get(), 0);
+    EXPECT_DOUBLE_EQ(window->profileSwitch.swipeDistance.get(), 0);
 }
 
 TEST_F(SidebarGestureTest, PhaselessScrollsBeginAndEndByThemselves) {

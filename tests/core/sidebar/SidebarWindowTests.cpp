@@ -84,11 +84,11 @@ TEST_F(SidebarWindowTest, DroppingATabOutsideGroupsReordersAndUnpins) {
 TEST_F(SidebarWindowTest, TheDraggedTabAndThePinPreviewEndTogether) {
     auto tabs = showPages(2);
     window->setDraggedTab(tabs[0]->id);
-    window->pinDropPreview = PinDropPreview{false, std::nullopt};
+    window->tabList.pinDropPreview = PinDropPreview{false, std::nullopt};
     window->resetPinDropPreview();
-    EXPECT_TRUE(window->pinDropPreview.get()) << "kept while a tab is dragged";
+    EXPECT_TRUE(window->tabList.pinDropPreview.get()) << "kept while a tab is dragged";
     window->setDraggedTab(std::nullopt);
-    EXPECT_FALSE(window->pinDropPreview.get());
+    EXPECT_FALSE(window->tabList.pinDropPreview.get());
 }
 
 TEST_F(SidebarWindowTest, ClickSelectionOfSidebarTabs) {
@@ -96,11 +96,11 @@ TEST_F(SidebarWindowTest, ClickSelectionOfSidebarTabs) {
     window->selectSidebarTab(*tabs[1], false, false);
     EXPECT_EQ(window->selectedTab(), tabs[1]);
     window->selectSidebarTab(*tabs[3], true, false);
-    EXPECT_EQ(window->selectedSidebarTabIDs.get(), (std::set<Uuid>{tabs[1]->id, tabs[2]->id, tabs[3]->id}));
+    EXPECT_EQ(window->tabList.selectedTabIDs.get(), (std::set<Uuid>{tabs[1]->id, tabs[2]->id, tabs[3]->id}));
     window->selectSidebarTab(*tabs[2], false, true);
-    EXPECT_EQ(window->selectedSidebarTabIDs.get(), (std::set<Uuid>{tabs[1]->id, tabs[3]->id}));
+    EXPECT_EQ(window->tabList.selectedTabIDs.get(), (std::set<Uuid>{tabs[1]->id, tabs[3]->id}));
     window->clearSidebarSelection();
-    EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+    EXPECT_TRUE(window->tabList.selectedTabIDs.get().empty());
 }
 
 TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
@@ -111,7 +111,7 @@ TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
     auto drop = dropCandidate(layout.entries, layout.layout, 1000, tabs[0]->id, std::nullopt);
     performTabListDrop(*window, *tabs[0], drop);
     EXPECT_EQ(ids(window->flattenedTabs()).back(), tabs[0]->id);
-    EXPECT_FALSE(window->draggedTabID.get());
+    EXPECT_FALSE(window->tabList.draggedTabID.get());
 
     // Above the new-tab row (no pins yet): into the pinned row.
     window->setDraggedTab(tabs[1]->id);
@@ -125,7 +125,7 @@ TEST_F(SidebarWindowTest, DropsOnTheListAndThePins) {
     window->setDraggedTab(tabs[2]->id);
     performPinDrop(*window, *tabs[2], false, std::nullopt);
     EXPECT_EQ(gridIDs(), (std::vector<Uuid>{tabs[2]->id}));
-    EXPECT_FALSE(window->pinDropPreview.get());
+    EXPECT_FALSE(window->tabList.pinDropPreview.get());
 
     // Two addresses dropped before the first unpinned tab open there, in order, the last selected.
     layout = window->sidebarLayout();

@@ -169,7 +169,7 @@ TEST_F(TabGroupTest, TheEntryListIsReusedUntilItsRecordsChange) {
 
 TEST_F(TabGroupTest, TheSplitsRightTabFollowsItsLeftTab) {
     auto tabs = showPages(3);
-    window->showSplit(*tabs[0], *tabs[1]);
+    window->split.show(*tabs[0], *tabs[1]);
     auto ids = entryIDs();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), tabs[1]->id), 0);
     EXPECT_EQ(this->ids(window->flattenedTabs()), (std::vector<Uuid>{tabs[0]->id, tabs[1]->id, tabs[2]->id}));
@@ -212,7 +212,7 @@ TEST_F(TabGroupTest, PinnedGroupsListOnePagePerMemberAboveTheNewTabRow) {
 
 TEST_F(TabGroupTest, ShiftAndControlClicksBuildTheSelection) {
     auto tabs = showPages(4);
-    auto selected = [&] { return window->selectedSidebarTabIDs.get(); };
+    auto selected = [&] { return window->tabList.selectedTabIDs.get(); };
     auto set = [&](std::initializer_list<int> which) {
         std::set<Uuid> out;
         for (int i : which) out.insert(tabs[static_cast<std::size_t>(i)]->id);
@@ -236,7 +236,7 @@ TEST_F(TabGroupTest, ShiftAndControlClicksBuildTheSelection) {
     window->clearSidebarSelection();
     window->selectSidebarTab(*tabs[2], false, true);
     EXPECT_TRUE(selected().empty());
-    EXPECT_EQ(window->sidebarSelectionAnchor, tabs[2]->id);
+    EXPECT_EQ(window->tabList.selectionAnchor, tabs[2]->id);
 
     // With no anchor, Shift measures from the shown tab.
     window->clearSidebarSelection();
@@ -259,8 +259,8 @@ TEST_F(TabGroupTest, GroupingTheSelectionMakesAGroupOfItAndOpensItsName) {
     window->selectSidebarTab(*tabs[0], false, true);
     window->selectSidebarTab(*tabs[2], false, true);
     window->groupSelectedTabs(tabs[2].get());
-    ASSERT_TRUE(window->editingGroupID.get());
-    const Uuid g = *window->editingGroupID.get();
+    ASSERT_TRUE(window->tabList.editingGroupID.get());
+    const Uuid g = *window->tabList.editingGroupID.get();
     auto made = group(g);
     EXPECT_EQ(made.name, "untitled group");
     EXPECT_EQ(made.icon, "\U0001F4C1");
@@ -268,7 +268,7 @@ TEST_F(TabGroupTest, GroupingTheSelectionMakesAGroupOfItAndOpensItsName) {
     EXPECT_FALSE(made.savedTabs);
     for (int i : {0, 1, 2}) EXPECT_EQ(tabs[static_cast<std::size_t>(i)]->groupID, g) << i;
     EXPECT_FALSE(tabs[0]->pinned.get());
-    EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+    EXPECT_TRUE(window->tabList.selectedTabIDs.get().empty());
 
     // Removing from the group takes the selection out (Control takes the shown tab along).
     ASSERT_EQ(window->selectedTab(), tabs[1]);
@@ -281,21 +281,21 @@ TEST_F(TabGroupTest, GroupingTheSelectionMakesAGroupOfItAndOpensItsName) {
     // A group that no longer exists changes nothing and keeps the selection.
     window->selectSidebarTab(*tabs[3], false, true);
     window->moveSelectedTabs(*tabs[3], Uuid::make());
-    EXPECT_FALSE(window->selectedSidebarTabIDs.get().empty());
+    EXPECT_FALSE(window->tabList.selectedTabIDs.get().empty());
 }
 
 TEST_F(TabGroupTest, GroupingWithoutAWorkspaceChangesNothing) {
     auto tabs = showPages(2);
     ASSERT_TRUE(window->pinTab(*tabs[0], false));
     window->selectSidebarTab(*tabs[0], false, true);
-    auto selection = window->selectedSidebarTabIDs.get();
+    auto selection = window->tabList.selectedTabIDs.get();
     auto groups = window->currentGroups().size();
     window->tabStrip.workspaces.erase(first);
     window->groupSelectedTabs(tabs[0].get());
     EXPECT_TRUE(tabs[0]->pinned.get());
-    EXPECT_EQ(window->selectedSidebarTabIDs.get(), selection);
+    EXPECT_EQ(window->tabList.selectedTabIDs.get(), selection);
     EXPECT_EQ(window->currentGroups().size(), groups);
-    EXPECT_FALSE(window->editingGroupID.get());
+    EXPECT_FALSE(window->tabList.editingGroupID.get());
 }
 
 TEST_F(TabGroupTest, GroupsMoveAmongGroupsAndUngroupedTabsOnly) {
@@ -467,9 +467,9 @@ TEST_F(TabGroupTest, RenamingOpensOnlyForAGroupTheWindowShows) {
     showPages(1);
     Uuid g = window->createGroup();
     window->beginRenamingGroup(Uuid::make());
-    EXPECT_FALSE(window->editingGroupID.get());
+    EXPECT_FALSE(window->tabList.editingGroupID.get());
     window->beginRenamingGroup(g);
-    EXPECT_EQ(window->editingGroupID.get(), g);
+    EXPECT_EQ(window->tabList.editingGroupID.get(), g);
 }
 
 TEST(FolderDragTest, ThePayloadNamesWindowProfileAndGroup) {
@@ -559,7 +559,7 @@ TEST_F(TabGroupTest, TheNameFieldRenamesOnceAndOnlyWhileItsEditLasts) {
     EXPECT_EQ(group(g).name, "untitled group");
     env.mainQueue.runUntilIdle();
     EXPECT_EQ(group(g).name, "travel   plans");
-    EXPECT_FALSE(window->editingGroupID.get());
+    EXPECT_FALSE(window->tabList.editingGroupID.get());
     // The field's late end of editing changes nothing more.
     edit.commit("again");
     env.mainQueue.runUntilIdle();
@@ -569,7 +569,7 @@ TEST_F(TabGroupTest, TheNameFieldRenamesOnceAndOnlyWhileItsEditLasts) {
     window->beginRenamingGroup(g);
     GroupNameEdit cancelled(*window, g);
     cancelled.cancel();
-    EXPECT_FALSE(window->editingGroupID.get());
+    EXPECT_FALSE(window->tabList.editingGroupID.get());
     window->beginRenamingGroup(g);
     GroupNameEdit moved(*window, g);
     window->selectedProfileID = second;
@@ -694,16 +694,16 @@ TEST_F(TabGroupTest, AMemberMovingToAnotherPinnedGroupTakesANewEntryThere) {
 
 TEST_F(TabGroupTest, ASplitEndsOnlyWhenOneOfItsTabsChangesGroup) {
     auto tabs = showPages(3);
-    window->showSplit(*tabs[0], *tabs[1]);
-    ASSERT_TRUE(window->browserSplit.get());
+    window->split.show(*tabs[0], *tabs[1]);
+    ASSERT_TRUE(window->split.browserSplit.get());
     Uuid g = window->createGroup();
     window->moveTab(*tabs[2], g);
-    EXPECT_TRUE(window->browserSplit.get());
+    EXPECT_TRUE(window->split.browserSplit.get());
     // The same group again is no change of group.
     window->moveTab(*tabs[2], g);
-    EXPECT_TRUE(window->browserSplit.get());
+    EXPECT_TRUE(window->split.browserSplit.get());
     window->moveTab(*tabs[1], g);
-    EXPECT_FALSE(window->browserSplit.get());
+    EXPECT_FALSE(window->split.browserSplit.get());
     EXPECT_EQ(tabs[1]->groupID, g);
 }
 

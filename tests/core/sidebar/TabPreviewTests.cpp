@@ -413,8 +413,10 @@ TEST_F(TabHoverTest, NoCardWhileTheWindowIsBusyElsewhere) {
     Uuid g = window->createGroup();
     const Case cases[] = {
         {"address bar", [&] { window->omnibar.visible = true; }, [&] { window->omnibar.visible = false; }},
-        {"renaming", [&] { window->editingGroupID = g; }, [&] { window->editingGroupID = std::nullopt; }},
-        {"dragging", [&] { window->draggedTabID = tabs[0]->id; }, [&] { window->draggedTabID = std::nullopt; }},
+        {"renaming", [&] { window->tabList.editingGroupID = g; },
+         [&] { window->tabList.editingGroupID = std::nullopt; }},
+        {"dragging", [&] { window->tabList.draggedTabID = tabs[0]->id; },
+         [&] { window->tabList.draggedTabID = std::nullopt; }},
         {"row hidden", [&] { a.showable = false; }, [&] { a.showable = true; }},
     };
     for (const auto& c : cases) {

@@ -123,17 +123,17 @@ TEST(ChromeControls, PressFeedbackAndTheLoadingIndicator) {
     EXPECT_DOUBLE_EQ(loadingIndicatorAngle(Date{0.425}, true), -90);
 }
 
-TEST(ChromeControls, TheLoadingArcIsRedrawnAtMostSixtyTimesASecond) {
+TEST(ChromeControls, TheLoadingArcIsRedrawnAtMostThirtyTimesASecond) {
     // Frame times of displays of several rates over one second, with a little jitter: after the
-    // first picture the arc is redrawn when the frame's sixtieth of a second differs from the
+    // first picture the arc is redrawn when the frame's thirtieth of a second differs from the
     // one last drawn.
     struct Case {
         double rate;
         int most;
         int least;
     };
-    for (Case display : {Case{30, 30, 29}, Case{60, 60, 59}, Case{75, 60, 59}, Case{120, 60, 59},
-                         Case{144, 60, 59}, Case{240, 60, 59}}) {
+    for (Case display : {Case{24, 24, 23}, Case{30, 30, 29}, Case{60, 30, 29}, Case{75, 30, 29},
+                         Case{120, 30, 29}, Case{144, 30, 29}, Case{240, 30, 29}}) {
         SCOPED_TRACE(display.rate);
         std::int64_t start = 1'734'000'000'123'456;  // a frame clock's time in microseconds
         std::int64_t shown = loadingIndicatorFrame(start);
@@ -151,12 +151,12 @@ TEST(ChromeControls, TheLoadingArcIsRedrawnAtMostSixtyTimesASecond) {
         EXPECT_LE(draws, display.most);
         EXPECT_GE(draws, display.least);
     }
-    // Consecutive sixtieths, also before the clock's zero.
+    // Consecutive thirtieths, also before the clock's zero.
     EXPECT_EQ(loadingIndicatorFrame(0), 0);
-    EXPECT_EQ(loadingIndicatorFrame(16'666), 0);
-    EXPECT_EQ(loadingIndicatorFrame(16'667), 1);
+    EXPECT_EQ(loadingIndicatorFrame(33'333), 0);
+    EXPECT_EQ(loadingIndicatorFrame(33'334), 1);
     EXPECT_EQ(loadingIndicatorFrame(-1), -1);
-    EXPECT_EQ(loadingIndicatorFrame(-16'667), -2);
+    EXPECT_EQ(loadingIndicatorFrame(-33'334), -2);
 }
 
 }  // namespace

@@ -148,7 +148,7 @@ TEST_F(StartPageModelTest, TheSnapshotFollowsTheWindowATurnLaterAndOnlyWhenItDif
     settle();
     EXPECT_EQ(model.snapshot().name, "work");
     EXPECT_EQ(changes, 1);
-    window->findVisible = true;
+    window->find.visible = true;
     settle();
     EXPECT_EQ(changes, 1) << "a change the page does not show leaves the snapshot alone";
 }

@@ -140,3 +140,22 @@ TEST(PageContextPdf, GivesPageSectionsAndMarksALongDocumentPartial) {
     EXPECT_EQ(failureText([] { pdfContextSections(test::pdfDocument({{"secret"}}, true)); }),
               "this PDF can’t be read or is password protected.");
 }
+
+TEST(PageContextPdf, APrintedPageIsRenderedSegmentsAlwaysPartial) {
+    auto printed = renderedPdfContext(pdfContextSections(test::pdfDocument({{"what shows"}, {"below it"}})));
+    ASSERT_TRUE(printed.text);
+    EXPECT_EQ(printed.text->rfind("## rendered PDF segment 1\nwhat shows", 0), 0u) << *printed.text;
+    EXPECT_NE(printed.text->find("\n\n## rendered PDF segment 2\nbelow it"), std::string::npos);
+    EXPECT_EQ(printed.text->find("## PDF page"), std::string::npos);
+    EXPECT_EQ(printed.truncated, true);
+    EXPECT_EQ(printed.kind, "PDF");
+    EXPECT_EQ(
+        printed.coverage,
+        "visible rendered PDF text only; other pages, images and scanned text may be omitted. attach the "
+        "PDF file to include the full document");
+    // A source without text stays without it.
+    PageContextSource none{std::nullopt, false, std::nullopt, std::nullopt};
+    auto empty = renderedPdfContext(none);
+    EXPECT_FALSE(empty.text);
+    EXPECT_EQ(empty.truncated, true);
+}

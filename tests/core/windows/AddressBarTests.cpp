@@ -162,7 +162,7 @@ TEST_F(AddressBar, ThePageTakesTheFocusBackOnlyWhenNothingElseHoldsIt) {
         {"a sheet is attached", [&] { native.sheet = true; }, false},
         {"the window is not key", [&] { native.key = false; }, false},
         {"the address bar is open", [&] { window->omnibar.visible = true; }, false},
-        {"the find bar is open", [&] { window->findVisible = true; }, false},
+        {"the find bar is open", [&] { window->find.visible = true; }, false},
         {"onboarding", [&] { app.onboardingVisible = true; }, false},
         {"the page is not in the window", [&] { native.shown = nullptr; }, false},
         {"nothing in the way", [] {}, true},
@@ -174,7 +174,7 @@ TEST_F(AddressBar, ThePageTakesTheFocusBackOnlyWhenNothingElseHoldsIt) {
         native.shown = page->existingWebView().get();
         native.focusRequests = 0;
         window->omnibar.visible = false;
-        window->findVisible = false;
+        window->find.visible = false;
         app.onboardingVisible = false;
         c.setUp();
         window->focusPage();

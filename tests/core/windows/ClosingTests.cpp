@@ -78,15 +78,15 @@ TEST_F(Closing, ClosingAnotherTabLeavesTheSelection) {
 TEST_F(Closing, TheSplitsOtherTabIsNextWhileItLives) {
     auto tabs = showPages(4);
     window->selectTab(*tabs[1]);
-    window->browserSplit = BrowserSplit{tabs[1]->id, tabs[3]->id};
+    window->split.browserSplit = BrowserSplit{tabs[1]->id, tabs[3]->id};
     window->closeTab(*tabs[1]);
-    EXPECT_FALSE(window->browserSplit.get());
+    EXPECT_FALSE(window->split.browserSplit.get());
     EXPECT_EQ(window->selectedTab(), tabs[3]);
 
     // The split ends even when its other tab is gone.
-    window->browserSplit = BrowserSplit{tabs[3]->id, Uuid::make()};
+    window->split.browserSplit = BrowserSplit{tabs[3]->id, Uuid::make()};
     window->closeTab(*tabs[3]);
-    EXPECT_FALSE(window->browserSplit.get());
+    EXPECT_FALSE(window->split.browserSplit.get());
     EXPECT_EQ(window->selectedTab(), tabs[2]);
 }
 

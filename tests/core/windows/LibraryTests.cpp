@@ -30,9 +30,9 @@ protected:
     // Saves the window's draft as the editor would, with its fields unchanged.
     bool saveDraft() {
         const auto& draft = *window->bookmarkDraft.get();
-        return window->saveBookmark(draft.title, draft.address, draft.folderID, draft.profileID,
-                                    draft.split ? std::optional(draft.split->address) : std::nullopt,
-                                    draft.split ? draft.split->fraction : 0.5);
+        return window->library.saveBookmark(draft.title, draft.address, draft.folderID, draft.profileID,
+                                            draft.split ? std::optional(draft.split->address) : std::nullopt,
+                                            draft.split ? draft.split->fraction : 0.5);
     }
     Uuid makeFolder(const std::string& name) {
         window->library.saveBookmarkFolder(std::nullopt, name);
@@ -47,7 +47,7 @@ protected:
 };
 
 TEST_F(Library, SavingThePageTwiceKeepsOneBookmark) {
-    window->bookmarkCurrentPage(tabs[0].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[0].get(), std::nullopt);
     ASSERT_TRUE(window->bookmarkDraft.get());
     EXPECT_EQ(window->bookmarkDraft.get()->title, "Docs /0");
     EXPECT_EQ(window->bookmarkDraft.get()->address, "https://example.com/0");
@@ -64,7 +64,7 @@ TEST_F(Library, SavingThePageTwiceKeepsOneBookmark) {
         p.favorites[0].folderID = folder;
     });
     window->bookmarkDraft = std::nullopt;
-    window->bookmarkCurrentPage(tabs[0].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[0].get(), std::nullopt);
     EXPECT_EQ(window->bookmarkDraft.get()->title, "my docs");
     EXPECT_EQ(window->bookmarkDraft.get()->folderID, folder);
     ASSERT_TRUE(saveDraft());
@@ -73,56 +73,60 @@ TEST_F(Library, SavingThePageTwiceKeepsOneBookmark) {
 
 TEST_F(Library, DraftsOnlyPagesOfThisWindowAndProfile) {
     tabs[1]->url = Url::parse("mirl://history");
-    window->bookmarkCurrentPage(tabs[1].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[1].get(), std::nullopt);
     EXPECT_FALSE(window->bookmarkDraft.get());
     tabs[1]->url = Url::parse("https://user:secret@example.com/");
-    window->bookmarkCurrentPage(tabs[1].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[1].get(), std::nullopt);
     EXPECT_FALSE(window->bookmarkDraft.get());
     // A folder the profile lacks: nothing, with or without a tab.
-    window->bookmarkCurrentPage(tabs[0].get(), Uuid::make());
-    window->bookmarkCurrentPage(nullptr, Uuid::make());
+    window->library.bookmarkCurrentPage(tabs[0].get(), Uuid::make());
+    window->library.bookmarkCurrentPage(nullptr, Uuid::make());
     EXPECT_FALSE(window->bookmarkDraft.get());
     // A tab of another window.
     auto other = app.openWindow(std::nullopt, std::nullopt, false);
-    other->bookmarkCurrentPage(tabs[0].get(), std::nullopt);
+    other->library.bookmarkCurrentPage(tabs[0].get(), std::nullopt);
     EXPECT_FALSE(other->bookmarkDraft.get());
     // A closed tab.
     auto closed = tabs[0];
     window->closeTab(*closed);
-    window->bookmarkCurrentPage(closed.get(), std::nullopt);
+    window->library.bookmarkCurrentPage(closed.get(), std::nullopt);
     EXPECT_FALSE(window->bookmarkDraft.get());
 
     // No tab: an empty draft in the folder.
     Uuid folder = makeFolder("f");
-    window->bookmarkCurrentPage(nullptr, folder);
+    window->library.bookmarkCurrentPage(nullptr, folder);
     ASSERT_TRUE(window->bookmarkDraft.get());
     EXPECT_TRUE(window->bookmarkDraft.get()->address.empty());
     EXPECT_EQ(window->bookmarkDraft.get()->folderID, folder);
 }
 
 TEST_F(Library, RefusedSavesChangeNothing) {
-    window->bookmarkCurrentPage(tabs[0].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[0].get(), std::nullopt);
     auto draft = *window->bookmarkDraft.get();
-    EXPECT_FALSE(window->saveBookmark(draft.title, draft.address, std::nullopt, second, std::nullopt, 0.5));
-    EXPECT_FALSE(window->saveBookmark(draft.title, "not an address", std::nullopt, first, std::nullopt, 0.5));
-    EXPECT_FALSE(window->saveBookmark(draft.title, draft.address, Uuid::make(), first, std::nullopt, 0.5));
+    EXPECT_FALSE(
+        window->library.saveBookmark(draft.title, draft.address, std::nullopt, second, std::nullopt, 0.5));
+    EXPECT_FALSE(
+        window->library.saveBookmark(draft.title, "not an address", std::nullopt, first, std::nullopt, 0.5));
+    EXPECT_FALSE(
+        window->library.saveBookmark(draft.title, draft.address, Uuid::make(), first, std::nullopt, 0.5));
     EXPECT_TRUE(favorites().empty());
     EXPECT_EQ(noticeText(), "");
     // Switching the profile closes the editor.
     window->selectProfile(second, false);
     EXPECT_FALSE(window->bookmarkDraft.get());
-    EXPECT_FALSE(window->saveBookmark(draft.title, draft.address, std::nullopt, first, std::nullopt, 0.5));
+    EXPECT_FALSE(
+        window->library.saveBookmark(draft.title, draft.address, std::nullopt, first, std::nullopt, 0.5));
 }
 
 TEST_F(Library, ASplitBookmarkSaysSo) {
-    window->showSplit(*tabs[0], *tabs[1]);
-    window->saveSplitAsBookmark();
+    window->split.show(*tabs[0], *tabs[1]);
+    window->split.saveAsBookmark();
     ASSERT_TRUE(saveDraft());
     EXPECT_EQ(noticeText(), "split saved");
     ASSERT_EQ(favorites().size(), 1u);
     EXPECT_TRUE(favorites()[0].split);
     // The split's page on its own is another bookmark.
-    window->bookmarkCurrentPage(tabs[0].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[0].get(), std::nullopt);
     EXPECT_EQ(window->bookmarkDraft.get()->title, "Docs /0");
 }
 
@@ -165,20 +169,20 @@ TEST_F(Library, TheFolderPromptCountsOnlyForItsWindowAndProfile) {
 }
 
 TEST_F(Library, MovesBookmarksOnlyIntoFoldersThatExist) {
-    window->bookmarkCurrentPage(tabs[0].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[0].get(), std::nullopt);
     saveDraft();
     Uuid id = favorites()[0].id;
     Uuid folder = makeFolder("f");
-    window->moveBookmark(id, Uuid::make());
+    window->library.moveBookmark(id, Uuid::make());
     EXPECT_FALSE(favorites()[0].folderID);
-    window->moveBookmark(id, folder);
+    window->library.moveBookmark(id, folder);
     EXPECT_EQ(favorites()[0].folderID, folder);
-    window->moveBookmark(id, std::nullopt);
+    window->library.moveBookmark(id, std::nullopt);
     EXPECT_FALSE(favorites()[0].folderID);
 }
 
 TEST_F(Library, TheTrashButtonWaitsForABusyProfile) {
-    window->bookmarkCurrentPage(tabs[0].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[0].get(), std::nullopt);
     saveDraft();
     Uuid id = favorites()[0].id;
     app.busyProfileIDs = std::set<Uuid>{first};
@@ -191,9 +195,9 @@ TEST_F(Library, TheTrashButtonWaitsForABusyProfile) {
 
 TEST_F(Library, ExportsEveryBookmarkAndReportsAFailedWrite) {
     Uuid folder = makeFolder("f");
-    window->bookmarkCurrentPage(tabs[0].get(), folder);
+    window->library.bookmarkCurrentPage(tabs[0].get(), folder);
     saveDraft();
-    window->bookmarkCurrentPage(tabs[1].get(), std::nullopt);
+    window->library.bookmarkCurrentPage(tabs[1].get(), std::nullopt);
     saveDraft();
     TempDir folderOnDisk;
     auto file = folderOnDisk / BookmarkArchive::proposedFileName;
@@ -217,7 +221,7 @@ TEST_F(Library, DeletesVisitsOfTheNamedProfile) {
     std::vector<Visit> visits;
     for (int i = 0; i < 4; ++i) visits.push_back(*makeVisit("v", "https://v.test/" + std::to_string(i), env.clock.now()));
     window->updateProfile(first, [&](Profile& p) { p.history = visits; });
-    window->deleteVisits({visits[1].id, visits[3].id, Uuid::make()}, first);
+    window->library.deleteVisits({visits[1].id, visits[3].id, Uuid::make()}, first);
     ASSERT_EQ(firstProfile().history.size(), 2u);
     EXPECT_EQ(firstProfile().history[0].id, visits[0].id);
     EXPECT_EQ(firstProfile().history[1].id, visits[2].id);
@@ -374,9 +378,10 @@ protected:
     BookmarksPage() {
         folder = makeFolder("reading");
         for (int i = 0; i < 3; ++i)
-            window->saveBookmark("top " + std::to_string(i), "https://top.test/" + std::to_string(i), std::nullopt,
-                                 first, std::nullopt, 0.5);
-        window->saveBookmark("https://Read.test/", "https://read.test/", folder, first, std::nullopt, 0.5);
+            window->library.saveBookmark("top " + std::to_string(i), "https://top.test/" + std::to_string(i),
+                                         std::nullopt, first, std::nullopt, 0.5);
+        window->library.saveBookmark("https://Read.test/", "https://read.test/", folder, first, std::nullopt,
+                                     0.5);
         page = std::make_unique<FavoritesPageController>(*window);
     }
     std::vector<std::string> shownTitles() {

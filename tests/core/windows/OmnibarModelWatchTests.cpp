@@ -44,7 +44,7 @@ TEST_F(OmnibarModelWatchTest, EveryChangeTheRowsAreMadeOfReportsOnce) {
         {"a tab navigates", [this] { tabs[1]->url = Url::parse("https://example.com/moved"); }},
         {"another tab is selected", [this] { window->selectTab(*tabs[2]); }},
         {"a tab closes", [this] { window->closeTab(*tabs[1]); }},
-        {"a split starts", [this] { window->showSplit(*tabs[0], *tabs[2]); }},
+        {"a split starts", [this] { window->split.show(*tabs[0], *tabs[2]); }},
         {"a bookmark is added",
          [this] {
              window->updateProfile(first, [](Profile& p) {

@@ -75,40 +75,40 @@ TEST(SideChatColumnRules, TheColumnFitsBesideThePageOrGoes) {
 TEST_F(SideChatWindow, TogglingOpensTheChatBesideThePageWithItsSelectionAndClosesItAgain) {
     auto tabs = showPages(2);
     finishLoading(*tabs[0]);
-    Uuid focus = window->sideChatFocusID.get();
-    EXPECT_TRUE(window->sideChatAvailable());
-    EXPECT_EQ(window->sideChatReservedWidth(1200), 0);
-    window->toggleSideChat();
+    Uuid focus = window->sideChat.focusID.get();
+    EXPECT_TRUE(window->sideChat.available());
+    EXPECT_EQ(window->sideChat.reservedWidth(1200), 0);
+    window->sideChat.toggle();
     answerSelection(*tabs[0], "picked words");
     EXPECT_TRUE(tabs[0]->sideChatVisible.get());
-    EXPECT_NE(window->sideChatFocusID.get(), focus);
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_NE(window->sideChat.focusID.get(), focus);
+    EXPECT_FALSE(window->sideChat.openingTask);
     EXPECT_EQ(tabs[0]->sideChat().selection.get(), std::string("picked words"));
-    EXPECT_GT(window->sideChatReservedWidth(1200), 0);
+    EXPECT_GT(window->sideChat.reservedWidth(1200), 0);
 
-    window->toggleSideChat();
+    window->sideChat.toggle();
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
-    EXPECT_EQ(window->sideChatReservedWidth(1200), 0);
+    EXPECT_EQ(window->sideChat.reservedWidth(1200), 0);
 }
 
 TEST_F(SideChatWindow, WithAIOffNothingOpens) {
     auto tabs = showPages(1);
     app.setAIFeaturesEnabled(false);
-    EXPECT_FALSE(window->sideChatAvailable());
-    EXPECT_FALSE(window->canSummarizePage());
-    window->toggleSideChat();
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.available());
+    EXPECT_FALSE(window->sideChat.canSummarizePage());
+    window->sideChat.toggle();
+    EXPECT_FALSE(window->sideChat.openingTask);
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
 }
 
 TEST_F(SideChatWindow, ATogglePressedWhileThePasswordIsAskedCancelsTheOpeningAndLocks) {
     auto tabs = showPages(1);
     requirePassword();
-    window->toggleSideChat();
-    EXPECT_TRUE(window->sideChatOpeningTask);
+    window->sideChat.toggle();
+    EXPECT_TRUE(window->sideChat.openingTask);
     EXPECT_TRUE(app.sideChatAccess().authenticating.get());
-    window->toggleSideChat();
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    window->sideChat.toggle();
+    EXPECT_FALSE(window->sideChat.openingTask);
     EXPECT_FALSE(app.sideChatAccess().authenticating.get());
     EXPECT_FALSE(app.sideChatAccess().unlocked.get());
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
@@ -117,14 +117,14 @@ TEST_F(SideChatWindow, ATogglePressedWhileThePasswordIsAskedCancelsTheOpeningAnd
 TEST_F(SideChatWindow, AnOpeningWaitingForThePasswordEndsWhenAnotherTabIsSelected) {
     auto tabs = showPages(2);
     requirePassword();
-    window->toggleSideChat();
+    window->sideChat.toggle();
     window->selectTab(*tabs[1]);
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
     EXPECT_FALSE(tabs[1]->sideChatVisible.get());
 
     // Given at last, the password opens the chat for the tab that is selected when asked.
-    window->toggleSideChat();
+    window->sideChat.toggle();
     env.owner.answer(OwnerAuthentication::Outcome::success);
     answerSelection(*tabs[1]);
     EXPECT_TRUE(app.sideChatAccess().unlocked.get());
@@ -140,34 +140,34 @@ TEST_F(SideChatWindow, ClosingAnotherWindowsTabChangesNothingAndAnUnselectedTabO
     auto foreign = other->selectedTab();
     ASSERT_TRUE(foreign);
     foreign->sideChatVisible = true;
-    window->closeSideChat(foreign.get());
+    window->sideChat.close(foreign.get());
     EXPECT_TRUE(foreign->sideChatVisible.get());
 
     requirePassword();
-    window->toggleSideChat();
+    window->sideChat.toggle();
     tabs[1]->sideChatVisible = true;
-    window->closeSideChat(tabs[1].get());
+    window->sideChat.close(tabs[1].get());
     EXPECT_FALSE(tabs[1]->sideChatVisible.get());
-    EXPECT_TRUE(window->sideChatOpeningTask);
+    EXPECT_TRUE(window->sideChat.openingTask);
     other->windowWillClose();
 }
 
 TEST_F(SideChatWindow, ASummaryNeedsAWebPageWithAnAddressAndAnIdleChat) {
     auto tabs = showPages(1);
-    EXPECT_TRUE(window->canSummarizePage());
+    EXPECT_TRUE(window->sideChat.canSummarizePage());
     EXPECT_FALSE(tabs[0]->existingSideChat());
     tabs[0]->sideChat().capturing = true;
-    EXPECT_FALSE(window->canSummarizePage());
+    EXPECT_FALSE(window->sideChat.canSummarizePage());
     tabs[0]->sideChat().capturing = false;
     tabs[0]->page = BrowserPage::history;
-    EXPECT_FALSE(window->canSummarizePage());
+    EXPECT_FALSE(window->sideChat.canSummarizePage());
     tabs[0]->page = BrowserPage::web;
 
-    window->summarizePage();
+    window->sideChat.summarizePage();
     EXPECT_TRUE(tabs[0]->sideChatVisible.get());
     EXPECT_TRUE(tabs[0]->sideChat().summaryPending.get());
     EXPECT_TRUE(tabs[0]->sideChat().needsCloudConsent());
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
 }
 
 TEST_F(SideChatWindow, AClosedTabKeepsItsConversationInTheSavedChats) {

@@ -18,24 +18,24 @@ protected:
 }  // namespace
 
 TEST_F(SplitViewTest, ASplitShowsWhileOneOfItsTabsIsSelected) {
-    window->showSplit(*tabs[1], *tabs[2]);
-    ASSERT_TRUE(window->activeSplit());
-    EXPECT_EQ(window->activeSplit()->left, tabs[1]->id);
-    EXPECT_EQ(window->activeSplit()->fraction, 0.5);
+    window->split.show(*tabs[1], *tabs[2]);
+    ASSERT_TRUE(window->split.active());
+    EXPECT_EQ(window->split.active()->left, tabs[1]->id);
+    EXPECT_EQ(window->split.active()->fraction, 0.5);
     EXPECT_EQ(window->selectedTab(), tabs[1]);
 
-    window->setSplitFraction(0.7);
+    window->split.setFraction(0.7);
     window->selectTab(*tabs[3]);
-    EXPECT_FALSE(window->activeSplit());
-    EXPECT_TRUE(window->browserSplit.get());
+    EXPECT_FALSE(window->split.active());
+    EXPECT_TRUE(window->split.browserSplit.get());
     window->selectTab(*tabs[2]);
-    ASSERT_TRUE(window->activeSplit());
-    EXPECT_EQ(window->activeSplit()->fraction, 0.7);
+    ASSERT_TRUE(window->split.active());
+    EXPECT_EQ(window->split.active()->fraction, 0.7);
 
     // A built-in page in one pane makes it dormant.
     tabs[1]->showBuiltInPage(BrowserPage::history);
-    EXPECT_FALSE(window->activeSplit());
-    EXPECT_TRUE(window->browserSplit.get());
+    EXPECT_FALSE(window->split.active());
+    EXPECT_TRUE(window->split.browserSplit.get());
 }
 
 TEST_F(SplitViewTest, RefusedSplitsChangeNothing) {
@@ -56,8 +56,8 @@ TEST_F(SplitViewTest, RefusedSplitsChangeNothing) {
         {tabs[0].get(), disposed.get(), "disposed"},
     };
     for (const auto& c : cases) {
-        window->showSplit(*c.left, *c.right);
-        EXPECT_FALSE(window->browserSplit.get()) << c.name;
+        window->split.show(*c.left, *c.right);
+        EXPECT_FALSE(window->split.browserSplit.get()) << c.name;
     }
     EXPECT_EQ(native.minimum.width, 400);
 }
@@ -66,13 +66,13 @@ TEST_F(SplitViewTest, TheWindowWidensAndEndingRestoresOnlyTheMinimum) {
     native.width = 600;
     window->sidebar.sidebarVisible = true;
     setPreferences([](BrowserPreferences& p) { p.sidebarWidth = 240; });
-    window->showSplit(*tabs[0], *tabs[1]);
+    window->split.show(*tabs[0], *tabs[1]);
     EXPECT_EQ(native.minimum.width, window->sidebar.sidebarPresented.get() ? 740 : 500);
     EXPECT_EQ(native.width, native.minimum.width);
     // A second split keeps the first saved minimum.
-    window->showSplit(*tabs[2], *tabs[3]);
-    window->endSplit();
-    EXPECT_FALSE(window->browserSplit.get());
+    window->split.show(*tabs[2], *tabs[3]);
+    window->split.end();
+    EXPECT_FALSE(window->split.browserSplit.get());
     EXPECT_EQ(native.minimum.width, 400);
     EXPECT_EQ(native.width, window->sidebar.sidebarPresented.get() ? 740 : 500);
 }
@@ -82,11 +82,11 @@ TEST_F(SplitViewTest, APinnedTabJoinsASplitPoppedOutAndItsPinStays) {
     const auto pinAddress = tabs[0]->pinnedAddress;
     ASSERT_TRUE(tabs[0]->pinnedShortcutID);
     const Uuid pinID = *tabs[0]->pinnedShortcutID;
-    window->showSplit(*tabs[0], *tabs[1]);
-    ASSERT_TRUE(window->activeSplit());
+    window->split.show(*tabs[0], *tabs[1]);
+    ASSERT_TRUE(window->split.active());
     auto left = window->selectedTab();
     ASSERT_TRUE(left);
-    EXPECT_EQ(window->activeSplit()->left, left->id);
+    EXPECT_EQ(window->split.active()->left, left->id);
     EXPECT_FALSE(left->pinned.get());
     // The split shows the pinned tab's page, and the pin is still listed in the pinned area.
     EXPECT_EQ(left->url.get()->absoluteString(), "https://example.com/0");
@@ -97,7 +97,7 @@ TEST_F(SplitViewTest, APinnedTabJoinsASplitPoppedOutAndItsPinStays) {
 }
 
 TEST_F(SplitViewTest, OnlyTheSelectedTabAndAnActiveSplitsTabsAreStampedAsUsed) {
-    window->showSplit(*tabs[1], *tabs[2]);
+    window->split.show(*tabs[1], *tabs[2]);
     auto stamps = [&] {
         std::vector<Date> out;
         for (const auto& tab : tabs) out.push_back(tab->lastActivated);
@@ -106,7 +106,7 @@ TEST_F(SplitViewTest, OnlyTheSelectedTabAndAnActiveSplitsTabsAreStampedAsUsed) {
     // Shown: the selected tab and both panes.
     env.clock.advance(std::chrono::hours(1));
     Date now = env.clock.now();
-    window->touchSplitTabs(now);
+    window->split.touchTabs(now);
     auto shown = stamps();
     EXPECT_EQ(shown[1], now);
     EXPECT_EQ(shown[2], now);
@@ -114,11 +114,11 @@ TEST_F(SplitViewTest, OnlyTheSelectedTabAndAnActiveSplitsTabsAreStampedAsUsed) {
 
     // Dormant (another tab selected): only that tab.
     window->selectTab(*tabs[3]);
-    ASSERT_FALSE(window->activeSplit());
-    ASSERT_TRUE(window->browserSplit.get());
+    ASSERT_FALSE(window->split.active());
+    ASSERT_TRUE(window->split.browserSplit.get());
     env.clock.advance(std::chrono::hours(1));
     Date later = env.clock.now();
-    window->touchSplitTabs(later);
+    window->split.touchTabs(later);
     auto dormant = stamps();
     EXPECT_EQ(dormant[3], later);
     EXPECT_NE(dormant[1], later);
@@ -126,21 +126,21 @@ TEST_F(SplitViewTest, OnlyTheSelectedTabAndAnActiveSplitsTabsAreStampedAsUsed) {
 
     // Ending a dormant split leaves its tabs as they were last used.
     env.clock.advance(std::chrono::hours(1));
-    window->endSplit();
+    window->split.end();
     EXPECT_EQ(tabs[1]->lastActivated, dormant[1]);
     EXPECT_EQ(tabs[2]->lastActivated, dormant[2]);
 }
 
 TEST_F(SplitViewTest, SidebarSelectionSplitsInOrderAndIsCleared) {
-    window->selectedSidebarTabIDs = {tabs[2]->id, tabs[0]->id, tabs[1]->id};
-    EXPECT_TRUE(window->selectedTabsForSplit().empty());
-    window->selectedSidebarTabIDs = {tabs[2]->id, tabs[0]->id};
-    ASSERT_EQ(window->selectedTabsForSplit().size(), 2u);
-    window->splitSelectedTabs();
-    ASSERT_TRUE(window->browserSplit.get());
-    EXPECT_EQ(window->browserSplit.get()->left, tabs[0]->id);
-    EXPECT_EQ(window->browserSplit.get()->right, tabs[2]->id);
-    EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+    window->tabList.selectedTabIDs = {tabs[2]->id, tabs[0]->id, tabs[1]->id};
+    EXPECT_TRUE(window->split.selectedTabs().empty());
+    window->tabList.selectedTabIDs = {tabs[2]->id, tabs[0]->id};
+    ASSERT_EQ(window->split.selectedTabs().size(), 2u);
+    window->split.splitSelectedTabs();
+    ASSERT_TRUE(window->split.browserSplit.get());
+    EXPECT_EQ(window->split.browserSplit.get()->left, tabs[0]->id);
+    EXPECT_EQ(window->split.browserSplit.get()->right, tabs[2]->id);
+    EXPECT_TRUE(window->tabList.selectedTabIDs.get().empty());
 }
 
 TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
@@ -148,10 +148,10 @@ TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
         tab->load(*tab->url.get());
         finishLoading(*tab, title);
     }
-    window->showSplit(*tabs[0], *tabs[1]);
-    window->setSplitFraction(0.6);
-    ASSERT_TRUE(window->canSaveSplitAsBookmark());
-    window->saveSplitAsBookmark();
+    window->split.show(*tabs[0], *tabs[1]);
+    window->split.setFraction(0.6);
+    ASSERT_TRUE(window->split.canSaveAsBookmark());
+    window->split.saveAsBookmark();
     ASSERT_TRUE(window->bookmarkDraft.get());
     const auto& draft = *window->bookmarkDraft.get();
     EXPECT_EQ(draft.title, "Docs + Mail");
@@ -166,32 +166,32 @@ TEST_F(SplitViewTest, SavingAndReopeningASplitBookmark) {
     };
     const Case cases[] = {{0.99, 0.95}, {0.01, 0.05}, {std::numeric_limits<double>::quiet_NaN(), std::nullopt}};
     for (const auto& c : cases) {
-        window->endSplit();
+        window->split.end();
         Favorite favorite;
         favorite.title = "pair";
         favorite.address = "https://example.com/left";
         favorite.split = SavedBookmarkSplit{"https://example.com/right", c.saved};
         window->updateProfile(first, [&](Profile& p) { p.favorites = {favorite}; });
-        bool opened = window->openFavorite(favorite.id, false);
+        bool opened = window->library.openFavorite(favorite.id, false);
         EXPECT_EQ(opened, c.shown.has_value()) << c.saved;
         if (!c.shown) {
-            EXPECT_FALSE(window->browserSplit.get());
+            EXPECT_FALSE(window->split.browserSplit.get());
             continue;
         }
-        ASSERT_TRUE(window->activeSplit()) << c.saved;
-        EXPECT_EQ(window->activeSplit()->fraction, *c.shown);
+        ASSERT_TRUE(window->split.active()) << c.saved;
+        EXPECT_EQ(window->split.active()->fraction, *c.shown);
         EXPECT_EQ(window->selectedTab()->url.get()->absoluteString(), "https://example.com/left");
     }
-    EXPECT_FALSE(window->openFavorite(Uuid::make(), false));
+    EXPECT_FALSE(window->library.openFavorite(Uuid::make(), false));
 }
 
 TEST_F(SplitViewTest, FavouriteButtonTogglesAndConfirms) {
     window->selectTab(*tabs[0]);
-    EXPECT_FALSE(window->favoriteIndex(*tabs[0]));
-    window->toggleFavorite();
-    EXPECT_TRUE(window->favoriteIndex(*tabs[0]));
+    EXPECT_FALSE(window->library.favoriteIndex(*tabs[0]));
+    window->library.toggleFavorite();
+    EXPECT_TRUE(window->library.favoriteIndex(*tabs[0]));
     EXPECT_EQ(window->feedback.notice.get()->text, "favorited");
-    window->toggleFavorite();
-    EXPECT_FALSE(window->favoriteIndex(*tabs[0]));
+    window->library.toggleFavorite();
+    EXPECT_FALSE(window->library.favoriteIndex(*tabs[0]));
     EXPECT_EQ(window->feedback.notice.get()->text, "unfavorited");
 }

@@ -99,15 +99,15 @@ TEST_F(TabActions, TogglingAFavouriteTwiceRestoresTheList) {
     split.address = tabs[0]->url.get()->absoluteString();
     split.split = SavedBookmarkSplit{};
     app.updateProfile(first, [&](Profile& p) { p.favorites.push_back(split); });
-    EXPECT_FALSE(window->isFavorite(*tabs[0]));
+    EXPECT_FALSE(window->library.isFavorite(*tabs[0]));
 
-    window->toggleFavorite(*tabs[0]);
-    EXPECT_TRUE(window->isFavorite(*tabs[0]));
+    window->library.toggleFavorite(*tabs[0]);
+    EXPECT_TRUE(window->library.isFavorite(*tabs[0]));
     EXPECT_EQ(favoriteAddresses(first), (std::vector<std::string>{split.address, split.address}));
     EXPECT_EQ(noticeText(), "favorited");
     EXPECT_EQ(noticeIcon(), "favoriteFilled");
 
-    window->toggleFavorite(*tabs[0]);
+    window->library.toggleFavorite(*tabs[0]);
     EXPECT_EQ(favoriteAddresses(first), (std::vector<std::string>{split.address}));
     EXPECT_EQ(noticeText(), "unfavorited");
 }
@@ -128,8 +128,8 @@ TEST_F(TabActions, OnlyWebAddressesWithoutAUserBecomeFavourites) {
     auto tabs = showPages(1);
     for (const auto& c : cases) {
         tabs[0]->url = Url::parse(c.address);
-        window->toggleFavorite(*tabs[0]);
-        EXPECT_EQ(window->isFavorite(*tabs[0]), c.added) << c.address;
+        window->library.toggleFavorite(*tabs[0]);
+        EXPECT_EQ(window->library.isFavorite(*tabs[0]), c.added) << c.address;
     }
 }
 
@@ -573,7 +573,7 @@ TEST_F(TabActions, ATabOpenedInANewWindowLeavesThisOne) {
 
 TEST_F(TabActions, PinningASelectionPutsTheTabsInTheRowAndClearsIt) {
     auto tabs = showPages(4);
-    window->selectedSidebarTabIDs = {tabs[0]->id, tabs[1]->id, tabs[2]->id};
+    window->tabList.selectedTabIDs = {tabs[0]->id, tabs[1]->id, tabs[2]->id};
     EXPECT_EQ(window->selectedSidebarTabs(*tabs[3]).size(), 1u);
     EXPECT_EQ(window->selectedSidebarTabs(*tabs[1]).size(), 3u);
     window->togglePinnedSelection(*tabs[1]);
@@ -581,9 +581,9 @@ TEST_F(TabActions, PinningASelectionPutsTheTabsInTheRowAndClearsIt) {
         EXPECT_TRUE(tabs[static_cast<std::size_t>(i)]->pinned.get());
         EXPECT_EQ(tabs[static_cast<std::size_t>(i)]->pinPresentation.get(), "row");
     }
-    EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+    EXPECT_TRUE(window->tabList.selectedTabIDs.get().empty());
 
-    window->selectedSidebarTabIDs = {tabs[0]->id, tabs[1]->id};
+    window->tabList.selectedTabIDs = {tabs[0]->id, tabs[1]->id};
     window->togglePinnedSelection(*tabs[0]);
     EXPECT_FALSE(tabs[0]->pinned.get());
     EXPECT_FALSE(tabs[1]->pinned.get());
@@ -593,7 +593,7 @@ TEST_F(TabActions, PinningASelectionPutsTheTabsInTheRowAndClearsIt) {
 TEST_F(TabActions, ClosingOtherTabsKeepsTheChosenAndThePinned) {
     auto tabs = showPages(5);
     ASSERT_TRUE(window->pinTab(*tabs[4], true));
-    window->selectedSidebarTabIDs = {tabs[1]->id, tabs[2]->id};
+    window->tabList.selectedTabIDs = {tabs[1]->id, tabs[2]->id};
     window->closeOtherTabs(window->selectedSidebarTabs(*tabs[1]));
     for (auto& tab : tabs) letClose(*tab);
     EXPECT_TRUE(tabs[0]->isDisposed.get());
@@ -605,7 +605,7 @@ TEST_F(TabActions, ClosingOtherTabsKeepsTheChosenAndThePinned) {
     for (auto& tab : tabs) letClose(*tab);
     EXPECT_TRUE(tabs[1]->isDisposed.get());
     EXPECT_TRUE(tabs[2]->isDisposed.get());
-    EXPECT_TRUE(window->selectedSidebarTabIDs.get().empty());
+    EXPECT_TRUE(window->tabList.selectedTabIDs.get().empty());
 }
 
 // ---- the title and pinned-address editor ----

@@ -51,7 +51,7 @@ TEST_F(TabMenu, APlainTabOffersTheFullSingleMenu) {
 
 TEST_F(TabMenu, AMultiSelectionActsOnTheWholeSelection) {
     auto tabs = showPages(4);
-    window->selectedSidebarTabIDs = {tabs[0]->id, tabs[1]->id, tabs[2]->id};
+    window->tabList.selectedTabIDs = {tabs[0]->id, tabs[1]->id, tabs[2]->id};
     auto all = titles(*tabs[1]);
     EXPECT_EQ(all.front(), "pin tabs");
     EXPECT_TRUE(has(*tabs[1], "group selected tabs"));
@@ -70,18 +70,18 @@ TEST_F(TabMenu, AMultiSelectionActsOnTheWholeSelection) {
     EXPECT_TRUE(tabs[0]->isDisposed.get());
     EXPECT_FALSE(tabs[3]->isDisposed.get());
 
-    window->selectedSidebarTabIDs = {tabs[3]->id};
+    window->tabList.selectedTabIDs = {tabs[3]->id};
     EXPECT_FALSE(has(*tabs[3], "split these tabs"));
 }
 
 TEST_F(TabMenu, TwoSelectedTabsSplitTogether) {
     auto tabs = showPages(3);
-    window->selectedSidebarTabIDs = {tabs[0]->id, tabs[2]->id};
+    window->tabList.selectedTabIDs = {tabs[0]->id, tabs[2]->id};
     auto items = tabMenuItems(*window, *tabs[0]);
     auto* split = find(items, "split these tabs");
     ASSERT_TRUE(split);
     split->action();
-    ASSERT_TRUE(window->browserSplit.get());
+    ASSERT_TRUE(window->split.browserSplit.get());
 }
 
 TEST_F(TabMenu, APinOffersItsPinnedBlock) {
@@ -120,11 +120,11 @@ TEST_F(TabMenu, WhatATabHasDecidesItsEntries) {
     EXPECT_FALSE(has(*tabs[0], "remove bookmark"));
 
     // A favourite can be removed from the menu.
-    window->toggleFavorite(*tabs[1]);
+    window->library.toggleFavorite(*tabs[1]);
     auto items = tabMenuItems(*window, *tabs[1]);
     ASSERT_TRUE(find(items, "remove bookmark"));
     find(items, "remove bookmark")->action();
-    EXPECT_FALSE(window->isFavorite(*tabs[1]));
+    EXPECT_FALSE(window->library.isFavorite(*tabs[1]));
 
     // Media: mute while one source plays, unmute when all are muted.
     EXPECT_FALSE(has(*tabs[1], "mute tab"));

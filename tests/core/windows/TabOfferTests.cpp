@@ -33,16 +33,16 @@ TEST_F(TabOffers, APageLeftInTheBackgroundEndsOnlyItsOwnOffers) {
     };
 
     // Another tab's offers stay when a background tab navigates.
-    window->pointerLockOffer = offerIn(*tabs[2]);
+    window->pointerLock.offer = offerIn(*tabs[2]);
     window->passwords.passwordFillOffer = fillOfferIn(*tabs[2]);
     pageOf(*tabs[1]).emitStarted(pageOf(*tabs[1]).lastHandle + 1);
-    EXPECT_TRUE(window->pointerLockOffer.get());
+    EXPECT_TRUE(window->pointerLock.offer.get());
     EXPECT_TRUE(window->passwords.passwordFillOffer.get());
     EXPECT_TRUE(answers.empty());
 
     // Its own end, the pointer lock refused.
     pageOf(*tabs[2]).emitStarted(pageOf(*tabs[2]).lastHandle + 1);
-    EXPECT_FALSE(window->pointerLockOffer.get());
+    EXPECT_FALSE(window->pointerLock.offer.get());
     EXPECT_FALSE(window->passwords.passwordFillOffer.get());
     EXPECT_EQ(answers, std::vector<bool>{false});
 
@@ -55,45 +55,45 @@ TEST_F(TabOffers, APageLeftInTheBackgroundEndsOnlyItsOwnOffers) {
 TEST_F(TabOffers, ATabDisposedWithTheWindowEndsItsPointerLockOffer) {
     auto tabs = showPages(2);
     bool refused = false;
-    window->pointerLockOffer =
+    window->pointerLock.offer =
         std::make_shared<PointerLockOffer>(tabs[1]->id, [&](bool allow) { refused = !allow; });
     tabs[1]->dispose();
     EXPECT_TRUE(refused);
-    EXPECT_FALSE(window->pointerLockOffer.get());
+    EXPECT_FALSE(window->pointerLock.offer.get());
 }
 
 TEST_F(TabOffers, TheSplitShownNeedsTheSelectedTabAndTwoWebPages) {
     auto tabs = showPages(3);
     window->selectTab(*tabs[0]);
     BrowserSplit split{tabs[0]->id, tabs[1]->id, 0.4};
-    window->browserSplit = split;
-    EXPECT_EQ(window->activeSplit(), split);
+    window->split.browserSplit = split;
+    EXPECT_EQ(window->split.active(), split);
 
     // Focusing the other pane's page selects its tab, and the split stays shown.
     tabs[1]->pageFocused();
     EXPECT_EQ(window->selectedTab(), tabs[1]);
-    EXPECT_EQ(window->activeSplit(), split);
+    EXPECT_EQ(window->split.active(), split);
 
     // Dormant while another tab is selected, or while one side shows a built-in page.
     window->selectTab(*tabs[2]);
-    EXPECT_FALSE(window->activeSplit());
+    EXPECT_FALSE(window->split.active());
     tabs[0]->pageFocused();
     EXPECT_EQ(window->selectedTab(), tabs[2]);
     window->selectTab(*tabs[0]);
     tabs[1]->showBuiltInPage(BrowserPage::history);
-    EXPECT_FALSE(window->activeSplit());
-    EXPECT_EQ(window->browserSplit.get(), split);
+    EXPECT_FALSE(window->split.active());
+    EXPECT_EQ(window->split.browserSplit.get(), split);
 }
 
 TEST_F(TabOffers, ClosingTheSideChatSavesAndHidesTheSelectedTabsChat) {
     auto tabs = showPages(2);
     window->selectTab(*tabs[0]);
     for (const auto& tab : tabs) tab->sideChatVisible = true;
-    window->sideChatOpeningTask = Uuid::make();
-    window->closeSideChat();
+    window->sideChat.openingTask = Uuid::make();
+    window->sideChat.close();
     EXPECT_FALSE(tabs[0]->sideChatVisible.get());
     EXPECT_TRUE(tabs[1]->sideChatVisible.get());
-    EXPECT_FALSE(window->sideChatOpeningTask);
+    EXPECT_FALSE(window->sideChat.openingTask);
 }
 
 TEST_F(TabOffers, AChangedPointerLockSettingReachesTheTabsOfItsSite) {

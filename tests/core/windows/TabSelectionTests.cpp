@@ -151,11 +151,11 @@ TEST_F(TabSelection, SelectingAnotherTabEndsWhatBelongedToTheLastOne) {
     auto tabs = showPages(2);
     std::vector<bool> answers;
     auto own = std::make_shared<PointerLockOffer>(tabs[1]->id, [&](bool allow) { answers.push_back(allow); });
-    window->pointerLockOffer = own;
+    window->pointerLock.offer = own;
     window->selectTab(*tabs[1]);
-    EXPECT_EQ(window->pointerLockOffer.get(), own);  // the tab's own offer stays
+    EXPECT_EQ(window->pointerLock.offer.get(), own);  // the tab's own offer stays
     window->selectTab(*tabs[0]);
-    EXPECT_FALSE(window->pointerLockOffer.get());
+    EXPECT_FALSE(window->pointerLock.offer.get());
     EXPECT_EQ(answers, std::vector<bool>{false});
 
     window->feedback.post(BrowserNotice::Kind::zoom, "zoomIn", "110%");

@@ -58,8 +58,8 @@ TEST_F(TabSleepingWindowTest, WhatTheWindowHoldsKeepsTabsAwake) {
     };
     const Case cases[] = {
         {"a pointer lock offered by a tab",
-         [&] { window->pointerLockOffer = std::make_shared<PointerLockOffer>(tabs[1]->id, [](bool) {}); },
-         [&] { window->pointerLockOffer = nullptr; },
+         [&] { window->pointerLock.offer = std::make_shared<PointerLockOffer>(tabs[1]->id, [](bool) {}); },
+         [&] { window->pointerLock.offer = nullptr; },
          {false, false, true, true}},
         {"a password fill offered in a tab",
          [&] {
@@ -99,15 +99,15 @@ TEST_F(TabSleepingWindowTest, WhatTheWindowHoldsKeepsTabsAwake) {
 }
 
 TEST_F(TabSleepingWindowTest, BothTabsOfTheSplitShownStayAwake) {
-    window->showSplit(*tabs[1], *tabs[2]);
-    ASSERT_TRUE(window->activeSplit());
-    EXPECT_EQ(window->activeSplit()->left, tabs[1]->id);
-    EXPECT_EQ(window->activeSplit()->right, tabs[2]->id);
+    window->split.show(*tabs[1], *tabs[2]);
+    ASSERT_TRUE(window->split.active());
+    EXPECT_EQ(window->split.active()->left, tabs[1]->id);
+    EXPECT_EQ(window->split.active()->right, tabs[2]->id);
     env.clock.advance(1h);
     EXPECT_FALSE(tabs[1]->canUnload(60s, true));
     EXPECT_FALSE(tabs[2]->canUnload(60s, true));
     EXPECT_TRUE(tabs[3]->canUnload(60s, true));
-    window->endSplit();
+    window->split.end();
     window->selectTab(*tabs[3]);
     env.clock.advance(1h);
     EXPECT_TRUE(tabs[1]->canUnload(60s, true));

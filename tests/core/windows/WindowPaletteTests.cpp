@@ -123,8 +123,8 @@ TEST_F(WindowPaletteTest, SplitGoesThroughTheWindowsSplitWithItsGroupAndPinRules
     window->selectTab(*left);
     ASSERT_TRUE(run("split with " + right->displayTitle()));
 
-    ASSERT_TRUE(window->browserSplit.get());
-    const auto split = *window->browserSplit.get();
+    ASSERT_TRUE(window->split.browserSplit.get());
+    const auto split = *window->split.browserSplit.get();
     EXPECT_EQ(split.left, left->id);
     auto regular = window->liveTab(*right);
     ASSERT_TRUE(regular);
@@ -132,18 +132,18 @@ TEST_F(WindowPaletteTest, SplitGoesThroughTheWindowsSplitWithItsGroupAndPinRules
     EXPECT_FALSE(regular->pinned.get()) << "a pinned tab joins as a regular one";
     EXPECT_EQ(regular->groupID, group) << "the right tab joins the left tab's group";
     EXPECT_EQ(window->selectedTab(), left);
-    EXPECT_TRUE(window->activeSplit());
+    EXPECT_TRUE(window->split.active());
     EXPECT_FALSE(window->omnibar.visible.get());
 
     window->showOmnibar(false, ">");
     ASSERT_TRUE(run("end split view"));
-    EXPECT_FALSE(window->browserSplit.get());
+    EXPECT_FALSE(window->split.browserSplit.get());
 }
 
 TEST_F(WindowPaletteTest, SaveSplitFillsTheDraft) {
     loadAll();
-    window->showSplit(*tabs[0], *tabs[1]);
-    ASSERT_TRUE(window->canSaveSplitAsBookmark());
+    window->split.show(*tabs[0], *tabs[1]);
+    ASSERT_TRUE(window->split.canSaveAsBookmark());
     EXPECT_TRUE(offers("end split view"));
     ASSERT_TRUE(offers("save bookmark…"));
     ASSERT_TRUE(run("save split view…"));
@@ -152,7 +152,7 @@ TEST_F(WindowPaletteTest, SaveSplitFillsTheDraft) {
     EXPECT_EQ(draft.address, "https://example.com/0");
     ASSERT_TRUE(draft.split);
     EXPECT_EQ(draft.split->address, "https://example.com/1");
-    EXPECT_TRUE(window->activeSplit()) << "saving keeps the split";
+    EXPECT_TRUE(window->split.active()) << "saving keeps the split";
 
     // A page of no http(s) address in the split: nothing to save.
     window->bookmarkDraft = std::nullopt;

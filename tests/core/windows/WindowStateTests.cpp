@@ -183,10 +183,11 @@ TEST_F(WindowState, TheAddressBarStaysClosedDuringOnboardingAndRefusesAPointerLo
     app.onboardingVisible = false;
 
     std::optional<bool> answer;
-    window->pointerLockOffer = std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
+    window->pointerLock.offer =
+        std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
     window->showOmnibar(false);
     EXPECT_EQ(answer, false);
-    EXPECT_FALSE(window->pointerLockOffer.get());
+    EXPECT_FALSE(window->pointerLock.offer.get());
 }
 
 TEST_F(WindowState, ContainsOnlyItsOwnRegisteredLiveTabs) {
@@ -312,51 +313,52 @@ TEST_F(WindowState, ExtensionPagesWaitForTheExtensionsToLoad) {
 }
 
 TEST_F(WindowState, SelectingTheShownProfileDoesNothingUnlessASwipeMoved) {
-    auto transition = window->profileTransitionID.get();
+    auto transition = window->profileSwitch.transitionID.get();
     window->selectProfile(first, true);
     window->selectProfile(Uuid::make(), true);
-    EXPECT_EQ(window->profileTransitionID.get(), transition);
+    EXPECT_EQ(window->profileSwitch.transitionID.get(), transition);
     EXPECT_EQ(window->selectedProfileID.get(), first);
 
-    window->profileSwipeDistance = 12;
+    window->profileSwitch.swipeDistance = 12;
     window->selectProfile(first, true);
-    EXPECT_EQ(window->profileSwipeDistance.get(), 0);
+    EXPECT_EQ(window->profileSwitch.swipeDistance.get(), 0);
     EXPECT_EQ(window->selectedProfileID.get(), first);
 }
 
 TEST_F(WindowState, SwitchingProfileLeavesThePreviousOnesStateBehind) {
     showPages(1);
     window->omnibar.visible = true;
-    window->findVisible = true;
+    window->find.visible = true;
     window->sitePanelController.visible = true;
     window->passwords.passwordOffer = PasswordOffer{};
     window->bookmarkDraft = BookmarkDraft{};
     std::optional<bool> answer;
-    window->pointerLockOffer = std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
+    window->pointerLock.offer =
+        std::make_shared<PointerLockOffer>(Uuid::make(), [&](bool allow) { answer = allow; });
     setPreferences([](BrowserPreferences& p) { p.sidebarWidth = 250; });
-    window->profileSwipeDistance = 40;  // a swipe towards the next profile
+    window->profileSwitch.swipeDistance = 40;  // a swipe towards the next profile
 
     window->selectProfile(second, true);
     EXPECT_EQ(window->selectedProfileID.get(), second);
-    EXPECT_FALSE(window->omnibar.visible.get() || window->findVisible.get() ||
+    EXPECT_FALSE(window->omnibar.visible.get() || window->find.visible.get() ||
                  window->sitePanelController.visible.get());
     EXPECT_FALSE(window->passwords.passwordOffer.get() || window->bookmarkDraft.get());
     EXPECT_EQ(answer, false);
-    EXPECT_EQ(window->profileDirection.get(), 1);
-    EXPECT_TRUE(window->profileTransitionBounces.get());
-    EXPECT_EQ(window->profileTransitionStart.get(), 250 - 40);
-    ASSERT_TRUE(window->profileTransitionOrigin.get());
-    EXPECT_EQ(*window->profileTransitionOrigin.get(), first);
+    EXPECT_EQ(window->profileSwitch.direction.get(), 1);
+    EXPECT_TRUE(window->profileSwitch.transitionBounces.get());
+    EXPECT_EQ(window->profileSwitch.transitionStart.get(), 250 - 40);
+    ASSERT_TRUE(window->profileSwitch.transitionOrigin.get());
+    EXPECT_EQ(*window->profileSwitch.transitionOrigin.get(), first);
     // The profile shown for the first time gets its tabs.
     EXPECT_EQ(window->tabs().size(), 1u);
 
     env.desktop.reduceMotion = true;
-    auto transition = window->profileTransitionID.get();
+    auto transition = window->profileSwitch.transitionID.get();
     window->selectProfile(first, true);
     env.desktop.reduceMotion = false;
-    EXPECT_EQ(window->profileDirection.get(), -1);
-    EXPECT_FALSE(window->profileTransitionBounces.get());
-    EXPECT_EQ(window->profileTransitionID.get(), transition);
+    EXPECT_EQ(window->profileSwitch.direction.get(), -1);
+    EXPECT_FALSE(window->profileSwitch.transitionBounces.get());
+    EXPECT_EQ(window->profileSwitch.transitionID.get(), transition);
 }
 
 TEST_F(WindowState, ClosingTheWindowReleasesEveryTabOfIt) {

@@ -11,6 +11,8 @@ namespace mirl::test {
 // A shell window whose tests open its ask page.
 class AskPageTest : public ShellPageTest {
 protected:
+    AskPageTest() = default;
+    explicit AskPageTest(BrowserApplication::Options options) : ShellPageTest(std::move(options)) {}
     // Shows the ask page in the window and waits until it is laid out.
     ChatGPTSearchView* openAsk() {
         state().openPage(BrowserPage::ask);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
+#include <sys/stat.h>
 
+#include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "core/ai/ChatAttachments.h"
+#include "core/base/GLibHandle.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatAttachmentRow.h"
 #include "gui/ai/ChatComposerSurface.h"
@@ -103,7 +108,8 @@ TEST_F(ChatComposerTest, TheFieldGrowsFromOneLineToFiveThenScrollsAndShowsItsHin
     EXPECT_FALSE(editor.scrolls());
 
     editor.setText("one\ntwo");
-    settle();
+    // The view lays the new text out in its own steps; the field grows once it has.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return editor.editorHeight() > one; }, 10));
     EXPECT_FALSE(editor.placeholderLabel().get_visible());
     const double two = editor.editorHeight();
     EXPECT_GT(two, one);
@@ -111,24 +117,25 @@ TEST_F(ChatComposerTest, TheFieldGrowsFromOneLineToFiveThenScrollsAndShowsItsHin
     const double line = one - 6;
 
     editor.setText("1\n2\n3\n4\n5");
-    settle();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return editor.editorHeight() > two; }, 10));
     const double five = editor.editorHeight();
     EXPECT_GT(five, two);
     EXPECT_LE(five, 5 * line + 6);
     EXPECT_FALSE(editor.scrolls());
     editor.setText("1\n2\n3\n4\n5\n6\n7\n8");
-    settle();
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return editor.scrolls(); }, 10));
     EXPECT_DOUBLE_EQ(editor.editorHeight(), 5 * line + 6);
     EXPECT_TRUE(editor.scrolls());
     EXPECT_EQ(editor.scroller().property_vscrollbar_policy().get_value(), Gtk::PolicyType::AUTOMATIC);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.scroller().get_height() > 0; }));
-    EXPECT_NEAR(editor.scroller().get_height(), 5 * line + 6, 1);
+    // The toolkit allocates the new height on a later frame; a slow one may first show the old.
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return std::abs(editor.scroller().get_height() - (5 * line + 6)) <= 1;
+    })) << editor.scroller().get_height();
     test::captureScreen(window, "chat-composer-five-lines");
 
     // Back to what fits: no scrolling, back at the top.
     editor.setText("short");
-    settle();
-    EXPECT_FALSE(editor.scrolls());
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return !editor.scrolls(); }, 10));
     EXPECT_EQ(editor.scroller().property_vscrollbar_policy().get_value(), Gtk::PolicyType::NEVER);
     EXPECT_EQ(editor.scroller().get_vadjustment()->get_value(), 0);
     // The host's own text leaves the caret where the user put it.
@@ -182,6 +189,137 @@ TEST_F(ChatComposerTest, FilesGoToTheHostOnlyWhileTheFieldIsEnabledAndTakesThem)
     ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.textView().has_focus(); }, 10));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return surface.focused(); }, 10));
     test::captureScreen(window, "chat-composer-focused");
+}
+
+namespace {
+
+// A clipboard holding a picture made in this program (as an image editor or a screenshot tool
+// offers one), optionally with text beside it.
+void putPicture(GdkClipboard* clipboard, int width, int height, const char* text = nullptr) {
+    std::string pixels(static_cast<std::size_t>(width * height * 4), '\x80');
+    GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(pixels.data(), pixels.size()));
+    auto texture = GObjectRef<GdkTexture>::adopt(
+        gdk_memory_texture_new(width, height, GDK_MEMORY_R8G8B8A8, bytes.get(), width * 4));
+    GdkContentProvider* picture = gdk_content_provider_new_typed(GDK_TYPE_TEXTURE, texture.get());
+    GdkContentProvider* provider = picture;
+    if (text) {
+        GdkContentProvider* both[] = {picture, gdk_content_provider_new_typed(G_TYPE_STRING, text)};
+        provider = gdk_content_provider_new_union(both, 2);
+    }
+    gdk_clipboard_set_content(clipboard, provider);
+    g_object_unref(provider);
+}
+
+std::filesystem::path pathOf(const std::string& uri) {
+    GCharHandle path(g_filename_from_uri(uri.c_str(), nullptr, nullptr));
+    return path ? std::filesystem::path(path.get()) : std::filesystem::path();
+}
+
+}  // namespace
+
+TEST_F(ChatComposerTest, DroppedFilesGoToTheHostOnlyWhileTheFieldTakesThem) {
+    GtkDropTarget* target = nullptr;
+    GListModel* controllers = gtk_widget_observe_controllers(GTK_WIDGET(editor.gobj()));
+    for (guint i = 0; i < g_list_model_get_n_items(controllers) && !target; ++i) {
+        auto controller = GObjectRef<GObject>::adopt(G_OBJECT(g_list_model_get_item(controllers, i)));
+        if (GTK_IS_DROP_TARGET(controller.get())) target = GTK_DROP_TARGET(controller.get());
+    }
+    g_object_unref(controllers);
+    ASSERT_TRUE(target);
+    EXPECT_TRUE(gdk_content_formats_contain_gtype(gtk_drop_target_get_formats(target), GDK_TYPE_FILE_LIST));
+    std::vector<std::vector<std::string>> received;
+    auto drop = [&] {
+        GFile* files[] = {g_file_new_for_path("/tmp/report.pdf"),
+                          g_file_new_for_uri("sftp://host/notes.txt")};
+        GSList* list = g_slist_append(g_slist_append(nullptr, files[0]), files[1]);
+        GValue value = G_VALUE_INIT;
+        g_value_init(&value, GDK_TYPE_FILE_LIST);
+        g_value_set_boxed(&value, list);
+        gboolean taken = FALSE;
+        g_signal_emit_by_name(target, "drop", &value, 10.0, 10.0, &taken);
+        g_value_unset(&value);
+        g_slist_free(list);
+        for (auto* file : files) g_object_unref(file);
+        return taken == TRUE;
+    };
+    // Without a taker the drop isn't taken.
+    EXPECT_FALSE(drop());
+    editor.setAcceptFiles([&](std::vector<std::string> uris) { received.push_back(std::move(uris)); });
+    EXPECT_TRUE(drop());
+    ASSERT_EQ(received.size(), 1u);
+    // A file of a remote mount keeps its address, which the attachment reader refuses.
+    EXPECT_EQ(received[0], (std::vector<std::string>{"file:///tmp/report.pdf", "sftp://host/notes.txt"}));
+    EXPECT_EQ(editor.text(), "");
+    editor.setEnabled(false);
+    EXPECT_FALSE(drop());
+    EXPECT_EQ(received.size(), 1u);
+}
+
+TEST_F(ChatComposerTest, APastedPictureBecomesAPrivateFileTheAttachmentsRead) {
+    std::vector<std::vector<std::string>> received;
+    editor.setAcceptFiles([&](std::vector<std::string> uris) { received.push_back(std::move(uris)); });
+    GdkClipboard* clipboard = gtk_widget_get_clipboard(GTK_WIDGET(editor.textView().gobj()));
+    putPicture(clipboard, 3000, 40);
+    g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !received.empty(); }, 20));
+    ASSERT_EQ(received[0].size(), 1u);
+    EXPECT_EQ(editor.text(), "");
+    auto path = pathOf(received[0][0]);
+    EXPECT_EQ(path.filename(), "pasted image.png");
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    ASSERT_EQ(::stat(path.parent_path().parent_path().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0700u);
+    // The host reads it as any attached file: a picture, made at most 2048 pixels wide.
+    auto batch = ChatAttachmentBatch::load(received[0], {}, {}, true);
+    ASSERT_EQ(batch.images.size(), 1u);
+    EXPECT_EQ(batch.images[0].name, "pasted image.png");
+    GLibHandle<GBytes, g_bytes_unref> jpeg(
+        g_bytes_new(batch.images[0].jpeg.value.data(), batch.images[0].jpeg.value.size()));
+    auto decoded = GObjectRef<GdkTexture>::adopt(gdk_texture_new_from_bytes(jpeg.get(), nullptr));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(gdk_texture_get_width(decoded.get()), 2048);
+
+    // A second picture keeps its own file under the same name.
+    putPicture(clipboard, 20, 20);
+    g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return received.size() == 2; }, 20));
+    ASSERT_EQ(received[1].size(), 1u);
+    EXPECT_NE(received[1][0], received[0][0]);
+    EXPECT_TRUE(std::filesystem::exists(path));
+
+    // Text copied with a picture of it (cells of a spreadsheet) pastes as text.
+    putPicture(clipboard, 20, 20, "cells as text");
+    g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return editor.text() == "cells as text"; }, 20));
+    settle();
+    EXPECT_EQ(received.size(), 2u);
+
+    // A disabled field takes no picture and inserts nothing.
+    editor.setText("");
+    editor.setEnabled(false);
+    putPicture(clipboard, 20, 20);
+    g_signal_emit_by_name(editor.textView().gobj(), "paste-clipboard");
+    settle();
+    EXPECT_EQ(received.size(), 2u);
+    EXPECT_EQ(editor.text(), "");
+}
+
+TEST_F(ChatComposerTest, PastedPicturesGoWithTheirField) {
+    std::filesystem::path path;
+    {
+        ChatDraftEditor field;
+        field.setAcceptFiles([&](std::vector<std::string> uris) {
+            if (!uris.empty()) path = pathOf(uris[0]);
+        });
+        putPicture(gtk_widget_get_clipboard(GTK_WIDGET(field.textView().gobj())), 10, 10);
+        g_signal_emit_by_name(field.textView().gobj(), "paste-clipboard");
+        ASSERT_TRUE(test::runMainLoopUntil([&] { return !path.empty(); }, 20));
+        EXPECT_TRUE(std::filesystem::exists(path));
+    }
+    EXPECT_FALSE(std::filesystem::exists(path));
+    EXPECT_FALSE(std::filesystem::exists(path.parent_path().parent_path()));
 }
 
 TEST_F(ChatComposerTest, TheSendButtonStopsWhileBusyAndSendsOnlyWithSomethingToSend) {

@@ -17,6 +17,7 @@
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeResponsesService.h"
+#include "support/WindowPicture.h"
 
 namespace mirl::test {
 namespace {
@@ -70,7 +71,7 @@ protected:
         session.objectWillChange.emit();
     }
     void type(ChatGPTSearchView& view, const std::string& text) {
-        view.draftEditor().get_buffer()->set_text(text);
+        view.draftEditor().textView().get_buffer()->set_text(text);
     }
 
     FakeChatGPT chatGPT;
@@ -119,7 +120,7 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
     EXPECT_EQ(row->question().get_text(), "what is new");
     EXPECT_EQ(view->sendButton().get_tooltip_text(), "stop answer");
     EXPECT_TRUE(view->newSearchButton().get_visible());
-    EXPECT_EQ(view->draftEditor().get_buffer()->get_text(), "");
+    EXPECT_EQ(view->draftEditor().textView().get_buffer()->get_text(), "");
 
     // A streaming answer catches up every tenth of a second.
     queue.holdTimers();
@@ -141,7 +142,7 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerStreamsIntoItsRowAndSendTurnsIntoStop) {
     ChatAnswerRow* second = view->row(view->session().turns.get().back().id);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->error().get_text(), ChatSession::stoppedMessage);
-    EXPECT_TRUE(second->error().get_visible());
+    EXPECT_TRUE(second->errorBox().get_visible());
     EXPECT_TRUE(second->retryButton().get_visible());
 
     press(view->newSearchButton());
@@ -181,9 +182,9 @@ TEST_F(ChatGPTSearchViewTest, ReturnSendsAndShiftReturnBreaksTheLine) {
     ASSERT_TRUE(view);
     connectFake(view->session());
     EXPECT_TRUE(runMainLoopUntil([&] { return window().is_active(); }));
-    view->draftEditor().grab_focus();
+    view->draftEditor().textView().grab_focus();
     type(*view, "first line");
-    auto keys = view->draftEditor().observe_controllers();
+    auto keys = view->draftEditor().textView().observe_controllers();
     GtkEventController* controller = nullptr;
     for (guint i = 0; i < g_list_model_get_n_items(keys->gobj()); ++i) {
         auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(keys->gobj(), i));
@@ -193,8 +194,9 @@ TEST_F(ChatGPTSearchViewTest, ReturnSendsAndShiftReturnBreaksTheLine) {
     ASSERT_TRUE(controller);
     gboolean handled = false;
     g_signal_emit_by_name(controller, "key-pressed", GDK_KEY_Return, 36u, GDK_SHIFT_MASK, &handled);
-    EXPECT_FALSE(handled);
+    EXPECT_TRUE(handled);
     EXPECT_TRUE(chatGPT.requests.empty());
+    EXPECT_EQ(view->session().draft.get(), "first line\n");
     g_signal_emit_by_name(controller, "key-pressed", GDK_KEY_Return, 36u, (GdkModifierType)0, &handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(chatGPT.requests.size(), 1u);
@@ -371,20 +373,20 @@ TEST_F(ChatGPTSearchViewTest, CopyingAnAnswerSaysSoForTwoSeconds) {
     ChatAnswerRow* first = view->row(view->session().turns.get()[0].id);
     ChatAnswerRow* second = view->row(view->session().turns.get()[1].id);
     ASSERT_TRUE(first && second);
-    EXPECT_EQ(first->copyButton().get_label(), "copy answer");
+    EXPECT_EQ(first->copyLabel().get_text(), "copy answer");
     press(first->copyButton());
-    EXPECT_EQ(first->copyButton().get_label(), "copied");
+    EXPECT_EQ(first->copyLabel().get_text(), "copied");
     ASSERT_TRUE(state().feedback.notice.get());
     EXPECT_EQ(state().feedback.notice.get()->text, "answer copied");
     EXPECT_EQ(state().feedback.notice.get()->kind, BrowserNotice::Kind::copied);
     // A later copy of another answer is not undone by the first one's reset.
     queue.advance(std::chrono::seconds(1));
     press(second->copyButton());
-    EXPECT_EQ(first->copyButton().get_label(), "copy answer");
+    EXPECT_EQ(first->copyLabel().get_text(), "copy answer");
     queue.advance(std::chrono::milliseconds(1500));
-    EXPECT_EQ(second->copyButton().get_label(), "copied");
+    EXPECT_EQ(second->copyLabel().get_text(), "copied");
     queue.advance(std::chrono::milliseconds(600));
-    EXPECT_EQ(second->copyButton().get_label(), "copy answer");
+    EXPECT_EQ(second->copyLabel().get_text(), "copy answer");
     EXPECT_FALSE(state().feedback.notice.get());
 }
 
@@ -459,7 +461,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
     ASSERT_TRUE(row);
     EXPECT_EQ(row->answer().text(), "Passkeys replace passwords with key pairs.");
     EXPECT_TRUE(row->copyButton().get_visible());
-    EXPECT_FALSE(row->error().get_visible());
+    EXPECT_FALSE(row->errorBox().get_visible());
     auto received = loopback.service.received();
     ASSERT_EQ(received.size(), 1u);
     EXPECT_EQ(received[0].authorization, "Bearer token");
@@ -484,7 +486,7 @@ TEST_F(ChatGPTSearchViewTest, AQuestionIsAnsweredEndToEndByTheServiceStream) {
         ChatAnswerRow* failed = view->row(id);
         ASSERT_TRUE(failed);
         EXPECT_EQ(failed->error().get_text(), c.error) << c.question;
-        EXPECT_TRUE(failed->error().get_visible());
+        EXPECT_TRUE(failed->errorBox().get_visible());
         // What came before the cut stays.
         EXPECT_EQ(failed->answer().text(), c.text) << c.question;
         EXPECT_TRUE(failed->retryButton().get_visible());
@@ -571,6 +573,49 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     EXPECT_EQ(state().selectedTab()->url.get()->absoluteString(), cited);
 }
 
+TEST_F(ChatGPTSearchViewTest, ALongAnswerDrawsTheRowsScrolledIntoSight) {
+    Gtk::Window toplevel;
+    toplevel.set_default_size(600, 300);
+    Gtk::ScrolledWindow scroller;
+    // As in a transcript: the answer inside what scrolls, not what scrolls itself.
+    Gtk::Box content(Gtk::Orientation::VERTICAL);
+    ChatGPTAnswerBody body(state(), false, {});
+    content.append(body);
+    scroller.set_child(content);
+    toplevel.set_child(scroller);
+    toplevel.present();
+    ChatTurn turn(Uuid::make(), "a long one");
+    for (int i = 0; i < 60; ++i) turn.text += "paragraph " + std::to_string(i) + " of a long answer\n\n";
+    turn.text += "the last paragraph";
+    turn.complete = true;
+    body.setTurn(turn);
+    auto blocks = body.inlineAnswers();
+    ASSERT_EQ(blocks.size(), 61u);
+    ChatGPTInlineAnswer& last = *blocks.back();
+    ASSERT_TRUE(runMainLoopUntil([&] { return last.get_mapped() && last.get_height() > 0; }));
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
+
+    // The window drew only the top; scrolled to the end, the last paragraph shows.
+    auto adjustment = scroller.get_vadjustment();
+    adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+    graphene_rect_t bounds;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        return gtk_widget_compute_bounds(GTK_WIDGET(last.gobj()), GTK_WIDGET(scroller.gobj()), &bounds) &&
+               bounds.origin.y >= 0 && bounds.origin.y + bounds.size.height <= scroller.get_height();
+    }));
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(scroller.gobj()), 2));
+    const WidgetPixels pixels = widgetPixels(GTK_WIDGET(scroller.gobj()));
+    ASSERT_GT(pixels.width, 0);
+    const int left = static_cast<int>(bounds.origin.x), top = static_cast<int>(bounds.origin.y);
+    const auto paper = pixels.at(left, top);
+    // Its words stand at its start, away from the scroll bar.
+    int inked = 0;
+    for (int y = top; y < top + static_cast<int>(bounds.size.height) && y < pixels.height; ++y)
+        for (int x = left; x < left + static_cast<int>(bounds.size.width) / 2 && x < pixels.width; ++x)
+            if (pixels.at(x, y) != paper) ++inked;
+    EXPECT_GT(inked, 50);
+}
+
 TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     auto settings = Gtk::Settings::get_default();
     const bool animated = settings->property_gtk_enable_animations().get_value();
@@ -604,6 +649,268 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     EXPECT_EQ(text.fadingTags(), 0u);
     EXPECT_EQ(text.plainText(), "one two three four five six");
     settings->property_gtk_enable_animations() = animated;
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+// Where a widget stands in the visible part of the transcript, top and bottom.
+std::pair<double, double> placeIn(Gtk::Widget& widget, Gtk::Widget& content) {
+    graphene_rect_t bounds;
+    if (!gtk_widget_compute_bounds(widget.gobj(), content.gobj(), &bounds)) return {-1, -1};
+    return {bounds.origin.y, bounds.origin.y + bounds.size.height};
+}
+
+class LongChatTest : public ChatGPTSearchViewTest {
+protected:
+    // A chat of `count` answered turns, a few of them to a screen.
+    void fill(ChatSession& chat, int count) {
+        std::string answer;
+        while (answer.size() < 200)
+            answer +=
+                "Passkeys replace **passwords** with key pairs; the private key stays on the device.\n\n"
+                "- phishing resistant\n- synced across devices\n\n";
+        for (int i = 0; i < count; ++i) {
+            chat.draft = "question " + std::to_string(i);
+            chat.send();
+            chatGPT.finish(answer + " #" + std::to_string(i));
+        }
+    }
+    std::size_t builtRows(ChatGPTSearchView& view) {
+        std::size_t built = 0;
+        for (const auto& turn : view.session().turns.get())
+            if (view.row(turn.id) && view.row(turn.id)->built()) ++built;
+        return built;
+    }
+};
+
+TEST_F(LongChatTest, ALongChatShowsFromItsTopBuildingOnlyWhatIsNearAndShowsItsLastTurnWhenScrolledTo) {
+    auto* page = openAsk();
+    ASSERT_TRUE(page);
+    ChatSession& chat = page->session();
+    connectFake(chat);
+    fill(chat, 100);
+    const auto turns = chat.turns.get();
+    ASSERT_EQ(turns.size(), 100u);
+
+    // The page shown again, as when its tab comes back: a fresh view of the same chat.
+    Gtk::Window toplevel;
+    toplevel.set_default_size(1000, 800);
+    auto view = std::make_unique<ChatGPTSearchView>(state(), chat);
+    toplevel.set_child(*view);
+    toplevel.present();
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->get_mapped() && view->transcript().get_height() > 0; }));
+    auto adjustment = view->transcript().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return adjustment->get_upper() > adjustment->get_page_size() * 10; }));
+    runMainLoopUntil([] { return false; }, 0.3);
+    // From the top, with only the rows near it made (and the last, where answers arrive).
+    EXPECT_EQ(adjustment->get_value(), 0);
+    EXPECT_TRUE(view->row(turns[0].id)->built());
+    EXPECT_FALSE(view->row(turns[50].id)->built());
+    EXPECT_TRUE(view->row(turns[99].id)->built());
+    EXPECT_LT(builtRows(*view), 10u);
+    EXPECT_FALSE(view->focused());
+
+    // Scrolled to the end: the last turn's answer is there, in view.
+    Gtk::Widget& viewport = *view->transcript().get_child();
+    auto lastRow = view->row(turns[99].id);
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size());
+        return view->row(turns[98].id)->built() && lastRow->answer().get_mapped();
+    }));
+    runMainLoopUntil([] { return false; }, 0.3);
+    auto [top, bottom] = placeIn(*lastRow, viewport);
+    EXPECT_LT(top, adjustment->get_page_size());
+    EXPECT_GT(bottom, 0);
+    EXPECT_NE(lastRow->answer().text().raw().find("#99"), std::string::npos);
+    EXPECT_FALSE(view->row(turns[50].id)->built());
+    screenshotIfAsked("chat-long-end");
+
+    // Scrolled up until the first made row with none made above stands at the top: the row
+    // made above it leaves it where it is.
+    std::size_t unbuilt = 97;
+    while (view->row(turns[unbuilt].id)->built()) --unbuilt;
+    ChatAnswerRow* shown = view->row(turns[unbuilt + 1].id);
+    adjustment->set_value(adjustment->get_value() + placeIn(*shown, viewport).first);
+    ASSERT_TRUE(runMainLoopUntil([&] { return view->row(turns[unbuilt].id)->built(); }));
+    runMainLoopUntil([] { return false; }, 0.3);
+    EXPECT_NEAR(placeIn(*shown, viewport).first, 0, 2.0);
+
+    // A new question jumps to its own turn at once with animations off.
+    auto settings = Gtk::Settings::get_default();
+    const bool animated = settings->property_gtk_enable_animations().get_value();
+    settings->property_gtk_enable_animations() = false;
+    adjustment->set_value(0);
+    chat.draft = "one more";
+    view->submitDraft();
+    const Uuid added = chat.turns.get().back().id;
+    ASSERT_TRUE(view->row(added) && view->row(added)->built());
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling() && view->row(added)->get_height() > 0; }));
+    auto [addedTop, addedBottom] = placeIn(*view->row(added), viewport);
+    EXPECT_LT(addedTop, adjustment->get_page_size());
+    EXPECT_GT(addedBottom, 0);
+    EXPECT_TRUE(view->followsAnswer());
+    settings->property_gtk_enable_animations() = animated;
+    toplevel.unset_child();
+    view.reset();
+}
+
+TEST_F(ChatGPTSearchViewTest, AQuestionIsEditedIntoANewVersionAndTheEditorKeepsItsRules) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ChatSession& session = view->session();
+    connectFake(session);
+    for (const char* question : {"one", "two"}) {
+        type(*view, question);
+        view->submitDraft();
+        chatGPT.finish(std::string("answer to ") + question);
+    }
+    const Uuid first = session.turns.get()[0].id;
+    const Uuid second = session.turns.get()[1].id;
+    ChatAnswerRow* row = view->row(second);
+    ASSERT_TRUE(row && row->built());
+    EXPECT_TRUE(row->question().has_css_class("mirl-chat-question"));
+    EXPECT_FALSE(row->question().has_css_class("first"));
+    EXPECT_TRUE(view->row(first)->question().has_css_class("first"));
+    EXPECT_FALSE(row->versionLabel().get_parent()->get_visible());
+    // The turn names its model.
+    EXPECT_EQ(row->providerLine().get_text(), "· GPT Test");
+
+    // Editing the second question: its text in the editor, the composer disabled.
+    press(row->editButton());
+    ASSERT_EQ(view->editingTurnID(), second);
+    ASSERT_TRUE(row->editor());
+    EXPECT_EQ(row->editor()->get_buffer()->get_text(), "two");
+    EXPECT_FALSE(row->editor()->has_css_class("first"));
+    EXPECT_FALSE(view->draftEditor().enabled());
+    EXPECT_FALSE(view->canSend());
+    screenshotIfAsked("chat-editing");
+
+    // Empty after trimming, or 8001 bytes: "save & submit" waits.
+    struct Case {
+        std::string text;
+        bool submits;
+    };
+    const Case cases[] = {{" \n ", false},
+                          {std::string(8001, 'a'), false},
+                          {std::string(8000, 'a'), true},
+                          {"two, again", true}};
+    for (const auto& c : cases) {
+        row->editor()->get_buffer()->set_text(c.text);
+        EXPECT_EQ(row->submitEditButton().get_sensitive(), c.submits) << c.text.size();
+    }
+
+    // Escape cancels; the text stays for next time only until the next edit replaces it.
+    auto keyOf = [](Gtk::Widget& widget) {
+        auto list = widget.observe_controllers();
+        GtkEventController* found = nullptr;
+        for (guint i = 0; i < g_list_model_get_n_items(list->gobj()); ++i) {
+            auto* item = GTK_EVENT_CONTROLLER(g_list_model_get_item(list->gobj(), i));
+            if (GTK_IS_EVENT_CONTROLLER_KEY(item) && !found) found = item;
+            g_object_unref(item);
+        }
+        return found;
+    };
+    GtkEventController* keys = keyOf(*row->editor());
+    ASSERT_TRUE(keys);
+    gboolean handled = false;
+    g_signal_emit_by_name(keys, "key-pressed", GDK_KEY_Escape, 9u, (GdkModifierType)0, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(view->editingTurnID());
+    EXPECT_TRUE(view->draftEditor().enabled());
+    EXPECT_TRUE(chatGPT.requests.size() == 2u);
+
+    // Ctrl+Return submits: the edit is a second version, answered at once.
+    press(row->editButton());
+    EXPECT_EQ(row->editor()->get_buffer()->get_text(), "two");
+    row->editor()->get_buffer()->set_text("two, again");
+    g_signal_emit_by_name(keys, "key-pressed", GDK_KEY_Return, 36u, GDK_CONTROL_MASK, &handled);
+    EXPECT_TRUE(handled);
+    EXPECT_FALSE(view->editingTurnID());
+    ASSERT_EQ(chatGPT.requests.size(), 3u);
+    const Uuid edited = session.turns.get()[1].id;
+    ChatAnswerRow* editedRow = view->row(edited);
+    ASSERT_TRUE(editedRow && editedRow->built());
+    EXPECT_EQ(editedRow->question().get_text(), "two, again");
+    EXPECT_EQ(editedRow->versionLabel().get_text(), "2 / 2");
+    // While it is answered, neither the edit nor the version buttons work.
+    EXPECT_FALSE(editedRow->editButton().get_sensitive());
+    EXPECT_FALSE(editedRow->previousVersion().get_sensitive());
+    EXPECT_EQ(editedRow->progress().get_text(), "connecting…");
+    EXPECT_TRUE(editedRow->progress().get_visible());
+    chatGPT.finish("again");
+    EXPECT_FALSE(editedRow->progress().get_visible());
+    EXPECT_TRUE(editedRow->previousVersion().get_sensitive());
+    EXPECT_FALSE(editedRow->nextVersion().get_sensitive());
+
+    // A version step, or a new search, ends an edit without submitting it.
+    press(editedRow->editButton());
+    ASSERT_TRUE(view->editingTurnID());
+    press(editedRow->previousVersion());
+    EXPECT_FALSE(view->editingTurnID());
+    EXPECT_EQ(chatGPT.requests.size(), 3u);
+    ChatAnswerRow* older = view->row(session.turns.get()[1].id);
+    ASSERT_TRUE(older);
+    EXPECT_EQ(older->versionLabel().get_text(), "1 / 2");
+    press(older->editButton());
+    press(view->newSearchButton());
+    EXPECT_FALSE(view->editingTurnID());
+    EXPECT_TRUE(view->draftEditor().enabled());
+    EXPECT_TRUE(session.turns.get().empty());
+}
+
+TEST_F(ChatGPTSearchViewTest, AFailedTurnOffersRetryUsageAndTheSearchEngine) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    type(*view, "why is the sky blue");
+    view->submitDraft();
+    chatGPT.stream("Partly");
+    chatGPT.fail(ChatGPTFailure::message("the connection went away."));
+    ChatAnswerRow* row = view->row(view->session().turns.get().back().id);
+    ASSERT_TRUE(row);
+    EXPECT_TRUE(row->errorBox().get_visible());
+    EXPECT_TRUE(row->answer().get_visible());
+    EXPECT_FALSE(row->copyButton().get_visible());
+    EXPECT_TRUE(row->retryButton().get_sensitive());
+    EXPECT_TRUE(row->usageLink().get_visible());
+    ASSERT_TRUE(row->searchEngineButton().get_visible());
+    screenshotIfAsked("chat-error");
+    const std::size_t tabs = state().tabs().size();
+    press(row->searchEngineButton());
+    ASSERT_EQ(state().tabs().size(), tabs + 1);
+    const std::string opened = state().selectedTab()->url.get()->absoluteString();
+    EXPECT_NE(opened.find("sky"), std::string::npos) << opened;
+}
+
+TEST_F(ChatGPTSearchViewTest, TheFooterAndTheSendButtonFollowTheDraftsLength) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    connectFake(view->session());
+    struct Case {
+        std::string draft;
+        bool sends;
+        const char* footer;
+    };
+    const Case cases[] = {
+        {std::string(8000, 'a'), true, "using ChatGPT plan"},
+        {std::string(8001, 'a'), false, "shorten your question to continue"},
+        {std::string(7999, 'a') + "é", false, "shorten your question to continue"},
+        {" \n\n ", false, "using ChatGPT plan"},
+    };
+    for (const auto& c : cases) {
+        type(*view, c.draft);
+        EXPECT_EQ(view->sendButton().get_sensitive(), c.sends) << c.draft.size();
+        EXPECT_EQ(view->footer().get_text(), c.footer) << c.draft.size();
+    }
+    // Return with a draft that can't go starts nothing and keeps the text.
+    type(*view, std::string(8001, 'a'));
+    view->submitDraft();
+    EXPECT_TRUE(chatGPT.requests.empty());
+    EXPECT_EQ(view->session().draft.get().size(), 8001u);
 }
 
 }  // namespace

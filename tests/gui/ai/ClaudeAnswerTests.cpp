@@ -1,24 +1,26 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
+#include "AskPageFixture.h"
 #include "core/ai/AIAccounts.h"
-#include "core/ai/ChatArchive.h"
 #include "core/ai/ChatAnswerTask.h"
+#include "core/ai/ChatArchive.h"
 #include "core/ai/ChatSession.h"
+#include "core/base/AtomicFile.h"
+#include "core/sync/SyncSealing.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/ChatArchiveControls.h"
-#include "gui/ai/SavedChatHistory.h"
 #include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatGPTSearchView.h"
+#include "gui/ai/SavedChatHistory.h"
 #include "gui/page/PageArea.h"
 #include "gui/page/ShellPageFixture.h"
-#include "AskPageFixture.h"
 #include "gui/windows/WindowRootView.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
-#include "core/base/AtomicFile.h"
-#include "core/sync/SyncSealing.h"
-
-#include <sys/stat.h>
+#include "platform/GLibMainQueue.h"
+#include "platform/SecretKeychain.h"
+#include "platform/ThreadBackgroundQueue.h"
 
 namespace mirl::test {
 namespace {
@@ -35,6 +37,8 @@ Gtk::Widget* findWidgetNamed(Gtk::Widget& root, const std::string& name) {
 // The ask page answered by the real Claude client, which speaks to a fake Claude on 127.0.0.1.
 class ClaudeAskPageTest : public AskPageTest {
 protected:
+    ClaudeAskPageTest() = default;
+    explicit ClaudeAskPageTest(BrowserApplication::Options options) : AskPageTest(std::move(options)) {}
     void TearDown() override {
         if (session) session->stop(ChatSession::stoppedMessage);
         fake.release();
@@ -58,7 +62,7 @@ protected:
         session->objectWillChange.emit();
     }
     void ask(ChatGPTSearchView& view, const std::string& question) {
-        view.draftEditor().get_buffer()->set_text(question);
+        view.draftEditor().textView().get_buffer()->set_text(question);
         view.submitDraft();
     }
     ChatAnswerRow* lastRow(ChatGPTSearchView& view) {
@@ -108,7 +112,7 @@ TEST_F(ClaudeAskPageTest, AStreamedClaudeAnswerFillsItsRow) {
                    !session->searching.get();
         },
         60));
-    EXPECT_FALSE(row->error().get_visible());
+    EXPECT_FALSE(row->errorBox().get_visible());
     auto requests = fake.requests("/v1/messages");
     ASSERT_EQ(requests.size(), 2u);
     EXPECT_EQ(requests[1].apiKey, "sk-ant-ask");
@@ -170,7 +174,7 @@ TEST_F(ClaudeAskPageTest, ARejectedKeyShowsClaudesText) {
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             row = lastRow(*view);
-            return row && row->error().get_visible();
+            return row && row->errorBox().get_visible();
         },
         60));
     EXPECT_EQ(row->error().get_text(),
@@ -255,6 +259,74 @@ TEST_F(ClaudeAskPageTest, TheProgramsChatAnswersThroughClaudeWhenTheRoutePicksIt
     EXPECT_EQ(recovery->message().get_text(), "reconnect Claude to continue this chat.");
 }
 
+// The saved chats as the program keeps them: their key in the session's real secret service,
+// the file and the keyring dealt with on worker threads.
+struct RealKeyringArchive {
+    TempDir archiveFolder;
+    SecretKeychain secrets;
+    GLibMainQueue archiveQueue;
+    ThreadBackgroundQueue archiveWorkers{1};
+
+    BrowserApplication::Options archiveOptions() {
+        BrowserApplication::Options options;
+        options.chatArchive =
+            std::make_unique<ChatArchive>(archiveFolder / "mirl", &secrets, nullptr, std::nullopt,
+                                          ChatArchive::KeyLoader{}, &archiveWorkers, &archiveQueue);
+        return options;
+    }
+};
+
+class RealKeyringAskPageTest : protected RealKeyringArchive, public ClaudeAskPageTest {
+protected:
+    RealKeyringAskPageTest() : ClaudeAskPageTest(archiveOptions()) {}
+};
+
+TEST_F(RealKeyringAskPageTest, AChatAnsweredByClaudeIsSavedUnderAKeyOfTheLoginKeyring) {
+    std::filesystem::create_directories(archiveFolder / "mirl");
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    auto* controls = view->archiveControls();
+    ASSERT_TRUE(controls);
+    ChatArchive& archive = app.chatArchive();
+    ASSERT_TRUE(runMainLoopUntil([&] { return archive.ready.get(); }));
+    connectClaude(*view);
+    FakeClaudeReply whole;
+    whole.pieces = claudeTextStream({"Merlins fly low ", "and fast over the heath."});
+    fake.queueMessages(whole);
+    ask(*view, "how do merlins hunt?");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            return !session->searching.get() && !session->turns->empty() && session->turns->back().complete;
+        },
+        60));
+    ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
+    clickButton(controls->saveButton());
+    ASSERT_TRUE(runMainLoopUntil([&] { return state().feedback.notice.get().has_value(); }, 60));
+    EXPECT_EQ(state().feedback.notice.get()->text, "saved to chats");
+
+    struct stat info {};
+    ASSERT_EQ(::stat(archive.file().c_str(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0600u);
+    auto sealed = readFile(archive.file());
+    EXPECT_EQ(sealed.find("heath"), std::string::npos);
+    EXPECT_EQ(sealed.find("merlins"), std::string::npos);
+    // Read back from the secret service by a keychain of its own, as the next start does.
+    SecretKeychain reader;
+    auto key = reader.read("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
+    ASSERT_TRUE(key);
+    EXPECT_EQ(key->size(), 32u);
+    auto plain = unsealSyncData(*key, sealed, "");
+    ASSERT_TRUE(plain);
+    auto chats = decodeSavedChats(*plain);
+    ASSERT_EQ(chats.size(), 1u);
+    EXPECT_EQ(chats[0].id, session->archiveID.get());
+    EXPECT_EQ(chats[0].profileID, profileID);
+    ASSERT_EQ(chats[0].turns.size(), 1u);
+    EXPECT_EQ(chats[0].turns[0].query, "how do merlins hunt?");
+    EXPECT_EQ(chats[0].turns[0].text, "Merlins fly low and fast over the heath.");
+    reader.remove("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
+}
+
 TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedChats) {
     auto* view = openAsk();
     ASSERT_TRUE(view);
@@ -268,7 +340,10 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     fake.queueMessages(whole);
     ask(*view, "how do kestrels hover?");
     ASSERT_TRUE(runMainLoopUntil(
-        [&] { return !session->searching.get() && !session->turns->empty() && session->turns->back().complete; }, 60));
+        [&] {
+            return !session->searching.get() && !session->turns->empty() && session->turns->back().complete;
+        },
+        60));
     ASSERT_TRUE(runMainLoopUntil([&] { return controls->saveButton().get_mapped(); }));
     // The archive opens its file and writes on its worker; the answer comes back on the main loop.
     auto archiveDone = [&](auto condition) {
@@ -305,7 +380,8 @@ TEST_F(ClaudeAskPageTest, AnAnsweredChatIsSavedSealedAndOpensAgainFromTheSavedCh
     clickButton(view->newSearchButton());
     EXPECT_TRUE(session->turns->empty());
     controls->historyButton().popup();
-    ASSERT_TRUE(runMainLoopUntil([&] { return controls->historyList() && controls->historyList()->get_mapped(); }));
+    ASSERT_TRUE(
+        runMainLoopUntil([&] { return controls->historyList() && controls->historyList()->get_mapped(); }));
     auto* list = controls->historyList();
     EXPECT_EQ(list->headings(), std::vector<std::string>{"today"});
     ASSERT_EQ(list->rows().size(), 1u);

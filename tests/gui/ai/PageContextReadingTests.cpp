@@ -38,6 +38,9 @@ protected:
         pages_["/silent-video"] =
             "<html><head><title>silent</title></head><body><p>no captions "
             "here</p><audio></audio></body></html>";
+        // A page at a PDF's address that is the viewer, not the document's bytes.
+        pages_["/viewer.pdf"] =
+            "<html><head><title>viewer</title></head><body><p>the text the viewer shows</p></body></html>";
         pages_["/other"] = "<html><head><title>other</title></head><body><p>another page</p></body></html>";
     }
 
@@ -199,6 +202,41 @@ TEST_F(PageContextReadingTest, APdfTabGivesItsPagesAndALongOneTwoHundredOfThem) 
     ASSERT_TRUE(partial.context) << partial.failure;
     EXPECT_TRUE(partial.context->truncated);
     EXPECT_EQ(partial.context->coverage->rfind("partial PDF text", 0), 0u) << *partial.context->coverage;
+}
+
+TEST_F(PageContextReadingTest, APdfTabWhoseBytesArentTheDocumentIsReadFromWhatItShowsPrinted) {
+    // The toolkit lists what it prints to among the recent files, under the program's name.
+    if (!g_get_prgname()) g_set_prgname("mirl-tests");
+    int recentChanges = 0;
+    const gulong counting = g_signal_connect(
+        gtk_recent_manager_get_default(), "changed",
+        G_CALLBACK(+[](GtkRecentManager*, gpointer data) { ++*static_cast<int*>(data); }), &recentChanges);
+    auto tab = openDocument("/viewer.pdf");
+    auto printed = read(*tab, std::nullopt, std::nullopt);
+    ASSERT_TRUE(printed.context) << printed.failure;
+    EXPECT_EQ(printed.context->contentKind, "PDF");
+    EXPECT_EQ(printed.context->text.rfind("## rendered PDF segment 1\n", 0), 0u) << printed.context->text;
+    EXPECT_NE(printed.context->text.find("the text the viewer shows"), std::string::npos)
+        << printed.context->text;
+    EXPECT_TRUE(printed.context->truncated);
+    EXPECT_EQ(printed.context->coverage->rfind("visible rendered PDF text only;", 0), 0u)
+        << *printed.context->coverage;
+    // The printed file was the reading's own: nothing of it is left, not even among the recent files.
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+        EXPECT_NE(entry.path().filename().string().rfind("mirl-printed-", 0), 0u) << entry.path();
+    // The toolkit adds it there a moment after the print; it goes again.
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        if (recentChanges == 0) return false;
+        GList* recent = gtk_recent_manager_get_items(gtk_recent_manager_get_default());
+        bool listed = false;
+        for (GList* item = recent; item; item = item->next)
+            if (std::string(gtk_recent_info_get_uri(static_cast<GtkRecentInfo*>(item->data)))
+                    .find("mirl-printed-") != std::string::npos)
+                listed = true;
+        g_list_free_full(recent, reinterpret_cast<GDestroyNotify>(gtk_recent_info_unref));
+        return !listed;
+    }));
+    g_signal_handler_disconnect(gtk_recent_manager_get_default(), counting);
 }
 
 }  // namespace

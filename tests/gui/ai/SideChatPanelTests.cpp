@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <gtkmm/expander.h>
 #include <sys/stat.h>
 
 #include <fstream>
@@ -11,8 +12,10 @@
 #include "core/app/Appearance.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/SideChatPanel.h"
+#include "gui/app/DestructiveAlert.h"
 #include "gui/page/ShellPageFixture.h"
 #include "gui/windows/WindowRootView.h"
+#include "gui/windows/WindowSheets.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
 
@@ -65,7 +68,7 @@ protected:
         return found && found->get_enabled();
     }
     void ask(SideChatPanel& panel, const std::string& question) {
-        panel.draftEditor().get_buffer()->set_text(question);
+        panel.draftEditor().textView().get_buffer()->set_text(question);
         panel.submitDraft();
     }
 
@@ -112,8 +115,9 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
     ASSERT_TRUE(turn.context);
     SideChatTurnRow* row = nullptr;
     ASSERT_TRUE(runMainLoopUntil([&] { return (row = panel->row(turn.id)) != nullptr; }));
-    EXPECT_TRUE(runMainLoopUntil(
-        [&] { return row->answer().text().raw().find("drift apart") != std::string::npos; }));
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return row->answer() && row->answer()->text().raw().find("drift apart") != std::string::npos;
+    }));
     EXPECT_FALSE(row->progress().get_visible());
     EXPECT_EQ(chat->session.draft.get(), "");
     screenshotIfAsked("side-chat-answer");
@@ -248,6 +252,137 @@ TEST_F(SideChatPanelTest, ALockedSideChatShowsTheLockScreenWhoseCloseButtonAsksN
     pressSideChatButton(area()->lockCloseButton());
     EXPECT_FALSE(tab->sideChatVisible.get());
     EXPECT_EQ(owner.reasons.size(), asked);
+}
+
+TEST_F(SideChatPanelTest, FilesDroppedOnTheComposerShowAsRowsAndInTheContextCard) {
+    connectClaude();
+    openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    ASSERT_TRUE(chat->includePage.get());
+    ASSERT_EQ(panel->attachmentRows().size(), 1u);
+    EXPECT_EQ(panel->draftEditor().placeholderLabel().get_text(), "ask anything\u2026");
+
+    const std::filesystem::path notes = folder / "notes.txt";
+    std::ofstream(notes) << "otters keep a favourite stone in a pouch under their arm";
+    const std::string uri = "file://" + notes.string();
+    EXPECT_TRUE(panel->dropFiles({uri}));
+    // The files are read off the main thread; meanwhile nothing can be sent or removed.
+    EXPECT_TRUE(panel->statusLine("reading files\u2026").get_visible());
+    EXPECT_FALSE(panel->draftEditor().enabled());
+    EXPECT_FALSE(panel->attachmentRows()[0]->removeButton().get_sensitive());
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        background.runAll();
+        return chat->documents->size() == 1 && panel->attachmentRows().size() == 2;
+    }));
+    EXPECT_FALSE(panel->statusLine("reading files\u2026").get_visible());
+    EXPECT_TRUE(panel->draftEditor().enabled());
+    EXPECT_EQ(chat->documents.get()[0].name, "notes.txt");
+
+    // Five at once are too many: nothing changes but the error line.
+    EXPECT_TRUE(panel->dropFiles({uri, uri, uri, uri, uri}));
+    EXPECT_EQ(chat->error.get(), std::string("attach up to 4 files."));
+    EXPECT_TRUE(panel->statusLine("attach up to 4 files.").get_visible());
+    EXPECT_EQ(chat->documents->size(), 1u);
+
+    // "review" reads the page into the card, which has a section per file.
+    pressSideChatButton(panel->reviewButton());
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return chat->preview.get().has_value() && panel->contextCard().get_mapped(); }, 60));
+    bool fileSection = false;
+    for (auto* child = panel->contextCardContent().get_first_child(); child;
+         child = child->get_next_sibling())
+        if (auto* section = dynamic_cast<Gtk::Expander*>(child))
+            fileSection = section->get_label() == "notes.txt";
+    EXPECT_TRUE(fileSection);
+    screenshotIfAsked("side-chat-attachments");
+    panel->contextCard().popdown();
+
+    // A row's cross removes its file; the menu's toggle leaves the page out.
+    pressSideChatButton(panel->attachmentRows()[1]->removeButton());
+    EXPECT_TRUE(chat->documents->empty());
+    panel->activate_action("side-chat.include-page");
+    EXPECT_FALSE(chat->includePage.get());
+    EXPECT_TRUE(panel->attachmentRows().empty());
+    EXPECT_FALSE(panel->attachmentList().get_visible());
+}
+
+TEST_F(SideChatPanelTest, AnAnswerIsCopiedAndItsSavedChatReopensAndIsDeletedAfterTheQuestion) {
+    connectClaude();
+    openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(panel->historyButton().get_visible());
+    pressSideChatButton(panel->allowSharingButton());
+    FakeClaudeReply reply;
+    reply.pieces = claudeTextStream({"They hold ", "hands [page]."});
+    fake.queueMessages(reply);
+    ask(*panel, "why do otters hold hands?");
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] { return !chat->session.searching.get() && !chat->session.turns->empty(); }, 60));
+    const ChatTurn turn = chat->session.turns.get().back();
+    // The list may give the turn another row as it lays out: each check takes the turn's row then.
+    auto shows = [&](const std::function<bool(SideChatTurnRow&)>& check) {
+        return runMainLoopUntil([&] {
+            SideChatTurnRow* row = panel->row(turn.id);
+            return row && row->answerActions().get_mapped() && check(*row);
+        });
+    };
+    EXPECT_TRUE(shows([&](SideChatTurnRow& row) {
+        return turn.modelName && row.modelName().get_text().raw() == *turn.modelName;
+    }));
+    EXPECT_EQ(panel->draftEditor().placeholderLabel().get_text(), "ask a follow-up\u2026");
+
+    // Copying puts the answer on the clipboard and marks the turn for 2 seconds.
+    queue.holdTimers();
+    panel->copyAnswer(turn.id);
+    EXPECT_TRUE(shows([](SideChatTurnRow& row) { return row.copyButton().get_tooltip_text() == "copied"; }));
+    auto clipboard = panel->get_display()->get_clipboard();
+    std::optional<std::string> copied;
+    clipboard->read_text_async([&](const Glib::RefPtr<Gio::AsyncResult>& result) {
+        copied = clipboard->read_text_finish(result).raw();
+    });
+    ASSERT_TRUE(runMainLoopUntil([&] { return copied.has_value(); }));
+    EXPECT_NE(copied->find("They hold hands"), std::string::npos);
+    queue.advance(std::chrono::seconds(2));
+    EXPECT_TRUE(
+        shows([](SideChatTurnRow& row) { return row.copyButton().get_tooltip_text() == "copy answer"; }));
+
+    // The chat is kept; a new chat starts over and the saved one comes back from the list.
+    pressSideChatButton(panel->newChatButton());
+    ChatArchive& archive = app.chatArchive();
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            background.runAll();
+            return archive.chats.get().size() == 1 && chat->session.turns->empty();
+        },
+        30));
+    const SavedChat saved = archive.chats.get().front();
+    panel->historyButton().popup();
+    ASSERT_TRUE(runMainLoopUntil([&] { return panel->historyButton().get_popover()->get_mapped(); }));
+    screenshotIfAsked("side-chat-saved-chats");
+    panel->openSavedChat(saved);
+    EXPECT_EQ(chat->savedChatID.get(), saved.id);
+    ASSERT_EQ(chat->session.turns->size(), 1u);
+    EXPECT_FALSE(chat->includePage.get());
+
+    // Deleting asks first; once deleted, the side chat that showed it starts over.
+    panel->confirmDeletion(saved);
+    DestructiveAlert* alert = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        for (auto* shown : Gtk::Window::list_toplevels())
+            if (auto* found = dynamic_cast<DestructiveAlert*>(shown)) alert = found;
+        return alert && alert->get_mapped();
+    }));
+    screenshotIfAsked("side-chat-delete");
+    alert->respond(firstButtonResponse);
+    ASSERT_TRUE(runMainLoopUntil(
+        [&] {
+            background.runAll();
+            return archive.chats.get().empty() && chat->session.turns->empty();
+        },
+        30));
+    EXPECT_NE(chat->savedChatID.get(), saved.id);
 }
 
 }  // namespace mirl::test

@@ -95,6 +95,10 @@ TEST(Program, OpensAddressesAsTabsOfOneWindowAndRestoresThemAfterQuitting) {
     ASSERT_EQ(addresses.size(), 1u);
     EXPECT_EQ(std::count(addresses[0].begin(), addresses[0].end(), one), 1);
     EXPECT_EQ(std::count(addresses[0].begin(), addresses[0].end(), two), 1);
+    // Only what was asked for: no start page beside the two pages.
+    std::size_t tabs = 0;
+    for (const auto& [profileID, workspace] : (*first->windows)[0].workspaces) tabs += workspace.tabs.size();
+    EXPECT_EQ(tabs, 2u) << firstText;
 
     // The next start restores the window: its selected tab loads again, and quitting saves
     // the same tabs.

@@ -111,11 +111,12 @@ std::optional<double> brightness(Gtk::Window& window) {
 // The real shell on a real application and real windows, over the model with fake pages.
 class ShellTest : public ::testing::Test {
 protected:
-    ShellTest() {
+    // `started`: the model's start-up has run (it is ready) before the shell is made.
+    explicit ShellTest(bool started = true) {
         BrowserApplication::Options options;
         options.waitsForTerms = false;
         app = std::make_unique<BrowserApplication>(env.environment(), std::move(options));
-        env.settle();
+        if (started) env.settle();
         app->onboardingVisible = false;
         // One application id per test: a process registers an id once.
         static int made = 0;
@@ -151,6 +152,12 @@ protected:
     Glib::RefPtr<Gtk::Application> gtkApp;
     std::unique_ptr<GtkWindowCoordinator> coordinator;
     std::unique_ptr<ApplicationShell> shell;
+};
+
+// The shell made while the model's start-up (the content blocker, the tabs) is still to come.
+class ShellLaunchTest : public ShellTest {
+protected:
+    ShellLaunchTest() : ShellTest(false) {}
 };
 
 }  // namespace
@@ -775,7 +782,7 @@ TEST_F(ShellTest, ABookmarkSavedWithASplitOpensAsASplitFromItsMenuItem) {
     };
 
     gtkApp->activate_action("openFavorite", Glib::Variant<Glib::ustring>::create(targets[pair.id]));
-    auto split = state.browserSplit.get();
+    auto split = state.split.browserSplit.get();
     ASSERT_TRUE(split);
     EXPECT_EQ(addressOf(split->left), "https://example.com/left");
     EXPECT_EQ(addressOf(split->right), "https://example.org/right");
@@ -799,4 +806,40 @@ TEST_F(ShellTest, ALaunchWithEveryWindowHiddenBringsTheActiveOneBack) {
     EXPECT_TRUE(coordinator->windowFor(*second)->get_visible());
     EXPECT_FALSE(coordinator->windowFor(window())->get_visible());
     EXPECT_EQ(app->windows->size(), 2u);
+}
+
+TEST_F(ShellLaunchTest, AnAddressGivenAtLaunchLoadsBeforeItsWindowIsBuiltAndTakesTheStartPagesPlace) {
+    const std::string address = "https://launch.example/page";
+    std::vector<std::string> loadsWhenTheWindowCame;
+    bool windowCame = false;
+    gtkApp->signal_window_added().connect([&](Gtk::Window* window) {
+        if (!dynamic_cast<MirlBrowserWindow*>(window) || windowCame) return;
+        windowCame = true;
+        for (auto* page : env.pages.made)
+            loadsWhenTheWindowCame.insert(loadsWhenTheWindowCame.end(), page->loads.begin(),
+                                          page->loads.end());
+    });
+    shell->openOrQueue({*Url::parse(address)});
+    shell->didFinishLaunching();
+    // Until the tabs are restored the window waits, and the program stays up without it.
+    EXPECT_FALSE(windowCame);
+    EXPECT_TRUE(app->windows->empty());
+    env.settle();
+    test::runMainLoopUntil([&] { return windowCame; }, 10);
+    ASSERT_TRUE(windowCame);
+    EXPECT_EQ(loadsWhenTheWindowCame, std::vector<std::string>{address});
+    // Only what was asked for: the address took the untouched start page's place.
+    ASSERT_EQ(window().tabs().size(), 1u);
+    ASSERT_TRUE(window().tabs().front()->url.get());
+    EXPECT_EQ(window().tabs().front()->url.get()->absoluteString(), address);
+    EXPECT_TRUE(nativeWindow().get_visible());
+}
+
+TEST_F(ShellLaunchTest, ALaunchWithoutAddressesShowsItsWindowBeforeTheTabsAreRestored) {
+    shell->didFinishLaunching();
+    ASSERT_EQ(app->windows->size(), 1u);
+    EXPECT_TRUE(nativeWindow().get_visible());
+    EXPECT_TRUE(window().tabs().empty());
+    env.settle();
+    EXPECT_EQ(window().tabs().size(), 1u);
 }

@@ -115,7 +115,7 @@ TEST_F(LibraryPagesTest, CtrlDSavesThePageOnceAndShowsItsBookmarkAgain) {
     });
     // Without a window manager the browser window gets the keys back only from a click; the
     // command is the one Ctrl+D runs.
-    state().bookmarkCurrentPage(tab.get(), std::nullopt);
+    state().library.bookmarkCurrentPage(tab.get(), std::nullopt);
     ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
     EXPECT_EQ(std::string(editor()->nameField().get_text()), "my one");
     EXPECT_EQ(editor()->folderPicker().get_selected(), 1u);
@@ -127,7 +127,7 @@ TEST_F(LibraryPagesTest, CtrlDSavesThePageOnceAndShowsItsBookmarkAgain) {
 
 TEST_F(LibraryPagesTest, TheEditorRefusesABadAddressAndEscapeCancels) {
     auto tab = openPage("/one", "one");
-    state().bookmarkCurrentPage(tab.get(), std::nullopt);
+    state().library.bookmarkCurrentPage(tab.get(), std::nullopt);
     ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
     editor()->addressField().set_text("   ");
     EXPECT_FALSE(editor()->saveButton().get_sensitive());
@@ -144,8 +144,8 @@ TEST_F(LibraryPagesTest, TheEditorRefusesABadAddressAndEscapeCancels) {
 TEST_F(LibraryPagesTest, ASplitBookmarkEditsFourFields) {
     auto left = openPage("/one", "one");
     auto right = openPage("/two", "two");
-    state().showSplit(*left, *right);
-    state().saveSplitAsBookmark();
+    state().split.show(*left, *right);
+    state().split.saveAsBookmark();
     ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
     EXPECT_EQ(std::string(editor()->heading().get_text()), "save split view");
     EXPECT_EQ(editor()->fieldCount(), 4);
@@ -170,7 +170,7 @@ TEST_F(LibraryPagesTest, ThePaletteOffersToSaveTheBookmark) {
 
 TEST_F(LibraryPagesTest, FoldersMadeRenamedAndDeletedFromTheBar) {
     auto tab = openPage("/one", "one");
-    state().saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
+    state().library.saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
     auto* page = openLibraryPage<FavoritesView>(BrowserPage::favorites);
     ASSERT_TRUE(page);
     EXPECT_EQ(std::string(page->countLabel().get_text()), "1 bookmark");
@@ -214,7 +214,7 @@ TEST_F(LibraryPagesTest, FoldersMadeRenamedAndDeletedFromTheBar) {
 }
 
 TEST_F(LibraryPagesTest, ABookmarkOpensInANewTab) {
-    state().saveBookmark("two", server.url("/two"), std::nullopt, profileID, std::nullopt, 0.5);
+    state().library.saveBookmark("two", server.url("/two"), std::nullopt, profileID, std::nullopt, 0.5);
     auto* page = openLibraryPage<FavoritesView>(BrowserPage::favorites);
     ASSERT_TRUE(page);
     auto* row = dynamic_cast<Gtk::Box*>(page->row(profile().favorites[0].id));
@@ -229,7 +229,7 @@ TEST_F(LibraryPagesTest, ABookmarkOpensInANewTab) {
 }
 
 TEST_F(LibraryPagesTest, AnExportIntoAFolderNoOneMayWriteSetsTheWindowsError) {
-    state().saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
+    state().library.saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
     auto* page = openLibraryPage<FavoritesView>(BrowserPage::favorites);
     ASSERT_TRUE(page);
     auto good = folder / BookmarkArchive::proposedFileName;
@@ -405,12 +405,14 @@ TEST_F(LibraryPagesTest, ScreenshotScene) {
     state().updateProfile(profileID, [&](Profile& p) { p.history = visits; });
     auto left = openPage("/one", "one");
     auto right = openPage("/two", "two");
-    state().saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
+    state().library.saveBookmark("one", server.url("/one"), std::nullopt, profileID, std::nullopt, 0.5);
     state().library.saveBookmarkFolder(std::nullopt, "reading list");
     Uuid folder = profile().bookmarkFolders->front().id;
-    state().saveBookmark("Release notes 4.2", server.url("/notes"), folder, profileID, std::nullopt, 0.5);
-    state().saveBookmark("Weather in Lisbon", server.url("/weather"), folder, profileID, std::nullopt, 0.5);
-    state().saveBookmark("one + two", server.url("/one"), folder, profileID, server.url("/two"), 0.4);
+    state().library.saveBookmark("Release notes 4.2", server.url("/notes"), folder, profileID, std::nullopt,
+                                 0.5);
+    state().library.saveBookmark("Weather in Lisbon", server.url("/weather"), folder, profileID, std::nullopt,
+                                 0.5);
+    state().library.saveBookmark("one + two", server.url("/one"), folder, profileID, server.url("/two"), 0.4);
 
     for (const char* scheme : {"light", "dark"}) {
         defaults.setString(appearanceChoiceKey, scheme);
@@ -432,15 +434,15 @@ TEST_F(LibraryPagesTest, ScreenshotScene) {
         screenshotIfAsked("bookmarks-folder" + suffix);
 
         state().selectTab(*left);
-        state().showSplit(*left, *right);
-        state().saveSplitAsBookmark();
+        state().split.show(*left, *right);
+        state().split.saveAsBookmark();
         ASSERT_TRUE(runMainLoopUntil([&] { return editor() && editor()->get_visible(); }));
         // The editor is a window of its own, drawn apart from the screen.
         waitForFrames(GTK_WIDGET(editor()->gobj()), 5);
         saveWidgetPicture(GTK_WIDGET(editor()->gobj()), "split-bookmark-editor" + suffix);
         editor()->cancel();
         ASSERT_TRUE(runMainLoopUntil([&] { return !editor(); }));
-        state().endSplit();
+        state().split.end();
 
         openLibraryPage<AboutPage>(BrowserPage::about);
         screenshotIfAsked("about-page" + suffix);

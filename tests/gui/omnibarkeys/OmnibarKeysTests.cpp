@@ -127,9 +127,9 @@ TEST_F(OmnibarKeysTest, CtrlShiftPOpensThePaletteWithTheCaretAfterItsMark) {
 TEST_F(OmnibarKeysTest, EscapeInTheFindBarGivesTheKeysBackToThePageToo) {
     auto tab = openPage("/one", "one", true);
     test::XPointer::typeKey(XK_f, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get() && !pageFocused(*tab); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get() && !pageFocused(*tab); }));
     test::XPointer::typeKey(XK_Escape);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().findVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().find.visible.get(); }));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return pageFocused(*tab); }));
     pageValue(*tab, "keys = []; ''");
     test::XPointer::typeText("k");

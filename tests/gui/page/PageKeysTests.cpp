@@ -60,7 +60,7 @@ TEST_F(PageKeysTest, APageAskingForThePointerGetsThePromptAndAllowLocksIt) {
     EXPECT_FALSE(prompt.get_visible());
     tab->existingWebView()->evaluateScript("document.body.requestPointerLock()", ScriptWorld::page,
                                            [](const ScriptResult&) {});
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().pointerLockOffer.get() != nullptr; }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().pointerLock.offer.get() != nullptr; }));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return prompt.get_visible(); }));
     ASSERT_TRUE(prompt.offer());
     EXPECT_EQ(prompt.offer()->host, "127.0.0.1");
@@ -68,7 +68,7 @@ TEST_F(PageKeysTest, APageAskingForThePointerGetsThePromptAndAllowLocksIt) {
 
     // A button's activation clicks it after showing it pressed for a moment.
     prompt.allowButton().activate();
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().pointerLockOffer.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().pointerLock.offer.get(); }));
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->pointerCapturePosition.captured; }));
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement === document.body)"), "true");
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !prompt.get_visible(); }));
@@ -108,7 +108,7 @@ TEST_F(PageKeysTest, NotNowAndADeniedSiteRefuseTheLock) {
     tab->existingWebView()->evaluateScript("document.title = 'again'; document.body.requestPointerLock()",
                                            ScriptWorld::page, [](const ScriptResult&) {});
     ASSERT_TRUE(test::runMainLoopUntil([&] { return tab->title.get() == "refused"; }));
-    EXPECT_FALSE(state().pointerLockOffer.get());
+    EXPECT_FALSE(state().pointerLock.offer.get());
     EXPECT_EQ(pageValue(*tab, "String(document.pointerLockElement)"), "null");
 }
 
@@ -117,10 +117,10 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     // Ctrl+F that the page lets go: the page saw it, and the find bar opens. The page's record of
     // the key can reach the test after the bar shows: the view follows before the next frame.
     typeKey(XK_f, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); }));
     EXPECT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("down f ctrl") != std::string::npos; }, 30))
         << keysSeen(*tab);
-    state().findVisible = false;
+    state().find.visible = false;
     state().focusPage();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
 
@@ -129,11 +129,11 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
     typeKey(XK_d, true);
     // The page's answers come in order: once Ctrl+F has opened the find bar, Ctrl+D's is in.
     typeKey(XK_f, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); })) << keysSeen(*tab);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); })) << keysSeen(*tab);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return keysSeen(*tab).find("down d ctrl") != std::string::npos; }, 30))
         << keysSeen(*tab);
     EXPECT_FALSE(state().bookmarkDraft.get());
-    state().findVisible = false;
+    state().find.visible = false;
     state().focusPage();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().pageHasFocus(*tab->existingWebView()); }));
 
@@ -149,7 +149,7 @@ TEST_F(PageKeysTest, SiteShortcutsReachThePageFirst) {
 TEST_F(PageKeysTest, RealKeysOpenTheFindBarFindAndStep) {
     auto tab = openPage("/haystack", "haystack", true);
     typeKey(XK_f, true);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().findVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state().find.visible.get(); }));
     PageFindBar* bar = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return (bar = window().rootView().pageArea().findBar()) != nullptr; }));
     auto& entry = bar->field().entry();
@@ -162,7 +162,7 @@ TEST_F(PageKeysTest, RealKeysOpenTheFindBarFindAndStep) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return status() == "2 of 3"; })) << status();
     screenshotIfAsked("find-bar-real-keys");
     typeKey(XK_Escape);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().findVisible.get(); }));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state().find.visible.get(); }));
 }
 
 // The keys Linux users reach for first do what the menus' own keys do, from a focused page too:

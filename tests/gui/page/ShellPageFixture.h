@@ -31,6 +31,8 @@ namespace mirl::test {
 // over the main queue's timers (`queue.holdTimers()`).
 class ShellPageTest : public WebApplicationTest<ManualBackgroundQueue, SystemClock, HeldTimersMainQueue> {
 protected:
+    ShellPageTest() = default;
+    explicit ShellPageTest(BrowserApplication::Options options) : WebApplicationTest(std::move(options)) {}
     static void SetUpTestSuite() {
         ASSERT_TRUE(gtk_init_check()) << "no display";
         Gtk::init_gtkmm_internals();

@@ -30,14 +30,14 @@ TEST_F(SplitWindowTest, ASplitWidensANarrowWindowAndItsEndKeepsTheWidth) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().get_width() < needed; }));
     const int height = window().get_height();
 
-    state().showSplit(*left, *right);
-    ASSERT_TRUE(state().browserSplit.get());
+    state().split.show(*left, *right);
+    ASSERT_TRUE(state().split.browserSplit.get());
     EXPECT_GE(window().minimumSize()->width, needed);
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().get_width() >= needed; }));
     EXPECT_EQ(window().get_height(), height);
 
     // The window keeps its width; only its least width goes back.
-    state().endSplit();
+    state().split.end();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return window().minimumSize()->width < needed; }));
     EXPECT_EQ(window().minimumSize()->width, before->width);
     EXPECT_GE(window().get_width(), needed);

@@ -112,7 +112,7 @@ protected:
         left = open("/one");
         right = open("/two");
         if (!loaded(*left, "one") || !loaded(*right, "two")) return nullptr;
-        state->showSplit(*left, *right);
+        state->split.show(*left, *right);
         if (!settle()) return nullptr;
         return root->pageArea().webSurface();
     }
@@ -161,8 +161,9 @@ TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
     divider->beginDrag();
     divider->dragBy(80);
     divider->endDrag();
-    ASSERT_TRUE(state->browserSplit.get());
-    EXPECT_NEAR(state->browserSplit.get()->fraction, 0.5 + 80 / (width - SplitLayout::dividerWidth), 1e-9);
+    ASSERT_TRUE(state->split.browserSplit.get());
+    EXPECT_NEAR(state->split.browserSplit.get()->fraction, 0.5 + 80 / (width - SplitLayout::dividerWidth),
+                1e-9);
     ASSERT_TRUE(settle());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return surface->hosts()[0]->get_width() > surface->hosts()[1]->get_width(); }));
     // The web views stayed in their hosts while the divider moved.
@@ -170,13 +171,13 @@ TEST_F(WindowContentTest, ASplitShowsBothPagesAndTheDividerMovesIt) {
 
     // A double click evens it; a drag on a split that is no longer shown changes nothing.
     divider->evenSplit();
-    EXPECT_EQ(state->browserSplit.get()->fraction, 0.5);
+    EXPECT_EQ(state->split.browserSplit.get()->fraction, 0.5);
     // The drag starts while the split shows; the tab opened next replaces it before the main
     // loop runs again, which may take the divider away with the split's surface.
     divider->beginDrag();
     auto third = open("/one");
     divider->dragBy(120);
-    EXPECT_EQ(state->browserSplit.get()->fraction, 0.5);
+    EXPECT_EQ(state->split.browserSplit.get()->fraction, 0.5);
     divider = nullptr;
     ASSERT_TRUE(loaded(*third, "one"));
     // Back to a single page: one host, the third tab's.
@@ -299,8 +300,8 @@ TEST_F(WindowContentTest, FullScreenShowsItsOwnControlsWithTheWindowsOwnChrome) 
     ASSERT_TRUE(settle());
     EXPECT_TRUE(root->controls().get_visible());
     EXPECT_FALSE(root->fullscreenControls().get_visible());
-    state->isFullscreen = true;
-    state->fullscreenControlsVisible = true;
+    state->chrome.isFullscreen = true;
+    state->chrome.fullscreenControlsVisible = true;
     root->update();
     EXPECT_TRUE(root->fullscreenControls().get_visible());
     EXPECT_FALSE(root->controls().get_visible());
@@ -313,14 +314,14 @@ TEST_F(WindowContentTest, FullScreenShowsItsOwnControlsWithTheWindowsOwnChrome) 
     root->update();
     EXPECT_FALSE(root->fullscreenControls().get_visible());
     EXPECT_FALSE(root->controls().get_visible());
-    state->isFullscreen = false;
+    state->chrome.isFullscreen = false;
     root->update();
     EXPECT_FALSE(root->controls().get_visible());
-    state->isFullscreen = true;
+    state->chrome.isFullscreen = true;
 
     preferences.sidebarOnlyChrome = false;
     app.setPreferences(preferences);
-    state->fullscreenControlsVisible = false;
+    state->chrome.fullscreenControlsVisible = false;
     root->update();
     EXPECT_FALSE(root->fullscreenControls().get_visible());
 }
@@ -495,8 +496,8 @@ TEST_F(WindowContentTest, ScreenshotScene) {
     auto right = open("/two");
     ASSERT_TRUE(loaded(*left, "themed"));
     ASSERT_TRUE(loaded(*right, "two"));
-    state->showSplit(*left, *right);
-    state->setSplitFraction(0.6);
+    state->split.show(*left, *right);
+    state->split.setFraction(0.6);
     state->feedback.post(BrowserNotice::Kind::popupBlocked, "external", "pop-up blocked from example.com",
                          std::chrono::seconds(60), "open pop-up", [] {});
     ASSERT_TRUE(settle());
@@ -530,8 +531,8 @@ TEST_F(WindowContentTest, TheFindBarCountsAndStepsThroughMatches) {
     auto tab = open("/needles");
     ASSERT_TRUE(loaded(*tab, "needles"));
     // What the find command does.
-    state->findVisible = true;
-    state->findFocusID = Uuid::make();
+    state->find.visible = true;
+    state->find.focusID = Uuid::make();
     ASSERT_TRUE(settle());
     auto* bar = root->pageArea().findBar();
     ASSERT_TRUE(bar);
@@ -571,7 +572,7 @@ TEST_F(WindowContentTest, TheFindBarCountsAndStepsThroughMatches) {
 
     // Escape closes the bar; the query stays with the tab for next time.
     ASSERT_TRUE(pressKey(entry, GDK_KEY_Escape));
-    EXPECT_FALSE(state->findVisible.get());
+    EXPECT_FALSE(state->find.visible.get());
     ASSERT_TRUE(settle());
     EXPECT_EQ(root->pageArea().findBar(), nullptr);
     EXPECT_EQ(tab->finder.query.get(), "haystack");
@@ -583,8 +584,8 @@ TEST_F(WindowContentTest, TheFindBarCountsAndStepsThroughMatches) {
 TEST_F(WindowContentTest, FindInPageShowsTheCurrentMatchStronglyAndMarksTheOthers) {
     auto tab = open("/marks");
     ASSERT_TRUE(loaded(*tab, "marks"));
-    state->findVisible = true;
-    state->findFocusID = Uuid::make();
+    state->find.visible = true;
+    state->find.focusID = Uuid::make();
     ASSERT_TRUE(settle());
     auto* bar = root->pageArea().findBar();
     ASSERT_TRUE(bar);

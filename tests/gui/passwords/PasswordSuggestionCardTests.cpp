@@ -203,9 +203,9 @@ TEST_F(PasswordSuggestionCardTest, ARowFillsAfterTheOwnersCheckAndTheCloseButton
 TEST_F(PasswordSuggestionCardTest, TheFindBarHidesTheCard) {
     auto tab = focusedLoginPage();
     ASSERT_TRUE(tab);
-    state->findVisible = true;
+    state->find.visible = true;
     EXPECT_FALSE(overlay().showing());
-    state->findVisible = false;
+    state->find.visible = false;
     EXPECT_TRUE(overlay().showing());
 }
 

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <gtkmm/init.h>
 
+#include "core/ai/ChatArchive.h"
 #include "core/app/ApplicationSync.h"
 #include "core/base/AtomicFile.h"
 #include "core/sync/ICloudSync.h"
@@ -180,6 +181,61 @@ TEST_F(SyncPaneTest, WakingFromSleepFetchesWhatAnotherComputerChanged) {
     ASSERT_TRUE(waitFor(otherEnv, [&] {
         return other.profile(first)->name == "renamed while the other slept";
     })) << other.cloudSync().status.get().value_or("");
+}
+
+TEST_F(SyncPaneTest, ASavedChatReachesAnotherDataFolderOnceTheArchiveHasSealedIt) {
+    auto chatsSync = [](BrowserApplication& application) {
+        auto preferences = application.preferences();
+        preferences.syncSideChats = true;
+        application.setPreferences(preferences);
+    };
+    auto turnOn = [&](TestEnvironment& environment, BrowserApplication& application) {
+        bool done = false;
+        application.sync().turnOn({server.address(), "sync", "secret words"}, passphrase,
+                                  [&] { done = true; });
+        auto& sync = application.cloudSync();
+        ASSERT_TRUE(waitFor(environment, [&] {
+            return done && sync.enabled.get() && !sync.busy.get() && sync.lastSync.get();
+        })) << sync.status.get().value_or("");
+    };
+    chatsSync(app);
+    auto id = Uuid::make();
+    ChatTurn turn(Uuid::make(), "asked on the first computer");
+    turn.text = "answered on the first computer";
+    turn.complete = true;
+    turn.phase = AnswerPhase::complete;
+    app.chatArchive().save(id, first, {turn});
+    ASSERT_TRUE(waitFor(env, [&] { return app.chatArchive().chats->size() == 1; }));
+
+    // The first pass finds the payload still being sealed on the worker; once it is made it is
+    // staged, and sent after the usual delay.
+    turnOn(env, app);
+    env.settle();
+    env.clock.advance(syncSendDelay);
+    ASSERT_TRUE(waitFor(env, [&] { return !app.cloudSync().busy.get(); }));
+    ASSERT_FALSE(app.cloudSync().status.get().value_or("").starts_with("sync failed"))
+        << app.cloudSync().status.get().value_or("");
+
+    TestEnvironment otherEnv;
+    wakesLoop(otherEnv);
+    BrowserApplication other(otherEnv.environment());
+    other.onboardingVisible = false;
+    chatsSync(other);
+    ASSERT_TRUE(waitFor(otherEnv, [&] { return other.chatArchive().ready.get(); }));
+    turnOn(otherEnv, other);
+    ASSERT_TRUE(waitFor(otherEnv, [&] { return other.chatArchive().chats->size() == 1; }))
+        << other.cloudSync().status.get().value_or("");
+    const auto& arrived = other.chatArchive().chats.get()[0];
+    EXPECT_EQ(arrived.id, id);
+    EXPECT_EQ(arrived.profileID, first);
+    ASSERT_EQ(arrived.turns.size(), 1u);
+    EXPECT_EQ(arrived.turns[0].text, "answered on the first computer");
+
+    // The server holds it sealed.
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(server.folder())) {
+        if (!entry.is_regular_file()) continue;
+        EXPECT_EQ(readFile(entry.path()).find("first computer"), std::string::npos) << entry.path();
+    }
 }
 
 }  // namespace

@@ -92,7 +92,7 @@ TEST_F(ProfileSlideTest, TheTabListSlidesInWithAProfileSwitchAndTheOutgoingProfi
                    listsTitles({"second one", "second two", "second three"});
         },
         60));
-    EXPECT_TRUE(state->profileTransitionOrigin.get());
+    EXPECT_TRUE(state->profileSwitch.transitionOrigin.get());
 
     // Each frame draws the spring where the clock stands.
     clock.advance(60ms);
@@ -108,7 +108,8 @@ TEST_F(ProfileSlideTest, TheTabListSlidesInWithAProfileSwitchAndTheOutgoingProfi
     // At rest in its place; the outgoing profile is let go after the slide's hold.
     clock.advance(1s);
     ASSERT_TRUE(test::runMainLoopUntil(
-        [&] { return sidebar().shownListOffset() == 0 && !state->profileTransitionOrigin.get(); }, 30));
+        [&] { return sidebar().shownListOffset() == 0 && !state->profileSwitch.transitionOrigin.get(); },
+        30));
     EXPECT_FALSE(sidebar().profileMotion().moving(now()));
     // The rows stood off their place by the spring's offset.
     ASSERT_TRUE(list.translate_coordinates(sidebar(), 0, 0, rest, y));
@@ -126,7 +127,7 @@ TEST_F(ProfileSlideTest, AHalfSwipeShowsTheNeighboursPinsAndTabsBesideTheList) {
     EXPECT_TRUE(sidebar().profilePreviews().empty());
     const double width = state->preferences().sidebarWidth;
 
-    state->profileSwipeDistance = width / 2;
+    state->profileSwitch.swipeDistance = width / 2;
     ProfileSidebarPreviewView* preview = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] {
@@ -160,7 +161,7 @@ TEST_F(ProfileSlideTest, AHalfSwipeShowsTheNeighboursPinsAndTabsBesideTheList) {
     defaults.setString(appearanceChoiceKey, "system");
 
     // The swipe let go: the picture goes.
-    state->profileSwipeDistance = 0;
+    state->profileSwitch.swipeDistance = 0;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().profilePreviews().empty(); }, 30));
 }
 
@@ -170,7 +171,7 @@ TEST_F(ProfileSlideTest, WithReducedMotionNoPictureShows) {
     window = std::make_unique<MirlBrowserWindow>(*state);
     window->present();
     ASSERT_TRUE(test::runMainLoopUntil([&] { return sidebar().get_width() > 0 && listsTitles({"first one", "first two"}); }, 60));
-    state->profileSwipeDistance = state->preferences().sidebarWidth / 2;
+    state->profileSwitch.swipeDistance = state->preferences().sidebarWidth / 2;
     sidebar().update();
     EXPECT_TRUE(sidebar().profilePreviews().empty());
     EXPECT_EQ(sidebar().listOffset(), 0);

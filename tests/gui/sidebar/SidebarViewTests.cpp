@@ -479,7 +479,7 @@ TEST_F(SidebarViewTest, DraggingARowToAnotherPlaceReordersTheTabs) {
     expected.insert(at + (shown->after ? 1 : 0), before[0]);
     EXPECT_NE(expected, before);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return order() == expected; }, 30));
-    EXPECT_FALSE(state->draggedTabID.get());
+    EXPECT_FALSE(state->tabList.draggedTabID.get());
     EXPECT_FALSE(list().dropPosition());
 }
 
@@ -496,7 +496,7 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingA
     for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}, {d, "renamed"}})
         ASSERT_TRUE(loaded(*tab, title));
     const Uuid group = state->createGroup(d.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     ASSERT_TRUE(showsRows(state->tabs()));
     auto rows = ungroupedRows(list());
     ASSERT_GE(rows.size(), 3u);
@@ -554,7 +554,7 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingA
     // Next to a member of a group the tab would join it: the line starts deeper.
     ASSERT_TRUE(hoverList(rowTop(d->id) + 6));
     EXPECT_EQ(list().indicatorPosition(), (TabDropPosition{d->id, false}));
-    EXPECT_EQ(state->draggedGroupTargetID.get(), group);
+    EXPECT_EQ(state->tabList.draggedGroupTargetID.get(), group);
     placement = list().indicatorPlacement();
     ASSERT_TRUE(placement);
     EXPECT_EQ(placement->leading, 28);
@@ -565,11 +565,11 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorFollowsADraggedTabAndGoesOnLeavingA
     // Leaving the list for the pin area takes the indicator and the group's highlight away; the
     // drag goes on.
     EXPECT_TRUE(stirUntil([&] { return pointer.centreOf(sidebar().pinGrid()); },
-                          [&] { return state->pinDropPreview.get().has_value(); }));
+                          [&] { return state->tabList.pinDropPreview.get().has_value(); }));
     EXPECT_FALSE(list().indicatorPosition());
     EXPECT_FALSE(list().dropPosition());
-    EXPECT_FALSE(state->draggedGroupTargetID.get());
-    EXPECT_EQ(state->draggedTabID.get(), dragged);
+    EXPECT_FALSE(state->tabList.draggedGroupTargetID.get());
+    EXPECT_EQ(state->tabList.draggedTabID.get(), dragged);
     EXPECT_EQ(tabDragPreviewGrid(), true) << "over the pin area the tab looks like a tile";
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         return list().rowOf(rows[2])->get_allocation().get_y() == static_cast<int>(top2);
@@ -937,8 +937,8 @@ TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
     auto a = open("/one"), b = open("/two"), c = open("/three");
     for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
     ASSERT_TRUE(showsRows(state->tabs()));
-    state->showSplit(*a, *b);
-    ASSERT_TRUE(state->browserSplit.get());
+    state->split.show(*a, *b);
+    ASSERT_TRUE(state->split.browserSplit.get());
     SplitTabRow* pair = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         pair = list().splitRowOf(a->id);
@@ -997,7 +997,7 @@ TEST_F(SidebarViewTest, ASplitShowsOnePairRowWhoseHalvesSelectTheirTabs) {
         const auto tabs = state->tabs();
         return std::find(tabs.begin(), tabs.end(), a) == tabs.end();
     }, 30)) << "the left tab was not closed";
-    EXPECT_FALSE(state->browserSplit.get());
+    EXPECT_FALSE(state->split.browserSplit.get());
     ASSERT_TRUE(showsRows(state->tabs()));
     EXPECT_FALSE(list().splitRowOf(a->id));
     EXPECT_TRUE(list().rowOf(b->id));
@@ -1064,7 +1064,7 @@ TEST_F(SidebarViewTest, ATitleKeepsClearOfTheRowsTrailingItemsByTheirReserve) {
     // A tab of a pinned group offers the unpin button beside its close button and keeps room for
     // both.
     const Uuid group = state->createGroup(b.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     state->toggleGroupPinned(group);
     TabRow* row = nullptr;
     ASSERT_TRUE(stirUntil([&] {
@@ -1094,7 +1094,8 @@ TEST_F(SidebarViewTest, APressNearARowsButtonsSelectsButNeverDrags) {
     pointer.button(true);
     Pointer::settle();
     pointer.glide(start, {start.first - 20, start.second + 16}, 4);
-    EXPECT_FALSE(test::runMainLoopUntil([&] { return activeTabDrag() || state->draggedTabID.get() || row->pressed(); }, 1));
+    EXPECT_FALSE(test::runMainLoopUntil(
+        [&] { return activeTabDrag() || state->tabList.draggedTabID.get() || row->pressed(); }, 1));
     pointer.button(false);
     Pointer::settle();
     EXPECT_EQ(state->selectedTab(), b) << "a press that moved away is no click";
@@ -1118,9 +1119,9 @@ TEST_F(SidebarViewTest, ASplitRowsHalvesShowTheirTabsMarksAndButtonsAsARowDoes) 
     ASSERT_TRUE(showsRows(state->tabs()));
     // The pair belongs to a pinned group: the split takes the right tab into the left one's.
     const Uuid group = state->createGroup(a.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     state->toggleGroupPinned(group);
-    state->showSplit(*a, *b);
+    state->split.show(*a, *b);
     SplitTabRow* pair = nullptr;
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         pair = list().splitRowOf(a->id);
@@ -1191,9 +1192,10 @@ TEST_F(SidebarViewTest, ASplitRowsHalvesShowTheirTabsMarksAndButtonsAsARowDoes) 
             return pointer.at(area, area.get_width() / 4.0, area.get_height() / 2.0);
         }, [&] { return pair && pair->content(half).state().hovered; });
     };
-    ASSERT_TRUE(hover(SplitRowHalf::right)) << "pair " << (list().splitRowOf(a->id) != nullptr) << " split "
-                                            << state->browserSplit.get().has_value() << " row a " << (list().rowOf(a->id) != nullptr)
-                                            << " row b " << (list().rowOf(b->id) != nullptr);
+    ASSERT_TRUE(hover(SplitRowHalf::right))
+        << "pair " << (list().splitRowOf(a->id) != nullptr) << " split "
+        << state->split.browserSplit.get().has_value() << " row a " << (list().rowOf(a->id) != nullptr)
+        << " row b " << (list().rowOf(b->id) != nullptr);
     {
         auto& right = pair->content(SplitRowHalf::right);
         ASSERT_TRUE(test::runMainLoopUntil([&] { return right.state().inPinnedGroup && right.unpinButton().get_visible(); }, 10));
@@ -1263,7 +1265,7 @@ TEST_F(SidebarViewTest, ASplitRowsHalvesShowTheirTabsMarksAndButtonsAsARowDoes) 
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
     // From the icon: in a pinned group the hovered half's drag source stops 54 points short.
     startTabDrag(right.icon());
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->draggedTabID.get() == b->id; }, 10));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabList.draggedTabID.get() == b->id; }, 10));
     EXPECT_EQ(list().splitRowOf(a->id), pair);
     EXPECT_TRUE(test::runMainLoopUntil([&] { return pair->halfOpacity(SplitRowHalf::right) == 0.5; }, 10));
     EXPECT_EQ(pair->halfOpacity(SplitRowHalf::left), 1);
@@ -1272,7 +1274,7 @@ TEST_F(SidebarViewTest, ASplitRowsHalvesShowTheirTabsMarksAndButtonsAsARowDoes) 
     endTabDrag();
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         auto* now = list().splitRowOf(a->id);
-        return !state->draggedTabID.get() && (!now || now->halfOpacity(SplitRowHalf::right) == 1);
+        return !state->tabList.draggedTabID.get() && (!now || now->halfOpacity(SplitRowHalf::right) == 1);
     }, 10));
 }
 
@@ -1280,7 +1282,7 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorShowsWhereADraggedGroupLandsAndGoes
     auto a = open("/one"), b = open("/two"), c = open("/three");
     for (auto& [tab, title] : {std::pair{a, "one"}, {b, "two"}, {c, "three"}}) ASSERT_TRUE(loaded(*tab, title));
     const Uuid group = state->createGroup(a.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     ASSERT_TRUE(showsRows(state->tabs()));
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         auto* row = dynamic_cast<TabGroupRow*>(list().mountedRows().count(group) ? list().mountedRows().at(group) : nullptr);
@@ -1311,7 +1313,8 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorShowsWhereADraggedGroupLandsAndGoes
     pointer.button(true);
     Pointer::settle();
     pointer.glide(start, {start.first + 12, start.second + 6}, 3);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->draggedFolderID.get() == group; }, 30)) << "no drag";
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabList.draggedFolderID.get() == group; }, 30))
+        << "no drag";
 
     ASSERT_TRUE(hoverList(hoverY()));
     EXPECT_EQ(list().indicatorPosition(), wanted);
@@ -1327,14 +1330,15 @@ TEST_F(SidebarViewTest, TheInsertionIndicatorShowsWhereADraggedGroupLandsAndGoes
     EXPECT_TRUE(stirUntil([&] { return pointer.at(*window, window->get_width() - 120, window->get_height() / 2.0); },
                           [&] { return !list().indicatorPosition(); }));
     EXPECT_FALSE(list().dropPosition());
-    EXPECT_EQ(state->draggedFolderID.get(), group);
+    EXPECT_EQ(state->tabList.draggedFolderID.get(), group);
     ASSERT_TRUE(hoverList(hoverY()));
     EXPECT_EQ(list().indicatorPosition(), wanted);
 
     // Dropped: the group stands there and no indicator is left.
     Pointer::settle();
     pointer.button(false);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->draggedFolderID.get(); }, 30)) << "the drag never ended";
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->tabList.draggedFolderID.get(); }, 30))
+        << "the drag never ended";
     Pointer::settle();
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         if (goesFirst) return groupStandsBefore(rows.front());
@@ -1352,18 +1356,21 @@ TEST_F(SidebarViewTest, ATabDroppedOnThePinAreaBecomesAPinnedTile) {
     ASSERT_TRUE(loaded(*b, "two"));
     ASSERT_TRUE(showsRows(state->tabs()));
     EXPECT_FALSE(sidebar().pinGrid().get_visible());
-    dragWithPointer(*list().rowOf(b->id), [&] {
-        // The pin area opens once the drag starts.
-        EXPECT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
-        return pointer.centreOf(sidebar().pinGrid());
-    }, [&] { return state->pinDropPreview.get().has_value(); });
+    dragWithPointer(
+        *list().rowOf(b->id),
+        [&] {
+            // The pin area opens once the drag starts.
+            EXPECT_TRUE(test::runMainLoopUntil([&] { return sidebar().pinGrid().get_height() > 0; }, 30));
+            return pointer.centreOf(sidebar().pinGrid());
+        },
+        [&] { return state->tabList.pinDropPreview.get().has_value(); });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return b->pinned.get(); }, 30));
     ASSERT_TRUE(test::runMainLoopUntil([&] {
         auto* tile = sidebar().pinGrid().tileOf(b->id);
         return tile && tile->get_width() > 0 && sidebar().pinGrid().get_visible();
     }));
     EXPECT_EQ(state->gridPinnedTabs().size(), 1u);
-    EXPECT_FALSE(state->pinDropPreview.get());
+    EXPECT_FALSE(state->tabList.pinDropPreview.get());
 }
 
 TEST_F(SidebarViewTest, ATabDroppedOnTheNewTabRowIsPinnedIntoThePinnedRow) {
@@ -1379,18 +1386,20 @@ TEST_F(SidebarViewTest, ATabDroppedOnTheNewTabRowIsPinnedIntoThePinnedRow) {
     auto& dragged = *list().rowOf(b->id);
     // Over the row the row lights up, offers the pinned row, and the list around it shows no
     // position.
-    dragWithPointer(dragged, [&] { return pointer.centreOf(*row); }, [&] {
-        auto preview = state->pinDropPreview.get();
-        return row->highlighted() && preview && preview->row && !list().indicatorPosition() &&
-               !list().dropPosition();
-    });
+    dragWithPointer(
+        dragged, [&] { return pointer.centreOf(*row); },
+        [&] {
+            auto preview = state->tabList.pinDropPreview.get();
+            return row->highlighted() && preview && preview->row && !list().indicatorPosition() &&
+                   !list().dropPosition();
+        });
     ASSERT_TRUE(test::runMainLoopUntil([&] { return b->pinned.get(); }, 30));
     auto pins = state->rowPinnedTabs();
     ASSERT_EQ(pins.size(), 1u);
     EXPECT_EQ(pins.front()->id, b->id);
     EXPECT_TRUE(state->gridPinnedTabs().empty());
-    EXPECT_FALSE(state->pinDropPreview.get());
-    EXPECT_FALSE(state->draggedTabID.get());
+    EXPECT_FALSE(state->tabList.pinDropPreview.get());
+    EXPECT_FALSE(state->tabList.draggedTabID.get());
     EXPECT_FALSE(list().indicatorPosition());
     EXPECT_FALSE(row->highlighted());
 }
@@ -1425,8 +1434,8 @@ TEST_F(SidebarViewTest, ATabDraggedOntoAnotherWindowsSidebarIsRefusedThere) {
         EXPECT_FALSE(otherList.dropPosition());
         EXPECT_EQ(order(), before);
         EXPECT_EQ(other->flattenedTabs(), otherBefore);
-        EXPECT_FALSE(other->draggedTabID.get());
-        EXPECT_FALSE(state->draggedTabID.get());
+        EXPECT_FALSE(other->tabList.draggedTabID.get());
+        EXPECT_FALSE(state->tabList.draggedTabID.get());
         EXPECT_TRUE(test::runMainLoopUntil([&] { return *dragFreed; }, 30)) << "the drag was never let go";
     }
     EXPECT_EQ(warnings.logged, std::vector<std::string>{});
@@ -1843,7 +1852,7 @@ TEST_F(SidebarViewTest, TheNavigationButtonsStandLevelWithTheWindowControlsAndRi
                    at(header.reloadButton());
         }, 30);
     };
-    const double controls = state->chromeControlsCenterY.get();
+    const double controls = state->chrome.controlsCenterY.get();
     EXPECT_TRUE(stand(controls)) << middleOf(header.backButton());
 
     state->sidebar.sidebarPresented = false;
@@ -1853,7 +1862,7 @@ TEST_F(SidebarViewTest, TheNavigationButtonsStandLevelWithTheWindowControlsAndRi
     test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "sidebar-floating-header");
 
-    state->chromeControlsCenterY = 22;
+    state->chrome.controlsCenterY = 22;
     EXPECT_TRUE(stand(19)) << middleOf(header.backButton());
 }
 
@@ -1880,7 +1889,7 @@ TEST_F(SidebarViewTest, TheWindowsOwnButtonsStandInTheHeaderAndGoWithTheSidebar)
     };
     auto docked = placeInWindow();
     EXPECT_NEAR(docked.first, 9, 0.5);
-    EXPECT_NEAR(docked.second, state->chromeControlsCenterY.get(), 1);
+    EXPECT_NEAR(docked.second, state->chrome.controlsCenterY.get(), 1);
     test::waitForFrames(GTK_WIDGET(window->gobj()), 3);
     test::saveWindowPicture(GTK_WIDGET(window->gobj()), "window-buttons-docked");
 
@@ -2080,7 +2089,7 @@ TEST_F(SidebarViewTest, ThePerformanceIndicatorFollowsItsVisibilityAndItsSwitche
     double x = 0, y = 0;
     indicator->translate_coordinates(header, 13, 13, x, y);
     EXPECT_NEAR(x, 97, 0.5);  // a sidebar of 220 points: (width of the drag area + 76) / 2 passes 97
-    EXPECT_NEAR(y, state->chromeControlsCenterY.get(), 0.5);
+    EXPECT_NEAR(y, state->chrome.controlsCenterY.get(), 0.5);
 
     // A click opens the pop-over under the button; its game-mode switch reads on, and there is
     // no power-saver part without a battery.

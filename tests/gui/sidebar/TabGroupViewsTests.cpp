@@ -186,7 +186,7 @@ TEST_F(TabGroupViewsTest, AGroupMadeOfTwoSelectedTabsShowsItsRowFoldsAndPicksACo
     row->nameField()->set_text("colours");
     // Return in the field emits the entry's activation (activating the entry widget does not).
     g_signal_emit_by_name(row->nameField()->gobj(), "activate");
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->editingGroupID.get(); }, 10));
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->tabList.editingGroupID.get(); }, 10));
     settle();
     row = groupRow(groupID);
     ASSERT_NE(row, nullptr);
@@ -220,7 +220,7 @@ TEST_F(TabGroupViewsTest, AGroupRowShowsMoreOnItsIconAndPicksAnIconBySearch) {
     state->selectSidebarTab(*red, false, false);
     state->selectSidebarTab(*green, false, true);
     state->groupSelectedTabs(green.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     settle();
     ASSERT_EQ(groupRows().size(), 1u);
     const Uuid groupID = groupRows().front()->group().id;
@@ -288,7 +288,7 @@ TEST_F(TabGroupViewsTest, ATabDraggedWithThePointerOntoAGroupRowJoinsIt) {
     Pointer::ignoreServerErrors();
     auto red = open("/red"), blue = open("/blue");
     const Uuid groupID = state->createGroup(red.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     settle();
     ASSERT_NE(groupRow(groupID), nullptr);
     ASSERT_NE(tabRow(blue->id), nullptr);
@@ -313,7 +313,8 @@ TEST_F(TabGroupViewsTest, ATabDraggedWithThePointerOntoAGroupRowJoinsIt) {
         auto to = onRow();
         Pointer::move({to.first + i % 2, to.second});
         Pointer::settle();
-        lit = state->draggedGroupTargetID.get() == groupID && groupRow(groupID)->has_css_class("drop-target");
+        lit = state->tabList.draggedGroupTargetID.get() == groupID &&
+              groupRow(groupID)->has_css_class("drop-target");
     }
     EXPECT_TRUE(lit) << "the row never showed the drop";
     Pointer::button(false);
@@ -321,8 +322,8 @@ TEST_F(TabGroupViewsTest, ATabDraggedWithThePointerOntoAGroupRowJoinsIt) {
     Pointer::settle();
 
     EXPECT_TRUE(test::runMainLoopUntil([&] { return blue->groupID == groupID; }, 30)) << "the tab stayed out";
-    EXPECT_FALSE(state->draggedTabID.get());
-    EXPECT_FALSE(state->draggedGroupTargetID.get());
+    EXPECT_FALSE(state->tabList.draggedTabID.get());
+    EXPECT_FALSE(state->tabList.draggedGroupTargetID.get());
     settle();
     ASSERT_NE(groupRow(groupID), nullptr);
     EXPECT_FALSE(groupRow(groupID)->has_css_class("drop-target"));
@@ -335,7 +336,7 @@ TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarO
     auto red = open("/red"), green = open("/green"), blue = open("/blue");
     const Uuid first = state->createGroup(red.get());
     state->createGroup(green.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     settle();
     auto orderable = [&] {
         std::vector<Uuid> ids;
@@ -358,7 +359,8 @@ TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarO
     Pointer::button(true);
     Pointer::settle();
     Pointer::glide(start, {start.first + 12, start.second + 6}, 3);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->draggedFolderID.get() == first; }, 30)) << "no drag";
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabList.draggedFolderID.get() == first; }, 30))
+        << "no drag";
     // The list shows where the group lands: below the ungrouped tab's row.
     auto expected = before;
     expected.erase(std::find(expected.begin(), expected.end(), first));
@@ -387,7 +389,8 @@ TEST_F(TabGroupViewsTest, AGroupDraggedByItsNameWithThePointerMovesInTheSidebarO
     }
     EXPECT_TRUE(seen) << "the list never showed the drop";
     Pointer::button(false);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->draggedFolderID.get(); }, 30)) << "the drag never ended";
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->tabList.draggedFolderID.get(); }, 30))
+        << "the drag never ended";
     Pointer::settle();
 
     EXPECT_EQ(state->tabStrip.workspaces[profileID].sidebarOrder.value_or(std::vector<Uuid>{}), expected);
@@ -409,7 +412,7 @@ TEST_F(TabGroupViewsTest, AGroupRowItsIconAndAPinnedTileLightUnderThePointerButN
     Pointer::ignoreServerErrors();
     auto red = open("/red"), gold = open("/gold");
     const Uuid groupID = state->createGroup(red.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     ASSERT_TRUE(state->pinTab(*gold, false));
     settle();
     ASSERT_TRUE(test::runMainLoopUntil(
@@ -518,7 +521,7 @@ TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksSho
     Pointer::ignoreServerErrors();
     auto red = open("/red");
     const Uuid groupID = state->createGroup(red.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     settle();
     auto collapsed = [&] {
         for (const auto& group : state->currentGroups())
@@ -537,10 +540,10 @@ TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksSho
     Pointer::settle();
     Pointer::glide(start, {start.first + 3, start.second}, 3);
     Pointer::settle();
-    EXPECT_FALSE(state->draggedFolderID.get());
+    EXPECT_FALSE(state->tabList.draggedFolderID.get());
     Pointer::button(false);
     ASSERT_TRUE(test::runMainLoopUntil(collapsed, 10)) << "the short press was no click";
-    EXPECT_FALSE(state->draggedFolderID.get());
+    EXPECT_FALSE(state->tabList.draggedFolderID.get());
 
     // Five points (short of the desktop's own drag distance): the group is dragged, not folded.
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !list().animating(); }, 10));
@@ -550,10 +553,10 @@ TEST_F(TabGroupViewsTest, APressOnTheNameDragsTheGroupFromFourPointsAndClicksSho
     Pointer::button(true);
     Pointer::settle();
     Pointer::glide(start, {start.first + 5, start.second}, 5);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->draggedFolderID.get() == groupID; }, 30))
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return state->tabList.draggedFolderID.get() == groupID; }, 30))
         << "no drag";
     Pointer::button(false);
-    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->draggedFolderID.get(); }, 30))
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !state->tabList.draggedFolderID.get(); }, 30))
         << "the drag never ended";
     Pointer::settle();
     EXPECT_TRUE(collapsed());
@@ -566,7 +569,7 @@ TEST_F(TabGroupViewsTest, TheGroupsNameIsAButtonThatFoldsTheGroup) {
     auto red = open("/red");
     const Uuid groupID = state->createGroup(red.get());
     state->renameGroup(groupID, "reading");
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     settle();
     auto* row = groupRow(groupID);
     ASSERT_NE(row, nullptr);
@@ -607,7 +610,7 @@ TEST_F(TabGroupViewsTest, TheDisclosureTurnsAndTheOpenedGroupsRowsFadeInUnlessMo
     auto red = open("/red"), green = open("/green"), blue = open("/blue");
     const Uuid groupID = state->createGroup(red.get());
     state->moveTab(*green, groupID);
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     settle();
     auto collapsed = [&] {
         for (const auto& group : state->currentGroups())
@@ -796,7 +799,7 @@ TEST_F(TabGroupViewsTest, APrivateWindowsCardAndGroupPickerTakeItsTintAndAreDark
         ASSERT_TRUE(tab);
         const Uuid groupID = window.createGroup(tab.get());
         // A new tab opens the address bar, which keeps cards away.
-        window.editingGroupID = std::nullopt;
+        window.tabList.editingGroupID = std::nullopt;
         window.omnibar.visible = false;
         windowList.refresh();
         windowRoot.update();
@@ -874,8 +877,8 @@ TEST_F(TabGroupViewsTest, AHoverCardsActionsWorkOnItsOwnTabAndFollowItWhileUp) {
     EXPECT_TRUE(button("bookmark this page")->get_sensitive());
     auto* favourite = button("bookmark this page");
     g_signal_emit_by_name(favourite->gobj(), "clicked");
-    EXPECT_TRUE(state->isFavorite(*red));
-    EXPECT_FALSE(state->isFavorite(*green));
+    EXPECT_TRUE(state->library.isFavorite(*red));
+    EXPECT_FALSE(state->library.isFavorite(*green));
     EXPECT_TRUE(test::runMainLoopUntil([&] { return button("remove favorite") != nullptr; }, 10));
     EXPECT_EQ(root->hoverCards().card(), card);
     // The card changes its widgets in place: the same button, now with the other icon and label.
@@ -1047,7 +1050,7 @@ TEST_F(TabGroupViewsTest, AClickOnTheListsEmptyBackgroundEndsTheMultiSelection) 
     auto selectBoth = [&] {
         state->selectSidebarTab(*red, false, false);
         state->selectSidebarTab(*green, false, true);
-        return state->selectedSidebarTabIDs.get().size() == 2;
+        return state->tabList.selectedTabIDs.get().size() == 2;
     };
     ASSERT_TRUE(selectBoth());
     // Below the last row the list is empty.
@@ -1056,7 +1059,7 @@ TEST_F(TabGroupViewsTest, AClickOnTheListsEmptyBackgroundEndsTheMultiSelection) 
     Pointer::move(Pointer::at(list(), list().get_width() / 2.0, below));
     Pointer::settle();
     Pointer::click();
-    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->selectedSidebarTabIDs.get().empty(); }, 10));
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return state->tabList.selectedTabIDs.get().empty(); }, 10));
 }
 
 TEST_F(TabGroupViewsTest, APressOnBareSidebarEndsTheMultiSelectionWhileRowsAndControlsKeepIt) {
@@ -1065,8 +1068,8 @@ TEST_F(TabGroupViewsTest, APressOnBareSidebarEndsTheMultiSelectionWhileRowsAndCo
     settle();
     state->selectSidebarTab(*red, false, false);
     state->selectSidebarTab(*green, false, true);
-    ASSERT_EQ(state->selectedSidebarTabIDs.get().size(), 2u);
-    auto selected = [&] { return state->selectedSidebarTabIDs.get().size(); };
+    ASSERT_EQ(state->tabList.selectedTabIDs.get().size(), 2u);
+    auto selected = [&] { return state->tabList.selectedTabIDs.get().size(); };
 
     // A Control-click on a row is the row's: it joins the selection.
     Pointer::move(Pointer::centreOf(*tabRow(blue->id)));
@@ -1096,7 +1099,7 @@ TEST_F(TabGroupViewsTest, APressOnBareSidebarEndsTheMultiSelectionWhileRowsAndCo
     Pointer::settle();
     Pointer::click();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return selected() == 0; }, 10));
-    EXPECT_FALSE(state->sidebarSelectionAnchor);
+    EXPECT_FALSE(state->tabList.selectionAnchor);
 }
 
 TEST_F(TabGroupViewsTest, ControlTabCyclesThroughTheTabsWithTheOverlay) {
@@ -1194,7 +1197,7 @@ TEST_F(TabGroupViewsTest, SwitcherCardsShowTheirGroupSiteAndPagesGroundAndThePan
     state->selectSidebarTab(*red, false, false);
     state->selectSidebarTab(*green, false, true);
     state->groupSelectedTabs(green.get());
-    state->editingGroupID = std::nullopt;
+    state->tabList.editingGroupID = std::nullopt;
     ASSERT_EQ(state->currentGroups().size(), 1u);
     const auto group = state->currentGroups().front();
     state->updateGroup(group.id, std::nullopt, [](TabGroup& g) {
@@ -1642,7 +1645,7 @@ TEST_F(TabGroupViewsTest, TheTabIconPickerStoresTheChosenGlyphAndAlwaysCloses) {
     };
     const auto iconPlace = placeOf(icon), titlePlace = placeOf(row->titleLabel());
 
-    state->editingTabIconID = red->id;
+    state->tabList.editingTabIconID = red->id;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
     EXPECT_TRUE(shows(icon.picker(), "tab icon"));
     settle();
@@ -1661,7 +1664,7 @@ TEST_F(TabGroupViewsTest, TheTabIconPickerStoresTheChosenGlyphAndAlwaysCloses) {
     const std::string glyph = *red->customIcon.get();
     EXPECT_FALSE(red->pinnedIcon.get().has_value());
     EXPECT_EQ(icon.currentGlyph(), glyph);
-    EXPECT_FALSE(state->editingTabIconID.get().has_value());
+    EXPECT_FALSE(state->tabList.editingTabIconID.get().has_value());
     ASSERT_TRUE(test::runMainLoopUntil([&] { return !icon.picker().get_visible(); }));
     ASSERT_TRUE(test::runMainLoopUntil(showsGlyph, 10));
     // The saved record of the window's tab takes it too.
@@ -1671,31 +1674,31 @@ TEST_F(TabGroupViewsTest, TheTabIconPickerStoresTheChosenGlyphAndAlwaysCloses) {
     EXPECT_EQ(record->customIcon, std::optional<std::string>(glyph));
 
     // "use website icon" takes it away again.
-    state->editingTabIconID = red->id;
+    state->tabList.editingTabIconID = red->id;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
     buttons.clear();
     collectPickerButtons(icon.picker(), buttons);
     ASSERT_FALSE(buttons.empty());
     buttons[0]->activate();
     EXPECT_TRUE(test::runMainLoopUntil([&] { return !red->customIcon.get().has_value(); }));
-    EXPECT_FALSE(state->editingTabIconID.get().has_value());
+    EXPECT_FALSE(state->tabList.editingTabIconID.get().has_value());
 
     // Another tab's picker opened meanwhile stays open when this one goes away.
-    state->editingTabIconID = red->id;
+    state->tabList.editingTabIconID = red->id;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
-    state->editingTabIconID = green->id;
+    state->tabList.editingTabIconID = green->id;
     auto* greenRow = tabRow(green->id);
     ASSERT_NE(greenRow, nullptr);
     ASSERT_TRUE(test::runMainLoopUntil(
         [&] { return !icon.picker().get_visible() && greenRow->icon().picker().get_visible(); }));
-    EXPECT_EQ(state->editingTabIconID.get(), std::optional<Uuid>(green->id));
+    EXPECT_EQ(state->tabList.editingTabIconID.get(), std::optional<Uuid>(green->id));
 
     // A choice for a tab that has meanwhile closed changes nothing, yet closes the picker.
-    state->editingTabIconID = red->id;
+    state->tabList.editingTabIconID = red->id;
     ASSERT_TRUE(test::runMainLoopUntil([&] { return icon.picker().get_visible(); }));
     red->isDisposed = true;
     icon.setIcon("x");
     EXPECT_FALSE(red->customIcon.get().has_value());
-    EXPECT_FALSE(state->editingTabIconID.get().has_value());
+    EXPECT_FALSE(state->tabList.editingTabIconID.get().has_value());
     red->isDisposed = false;
 }

@@ -1,8 +1,9 @@
+#include <giomm/menu.h>
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 #include <gtkmm/init.h>
-#include <giomm/menu.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,7 @@
 #include "gui/ui/HoverTracking.h"
 #include "gui/ui/TooltipsUnderMenus.h"
 #include "support/MainLoop.h"
+#include "support/ScreenCapture.h"
 #include "support/xinput/XPointer.h"
 
 using namespace mirl;
@@ -242,6 +244,47 @@ TEST_F(HoverTrackingTest, TheTrackersClockRunsOnlyWhileThePointerIsOverTheWindow
     EXPECT_TRUE(reportsAre({"left:in"}));
     right.set_visible(true);
     left.set_size_request(120, 80);
+}
+
+// A frame that only repaints (a turning loading arc) moves nothing the probes could see, so it
+// brings no sample; a frame that lays widgets out does, for content that moves under a still
+// pointer.
+TEST_F(HoverTrackingTest, OnlyFramesThatLayWidgetsOutBringSamples) {
+    pointAt(filler, 200, 50);
+    // A view of the toolkit's own follows the window's frames.
+    auto tracked = track(left, "left");
+    EXPECT_TRUE(reportsAre({"left:out"}));
+    int probes = 0;
+    // A view the pointer lies beside, in the active window: the tracker keeps following frames.
+    widgetHoverTracker().registerView(
+        &probes, [](bool) {},
+        [&probes]() -> std::optional<PointerHoverTracker::Probe> {
+            ++probes;
+            PointerHoverTracker::Probe probe;
+            probe.inActiveWindow = probe.pointerInWindow = true;
+            return probe;
+        });
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return probes > 0; }, 5));
+    ASSERT_TRUE(test::runMainLoopUntil([] { return widgetHoverTracker().sampling(); }, 5));
+    test::runMainLoopUntil([] { return false; }, 0.2);
+
+    bool layOut = false;
+    const guint tick = right.add_tick_callback([&](const Glib::RefPtr<Gdk::FrameClock>&) {
+        if (layOut)
+            right.queue_resize();
+        else
+            right.queue_draw();
+        return true;
+    });
+    probes = 0;
+    ASSERT_TRUE(test::waitForFrames(window, 20));
+    EXPECT_LE(probes, 2) << "repainted frames brought samples";
+    layOut = true;
+    probes = 0;
+    ASSERT_TRUE(test::waitForFrames(window, 20));
+    EXPECT_GE(probes, 5) << "frames that laid out brought no sample";
+    right.remove_tick_callback(tick);
+    widgetHoverTracker().forgetView(&probes);
 }
 
 // A tooltip never covers an open menu: one that comes while a menu is up is hidden before it is

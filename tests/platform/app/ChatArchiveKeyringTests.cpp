@@ -3,6 +3,7 @@
 
 #include "core/ai/ChatArchive.h"
 #include "core/base/AtomicFile.h"
+#include "core/base/Json.h"
 #include "core/sync/SyncSealing.h"
 #include "platform/SecretKeychain.h"
 #include "support/ManualClock.h"
@@ -59,6 +60,17 @@ TEST(ChatArchiveKeyring, SavedChatsAreSealedUnderAKeyOfTheLoginKeyringAndOpenAtT
     ChatArchive locked(folder.path(), &keychain, &clock);
     EXPECT_TRUE(locked.restoreFailed());
     EXPECT_THROW(locked.save(Uuid::make(), profile, {answered("q", "a")}), ChatArchiveError);
+    EXPECT_THROW(locked.deleteChat(id), ChatArchiveError);
+    EXPECT_THROW(locked.deleteChats(profile), ChatArchiveError);
+    // A chat synced from another computer under the sync key the keyring holds is refused too.
+    keychain.save(vault, "icloud", std::string(32, '\x17'));
+    SavedChat synced{Uuid::make(), profile, Date{1000}, {answered("from elsewhere", "merged?")}};
+    SyncDocument document;
+    document.fields[synced.id.toString()] =
+        SyncField{Bytes{locked.seal(deflateRaw(encodeDocument(synced)), true)}, {}};
+    EXPECT_THROW(locked.importSyncPayloads(document, profile), ChatArchiveError);
+    keychain.remove(vault, "icloud");
+    EXPECT_TRUE(locked.chats->empty());
     EXPECT_EQ(readFile(file), bytes);
     EXPECT_FALSE(keychain.read(vault, account));
 }
@@ -82,4 +94,31 @@ TEST(ChatArchiveKeyring, TwoArchivesMakingTheKeyTogetherShareTheStoredOne) {
     }
     EXPECT_FALSE(keychain.read(vault, "icloud"));
     keychain.remove(vault, one.localAccount());
+}
+
+TEST(ChatArchiveKeyring, ASmallPayloadThatInflatesPastTheLimitIsRefusedAndChangesNothing) {
+    test::TempDir folder;
+    SecretKeychain keychain;
+    test::ManualClock clock;
+    auto profile = Uuid::make();
+    keychain.save(vault, "icloud", std::string(32, '\x29'));
+    ChatArchive archive(folder.path(), &keychain, &clock);
+    keychain.remove(vault, archive.localAccount());
+    archive.save(Uuid::make(), profile, {answered("kept", "as it was")});
+    auto bytes = readFile(archive.file());
+    // Nine million bytes of one letter compress to a few kilobytes.
+    auto packed = deflateRaw(std::string(9000000, 'a'));
+    ASSERT_LT(packed.size(), chatSyncPayloadLimit);
+    SyncDocument document;
+    document.fields[Uuid::make().toString()] = SyncField{Bytes{archive.seal(packed, true)}, {}};
+    try {
+        archive.importSyncPayloads(document, profile);
+        ADD_FAILURE();
+    } catch (const ICloudSyncFailure& e) {
+        EXPECT_EQ(e.kind(), ICloudSyncFailure::Kind::tooLarge);
+    }
+    EXPECT_EQ(archive.chats->size(), 1u);
+    EXPECT_EQ(readFile(archive.file()), bytes);
+    keychain.remove(vault, "icloud");
+    keychain.remove(vault, archive.localAccount());
 }

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <sigc++/signal.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "core/base/Date.h"
+#include "core/base/Published.h"
+#include "core/web/BrowserSplit.h"
+#include "core/windows/NativeWindow.h"
+
+namespace mirl {
+
+class BrowserTab;
+class BrowserWindowState;
+
+// The two tabs one window shows side by side: making and ending the split, its divider, and
+// saving it as one bookmark. Composed by the window. Main thread only.
+class WindowSplit {
+public:
+    explicit WindowSplit(BrowserWindowState& window) : window_(window) {}
+    WindowSplit(const WindowSplit&) = delete;
+    WindowSplit& operator=(const WindowSplit&) = delete;
+
+    sigc::signal<void()> objectWillChange;
+
+    Published<std::optional<BrowserSplit>> browserSplit{objectWillChange, std::nullopt};
+    // The window's minimum size from before the split raised it.
+    std::optional<NativeWindow::Size> originalMinimum;
+
+    // The split to show now: the selected tab is one of its tabs and both show web pages.
+    std::optional<BrowserSplit> active() const;
+    // The tabs that may take part in a split, each once.
+    std::vector<std::shared_ptr<BrowserTab>> splittableTabs() const;
+    // The sidebar's selection when it can be split (at most two splittable tabs), else none.
+    std::vector<std::shared_ptr<BrowserTab>> selectedTabs() const;
+    void splitSelectedTabs();
+    // Shows two tabs side by side, or does nothing when they cannot be.
+    void show(BrowserTab& left, BrowserTab& right);
+    // Moves the divider of the split shown; the fraction is stored as given.
+    void setFraction(double fraction);
+    void end();
+    // The selected tab, and both tabs of the split on screen, were used at `date`.
+    void touchTabs(Date date);
+    bool canSaveAsBookmark() const;
+    void saveAsBookmark();
+
+private:
+    BrowserWindowState& window_;
+};
+
+}  // namespace mirl
