@@ -776,9 +776,9 @@ void WebKitPage::addUserScript(const UserScript& script) {
 
 void WebKitPage::removeAllUserScripts() {
     webkit_user_content_manager_remove_all_scripts(webkit_web_view_get_user_content_manager(view()));
-    // The profile's extensions keep theirs.
-    ExtensionContentScripts::install(view());
 }
+
+void WebKitPage::addExtensionUserScripts() { ExtensionContentScripts::install(view()); }
 
 void WebKitPage::addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) {
     messageHandlers_[name] = std::move(handler);

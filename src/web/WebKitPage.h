@@ -114,6 +114,7 @@ public:
 
     void addUserScript(const UserScript& script) override;
     void removeAllUserScripts() override;
+    void addExtensionUserScripts() override;
     void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) override;
     void removeScriptMessageHandler(const std::string& name) override;
     void addContentRuleList(const ContentRuleListRef& list) override;

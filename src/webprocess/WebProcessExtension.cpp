@@ -451,7 +451,83 @@ void evaluateInUserScriptWorld(WebKitWebPage* page, WebKitUserMessage* message) 
     jsc_context_clear_exception(context.get());
 }
 
+// A message for a frame's content scripts waits for their answer; a frame that goes first, or a
+// world without listeners, is no receiving end.
+struct PendingDelivery {
+    GObjectRef<WebKitUserMessage> message;
+    bool answered = false;
+};
+
+constexpr const char* noReceivingEnd = "Could not establish connection. Receiving end does not exist.";
+
+void answerDelivery(PendingDelivery* pending, bool succeeded, const char* text) {
+    if (pending->answered) return;
+    pending->answered = true;
+    webkit_user_message_send_reply(
+        pending->message.get(),
+        webkit_user_message_new(deliverInFrame,
+                                g_variant_new(deliverInFrameReplyType, succeeded, text ? text : "")));
+}
+
+void deliveryDone(gboolean succeeded, const char* text, PendingDelivery* pending) {
+    answerDelivery(pending, succeeded != FALSE, text);
+}
+
+void deliverToFrame(WebKitWebPage* page, WebKitUserMessage* message) {
+    auto* pending = new PendingDelivery{GObjectRef<WebKitUserMessage>::retain(message)};
+    auto finish = [&](bool succeeded, const char* text) {
+        answerDelivery(pending, succeeded, text);
+        delete pending;
+    };
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    if (!parameters || !g_variant_is_of_type(parameters, G_VARIANT_TYPE(deliverInFrameType)))
+        return finish(false, noReceivingEnd);
+    guint64 frameID = 0;
+    const char* worldName = nullptr;
+    const char* body = nullptr;
+    const char* sender = nullptr;
+    g_variant_get(parameters, "(t&s&s&s)", &frameID, &worldName, &body, &sender);
+    auto world = extensionWorldsByName.find(worldName);
+    auto known = knownFrames().find(frameID);
+    GObjectRef<WebKitFrame> frame;
+    if (known != knownFrames().end() && known->second->pageID() == webkit_web_page_get_id(page))
+        frame = known->second->frame();
+    if (world == extensionWorldsByName.end() || !frame) return finish(false, noReceivingEnd);
+    auto context = GObjectRef<JSCContext>::adopt(
+        webkit_frame_get_js_context_for_script_world(frame.get(), world->second));
+    static const char* script =
+        "(function (message, sender, done) {"
+        "  if (typeof __mirlDeliver !== 'function' || !chrome.runtime.onMessage.hasListeners())"
+        "    return done(false, 'Could not establish connection. Receiving end does not exist.');"
+        "  __mirlDeliver(JSON.parse(message), JSON.parse(sender)).then("
+        "    (answer) => done(true, JSON.stringify(answer === undefined ? null : answer)),"
+        "    (error) => done(false, String((error && error.message) || error)));"
+        "})";
+    auto deliver = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), script, -1));
+    if (!deliver || !jsc_value_is_function(deliver.get())) {
+        jsc_context_clear_exception(context.get());
+        return finish(false, noReceivingEnd);
+    }
+    // The function owns the pending answer from here: a frame that goes without answering still
+    // answers, as no receiving end.
+    auto done = GObjectRef<JSCValue>::adopt(jsc_value_new_function(
+        context.get(), "done", G_CALLBACK(deliveryDone), pending,
+        [](gpointer data) {
+            auto* pending = static_cast<PendingDelivery*>(data);
+            answerDelivery(pending, false, noReceivingEnd);
+            delete pending;
+        },
+        G_TYPE_NONE, 2, G_TYPE_BOOLEAN, G_TYPE_STRING));
+    auto result = GObjectRef<JSCValue>::adopt(jsc_value_function_call(
+        deliver.get(), G_TYPE_STRING, body, G_TYPE_STRING, sender, JSC_TYPE_VALUE, done.get(), G_TYPE_NONE));
+    jsc_context_clear_exception(context.get());
+}
+
 gboolean userMessageReceived(WebKitWebPage* page, WebKitUserMessage* message, gpointer) {
+    if (g_strcmp0(webkit_user_message_get_name(message), deliverInFrame) == 0) {
+        deliverToFrame(page, message);
+        return TRUE;
+    }
     if (g_strcmp0(webkit_user_message_get_name(message), evaluateInWorld) == 0) {
         evaluateInUserScriptWorld(page, message);
         return TRUE;

@@ -46,6 +46,13 @@ inline constexpr const char* evaluateInFrameReplyType = "(bbstbs)";
 inline constexpr const char* evaluateInWorld = "mirl.evaluate-in-world";
 inline constexpr const char* evaluateInWorldType = "(tss)";
 
+// From the browser to a page: hand an extension's message to the listeners of its content-script
+// world in one frame (t frame id, s world name, s message as JSON, s sender as JSON). The reply
+// carries whether a listener answered, and the answer as JSON or the error's text: (b, s).
+inline constexpr const char* deliverInFrame = "mirl.deliver-in-frame";
+inline constexpr const char* deliverInFrameType = "(tsss)";
+inline constexpr const char* deliverInFrameReplyType = "(bs)";
+
 // From a page to the browser: a frame starts (true) or ends (false) a call of the kind named,
 // "open" for `window.open`, "dialog" for alert, confirm and prompt. The engine's own request
 // comes in between and names no frame.

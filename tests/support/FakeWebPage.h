@@ -153,7 +153,13 @@ public:
         frameScripts.push_back({frameID, s, std::move(done)});
     }
     void addUserScript(const UserScript& script) override { userScripts.push_back(script); }
-    void removeAllUserScripts() override { userScripts.clear(); }
+    void removeAllUserScripts() override {
+        userScripts.clear();
+        extensionScriptsIn = false;
+    }
+    void addExtensionUserScripts() override { extensionScriptsIn = true; }
+    // The extensions' scripts were put in again after the last removal.
+    bool extensionScriptsIn = true;
     void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) override {
         messageHandlers[name] = std::move(handler);
         ++handlerRegistrations;

@@ -193,4 +193,10 @@ bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix)
     return true;
 }
 
+std::string replacedAll(std::string text, std::string_view from, std::string_view to) {
+    for (auto at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+        text.replace(at, from.size(), to);
+    return text;
+}
+
 }  // namespace mirl

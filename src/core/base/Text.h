@@ -1,8 +1,8 @@
 #pragma once
 
 #include <array>
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -57,5 +57,8 @@ inline constexpr auto hexDigitValues = [] {
 // 0 to 15 for a hexadecimal digit of either case; -1 for anything else.
 constexpr int hexDigitValue(char c) { return hexDigitValues[static_cast<unsigned char>(c)]; }
 bool startsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix);
+
+// `text` with every `from` replaced by `to`, left to right; `from` must not be empty.
+std::string replacedAll(std::string text, std::string_view from, std::string_view to);
 
 }  // namespace mirl

@@ -9,6 +9,7 @@
 #include "core/base/AtomicFile.h"
 #include "core/base/Resources.h"
 #include "core/base/Text.h"
+#include "core/extensions/ExtensionStatus.h"
 #include "core/extensions/PackageError.h"
 
 namespace mirl {
@@ -207,6 +208,64 @@ std::string applyShazamAdapter(const fs::path& target, const fs::path& source) {
            "support yet.";
 }
 
+std::string applyTampermonkeyAdapter(const fs::path& target, const fs::path& source) {
+    auto worker = source / "background.js";
+    if (fs::file_size(worker) > largestAdaptedScript)
+        throw PackageError("This Tampermonkey worker exceeds the compatibility adapter's size limit.");
+    std::string background = readFile(worker);
+    const char* startup = R"(let ([\w$]+)=!0;\(async\(\)=>\{await null,\1=!1\}\)\(\);)";
+    const char* installed = R"(\.onInstalled\.addListener\(\(([\w$]+)=>\{)";
+    // The flag keeps its first value instead of being reset right after start-up.
+    auto patched = replacedWhereOnce(startup, background, "let $1=!0;");
+    if (!patched) throw PackageError("This Tampermonkey package needs a new startup compatibility adapter.");
+    // An "install" event of a restored extension is not a new installation.
+    patched = replacedWhereOnce(installed, *patched,
+                                ".onInstalled.addListener(($1=>{if($1.reason==='install'&&"
+                                "globalThis.__mirlExtensionRestored)return;");
+    if (!patched) throw PackageError("This Tampermonkey package needs a new installation lifecycle adapter.");
+    const std::string rules = "return t.push(i),t},rp=async e=>";
+    const std::string priority = "4===e.priority&&o.push(e)";
+    const std::string contexts = R"(await ft.getContexts({contextTypes:["OFFSCREEN_DOCUMENT"]}))";
+    const std::string noResponse =
+        R"(else s(new Error("no response"));if(i){await F(i);const e=Math.random().toString(36).substring(2);)"
+        R"(await t({action:"port",details:{id:e}})})";
+    if (countOf(*patched, rules) != 1 || countOf(*patched, priority) != 1 ||
+        background.find("let KA,$A") == std::string::npos ||
+        background.find("id:KA++") == std::string::npos || countOf(*patched, contexts) != 1 ||
+        countOf(*patched, noResponse) != 1)
+        throw PackageError("This Tampermonkey package needs a new script URL adapter.");
+    // Its pages and scripts name the engine's extension scheme; all four are checked before any
+    // is written.
+    const std::string chromeScheme = R"("chrome-extension:")";
+    const std::string ownScheme = R"("webkit-extension:")";
+    std::vector<std::pair<std::string, std::string>> files{{"background.js", background}};
+    for (const char* name : {"extension.js", "content.js", "offscreen.js"})
+        files.emplace_back(name, readFile(source / name));
+    for (auto& [name, text] : files) {
+        if (text.size() > largestAdaptedScript || text.find(chromeScheme) == std::string::npos)
+            throw PackageError("This Tampermonkey package needs a new resource protocol adapter.");
+        text = replacedAll(text, chromeScheme, ownScheme);
+    }
+    std::string worked = replacedAll(*patched, chromeScheme, ownScheme);
+    // Its network rules pass the converter, which takes new rule ids from the worker's counter and
+    // raises priorities by one.
+    worked.replace(worked.find(rules), rules.size(),
+                   "return t.push(i),globalThis.__mirlTampermonkeyRules(t,()=>KA++)},rp=async e=>");
+    worked.replace(worked.find(priority), priority.size(), "(4===e.priority||5===e.priority)&&o.push(e)");
+    worked = replacedAll(worked, R"(v.error("dNr:",e))", R"(v.error("dNr: "+(e?.message||String(e))))");
+    worked.replace(worked.find(contexts), contexts.size(), "(await C.offscreen.hasDocument()?[true]:[])");
+    worked.replace(
+        worked.find(noResponse), noResponse.size(),
+        R"(else{i=0;s(new Error("no response"))}if(i){await F(i);)"
+        R"(const e=Math.random().toString(36).substring(2);await t({action:"port",details:{id:e}}))"
+        R"(.catch(error=>{if(error?.message!=="no response")throw error})})");
+    files[0].second = resourceBytes("extensions/tampermonkey-rules.js").value_or("") + worked;
+    for (const auto& [name, text] : files) writeFileAtomically(target / name, text);
+    leaveMarker(target, "_mirl_tampermonkey_startup_v4");
+    return "Tampermonkey's startup, userscript messaging, hidden document and script-install URL rules use "
+           "mirl's WebKit adapter.";
+}
+
 std::vector<CompatibilityAdapter> packageAdapters() {
     return {
         {"mnjggcdmjocbbbhaepdhchncahnbgone", "_mirl_sponsorblock_frame_v1", false, applySponsorBlockAdapter},
@@ -214,6 +273,7 @@ std::vector<CompatibilityAdapter> packageAdapters() {
         {"mmioliijnhnoblpgimnlajmefafdfilb", "_mirl_shazam_v2", true, applyShazamAdapter},
         {"gebbhagfogifgggkldgodflihgfeippi", "_mirl_ryd_page_helper_v1", true,
          applyReturnYouTubeDislikeAdapter},
+        {tampermonkeyStoreID, "_mirl_tampermonkey_startup_v4", false, applyTampermonkeyAdapter},
     };
 }
 

@@ -16,6 +16,8 @@ std::string applySponsorBlockAdapter(const std::filesystem::path& target,
                                      const std::filesystem::path& source);
 std::string applyVimiumAdapter(const std::filesystem::path& target, const std::filesystem::path& source);
 std::string applyShazamAdapter(const std::filesystem::path& target, const std::filesystem::path& source);
+std::string applyTampermonkeyAdapter(const std::filesystem::path& target,
+                                     const std::filesystem::path& source);
 std::string applyReturnYouTubeDislikeAdapter(const std::filesystem::path& target,
                                              const std::filesystem::path& source);
 

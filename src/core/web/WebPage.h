@@ -348,7 +348,10 @@ public:
 
     // Scripts for every document the page loads from now on.
     virtual void addUserScript(const UserScript& script) = 0;
+    // Takes every script out, the extensions' as well.
     virtual void removeAllUserScripts() = 0;
+    // Puts the profile's extensions' content and user scripts in again, after the browser's own.
+    virtual void addExtensionUserScripts() {}
     // Messages named `name` from the browser's scripts go to `handler` (one handler a name,
     // the last one given); messages without a handler are dropped.
     virtual void addScriptMessageHandler(const std::string& name, ScriptMessageHandler handler) = 0;

@@ -95,7 +95,7 @@ void BrowserWindowState::reinstallUserScripts() {
             if (!tab->store() || !page) continue;
             page->removeAllUserScripts();
             tab->installUserScripts(*page);
-            // Extensions register no user scripts of their own yet; theirs would follow here.
+            page->addExtensionUserScripts();
         }
     scheduleSave();
 }

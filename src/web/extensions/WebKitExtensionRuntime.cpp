@@ -557,10 +557,15 @@ void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCall
                                        std::function<void(bool, const std::string&)> reply) {
     if (!call.args[0].isInteger()) return reply(false, "Wrong arguments for tabs.sendMessage.");
     const std::string noReceiver = "Could not establish connection. Receiving end does not exist.";
-    // Only the main frame's content scripts hear a tab's messages here.
+    // A frame other than the main one is named by the id its scripts' senders carry.
+    std::optional<std::uint64_t> frameID;
     if (const JsonValue* frame = call.args[2].isObject() ? call.args[2].find("frameId") : nullptr;
-        frame && !frame->isNull() && !(frame->isInteger() && frame->asInteger() == 0))
-        return reply(false, noReceiver);
+        frame && !frame->isNull()) {
+        if (!frame->isInteger() || frame->asInteger() < 0) return reply(false, noReceiver);
+        if (frame->asInteger() != 0) frameID = static_cast<std::uint64_t>(frame->asInteger());
+    }
+    // Documents have no ids of their own here: a message for one reaches nobody.
+    if (call.args[2].isObject() && call.args[2].contains("documentId")) return reply(false, noReceiver);
     std::optional<std::string> url;
     auto page = browserCalls_.page ? browserCalls_.page(call.args[0].asInteger(), url) : nullptr;
     auto* shown = dynamic_cast<WebKitPage*>(page.get());
@@ -568,7 +573,31 @@ void WebKitExtensionRuntime::sendToTab(const Loaded& loaded, const ExtensionCall
         return reply(false, "No tab with id: " + std::to_string(call.args[0].asInteger()) + ".");
     if (!shown) return reply(false, noReceiver);
     std::string world = contentScriptWorld(loaded.key);
-    deliverMessage(shown->view(), call.args[1], messageSender(source), std::move(reply), world.c_str());
+    if (!frameID)
+        return deliverMessage(shown->view(), call.args[1], messageSender(source), std::move(reply),
+                              world.c_str());
+    using Reply = std::function<void(bool, const std::string&)>;
+    webkit_web_view_send_message_to_page(
+        shown->view(),
+        webkit_user_message_new(
+            webprocess::deliverInFrame,
+            g_variant_new(webprocess::deliverInFrameType, *frameID, world.c_str(),
+                          writeJson(call.args[1]).c_str(), writeJson(messageSender(source)).c_str())),
+        nullptr,
+        [](GObject* object, GAsyncResult* result, gpointer data) {
+            std::unique_ptr<Reply> reply(static_cast<Reply*>(data));
+            auto answer = GObjectRef<WebKitUserMessage>::adopt(
+                webkit_web_view_send_message_to_page_finish(WEBKIT_WEB_VIEW(object), result, nullptr));
+            GVariant* parameters = answer ? webkit_user_message_get_parameters(answer.get()) : nullptr;
+            if (!parameters ||
+                !g_variant_is_of_type(parameters, G_VARIANT_TYPE(webprocess::deliverInFrameReplyType)))
+                return (*reply)(false, "Could not establish connection. Receiving end does not exist.");
+            gboolean succeeded = FALSE;
+            const char* text = nullptr;
+            g_variant_get(parameters, "(b&s)", &succeeded, &text);
+            (*reply)(succeeded != FALSE, text);
+        },
+        new Reply(std::move(reply)));
 }
 
 void WebKitExtensionRuntime::dispatchToContentScripts(const Loaded& loaded, const std::string& name,

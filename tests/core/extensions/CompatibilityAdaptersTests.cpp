@@ -190,5 +190,77 @@ TEST(CompatibilityAdapters, TheRewritingPicksThemByStoreIdentifier) {
     }
 }
 
+// Tampermonkey's worker in the shape its adapter was written for, and its three pages.
+void writeTampermonkey(const fs::path& source) {
+    writeTestFile(
+        source / "background.js",
+        "let KA,$A;let r=!0;(async()=>{await null,r=!1})();"
+        "chrome.runtime.onInstalled.addListener((d=>{go(d)}));"
+        "const u=\"chrome-extension:\";function q(t,i){return t.push(i),t},rp=async e=>e;"
+        "x.filter(e=>4===e.priority&&o.push(e));y={id:KA++};v.error(\"dNr:\",e);"
+        "const c=await ft.getContexts({contextTypes:[\"OFFSCREEN_DOCUMENT\"]});"
+        "if(a)z();else s(new Error(\"no response\"));if(i){await F(i);"
+        "const e=Math.random().toString(36).substring(2);await t({action:\"port\",details:{id:e}})}");
+    for (const char* page : {"extension.js", "content.js", "offscreen.js"})
+        writeTestFile(source / page, std::string("location.protocol===\"chrome-extension:\"&&") + page);
+}
+
+// Tampermonkey keeps its start-up flag, ignores a restored extension's "install", passes its
+// rules through the converter and names the engine's scheme in all four files.
+TEST(CompatibilityAdapters, TampermonkeyIsPatchedWhereItsCodeIsExactlyAsExpected) {
+    TempDir source, target;
+    writeTampermonkey(source.path());
+    std::string note = applyTampermonkeyAdapter(target.path(), source.path());
+    EXPECT_TRUE(note.starts_with("Tampermonkey's startup, userscript messaging"));
+    EXPECT_EQ(fileContents(target / "_mirl_tampermonkey_startup_v4"), "1");
+    std::string worker = fileContents(target / "background.js");
+    EXPECT_TRUE(worker.starts_with("// Tampermonkey's network rules"));
+    for (const char* patched :
+         {"let r=!0;chrome",
+          ".onInstalled.addListener((d=>{if(d.reason==='install'&&globalThis.__mirlExtensionRestored)return;"
+          "go(d)",
+          "globalThis.__mirlTampermonkeyRules(t,()=>KA++)},rp=async e=>",
+          "(4===e.priority||5===e.priority)&&o.push(e)", "v.error(\"dNr: \"+(e?.message||String(e)))",
+          "(await C.offscreen.hasDocument()?[true]:[])", "else{i=0;s(new Error(\"no response\"))}",
+          ".catch(error=>{if(error?.message!==\"no response\")throw error})}",
+          "const u=\"webkit-extension:\""})
+        EXPECT_NE(worker.find(patched), std::string::npos) << patched;
+    EXPECT_EQ(worker.find("chrome-extension:"), std::string::npos);
+    EXPECT_EQ(fileContents(target / "offscreen.js"),
+              "location.protocol===\"webkit-extension:\"&&offscreen.js");
+}
+
+TEST(CompatibilityAdapters, TampermonkeyOfAnotherShapeIsRefusedBeforeAnythingIsWritten) {
+    struct Case {
+        std::string file;
+        std::string from;
+        std::string to;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"background.js", "let r=!0;", "let r=!1;",
+         "This Tampermonkey package needs a new startup compatibility adapter."},
+        {"background.js", ".onInstalled.addListener((d=>{", ".onInstalled.addListener(d=>{",
+         "This Tampermonkey package needs a new installation lifecycle adapter."},
+        {"background.js", "id:KA++", "id:KB++", "This Tampermonkey package needs a new script URL adapter."},
+        {"background.js", "else s(new Error", "else t(new Error",
+         "This Tampermonkey package needs a new script URL adapter."},
+        {"offscreen.js", "\"chrome-extension:\"", "'chrome-extension:'",
+         "This Tampermonkey package needs a new resource protocol adapter."},
+        {"background.js", "let KA,$A;", "let KA,$A;" + std::string(2'000'000, ' '),
+         "This Tampermonkey worker exceeds the compatibility adapter's size limit."},
+    };
+    for (const auto& c : cases) {
+        TempDir source, target;
+        writeTampermonkey(source.path());
+        std::string text = fileContents(source / c.file);
+        text.replace(text.find(c.from), c.from.size(), c.to);
+        writeTestFile(source / c.file, text);
+        EXPECT_EQ(failureText([&] { applyTampermonkeyAdapter(target.path(), source.path()); }), c.refusal)
+            << c.to;
+        EXPECT_TRUE(fs::is_empty(target.path())) << c.to;
+    }
+}
+
 }  // namespace
 }  // namespace mirl

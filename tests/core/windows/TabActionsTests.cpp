@@ -333,7 +333,8 @@ TEST_F(TabActions, ANavigationTakesTheRulesOfItsOwnHost) {
 }
 
 // After a password setting changed, every page of every profile in every window carries the
-// browser's scripts afresh, its message handlers given once; tabs without a page stay without.
+// browser's scripts afresh, its message handlers given once, and the extensions' after them;
+// tabs without a page stay without.
 TEST_F(TabActions, APasswordSettingGivesEveryLivePageFreshScripts) {
     auto tabs = showPages(2);
     ASSERT_FALSE(tabs[1]->existingWebView());
@@ -357,6 +358,8 @@ TEST_F(TabActions, APasswordSettingGivesEveryLivePageFreshScripts) {
         ASSERT_EQ(pages[i]->userScripts.size(), installed) << i;
         EXPECT_NE(pages[i]->userScripts.back().source, "stale()") << i;
         EXPECT_EQ(pages[i]->handlerRegistrations, registrations[i]) << i;
+        // The extensions' scripts follow the browser's.
+        EXPECT_TRUE(pages[i]->extensionScriptsIn) << i;
     }
     EXPECT_FALSE(window->passwords.passwordOffer.get());
     EXPECT_FALSE(tabs[1]->existingWebView());

@@ -134,3 +134,83 @@ TEST(CompatibilityBridge, ReportsAWorkersUncaughtErrors) {
         "runtime.reportError 512, runtime.reportError 24");
     EXPECT_EQ(bridge.run("sent[1].message.args.message"), "Unknown background error");
 }
+
+// A user-script manager's userScripts calls go to the browser's host as promises, and its port
+// hands the background's listeners the messages of its scripts and their answers back.
+TEST(CompatibilityBridge, UserScriptManagersGetTheirAPIAndPort) {
+    Bridge bridge(R"(
+        globalThis.__mirlExtensionRestored = true;
+        globalThis.posted = [];
+        globalThis.port = {onMessage: {listeners: [], addListener(l) { this.listeners.push(l); }},
+                           onDisconnect: {listeners: [], addListener(l) { this.listeners.push(l); }},
+                           postMessage(message) { posted.push(message); }};
+        chrome.runtime.connectNative = (host) => { globalThis.connectedTo = host; return port; };
+    )");
+    EXPECT_EQ(bridge.run("connectedTo"), "app.quorvel.mirl.userscripts");
+    bridge.run(
+        "chrome.userScripts.register([{id: 'a'}]).then((v) => { globalThis.registered = v; });"
+        "chrome.userScripts.resetWorldConfiguration('w'); chrome.userScripts.getScripts();");
+    EXPECT_EQ(bridge.sent(), R"([{"operation":"userScripts.register","args":{"scripts":[{"id":"a"}]}},)"
+                             R"({"operation":"userScripts.resetWorldConfiguration","args":{"worldId":"w"}},)"
+                             R"({"operation":"userScripts.getScripts","args":{}}])");
+    EXPECT_EQ(bridge.run("registered"), "answer to userScripts.register");
+    bridge.run(R"(
+        chrome.runtime.onUserScriptMessage.addListener((message, sender, respond) => {
+            respond('got ' + message + ' from ' + sender.tab.id);
+        });
+        chrome.runtime.onUserScriptConnect.addListener((scriptPort) => {
+            globalThis.scriptPort = scriptPort;
+            scriptPort.onMessage.addListener((message) => scriptPort.postMessage('echo ' + message));
+            scriptPort.onDisconnect.addListener(() => { globalThis.scriptPortClosed = true; });
+        });
+        const deliver = (message) => port.onMessage.listeners.forEach((l) => l(message));
+        deliver({operation: 'sendMessage', requestID: 'r1', message: 'hi', sender: {tab: {id: 4}}});
+        deliver({operation: 'connect', portID: 'p', name: 'n', sender: {}});
+        deliver({operation: 'postMessage', portID: 'p', message: 'x'});
+        deliver({operation: 'disconnect', portID: 'p'});
+    )");
+    EXPECT_EQ(
+        bridge.run("JSON.stringify(posted)"),
+        R"([{"requestID":"r1","value":"got hi from 4"},{"operation":"portMessage","portID":"p","message":"echo x"}])");
+    EXPECT_EQ(bridge.run("scriptPort.name + ' ' + scriptPortClosed"), "n true");
+}
+
+// The manager's network rules become plain filters: groups expanded, one priority higher, an
+// excluded domain an "allow" rule per filter.
+TEST(TampermonkeyRules, ExpandGroupsAndExcludedDomains) {
+    auto context = GObjectRef<JSCContext>::adopt(jsc_context_new());
+    auto script = resourceBytes("extensions/tampermonkey-rules.js").value_or("");
+    GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), script.c_str(), -1));
+    auto evaluate = [&](const std::string& text) {
+        auto value = GObjectRef<JSCValue>::adopt(jsc_context_evaluate(context.get(), text.c_str(), -1));
+        EXPECT_FALSE(jsc_context_get_exception(context.get())) << text;
+        GCharHandle out(jsc_value_to_string(value.get()));
+        return std::string(out ? out.get() : "");
+    };
+    evaluate(R"(
+        let next = 100;
+        globalThis.converted = __mirlTampermonkeyRules([
+            {id: 1, priority: 3, condition: {urlFilter: 'x'}},
+            {id: 2, priority: 3, condition: {regexFilter: '^https://(?:user|tamper)script[0-9]{1,9}\\.js(?:$|\\?|\\#)'}},
+            {id: 3, priority: 1, action: {type: 'redirect'},
+             condition: {regexFilter: '^https://[^#?]+/a+?\\.user\\.js', excludedRequestDomains: ['a.com', 'b.org']}},
+        ], () => next++);
+    )");
+    EXPECT_EQ(evaluate("converted.length"), std::to_string(1 + 18 + 3));
+    EXPECT_EQ(evaluate("JSON.stringify(converted[0])"),
+              R"({"id":1,"priority":3,"condition":{"urlFilter":"x"}})");
+    EXPECT_EQ(
+        evaluate("JSON.stringify(converted[1])"),
+        R"({"id":2,"priority":4,"condition":{"regexFilter":"^https://userscript[0-9]\\.js([?#].*)?$"}})");
+    EXPECT_EQ(evaluate("converted[2].condition.regexFilter + ' ' + converted[2].id"),
+              "^https://userscript[0-9][0-9]\\.js([?#].*)?$ 100");
+    EXPECT_EQ(evaluate("converted[10].condition.regexFilter"), "^https://tamperscript[0-9]\\.js([?#].*)?$");
+    EXPECT_EQ(evaluate("converted.slice(1, 19).every((rule) => rule.priority === 4)"), "true");
+    EXPECT_EQ(
+        evaluate(
+            "JSON.stringify(converted.slice(19).map((rule) => [rule.id, rule.priority, rule.action.type, "
+            "rule.condition.regexFilter, 'excludedRequestDomains' in rule.condition]))"),
+        R"([[3,1,"redirect","^https://[^#?]+/a+\\.user\\.js",false],)"
+        R"([117,1,"allow","^https://([^/@]+@)?([^/:]+\\.)?a\\.com(:[0-9]+)?/a+\\.user\\.js",false],)"
+        R"([118,1,"allow","^https://([^/@]+@)?([^/:]+\\.)?b\\.org(:[0-9]+)?/a+\\.user\\.js",false]])");
+}

@@ -100,6 +100,10 @@ protected:
         server.server.Get("/page", [](const httplib::Request&, httplib::Response& res) {
             res.set_content("<!DOCTYPE html><title>website</title>", "text/html");
         });
+        server.server.Get("/framed", [](const httplib::Request&, httplib::Response& res) {
+            res.set_content("<!DOCTYPE html><title>framed</title><iframe src=\"/page?inner\"></iframe>",
+                            "text/html");
+        });
         server.server.Get("/report", [this](const httplib::Request& req, httplib::Response& res) {
             std::lock_guard lock(mutex);
             for (const auto& [name, value] : req.params) reports[name] = value;
@@ -374,8 +378,10 @@ TEST_F(ExtensionRuntimeWebTest, ContentScriptsChangeOnlyGrantedPages) {
     EXPECT_EQ(titleAfterLoading(granted), "changed");
     EXPECT_EQ(titleAfterLoading(ungranted), "website");
 
-    // The browser's own scripts are put in again without taking the extension's away.
+    // The browser's own scripts are put in again, then the extension's.
     page.removeAllUserScripts();
+    EXPECT_EQ(titleAfterLoading(granted), "website");
+    page.addExtensionUserScripts();
     EXPECT_EQ(titleAfterLoading(granted), "changed");
 
     runtime.unload(record.id);
@@ -922,6 +928,7 @@ TEST_F(ExtensionRuntimeWebTest, AUserScriptRunsAndReachesItsManager) {
 
     // Put in again after the tab's own scripts were replaced.
     page.removeAllUserScripts();
+    page.addExtensionUserScripts();
     page.load(server.url("/page?again"));
     EXPECT_TRUE(test::runMainLoopUntil([&] {
         return std::string(webkit_web_view_get_uri(page.view())).ends_with("again") &&
@@ -937,4 +944,56 @@ TEST_F(ExtensionRuntimeWebTest, AUserScriptRunsAndReachesItsManager) {
     // The script would have marked the document as it was put in, at the document's end.
     EXPECT_EQ(call(page.view(), "return String(document.documentElement.dataset.talked);"), "undefined");
     manager->dispose();
+}
+
+// A tab's message with a frame's id reaches the content scripts of that frame only, the id being
+// the one their own messages carry as the sender's.
+TEST_F(ExtensionRuntimeWebTest, TabMessagesReachTheFrameTheyName) {
+    auto folder = pageExtension(
+        temp / "ext",
+        R"(, "content_scripts": [{"matches": ["<all_urls>"], "js": ["cs.js"], "all_frames": true}])");
+    write(folder / "bg.js", R"(
+        globalThis.frames = {};
+        chrome.runtime.onMessage.addListener((message, sender) => { frames[message.here] = sender.frameId; });
+        document.title = 'ready';
+    )");
+    write(folder / "cs.js", R"(
+        chrome.runtime.onMessage.addListener((message, sender, reply) => {
+            reply((location.search || 'top') + ' heard ' + message);
+        });
+        chrome.runtime.sendMessage({here: location.search || 'top'});
+    )");
+    record.hosts = {"http://127.0.0.1/*"};
+    auto page = std::make_shared<WebKitPage>();
+    test::RecordingPageDelegate delegate;
+    test::ShownWebPage shown(*page, delegate);
+    ExtensionRuntime::BrowserCalls calls;
+    calls.answer = [](const Uuid&, const std::string&, const JsonValue&) { return JsonValue(); };
+    calls.page = [&](std::int64_t, std::optional<std::string>& url) -> std::shared_ptr<WebPage> {
+        url = page->address();
+        return page;
+    };
+    runtime.setBrowserCalls(calls);
+    WebKitWebView* background = loadedBackground(runtime, record, folder);
+    ASSERT_TRUE(titled(background, "ready"));
+    page->load(server.url("/framed"));
+    // Both frames said where they are.
+    std::string inner = call(background, R"(
+        return await new Promise((done) => {
+            const look = () => (frames['?inner'] !== undefined && frames.top !== undefined)
+                ? done(String(frames['?inner'])) : setTimeout(look, 10);
+            look();
+        });)");
+    ASSERT_NE(inner, "0");
+    auto send = [&](const std::string& options) {
+        return call(background, "try { return await chrome.tabs.sendMessage(1, 'x', " + options +
+                                    "); } catch (e) { return 'error: ' + e.message; }");
+    };
+    EXPECT_EQ(send("{frameId: " + inner + "}"), "?inner heard x");
+    EXPECT_EQ(send("{frameId: 0}"), "top heard x");
+    EXPECT_EQ(send("{}"), "top heard x");
+    EXPECT_EQ(send("{frameId: " + inner + "1}"),
+              "error: Could not establish connection. Receiving end does not exist.");
+    EXPECT_EQ(send("{documentId: 'abc'}"),
+              "error: Could not establish connection. Receiving end does not exist.");
 }
