@@ -367,9 +367,12 @@ chrome.tabs.onUpdated.addListener((id, changes) => {
 chrome.action.setBadgeText({text: 'all'});
 )");
     auto id = install(folder);
+    // The badge for every tab; the tab in front may already show its own, when the extension
+    // started while that tab was still loading and heard it finish.
     ASSERT_TRUE(test::runMainLoopUntil([&] {
-        auto* button = strip().buttonOf(id);
-        return button && button->badgeText() == "all";
+        auto found = manager().contexts->find(id);
+        return strip().buttonOf(id) && found != manager().contexts->end() &&
+               found->second.action.badgeText() == "all";
     }));
     auto first = state->selectedTab();
     ASSERT_TRUE(
