@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "core/ai/AIRouteSettings.h"
 #include "core/ai/ChatLinks.h"
 #include "core/base/GLibHandle.h"
 #include "core/base/Text.h"
@@ -68,18 +69,7 @@ std::string chatSourceCardLabel(std::size_t position, std::string_view title) {
 }
 
 std::string chatAnswerProviderName(AIProvider provider, const std::optional<std::string>& modelName) {
-    if (modelName) return *modelName;
-    switch (provider) {
-        case AIProvider::chatgpt:
-            return "ChatGPT";
-        case AIProvider::claude:
-            return "Claude";
-        case AIProvider::onDevice:
-            return "on-device model";
-        case AIProvider::privateCloud:
-            return "private cloud model";
-    }
-    return "ChatGPT";
+    return modelName ? *modelName : aiProviderName(provider);
 }
 
 std::optional<std::string> chatWebSourceNote(AIProvider provider, bool externalSources, bool complete,

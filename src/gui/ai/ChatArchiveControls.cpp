@@ -76,9 +76,9 @@ void ChatArchiveControls::open(const SavedChat& chat) {
     popover_.popdown();
 }
 
-void ChatArchiveControls::confirmDeletion(const SavedChat& chat) {
-    popover_.popdown();
-    auto* coordinator = window_.application.coordinator;
+void confirmSavedChatDeletion(BrowserWindowState& window, const SavedChat& chat,
+                              std::function<void()> confirmed) {
+    auto* coordinator = window.application.coordinator;
     if (!coordinator) return;
     DestructiveAlert::AlertTexts texts;
     texts.message = "delete saved chat?";
@@ -86,11 +86,17 @@ void ChatArchiveControls::confirmDeletion(const SavedChat& chat) {
     texts.buttons = {"delete chat", "cancel"};
     texts.destructiveButton = 0;
     texts.cancelButton = 1;
-    presentDestructiveAlert(*coordinator, window_, std::move(texts),
-                            [weak = lifetime_.weak(), chat](int response) {
-                                auto* self = Lifetime<ChatArchiveControls>::get(weak);
-                                if (self && response == firstButtonResponse) self->deleteChat(chat);
+    presentDestructiveAlert(*coordinator, window, std::move(texts),
+                            [confirmed = std::move(confirmed)](int response) {
+                                if (response == firstButtonResponse) confirmed();
                             });
+}
+
+void ChatArchiveControls::confirmDeletion(const SavedChat& chat) {
+    popover_.popdown();
+    confirmSavedChatDeletion(window_, chat, [weak = lifetime_.weak(), chat] {
+        if (auto* self = Lifetime<ChatArchiveControls>::get(weak)) self->deleteChat(chat);
+    });
 }
 
 void ChatArchiveControls::deleteChat(const SavedChat& chat) {

@@ -6,6 +6,7 @@
 #include <gtkmm/popover.h>
 
 #include <exception>
+#include <functional>
 #include <memory>
 
 #include "core/base/Lifetime.h"
@@ -17,6 +18,10 @@ class ChatArchive;
 class ChatSession;
 class SavedChatHistory;
 struct SavedChat;
+
+// Asks before a saved chat is deleted for good; `confirmed` runs only once the user chose to.
+void confirmSavedChatDeletion(BrowserWindowState& window, const SavedChat& chat,
+                              std::function<void()> confirmed);
 
 // The header controls that keep a chat in the archive and bring saved ones back: "saved chats"
 // lists the profile's saved chats, "save to chats" keeps the conversation on show. A private

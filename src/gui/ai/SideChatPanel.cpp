@@ -33,6 +33,7 @@
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/SideChatColumn.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/ChatArchiveControls.h"
 #include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
@@ -1125,29 +1126,20 @@ void SideChatPanel::openSavedChat(const SavedChat& chat) {
 
 void SideChatPanel::confirmDeletion(const SavedChat& chat) {
     historyPopover_.popdown();
-    auto* coordinator = window_.application.coordinator;
-    if (!coordinator) return;
-    DestructiveAlert::AlertTexts texts;
-    texts.message = "delete saved chat?";
-    texts.informativeText = "This deletes " + chat.title() + " from this computer. It cannot be undone.";
-    texts.buttons = {"delete chat", "cancel"};
-    texts.destructiveButton = 0;
-    texts.cancelButton = 1;
-    presentDestructiveAlert(
-        *coordinator, window_, std::move(texts), [weak = lifetime_.weak(), id = chat.id](int response) {
-            auto* self = Lifetime<SideChatPanel>::get(weak);
-            if (!self || response != firstButtonResponse) return;
-            // Every side chat that showed it starts over, this one too.
-            self->window_.application.deleteSavedChat(
-                id, self->lifetime_.guard([](SideChatPanel& panel, std::exception_ptr failure) {
-                    if (!failure) return;
-                    try {
-                        std::rethrow_exception(failure);
-                    } catch (const std::exception& e) {
-                        panel.window_.error = std::optional<std::string>(e.what());
-                    }
-                }));
-        });
+    confirmSavedChatDeletion(window_, chat, [weak = lifetime_.weak(), id = chat.id] {
+        auto* self = Lifetime<SideChatPanel>::get(weak);
+        if (!self) return;
+        // Every side chat that showed it starts over, this one too.
+        self->window_.application.deleteSavedChat(
+            id, self->lifetime_.guard([](SideChatPanel& panel, std::exception_ptr failure) {
+                if (!failure) return;
+                try {
+                    std::rethrow_exception(failure);
+                } catch (const std::exception& e) {
+                    panel.window_.error = std::optional<std::string>(e.what());
+                }
+            }));
+    });
 }
 
 void SideChatPanel::copyAnswer(const Uuid& turnID) {
