@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <fstream>
 #include <sstream>
 
@@ -96,7 +97,9 @@ ExtensionManifest parseExtensionManifest(std::string_view manifestText,
     }
     if (document.isObject()) result.manifest = std::move(document);
     const JsonValue& manifest = result.manifest;
-    if (auto number = numberMember(manifest, "manifest_version"))
+    // A version no int holds (1e30, NaN) is no version this program knows: it stays 0.
+    if (auto number = numberMember(manifest, "manifest_version");
+        number && std::isfinite(*number) && std::abs(*number) < 1e9)
         result.manifestVersion = static_cast<int>(*number);
 
     JsonValue messages = JsonValue::object();

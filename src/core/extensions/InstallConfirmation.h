@@ -11,6 +11,9 @@ struct InstallConfirmation {
     std::string message;
     std::string detail;
     std::vector<std::string> buttons{"install", "cancel"};
+    // The first button destroys something (a removal): it is styled so, and Return alone
+    // does not press it.
+    bool destructive = false;
 };
 
 // "read and change data on …" for one website match pattern.

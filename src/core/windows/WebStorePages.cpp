@@ -63,7 +63,7 @@ void handleWebStoreMessage(BrowserWindowState& window, BrowserTab& tab, const St
     // The page shows its busy state by itself until the installation ends.
     if (!installed) return manager.installFromStore(*id, push);
     InstalledExtension record = *installed;
-    InstallConfirmation question{"remove " + record.name + "?", "", {"remove", "cancel"}};
+    InstallConfirmation question{"remove " + record.name + "?", "", {"remove", "cancel"}, true};
     const Uuid profileID = tab.profileID;
     bool asked = manager.confirm(question, [&application, profileID, record, push](bool remove) {
         if (remove)

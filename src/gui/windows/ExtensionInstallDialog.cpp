@@ -4,9 +4,11 @@
 #include <gtkmm/messagedialog.h>
 
 #include <memory>
+#include <optional>
 
 #include "core/windows/BrowserWindowState.h"
 #include "core/windows/WindowCoordinator.h"
+#include "gui/app/DestructiveAlert.h"
 #include "gui/windows/MirlBrowserWindow.h"
 
 namespace mirl {
@@ -15,6 +17,14 @@ namespace {
 
 void showExtensionInstallDialog(Gtk::Window& parent, const InstallConfirmation& confirmation,
                                 std::function<void(bool)> answer) {
+    if (confirmation.destructive) {
+        DestructiveAlert::presentAlert(
+            &parent,
+            {confirmation.message, confirmation.detail, confirmation.buttons, 0,
+             confirmation.buttons.size() > 1 ? std::optional<std::size_t>(1) : std::nullopt, std::nullopt},
+            [answer = std::move(answer)](int response) { answer(response == 1000); });
+        return;
+    }
     auto* dialog = new Gtk::MessageDialog(parent, confirmation.message, false, Gtk::MessageType::QUESTION,
                                           Gtk::ButtonsType::NONE, true);
     dialog->set_name("extension-install-dialog");

@@ -29,6 +29,14 @@ TEST(ExtensionManifest, ReadsVersionThreePermissionsAndPatterns) {
     EXPECT_TRUE(manifest.errors.empty());
 }
 
+// A version number no int can hold is no version at all, never a wrapped one.
+TEST(ExtensionManifest, AVersionOutOfRangeIsNone) {
+    for (const char* version : {"1e30", "-1e30", "3.0", "2147483648"}) {
+        auto manifest = parseExtensionManifest(std::string(R"({"manifest_version": )") + version + "}", {});
+        EXPECT_EQ(manifest.manifestVersion, std::string(version) == "3.0" ? 3 : 0) << version;
+    }
+}
+
 TEST(ExtensionManifest, TakesNamesFromTheFirstLocaleItHas) {
     const std::vector<std::pair<std::string, std::string>> messages = {
         {"en", R"({"appName": {"message": "Dark Reader"}, "Short": {"message": "DR"}})"},

@@ -197,6 +197,8 @@ TEST_F(WebStorePageTest, AListingInstallsIntoMirlAndOffersToRemoveIt) {
     ASSERT_TRUE(test::runMainLoopUntil([&] { return questions.size() == 2; }));
     EXPECT_EQ(questions[1].message, "remove Stored?");
     EXPECT_EQ(questions[1].buttons, (std::vector<std::string>{"remove", "cancel"}));
+    EXPECT_TRUE(questions[1].destructive);
+    EXPECT_FALSE(questions[0].destructive);
     answers[1](false);
     EXPECT_TRUE(labelled("remove from mirl"));
     EXPECT_TRUE(installed());
