@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "SampleAnswer.h"
 #include "core/ai/ChatGPTAnswerContent.h"
 
 namespace {
@@ -13,17 +14,7 @@ using namespace mirl;
 ChatTurn longAnswer(std::size_t bytes) {
     ChatTurn turn;
     turn.complete = true;
-    const std::string section =
-        "## A heading\n"
-        "Passkeys replace **passwords** with key pairs [1]. The private key stays on the device,\n"
-        "and the site keeps only the public one, so a leak of the site's data gives nothing away.\n"
-        "\n"
-        "- phishing resistant\n"
-        "2. synced across devices\n"
-        "```swift\n"
-        "let key = Passkey()\n"
-        "```\n"
-        "\n";
+    const std::string section = bench::sampleAnswerSection(true);
     while (turn.text.size() < bytes) turn.text += section;
     std::int64_t at = 0;
     for (std::size_t i = 0; i * section.size() < turn.text.size(); ++i, at += 330)

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <vector>
 
+#include "../SampleAnswer.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatSession.h"
 #include "core/ai/SideChatState.h"
@@ -95,17 +96,7 @@ private:
 };
 
 std::string answerText(std::size_t bytes) {
-    const std::string section =
-        "## A heading\n"
-        "Passkeys replace **passwords** with key pairs. The private key stays on the device, and "
-        "the site keeps only the public one, so a leak gives nothing away.\n"
-        "\n"
-        "- phishing resistant\n"
-        "2. synced across devices\n"
-        "```swift\n"
-        "let key = Passkey()\n"
-        "```\n"
-        "\n";
+    const std::string section = bench::sampleAnswerSection(false);
     std::string text;
     while (text.size() < bytes) text += section;
     text.resize(bytes);
