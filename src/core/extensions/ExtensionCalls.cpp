@@ -86,11 +86,13 @@ ExtensionCall decodeExtensionCall(std::string_view json) {
 }
 
 JsonValue messageSender(const ExtensionCallSource& source) {
-    return JsonValue::object(
+    auto sender = JsonValue::object(
         {{"id", source.key},
          {"url", source.url},
          {"origin", source.origin},
          {"frameId", source.mainFrame ? std::int64_t{0} : static_cast<std::int64_t>(source.frameID)}});
+    if (!source.documentID.empty()) sender["documentId"] = source.documentID;
+    return sender;
 }
 
 }  // namespace mirl

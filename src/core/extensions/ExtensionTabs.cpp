@@ -86,6 +86,17 @@ ExtensionInjection extensionInjection(
     if (!tab || !tab->isInteger()) throw wrong();
     ExtensionInjection made;
     made.tab = tab->asInteger();
+    if (const JsonValue* documents = target->find("documentIds"); documents && !documents->isNull()) {
+        // Documents are named instead of frames, not beside them.
+        const JsonValue* allFrames = target->find("allFrames");
+        if (!documents->isArray() || documents->size() == 0 || target->contains("frameIds") ||
+            (allFrames && allFrames->isBool() && allFrames->asBool()))
+            throw wrong();
+        for (const auto& document : documents->asArray()) {
+            if (!document.isString() || document.asString().empty()) throw wrong();
+            made.documentIDs.push_back(document.asString());
+        }
+    }
     if (const std::string* world = stringMember(details, "world")) {
         if (*world != "MAIN" && *world != "ISOLATED") throw wrong();
         made.mainWorld = *world == "MAIN";

@@ -69,6 +69,8 @@ struct ExtensionInjection {
     // value is the result.
     std::optional<std::string> functionBody;
     std::vector<std::string> scripts;
+    // The documents named by the ids their scripts' senders carry; none: the tab's main frame.
+    std::vector<std::string> documentIDs;
 };
 ExtensionInjection extensionInjection(
     const std::string& api, const JsonValue& details,

@@ -149,6 +149,12 @@ TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
                                   parseJson(R"({"target": {"tabId": 4}, "files": ["s.css"]})"), read);
     ASSERT_TRUE(css.functionBody);
     EXPECT_NE(css.functionBody->find(R"("p { color: red }\n")"), std::string::npos);
+    EXPECT_TRUE(function.documentIDs.empty());
+    auto documents = extensionInjection(
+        "scripting.executeScript",
+        parseJson(R"({"target": {"tabId": 4, "documentIds": ["A", "B"], "allFrames": false}, "func": "f"})"),
+        read);
+    EXPECT_EQ(documents.documentIDs, (std::vector<std::string>{"A", "B"}));
 
     struct Case {
         const char* details;
@@ -164,6 +170,17 @@ TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
         {R"({"target": {"tabId": 4}, "func": "() => 1", "world": "OTHER"})",
          "Wrong arguments for scripting.executeScript."},
         {R"({"target": {"tabId": 4}, "func": "() => 1", "args": 5})",
+         "Wrong arguments for scripting.executeScript."},
+        // Documents are named instead of frames.
+        {R"({"target": {"tabId": 4, "documentIds": []}, "func": "() => 1"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "documentIds": [""]}, "func": "() => 1"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "documentIds": "A"}, "func": "() => 1"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "documentIds": ["A"], "frameIds": [0]}, "func": "() => 1"})",
+         "Wrong arguments for scripting.executeScript."},
+        {R"({"target": {"tabId": 4, "documentIds": ["A"], "allFrames": true}, "func": "() => 1"})",
          "Wrong arguments for scripting.executeScript."},
     };
     for (const auto& c : refused) {

@@ -447,6 +447,47 @@ TEST_F(ExtensionStripTest, APopUpFollowsItsPagesSizeAndTheAppearance) {
     appearance.updateSystemScheme(before);
 }
 
+// A user-script manager installed into the window's profile registers a script that runs in the
+// window's tab after its next load, asks the manager's worker through the browser and retitles
+// the page with the answer.
+TEST_F(ExtensionStripTest, AnInstalledManagersUserScriptRetitlesTheWindowsTab) {
+    auto folder = temp / "manager";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Manager", "version": "1",
+        "action": {}, "permissions": ["userScripts"], "host_permissions": ["http://127.0.0.1/*"],
+        "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+chrome.runtime.onUserScriptMessage.addListener((message, sender, sendResponse) => {
+  sendResponse('answered ' + message + ' from ' + new URL(sender.url).pathname);
+});
+(async () => {
+  let outcome = 'registered';
+  try {
+    await chrome.userScripts.configureWorld({messaging: true});
+    await chrome.userScripts.register([{id: 'retitle', matches: ['http://127.0.0.1/*'], js: [{code:
+      "chrome.runtime.sendMessage('hello').then((a) => { document.title = a; }," +
+      " (e) => { document.title = 'failed: ' + e.message; });"}]}]);
+  } catch (error) {
+    outcome = 'failed: ' + error.message;
+  }
+  chrome.action.setTitle({title: outcome});
+})();
+)");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto found = manager().contexts->find(id);
+        return found != manager().contexts->end() && (found->second.action.title() == "registered" ||
+                                                      found->second.action.title().starts_with("failed"));
+    }));
+    ASSERT_EQ(manager().contexts->at(id).action.title(), "registered");
+    auto tab = state->selectedTab();
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !tab->loading.get(); }));
+    tab->reload();
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        return tab->title.get().starts_with("answered") || tab->title.get().starts_with("failed");
+    })) << tab->title.get();
+    EXPECT_EQ(tab->title.get(), "answered hello from /page");
+}
+
 namespace {
 
 class RestoredExtensionTest : public ::testing::Test {
