@@ -247,6 +247,11 @@ TEST_F(ExtensionStripTest, TheOverflowGridAndReordering) {
     click(strip().overflowToggle());
     EXPECT_TRUE(strip().overflowOpen());
     EXPECT_EQ(strip().overflowToggle().get_tooltip_text(), "hide other extensions");
+    // The grid opens to its end, and shows the extensions the row can't hold.
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return strip().extensionOverflowProgress() == 1; }));
+    ASSERT_FALSE(strip().gridExtensions().empty());
+    auto* inGrid = strip().buttonOf(strip().gridExtensions().front());
+    EXPECT_TRUE(test::runMainLoopUntil([&] { return inGrid->get_mapped() && inGrid->get_height() > 0; }));
     test::captureScreen(*shown, "extension-strip-overflow");
 
     // E0 dragged over E2 lands after it; the drop saves that order.
