@@ -7,6 +7,7 @@
 
 #include "core/extensions/ExtensionManager.h"
 #include "core/extensions/ExtensionStorage.h"
+#include "core/extensions/InstallConfirmation.h"
 #include "core/model/Profile.h"
 #include "core/profiles/ProfileRuntime.h"
 #include "core/sidebar/ExtensionStrip.h"
@@ -50,11 +51,26 @@ GLibMainQueue& extensionQueue() {
     return queue;
 }
 
-BrowserApplication::Options withExtensions() {
+// A question the browser asked in a window, with the way to answer it.
+struct AskedQuestion {
+    BrowserWindowState* window = nullptr;
+    InstallConfirmation question;
+    std::function<void(bool)> answer;
+};
+
+// `asked`, where given, takes the questions the windows ask.
+BrowserApplication::Options withExtensions(std::vector<AskedQuestion>* asked = nullptr) {
     BrowserApplication::Options options;
     options.extensionRuntime = [](const Uuid&, std::shared_ptr<WebsiteDataStore> dataStore) {
         return std::make_unique<WebKitExtensionRuntime>(std::move(dataStore), extensionQueue());
     };
+    if (asked)
+        options.confirmExtensionInstall = [asked](BrowserWindowState& window,
+                                                  const InstallConfirmation& question,
+                                                  std::function<void(bool)> answer) {
+            asked->push_back({&window, question, std::move(answer)});
+            return true;
+        };
     return options;
 }
 
@@ -126,8 +142,9 @@ protected:
         return ids;
     }
 
+    std::vector<AskedQuestion> asked;
     test::TempDir temp;
-    test::WebApplication<> web{withExtensions()};
+    test::WebApplication<> web{withExtensions(&asked)};
     test::LoopbackServer server;
     std::shared_ptr<BrowserWindowState> state;
     std::unique_ptr<MirlBrowserWindow> shown;
@@ -450,6 +467,69 @@ TEST_F(ExtensionStripTest, APopUpFollowsItsPagesSizeAndTheAppearance) {
     EXPECT_TRUE(panel->has_css_class("mirl-light"));
     EXPECT_FALSE(panel->has_css_class("mirl-dark"));
     appearance.updateSystemScheme(before);
+}
+
+// An extension's pop-up asks for more access while the user uses it: the question comes in the
+// window, "deny" grants nothing and "allow" all that was asked.
+TEST_F(ExtensionStripTest, APermissionRequestAsksInTheWindowAndGrantsAllOrNothing) {
+    auto folder = temp / "asker";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Asker", "version": "1",
+        "action": {"default_popup": "popup.html"}, "optional_permissions": ["tabs"],
+        "optional_host_permissions": ["http://127.0.0.1/*"]})");
+    write(folder / "popup.html", "<!DOCTYPE html><title>popup</title><p>asking</p>");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; }));
+    asked.clear();
+    click(*strip().buttonOf(id));
+    ASSERT_TRUE(test::runMainLoopUntil([&] {
+        auto* panel = strip().popupPanel();
+        const char* title = panel ? webkit_web_view_get_title(panel->webView()) : nullptr;
+        return title && std::string(title) == "popup";
+    }));
+    // The browser's own call into the page counts as the user's use of it; the answer lands in
+    // `result`.
+    auto request = [&](std::optional<std::string>& result) {
+        webkit_web_view_call_async_javascript_function(
+            strip().popupPanel()->webView(),
+            "return String(await chrome.permissions.request("
+            "{permissions: ['tabs'], origins: ['http://127.0.0.1/*']}));",
+            -1, nullptr, nullptr, nullptr, nullptr,
+            [](GObject* object, GAsyncResult* done, gpointer data) {
+                auto value =
+                    GObjectRef<JSCValue>::adopt(webkit_web_view_call_async_javascript_function_finish(
+                        WEBKIT_WEB_VIEW(object), done, nullptr));
+                GCharHandle text(value ? jsc_value_to_string(value.get()) : nullptr);
+                *static_cast<std::optional<std::string>*>(data) = text ? text.get() : "failed";
+            },
+            &result);
+    };
+    auto granted = [&] {
+        for (const auto& stored : web.app.profile(web.profileID)->extensions)
+            if (stored.id == id) return std::make_pair(stored.permissions, stored.hosts);
+        return std::make_pair(std::vector<std::string>{"none"}, std::vector<std::string>{});
+    };
+    const auto before = granted();
+
+    std::optional<std::string> denied;
+    request(denied);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return !asked.empty(); }));
+    EXPECT_EQ(asked[0].window, state.get());
+    EXPECT_EQ(asked[0].question.message, "allow Asker access?");
+    EXPECT_EQ(asked[0].question.buttons, (std::vector<std::string>{"allow", "deny"}));
+    asked[0].answer(false);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return denied.has_value(); }));
+    EXPECT_EQ(*denied, "false");
+    EXPECT_EQ(granted(), before);
+
+    std::optional<std::string> allowed;
+    request(allowed);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return asked.size() == 2; }));
+    asked[1].answer(true);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return allowed.has_value(); }));
+    EXPECT_EQ(*allowed, "true");
+    auto after = granted();
+    EXPECT_NE(std::find(after.first.begin(), after.first.end(), "tabs"), after.first.end());
+    EXPECT_NE(std::find(after.second.begin(), after.second.end(), "http://127.0.0.1/*"), after.second.end());
 }
 
 // A user-script manager installed into the window's profile registers a script that runs in the
