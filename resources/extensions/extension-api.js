@@ -208,6 +208,10 @@
         const {list, callback} = split(args);
         return finishing(request('windows.create', [given(list[0], {})]), callback);
       },
+      update(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('windows.update', [given(list[0], null), given(list[1], {})]), callback);
+      },
       remove(...args) {
         const {list, callback} = split(args);
         return finishing(nothing(request('windows.remove', [given(list[0], null)])), callback);

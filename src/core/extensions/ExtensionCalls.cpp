@@ -42,6 +42,7 @@ constexpr Shape shapes[] = {
     {"windows.getCurrent", 1, 0},
     {"windows.getLastFocused", 1, 0},
     {"windows.create", 1, 0},
+    {"windows.update", 2, 0},
     {"windows.remove", 1, 0},
     {"scripting.executeScript", 1, 0},
     {"scripting.insertCSS", 1, 0},

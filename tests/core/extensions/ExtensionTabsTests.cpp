@@ -128,6 +128,38 @@ TEST(ExtensionTabs, ANewTabsIndexStaysWithinTheList) {
     for (const auto& c : cases) EXPECT_EQ(newTabIndex(c.index, 3), c.expected);
 }
 
+// A window's update asks for its focus, state and size; its place is checked, but GTK places
+// windows itself.
+TEST(ExtensionTabs, WindowUpdatesTakeFocusStateAndAFiniteSize) {
+    auto update = extensionWindowUpdate(parseJson(
+        R"({"focused": true, "state": "maximized", "left": -20, "top": 5, "width": 900.5, "height": 1})"));
+    EXPECT_EQ(update.focused, true);
+    EXPECT_EQ(update.state, "maximized");
+    EXPECT_EQ(update.width, 900.5);
+    EXPECT_EQ(update.height, 1);
+    auto nothing = extensionWindowUpdate(parseJson("{}"));
+    EXPECT_FALSE(nothing.focused || nothing.state || nothing.width || nothing.height);
+
+    struct Case {
+        const char* info;
+        const char* expected;
+    };
+    const Case refused[] = {
+        // What JSON makes of an infinity or NaN.
+        {R"({"width": null})", "invalid window frame"},
+        {R"({"left": null})", "invalid window frame"},
+        {R"({"top": "5"})", "invalid window frame"},
+        {R"({"width": 0.5})", "invalid window frame"},
+        {R"({"height": 0})", "invalid window frame"},
+        {R"({"height": -3})", "invalid window frame"},
+        {R"({"state": "docked"})", "Wrong arguments for windows.update."},
+        {R"({"focused": 1})", "Wrong arguments for windows.update."},
+        {"[]", "Wrong arguments for windows.update."},
+    };
+    for (const auto& c : refused)
+        EXPECT_EQ(failureText([&] { extensionWindowUpdate(parseJson(c.info)); }), c.expected) << c.info;
+}
+
 TEST(ExtensionTabs, InjectionsTakeAFunctionOrFilesForOneTab) {
     auto read = [](const std::string& file) -> std::optional<std::string> {
         if (file == "a.js") return std::string("1 + 1");

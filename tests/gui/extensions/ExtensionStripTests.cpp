@@ -469,6 +469,47 @@ TEST_F(ExtensionStripTest, APopUpFollowsItsPagesSizeAndTheAppearance) {
     appearance.updateSystemScheme(before);
 }
 
+// An extension sizes and focuses its window; a size below 1 or a place JSON can't hold is an
+// invalid frame, and a window that isn't there is named.
+TEST_F(ExtensionStripTest, AnExtensionSizesAndFocusesItsWindow) {
+    auto folder = temp / "sizer";
+    write(folder / "manifest.json", R"({"manifest_version": 3, "name": "Sizer", "version": "1",
+        "action": {}, "background": {"service_worker": "bg.js"}})");
+    write(folder / "bg.js", R"(
+chrome.action.onClicked.addListener(async () => {
+  const results = [];
+  try {
+    const current = await chrome.windows.getCurrent();
+    const updated = await chrome.windows.update(current.id, {width: 900, height: 700, focused: true});
+    results.push(updated.id === current.id, updated.state);
+    for (const info of [{width: 0}, {left: NaN}]) {
+      try { await chrome.windows.update(current.id, info); results.push('updated'); }
+      catch (error) { results.push(error.message); }
+    }
+    try { await chrome.windows.update(999, {}); results.push('updated'); }
+    catch (error) { results.push(error.message); }
+  } catch (error) {
+    results.push('failed: ' + error.message);
+  }
+  chrome.action.setTitle({title: results.join(' | ')});
+});
+)");
+    auto id = install(folder);
+    ASSERT_TRUE(test::runMainLoopUntil([&] { return strip().buttonOf(id) != nullptr; }));
+    click(*strip().buttonOf(id));
+    EXPECT_TRUE(test::runMainLoopUntil([&] {
+        auto found = manager().contexts->find(id);
+        return found != manager().contexts->end() &&
+               found->second.action.title().find(" | ") != std::string::npos;
+    }));
+    EXPECT_EQ(manager().contexts->at(id).action.title(),
+              "true | normal | invalid window frame | invalid window frame | No window with id: 999.");
+    int width = 0, height = 0;
+    shown->get_default_size(width, height);
+    EXPECT_EQ(width, 900);
+    EXPECT_EQ(height, 700);
+}
+
 // An extension's pop-up asks for more access while the user uses it: the question comes in the
 // window, "deny" grants nothing and "allow" all that was asked.
 TEST_F(ExtensionStripTest, APermissionRequestAsksInTheWindowAndGrantsAllOrNothing) {
