@@ -173,6 +173,10 @@
         const {list, callback} = split(args);
         return finishing(nothing(request('tabs.remove', [given(list[0], null)])), callback);
       },
+      duplicate(...args) {
+        const {list, callback} = split(args);
+        return finishing(request('tabs.duplicate', [given(list[0], null)]), callback);
+      },
       // (tabId, message, options): the reply of the tab's content scripts.
       sendMessage(...args) {
         const {list, callback} = split(args);

@@ -327,6 +327,16 @@ JsonValue ExtensionTabCalls::answer(const Uuid& profileID, const Uuid& recordID,
             if (auto* owner = BrowserWindowState::owner(*live)) owner->requestCloseTab(*live);
         return JsonValue();
     }
+    if (api == "tabs.duplicate") {
+        auto number = tabNumberArgument(args[0]);
+        auto live = tab(profileID, number);
+        if (!live) throw noTab(number);
+        auto* owner = BrowserWindowState::owner(*live);
+        if (!owner) return JsonValue();
+        // A tab without an address duplicates into the window's new-tab page.
+        auto made = owner->openTab(live->url.get(), live->profileID, false, nullptr, true);
+        return made ? describeTab(profileID, record, *made) : JsonValue();
+    }
     if (api == "windows.getAll") {
         JsonValue all = JsonValue::array();
         for (const auto& facts : windows(profileID))
@@ -444,6 +454,7 @@ JsonValue ExtensionTabCalls::updateTab(const Uuid& profileID, const InstalledExt
     if (boolMember(properties, "active").value_or(false) && owner) {
         owner->selectProfile(profileID, false);
         owner->selectTab(*live);
+        if (auto* native = owner->nativeWindow()) native->orderFront();
     }
     return describeTab(profileID, record, *live);
 }

@@ -36,6 +36,7 @@ constexpr Shape shapes[] = {
     {"tabs.create", 1, 0},
     {"tabs.update", 2, 0},
     {"tabs.remove", 1, 0},
+    {"tabs.duplicate", 1, 0},
     {"tabs.sendMessage", 3, 0},
     {"windows.getAll", 1, 0},
     {"windows.get", 2, 0},

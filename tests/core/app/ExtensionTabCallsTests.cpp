@@ -116,6 +116,25 @@ TEST_F(ExtensionTabCallsTest, UpdatesAndClosesGoThroughTheWindow) {
               "No tab with id: " + std::to_string(number(*tabs[0])) + ".");
 }
 
+// A duplicate opens the tab's address in a new selected tab of its window; activating a tab
+// brings its window to the front.
+TEST_F(ExtensionTabCallsTest, ADuplicateOpensTheSameAddressAndActivatingBringsTheWindowToTheFront) {
+    auto copied = answer("tabs.duplicate", "[" + std::to_string(number(*tabs[1])) + "]");
+    ASSERT_EQ(window->tabs().size(), 4u);
+    auto made = window->selectedTab();
+    ASSERT_TRUE(made);
+    EXPECT_NE(made, tabs[1]);
+    EXPECT_EQ(copied["id"].asInteger(), number(*made));
+    ASSERT_TRUE(made->url.get() && tabs[1]->url.get());
+    EXPECT_EQ(made->url.get()->absoluteString(), tabs[1]->url.get()->absoluteString());
+    EXPECT_EQ(refusal("tabs.duplicate", "[999]"), "No tab with id: 999.");
+
+    int fronted = native.frontOrders;
+    answer("tabs.update", "[" + std::to_string(number(*tabs[0])) + R"(, {"active": true}])");
+    EXPECT_EQ(window->selectedTab(), tabs[0]);
+    EXPECT_EQ(native.frontOrders, fronted + 1);
+}
+
 // An update changes the window itself: its size (the other side kept), its state, and its
 // place in front; a window the profile doesn't see isn't there.
 TEST_F(ExtensionTabCallsTest, AWindowUpdateSizesFocusesAndChangesItsState) {
