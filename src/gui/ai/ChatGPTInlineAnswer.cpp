@@ -166,6 +166,19 @@ ChatGPTInlineAnswer::~ChatGPTInlineAnswer() {
     }
 }
 
+void ChatGPTInlineAnswer::measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                                        int& minimumBaseline, int& naturalBaseline) const {
+    Gtk::TextView::measure_vfunc(orientation, forSize, minimum, natural, minimumBaseline, naturalBaseline);
+    if (orientation != Gtk::Orientation::VERTICAL) return;
+    // The text view adds each chip's height to its own once more, under the last line: the
+    // lines end where the text does.
+    auto* self = const_cast<ChatGPTInlineAnswer*>(this);
+    int y = 0, height = 0;
+    self->get_line_yrange(self->get_buffer()->end(), y, height);
+    const int text = y + height;
+    if (text > 0 && text < minimum) minimum = natural = text;
+}
+
 void ChatGPTInlineAnswer::size_allocate_vfunc(int width, int height, int baseline) {
     // The text view lays out its text for a new width or new text only as far down as it is
     // high, and the rest when idle: the height all of it needs would come frames later, and the

@@ -49,6 +49,8 @@ public:
     std::optional<std::string> linkAt(int offset) const;
 
 protected:
+    void measure_vfunc(Gtk::Orientation orientation, int forSize, int& minimum, int& natural,
+                       int& minimumBaseline, int& naturalBaseline) const override;
     void size_allocate_vfunc(int width, int height, int baseline) override;
 
 private:

@@ -535,6 +535,7 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
               "2. synced across devices\nlet key = Passkey()");
     ASSERT_EQ(blocks.chips().size(), 1u);
     Gtk::Button& chip = *blocks.chips()[0];
+    auto buffer = blocks.get_buffer();
     EXPECT_EQ(chip.get_tooltip_text().raw(), cited);
     auto snippets = body.codeSnippets();
     ASSERT_EQ(snippets.size(), 1u);
@@ -542,6 +543,11 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
     EXPECT_EQ(card.languageLabel().get_text(), "swift");
     EXPECT_EQ(card.codeLabel().get_text(), "let key = Passkey()");
     ASSERT_TRUE(runMainLoopUntil([&] { return chip.get_mapped() && card.get_mapped(); }));
+    // The text ends where its last line does: a chip adds nothing under it.
+    ASSERT_TRUE(waitForFrames(GTK_WIDGET(blocks.gobj()), 2));
+    int lastLineTop = 0, lastLineHeight = 0;
+    blocks.get_line_yrange(buffer->end(), lastLineTop, lastLineHeight);
+    EXPECT_EQ(blocks.get_height(), lastLineTop + lastLineHeight);
     // Dark appearance as well, for a look at both.
     auto settings = Gtk::Settings::get_default();
     settings->property_gtk_application_prefer_dark_theme() = true;
@@ -562,7 +568,6 @@ TEST_F(ChatGPTSearchViewTest, AnAnswerShowsHeadingsListsCodeCardsAndCitationChip
 
     // A selection over the chip copies its label, one into a list item its marker; the whole
     // answer copies as Markdown.
-    auto buffer = blocks.get_buffer();
     Gtk::TextIter with, unused, lineEnd;
     ASSERT_TRUE(buffer->begin().forward_search("with", Gtk::TextSearchFlags::TEXT_ONLY, with, unused));
     lineEnd = with;
