@@ -18,7 +18,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ChatGPTCodeSnippet;
 
 // The answer of one chat turn, block by block: headings, paragraphs and list items (with their
@@ -32,7 +32,7 @@ public:
     // and one that grows stays cheap to lay out.
     static constexpr std::size_t blocksPerText = 16;
 
-    ChatGPTAnswerBody(BrowserWindowState& window, bool compact, ChatGPTInlineAnswer::Open open);
+    ChatGPTAnswerBody(WindowContext& window, bool compact, ChatGPTInlineAnswer::Open open);
     ~ChatGPTAnswerBody() override;
 
     void setTurn(const ChatTurn& turn);
@@ -67,7 +67,7 @@ private:
     std::optional<Uuid> iconProfileID() const;
     std::string iconTaskKey() const;
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     bool compact_;
     ChatGPTInlineAnswer::Open open_;
     ChatTurn turn_;
@@ -88,7 +88,7 @@ private:
 // The favicon of a source address, 14 points, a globe until it has loaded or when there is none.
 class ChatGPTSourceIcon : public WebsiteIcon {
 public:
-    ChatGPTSourceIcon(BrowserWindowState& window, FaviconProvider& favicons, const Url& url);
+    ChatGPTSourceIcon(WindowContext& window, FaviconProvider& favicons, const Url& url);
 };
 
 }  // namespace mirl
