@@ -658,6 +658,17 @@ TEST_F(ChatGPTSearchViewTest, NewWordsFadeInUnlessAnimationsAreOff) {
     ChatGPTInlineAnswer& text = *blocks[0];
     EXPECT_EQ(text.reveal().reveals().size(), 3u);
     EXPECT_EQ(text.fadingTags(), 3u);
+    // A look at the words half faded in.
+    if (g_getenv("MIRL_SCREENSHOTS")) {
+        runMainLoopUntil([&] {
+            auto clock = text.get_frame_clock();
+            return !text.reveal().active() ||
+                   (clock &&
+                    StreamingAnswerReveal::opacity(text.reveal().reveals().back(),
+                                                   static_cast<double>(clock->get_frame_time()) / 1e6) > 0.3);
+        });
+        captureScreen(window(), "chat-answer-fading", 1);
+    }
     // The frame clock brings every word to full opacity and then stops.
     EXPECT_TRUE(runMainLoopUntil([&] { return text.fadingTags() == 0 && !text.reveal().active(); }));
 
