@@ -1202,6 +1202,8 @@ Gtk::Button& ChatAnswerRow::retryButton() { return partsOf(parts_).retry; }
 const Gtk::Label& ChatAnswerRow::usageLink() const { return partsOf(parts_).usage; }
 Gtk::Button& ChatAnswerRow::searchEngineButton() { return partsOf(parts_).searchEngine; }
 Gtk::Button& ChatAnswerRow::sourcesToggle() { return partsOf(parts_).sourcesToggle; }
+ChatRowTransition& ChatAnswerRow::answerTransition() { return partsOf(parts_).answerIn; }
+ChatHeightSpring& ChatAnswerRow::sourcesSpring() { return partsOf(parts_).gridSpring; }
 std::vector<Gtk::Button*> ChatAnswerRow::sourceCards() const {
     return parts_ ? parts_->cards : std::vector<Gtk::Button*>{};
 }

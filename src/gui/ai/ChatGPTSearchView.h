@@ -35,7 +35,9 @@ class ChatSendButton;
 class ChatSession;
 class ChatAnswerRow;
 class ChatConnectionRecovery;
+class ChatHeightSpring;
 class ChatModelMenu;
+class ChatRowTransition;
 class ChatToolApprovalView;
 class ClaudeConnectionView;
 class PageReadApprovalView;
@@ -242,6 +244,9 @@ public:
     Gtk::Button& sourcesToggle();
     // The source cards shown, in order.
     std::vector<Gtk::Button*> sourceCards() const;
+    // How the answer text comes in, and the height of the sources' grid.
+    ChatRowTransition& answerTransition();
+    ChatHeightSpring& sourcesSpring();
 
 private:
     struct Parts;
