@@ -198,7 +198,7 @@ ChatGPTSearchView::ChatGPTSearchView(BrowserWindowState& window, ChatSession& se
     connection_.append(connect_);
     if (ChatGPTAccount* account = session_.settings().currentAccount()) {
         chatGPTConnection_ = std::make_unique<ChatGPTConnectionView>(
-            *account, [this](const std::string& uri) { openLink(uri); });
+            *account, [this](const std::string& uri) { openLink(uri); }, true);
         connection_.append(*chatGPTConnection_);
         accountChanges_ = account->objectWillChange.connect([this] { refresh(); });
     }
@@ -732,7 +732,7 @@ void ChatGPTSearchView::syncConnection() {
     const bool panel = connected && connectionVisible_;
     if (panel && !connectionPanel_) {
         connectionPanel_ = std::make_unique<ChatGPTConnectionView>(
-            *account, [this](const std::string& uri) { openLink(uri); });
+            *account, [this](const std::string& uri) { openLink(uri); }, true);
         panel_.append(*connectionPanel_);
     } else if (!panel && connectionPanel_) {
         panel_.remove(*connectionPanel_);
@@ -917,7 +917,7 @@ void ChatAnswerRow::build() {
     p.editorCard.append(*editorButtons);
     append(p.editorCard);
 
-    p.versions.set_halign(Gtk::Align::CENTER);
+    p.versions.set_halign(Gtk::Align::START);
     p.versions.add_css_class("mirl-chat-versions");
     p.versions.add_css_class("dim-label");
     iconButton(p.previous, MirlIcon::back, 10, "previous question version", "previous version");
@@ -981,6 +981,10 @@ void ChatAnswerRow::build() {
     p.copyIcon->set_valign(Gtk::Align::CENTER);
     copyContent->append(*p.copyIcon);
     copyContent->append(p.copyLabel);
+    copyContent->set_margin_top(3);
+    copyContent->set_margin_bottom(3);
+    copyContent->set_margin_start(6);
+    copyContent->set_margin_end(6);
     p.copy.set_child(*copyContent);
     p.copy.set_tooltip_text("copy answer");
     setAccessibleLabel(p.copy, "copy answer");
@@ -1141,6 +1145,8 @@ void ChatAnswerRow::apply() {
             label->append(*hostRow);
             label->append(*title);
             label->set_valign(Gtk::Align::START);
+            // The card draws its surface over its whole area: the padding is the content's.
+            label->set_margin(12);
             button->set_child(*label);
             button->set_size_request(210, 72);
             button->add_css_class("mirl-chat-source");

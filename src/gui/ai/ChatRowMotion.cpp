@@ -106,8 +106,17 @@ void AnswerControlButton::snapshot_vfunc(const Glib::RefPtr<Gtk::Snapshot>& snap
         gtk_snapshot_pop(shot);
     };
     if (card_) {
-        // The chat's card: a grey of 0.13 under light text, white otherwise, outlined faintly.
-        fill(darkText(foreground) ? GdkRGBA{0.13f, 0.13f, 0.13f, 1} : GdkRGBA{1, 1, 1, 1});
+        // The chat's card, as its other cards are: the theme's base a little towards the text
+        // colour (white or a grey of 0.13 without a theme colour), outlined faintly.
+        GdkRGBA surface = darkText(foreground) ? GdkRGBA{0.13f, 0.13f, 0.13f, 1} : GdkRGBA{1, 1, 1, 1};
+        Gdk::RGBA base;
+        if (get_style_context()->lookup_color("theme_base_color", base)) {
+            const GdkRGBA& b = *base.gobj();
+            const GdkRGBA& f = *foreground.gobj();
+            surface = {b.red + (f.red - b.red) * 0.04f, b.green + (f.green - b.green) * 0.04f,
+                       b.blue + (f.blue - b.blue) * 0.04f, 1};
+        }
+        fill(surface);
         const float outline[4] = {1, 1, 1, 1};
         GdkRGBA line = *foreground.gobj();
         line.alpha = 0.07f;

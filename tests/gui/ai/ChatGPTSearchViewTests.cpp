@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "AskPageFixture.h"
+#include "core/ai/AIAccounts.h"
 #include "core/ai/ChatAnswerTask.h"
 #include "core/ai/ChatGPTAnswerLoop.h"
 #include "core/ai/ChatSession.h"
@@ -1003,6 +1004,92 @@ TEST_F(ChatGPTSearchViewTest, TheFooterAndTheSendButtonFollowTheDraftsLength) {
     view->submitDraft();
     EXPECT_TRUE(chatGPT.requests.empty());
     EXPECT_EQ(view->session().draft.get().size(), 8001u);
+}
+
+}  // namespace
+}  // namespace mirl::test
+
+namespace mirl::test {
+namespace {
+
+TEST_F(ChatGPTSearchViewTest, TheAccountButtonOfAConnectedAccountOpensItsPanelOverTheConversation) {
+    auto* view = openAsk();
+    ASSERT_TRUE(view);
+    ChatSession& session = view->session();
+    connectFake(session);
+    ChatGPTAccount& account = app.chatGPTAccount();
+    EXPECT_FALSE(view->accountButton().get_visible());
+    account.email = std::string("someone@example.com");
+    account.models = std::vector<ChatModel>{{"gpt-test", "GPT Test", true, {}}};
+    account.connected = true;
+    EXPECT_TRUE(view->accountButton().get_visible());
+    EXPECT_FALSE(view->connectionPanel());
+
+    // Three turns: one with its sources, one asked again in another form, one that failed.
+    type(*view, "how do passkeys work?");
+    view->submitDraft();
+    ChatGPTStreamUpdate update;
+    update.text = "Passkeys replace passwords with a key pair; the private key stays on your device.";
+    for (int i = 0; i < 5; ++i)
+        update.citations.push_back({"https://example" + std::to_string(i) + ".com/passkeys",
+                                    "passkeys explained, part " + std::to_string(i + 1),
+                                    static_cast<std::int64_t>(update.text.size()),
+                                    static_cast<std::int64_t>(update.text.size()), std::nullopt});
+    update.complete = true;
+    update.phase = AnswerPhase::complete;
+    chatGPT.last().request.progress(update);
+    chatGPT.end(ChatReply<ChatDone>::success({}));
+    type(*view, "are they safe");
+    view->submitDraft();
+    chatGPT.finish("Yes: a passkey can’t be phished, since it only works on the site it was made for.");
+    const Uuid second = session.turns.get().back().id;
+    ASSERT_TRUE(session.canEdit(second));
+    session.submitEdit(second, "are passkeys safer than passwords");
+    chatGPT.finish("They are: there is no secret for a site to leak.");
+    type(*view, "which sites take them");
+    view->submitDraft();
+    chatGPT.stream("Many large");
+    chatGPT.fail(ChatGPTFailure::message("the connection went away."));
+    ASSERT_EQ(session.turns.get().size(), 3u);
+
+    press(view->accountButton());
+    ChatGPTConnectionView* panel = view->connectionPanel();
+    ASSERT_TRUE(panel);
+    EXPECT_TRUE(runMainLoopUntil([&] { return panel->get_mapped(); }));
+    for (const char* text : {"someone@example.com", "using ChatGPT plan", "1 models"})
+        EXPECT_TRUE(hasDescendantLabel(*panel, text)) << text;
+    // With the account's model picker and where questions go.
+    ASSERT_TRUE(panel->modelPicker());
+    EXPECT_EQ(panel->modelPicker()->shownTitle(), "choose a model");
+    EXPECT_TRUE(panel->modelPicker()->get_sensitive());
+    account.selectModel("gpt-test");
+    EXPECT_TRUE(runMainLoopUntil([&] { return panel->modelPicker()->shownTitle() == "GPT Test"; }));
+    EXPECT_TRUE(panel->privacyNote().get_mapped());
+    ChatAnswerRow* edited = view->row(session.turns.get()[1].id);
+    ASSERT_TRUE(edited && edited->built());
+    EXPECT_EQ(edited->versionLabel().get_text(), "2 / 2");
+    // The panel stands above the first question.
+    auto adjustment = view->transcript().get_vadjustment();
+    ASSERT_TRUE(runMainLoopUntil([&] { return !view->scrolling(); }));
+    adjustment->set_value(0);
+    auto settings = Gtk::Settings::get_default();
+    settings->property_gtk_application_prefer_dark_theme() = true;
+    screenshotIfAsked("chat-connection-panel-dark");
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    screenshotIfAsked("chat-connection-panel");
+
+    // The end of the conversation: the versions and the error box.
+    adjustment->set_value(adjustment->get_upper());
+    settings->property_gtk_application_prefer_dark_theme() = true;
+    screenshotIfAsked("chat-three-turns-dark");
+    settings->property_gtk_application_prefer_dark_theme() = false;
+    screenshotIfAsked("chat-three-turns");
+
+    // Pressed again, the panel goes; a disconnect takes the button away.
+    press(view->accountButton());
+    EXPECT_FALSE(view->connectionPanel());
+    account.connected = false;
+    EXPECT_FALSE(view->accountButton().get_visible());
 }
 
 }  // namespace
