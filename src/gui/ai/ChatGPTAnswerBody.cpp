@@ -4,7 +4,7 @@
 #include "core/ai/ChatGPTAnswerLayout.h"
 #include "core/base/SiteOriginKey.h"
 #include "core/windows/ApplicationState.h"
-#include "core/windows/BrowserWindowState.h"
+#include "core/windows/WindowContext.h"
 #include "gui/ai/ChatGPTCodeSnippet.h"
 
 namespace mirl {
@@ -14,7 +14,7 @@ namespace Layout = ChatGPTAnswerLayout;
 using Kind = ChatGPTAnswerContent::Block::Kind;
 }  // namespace
 
-ChatGPTAnswerBody::ChatGPTAnswerBody(BrowserWindowState& window, bool compact, ChatGPTInlineAnswer::Open open)
+ChatGPTAnswerBody::ChatGPTAnswerBody(WindowContext& window, bool compact, ChatGPTInlineAnswer::Open open)
     : Gtk::Box(Gtk::Orientation::VERTICAL, static_cast<int>(Layout::blockSpacing)),
       window_(window),
       compact_(compact),
@@ -234,7 +234,7 @@ std::vector<std::string> ChatGPTAnswerBody::markers() const {
     return out;
 }
 
-ChatGPTSourceIcon::ChatGPTSourceIcon(BrowserWindowState& window, FaviconProvider& favicons, const Url& url)
+ChatGPTSourceIcon::ChatGPTSourceIcon(WindowContext& window, FaviconProvider& favicons, const Url& url)
     : WebsiteIcon(
           favicons,
           [&window] {

@@ -18,7 +18,7 @@
 
 namespace mirl {
 
-class BrowserWindowState;
+class WindowContext;
 class ChatGPTCodeSnippet;
 
 // The answer of one chat turn, block by block: headings, paragraphs and list items (with their
@@ -27,7 +27,7 @@ class ChatGPTCodeSnippet;
 // keeps its view while it grows. The favicons of the cited sites come from the window's profile.
 class ChatGPTAnswerBody : public Gtk::Box {
 public:
-    ChatGPTAnswerBody(BrowserWindowState& window, bool compact, ChatGPTInlineAnswer::Open open);
+    ChatGPTAnswerBody(WindowContext& window, bool compact, ChatGPTInlineAnswer::Open open);
     ~ChatGPTAnswerBody() override;
 
     void setTurn(const ChatTurn& turn);
@@ -61,7 +61,7 @@ private:
     std::optional<Uuid> iconProfileID() const;
     std::string iconTaskKey() const;
 
-    BrowserWindowState& window_;
+    WindowContext& window_;
     bool compact_;
     ChatGPTInlineAnswer::Open open_;
     ChatTurn turn_;
@@ -82,7 +82,7 @@ private:
 // The favicon of a source address, 14 points, a globe until it has loaded or when there is none.
 class ChatGPTSourceIcon : public WebsiteIcon {
 public:
-    ChatGPTSourceIcon(BrowserWindowState& window, FaviconProvider& favicons, const Url& url);
+    ChatGPTSourceIcon(WindowContext& window, FaviconProvider& favicons, const Url& url);
 };
 
 }  // namespace mirl
