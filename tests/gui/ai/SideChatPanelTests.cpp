@@ -10,8 +10,10 @@
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
 #include "core/app/Appearance.h"
+#include "core/base/GLibHandle.h"
 #include "core/windows/SideChatColumn.h"
 #include "gui/ai/ChatApprovalViews.h"
+#include "gui/ai/PagePreviews.h"
 #include "gui/ai/SideChatPanel.h"
 #include "gui/app/DestructiveAlert.h"
 #include "gui/page/ShellPageFixture.h"
@@ -215,6 +217,20 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
         return panel->get_width() <= SideChatColumn::minimumWidth && inside(PageReadDecision::allow) &&
                inside(PageReadDecision::allowAll) && inside(PageReadDecision::deny);
     }));
+
+    // The card makes room for its second row of answers: every answer stands above the composer.
+    auto aboveComposer = [&](PageReadDecision decision) {
+        graphene_rect_t button, surface;
+        return gtk_widget_compute_bounds(GTK_WIDGET(card->actions().button(decision).gobj()),
+                                         GTK_WIDGET(panel->gobj()), &button) &&
+               gtk_widget_compute_bounds(GTK_WIDGET(panel->surface().gobj()), GTK_WIDGET(panel->gobj()),
+                                         &surface) &&
+               button.size.height > 0 && button.origin.y + button.size.height <= surface.origin.y;
+    };
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        return !card->actions().oneRow() && aboveComposer(PageReadDecision::allow) &&
+               aboveComposer(PageReadDecision::allowAll) && aboveComposer(PageReadDecision::deny);
+    }));
     screenshotIfAsked("side-chat-tool-card");
     pressSideChatButton(card->actions().button(PageReadDecision::deny));
     ASSERT_TRUE(runMainLoopUntil([&] { return !chat->session.searching.get(); }, 60));
@@ -223,6 +239,71 @@ TEST_F(SideChatPanelTest, AWebSearchWaitsForItsCardAndARefusalGoesBackToTheModel
     ASSERT_EQ(requests.size(), 2u);
     const JsonValue& result = requests[1].json["messages"].asArray().back()["content"][0];
     EXPECT_EQ(result["type"], JsonValue("tool_result"));
+}
+
+TEST_F(SideChatPanelTest,
+       ThreeWaitingRequestsStackTheirCardsAboveTheComposerAndTheScreenshotShowsItsPicture) {
+    connectClaude();
+    openPage("/otters", "Otters");
+    SideChatPanel* panel = openSideChat();
+    ASSERT_TRUE(panel);
+    // A screenshot of 800 × 500 as the capture service keeps it.
+    GLibHandle<GdkPixbuf, g_object_unref> pixels(gdk_pixbuf_new(GDK_COLORSPACE_RGB, FALSE, 8, 800, 500));
+    gdk_pixbuf_fill(pixels.get(), 0x3080c0ff);
+    gchar* buffer = nullptr;
+    gsize size = 0;
+    ASSERT_TRUE(gdk_pixbuf_save_to_buffer(pixels.get(), &buffer, &size, "jpeg", nullptr, nullptr));
+    PageCaptureRequest capture;
+    capture.id = Uuid::make();
+    capture.reason = "to see the chart beside the article";
+    capture.capture.title = "Otters";
+    capture.capture.jpeg.value.assign(buffer, buffer + size);
+    g_free(buffer);
+    chat->session.toolRequest = ChatToolRequest{Uuid::make(), "fetch_page", "https://example.com/otters"};
+    chat->session.pageReadRequest =
+        PageReadRequest{Uuid::make(),
+                        {{"https://example.com/a", "Otters at rest", "", false},
+                         {"https://example.com/b", "Rafts of otters", "", false}}};
+    chat->session.pageCaptureRequest = capture;
+    PageCaptureApprovalView* shot = nullptr;
+    ASSERT_TRUE(runMainLoopUntil([&] {
+        shot = panel->pageCaptureApproval();
+        return shot && shot->get_mapped() && panel->toolApproval() && panel->pageReadApproval();
+    }));
+    // Tool, page read, screenshot, top to bottom, all above the composer.
+    auto top = [&](Gtk::Widget& widget) {
+        graphene_rect_t bounds;
+        EXPECT_TRUE(gtk_widget_compute_bounds(GTK_WIDGET(widget.gobj()), GTK_WIDGET(panel->gobj()), &bounds));
+        return std::pair<float, float>(bounds.origin.y, bounds.origin.y + bounds.size.height);
+    };
+    EXPECT_TRUE(runMainLoopUntil([&] {
+        const auto tool = top(*panel->toolApproval()), pages = top(*panel->pageReadApproval()),
+                   screenshot = top(*shot), composer = top(panel->surface());
+        return tool.second <= pages.first && pages.second <= screenshot.first &&
+               top(shot->actions().button(PageReadDecision::allowAll)).second <= composer.first;
+    }));
+    // Two sources take 72 points.
+    EXPECT_EQ(panel->pageReadApproval()->sourceList().get_height(), 72);
+    screenshotIfAsked("side-chat-three-cards");
+
+    // The thumbnail opens the screenshot with its picture.
+    ASSERT_TRUE(shot->thumbnail());
+    EXPECT_LE(shot->thumbnail()->get_child()->get_height(), 100);
+    pressSideChatButton(*shot->thumbnail());
+    ASSERT_TRUE(runMainLoopUntil([&] { return shot->preview().get_mapped(); }));
+    auto* preview = dynamic_cast<PageCapturePreview*>(shot->preview().get_child());
+    ASSERT_TRUE(preview && preview->picture());
+    EXPECT_TRUE(runMainLoopUntil([&] { return preview->picture()->get_height() > 100; }));
+    EXPECT_LE(preview->picture()->get_height(), 280);
+    screenshotIfAsked("side-chat-screenshot-preview");
+    shot->preview().popdown();
+
+    // A settled screenshot request takes its card away; the others stay.
+    chat->session.pageCaptureRequest = std::nullopt;
+    EXPECT_TRUE(runMainLoopUntil([&] { return panel->pageCaptureApproval() == nullptr; }));
+    EXPECT_TRUE(panel->toolApproval());
+    chat->session.toolRequest = std::nullopt;
+    chat->session.pageReadRequest = std::nullopt;
 }
 
 TEST_F(SideChatPanelTest, SummarizePageWaitsForConsentWithItsRow) {
