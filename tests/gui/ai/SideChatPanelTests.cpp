@@ -5,12 +5,14 @@
 #include <fstream>
 #include <sstream>
 
+#include "RealKeyringArchive.h"
 #include "core/ai/ChatArchive.h"
 #include "core/ai/ClaudeAccount.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatState.h"
 #include "core/app/Appearance.h"
 #include "core/base/GLibHandle.h"
+#include "core/sync/SyncSealing.h"
 #include "core/windows/SideChatColumn.h"
 #include "gui/ai/ChatApprovalViews.h"
 #include "gui/ai/PagePreviews.h"
@@ -21,6 +23,7 @@
 #include "gui/windows/WindowSheets.h"
 #include "support/FakeChatProviders.h"
 #include "support/FakeClaudeServer.h"
+#include "support/KeyPress.h"
 
 namespace mirl::test {
 namespace {
@@ -31,7 +34,8 @@ void pressSideChatButton(Gtk::Button& button) { g_signal_emit_by_name(button.gob
 // which speaks to a fake Claude on 127.0.0.1.
 class SideChatPanelTest : public ShellPageTest {
 protected:
-    SideChatPanelTest() {
+    SideChatPanelTest() : SideChatPanelTest(BrowserApplication::Options{}) {}
+    explicit SideChatPanelTest(BrowserApplication::Options options) : ShellPageTest(std::move(options)) {
         pages_["/otters"] =
             "<html><head><meta charset=\"utf-8\"><title>Otters</title></head><body><h1>Sea otters</h1>"
             "<p>Sea otters hold hands while they sleep so that they don\u2019t drift apart.</p>"
@@ -42,9 +46,11 @@ protected:
         fake.release();
         ShellPageTest::TearDown();
     }
-    // Claude connected with a key and chosen for side chats.
-    void connectClaude() {
-        defaults.setString(claudeOriginKey, fake.origin());
+    // Claude connected with a key and chosen for side chats; `claudeDefaults` are the settings
+    // the Claude account reads.
+    void connectClaude() { connectClaude(defaults); }
+    void connectClaude(UserDefaults& claudeDefaults) {
+        claudeDefaults.setString(claudeOriginKey, fake.origin());
         fake.queueModels(FakeClaudeServer::modelsPage({"claude-sonnet-test"}));
         ClaudeAccount& claude = app.claudeAccount();
         claude.connect("sk-ant-side");
@@ -80,10 +86,38 @@ protected:
     SideChatState* chat = nullptr;
 };
 
+// Claude's key and the saved chats' key in the session's real secret service, as the program
+// keeps them.
+struct RealKeyringSideChat : RealKeyringArchive {
+    MemoryUserDefaults claudeDefaults;
+    SystemClock claudeClock;
+
+    BrowserApplication::Options realKeyringOptions() {
+        auto options = archiveOptions();
+        options.claudeAccount =
+            std::make_unique<ClaudeAccount>(true, claudeDefaults, secrets, archiveQueue, claudeClock);
+        return options;
+    }
+};
+
+class RealKeyringSideChatTest : protected RealKeyringSideChat, public SideChatPanelTest {
+protected:
+    RealKeyringSideChatTest() : SideChatPanelTest(realKeyringOptions()) {}
+    void TearDown() override {
+        SideChatPanelTest::TearDown();
+        SecretKeychain cleaner;
+        cleaner.remove(claudeKeychainService, claudeKeychainAccount);
+    }
+};
+
 }  // namespace
 
-TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptSealed) {
-    connectClaude();
+TEST_F(RealKeyringSideChatTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptSealed) {
+    std::filesystem::create_directories(archiveFolder / "mirl");
+    connectClaude(claudeDefaults);
+    // The key went to the login keyring.
+    EXPECT_EQ(SecretKeychain().read(claudeKeychainService, claudeKeychainAccount),
+              std::optional<std::string>("sk-ant-side"));
     auto tab = openPage("/otters", "Otters");
     ASSERT_TRUE(runMainLoopUntil([&] { return enabled("sideChat") && enabled("summarize"); }));
     SideChatPanel* panel = openSideChat();
@@ -104,7 +138,9 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
     FakeClaudeReply reply;
     reply.pieces = claudeTextStream({"So they ", "don\u2019t drift apart [page]."});
     fake.queueMessages(reply);
-    ask(*panel, "why do otters hold hands?");
+    // Sent with Return in the question field.
+    panel->draftEditor().textView().get_buffer()->set_text("why do otters hold hands?");
+    EXPECT_TRUE(pressCaptureKey(GTK_WIDGET(panel->draftEditor().textView().gobj()), GDK_KEY_Return));
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             return !chat->session.searching.get() && !chat->capturing.get() && !chat->session.turns->empty();
@@ -133,7 +169,9 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
 
     // 600 ms after the answer the chat is in the sealed archive, readable by its owner only; the
     // archive writes on its worker, whose jobs the test runs.
-    const std::filesystem::path file = folder / "data" / "mirl" / "chats-v1.encrypted";
+    ChatArchive& archive = app.chatArchive();
+    const std::filesystem::path file = archive.file();
+    EXPECT_EQ(file.filename(), "chats-v1.encrypted");
     ASSERT_TRUE(runMainLoopUntil(
         [&] {
             background.runAll();
@@ -150,6 +188,18 @@ TEST_F(SideChatPanelTest, AQuestionReadsThePageOnlyAfterConsentAndItsChatIsKeptS
     std::stringstream bytes;
     bytes << in.rdbuf();
     EXPECT_EQ(bytes.str().find("otters"), std::string::npos);
+    // It opens with the key the secret service holds, as the next start reads it.
+    SecretKeychain reader;
+    auto key = reader.read("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
+    ASSERT_TRUE(key);
+    auto plain = unsealSyncData(*key, bytes.str(), "");
+    ASSERT_TRUE(plain);
+    auto saved = decodeSavedChats(*plain);
+    ASSERT_EQ(saved.size(), 1u);
+    ASSERT_EQ(saved[0].turns.size(), 1u);
+    EXPECT_EQ(saved[0].turns[0].query, "why do otters hold hands?");
+    EXPECT_NE(saved[0].turns[0].text.find("drift apart"), std::string::npos);
+    reader.remove("app.quorvel.mirl.chat-vault.v1", archive.localAccount());
 
     // Escape closes the chat when nothing runs.
     EXPECT_TRUE(panel->escape());
