@@ -23,6 +23,7 @@
 #include "core/ai/ChatLinks.h"
 #include "core/ai/ChatSearchPresentation.h"
 #include "core/ai/ClaudeAccount.h"
+#include "core/ai/PageEvidencePresentation.h"
 #include "core/ai/SideChatAccess.h"
 #include "core/ai/SideChatComposer.h"
 #include "core/ai/SideChatState.h"
@@ -37,6 +38,8 @@
 #include "gui/ai/ChatConnectionRecovery.h"
 #include "gui/ai/ChatGPTConnectionView.h"
 #include "gui/ai/ClaudeConnectionView.h"
+#include "gui/ai/FittedPicture.h"
+#include "gui/ai/PagePreviews.h"
 #include "gui/ai/SavedChatHistory.h"
 #include "gui/sites/TarnveldIcon.h"
 #include "gui/windows/WindowSheets.h"
@@ -86,29 +89,6 @@ const TabChatCapture* captureIn(const std::vector<ChatTurn>& turns, const Uuid& 
     for (const auto& turn : turns)
         if (turn.capture && turn.capture->id == id) return &*turn.capture;
     return nullptr;
-}
-
-std::string timeOfDay(const Date& date) {
-    auto time = Glib::DateTime::create_now_local(static_cast<gint64>(date.unixSeconds()));
-    return time.format("%X").raw();
-}
-
-std::string contextText(const TabChatContext& context) {
-    std::string text = context.title;
-    if (context.coverage) text += "\n" + *context.coverage;
-    text += "\ncaptured " + timeOfDay(context.capturedAt);
-    if (context.truncated) text += " \u00b7 shortened";
-    text += "\n\n" + (context.selection ? *context.selection : context.text).substr(0, 4000);
-    return text;
-}
-
-Glib::RefPtr<Gdk::Texture> decodedImage(const Bytes& jpeg) {
-    if (jpeg.value.empty()) return {};
-    GLibHandle<GBytes, g_bytes_unref> bytes(g_bytes_new(jpeg.value.data(), jpeg.value.size()));
-    GError* error = nullptr;
-    GdkTexture* texture = gdk_texture_new_from_bytes(bytes.get(), &error);
-    if (error) g_error_free(error);
-    return texture ? Glib::wrap(texture) : Glib::RefPtr<Gdk::Texture>();
 }
 
 // Text the user can select in a popover. It takes no keyboard focus: GTK 4.8 asserts when a
@@ -242,15 +222,13 @@ void SideChatTurnRow::fill() {
             button->set_has_frame(false);
             button->add_css_class("mirl-side-chat-reference");
             auto* label = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 5);
-            label->append(*Gtk::make_managed<TarnveldIcon>(
-                context.selection ? MirlIcon::quote : MirlIcon::document, 11));
-            auto* text = Gtk::make_managed<Gtk::Label>(
-                (context.selection ? "selection \u00b7 " : "page \u00b7 ") + context.title);
+            label->append(*Gtk::make_managed<TarnveldIcon>(pageContextReferenceIcon(context), 11));
+            auto* text = Gtk::make_managed<Gtk::Label>(pageContextReferenceTitle(context));
             text->set_ellipsize(Pango::EllipsizeMode::END);
             label->append(*text);
             button->set_child(*label);
-            button->set_tooltip_text("preview page context");
-            setAccessibleLabel(*button, "page context: " + context.title);
+            button->set_tooltip_text(pageContextReferenceHelp);
+            setAccessibleLabel(*button, pageContextReferenceTitle(context));
             button->signal_clicked().connect([this, context] {
                 if (callbacks_.showContext) callbacks_.showContext(context);
             });
@@ -278,13 +256,9 @@ void SideChatTurnRow::fill() {
             }
         for (const auto& image : turn.images) {
             // An image that doesn't decode shows nothing.
-            auto texture = decodedImage(image.jpeg);
+            auto texture = decodedTexture(image.jpeg);
             if (!texture) continue;
-            auto* picture = Gtk::make_managed<Gtk::Picture>(texture);
-            picture->set_content_fit(Gtk::ContentFit::CONTAIN);
-            picture->set_can_shrink(true);
-            picture->set_halign(Gtk::Align::START);
-            picture->set_size_request(-1, std::min(120, texture->get_height()));
+            auto* picture = Gtk::make_managed<FittedPicture>(texture, 120);
             picture->add_css_class("mirl-side-chat-thumbnail");
             setAccessibleLabel(*picture, image.name);
             attachments_.append(*picture);
@@ -434,13 +408,9 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     factory->signal_setup().connect([this](const Glib::RefPtr<Gtk::ListItem>& item) {
         SideChatTurnRow::Actions actions;
         actions.openLink = [this](const std::string& uri) { openLink(uri); };
-        actions.showDocument = [this](const ChatDocumentAttachment& document) {
-            showPreview(document.name + "\n\n" + document.text.substr(0, 20000));
-        };
-        actions.showCapture = [this](const TabChatCapture& capture) {
-            showPreview(capture.title + "\ncaptured " + timeOfDay(capture.capturedAt));
-        };
-        actions.showContext = [this](const TabChatContext& context) { showPreview(contextText(context)); };
+        actions.showDocument = [this](const ChatDocumentAttachment& document) { showDocument(document); };
+        actions.showCapture = [this](const TabChatCapture& capture) { showCapture(capture); };
+        actions.showContext = [this](const TabChatContext& context) { showContext(context); };
         actions.copy = [this](const Uuid& id) { copyAnswer(id); };
         actions.retry = [this](const Uuid& id) { state_.session.retry(id); };
         auto* row = Gtk::make_managed<SideChatTurnRow>(window_, std::move(actions));
@@ -636,18 +606,6 @@ SideChatPanel::SideChatPanel(BrowserWindowState& window, BrowserTab& tab)
     card_.set_parent(composer_);
     card_.set_autohide(true);
     // Cited pages, screenshots and files open over the panel.
-    previewText_.set_wrap(true);
-    previewText_.set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-    previewText_.set_max_width_chars(48);
-    selectableText(previewText_);
-    previewText_.set_xalign(0);
-    previewContent_.append(*scrollingText(previewText_, 300));
-    previewContent_.set_margin_start(16);
-    previewContent_.set_margin_end(16);
-    previewContent_.set_margin_top(16);
-    previewContent_.set_margin_bottom(16);
-    previewContent_.set_size_request(340, -1);
-    preview_.set_child(previewContent_);
     preview_.set_parent(*this);
     preview_.set_autohide(true);
 
@@ -803,8 +761,7 @@ void SideChatPanel::syncAttachments() {
             case SideChatAttachmentItem::Kind::document:
                 content.preview = [this, id] {
                     for (const auto& document : state_.documents.get())
-                        if (document.id == id)
-                            showPreview(document.name + "\n\n" + document.text.substr(0, 20000));
+                        if (document.id == id) showDocument(document);
                 };
                 content.remove = [this, id] {
                     auto documents = state_.documents.get();
@@ -814,7 +771,7 @@ void SideChatPanel::syncAttachments() {
                 break;
             case SideChatAttachmentItem::Kind::image:
                 for (const auto& image : facts.images)
-                    if (image.id == id) content.thumbnail = decodedImage(image.jpeg);
+                    if (image.id == id) content.thumbnail = decodedTexture(image.jpeg);
                 content.remove = [this, id] {
                     auto images = state_.images.get();
                     std::erase_if(images, [&](const ChatImageAttachment& i) { return i.id == id; });
@@ -945,6 +902,10 @@ ChatToolApprovalView* SideChatPanel::toolApproval() const { return approvals_->t
 
 PageReadApprovalView* SideChatPanel::pageReadApproval() const { return approvals_->pageReadApproval(); }
 
+PageCaptureApprovalView* SideChatPanel::pageCaptureApproval() const {
+    return approvals_->pageCaptureApproval();
+}
+
 void SideChatPanel::submitDraft() {
     state_.session.draft = draft_.text();
     if (state_.canSend()) state_.submit(true);
@@ -974,9 +935,26 @@ void SideChatPanel::review() {
     card_.popup();
 }
 
-void SideChatPanel::showPreview(const std::string& text) {
-    previewText_.set_text(text);
+void SideChatPanel::showPreview(Gtk::Widget& content, int padding, int width) {
+    content.set_margin_start(padding);
+    content.set_margin_end(padding);
+    content.set_margin_top(padding);
+    content.set_margin_bottom(padding);
+    content.set_size_request(width, -1);
+    preview_.set_child(content);
     preview_.popup();
+}
+
+void SideChatPanel::showContext(const TabChatContext& context) {
+    showPreview(*Gtk::make_managed<PageContextPreview>(context), 16, 340);
+}
+
+void SideChatPanel::showCapture(const TabChatCapture& capture) {
+    showPreview(*Gtk::make_managed<PageCapturePreview>(capture), 16, 380);
+}
+
+void SideChatPanel::showDocument(const ChatDocumentAttachment& document) {
+    showPreview(*Gtk::make_managed<ChatDocumentPreview>(document), 14, 320);
 }
 
 void SideChatPanel::fillContextCard() {
@@ -1024,14 +1002,7 @@ void SideChatPanel::fillContextCard() {
              "mirl-side-chat-card-note", true);
     const bool consent = state_.needsCloudConsent();
     if (const auto& context = state_.preview.get()) {
-        auto* page = Gtk::make_managed<Gtk::Label>(contextText(*context));
-        page->set_xalign(0);
-        page->set_wrap(true);
-        page->set_wrap_mode(Pango::WrapMode::WORD_CHAR);
-        selectableText(*page);
-        page->set_max_width_chars(44);
-        page->add_css_class("mirl-side-chat-card-page");
-        cardContent_.append(*scrollingText(*page, 220));
+        cardContent_.append(*Gtk::make_managed<PageContextPreview>(*context));
         if (state_.summaryPending.get()) {
             auto* row = Gtk::make_managed<Gtk::Box>(Gtk::Orientation::HORIZONTAL, 6);
             auto* ready = Gtk::make_managed<Gtk::Label>("page summary ready");
@@ -1168,9 +1139,9 @@ bool SideChatPanel::openLink(const std::string& address) {
             const Uuid id = *chatContextID(address);
             // A screenshot first, then the pages the questions carried.
             if (const TabChatCapture* capture = captureIn(state_.session.turns.get(), id))
-                showPreview(capture->title + "\ncaptured " + timeOfDay(capture->capturedAt));
+                showCapture(*capture);
             else if (const TabChatContext* context = contextIn(state_.session.turns.get(), id))
-                showPreview(contextText(*context));
+                showContext(*context);
             return true;
         }
         case SideChatLinkAction::openExternally:

@@ -41,6 +41,7 @@ class ChatConnectionRecovery;
 class ChatGPTConnectionView;
 class ChatToolApprovalView;
 class ClaudeConnectionView;
+class PageCaptureApprovalView;
 class PageReadApprovalView;
 class SavedChatHistory;
 class TarnveldIcon;
@@ -132,8 +133,7 @@ public:
     Gtk::Popover& contextCard() { return card_; }
     Gtk::Box& contextCardContent() { return cardContent_; }
     // The preview of a cited page, a screenshot or a file.
-    Gtk::Popover& contextPreview() { return preview_; }
-    Gtk::Label& contextPreviewText() { return previewText_; }
+    Gtk::Popover& preview() { return preview_; }
     ChatDraftEditor& draftEditor() { return draft_; }
     ChatComposerSurface& surface() { return surface_; }
     ChatAttachmentList& attachmentList() { return attachmentList_; }
@@ -144,6 +144,7 @@ public:
     Gtk::Label& statusLine(const std::string& text);
     ChatToolApprovalView* toolApproval() const;
     PageReadApprovalView* pageReadApproval() const;
+    PageCaptureApprovalView* pageCaptureApproval() const;
     // The row of a turn while it is built (on screen).
     SideChatTurnRow* row(const Uuid& turnID) const;
 
@@ -167,6 +168,10 @@ public:
     const std::optional<Uuid>& copiedTurnID() const { return copiedTurnID_; }
     // The composer's "review": reads the page again and opens the card.
     void review();
+    // The previews over the panel: a page a question carried, a screenshot, an attached file.
+    void showContext(const TabChatContext& context);
+    void showCapture(const TabChatCapture& capture);
+    void showDocument(const ChatDocumentAttachment& document);
 
 private:
     void refresh();
@@ -176,7 +181,7 @@ private:
     void syncAttachments();
     void syncContextMenu();
     void fillContextCard();
-    void showPreview(const std::string& text);
+    void showPreview(Gtk::Widget& content, int padding, int width);
     void showHistory();
     SideChatState::FileLoad fileLoad();
     ChatChoiceStore choiceStore();
@@ -239,8 +244,6 @@ private:
     Gtk::Box cardContent_{Gtk::Orientation::VERTICAL, 12};
     std::string cardShown_;
     Gtk::Popover preview_;
-    Gtk::Box previewContent_{Gtk::Orientation::VERTICAL, 10};
-    Gtk::Label previewText_;
     Glib::RefPtr<Gtk::FileChooserNative> chooser_;
     std::vector<sigc::connection> connections_;
     Lifetime<SideChatPanel> lifetime_{this};
