@@ -35,6 +35,19 @@ void collectTexts(Gtk::Widget& root, std::string& out) {
         collectTexts(*child, out);
 }
 
+// The shown button that holds a label of this text.
+Gtk::Button* buttonLabelled(Gtk::Widget& root, const std::string& text) {
+    if (!root.get_visible()) return nullptr;
+    if (auto* button = dynamic_cast<Gtk::Button*>(&root)) {
+        std::string texts;
+        collectTexts(*button, texts);
+        if (texts.find(text + "\n") != std::string::npos) return button;
+    }
+    for (auto* child = root.get_first_child(); child; child = child->get_next_sibling())
+        if (auto* found = buttonLabelled(*child, text)) return found;
+    return nullptr;
+}
+
 bool anyFileHolds(const std::filesystem::path& folder, const std::string& text) {
     std::error_code error;
     for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
@@ -138,8 +151,12 @@ TEST_F(RealKeyringAskFromAddressBarTest, TheAddressBarOpensTheAskPageWhereChatGP
         body += test::FakeResponsesService::textDelta(words);
     body += test::FakeResponsesService::completed("Passkeys replace passwords.");
     api.script({200, "text/event-stream", {}, body});
+    // One of the page's example questions, asked.
     ChatSession& session = view->session();
-    session.draft = "how do passkeys work?";
+    Gtk::Button* example = buttonLabelled(*view, "how do passkeys work?");
+    ASSERT_TRUE(example);
+    g_signal_emit_by_name(example->gobj(), "clicked");
+    EXPECT_EQ(session.draft.get(), "how do passkeys work?");
     view->submitDraft();
     ASSERT_FALSE(session.turns->empty());
     const Uuid turn = session.turns->back().id;
