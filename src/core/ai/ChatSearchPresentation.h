@@ -60,10 +60,10 @@ struct ChatRowExtent {
     bool built = false;
 };
 // The rows still to build: those within half a view's height of the visible part, given each
-// row's height (built or estimated) top to bottom, `chatTranscriptRowSpacing` apart, and where
+// row's height (built or estimated) top to bottom, `spacing` apart, and where
 // the visible part begins, measured from the top of the first row.
 std::vector<std::size_t> chatRowsToBuild(const std::vector<ChatRowExtent>& rows, double viewTop,
-                                         double viewHeight);
+                                         double viewHeight, double spacing = chatTranscriptRowSpacing);
 
 // What a link inside the page does: open in a tab of the window, open with the desktop's
 // default handler (the usage page of the ChatGPT site), or nothing.
